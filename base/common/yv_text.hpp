@@ -1,0 +1,42 @@
+// Bounded text copies shared by every library: nothing written past the size given.
+#ifndef YV_TEXT_HPP
+#define YV_TEXT_HPP
+
+#include <cstddef>
+#include <cstring>
+#include <string_view>
+
+namespace yv {
+
+// Copies at most size - 1 bytes of src and a NUL into dst; answers the
+// number of bytes copied. A null src copies an empty text; size 0 writes nothing.
+inline std::size_t copy_text(char* dst, std::size_t size, const char* src) noexcept {
+  if (dst == nullptr || size == 0) return 0;
+  std::size_t n = 0;
+  if (src != nullptr) {
+    while (n + 1 < size && src[n] != '\0') ++n;
+    std::memcpy(dst, src, n);
+  }
+  dst[n] = '\0';
+  return n;
+}
+
+inline std::size_t copy_text(char* dst, std::size_t size, std::string_view src) noexcept {
+  if (dst == nullptr || size == 0) return 0;
+  std::size_t n = src.size() < size - 1 ? src.size() : size - 1;
+  std::memcpy(dst, src.data(), n);
+  dst[n] = '\0';
+  return n;
+}
+
+// Length of a text of at most max bytes (the text need not be terminated).
+inline std::size_t bounded_len(const char* s, std::size_t max) noexcept {
+  if (s == nullptr) return 0;
+  std::size_t n = 0;
+  while (n < max && s[n] != '\0') ++n;
+  return n;
+}
+
+}  // namespace yv
+
+#endif

@@ -1,0 +1,16 @@
+#!/bin/sh
+# Installs the Debian packages the build and the tests need; does nothing
+# when they are all there already.
+set -eu
+pkgs="cmake ninja-build g++ make binutils pkg-config
+      libgtest-dev libgmock-dev libbenchmark-dev
+      zlib1g-dev libxml2-dev"
+missing=""
+for p in $pkgs; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+if [ -n "$missing" ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update
+  apt-get install -y --no-install-recommends $missing
+fi
