@@ -1,0 +1,244 @@
+// Thread records: start, stop, join, detach, guard words and timed waits.
+#include "thread.h"
+
+#include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Probe {
+  std::atomic<int> runs{0};
+  std::atomic<bool> release{false};
+  std::atomic<long> tid{0};
+  std::atomic<int> valor{0};
+};
+
+void count_and_return(YTHREAD_ctrl*, void* u, int v) {
+  auto* p = static_cast<Probe*>(u);
+  p->valor = v;
+  ++p->runs;
+}
+
+void wait_for_release(YTHREAD_ctrl*, void* u, int) {
+  auto* p = static_cast<Probe*>(u);
+  p->tid = static_cast<long>(syscall(SYS_gettid));
+  ++p->runs;
+  while (!p->release) std::this_thread::sleep_for(1ms);
+}
+
+void loop_until_cancelled(YTHREAD_ctrl* t, void* u, int) {
+  auto* p = static_cast<Probe*>(u);
+  ++p->runs;
+  for (;;) {
+    YTHREAD_escalador(t);
+    std::this_thread::sleep_for(1ms);
+  }
+}
+
+// Blocks in a system call that is a cancellation point, as an accept loop does.
+void block_in_read(YTHREAD_ctrl*, void* u, int fd) {
+  auto* p = static_cast<Probe*>(u);
+  ++p->runs;
+  char c;
+  while (read(fd, &c, 1) != 0) {
+  }
+}
+
+void wait_runs(const Probe& p, int n) {
+  while (p.runs < n) std::this_thread::sleep_for(1ms);
+}
+
+// The kernel task of a thread disappears once it has fully exited.
+void wait_task_gone(long tid) {
+  std::string task = "/proc/self/task/" + std::to_string(tid);
+  while (access(task.c_str(), F_OK) == 0) std::this_thread::sleep_for(1ms);
+}
+
+}  // namespace
+
+TEST(Thread, StartJoinAndStartAgain) {
+  Probe p;
+  YTHREAD_ctrl* t = YTHREAD_cria();
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(YTHREAD_espera_terminar(t), YTHREAD_OK);  // never started
+  EXPECT_EQ(YTHREAD_dispara(t, count_and_return, &p, 42, 0), YTHREAD_OK);
+  EXPECT_EQ(YTHREAD_espera_terminar(t), YTHREAD_OK);
+  EXPECT_EQ(p.runs, 1);
+  EXPECT_EQ(p.valor, 42);
+  EXPECT_TRUE(t->estado & YTHREAD_TERMINOU);
+  EXPECT_FALSE(t->estado & YTHREAD_INICIADO);
+  // An ended record starts again, even without a join in between.
+  EXPECT_EQ(YTHREAD_dispara(t, count_and_return, &p, 7, 0), YTHREAD_OK);
+  wait_runs(p, 2);
+  EXPECT_EQ(YTHREAD_dispara(t, count_and_return, &p, 8, 0), YTHREAD_OK);
+  EXPECT_EQ(YTHREAD_espera_terminar(t), YTHREAD_OK);
+  EXPECT_EQ(p.runs, 3);
+  EXPECT_EQ(p.valor, 8);
+  YTHREAD_destroi(t);
+}
+
+TEST(Thread, SecondStartOfARunningRecordStartsNothing) {
+  Probe p;
+  YTHREAD_ctrl* t = YTHREAD_cria();
+  ASSERT_EQ(YTHREAD_dispara(t, wait_for_release, &p, 0, 0), YTHREAD_OK);
+  wait_runs(p, 1);
+  EXPECT_NE(YTHREAD_ident(t), 0);
+  EXPECT_EQ(YTHREAD_dispara(t, wait_for_release, &p, 0, 0), YTHREAD_OK);
+  p.release = true;
+  EXPECT_EQ(YTHREAD_espera_terminar(t), YTHREAD_OK);
+  EXPECT_EQ(p.runs, 1);
+  YTHREAD_destroi(t);
+}
+
+TEST(Thread, StopRequestEndsTheBodyAtItsSchedulerStep) {
+  Probe p;
+  YTHREAD_ctrl* t = YTHREAD_cria();
+  EXPECT_EQ(YTHREAD_manda_terminar(t), YTHREAD_OK);  // nothing running
+  ASSERT_EQ(YTHREAD_dispara(t, loop_until_cancelled, &p, 0, 0), YTHREAD_OK);
+  wait_runs(p, 1);
+  EXPECT_EQ(YTHREAD_manda_terminar(t), YTHREAD_OK);
+  EXPECT_EQ(YTHREAD_espera_terminar(t), YTHREAD_OK);
+  EXPECT_EQ(t->estado & (YTHREAD_INICIADO | YTHREAD_RODANDO | YTHREAD_TERMINOU), YTHREAD_TERMINOU);
+
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  Probe q;
+  ASSERT_EQ(YTHREAD_dispara(t, block_in_read, &q, fds[0], 0), YTHREAD_OK);
+  wait_runs(q, 1);
+  EXPECT_EQ(YTHREAD_manda_terminar(t), YTHREAD_OK);
+  EXPECT_EQ(YTHREAD_espera_terminar(t), YTHREAD_OK);
+  close(fds[0]);
+  close(fds[1]);
+  YTHREAD_destroi(t);
+}
+
+// A detached record cannot be joined and is freed by its own thread: the
+// leak check at exit fails when it is not.
+TEST(Thread, DetachedThreadFreesItsRecord) {
+  Probe started;
+  YTHREAD_ctrl* t = YTHREAD_cria();
+  ASSERT_EQ(YTHREAD_dispara(t, wait_for_release, &started, 0, YTHREAD_FLAG_DESTACADO), YTHREAD_OK);
+  wait_runs(started, 1);
+  EXPECT_EQ(YTHREAD_espera_terminar(t), YTHREAD_FALHOU);
+  started.release = true;
+  wait_task_gone(started.tid);
+
+  Probe later;
+  YTHREAD_ctrl* u = YTHREAD_cria();
+  ASSERT_EQ(YTHREAD_dispara(u, wait_for_release, &later, 0, 0), YTHREAD_OK);
+  wait_runs(later, 1);
+  EXPECT_EQ(YTHREAD_destaca(u), YTHREAD_OK);
+  EXPECT_EQ(YTHREAD_espera_terminar(u), YTHREAD_FALHOU);
+  later.release = true;
+  wait_task_gone(later.tid);
+}
+
+TEST(Thread, OverwrittenGuardsAreRefused) {
+  Probe p;
+  for (int which = 0; which < 2; ++which) {
+    SCOPED_TRACE(which);
+    YTHREAD_ctrl* t = YTHREAD_cria();
+    uint32_t& guard = which == 0 ? t->guarda_frente : t->guarda_fundo;
+    uint32_t saved = guard;
+    guard = 0x12345678;
+    EXPECT_EQ(YTHREAD_dispara(t, count_and_return, &p, 0, 0), YTHREAD_INVALIDO);
+    EXPECT_EQ(YTHREAD_manda_terminar(t), YTHREAD_INVALIDO);
+    EXPECT_EQ(YTHREAD_espera_terminar(t), YTHREAD_INVALIDO);
+    EXPECT_EQ(YTHREAD_destaca(t), YTHREAD_INVALIDO);
+    EXPECT_EQ(YTHREAD_escalador(t), 0);
+    EXPECT_EQ(YTHREAD_ident(t), 0);
+    YTHREAD_destroi(t);  // ignored
+    guard = saved;
+    YTHREAD_destroi(t);
+  }
+  EXPECT_EQ(p.runs, 0);
+  EXPECT_EQ(YTHREAD_dispara(nullptr, count_and_return, &p, 0, 0), YTHREAD_INVALIDO);
+  EXPECT_EQ(YTHREAD_escalador(nullptr), 0);
+  YTHREAD_destroi(nullptr);
+}
+
+namespace {
+
+struct Wait {
+  YCONDIC_ctrl c;
+  Wait() {
+    pthread_mutex_init(&c.mutex, nullptr);
+    pthread_cond_init(&c.cond, nullptr);
+  }
+  ~Wait() {
+    pthread_cond_destroy(&c.cond);
+    pthread_mutex_destroy(&c.mutex);
+  }
+  bool locked_by_caller() { return pthread_mutex_trylock(&c.mutex) == EBUSY; }
+};
+
+std::atomic<int> g_ready{0};
+int ready() { return g_ready.load(); }
+
+}  // namespace
+
+TEST(Condic, TimedWaitReturnsAfterItsTimeWithTheMutexHeld) {
+  Wait w;
+  auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(YCONDIC_req_espera_tempo(&w.c, 1500), YCONDIC_PRAZO);
+  EXPECT_GE(std::chrono::steady_clock::now() - t0, 1500ms);
+  EXPECT_TRUE(w.locked_by_caller());
+  pthread_mutex_unlock(&w.c.mutex);
+}
+
+TEST(Condic, TimedWaitAnswersASignal) {
+  Wait w;
+  std::atomic<bool> stop{false};
+  std::thread signaller([&] {
+    while (!stop) {
+      pthread_mutex_lock(&w.c.mutex);
+      pthread_cond_signal(&w.c.cond);
+      pthread_mutex_unlock(&w.c.mutex);
+      std::this_thread::sleep_for(5ms);
+    }
+  });
+  EXPECT_EQ(YCONDIC_req_espera_tempo(&w.c, 60000), YCONDIC_SINALIZADO);
+  EXPECT_TRUE(w.locked_by_caller());
+  pthread_mutex_unlock(&w.c.mutex);
+  stop = true;
+  signaller.join();
+}
+
+TEST(Condic, WaitWithPredicate) {
+  Wait w;
+  g_ready = 1;
+  auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(YCONDIC_req_espera_cond_tempo(&w.c, 60000, ready), YCONDIC_SINALIZADO);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 30s);
+  pthread_mutex_unlock(&w.c.mutex);
+
+  g_ready = 0;
+  EXPECT_EQ(YCONDIC_req_espera_cond_tempo(&w.c, 100, ready), YCONDIC_PRAZO);
+  EXPECT_TRUE(w.locked_by_caller());
+  pthread_mutex_unlock(&w.c.mutex);
+  EXPECT_EQ(YCONDIC_req_espera_cond_tempo(&w.c, 100, nullptr), YCONDIC_PRAZO);
+  pthread_mutex_unlock(&w.c.mutex);
+
+  // Wake-ups before the predicate holds do not end the wait.
+  std::thread setter([&] {
+    for (int i = 0; i < 3; ++i) {
+      std::this_thread::sleep_for(10ms);
+      pthread_mutex_lock(&w.c.mutex);
+      if (i == 2) g_ready = 1;
+      pthread_cond_broadcast(&w.c.cond);
+      pthread_mutex_unlock(&w.c.mutex);
+    }
+  });
+  EXPECT_EQ(YCONDIC_req_espera_cond_tempo(&w.c, 60000, ready), YCONDIC_SINALIZADO);
+  EXPECT_EQ(g_ready, 1);
+  pthread_mutex_unlock(&w.c.mutex);
+  setter.join();
+}
