@@ -1,0 +1,411 @@
+// Dictionary of text keys and values: sorted table, key=value files, layered series, scrambled entries.
+#include "dict.h"
+
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "b64.h"
+#include "yv_boundary.hpp"
+#include "yv_file.hpp"
+
+struct YDIC {
+  std::vector<YDIC_IT> entradas;
+  unsigned int opcoes = 0;
+  unsigned int metodo = YDIC_METODO_A;
+  char* parametro = nullptr;
+  bool precisa_ordenar = false;
+  std::size_t ordenadas = 0;  // entries before this index are in key order
+};
+
+namespace {
+
+constexpr std::size_t kLinha = 1024;
+constexpr std::size_t kMaxChaveCript = 93;   // the entry name must fit in 99
+constexpr std::size_t kMaxTrabalho = 297;    // "A" + Base64 of it + NUL fit in 399
+constexpr char kSufixoCript[] = "_cript";
+
+bool espaco(unsigned char c) { return std::isspace(c) != 0; }
+
+std::string apara(const char* ini, const char* fim) {
+  while (ini < fim && espaco(static_cast<unsigned char>(*ini))) ++ini;
+  while (fim > ini && espaco(static_cast<unsigned char>(fim[-1]))) --fim;
+  return std::string(ini, fim);
+}
+
+// Settings texts may hold passwords: under the wipe option they are zeroed
+// before the memory goes back to the allocator.
+void libera_texto(const YDIC* d, char*& s) {
+  if (s == nullptr) return;
+  if (d->opcoes & YDIC_OPC_APAGA_MEMORIA) ::explicit_bzero(s, std::strlen(s));
+  std::free(s);
+  s = nullptr;
+}
+
+void libera_entrada(const YDIC* d, YDIC_IT& e) {
+  libera_texto(d, e.chave);
+  libera_texto(d, e.valor);
+  libera_texto(d, e.decript);
+}
+
+int compara(const YDIC* d, const char* a, const char* b) {
+  if (a == nullptr || b == nullptr) return (a != nullptr) - (b != nullptr);
+  return (d->opcoes & YDIC_OPC_IGNORA_CAIXA) ? ::strcasecmp(a, b) : std::strcmp(a, b);
+}
+
+void ordena(YDIC* d) {
+  if (!d->precisa_ordenar) return;
+  std::sort(d->entradas.begin(), d->entradas.end(),
+            [d](const YDIC_IT& x, const YDIC_IT& y) { return compara(d, x.chave, y.chave) < 0; });
+  d->precisa_ordenar = false;
+  d->ordenadas = d->entradas.size();
+}
+
+// Look-ups sort first; stores only search, so that a whole file is loaded
+// before the first sort (binary search in the sorted part, then the tail).
+YDIC_IT* procura(YDIC* d, const char* chave, bool ordenar = true) {
+  if (d == nullptr || chave == nullptr) return nullptr;
+  std::string aparada;
+  if (!(d->opcoes & YDIC_OPC_CHAVE_EXATA)) {
+    aparada = apara(chave, chave + std::strlen(chave));
+    chave = aparada.c_str();
+  }
+  if (ordenar) ordena(d);
+  auto fim = d->entradas.begin() + static_cast<std::ptrdiff_t>(d->ordenadas);
+  auto it = std::lower_bound(d->entradas.begin(), fim, chave,
+                             [d](const YDIC_IT& e, const char* k) { return compara(d, e.chave, k) < 0; });
+  if (it != fim && compara(d, it->chave, chave) == 0) return &*it;
+  for (it = fim; it != d->entradas.end(); ++it)
+    if (compara(d, it->chave, chave) == 0) return &*it;
+  return nullptr;
+}
+
+// Stores a copy; false when memory failed, leaving the dictionary as it was.
+bool guarda(YDIC* d, const char* chave, const char* valor) {
+  char* v = ::strdup(valor);
+  if (v == nullptr) return false;
+  if (YDIC_IT* e = procura(d, chave, false)) {
+    libera_texto(d, e->valor);
+    libera_texto(d, e->decript);
+    e->valor = v;
+    return true;
+  }
+  char* k = ::strdup(chave);
+  bool ok = k != nullptr && yv::guard(false, [&] {
+              if (d->entradas.size() == d->entradas.capacity()) d->entradas.reserve(2 * d->entradas.capacity());
+              d->entradas.push_back(YDIC_IT{k, v, nullptr});
+              return true;
+            });
+  if (!ok) {
+    std::free(k);
+    std::free(v);
+    return false;
+  }
+  d->precisa_ordenar = true;
+  return true;
+}
+
+bool trata_linha(YDIC* d, const char* linha, int separador) {
+  if (d == nullptr || linha == nullptr || separador == 0 || linha[0] == '#') return false;
+  const char* sep = std::strchr(linha, separador);
+  if (sep == nullptr) return false;
+  return yv::guard(false, [&] {
+    std::string chave = apara(linha, sep);
+    std::string valor = apara(sep + 1, sep + 1 + std::strlen(sep + 1));
+    return guarda(d, chave.c_str(), valor.c_str());
+  });
+}
+
+// Method A: marker letter, mask byte and suffix derived from the key alone.
+// The key is folded to lower case and trimmed first, so that every spelling
+// that finds the entry also reads it back.
+struct Regra {
+  unsigned char marcador;
+  unsigned char mascara;
+  const char* sufixo;
+};
+
+Regra regra_de(const char* chave) {
+  static const char* const kSufixos[6] = {"kq7", "Zp2w", "x9", "Rb4mT", "h3Jd8s", "v"};
+  std::string k = apara(chave, chave + std::strlen(chave));
+  unsigned soma = 0, ponderada = 0, mistura = 5381;
+  for (std::size_t i = 0; i < k.size(); ++i) {
+    unsigned c = static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(k[i])));
+    soma += c;
+    ponderada += c * static_cast<unsigned>(i + 1);
+    mistura = mistura * 33 + c;
+  }
+  // The mask is a control byte (1-31), so a printable character never turns
+  // into zero under it.
+  return Regra{static_cast<unsigned char>('A' + soma % 26), static_cast<unsigned char>(1 + ponderada % 31),
+               kSufixos[mistura % 6]};
+}
+
+bool nome_cript(const char* chave, std::string& nome) {
+  if (chave == nullptr || std::strlen(chave) > kMaxChaveCript) return false;
+  nome = std::string(chave) + kSufixoCript;
+  return true;
+}
+
+void cript_guarda(YDIC* d, const char* chave, const char* valor) {
+  std::string nome;
+  if (!nome_cript(chave, nome)) return;
+  if (valor == nullptr) {
+    YDIC_remove(d, nome.c_str());
+    return;
+  }
+  const Regra r = regra_de(chave);
+  const std::size_t n = std::strlen(valor), ns = std::strlen(r.sufixo);
+  if (2 * n + ns > kMaxTrabalho) return;
+  unsigned char trabalho[kMaxTrabalho];
+  std::size_t t = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    trabalho[t++] = r.marcador;
+    trabalho[t++] = static_cast<unsigned char>(valor[i]);
+  }
+  for (std::size_t i = 0; i < ns; ++i) trabalho[t++] = static_cast<unsigned char>(r.sufixo[i]);
+  for (std::size_t i = 0; i < t; ++i) trabalho[i] ^= r.mascara;
+  char guardado[399];
+  guardado[0] = 'A';
+  if (YBASE64_codifica(guardado + 1, sizeof guardado - 1, trabalho, static_cast<long>(t), 0) == 0)
+    guarda(d, nome.c_str(), guardado);
+  ::explicit_bzero(trabalho, sizeof trabalho);
+}
+
+// Reverses the scrambling with every check; null when one fails.
+const char* cript_le(YDIC* d, YDIC_IT* e, const char* chave) {
+  const Regra r = regra_de(chave);
+  if (e->valor[0] != 'A') return nullptr;
+  unsigned char bytes[kMaxTrabalho + 3];
+  long n = 0;
+  if (YBASE64_decodifica(bytes, sizeof bytes, &n, e->valor + 1) != 0) return nullptr;
+  const std::size_t ns = std::strlen(r.sufixo);
+  std::size_t total = static_cast<std::size_t>(n);
+  const char* resultado = nullptr;
+  if (total >= ns + 2) {
+    for (std::size_t i = 0; i < total; ++i) bytes[i] ^= r.mascara;
+    std::size_t resto = total - ns;
+    bool ok = std::memcmp(bytes + resto, r.sufixo, ns) == 0 && resto % 2 == 0;
+    for (std::size_t i = 0; ok && i < resto; i += 2) ok = bytes[i] == r.marcador;
+    char* claro = ok ? static_cast<char*>(std::malloc(resto / 2 + 1)) : nullptr;
+    if (claro != nullptr) {
+      for (std::size_t i = 0; i < resto / 2; ++i) claro[i] = static_cast<char>(bytes[2 * i + 1]);
+      claro[resto / 2] = '\0';
+      libera_texto(d, e->decript);
+      e->decript = claro;
+      resultado = claro;
+    }
+  }
+  ::explicit_bzero(bytes, sizeof bytes);
+  return resultado;
+}
+
+int le_serie(YDIC* d, const char* prefixo, const std::string& nome, int a, int b, int c, unsigned int flags) {
+  int lidas = 0;
+  auto camada = [&](int x, int y) {
+    if (y < 0) return;
+    char arquivo[4096];
+    std::snprintf(arquivo, sizeof arquivo, "%s%02d%02d%s", prefixo, x, y, nome.c_str());
+    lidas += YDIC_le_de_arquivo(d, arquivo);
+  };
+  if (!(flags & YDIC_CFG_SEM_00)) camada(0, 0);
+  camada(a, 0);
+  camada(a, c);
+  camada(a, b);
+  return lidas;
+}
+
+}  // namespace
+
+extern "C" {
+
+YDIC* YDIC_constroi(void) {
+  YDIC* d = new (std::nothrow) YDIC;
+  if (d == nullptr) return nullptr;
+  if (!yv::guard(false, [d] {
+        d->entradas.reserve(8);
+        return true;
+      })) {
+    delete d;
+    return nullptr;
+  }
+  return d;
+}
+
+void YDIC_destroi(YDIC* d) {
+  if (d == nullptr) return;
+  for (YDIC_IT& e : d->entradas) libera_entrada(d, e);
+  libera_texto(d, d->parametro);
+  delete d;
+}
+
+void YDIC_muda_opcoes(YDIC* d, unsigned int opcoes) {
+  if (d != nullptr) d->opcoes = opcoes;
+}
+
+int YDIC_mudou_criptografia(YDIC* d, unsigned int metodo, const char* parametro) {
+  if (d == nullptr || metodo != YDIC_METODO_A) return 0;
+  char* copia = nullptr;
+  if (parametro != nullptr && (copia = ::strdup(parametro)) == nullptr) return 0;
+  libera_texto(d, d->parametro);
+  d->parametro = copia;
+  d->metodo = metodo;
+  return 1;
+}
+
+void YDIC_guarda(YDIC* d, const char* chave, const char* valor) {
+  if (d == nullptr || chave == nullptr) return;
+  if (valor == nullptr) {
+    YDIC_remove(d, chave);
+    return;
+  }
+  guarda(d, chave, valor);
+}
+
+const char* YDIC_recupera(YDIC* d, const char* chave) {
+  YDIC_IT* e = yv::guard<YDIC_IT*>(nullptr, [&] { return procura(d, chave); });
+  return e != nullptr ? e->valor : nullptr;
+}
+
+void YDIC_remove(YDIC* d, const char* chave) {
+  YDIC_IT* e = yv::guard<YDIC_IT*>(nullptr, [&] { return procura(d, chave); });
+  if (e == nullptr) return;
+  libera_entrada(d, *e);
+  std::size_t i = static_cast<std::size_t>(e - d->entradas.data());
+  d->entradas.erase(d->entradas.begin() + static_cast<std::ptrdiff_t>(i));
+  if (i < d->ordenadas) --d->ordenadas;
+}
+
+void YDIC_cript_guarda(YDIC* d, const char* chave, const char* valor) {
+  if (d == nullptr) return;
+  yv::guard_void([&] { cript_guarda(d, chave, valor); });
+}
+
+const char* YDIC_cript_recupera(YDIC* d, const char* chave) {
+  if (d == nullptr || chave == nullptr) return nullptr;
+  return yv::guard<const char*>(nullptr, [&]() -> const char* {
+    std::string nome;
+    if (nome_cript(chave, nome)) {
+      if (YDIC_IT* e = procura(d, nome.c_str())) return cript_le(d, e, chave);
+    }
+    return YDIC_recupera(d, chave);
+  });
+}
+
+void YDIC_cript_remove(YDIC* d, const char* chave) {
+  yv::guard_void([&] {
+    std::string nome;
+    if (nome_cript(chave, nome)) YDIC_remove(d, nome.c_str());
+  });
+}
+
+unsigned long YDIC_tam(const YDIC* d) { return d != nullptr ? d->entradas.size() : 0; }
+
+int YDIC_estaVazio(const YDIC* d) { return YDIC_tam(d) == 0 ? 1 : 0; }
+
+YDIC_IT* YDIC_inicio(YDIC* d) {
+  if (d == nullptr) return nullptr;
+  ordena(d);
+  return d->entradas.data();
+}
+
+YDIC_IT* YDIC_fim(YDIC* d) { return d != nullptr ? d->entradas.data() + d->entradas.size() : nullptr; }
+
+void YDIC_IT_anda(YDIC_IT** it) {
+  if (it != nullptr && *it != nullptr) ++*it;
+}
+
+const char* YDIC_IT_getChave(const YDIC_IT* it) { return it != nullptr ? it->chave : nullptr; }
+const char* YDIC_IT_getValor(const YDIC_IT* it) { return it != nullptr ? it->valor : nullptr; }
+const char* YDIC_IT_getDecript(const YDIC_IT* it) { return it != nullptr ? it->decript : nullptr; }
+
+int YDIC_trata_linha(YDIC* d, const char* linha, int separador) {
+  return trata_linha(d, linha, separador) ? 1 : 0;
+}
+
+int YDIC_le_de_arquivo(YDIC* d, const char* caminho) {
+  if (d == nullptr || caminho == nullptr) return 0;
+  std::FILE* f = std::fopen(caminho, "r");
+  if (f == nullptr) return 0;
+  // A line longer than the buffer is handled as several lines, each piece on its own.
+  char linha[kLinha];
+  int lidas = 0;
+  while (std::fgets(linha, sizeof linha, f) != nullptr) lidas += trata_linha(d, linha, '=') ? 1 : 0;
+  std::fclose(f);
+  ::explicit_bzero(linha, sizeof linha);
+  return lidas;
+}
+
+int YDIC_salva_em_arquivo(YDIC* d, const char* caminho) {
+  if (d == nullptr || caminho == nullptr) return 0;
+  return yv::guard(0, [&] {
+    ordena(d);
+    std::string texto;
+    bool embaralhado = false;
+    for (const YDIC_IT& e : d->entradas) {
+      texto.append(e.chave).append("=").append(e.valor).append("\n");
+      std::size_t n = std::strlen(e.chave), ns = sizeof kSufixoCript - 1;
+      if (n >= ns && std::strcmp(e.chave + n - ns, kSufixoCript) == 0) embaralhado = true;
+    }
+    mode_t modo = 0666;
+    struct stat st;
+    if (::stat(caminho, &st) == 0) modo = st.st_mode & 0777;
+    // Method A is reversible by anyone who can read the file.
+    if (embaralhado) modo &= 0600;
+    bool ok = yv::write_file_atomic(caminho, texto, modo);
+    ::explicit_bzero(texto.data(), texto.size());
+    return ok ? static_cast<int>(d->entradas.size()) : 0;
+  });
+}
+
+int YDIC_le_arquivos_3cfg(YDIC* d, const char* prefixo, const char* nome, int a, int b, int c,
+                          const char* segundo_prefixo, unsigned int flags) {
+  if (d == nullptr) return 0;
+  return yv::guard(0, [&] {
+    const char* p = prefixo != nullptr ? prefixo : "";
+    std::string n = nome != nullptr ? nome : "";
+    int lidas = le_serie(d, p, n, a, b, c, flags);
+    if (segundo_prefixo != nullptr && *segundo_prefixo != '\0')
+      lidas += le_serie(d, p, std::string(segundo_prefixo).substr(0, 20) + n.substr(0, 20), a, b, c, flags);
+    return lidas;
+  });
+}
+
+int YDIC_le_arquivos_2cfg(YDIC* d, const char* prefixo, const char* nome, int a, int b, int c,
+                          const char* segundo_prefixo) {
+  return YDIC_le_arquivos_3cfg(d, prefixo, nome, a, b, c, segundo_prefixo, 0);
+}
+
+int YDIC_le_arquivos_cfg(YDIC* d, const char* prefixo, const char* nome, int a, int b, int c) {
+  return YDIC_le_arquivos_3cfg(d, prefixo, nome, a, b, c, nullptr, 0);
+}
+
+YDIC* YDIC_cria_lendo_3cfg(unsigned int opcoes, const char* prefixo, const char* nome, int a, int b, int c,
+                           const char* segundo_prefixo, unsigned int flags) {
+  YDIC* d = YDIC_constroi();
+  if (d == nullptr) return nullptr;
+  YDIC_muda_opcoes(d, opcoes);
+  YDIC_le_arquivos_3cfg(d, prefixo, nome, a, b, c, segundo_prefixo, flags);
+  return d;
+}
+
+YDIC* YDIC_cria_lendo_2cfg(unsigned int opcoes, const char* prefixo, const char* nome, int a, int b, int c,
+                           const char* segundo_prefixo) {
+  return YDIC_cria_lendo_3cfg(opcoes, prefixo, nome, a, b, c, segundo_prefixo, 0);
+}
+
+YDIC* YDIC_cria_lendo_cfg(unsigned int opcoes, const char* prefixo, const char* nome, int a, int b, int c) {
+  return YDIC_cria_lendo_3cfg(opcoes, prefixo, nome, a, b, c, nullptr, 0);
+}
+
+void YDIC_dump(void) {}
+
+}  // extern "C"

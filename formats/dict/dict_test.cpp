@@ -1,0 +1,195 @@
+// Dictionary: file lines, key comparison, saving, layered series and scrambled entries.
+#include "dict.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "yvtest.hpp"
+
+namespace {
+
+struct Fecha {
+  void operator()(YDIC* d) const { YDIC_destroi(d); }
+};
+using Dic = std::unique_ptr<YDIC, Fecha>;
+
+Dic novo(unsigned opcoes = 0) {
+  Dic d(YDIC_constroi());
+  YDIC_muda_opcoes(d.get(), opcoes);
+  return d;
+}
+
+std::string valor(YDIC* d, const char* k) {
+  const char* v = YDIC_recupera(d, k);
+  return v != nullptr ? v : "(null)";
+}
+
+mode_t modo(const char* path) {
+  struct stat st {};
+  ::stat(path, &st);
+  return st.st_mode & 0777;
+}
+
+}  // namespace
+
+TEST(Dict, FileLines) {
+  yvtest::write_file("A.CFG",
+                     "KEY = value \r\n"
+                     "#HIDDEN=1\n"
+                     " #SHOWN=2\n"
+                     "URL=a=b\n"
+                     "no separator\n"
+                     "=empty key\n"
+                     "EMPTY=\n");
+  Dic d = novo();
+  EXPECT_EQ(YDIC_le_de_arquivo(d.get(), "A.CFG"), 5);
+  EXPECT_EQ(valor(d.get(), "KEY"), "value");
+  EXPECT_EQ(valor(d.get(), "#HIDDEN"), "(null)");
+  EXPECT_EQ(valor(d.get(), "#SHOWN"), "2");
+  EXPECT_EQ(valor(d.get(), "URL"), "a=b");
+  EXPECT_EQ(valor(d.get(), ""), "empty key");
+  EXPECT_EQ(valor(d.get(), "EMPTY"), "");
+  EXPECT_EQ(YDIC_tam(d.get()), 5u);
+  EXPECT_EQ(YDIC_le_de_arquivo(d.get(), "MISSING.CFG"), 0);
+  EXPECT_EQ(YDIC_trata_linha(d.get(), "X: y", ':'), 1);
+  EXPECT_EQ(valor(d.get(), "X"), "y");
+}
+
+// A line longer than 1023 characters is read as pieces, each a line of its own.
+TEST(Dict, LongLineIsCutIntoPieces) {
+  std::string line = "K=" + std::string(1021, 'v') + "TAIL=t\n";
+  yvtest::write_file("L.CFG", line);
+  Dic d = novo();
+  EXPECT_EQ(YDIC_le_de_arquivo(d.get(), "L.CFG"), 2);
+  EXPECT_EQ(valor(d.get(), "K").size(), 1021u);
+  EXPECT_EQ(valor(d.get(), "TAIL"), "t");
+}
+
+TEST(Dict, CaseAndTrimmingOfKeys) {
+  yvtest::write_file("C.CFG", "Base=first\nBASE=second\n");
+  Dic d = novo(YDIC_OPC_IGNORA_CAIXA);
+  EXPECT_EQ(YDIC_le_de_arquivo(d.get(), "C.CFG"), 2);
+  ASSERT_EQ(YDIC_tam(d.get()), 1u);
+  EXPECT_STREQ(YDIC_IT_getChave(YDIC_inicio(d.get())), "Base");
+  EXPECT_EQ(valor(d.get(), "  base\t"), "second");
+
+  Dic exact = novo(YDIC_OPC_CHAVE_EXATA);
+  YDIC_guarda(exact.get(), "K", "v");
+  EXPECT_EQ(valor(exact.get(), " K "), "(null)");
+  EXPECT_EQ(valor(exact.get(), "k"), "(null)");
+  YDIC_guarda(exact.get(), "K", nullptr);
+  EXPECT_EQ(YDIC_tam(exact.get()), 0u);
+  EXPECT_EQ(YDIC_estaVazio(exact.get()), 1);
+}
+
+TEST(Dict, IterationIsSortedAndReplaceKeepsPosition) {
+  Dic d = novo();
+  for (const char* k : {"m", "b", "z", "a"}) YDIC_guarda(d.get(), k, k);
+  YDIC_guarda(d.get(), "b", "B2");
+  std::string seen;
+  for (YDIC_IT* it = YDIC_inicio(d.get()); it != YDIC_fim(d.get()); YDIC_IT_anda(&it))
+    seen += std::string(YDIC_IT_getChave(it)) + "=" + YDIC_IT_getValor(it) + ";";
+  EXPECT_EQ(seen, "a=a;b=B2;m=m;z=z;");
+  YDIC_remove(d.get(), "m");
+  EXPECT_EQ(YDIC_tam(d.get()), 3u);
+  EXPECT_EQ(valor(d.get(), "z"), "z");
+}
+
+TEST(Dict, SaveIsSortedAtomicAndReadsBack) {
+  Dic d = novo(YDIC_OPC_IGNORA_CAIXA);
+  YDIC_guarda(d.get(), "beta", "2");
+  YDIC_guarda(d.get(), "Alpha", "1");
+  YDIC_guarda(d.get(), "GAMMA", "3");
+  yvtest::write_file("S.CFG", "old contents that must go\n");
+  ::chmod("S.CFG", 0640);
+  EXPECT_EQ(YDIC_salva_em_arquivo(d.get(), "S.CFG"), 3);
+  EXPECT_EQ(yvtest::read_file("S.CFG"), "Alpha=1\nbeta=2\nGAMMA=3\n");
+  EXPECT_EQ(modo("S.CFG"), 0640u);
+  int files = 0;
+  for (auto& e : std::filesystem::directory_iterator(".")) ++files, (void)e;
+  EXPECT_EQ(files, 1) << "no temporary file is left behind";
+
+  Dic back = novo(YDIC_OPC_IGNORA_CAIXA);
+  EXPECT_EQ(YDIC_le_de_arquivo(back.get(), "S.CFG"), 3);
+  EXPECT_EQ(valor(back.get(), "alpha"), "1");
+  EXPECT_EQ(YDIC_salva_em_arquivo(d.get(), "no/such/dir/S.CFG"), 0);
+}
+
+TEST(Dict, ScrambledEntriesRoundTripAndFailClosed) {
+  Dic d = novo(YDIC_OPC_IGNORA_CAIXA);
+  YDIC_cript_guarda(d.get(), "SENHA", "s3gr3do!");
+  const char* stored = YDIC_recupera(d.get(), "SENHA_cript");
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(stored[0], 'A');
+  EXPECT_EQ(std::string(stored).find("s3gr3do"), std::string::npos);
+  EXPECT_STREQ(YDIC_cript_recupera(d.get(), "SENHA"), "s3gr3do!");
+  EXPECT_STREQ(YDIC_cript_recupera(d.get(), "senha"), "s3gr3do!");
+  EXPECT_STREQ(YDIC_IT_getDecript(YDIC_inicio(d.get())), "s3gr3do!");
+
+  // Saved and read back, the entry still reads; the file is the owner's only.
+  ::umask(022);
+  EXPECT_EQ(YDIC_salva_em_arquivo(d.get(), "P.CFG"), 1);
+  EXPECT_EQ(modo("P.CFG"), 0600u);
+  Dic back = novo(YDIC_OPC_IGNORA_CAIXA);
+  YDIC_le_de_arquivo(back.get(), "P.CFG");
+  EXPECT_STREQ(YDIC_cript_recupera(back.get(), "SENHA"), "s3gr3do!");
+
+  // Read under another key, or damaged, it fails closed.
+  YDIC_guarda(d.get(), "OUTRA_cript", stored);
+  EXPECT_EQ(YDIC_cript_recupera(d.get(), "OUTRA"), nullptr);
+  YDIC_guarda(d.get(), "SENHA_cript", stored + 1);
+  EXPECT_EQ(YDIC_cript_recupera(d.get(), "SENHA"), nullptr);
+
+  // Without a scrambled entry the plain value answers.
+  YDIC_guarda(d.get(), "USUARIO", "maria");
+  EXPECT_STREQ(YDIC_cript_recupera(d.get(), "USUARIO"), "maria");
+  YDIC_cript_remove(d.get(), "SENHA");
+  EXPECT_EQ(YDIC_recupera(d.get(), "SENHA_cript"), nullptr);
+}
+
+TEST(Dict, ScrambledLimits) {
+  Dic d = novo();
+  std::string k93(93, 'k'), k94(94, 'k');
+  YDIC_cript_guarda(d.get(), k94.c_str(), "v");
+  EXPECT_EQ(YDIC_tam(d.get()), 0u);
+  YDIC_cript_guarda(d.get(), k93.c_str(), "v");
+  EXPECT_STREQ(YDIC_cript_recupera(d.get(), k93.c_str()), "v");
+  // Twice the length plus a suffix of 1 to 6 must stay within 297 bytes.
+  std::string fits(145, 'x'), too_long(149, 'x');
+  YDIC_cript_guarda(d.get(), "F", fits.c_str());
+  EXPECT_EQ(std::string(YDIC_cript_recupera(d.get(), "F")), fits);
+  YDIC_cript_guarda(d.get(), "T", too_long.c_str());
+  EXPECT_EQ(YDIC_recupera(d.get(), "T_cript"), nullptr);
+  // An empty value holds no marker pair: it is stored but never reads back.
+  YDIC_cript_guarda(d.get(), "E", "");
+  EXPECT_NE(YDIC_recupera(d.get(), "E_cript"), nullptr);
+  EXPECT_EQ(YDIC_cript_recupera(d.get(), "E"), nullptr);
+}
+
+TEST(Dict, LayeredSeriesOrder) {
+  yvtest::write_file("P0000N.CFG", "K=00\nONLY00=y\n");
+  yvtest::write_file("P0100N.CFG", "K=0100\n");
+  yvtest::write_file("P0102N.CFG", "K=0102\n");
+  yvtest::write_file("P01-1N.CFG", "K=never\n");
+  Dic d = novo();
+  EXPECT_EQ(YDIC_le_arquivos_cfg(d.get(), "P", "N.CFG", 1, 2, -1), 4);
+  EXPECT_EQ(valor(d.get(), "K"), "0102");
+  EXPECT_EQ(valor(d.get(), "ONLY00"), "y");
+
+  Dic no00(YDIC_cria_lendo_3cfg(0, "P", "N.CFG", 1, 2, -1, nullptr, YDIC_CFG_SEM_00));
+  EXPECT_EQ(YDIC_tam(no00.get()), 1u);
+  // c = 0 reads (1, 0) a second time, after (1, 0) and before (1, 2).
+  Dic twice(YDIC_cria_lendo_cfg(0, "P", "N.CFG", 0, -1, -1));
+  EXPECT_EQ(YDIC_le_arquivos_cfg(twice.get(), "P", "N.CFG", 0, -1, -1), 4);
+
+  // The second prefix repeats the series over its own name part, later.
+  yvtest::write_file("P0000LOJAN.CFG", "K=loja00\n");
+  yvtest::write_file("P0102LOJAN.CFG", "K=loja0102\n");
+  Dic two(YDIC_cria_lendo_2cfg(0, "P", "N.CFG", 1, 2, -1, "LOJA"));
+  EXPECT_EQ(valor(two.get(), "K"), "loja0102");
+  EXPECT_EQ(YDIC_le_arquivos_2cfg(two.get(), "P", "N.CFG", 1, 2, -1, ""), 4);
+}
