@@ -1,0 +1,173 @@
+// The device test rig: serial devices simulated on pseudo-terminals and a
+// virtual clock, for the tests of every library that drives a device.
+//
+// Link the object library yvrig into a test executable (yv_test ... LINKS
+// yvrig). It defines, inside that executable only (no LD_PRELOAD, so the
+// sanitizers keep working), functions that the libraries then reach through
+// the dynamic linker (test executables link with -rdynamic):
+//   - open/open64: opening a device path that a yvrig::Line registered
+//     ("/dev/ttyS0" for port 1 ...) opens the Line's pseudo-terminal instead;
+//     every other path goes to the real open. The serial library and its
+//     termios code run unchanged.
+//   - ioctl: pseudo-terminals have no modem lines, so TIOCMGET, TIOCMSET,
+//     TIOCMBIS and TIOCMBIC on a Line's terminal are answered from the Line:
+//     CTS, DSR, DCD and RI as the simulated device sets them, RTS and DTR as
+//     the host last set them, every change recorded.
+//   - tcsetattr: records the settings the host applies to a Line's terminal
+//     (Line::host_settings), since a pseudo-terminal drops parity and size.
+//   - time, gettimeofday, clock_gettime, sleep, usleep, nanosleep,
+//     clock_nanosleep: while a yvrig::Clock lives, readings come from a
+//     virtual clock that moves only when the test advances it (or by a fixed
+//     step per reading on the driving thread), and sleeps of the driving
+//     thread advance it at once and run the simulated devices. Waits of
+//     seconds or hours on RTCLOCK_ticks, RTCLOCK_le, the 1 ms timer or plain
+//     system readings so run instantly and deterministically. Timed waits
+//     inside the C library (condition variables, poll, select) keep real time.
+// A simulated device is a function fed with the bytes the host wrote; it runs
+// either inside yvrig::step() on the host's own thread (install step() as the
+// library's scheduler hook, or call it from the wait loop), or on a thread of
+// its own at the other end of the terminal (yvrig::DeviceThread).
+#ifndef YV_RIG_HPP
+#define YV_RIG_HPP
+
+#include <atomic>
+#include <cstdint>
+#include <termios.h>
+
+#include <ctime>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace yvrig {
+
+class Line;
+
+// A simulated device: called with the bytes the host sent since the last call
+// (possibly none).
+using Device = std::function<void(Line& line, std::string_view from_host)>;
+
+class Line {
+ public:
+  // A device at serial port n of the serial library ("/dev/ttyS<n-1>").
+  explicit Line(int port);
+  // A device at any path (USB adapters, fixed device names).
+  explicit Line(std::string device_path);
+  ~Line();
+  Line(const Line&) = delete;
+  Line& operator=(const Line&) = delete;
+
+  const std::string& path() const { return path_; }
+  int master() const { return master_; }
+  // Times the host opened the path through the redirect.
+  int opens() const { return opens_.load(); }
+
+  // Device to host: writes every byte (waiting up to 2 s of real time while
+  // the terminal is full); answers how many were written. The host can read
+  // them as soon as this returns.
+  size_t send(std::string_view bytes);
+  // Host to device: everything the host wrote and the device has not taken.
+  std::string receive();
+  // The same, waiting up to timeout_ms of real time for n bytes (devices and
+  // hosts on different threads).
+  std::string receive_wait(size_t n, int timeout_ms = 2000);
+
+  // A device that accepts nothing: fills the terminal so that the host's
+  // writes fail as on a device holding its line; false releases it (the host's
+  // later bytes arrive in order, nothing of the filling is seen).
+  void stall(bool on);
+
+  // Lines the device drives (all active when the Line is made: a powered device).
+  void set_cts(bool on) { set_input(kCts, on); }
+  void set_dsr(bool on) { set_input(kDsr, on); }
+  void set_dcd(bool on) { set_input(kDcd, on); }
+  void set_ri(bool on) { set_input(kRi, on); }
+  // Lines the host drives, as it last set them (both low until it opens).
+  bool rts() const;
+  bool dtr() const;
+  // Every change of RTS or DTR the host made, in order; line is "RTS"/"DTR".
+  struct Change {
+    std::string line;
+    bool up;
+    bool operator==(const Change&) const = default;
+  };
+  std::vector<Change> changes() const;
+  void clear_changes();
+
+  // The terminal settings the host last applied (pseudo-terminals keep only
+  // some of them: no parity, always 8 bits). False while it applied none.
+  bool host_settings(struct termios* out) const;
+
+  // The device run by yvrig::step() (empty: none).
+  void on_step(Device device);
+
+  // Used by the interposed functions.
+  bool is_terminal_of(int fd) const;
+  int open_terminal(int flags, unsigned mode);
+  int modem_request(unsigned long request, int* arg);
+  void record_settings(const struct termios& t);
+
+ private:
+  static constexpr int kCts = 0x020, kDsr = 0x100, kDcd = 0x040, kRi = 0x080;
+  void create();
+  void set_input(int bit, bool on);
+
+  std::string path_;
+  int master_ = -1;
+  int keep_ = -1;  // our own open slave end: keeps the terminal alive between host opens
+  std::string slave_path_;
+  unsigned long rdev_ = 0;
+  size_t skip_ = 0;  // filling bytes still to be discarded
+  std::atomic<int> opens_{0};
+  mutable std::mutex lock_;
+  int modem_ = 0;
+  std::vector<Change> changes_;
+  struct termios settings_ = {};
+  bool settings_set_ = false;
+  Device step_device_;
+  friend void step();
+};
+
+// Runs the step devices of every Line once (no-op when already inside a step).
+// Has the signature of a scheduler hook.
+void step();
+
+// A device on its own thread: feeds the device with what the host writes, and
+// every few milliseconds with nothing, until destroyed.
+class DeviceThread {
+ public:
+  DeviceThread(Line& line, Device device);
+  ~DeviceThread();
+  DeviceThread(const DeviceThread&) = delete;
+  DeviceThread& operator=(const DeviceThread&) = delete;
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// The virtual clock, running while the object lives. The thread that makes it
+// is the driving thread: its sleeps are virtual and its readings move the
+// clock by auto_step_us (0: readings never move it).
+class Clock {
+ public:
+  // Starts at the real current time, or at the given UTC time.
+  Clock();
+  explicit Clock(std::time_t start_utc);
+  ~Clock();
+  Clock(const Clock&) = delete;
+  Clock& operator=(const Clock&) = delete;
+
+  void advance_ms(int64_t ms);
+  void advance_us(int64_t us);
+  void auto_step_us(int64_t us);
+  // Microseconds of virtual time since the clock started.
+  int64_t elapsed_us() const;
+};
+
+}  // namespace yvrig
+
+#endif
