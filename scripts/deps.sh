@@ -5,6 +5,7 @@ set -eu
 pkgs="cmake ninja-build g++ make binutils pkg-config
       libgtest-dev libgmock-dev libbenchmark-dev
       zlib1g-dev libxml2-dev"
+pkgs="$pkgs python3"  # the value-type tests check arithmetic with python's decimal
 missing=""
 for p in $pkgs; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
