@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -65,7 +66,9 @@ bool ensure_room(DYNSTR* b, std::size_t n) {
 }
 
 bool inside_area(const DYNSTR* b, const char* p) {
-  return b->texto != nullptr && p >= b->texto && p <= b->texto + b->capacidade;
+  if (b->texto == nullptr) return false;
+  auto at = reinterpret_cast<std::uintptr_t>(p), start = reinterpret_cast<std::uintptr_t>(b->texto);
+  return at >= start && at - start <= b->capacidade;
 }
 
 unsigned append(DYNSTR* b, const char* bytes, std::size_t n) {
@@ -315,6 +318,7 @@ int DYNSTR_peek(const DYNSTR* b) {
 size_t DYNSTR_get_bloco(DYNSTR* b, void* dst, size_t n) {
   if (b == nullptr || b->texto == nullptr || dst == nullptr) return 0;
   std::size_t count = available(b) < n ? available(b) : n;
+  if (count == 0) return 0;
   std::memcpy(dst, b->texto + b->posicao, count);
   b->posicao += count;
   return count;

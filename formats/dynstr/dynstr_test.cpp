@@ -100,7 +100,10 @@ TEST(Dynstr, AppendsAndTheirErrors) {
   EXPECT_EQ(DYNSTR_printf(nullptr, "x"), DYNSTR_ERRO_NULO);
   EXPECT_EQ(DYNSTR_append(nullptr, b.get()), DYNSTR_ERRO_NULO);
   EXPECT_EQ(DYNSTR_append(b.get(), nullptr), DYNSTR_ERRO_SEGUNDO_NULO);
+  // A growth that cannot be had leaves the buffer as it was.
+  EXPECT_EQ(DYNSTR_put_bloco(b.get(), "x", SIZE_MAX - 1), DYNSTR_ERRO_MEMORIA);
   EXPECT_EQ(DYNSTR_tam(b.get()), 6u);
+  EXPECT_EQ(contents(b.get()), std::string("ab\0cdA", 6));
 }
 
 TEST(Dynstr, AppendTakesTheWholeSecondBuffer) {
