@@ -1,0 +1,451 @@
+// The logger's records and files: base directory, file names, opening, prefixes, banners, retention, compression.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <ctime>
+#include <new>
+#include <string>
+#include <vector>
+
+#if __has_include("archsel.h")
+#include "archsel.h"
+#define GENLOG_TEM_ARCHSEL 1
+#endif
+#include "dict.h"
+#include "genlog_interno.hpp"
+#include "path.h"
+#include "rtclock.h"
+#include "yv_boundary.hpp"
+#include "yv_file.hpp"
+#include "yv_text.hpp"
+
+namespace {
+
+constexpr std::size_t kMaxBase = 241;
+constexpr unsigned kPrefixoCriado = 0xBF;  // every date and time part, four-digit year, label
+
+// The last good time() of the clock source GENLOG_OPC_TIME (-1: none yet).
+std::atomic<time_t> g_ultimo_time{-1};
+
+unsigned char bcd(int v) { return static_cast<unsigned char>((v / 10) * 16 + v % 10); }
+int de_bcd(unsigned char b) { return (b >> 4) * 10 + (b & 0x0F); }
+
+bool diario(const GENLOG_def* def) { return (def->modo_arquivo & GENLOG_ARQ_DIARIO) != 0; }
+bool mensal(const GENLOG_def* def) { return (def->modo_arquivo & GENLOG_ARQ_MENSAL) != 0; }
+bool acrescenta(const GENLOG_def* def) { return (def->modo_arquivo & GENLOG_ARQ_ACRESCENTA) != 0; }
+
+void le_relogio(const GENLOG_def* def, unsigned char r[6]) {
+  if (!(def->opcoes & GENLOG_OPC_TIME)) {
+    RTCLOCK_le(r);
+    return;
+  }
+  time_t t = -1;
+  for (int tentativa = 0; tentativa < 6 && t == -1; ++tentativa) {
+    t = ::time(nullptr);
+    if (t != -1)
+      g_ultimo_time = t;
+    else
+      t = g_ultimo_time;
+  }
+  if (t == -1) t = 0;
+  struct tm tm;
+  ::localtime_r(&t, &tm);
+  const int campos[6] = {tm.tm_mday, tm.tm_mon + 1, tm.tm_year % 100, tm.tm_hour, tm.tm_min, tm.tm_sec};
+  for (int i = 0; i < 6; ++i) r[i] = bcd(campos[i]);
+}
+
+std::string le_base() {
+  std::string base;
+  YDIC* d = YDIC_constroi();
+  if (d == nullptr) return base;
+  YDIC_muda_opcoes(d, YDIC_OPC_IGNORA_CAIXA);
+  if (YDIC_le_de_arquivo(d, "GENLOGER.CFG") > 0) {
+    const char* v = YDIC_recupera(d, "BASE");
+    std::size_t n = v != nullptr ? std::strlen(v) : 0;
+    if (n >= 1 && n <= kMaxBase) {
+      base = v;
+      if (base.back() != '/') base += '/';
+    }
+  }
+  YDIC_destroi(d);
+  return base;
+}
+
+const std::string& base() {
+  static const std::string b = le_base();
+  return b;
+}
+
+std::string diretorio_log(const GENLOG_def* def) {
+  std::string d;
+  if (!(def->modo_arquivo & GENLOG_ARQ_DIR_PROPRIO)) {
+    d = base();
+    if (!d.empty() && d.back() != '/') d += '/';
+  }
+  if (def->caminho != nullptr) d += def->caminho;
+  if (!d.empty() && d.back() == '/') d.pop_back();
+  return d;
+}
+
+std::string nome_do_dia(const GENLOG_def* def, int ano, int mes, int dia) {
+  char nome[32];
+  std::snprintf(nome, sizeof nome, "/%04d%02d%02d.YL1", ano, mes, mensal(def) ? 0 : dia);
+  return diretorio_log(def) + nome;
+}
+
+std::string caminho_arquivo(const GENLOG_def* def) {
+  if (!diario(def)) return def->caminho != nullptr ? def->caminho : "";
+  unsigned char r[6];
+  le_relogio(def, r);
+  // The BCD bytes print as their decimal digits.
+  char nome[32];
+  std::snprintf(nome, sizeof nome, "/%04d%02x%02x.YL1", RTCLOCK_ano_com_quatro(de_bcd(r[2])), static_cast<unsigned>(r[1]),
+                mensal(def) ? 0u : static_cast<unsigned>(r[0]));
+  return diretorio_log(def) + nome;
+}
+
+// Text of "/proc/uptime" up to its first non-digit; empty when unreadable.
+std::string uptime() {
+  std::string s;
+  std::FILE* f = std::fopen("/proc/uptime", "r");
+  if (f == nullptr) return s;
+  char buf[30] = {};
+  std::size_t n = std::fread(buf, 1, 29, f);
+  std::fclose(f);
+  for (std::size_t i = 0; i < n && buf[i] >= '0' && buf[i] <= '9'; ++i) s += buf[i];
+  return s;
+}
+
+std::string parte_relogio() {
+  std::string up = uptime();
+  time_t agora = ::time(nullptr);
+  struct tm g;
+  ::gmtime_r(&agora, &g);
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "[up=%s%s]GMT:%d/%d/%d %02d:%02d:%02d(%lu)%c%c%c%c%c%c", up.c_str(),
+                up.empty() ? "" : "s", g.tm_mday, g.tm_mon + 1, g.tm_year + 1900, g.tm_hour, g.tm_min, g.tm_sec,
+                static_cast<unsigned long>(agora), GENLOG_byte_compactado(static_cast<unsigned>(g.tm_mday)),
+                GENLOG_byte_compactado(static_cast<unsigned>(g.tm_mon + 1)),
+                GENLOG_byte_compactado(static_cast<unsigned>(g.tm_year % 100)),
+                GENLOG_byte_compactado(static_cast<unsigned>(g.tm_hour)),
+                GENLOG_byte_compactado(static_cast<unsigned>(g.tm_min)),
+                GENLOG_byte_compactado(static_cast<unsigned>(g.tm_sec)));
+  return buf;
+}
+
+void banner(GENLOG_def* def, const char* texto, unsigned flags) {
+  genlog::prefixo(def, flags);
+  char linha[120];
+  std::snprintf(linha, sizeof linha, "%s %s%s.", def->nome != nullptr ? def->nome : "", texto,
+                parte_relogio().c_str());
+  genlog::saida_texto(def, linha);
+  genlog::saida(def, '\n');
+}
+
+bool cria_arquivo(const GENLOG_def* def, const std::string& caminho) {
+  std::FILE* f = std::fopen(caminho.c_str(), "wb");
+  if (f == nullptr) return false;
+  char cab[512];
+  int n = std::snprintf(cab, sizeof cab, "~$|%s|%u|%u|%u|%u|%ld|%u|%u|%u|\r\n", def->nome != nullptr ? def->nome : "",
+                        def->prefixo, def->opcoes, def->modo_arquivo, def->xor_, static_cast<long>(def->tamanho),
+                        def->enchimento, static_cast<unsigned>(def->manter), static_cast<unsigned>(def->apagar));
+  n = std::min<int>(n, static_cast<int>(sizeof cab) - 1);
+  std::fwrite(cab, 1, static_cast<std::size_t>(n), f);
+  if (!acrescenta(def))
+    for (int64_t i = n; i < def->tamanho; ++i) std::fputc(def->enchimento, f);
+  return std::fclose(f) == 0;
+}
+
+void abre(GENLOG_def* def) {
+  GENLOG_estado* e = def->estado;
+  if (e == nullptr || def->aberto) return;
+  const std::string caminho = caminho_arquivo(def);
+  if (caminho.empty()) return;
+  bool criado = false;
+  if (!yv::file_exists(caminho)) {
+    if (!cria_arquivo(def, caminho)) return;
+    criado = true;
+  }
+  std::FILE* f;
+  if (acrescenta(def)) {
+    f = std::fopen(caminho.c_str(), "ab");
+    if (f == nullptr) return;
+  } else {
+    f = std::fopen(caminho.c_str(), "r+b");
+    if (f == nullptr) return;
+    int64_t pos = 0;
+    for (int c; (c = std::fgetc(f)) != EOF && c != def->enchimento;) ++pos;
+    if (std::fseek(f, static_cast<long>(pos), SEEK_SET) != 0) {
+      std::fclose(f);
+      return;
+    }
+    def->posicao = pos;
+  }
+  e->arquivo = f;
+  def->aberto = 1;
+  if (criado) banner(def, "criado(lnx)", kPrefixoCriado);
+  genlog::anuncia(def);
+}
+
+void fecha(GENLOG_def* def) {
+  GENLOG_estado* e = def->estado;
+  if (e != nullptr && e->arquivo != nullptr) std::fclose(e->arquivo);
+  if (e != nullptr) e->arquivo = nullptr;
+  def->aberto = 0;
+}
+
+// One step back: a calendar day, or a month with the day lowered to fit.
+// February has 29 days in every year divisible by 4.
+void volta(bool por_mes, int& ano, int& mes, int& dia) {
+  auto dias_no_mes = [](int m, int a) {
+    static const int kDias[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return m == 2 && a % 4 == 0 ? 29 : kDias[(m - 1) % 12];
+  };
+  if (por_mes || --dia < 1) {
+    if (--mes < 1) {
+      mes = 12;
+      --ano;
+    }
+    int ultimo = dias_no_mes(mes, ano);
+    dia = por_mes ? std::min(dia, ultimo) : ultimo;
+  }
+}
+
+void limpa_passado(GENLOG_def* def) {
+  if (!diario(def)) return;
+  const bool por_mes = mensal(def);
+  if (def->manter == 0) def->manter = por_mes ? 1 : 11;
+  if (def->apagar == 0) def->apagar = por_mes ? 2 : 60;
+  unsigned char r[6];
+  le_relogio(def, r);
+  int ano = RTCLOCK_ano_com_quatro(de_bcd(r[2])), mes = de_bcd(r[1]), dia = de_bcd(r[0]);
+  if (mes < 1 || mes > 12 || dia < 1 || dia > 31) return;
+  for (int i = 0; i < def->manter; ++i) volta(por_mes, ano, mes, dia);
+  for (int i = 0; i < def->apagar; ++i) {
+    volta(por_mes, ano, mes, dia);
+    std::string velho = nome_do_dia(def, ano, mes, dia);
+    if (yv::file_exists(velho)) ::unlink(velho.c_str());
+  }
+}
+
+void inicio_dia(GENLOG_def* def) {
+  genlog::fecha_com_texto(def, "fechado");
+  if (!diario(def) && def->caminho != nullptr) ::unlink(def->caminho);
+  def->anunciado = 0;
+  abre(def);
+  genlog::fecha_se_necessario(def);
+}
+
+bool termina_com(const char* nome, const char* fim) {
+  std::size_t n = std::strlen(nome), m = std::strlen(fim);
+  return n >= m && std::strcmp(nome + n - m, fim) == 0;
+}
+
+void zipa(GENLOG_def* def, void* sessao) {
+  genlog::linha(def, GENLOG_LOCAL_FLUSH | GENLOG_LOCAL_FECHA, "zip.");
+  genlog::fecha_com_texto(def, "fechado");
+  const char* pasta = def->nome != nullptr ? def->nome : "";
+  auto insere = [&](const std::string& caminho, const std::string& nome) {
+#ifdef GENLOG_TEM_ARCHSEL
+    YZIPx_sessao_insere_arq(static_cast<YZIP_sessao*>(sessao), caminho.c_str(), nome.c_str(), pasta);
+#else
+    (void)sessao; (void)caminho; (void)nome; (void)pasta;
+#endif
+  };
+  if (!diario(def)) {
+    if (def->caminho == nullptr) return;
+    const char* barra = std::strrchr(def->caminho, '/');
+    insere(def->caminho, barra != nullptr ? barra + 1 : def->caminho);
+    return;
+  }
+  const std::string dir = diretorio_log(def);
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (d == nullptr) return;
+  std::vector<std::string> nomes;
+  while (const dirent* en = ::readdir(d))
+    if (termina_com(en->d_name, ".YL1") || termina_com(en->d_name, ".YL0")) nomes.emplace_back(en->d_name);
+  ::closedir(d);
+  std::sort(nomes.begin(), nomes.end());
+  for (const std::string& n : nomes) insere(dir + "/" + n, n);
+}
+
+}  // namespace
+
+namespace genlog {
+
+void bruto(GENLOG_def* def, int c) {
+  GENLOG_estado* e = def->estado;
+  if (e == nullptr) return;
+  if (!def->aberto) abre(def);
+  if (!def->aberto || e->arquivo == nullptr) return;
+  if (!acrescenta(def) && def->posicao >= def->tamanho) return;  // a full fixed-size file does not wrap
+  if (def->modo_arquivo & GENLOG_ARQ_XOR) c ^= def->xor_;
+  std::fputc(c & 0xFF, e->arquivo);
+  ++def->posicao;
+  std::clearerr(e->arquivo);
+}
+
+void prefixo(GENLOG_def* def, unsigned f) {
+  unsigned char r[6];
+  le_relogio(def, r);
+  const bool compacto = f & GENLOG_PRE_COMPACTO;
+  const bool sep = f & GENLOG_PRE_SEPARADORES;
+  auto valor = [&](unsigned char b) {
+    if (compacto) {
+      saida(def, GENLOG_bcd_compactado(b));
+      return;
+    }
+    char s[4];
+    std::snprintf(s, sizeof s, "%02x", b);
+    saida_texto(def, s);
+  };
+  if (f & GENLOG_PRE_DIA) valor(r[0]);
+  if (f & GENLOG_PRE_MES) {
+    if (sep && (f & GENLOG_PRE_DIA)) saida(def, '/');
+    valor(r[1]);
+  }
+  if (f & GENLOG_PRE_ANO) {
+    if (sep && (f & GENLOG_PRE_MES)) saida(def, '/');
+    if (compacto || !(f & GENLOG_PRE_ANO4)) {
+      valor(r[2]);
+    } else {
+      char s[8];
+      std::snprintf(s, sizeof s, "%04d", RTCLOCK_ano_com_quatro(de_bcd(r[2])));
+      saida_texto(def, s);
+    }
+  }
+  if ((f & (GENLOG_PRE_DIA | GENLOG_PRE_MES | GENLOG_PRE_ANO | GENLOG_PRE_ANO4)) && !compacto) saida(def, ' ');
+  valor(r[3]);
+  if (sep) saida(def, ':');
+  valor(r[4]);
+  if (f & GENLOG_PRE_SEGUNDOS) {
+    if (sep) saida(def, ':');
+    valor(r[5]);
+  }
+  if (!(f & GENLOG_PRE_ROTULO)) {
+    saida(def, ' ');
+  } else if (def->rotulo != nullptr) {
+    saida(def, '<');
+    saida_texto(def, def->rotulo);
+    saida(def, '>');
+  }
+  char tid[24];
+  std::snprintf(tid, sizeof tid, "%ld ", static_cast<long>(::gettid()));
+  saida_texto(def, tid);
+}
+
+void anuncia(GENLOG_def* def) {
+  if (def->anunciado) return;
+  def->anunciado = 1;
+  if (def->modo_arquivo & GENLOG_ARQ_SEM_BANNER) return;
+  saida(def, '\n');
+  banner(def, "aberto(lnx)", def->prefixo);
+}
+
+void flush(GENLOG_def* def) {
+  if (def->aberto && def->estado != nullptr && def->estado->arquivo != nullptr)
+    YntFlushEmArquivo(def->estado->arquivo);
+}
+
+void fecha_se_necessario(GENLOG_def* def) {
+  if ((def->modo_arquivo & GENLOG_ARQ_FECHA) && def->aberto) fecha(def);
+}
+
+void fecha_com_texto(GENLOG_def* def, const char* texto) {
+  if (!def->aberto) return;
+  banner(def, texto != nullptr ? texto : "", def->prefixo);
+  fecha(def);
+}
+
+}  // namespace genlog
+
+extern "C" {
+
+void GENLOGLOCAL_requisita(GENLOG_def* def) {
+  if (def == nullptr) return;
+  if (def->estado == nullptr) def->estado = new (std::nothrow) GENLOG_estado;
+  if (def->estado != nullptr) def->estado->trava.lock();
+}
+
+void GENLOGLOCAL_libera(GENLOG_def* def) {
+  if (def != nullptr && def->estado != nullptr) def->estado->trava.unlock();
+}
+
+void GENLOG_instala(GENLOG_def* def, int reinicia) {
+  genlog::travado(def, [&] {
+    if (diario(def)) ::mkdir(diretorio_log(def).c_str(), 0777);
+    if (reinicia != 0) inicio_dia(def);
+    abre(def);
+    genlog::flush(def);
+    genlog::fecha_se_necessario(def);
+    limpa_passado(def);
+  });
+}
+
+void GENLOG_desinstala(GENLOG_def* def) {
+  if (def == nullptr || def->estado == nullptr) return;
+  genlog::travado(def, [&] {
+    genlog::descarta_buffer(def);
+    genlog::desativa_buffer(def);
+    genlog::fecha_com_texto(def, "fechado");
+    if (!(def->modo_arquivo & GENLOG_ARQ_SEM_BANNER)) {
+      banner(def, "desinstalado", def->prefixo);
+      fecha(def);
+    }
+    def->anunciado = 0;
+  });
+  fecha(def);
+  delete def->estado;
+  def->estado = nullptr;
+}
+
+void GENLOG_fecha(GENLOG_def* def) { genlog::travado(def, [&] { genlog::fecha_com_texto(def, "fechado"); }); }
+
+void GENLOG_fech_com_texto(GENLOG_def* def, const char* texto) {
+  genlog::travado(def, [&] { genlog::fecha_com_texto(def, texto); });
+}
+
+void GENLOG_inicio_dia(GENLOG_def* def) { genlog::travado(def, [&] { inicio_dia(def); }); }
+
+void GENLOG_limpa_passado(GENLOG_def* def) { genlog::travado(def, [&] { limpa_passado(def); }); }
+
+void GENLOG_zipa(GENLOG_def* def, void* sessao) { genlog::travado(def, [&] { zipa(def, sessao); }); }
+
+char* GENLOG_monta_path(const GENLOG_def* def, char* destino) {
+  if (destino == nullptr) return nullptr;
+  yv::guard_void([&] {
+    std::string d;
+    if (def != nullptr && diario(def)) {
+      d = diretorio_log(def);
+    } else if (def != nullptr && def->caminho != nullptr) {
+      const char* barra = std::strrchr(def->caminho, '/');
+      if (barra != nullptr) d.assign(def->caminho, barra);
+    }
+    yv::copy_text(destino, GENLOG_TAM_PATH, d);
+  });
+  return destino;
+}
+
+const char* GENLOG_path_base(void) {
+  return yv::guard<const char*>("", [] { return base().c_str(); });
+}
+
+void GENLOGLOCAL_flush(GENLOG_def* def) {
+  if (def != nullptr) genlog::flush(def);
+}
+
+void GENLOGLOCAL_fech_se_necessario(GENLOG_def* def) {
+  if (def != nullptr) genlog::fecha_se_necessario(def);
+}
+
+void GENLOGLOCAL_fech_com_texto(GENLOG_def* def, const char* texto) {
+  if (def != nullptr) yv::guard_void([&] { genlog::fecha_com_texto(def, texto); });
+}
+
+void GENLOGLOCAL_fecha(GENLOG_def* def) { GENLOGLOCAL_fech_com_texto(def, "fechado"); }
+
+}  // extern "C"
