@@ -1,0 +1,239 @@
+// State files and working memory of the simulated printer: the numbered files
+// of a state directory, the working-memory image (MT) with its checksum, the
+// engine context shared by the command path, and the creation of a new state
+// directory. The working memory and the context are process-global and used
+// from one thread only.
+#ifndef YV_MOTOR_ESTADO_H
+#define YV_MOTOR_ESTADO_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "motor_bcd.h"
+
+// Numbered files of a state directory (motor_arquivo_estado).
+enum motor_arquivo_estado {
+  MOTOR_ARQ_SINAL = 2,        // flag: one line feed, written at creation
+  MOTOR_ARQ_INTERVENCAO = 3,  // flag: technical intervention on
+  MOTOR_ARQ_VERAO = 4,        // flag: summer time on
+  MOTOR_ARQ_MF = 6,           // fiscal memory, 524288 bytes
+  MOTOR_ARQ_MT = 8,           // working memory image
+  MOTOR_ARQ_INICIADO = 9,     // flag: the engine was initialised here
+};
+
+constexpr int MOTOR_TAM_MF = 524288;
+constexpr int MOTOR_TAM_MT = 31140;
+constexpr int MOTOR_MAX_DIRETORIO = 255;
+constexpr int MOTOR_MAX_RESPOSTA = 500;
+constexpr int MOTOR_MAX_NOME_MODELO = 20;
+
+// Result codes used by the state and printing routines.
+enum {
+  MOTOR_OK = 0,
+  MOTOR_NAO_SUPORTADO = 15,
+  MOTOR_INDISPONIVEL = 39,
+};
+
+// Totaliser indices of the day totalisers and receipt partials.
+enum {
+  MOTOR_TOT_ISS = 10,
+  MOTOR_TOT_F = 12,
+  MOTOR_TOT_I = 13,
+  MOTOR_TOT_N = 14,
+  MOTOR_TOT_DESCONTO = 15,
+  MOTOR_TOT_CANCELAMENTO = 16,
+  MOTOR_TOT_ACRESCIMO = 17,
+  MOTOR_TOT_CNF = 21,         // 21-40 non-fiscal document types 1-20
+  MOTOR_TOT_PAGAMENTO = 41,   // 41-60 payment forms 1-20
+  MOTOR_TOTALIZADORES = 61,
+  MOTOR_TOT_NENHUM = 62,      // "no last item"
+};
+
+// The clock record (motor_relogio); BCD unless said.
+struct motor_relogio {
+  unsigned char seculo;   // 0x20 for 1901-2000, 0x21 for 2001-2100
+  unsigned char ano;      // year modulo 100
+  unsigned char mes;
+  unsigned char dia;
+  unsigned char hora;
+  unsigned char minuto;
+  unsigned char segundo;
+  unsigned char zero;
+  unsigned char verao;    // binary 0/1
+} __attribute__((packed));
+static_assert(sizeof(motor_relogio) == 9);
+
+// One registered item of the receipt (motor_item).
+struct motor_item {
+  unsigned char flags;          // bit 0 cancelled
+  motor_valor desconto;
+  motor_valor acrescimo;
+  motor_valor valor;
+  unsigned char totalizador;    // binary
+} __attribute__((packed));
+static_assert(sizeof(motor_item) == 26);
+
+// The working memory as stored in file 8. Binary multi-byte fields are
+// little-endian (the host's order).
+struct motor_memoria_trabalho {
+  unsigned char flags;                  // 0 bit 0 MF not numbered, bit 1 intervention seen, bit 2 programming invalid
+  unsigned char numero_ecf[2];          // 1
+  unsigned char decimais;               // 3 binary, must be 2
+  unsigned char aliquotas[14][2];       // 4 nn.nn %: 0-9 ICMS, 10-13 ISS
+  unsigned char cnf[20][17];            // 32 flag byte (bit 0 negative) and a 16-character name
+  unsigned char pagamentos[20][16];     // 372
+  unsigned char lacuna_692[40];
+  char contribuinte[5][44];             // 732
+  char cabecalho[5][44];                // 952 "!" first prints double width
+  unsigned char bloqueia_desconto_iss;  // 1172
+  unsigned char lacuna_1173[3];
+  // Totals block (motor_totais), 1176-2251, guarded by the checksum.
+  unsigned char estado;                 // 1176 document state 1-13
+  unsigned char data[3];                // 1177 movement date: day, month, two-digit year
+  unsigned char coo[3];                 // 1180
+  unsigned char coi[3];                 // 1183 first COO of the day
+  unsigned char gnf[3];                 // 1186
+  unsigned char clx[2];                 // 1189
+  unsigned char cfc[2];                 // 1191
+  motor_valor gtf;                      // 1193
+  motor_valor gti;                      // 1201
+  motor_valor totalizadores[61];        // 1209
+  motor_valor parciais[61];             // 1697
+  motor_valor total_cupom;              // 2185
+  motor_valor pago;                     // 2193
+  motor_valor troco;                    // 2201
+  unsigned char contadores_cnf[20][2];  // 2209
+  unsigned char ccf[3];                 // 2249
+  unsigned char lacuna_2252[98];
+  unsigned char resumo_mf[18];          // 2350 reply of 0x51: fabrication number (4) first
+  unsigned char relogio_corrigido;      // 2368
+  unsigned char tipo_documento;         // 2369 0-19 non-fiscal type, 99 sale or linked
+  unsigned char coo_ultimo[3];          // 2370
+  motor_valor valor_ultimo;             // 2373
+  unsigned char tipo_ultimo;            // 2381
+  unsigned char lacuna_2382[4];
+  unsigned char cabecalho_impresso;     // 2386
+  unsigned char cabecalho_pedido;       // 2387
+  char marca[20];                       // 2388
+  char modelo[20];                      // 2408
+  unsigned char publicidade_impressa;   // 2428
+  unsigned char ajuste_subtotal_feito;  // 2429
+  uint32_t inicio_dia;                  // 2430 ticks
+  uint32_t ultimo_xz;                   // 2434 ticks
+  uint32_t decorrido_xz;                // 2438 ticks
+  uint32_t soma_vendas;                 // 2442 ticks
+  uint32_t duracao_venda;               // 2446 ticks
+  uint32_t prazo_z;                     // 2450 clock units
+  uint32_t inicio_documento;            // 2454 clock units
+  uint32_t inicio_venda;                // 2458 ticks
+  motor_relogio relogio;                // 2462
+  unsigned char lacuna_2471[4];
+  unsigned char contador_linhas;        // 2475 line of the current 10-line block
+  uint16_t checksum;                    // 2476
+  unsigned char eventos[12];            // 2478
+  unsigned char registro_dia[200];      // 2490
+  unsigned char item_impressao[2];      // 2690
+  unsigned char lacuna_2692[6];
+  motor_valor valor_trabalho;           // 2698 amount of the last parsed argument
+  unsigned char numero_trabalho;        // 2706
+  unsigned char lacuna_2707;
+  unsigned char contador_trabalho[2];   // 2708
+  unsigned char lacuna_2710[12];
+  unsigned char cursor[8];              // 2722 a pointer once; meaningless in a file
+  unsigned char lacuna_2730[16];
+  char digitos[59];                     // 2746 digit work area of the number parser
+  unsigned char indice_ultima_linha;    // 2805
+  unsigned char lacuna_2806[173];
+  unsigned char faixa_inicio[3];        // 2979 CRZ (2 bytes) or date (3 bytes)
+  unsigned char faixa_fim[3];           // 2982
+  unsigned char contribuinte_trabalho[227];  // 2985
+  motor_valor valor_ultimo_item;        // 3212
+  unsigned char indice_ultimo_item;     // 3220 62 = none
+  motor_valor razao_ajuste;             // 3221 6 decimals
+  motor_valor parcela_ajuste;           // 3229
+  motor_valor liquido_item;             // 3237
+  uint16_t itens;                       // 3245
+  uint16_t tam_subtotal;                // 3247
+  char linha_subtotal[59];              // 3249 first byte 0 = none
+  unsigned char lacuna_3308[41];
+  unsigned char autenticacoes;          // 3349
+  motor_valor valor_autenticacao;       // 3350
+  uint16_t acumuladores_gravados;       // 3358
+  unsigned char acumulador[10];         // 3360 amount and 16-bit count of restart events
+  unsigned char acumuladores[11][10];   // 3370
+  unsigned char lacuna_3480[12];
+  char descritivas[5][59];              // 3492
+  char publicidade[8][59];              // 3787
+  motor_item itens_tabela[1000];        // 4259
+  unsigned char lacuna_30259[881];
+} __attribute__((packed));
+static_assert(sizeof(motor_memoria_trabalho) == MOTOR_TAM_MT);
+
+constexpr int MOTOR_TOTAIS_INICIO = 1176;
+constexpr int MOTOR_TOTAIS_FIM = 2251;  // inclusive
+constexpr int MOTOR_PROGRAMAVEL_INICIO = 1;
+constexpr int MOTOR_PROGRAMAVEL_FIM = 1174;
+
+extern motor_memoria_trabalho motor_mt;
+
+// The engine context (motor_contexto): process-global, not persisted.
+struct motor_contexto {
+  char diretorio_configurado[MOTOR_MAX_DIRETORIO + 1];  // empty = working directory
+  bool configuracao_lida;
+  bool porta_iniciada;
+  bool habilitado;
+  char diretorio_carregado[MOTOR_MAX_DIRETORIO + 1];
+  bool carregado;
+  bool mt_presente;   // only then is the working memory written back
+  bool alterado;      // the last command changed the working memory
+  unsigned char resposta[MOTOR_MAX_RESPOSTA];
+  int16_t tam_resposta;
+  bool troca_numero_ecf;
+  unsigned char numero_ecf[2];
+  bool tem_nome_modelo;
+  char nome_modelo[MOTOR_MAX_NOME_MODELO + 1];
+  const char* cursor;  // the argument of the current command
+};
+
+extern motor_contexto motor_ctx;
+
+// Sets the reply of the current command (length 0 clears it); longer replies are cut.
+void motor_responde(const void* dados, int tamanho);
+
+// File operations on the numbered files of a directory. Result 1 on any
+// failure, else 0 unless said; they never log.
+
+// The path of file n: the directory, a "/" when the directory is not empty and
+// does not end in one, and "Q47Q%04d.XXX" with n modulo 10000. 1 when it does
+// not fit the destination (which then holds an empty text).
+int motor_arq_nome(char* dest, size_t tam, const char* dir, int n);
+int motor_arq_existe(const char* dir, int n);  // 1 when it exists, else 0
+int motor_arq_apaga(const char* dir, int n);
+int motor_arq_renomeia(const char* dir, int n, int m);
+// Creates the flag file (one line feed) only when absent.
+int motor_arq_cria_sinalizador(const char* dir, int n);
+// Appends; text mode when texto is nonzero. 1 on a short write.
+int motor_arq_acrescenta(const char* dir, int n, const void* buf, int tam, int texto);
+// Synchronous writes from offset 0 without truncation, then a flush to disk.
+int motor_arq_grava_sincrono(const char* dir, int n, const void* buf, int tam);
+// Reads tam bytes from the start; 1 on a short read.
+int motor_arq_le(const char* dir, int n, void* buf, int tam);
+// Writes tam bytes at an offset of an existing file.
+int motor_arq_grava_trecho(const char* dir, int n, long offset, const void* buf, int tam);
+int motor_arq_le_trecho(const char* dir, int n, long offset, void* buf, int tam);
+// Creates (truncating) a file of tam bytes of one byte value.
+int motor_arq_cria(const char* dir, int n, long tam, int valor);
+
+// Working memory.
+// Writes the whole working memory to file 8 of the loaded directory when it is present.
+void motor_salva_mt();
+uint16_t motor_calcula_checksum();
+void motor_atualiza_checksum();
+int motor_confere_checksum();  // 1 when the stored checksum is right
+
+// Creates a state directory (fiscal memory, working memory, flag files) and
+// initialises it through the guarded executor; progress goes to standard
+// output with verbosity 3 or more. 0, or the code of the first command that failed.
+int motor_cria_memorias(const char* dir, const char* fabricacao, int verbosidade);
+
+#endif

@@ -1,0 +1,97 @@
+// The printer port: every line the engine prints and every question it asks
+// about the device go through this interface. The base class is the null
+// printer of the simulated-printer driver (fixed answers, nothing printed);
+// an emulator library derives its adapter from it and installs it with
+// motor_instala_porta, overriding only what its printer does differently.
+#ifndef YV_MOTOR_PORTA_H
+#define YV_MOTOR_PORTA_H
+
+#include <cstddef>
+
+class motor_porta {
+ public:
+  virtual ~motor_porta() = default;
+
+  // Start hook, run once per process before the first command.
+  virtual void inicia() {}
+  // An option token of the engine's option files; 1 when accepted.
+  virtual int trata_argumento(const char* /*token*/) { return 1; }
+  virtual int colunas() { return 56; }
+  // Model number of the version reply.
+  virtual int modelo() { return 47; }
+  // Byte 4 of the version reply (lines fed before a cut on receipt printers).
+  virtual int linhas_avanco() { return 6; }
+  // Byte 7 of the version reply.
+  virtual int flag_impressora() { return 0; }
+  // Byte 8 of the version reply; bit 1 slip printing.
+  virtual int capacidades() { return 3; }
+  virtual int tem_cmc7() { return 0; }
+  // Reads a CMC-7 line into out (size bytes); nonzero = failure.
+  virtual int le_cmc7(char* out, size_t size) {
+    if (out != nullptr && size > 0) out[0] = '\0';
+    return 1;
+  }
+  virtual int tem_cheque() { return 0; }
+  // 0 ready; 1 and other values are reported as printer faults.
+  virtual int estado() { return 0; }
+  // Bit 0 drawer open, bit 1 paper end, bit 5 the third sensor.
+  virtual int sensores() { return estado() == 0 ? 0x7C : 0x7E; }
+  // One line (its characters and a line feed, NUL-terminated) in single or
+  // double width. 0 printed; MOTOR_PORTA_OCUPADA while busy (the engine then
+  // retries); other answers are ignored.
+  virtual int imprime_linha(const char* /*linha*/, int /*dupla*/) { return 0; }
+  // The pause between two tries of a line the port answered busy for.
+  virtual void pausa_ocupada();
+  virtual void abre_gaveta() {}
+  virtual void avanca_papel() {}
+  // Slip set-up: stores the slip width and line count; 0 on success.
+  virtual int prepara_slip(int flag, int* largura, int* linhas) {
+    if (largura != nullptr) *largura = 79;
+    if (linhas != nullptr) *linhas = flag ? 13 : 2;
+    return 0;
+  }
+  // Prints the authentication line; nonzero = failure.
+  virtual int autentica(const char* /*texto*/) { return 0; }
+  // Barcode and QR code; 1 printed. The null printer prints text blocks.
+  virtual int codigo_barras(int tipo, const char* dados);
+  virtual int qrcode(const char* dados);
+  // The document in the transfer buffer; 1 cannot print it, 2 nothing to print.
+  virtual int imprime_xml(int /*subendereco*/, const char* texto) {
+    return texto != nullptr && texto[0] != '\0' ? 1 : 2;
+  }
+  virtual int numero_info() { return 22; }
+  virtual void texto_info(char* out, size_t size) {
+    if (out != nullptr && size > 0) out[0] = '\0';
+  }
+  // The port asks to close a linked document or a report now.
+  virtual int fecha_vinculado_agora() { return 0; }
+  virtual int fecha_relatorio_agora() { return 0; }
+  virtual int pronta() { return 1; }
+  // Polled inside the engine's waits.
+  virtual void atende() {}
+};
+
+constexpr int MOTOR_PORTA_OCUPADA = 1;
+// A line the port keeps answering busy for is given up after this many tries,
+// each after the port's pause (50 ms by default, so about 30 s): long enough
+// for a real printer's paper feed or cover, short enough not to hang the POS.
+constexpr int MOTOR_PORTA_TENTATIVAS = 600;
+
+// The installed port (the null printer until one is installed). Never null.
+motor_porta& motor_porta_atual();
+// Installs a port; null restores the null printer. The caller keeps ownership
+// and keeps the port alive while installed.
+void motor_instala_porta(motor_porta* porta);
+
+// Role-named entries over the installed port.
+void motor_impressora_inicia();
+int motor_impressora_trata_argumento(const char* token);
+int motor_impressora_colunas();
+int motor_impressora_modelo();
+int motor_impressora_codigo_barras(int tipo, const char* dados);
+int motor_impressora_qrcode(const char* dados);
+int motor_impressora_imprime_xml(int subendereco, const char* texto);
+int motor_impressora_pega_numero_info();
+void motor_impressora_pega_texto_info(char* out, size_t size);
+
+#endif

@@ -1,0 +1,36 @@
+// The engine clock: the clock record read from the system clock (one hour
+// ahead while summer time is on), clock units of 2 seconds counted from
+// 1 January 1996, and the date and time helpers of the other engine routines.
+#ifndef YV_MOTOR_RELOGIO_H
+#define YV_MOTOR_RELOGIO_H
+
+#include <cstdint>
+
+#include "motor_estado.h"
+
+// Fills the record from the system clock; summer time follows flag file 4 of
+// the loaded directory. Always 0.
+int motor_le_relogio(motor_relogio* r);
+// The current time in clock units.
+uint32_t motor_agora();
+// The record in clock units; 0 before 1996 (1 January 1996 00:00:00 is 43200).
+uint32_t motor_tempo_em_unidades(const motor_relogio* r);
+// The first two digits of the record's year as one BCD byte (0x19, 0x20, 0x21).
+unsigned char motor_seculo_do_ano(const motor_relogio* r);
+// Day, month, two-digit year of the record.
+void motor_pega_data(unsigned char* dest, const motor_relogio* r);
+// The four-digit year of a two-digit one under the engine's pivot
+// (motor_papel.ano_virada: years below it are 20yy).
+int motor_ano_completo(int ano2);
+// 3-byte dates (day, month, two-digit year): 1, 0 or -1.
+int motor_compara_data(const unsigned char* a, const unsigned char* b);
+int motor_compara_data_base(const unsigned char* a, const unsigned char* b);
+// Hour and minute (2 BCD bytes): 1, 0 or -1.
+int motor_compara_hora(const unsigned char* a, const unsigned char* b);
+// 1 when month, day, hour, minute and second are valid.
+int motor_data_hora_valida(const motor_relogio* r);
+// Create or remove flag file 4 of the loaded directory; 0, or 1 on failure.
+int motor_entra_horario_verao();
+int motor_sai_horario_verao();
+
+#endif
