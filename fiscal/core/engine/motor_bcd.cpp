@@ -7,8 +7,6 @@
 
 namespace {
 
-unsigned char bcd_de_dois(int v) { return static_cast<unsigned char>((v / 10) << 4 | (v % 10)); }
-
 // The scratch area of the multiplication and division: three rows of 24
 // base-100 digits, least significant first.
 constexpr int kDigitos = 24;
@@ -113,8 +111,8 @@ int motor_bcd_invalido(const unsigned char* b, int n) {
 
 void motor_bcd_de_int(unsigned char* dest, int valor) {
   unsigned v = static_cast<unsigned>(valor) % 10000u;
-  dest[0] = bcd_de_dois(static_cast<int>(v / 100));
-  dest[1] = bcd_de_dois(static_cast<int>(v % 100));
+  dest[0] = motor_int_para_bcd(static_cast<int>(v / 100));
+  dest[1] = motor_int_para_bcd(static_cast<int>(v % 100));
 }
 
 int motor_bcd_para_int(unsigned char b) { return (b >> 4) * 10 + (b & 0x0F); }
@@ -141,7 +139,7 @@ void motor_bcd_soma(unsigned char* dest, const unsigned char* a, const unsigned 
   for (int i = n - 1; i >= 0; --i) {
     int s = motor_bcd_para_int(a[i]) + motor_bcd_para_int(b[i]) + vai;
     vai = s / 100;
-    dest[i] = bcd_de_dois(s % 100);
+    dest[i] = motor_int_para_bcd(s % 100);
   }
 }
 
@@ -150,7 +148,7 @@ void motor_bcd_subtrai(unsigned char* dest, const unsigned char* a, const unsign
   for (int i = n - 1; i >= 0; --i) {
     int s = motor_bcd_para_int(a[i]) - motor_bcd_para_int(b[i]) - empresta;
     empresta = s < 0;
-    dest[i] = bcd_de_dois(s < 0 ? s + 100 : s);
+    dest[i] = motor_int_para_bcd(s < 0 ? s + 100 : s);
   }
 }
 
@@ -159,7 +157,7 @@ void motor_bcd_incrementa(unsigned char* dest, const unsigned char* src, int n) 
   for (int i = n - 1; i >= 0; --i) {
     int s = motor_bcd_para_int(src[i]) + vai;
     vai = s / 100;
-    dest[i] = bcd_de_dois(s % 100);
+    dest[i] = motor_int_para_bcd(s % 100);
   }
 }
 
@@ -192,7 +190,7 @@ void motor_bcd_multiplica(unsigned char* dest, const unsigned char* a, const uns
       if (sobe) pr[k] = 0;
     }
   }
-  for (int i = 0; i < 8; ++i) dest[i] = bcd_de_dois(pr[18 - i]);
+  for (int i = 0; i < 8; ++i) dest[i] = motor_int_para_bcd(pr[18 - i]);
 }
 
 void motor_bcd_divide(unsigned char* dest, const unsigned char* a, const unsigned char* b) {
@@ -211,8 +209,10 @@ void motor_bcd_divide(unsigned char* dest, const unsigned char* a, const unsigne
   int quociente[kDigitos + 12] = {};
   for (int peso = deslocamentos; peso >= kMenorPeso; --peso) {
     if (!motor_bcd_nao_zero(dividendo, kDigitos) || !motor_bcd_nao_zero(divisor, kDigitos)) break;
+    // Aligned operands give at most 99 subtractions; the bound only keeps
+    // bytes that are not BCD from looping.
     int vezes = 0;
-    while (motor_bcd_compara(dividendo, divisor, kDigitos) >= 0) {
+    while (vezes < 100 && motor_bcd_compara(dividendo, divisor, kDigitos) >= 0) {
       motor_bcd_subtrai(dividendo, dividendo, divisor, kDigitos);
       ++vezes;
     }
@@ -224,7 +224,7 @@ void motor_bcd_divide(unsigned char* dest, const unsigned char* a, const unsigne
     motor_bcd_desloca_direita(divisor, kDigitos);
   }
   // Times 10^6: the digit of weight 100^-3 is the last of the 8 result bytes.
-  for (int i = 0; i < 8; ++i) dest[7 - i] = bcd_de_dois(quociente[-3 - kMenorPeso + i]);
+  for (int i = 0; i < 8; ++i) dest[7 - i] = motor_int_para_bcd(quociente[-3 - kMenorPeso + i]);
 }
 
 void motor_bcd_desloca_direita(unsigned char* b, int n) {

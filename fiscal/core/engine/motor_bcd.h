@@ -41,6 +41,8 @@ int motor_bcd_invalido(const unsigned char* b, int n);
 // Two bytes, value modulo 10000.
 void motor_bcd_de_int(unsigned char* dest, int valor);
 int motor_bcd_para_int(unsigned char b);
+// One byte of two digits, 0-99.
+inline unsigned char motor_int_para_bcd(int v) { return static_cast<unsigned char>((v / 10) << 4 | (v % 10)); }
 int motor_bcd2_para_int(const unsigned char* b);
 
 // 1 when a > b, -1 when a < b, 0 when equal.

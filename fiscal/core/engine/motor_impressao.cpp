@@ -20,8 +20,6 @@ constexpr int kMaxLinhasArquivo = 9;
 
 char g_arquivo_cabecalho[MOTOR_MAX_ARQ_CABECALHO + 1] = "";
 
-unsigned char bcd(int v) { return static_cast<unsigned char>((v / 10) << 4 | (v % 10)); }
-
 char* dois_digitos(char* p, unsigned char b) {
   motor_bcd_para_texto(p, &b, 1);
   return p + 2;
@@ -54,7 +52,7 @@ int formata_campo(char* p, const motor_campo_modelo& campo) {
     case 1: {
       // An 8-byte amount: integer bytes before the last, the decimal byte last.
       if (n <= 16) {
-        int inteiros = n - 1 < 7 ? n - 1 : 7;
+        int inteiros = n - 1 < 0 ? 0 : (n - 1 < 7 ? n - 1 : 7);
         motor_bcd_para_texto(p, v + 7 - inteiros, inteiros);
         p += 2 * inteiros;
       } else {
@@ -68,7 +66,7 @@ int formata_campo(char* p, const motor_campo_modelo& campo) {
     case 2:
       if (campo.formato & 0x08) {
         int ano = motor_ano_completo(motor_bcd_para_int(v[2]));
-        p = escreve_data(p, v[0], v[1], bcd(ano / 100 % 100), v[2]);
+        p = escreve_data(p, v[0], v[1], motor_int_para_bcd(ano / 100 % 100), v[2]);
       } else {
         const motor_relogio* r = static_cast<const motor_relogio*>(campo.valor);
         p = escreve_data(p, r->dia, r->mes, motor_seculo_do_ano(r), r->ano);

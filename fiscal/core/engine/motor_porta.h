@@ -43,7 +43,14 @@ class motor_porta {
   // The pause between two tries of a line the port answered busy for.
   virtual void pausa_ocupada();
   virtual void abre_gaveta() {}
-  virtual void avanca_papel() {}
+  // Paper step: linhas > 0 feeds that many empty lines; 0 or less feeds the
+  // port's own amount and cuts where the printer can.
+  virtual void avanca_papel(int /*linhas*/) {}
+  // Prints a cheque (only asked when tem_cheque answers nonzero); 0 printed.
+  virtual int cheque(const char* /*banco*/, const char* /*valor*/, const char* /*data*/, const char* /*favorecido*/,
+                     const char* /*cidade*/, const char* /*texto*/) {
+    return 1;
+  }
   // Slip set-up: stores the slip width and line count; 0 on success.
   virtual int prepara_slip(int flag, int* largura, int* linhas) {
     if (largura != nullptr) *largura = 79;

@@ -9,8 +9,6 @@
 
 namespace {
 
-unsigned char bcd(int v) { return static_cast<unsigned char>((v / 10) << 4 | (v % 10)); }
-
 int dias_no_mes(int mes, int ano2) {
   static const int dias[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (mes < 1 || mes > 12) return 0;
@@ -39,13 +37,13 @@ int motor_le_relogio(motor_relogio* r) {
   time_t t = timegm(&tm);
   gmtime_r(&t, &tm);
   int ano = tm.tm_year + 1900;
-  r->seculo = bcd((ano - 1) / 100 + 1);
-  r->ano = bcd(ano % 100);
-  r->mes = bcd(tm.tm_mon + 1);
-  r->dia = bcd(tm.tm_mday);
-  r->hora = bcd(tm.tm_hour);
-  r->minuto = bcd(tm.tm_min);
-  r->segundo = bcd(tm.tm_sec);
+  r->seculo = motor_int_para_bcd((ano - 1) / 100 + 1);
+  r->ano = motor_int_para_bcd(ano % 100);
+  r->mes = motor_int_para_bcd(tm.tm_mon + 1);
+  r->dia = motor_int_para_bcd(tm.tm_mday);
+  r->hora = motor_int_para_bcd(tm.tm_hour);
+  r->minuto = motor_int_para_bcd(tm.tm_min);
+  r->segundo = motor_int_para_bcd(tm.tm_sec);
   r->zero = 0;
   r->verao = verao ? 1 : 0;
   return 0;
@@ -82,7 +80,7 @@ uint32_t motor_agora() {
   return motor_tempo_em_unidades(&r);
 }
 
-unsigned char motor_seculo_do_ano(const motor_relogio* r) { return bcd(ano_do_registro(r) / 100 % 100); }
+unsigned char motor_seculo_do_ano(const motor_relogio* r) { return motor_int_para_bcd(ano_do_registro(r) / 100 % 100); }
 
 void motor_pega_data(unsigned char* dest, const motor_relogio* r) {
   dest[0] = r->dia;

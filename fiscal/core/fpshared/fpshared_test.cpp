@@ -192,3 +192,30 @@ TEST(FpsharedBrascii, LookAlikes) {
     EXPECT_EQ(ECFIF_aponta_tab_brascii()[c.c - 0x80], c.plain);
   }
 }
+
+// The POS's start-up through a loaded driver: hooks installed and options
+// handed over through the driver's handle land in the one shared copy.
+TEST_F(Fpshared, PosStartUpThroughLoadedDriver) {
+  std::string path = yvtest::libdir() + "/libfpshared_fakedriver.so";
+  void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(h, nullptr) << dlerror();
+  auto aviso_hook = reinterpret_cast<ECFIF_pfunc_aviso_t* (*)()>(dlsym(h, "ECFIF_aponta_pfunc_aviso"));
+  auto passo_hook = reinterpret_cast<FPSHARED_pfunc_escalador_t* (*)()>(dlsym(h, "FPSHARED_aponta_pfunc_escalador"));
+  auto veloc = reinterpret_cast<int32_t* (*)()>(dlsym(h, "ECFIF_aponta_veloc_serial"));
+  auto tratou = reinterpret_cast<int (*)(const char*)>(dlsym(h, "ECFIF_tratou_argumento"));
+  auto escalador = reinterpret_cast<void (*)()>(dlsym(h, "FPSHARED_escalador"));
+  ASSERT_TRUE(aviso_hook && passo_hook && veloc && tratou && escalador);
+  *aviso_hook() = aviso;
+  *passo_hook() = passo_pos;
+  *veloc() = 9;
+  EXPECT_EQ(tratou("ecf_parid=par"), 1);
+  g_avisos = 0;
+  g_passos_pos = 0;
+  EXPECT_EQ(ECFIF_avisa_txt_motivo(3, "ImpressoraFalhou"), 77);
+  escalador();
+  EXPECT_EQ(g_avisos, 1);
+  EXPECT_EQ(g_passos_pos, 1);
+  EXPECT_EQ(ECFIF_veloc_serial, 9);
+  EXPECT_EQ(ECFIF_paridade, 2);
+  dlclose(h);
+}
