@@ -1,4 +1,4 @@
-#include "motor_impressao.h"
+#include "motor.h"
 
 #include <gtest/gtest.h>
 
