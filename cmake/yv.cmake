@@ -22,7 +22,8 @@ function(yv_library name)
   if(A_SYSTEM)
     target_link_libraries(${t} PRIVATE ${A_SYSTEM})
   endif()
-  set_property(GLOBAL APPEND PROPERTY YV_DELIVERABLES "${name}=${A_LINKS}")
+  string(REPLACE ";" "," links "${A_LINKS}")
+  set_property(GLOBAL APPEND PROPERTY YV_DELIVERABLES "${name}=${links}")
 endfunction()
 
 # A stand-in for a library outside the system: same file naming, no check of
