@@ -11,10 +11,7 @@
 #include <string>
 #include <vector>
 
-#if __has_include("archsel.h")
 #include "archsel.h"
-#define GENLOG_TEM_ARCHSEL 1
-#endif
 #include "dict.h"
 #include "genlog_interno.hpp"
 #include "path.h"
@@ -245,16 +242,12 @@ bool termina_com(const char* nome, const char* fim) {
   return n >= m && std::strcmp(nome + n - m, fim) == 0;
 }
 
-void zipa(GENLOG_def* def, void* sessao) {
+void zipa(GENLOG_def* def, YZIP_holder* sessao) {
   genlog::linha(def, GENLOG_LOCAL_FLUSH | GENLOG_LOCAL_FECHA, "zip.");
   genlog::fecha_com_texto(def, "fechado");
   const char* pasta = def->nome != nullptr ? def->nome : "";
   auto insere = [&](const std::string& caminho, const std::string& nome) {
-#ifdef GENLOG_TEM_ARCHSEL
-    YZIPx_sessao_insere_arq(static_cast<YZIP_sessao*>(sessao), caminho.c_str(), nome.c_str(), pasta);
-#else
-    (void)sessao; (void)caminho; (void)nome; (void)pasta;
-#endif
+    YZIPx_sessao_insere_arq(sessao, caminho.c_str(), nome.c_str(), pasta);
   };
   if (!diario(def)) {
     if (def->caminho == nullptr) return;
@@ -413,7 +406,7 @@ void GENLOG_inicio_dia(GENLOG_def* def) { genlog::travado(def, [&] { inicio_dia(
 
 void GENLOG_limpa_passado(GENLOG_def* def) { genlog::travado(def, [&] { limpa_passado(def); }); }
 
-void GENLOG_zipa(GENLOG_def* def, void* sessao) { genlog::travado(def, [&] { zipa(def, sessao); }); }
+void GENLOG_zipa(GENLOG_def* def, YZIP_holder* sessao) { genlog::travado(def, [&] { zipa(def, sessao); }); }
 
 char* GENLOG_monta_path(const GENLOG_def* def, char* destino) {
   if (destino == nullptr) return nullptr;

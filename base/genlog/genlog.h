@@ -16,6 +16,8 @@
 #include <stdarg.h>
 #include <stdint.h>
 
+#include "archive.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -107,9 +109,10 @@ void GENLOG_limpa_passado(GENLOG_def* def);
 
 /* Writes the line "zip.", closes the file with "fechado" and adds the log's
    files (every .YL1 and .YL0 of the log directory, or the single file) to
-   the archive session of the archive selector, under the folder `nome`.
-   The caller opens and closes the session; the files stay where they are. */
-void GENLOG_zipa(GENLOG_def* def, void* sessao);
+   the archive session (YZIPx_sessao_inicia and YZIPx_configura of the
+   archive selector), under the folder `nome`. The caller opens and closes
+   the session; the files stay where they are. */
+void GENLOG_zipa(GENLOG_def* def, YZIP_holder* sessao);
 
 /* Writes into destino (at least GENLOG_TAM_PATH bytes) the log directory
    (daily or monthly mode) or the directory part of `caminho`; answers destino. */

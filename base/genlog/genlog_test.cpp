@@ -8,55 +8,21 @@
 #include <cstdarg>
 #include <ctime>
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "archsel.h"
 #include "fakeclock.hpp"
+#include "genlog_teste.hpp"
 #include "yvtest.hpp"
 
 namespace fs = std::filesystem;
+using genlog_teste::com_carimbos;
+using genlog_teste::tid;
 
 namespace {
-
-std::string tid() { return std::to_string(::gettid()); }
-
-// The banners end in a stamp of the real clock and the system uptime, which
-// no test controls: each one is checked against the real time here, and the
-// expected text says "{T}" where one stands.
-std::vector<std::string> carimbos(const std::string& arquivo, time_t desde) {
-  static const std::regex re(R"(\[up=(\d*)(s?)\]GMT:(\d+)/(\d+)/(\d+) (\d\d):(\d\d):(\d\d)\((\d+)\)(......))");
-  std::vector<std::string> achados;
-  const time_t ate = ::time(nullptr);
-  for (auto it = std::sregex_iterator(arquivo.begin(), arquivo.end(), re); it != std::sregex_iterator(); ++it) {
-    const std::smatch& m = *it;
-    EXPECT_EQ(m[1].length() > 0, m[2].length() > 0) << m.str();
-    time_t t = std::stol(m[9].str());
-    EXPECT_GE(t, desde);
-    EXPECT_LE(t, ate);
-    struct tm g;
-    ::gmtime_r(&t, &g);
-    const int campos[6] = {g.tm_mday, g.tm_mon + 1, g.tm_year + 1900, g.tm_hour, g.tm_min, g.tm_sec};
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(std::stoi(m[3 + i].str()), campos[i]) << m.str();
-    const int compactos[6] = {g.tm_mday, g.tm_mon + 1, g.tm_year % 100, g.tm_hour, g.tm_min, g.tm_sec};
-    for (int i = 0; i < 6; ++i)
-      EXPECT_EQ(m[10].str()[static_cast<std::size_t>(i)], GENLOG_byte_compactado(static_cast<unsigned>(compactos[i])));
-    achados.push_back(m.str());
-  }
-  return achados;
-}
-
-// The expected bytes with the file's own (checked) stamps put in place of {T}.
-std::string com_carimbos(std::string esperado, const std::string& arquivo, time_t desde) {
-  std::vector<std::string> c = carimbos(arquivo, desde);
-  std::size_t i = 0;
-  for (std::size_t p; (p = esperado.find("{T}")) != std::string::npos; ++i)
-    esperado.replace(p, 3, i < c.size() ? c[i] : "(no stamp in the file)");
-  EXPECT_EQ(i, c.size()) << "stamps in the file";
-  return esperado;
-}
 
 class Genlog : public ::testing::Test {
  protected:
@@ -70,8 +36,7 @@ class Genlog : public ::testing::Test {
   void TearDown() override { yvtest::fakeclock_clear(); }
 
   void expect_arquivo(const std::string& caminho, const std::string& esperado) {
-    std::string arquivo = yvtest::read_file(caminho);
-    EXPECT_EQ(arquivo, com_carimbos(esperado, arquivo, inicio)) << caminho;
+    genlog_teste::expect_arquivo(caminho, esperado, inicio);
   }
 
   time_t inicio = 0;
@@ -458,4 +423,42 @@ TEST(GenlogHelpers, CompactCodeAndMirror) {
   EXPECT_EQ(GENLOG_embaralha_caracter('A', 'A', 'Z'), 'Z');
   EXPECT_EQ(GENLOG_embaralha_caracter('1', 'A', 'Z'), '1');
   EXPECT_EQ(GENLOG_embaralha_caracter(GENLOG_embaralha_caracter('q', ' ', '~'), ' ', '~'), 'q');
+}
+
+// Every .YL1 and .YL0 of the log directory goes into the archive under the
+// log's name, through the selector and the archive library it loads.
+TEST_F(Genlog, ZipaArchivesEveryLogFileOfTheDirectory) {
+  if (!fs::exists(yvtest::libdir() + "/libyvarchive.so.u64")) GTEST_SKIP() << "archive library not built";
+  fs::create_directories(base + "/LGSOAP");
+  yvtest::write_file(base + "/LGSOAP/20261205.YL1", "old day\r\n");
+  yvtest::write_file(base + "/LGSOAP/20261130.YL0", "older\r\n");
+  yvtest::write_file(base + "/LGSOAP/notes.txt", "not a log\r\n");
+  GENLOG_def d = canal_diario();
+  GENLOG_instala(&d, 0);
+  GENLOG_printf(&d, "before");
+
+  YZIP_holder h{};
+  ASSERT_EQ(YZIPx_sessao_inicia(&h), 0);
+  fs::create_directory("arc");
+  ASSERT_EQ(YZIPx_configura(&h, "arc", nullptr, "logs.gz", 0), 0);
+  GENLOG_zipa(&d, &h);
+  ASSERT_EQ(YZIPx_fecha_zip(&h), 0);
+  YZIPx_sessao_encerra(&h);
+  GENLOG_printf(&d, "after");
+  GENLOG_desinstala(&d);
+
+  fs::create_directory("out");
+  ASSERT_EQ(YZIPx_unzip_arq("arc/logs.gz", "out", 0, nullptr, nullptr), 0);
+  std::set<std::string> nomes;
+  for (auto& e : fs::directory_iterator("out/LGSOAP")) nomes.insert(e.path().filename().string());
+  EXPECT_EQ(nomes, (std::set<std::string>{"20261130.YL0", "20261205.YL1", "20261214.YL1"}));
+  EXPECT_EQ(yvtest::read_file("out/LGSOAP/20261205.YL1"), "old day\r\n");
+  const std::string t = tid();
+  const std::string hoje = "~$|LGSOAP|66|0|13|0|102400|26|12|10|\r\n" + kCriadoSemRotulo + t +
+                           " LGSOAP criado(lnx){T}.\r\n\r\nAKU " + t + " LGSOAP aberto(lnx){T}.\r\n" +
+                           linha42("before") + linha42("zip.");
+  expect_arquivo("out/LGSOAP/20261214.YL1", hoje);
+  // The files stay, and the log goes on in today's file.
+  expect_arquivo(base + "/LGSOAP/20261214.YL1",
+                 hoje + linha42("after") + "AKU " + t + " LGSOAP desinstalado{T}.\r\n");
 }
