@@ -33,6 +33,9 @@
 #define YV_RECTABLE_H
 
 #include <stdint.h>
+#ifndef __cplusplus
+#include <assert.h> /* static_assert in C11 */
+#endif
 #include <stdio.h>
 
 #ifdef __cplusplus
@@ -107,13 +110,8 @@ typedef struct RECTABLE_contexto {
   void* direto;             /* direct-mode area, null until needed */
 } __attribute__((packed)) RECTABLE_contexto;
 
-#ifdef __cplusplus
 static_assert(sizeof(RECTABLE_slot) == 21, "grouped slot layout");
 static_assert(sizeof(RECTABLE_contexto) == 216, "context layout");
-#else
-_Static_assert(sizeof(RECTABLE_slot) == 21, "grouped slot layout");
-_Static_assert(sizeof(RECTABLE_contexto) == 216, "context layout");
-#endif
 
 /* Settings of the default context, copied into it once at its first use
    (later changes do not reach it): flags 0, no directory, prefix "TBA",
