@@ -8,59 +8,36 @@
 
 #include "fixval_testing.hpp"
 #include "porc.h"
+#include "porc_testing.hpp"
 
 namespace {
 
 using yvtest::fv;
+using yvtest::pc;
 using yvtest::units;
+using yvtest::val;
 
 // The reference: the exact product, cut toward zero to the digits the type's
 // rule looks at (none, one or two beyond the cent), then rounded down, half
 // up or half to even; negative amounts are always cut toward zero.
-const char* const kScript = R"PY(
-import sys
-from decimal import Decimal, getcontext, ROUND_DOWN, ROUND_HALF_UP, ROUND_HALF_EVEN
-getcontext().prec = 60
+const char* const kWant = R"PY(
 DEC = {'0': 0, '1': 1, '2': 2, '4': 4}
 BITS = {'0': 8, '1': 16, '2': 16, '4': 32}
-def trunc(x): return int(x.to_integral_value(rounding=ROUND_DOWN))
-n = bad = 0
-for line in open(sys.argv[1]):
-    kind, t, mode, a, p, got = line.split()
+def want(f):
+    kind, t, mode, a, p = f
     a, p = int(a), int(p)
     if kind == 'mul':
         exact = Decimal(a) * p / Decimal(10) ** DEC[t] / 100
         extra = {'t': 0, 'u': 1, 'n': 2}[mode]
         cut = Decimal(trunc(exact.scaleb(extra))).scaleb(-extra)
         rule = ROUND_DOWN if mode == 't' or cut < 0 else (ROUND_HALF_UP if mode == 'u' else ROUND_HALF_EVEN)
-        want = int(cut.to_integral_value(rounding=rule))
-    else:
-        if p == 0:
-            want = 0
-        else:
-            num = a * 100 if t == '4' else a
-            pct = trunc(Decimal(num * 10000) / p)
-            want = trunc(Decimal(pct) / {'0': 100, '1': 10, '2': 1, '4': 1}[t]) % (1 << BITS[t])
-    n += 1
-    if want != int(got):
-        bad += 1
-        print('mismatch', line.strip(), 'want', want)
-print('checked', n, 'mismatches', bad)
+        return int(cut.to_integral_value(rounding=rule))
+    if p == 0:
+        return 0
+    num = a * 100 if t == '4' else a
+    pct = trunc(Decimal(num * 10000) / p)
+    return trunc(Decimal(pct) / {'0': 100, '1': 10, '2': 1, '4': 1}[t]) % (1 << BITS[t])
 )PY";
-
-template <typename P>
-P pc(uint64_t v) {
-  P p;
-  for (std::size_t i = 0; i < sizeof p.b; ++i) p.b[i] = static_cast<unsigned char>(v >> (8 * i));
-  return p;
-}
-
-template <typename P>
-uint64_t val(const P& p) {
-  uint64_t v = 0;
-  for (std::size_t i = sizeof p.b; i-- > 0;) v = v << 8 | p.b[i];
-  return v;
-}
 
 template <typename P>
 struct Ops {
@@ -113,6 +90,6 @@ TEST(PorcDecimal, AgreesWithPythonDecimal) {
   generate<PORC1>({"1", 65535, 50, {PORC1_multiplica, PORC1_multipl_arred, PORC1_multipl_arr_nbr}, PORC1_divide}, rng, data, lines);
   generate<PORC2>({"2", 65535, 500, {PORC2_multiplica, PORC2_multipl_arred, PORC2_multipl_arr_nbr}, PORC2_divide}, rng, data, lines);
   generate<PORC4>({"4", 10000000, 50000, {PORC4_multiplica, PORC4_multipl_arred, PORC4_multipl_arr_nbr}, PORC4_divide}, rng, data, lines);
-  std::string out = yvtest::run_python(kScript, data.str());
+  std::string out = yvtest::check_with_python(kWant, data.str());
   EXPECT_EQ(out, "checked " + std::to_string(lines) + " mismatches 0\n");
 }

@@ -7,25 +7,14 @@
 #include <string>
 
 #include "fixval_testing.hpp"
+#include "porc_testing.hpp"
 
 namespace {
 
 using yvtest::fv;
+using yvtest::pc;
 using yvtest::units;
-
-template <typename P>
-P pc(uint64_t v) {
-  P p;
-  for (std::size_t i = 0; i < sizeof p.b; ++i) p.b[i] = static_cast<unsigned char>(v >> (8 * i));
-  return p;
-}
-
-template <typename P>
-uint64_t val(const P& p) {
-  uint64_t v = 0;
-  for (std::size_t i = sizeof p.b; i-- > 0;) v = v << 8 | p.b[i];
-  return v;
-}
+using yvtest::val;
 
 template <typename P>
 int64_t apply(void (*op)(FIXVAL*, const FIXVAL*, const P*), int64_t a, uint64_t p) {

@@ -16,28 +16,19 @@ using yvtest::units;
 
 // Each line: operation, operands in units (2 decimals; p in hundredths of a
 // percent), our result in units.
-const char* const kScript = R"PY(
-import sys
-from decimal import Decimal, getcontext, ROUND_DOWN
-getcontext().prec = 60
+const char* const kWant = R"PY(
 C = Decimal('0.01')
 def d(u): return Decimal(int(u)) / 100
-def cents(x): return int((x.quantize(C, rounding=ROUND_DOWN) * 100).to_integral_value())
-n = bad = 0
-for line in open(sys.argv[1]):
-    op, a, b, got = line.split()
+def cents(x): return trunc(x.quantize(C, rounding=ROUND_DOWN) * 100)
+def want(f):
+    op, a, b = f
     A, B = d(a), d(b)
-    if op == 'add': want = cents(A + B)
-    elif op == 'sub': want = cents(A - B)
-    elif op == 'mul': want = cents(A * B)
-    elif op == 'div': want = cents(A / B) if B != 0 else 0
-    elif op == 'pmul': want = cents(A * (Decimal(int(b)) / 100) / 100)
-    elif op == 'pdiv': want = cents(A / B * 100) if B != 0 else 0
-    n += 1
-    if want != int(got):
-        bad += 1
-        print('mismatch', line.strip(), 'want', want)
-print('checked', n, 'mismatches', bad)
+    if op == 'add': return cents(A + B)
+    if op == 'sub': return cents(A - B)
+    if op == 'mul': return cents(A * B)
+    if op == 'div': return cents(A / B) if B != 0 else 0
+    if op == 'pmul': return cents(A * (Decimal(int(b)) / 100) / 100)
+    if op == 'pdiv': return cents(A / B * 100) if B != 0 else 0
 )PY";
 
 int64_t random_amount(std::mt19937_64& rng, int max_digits) {
@@ -91,6 +82,6 @@ TEST(FixvalDecimal, ArithmeticAgreesWithPythonDecimal) {
     _VALOR_porc_mul(&r, &fa, p);
     line("pmul", a, p, units(r));
   }
-  std::string out = yvtest::run_python(kScript, data.str());
+  std::string out = yvtest::check_with_python(kWant, data.str());
   EXPECT_EQ(out, "checked " + std::to_string(lines) + " mismatches 0\n");
 }

@@ -32,19 +32,37 @@ int64_t units(const V& value) {
   return u;
 }
 
-// Runs a python3 script over a data file in the working directory and
-// answers what it printed (the arithmetic is checked against python's own
-// decimal module, an implementation independent of ours).
-inline std::string run_python(const std::string& script, const std::string& data) {
-  std::FILE* f = std::fopen("check.py", "w");
-  if (f == nullptr) return "cannot write check.py";
-  std::fputs(script.c_str(), f);
-  std::fclose(f);
-  f = std::fopen("data.txt", "w");
-  if (f == nullptr) return "cannot write data.txt";
-  std::fputs(data.c_str(), f);
-  std::fclose(f);
-  std::FILE* p = ::popen("python3 check.py data.txt 2>&1", "r");
+// Checks results against python3's decimal module, an implementation
+// independent of ours. `want` is python source defining want(fields): the
+// expected integer for the fields of one data line, less its last field,
+// which holds our result. Answers "checked N mismatches M" and a line per
+// mismatch.
+inline std::string check_with_python(const std::string& want, const std::string& data) {
+  static const char kDriver[] = R"PY(
+import sys
+from decimal import Decimal, getcontext, ROUND_DOWN, ROUND_HALF_UP, ROUND_HALF_EVEN
+getcontext().prec = 60
+def trunc(x): return int(x.to_integral_value(rounding=ROUND_DOWN))
+exec(open(sys.argv[1]).read())
+n = bad = 0
+for line in open(sys.argv[2]):
+    fields = line.split()
+    w = want(fields[:-1])
+    n += 1
+    if w != int(fields[-1]):
+        bad += 1
+        print('mismatch', line.strip(), 'want', w)
+print('checked', n, 'mismatches', bad)
+)PY";
+  auto write = [](const char* path, const std::string& text) {
+    std::FILE* f = std::fopen(path, "w");
+    if (f == nullptr) return false;
+    std::fputs(text.c_str(), f);
+    return std::fclose(f) == 0;
+  };
+  if (!write("driver.py", kDriver) || !write("want.py", want) || !write("data.txt", data))
+    return "cannot write the check files";
+  std::FILE* p = ::popen("python3 driver.py want.py data.txt 2>&1", "r");
   if (p == nullptr) return "cannot run python3";
   std::string out;
   char buf[512];
