@@ -3,7 +3,6 @@
 #include "serport.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/select.h>
 #include <unistd.h>
 
@@ -292,13 +291,8 @@ TEST(Serport, DefaultHooksDropSpecialBytes) {
 // A port whose descriptor is 1024 or above works in every mode; monta_select
 // leaves it out of the application's fd_sets instead of writing past them.
 TEST(Serport, DescriptorAboveFdSetSize) {
-  struct rlimit rl;
-  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &rl), 0);
-  if (rl.rlim_max < 1100) GTEST_SKIP() << "descriptor limit too low";
-  rl.rlim_cur = rl.rlim_max < 4096 ? rl.rlim_max : 4096;
-  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &rl), 0);
-  std::vector<int> held;
-  for (int fd; (fd = dup(0)) >= 0 && fd < 1030;) held.push_back(fd);
+  yvrig::HighDescriptors high;
+  if (!high.ok()) GTEST_SKIP() << "descriptor limit too low";
   yvrig::Line line(1);
   open_9600(1);
   ASSERT_GE(SERPORT_tab_portas[1].descritor, FD_SETSIZE);
@@ -322,5 +316,4 @@ TEST(Serport, DescriptorAboveFdSetSize) {
   EXPECT_EQ(sel.escrita.maior, -1);
   sel.prontos = 1;
   EXPECT_EQ(SERPORT_tratou_select(&sel), 0);
-  for (int fd : held) close(fd);
 }

@@ -8,6 +8,8 @@
 #include <poll.h>
 #include <stdarg.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/select.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <termios.h>
@@ -470,5 +472,23 @@ void Clock::advance_ms(int64_t ms) { g_elapsed_us.fetch_add(ms * 1000); }
 void Clock::advance_us(int64_t us) { g_elapsed_us.fetch_add(us); }
 void Clock::auto_step_us(int64_t us) { g_auto_us.store(us); }
 int64_t Clock::elapsed_us() const { return g_elapsed_us.load(); }
+
+// ---- HighDescriptors ---------------------------------------------------------------
+
+HighDescriptors::HighDescriptors() {
+  struct rlimit rl;
+  if (::getrlimit(RLIMIT_NOFILE, &rl) != 0 || rl.rlim_max < FD_SETSIZE + 64) return;
+  rl.rlim_cur = rl.rlim_max < 4096 ? rl.rlim_max : 4096;
+  if (::setrlimit(RLIMIT_NOFILE, &rl) != 0) return;
+  for (int fd; (fd = ::dup(0)) >= 0;) {
+    held_.push_back(fd);
+    if (fd >= FD_SETSIZE + 4) break;
+  }
+  ok_ = !held_.empty() && held_.back() >= FD_SETSIZE;
+}
+
+HighDescriptors::~HighDescriptors() {
+  for (int fd : held_) ::close(fd);
+}
 
 }  // namespace yvrig

@@ -168,6 +168,22 @@ class Clock {
   int64_t elapsed_us() const;
 };
 
+// Makes the next descriptors the process opens number FD_SETSIZE (1024) or
+// more, by raising the soft limit and holding low ones, for as long as it
+// lives. ok() is false when the hard limit does not allow it.
+class HighDescriptors {
+ public:
+  HighDescriptors();
+  ~HighDescriptors();
+  HighDescriptors(const HighDescriptors&) = delete;
+  HighDescriptors& operator=(const HighDescriptors&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  bool ok_ = false;
+  std::vector<int> held_;
+};
+
 }  // namespace yvrig
 
 #endif

@@ -1,0 +1,320 @@
+// Listening over loopback: the poll form, hand-overs with callbacks, workers,
+// deadlines, release while threads run, and the accept server object.
+#include <dlfcn.h>
+#include <netdb.h>
+
+#include <atomic>
+#include <cstring>
+
+#include "rig.hpp"
+#include "sock.h"
+#include "sock_testutil.hpp"
+
+using namespace socktest;
+
+namespace {
+
+// Host-name look-ups fail while this is set (a host whose name does not resolve).
+std::atomic<bool> g_unresolvable{false};
+
+YSQT_ender any_local() { return loopback(0); }
+
+// Polls until the answer leaves 0 (real time, at most 2 s).
+int poll_listen(YSQT_ctrl* l, YSQT_ctrl* out, int flags = 0, YSQT_func_conexao cb = nullptr, void* user = nullptr,
+                int value = 0) {
+  int res = 0;
+  for (int i = 0; i < 2000 && (res = YSQT_ve_listen_acabou_mt(l, out, flags, cb, user, value)) == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return res;
+}
+
+template <typename P>
+bool eventually(P pred) {
+  for (int i = 0; i < 2000; ++i) {
+    if (pred()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return pred();
+}
+
+// Connects a client record to the port and waits for the attempt to end.
+void connect_to(Record& c, uint16_t port, const char* ip = "127.0.0.1") {
+  YSQT_ender e;
+  ASSERT_EQ(YSQT_inet_addr(&e, ip, port), 0);
+  ASSERT_EQ(YSQT_dispara_conexao(c.r, &e, 0, nullptr), 0);
+  ASSERT_EQ(wait_connect(c.r), 1);
+}
+
+// The client's own address, as the server sees it.
+YSQT_ender local_of(YSQT_ctrl* r) {
+  YSQT_ender a = {};
+  socklen_t len = sizeof a;
+  ::getsockname(*reinterpret_cast<int*>(r), reinterpret_cast<sockaddr*>(&a), &len);
+  return a;
+}
+
+// Waits until the peer closed or reset the connection.
+bool closed_by_peer(YSQT_ctrl* r) {
+  return eventually([r] {
+    char b[16];
+    int n;
+    return YSQT_recebe_um_bloco(r, b, sizeof b, &n) == 2;
+  });
+}
+
+struct Gate {
+  std::atomic<int> entered{0};
+  std::atomic<bool> open{false};
+  std::atomic<int> finished{0};
+  void wait_open() {
+    while (!open.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+};
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) int getaddrinfo(const char* node, const char* service,
+                                                                  const struct addrinfo* hints,
+                                                                  struct addrinfo** res) {
+  if (g_unresolvable.load()) return EAI_NONAME;
+  using Fn = int (*)(const char*, const char*, const struct addrinfo*, struct addrinfo**);
+  static Fn real = reinterpret_cast<Fn>(::dlsym(RTLD_NEXT, "getaddrinfo"));
+  return real(node, service, hints, res);
+}
+
+// The poll form hands over one connection per poll with the client's address;
+// a second client waits until the first was taken; a used port answers 2.
+TEST(Listen, PollForm) {
+  uint16_t port = closed_port();
+  Record l, busy;
+  YSQT_ender local = any_local();
+  ASSERT_EQ(YSQT_dispara_listen(l.r, &local, port, 0), 0);
+  EXPECT_EQ(YSQT_dispara_listen(busy.r, &local, port, 0), 2);
+
+  Record c1, c2, out1, out2;
+  connect_to(c1, port);
+  connect_to(c2, port);
+  ASSERT_EQ(poll_listen(l.r, out1.r), 1);
+  YSQT_ender peer;
+  YSQT_pega_outrolado(out1.r, &peer);
+  YSQT_ender mine = local_of(c1.r);
+  EXPECT_EQ(peer.sin_port, mine.sin_port);
+  EXPECT_EQ(peer.sin_addr.s_addr, mine.sin_addr.s_addr);
+  EXPECT_EQ(YSQT_envia_um_bloco(out1.r, "one", 3, nullptr), 0);
+  EXPECT_EQ(receive_some(c1.r, 3), "one");
+
+  ASSERT_EQ(poll_listen(l.r, out2.r), 1);
+  EXPECT_EQ(YSQT_envia_um_bloco(out2.r, "two", 3, nullptr), 0);
+  EXPECT_EQ(receive_some(c2.r, 3), "two");
+
+  Record never;
+  EXPECT_EQ(YSQT_ve_se_listen_acabou(never.r, out1.r), 2);
+  EXPECT_EQ(YSQT_dispara_aborlisten(l.r, 3), 0);
+  EXPECT_EQ(YSQT_ve_se_aborlisten_acabou(l.r), 1);
+  EXPECT_EQ(YSQT_ve_se_listen_acabou(l.r, out1.r), 2);
+}
+
+// Without clients the poll answers 0 until the deadline of whole seconds, then 3.
+TEST(Listen, Deadline) {
+  Record l, out;
+  YSQT_ender local = any_local();
+  yvrig::Clock clock(1700000000);
+  ASSERT_EQ(YSQT_dispara_listen(l.r, &local, closed_port(), 10), 0);
+  EXPECT_EQ(YSQT_ve_se_listen_acabou(l.r, out.r), 0);
+  clock.advance_ms(9999);
+  EXPECT_EQ(YSQT_ve_se_listen_acabou(l.r, out.r), 0);
+  clock.advance_ms(1);
+  EXPECT_EQ(YSQT_ve_se_listen_acabou(l.r, out.r), 3);
+}
+
+namespace {
+void handshake(YTHREAD_ctrl* thr, YSQT_ctrl* conn, void* user, int value) {
+  auto* g = static_cast<Gate*>(user);
+  if (thr != nullptr && value == 42) g->entered++;
+  YSQT_envia_um_bloco(conn, "hello", 5, nullptr);
+  g->wait_open();
+  g->finished++;
+}
+}  // namespace
+
+// With a callback the polls answer 0 while it runs on its own thread; a later
+// poll hands the connection over.
+TEST(Listen, CallbackThenHandOver) {
+  uint16_t port = closed_port();
+  Record l, c, out;
+  YSQT_ender local = any_local();
+  ASSERT_EQ(YSQT_dispara_listen(l.r, &local, port, 0), 0);
+  connect_to(c, port);
+  Gate g;
+  ASSERT_TRUE(eventually([&] {
+    EXPECT_EQ(YSQT_ve_listen_acabou_mt(l.r, out.r, 0, handshake, &g, 42), 0);
+    return g.entered.load() == 1;
+  }));
+  EXPECT_EQ(receive_some(c.r, 5), "hello");
+  EXPECT_EQ(YSQT_ve_listen_acabou_mt(l.r, out.r, 0, handshake, &g, 42), 0);
+  g.open = true;
+  ASSERT_EQ(poll_listen(l.r, out.r, 0, handshake, &g, 42), 1);
+  EXPECT_EQ(g.finished.load(), 1);
+  EXPECT_EQ(YSQT_envia_um_bloco(out.r, "after", 5, nullptr), 0);
+  EXPECT_EQ(receive_some(c.r, 5), "after");
+}
+
+namespace {
+void echo_once(YTHREAD_ctrl*, YSQT_ctrl* conn, void* user, int) {
+  auto* g = static_cast<Gate*>(user);
+  g->entered++;
+  std::string got = receive_some(conn, 4);
+  YSQT_envia_um_bloco(conn, got.data(), static_cast<int>(got.size()), nullptr);
+  // Held a while, so that releasing the listener must wait for it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  g->finished++;
+}
+}  // namespace
+
+// Asynchronously the connection belongs to the callback and is closed after
+// it; releasing the listener waits for a callback still running.
+TEST(Listen, AsynchronousCallback) {
+  uint16_t port = closed_port();
+  auto* l = static_cast<YSQT_ctrl*>(std::malloc(static_cast<size_t>(YSQT_tam_ctrl)));
+  YSQT_inicializa(l);
+  Record c, out;
+  YSQT_ender local = any_local();
+  ASSERT_EQ(YSQT_dispara_listen(l, &local, port, 0), 0);
+  EXPECT_EQ(YSQT_ve_listen_acabou_mt(l, out.r, YSQT_LISTEN_ASSINCRONO, nullptr, nullptr, 0), 0);
+  connect_to(c, port);
+  Gate g;
+  ASSERT_TRUE(eventually([&] {
+    EXPECT_EQ(YSQT_ve_listen_acabou_mt(l, out.r, YSQT_LISTEN_ASSINCRONO, echo_once, &g, 0), 0);
+    return g.entered.load() == 1;
+  }));
+  EXPECT_EQ(YSQT_envia_um_bloco(c.r, "ping", 4, nullptr), 0);
+  EXPECT_EQ(receive_some(c.r, 4), "ping");
+  YSQT_encerra(l);
+  EXPECT_EQ(g.finished.load(), 1);
+  std::free(l);
+  EXPECT_TRUE(closed_by_peer(c.r));
+}
+
+namespace {
+void greet_and_hold(YTHREAD_ctrl* thr, YSQT_ctrl* conn, void* user, int value) {
+  auto* g = static_cast<Gate*>(user);
+  char b = static_cast<char>('0' + value);
+  YSQT_envia_um_bloco(conn, &b, 1, nullptr);
+  g->entered++;
+  while (!g->open.load()) {
+    YTHREAD_escalador(thr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  g->finished++;
+}
+}  // namespace
+
+// Two workers and three clients: two are served, the third connection is
+// closed at once; a worker's connection closes when its body returns.
+TEST(Listen, Workers) {
+  uint16_t port = closed_port();
+  Record l, c1, c2, c3;
+  YSQT_ender local = any_local();
+  Gate g;
+  ASSERT_EQ(YSQT_dispara_srv_listen(l.r, &local, port, 0, 2, greet_and_hold, &g, 7), 0);
+  connect_to(c1, port);
+  EXPECT_EQ(receive_some(c1.r, 1), "7");
+  connect_to(c2, port);
+  EXPECT_EQ(receive_some(c2.r, 1), "7");
+  connect_to(c3, port);
+  EXPECT_TRUE(closed_by_peer(c3.r));
+  EXPECT_EQ(g.entered.load(), 2);
+  g.open = true;
+  EXPECT_TRUE(closed_by_peer(c1.r));
+  EXPECT_TRUE(closed_by_peer(c2.r));
+  EXPECT_TRUE(eventually([&] { return g.finished.load() == 2; }));
+
+  // Both entries are free again.
+  g.open = false;
+  Record c4;
+  connect_to(c4, port);
+  EXPECT_EQ(receive_some(c4.r, 1), "7");
+  g.open = true;
+}
+
+namespace {
+void block_in_receive(YTHREAD_ctrl*, YSQT_ctrl* conn, void* user, int) {
+  auto* g = static_cast<Gate*>(user);
+  g->entered++;
+  char b;
+  // The worker's socket blocks: only the release of the listener ends this.
+  ::recv(*reinterpret_cast<int*>(conn), &b, 1, 0);
+  g->finished++;
+}
+}  // namespace
+
+// Releasing a listener stops its blocked workers and returns only when they
+// have ended, so nothing they use is freed under them.
+TEST(Listen, ReleaseWaitsForWorkers) {
+  uint16_t port = closed_port();
+  auto* l = static_cast<YSQT_ctrl*>(std::malloc(static_cast<size_t>(YSQT_tam_ctrl)));
+  YSQT_inicializa(l);
+  YSQT_ender local = any_local();
+  Gate g;
+  ASSERT_EQ(YSQT_dispara_srv_listen(l, &local, port, 0, 1, block_in_receive, &g, 0), 0);
+  Record c;
+  connect_to(c, port);
+  ASSERT_TRUE(eventually([&] { return g.entered.load() == 1; }));
+  EXPECT_EQ(YSQT_encerra(l), 0);
+  std::free(l);
+  EXPECT_EQ(g.finished.load(), 0);
+  EXPECT_TRUE(closed_by_peer(c.r));
+}
+
+namespace {
+void greet(YTHREAD_ctrl*, YSQT_ctrl* conn, void*, int) { YSQT_envia_um_bloco(conn, "srv", 3, nullptr); }
+}  // namespace
+
+// The server object on the host's own address: activate, serve, deactivate,
+// activate again; its result codes for bad settings.
+TEST(Listen, ServerObject) {
+  uint16_t port = closed_port();
+  YSQSRV_ctrl* s = nullptr;
+  ASSERT_EQ(YSQSRV_cria(&s, port, 2, greet, nullptr, 0), 0);
+  ASSERT_EQ(YSQSRV_ativa(s), 0);
+  EXPECT_EQ(YSQSRV_ativa(s), 0);
+  char expected[YSQT_TAM_DESCRICAO];
+  YSQT_endereco_local(expected);
+  EXPECT_STREQ(s->endereco, expected);
+  {
+    Record c;
+    connect_to(c, port, s->endereco);
+    EXPECT_EQ(receive_some(c.r, 3), "srv");
+  }
+  EXPECT_EQ(YSQSRV_desativa(s), 0);
+  {
+    Record c;
+    YSQT_ender e;
+    YSQT_inet_addr(&e, s->endereco, port);
+    int start = YSQT_dispara_conexao(c.r, &e, 0, nullptr);
+    if (start == 0) {
+      wait_connect(c.r);
+      EXPECT_EQ(YSQT_continua_conectado(c.r), 7);
+    }
+  }
+  ASSERT_EQ(YSQSRV_ativa(s), 0);
+  {
+    Record c;
+    connect_to(c, port, s->endereco);
+    EXPECT_EQ(receive_some(c.r, 3), "srv");
+  }
+  EXPECT_EQ(YSQSRV_destroi(&s), 0);
+  EXPECT_EQ(s, nullptr);
+
+  ASSERT_EQ(YSQSRV_cria(&s, 0, 1, greet, nullptr, 0), 0);
+  EXPECT_EQ(YSQSRV_ativa(s), 10);
+  YSQSRV_destroi(&s);
+  ASSERT_EQ(YSQSRV_cria(&s, port, 1, greet, nullptr, 0), 0);
+  std::strcpy(s->endereco, "300.1.1.1");
+  EXPECT_EQ(YSQSRV_ativa(s), 163);
+  s->endereco[0] = '\0';
+  g_unresolvable = true;
+  EXPECT_EQ(YSQSRV_ativa(s), 161);
+  g_unresolvable = false;
+  YSQSRV_destroi(&s);
+}
