@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <new>
 #include <string>
 #include <vector>
@@ -55,26 +56,30 @@ void le_relogio(const GENLOG_def* def, unsigned char r[6]) {
   for (int i = 0; i < 6; ++i) r[i] = bcd(campos[i]);
 }
 
-std::string le_base() {
-  std::string base;
+// Process-wide and never destroyed: channels uninstalled by exit handlers
+// still find their directory after static objects are gone.
+char g_base[kMaxBase + 2] = "";
+std::once_flag g_base_lida;
+
+void le_base() {
   YDIC* d = YDIC_constroi();
-  if (d == nullptr) return base;
+  if (d == nullptr) return;
   YDIC_muda_opcoes(d, YDIC_OPC_IGNORA_CAIXA);
   if (YDIC_le_de_arquivo(d, "GENLOGER.CFG") > 0) {
     const char* v = YDIC_recupera(d, "BASE");
     std::size_t n = v != nullptr ? std::strlen(v) : 0;
     if (n >= 1 && n <= kMaxBase) {
-      base = v;
-      if (base.back() != '/') base += '/';
+      std::memcpy(g_base, v, n);
+      if (g_base[n - 1] != '/') g_base[n++] = '/';
+      g_base[n] = '\0';
     }
   }
   YDIC_destroi(d);
-  return base;
 }
 
-const std::string& base() {
-  static const std::string b = le_base();
-  return b;
+const char* base() {
+  std::call_once(g_base_lida, le_base);
+  return g_base;
 }
 
 std::string diretorio_log(const GENLOG_def* def) {
@@ -424,7 +429,7 @@ char* GENLOG_monta_path(const GENLOG_def* def, char* destino) {
 }
 
 const char* GENLOG_path_base(void) {
-  return yv::guard<const char*>("", [] { return base().c_str(); });
+  return yv::guard<const char*>("", [] { return base(); });
 }
 
 void GENLOGLOCAL_flush(GENLOG_def* def) {

@@ -1,0 +1,190 @@
+// The one log front-end source: every channel library is this file built with its family and log name.
+//
+// LOGFRONT_FAMILIA is the export prefix (WSLOG, YSATLOG, FPLOG) and
+// LOGFRONT_NOME the log name and directory of a template channel;
+// LOGFRONT_FISCAL builds the fiscal-printer channel, whose record, directory
+// and mode byte are exported data.
+#include <cstdarg>
+#include <cstdlib>
+#include <string>
+
+#include "genlog.h"
+
+#define LF_CAT_(a, b) a##_##b
+#define LF_CAT(a, b) LF_CAT_(a, b)
+#define LF(nome) LF_CAT(LOGFRONT_FAMILIA, nome)
+#define LF_TEXTO_(x) #x
+#define LF_TEXTO(x) LF_TEXTO_(x)
+
+#if LOGFRONT_FISCAL
+#include "fplog.h"
+
+char FPLOG_path[256] = "/LOG_ECF";
+GENLOG_def FPLOG_def = {"FPLOG", FPLOG_path, nullptr, 0x42, 0, 0x09, 0, 102400, 26, 12, 10, nullptr, 0, 0, 0};
+uint8_t FPLOG_modo = 0;
+uint8_t FPLOG_instalado = 0;
+#else
+#include "logfront.h"
+LOGFRONT_DECLARA(LOGFRONT_FAMILIA)
+#endif
+
+namespace {
+
+#if LOGFRONT_FISCAL
+GENLOG_def& g_registro = FPLOG_def;
+uint8_t& g_instalado = FPLOG_instalado;
+uint8_t g_modo_visto = 0;
+#else
+// Compact time with seconds, append, closed after every write, one file a day.
+GENLOG_def g_registro = {LF_TEXTO(LOGFRONT_NOME), LF_TEXTO(LOGFRONT_NOME), nullptr, 0x42, 0, 0x0D, 0, 102400, 26,
+                         12, 10, nullptr, 0, 0, 0};
+uint8_t g_instalado = 0;
+#endif
+
+bool g_saida_registrada = false;
+
+// atexit from a shared library runs when the process ends or the library is
+// unloaded, whichever comes first.
+void desinstala_na_saida() {
+  if (!g_instalado) return;
+  GENLOG_desinstala(&g_registro);
+  g_instalado = 0;
+}
+
+void registra_saida() {
+  if (g_saida_registrada) return;
+  g_saida_registrada = std::atexit(desinstala_na_saida) == 0;
+}
+
+#if LOGFRONT_FISCAL
+void linha(const char* formato, ...) __attribute__((format(printf, 1, 2)));
+void linha(const char* formato, ...) {
+  va_list args;
+  va_start(args, formato);
+  GENLOG_formata(&g_registro, formato, args);
+  va_end(args);
+}
+#endif
+
+bool instala() {
+  if (!g_instalado) {
+    registra_saida();
+    GENLOG_instala(&g_registro, 0);
+#if LOGFRONT_FISCAL
+    linha("%s=%u.", "FPLOG_modo", FPLOG_modo);
+    g_modo_visto = FPLOG_modo;
+#endif
+    g_instalado = 1;
+  }
+#if LOGFRONT_FISCAL
+  if (FPLOG_modo != g_modo_visto) {
+    linha("%s:%u=>%u.", "FPLOG_modo", g_modo_visto, FPLOG_modo);
+    g_modo_visto = FPLOG_modo;
+  }
+#endif
+  return g_instalado != 0;
+}
+
+#if !LOGFRONT_FISCAL
+// "[title]" before the text; the title is no format, so its '%' are doubled.
+// Without memory for it the line goes out untitled.
+void imprime(int (*escreve)(GENLOG_def*, const char*, va_list), const char* titulo, const char* formato,
+             va_list args) {
+  if (!instala()) return;
+  const char* f = formato != nullptr ? formato : "";
+  std::string com_titulo;
+  if (titulo != nullptr && *titulo != '\0') {
+    try {
+      com_titulo = "[";
+      for (const char* p = titulo; *p != '\0'; ++p) com_titulo += *p == '%' ? "%%" : std::string(1, *p);
+      com_titulo.append("]").append(f);
+      f = com_titulo.c_str();
+    } catch (...) {
+    }
+  }
+  escreve(&g_registro, f, args);
+}
+
+void despeja(const char* titulo, const char* subtitulo, const void* dados, int tamanho, unsigned opcoes) {
+  if (!instala()) return;
+  std::string entre_colchetes;
+  if (titulo != nullptr && *titulo != '\0') {
+    try {
+      entre_colchetes = std::string("[") + titulo + "]";
+    } catch (...) {
+      titulo = nullptr;
+    }
+  }
+  if (titulo != nullptr && *titulo != '\0')
+    GENLOG_opc_dump(&g_registro, entre_colchetes.c_str(), subtitulo, dados, tamanho, opcoes);
+  else
+    GENLOG_opc_dump(&g_registro, subtitulo, nullptr, dados, tamanho, opcoes);
+}
+#endif
+
+}  // namespace
+
+extern "C" {
+
+#if LOGFRONT_FISCAL
+
+void FPLOG_instala(void) { instala(); }
+
+void FPLOG_print(const char* formato, ...) {
+  if (!instala()) return;
+  va_list args;
+  va_start(args, formato);
+  GENLOG_p_print(&g_registro, formato, args);
+  va_end(args);
+}
+
+void FPLOG_dump(const char* titulo, const void* dados, int tamanho) {
+  if (instala()) GENLOG_dump(&g_registro, titulo, nullptr, dados, tamanho);
+}
+
+void FPLOG_txt_dump(const char* titulo, const void* dados, int tamanho) {
+  if (instala()) GENLOG_opc_dump(&g_registro, titulo, nullptr, dados, tamanho, GENLOG_DUMP_TEXTO);
+}
+
+void FPLOG_zipa(YZIP_holder* sessao) {
+  if (instala()) GENLOG_zipa(&g_registro, sessao);
+}
+
+void FPLOG_flush(void) {
+  if (g_instalado) GENLOG_fecha(&g_registro);
+}
+
+void FPLOG_fecha(void) { FPLOG_flush(); }
+
+#else
+
+void LF(zipa)(YZIP_holder* sessao) {
+  if (instala()) GENLOG_zipa(&g_registro, sessao);
+}
+
+void LF(dump)(const char* titulo, const char* subtitulo, const void* dados, int tamanho) {
+  despeja(titulo, subtitulo, dados, tamanho, 0);
+}
+
+void LF(txt_dump)(const char* titulo, const char* subtitulo, const void* dados, int tamanho) {
+  despeja(titulo, subtitulo, dados, tamanho, GENLOG_DUMP_TEXTO);
+}
+
+void LF(lista_print)(const char* titulo, const char* formato, va_list args) {
+  imprime(GENLOG_print, titulo, formato, args);
+}
+
+void LF(p_lista_print)(const char* titulo, const char* formato, va_list args) {
+  imprime(GENLOG_p_print, titulo, formato, args);
+}
+
+void LF(print)(const char* titulo, const char* formato, ...) {
+  va_list args;
+  va_start(args, formato);
+  LF(lista_print)(titulo, formato, args);
+  va_end(args);
+}
+
+#endif
+
+}  // extern "C"

@@ -1,0 +1,41 @@
+/* The log front-end of a channel library: a few functions over the
+   library's own static log record (file logger, genlog.h) that install it
+   on first use, uninstall it at process exit or when the library is
+   unloaded, and forward lines, dumps and compression requests. Each channel
+   library declares the same set under its own family prefix with
+   LOGFRONT_DECLARA (wslog.h, ysatlog.h). The first call of a library must not
+   race with another; lines themselves are serialised by the logger. */
+#ifndef YV_LOGFRONT_H
+#define YV_LOGFRONT_H
+
+#include <stdarg.h>
+
+#include "genlog.h"
+
+#ifdef __cplusplus
+#define LOGFRONT_API extern "C" __attribute__((visibility("default")))
+#else
+#define LOGFRONT_API extern __attribute__((visibility("default")))
+#endif
+
+/* Per family F:
+   F_zipa(sessao): adds the channel's log files to the archive session
+     (GENLOG_zipa).
+   F_dump(titulo, subtitulo, dados, tamanho): hex and ASCII dump.
+   F_txt_dump(titulo, subtitulo, dados, tamanho): text dump.
+   F_print(titulo, formato, ...), F_lista_print(titulo, formato, args),
+   F_p_lista_print(titulo, formato, args): one line.
+   A non-empty titulo is written as it stands in square brackets before the
+   text ("[ABC]x=5"), or as the dump's first title with subtitulo after it;
+   without one the line is the text alone and a dump is titled subtitulo.
+   Every function installs the channel first; none reports a failure. */
+#define LOGFRONT_DECLARA(F) LOGFRONT_DECLARA_(F)
+#define LOGFRONT_DECLARA_(F)                                                                            \
+  LOGFRONT_API void F##_zipa(YZIP_holder* sessao);                                                      \
+  LOGFRONT_API void F##_dump(const char* titulo, const char* subtitulo, const void* dados, int tamanho); \
+  LOGFRONT_API void F##_txt_dump(const char* titulo, const char* subtitulo, const void* dados, int tamanho); \
+  LOGFRONT_API void F##_print(const char* titulo, const char* formato, ...) __attribute__((format(printf, 2, 3))); \
+  LOGFRONT_API void F##_lista_print(const char* titulo, const char* formato, va_list args);             \
+  LOGFRONT_API void F##_p_lista_print(const char* titulo, const char* formato, va_list args);
+
+#endif
