@@ -215,7 +215,7 @@ int write_record(Ctx* c, int table, int index, const void* data, int size, int n
 // that mode (direct: from the direct record's table and size).
 std::string close_table(Ctx* c, int table, int size, int ncache) {
   apply_settings(c);
-  if (DirectTable* t = size > 0 ? direct_for(c, table, size, ncache) : nullptr) {
+  if (DirectTable* t = direct_for(c, table, size, ncache)) {
     direct_close(c, t);
     result_line(c, "TABDIRETO_fecha", table, RECTABLE_OK);
     return file_name(c, static_cast<int>(t->tabela), t->tam);

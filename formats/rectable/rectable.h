@@ -13,9 +13,9 @@
    cache of the first records, only changed bytes written, an accounted memory
    budget); other tables, and all of them when direct mode is off or out of
    memory, go through at most eight buffered streams per context (grouped
-   mode), the ninth table evicting one round robin. Writes in place are synced
-   to disk before the call returns (unless flag 0x02 asks otherwise in grouped
-   mode); a file that grew is synced and closed.
+   mode), the ninth table evicting one round robin. Every write is synced to
+   disk before the call returns, and a file that grew is then closed; in
+   grouped mode flag 0x02 asks for the stream flush alone.
 
    The settings file "RECTABLE.CFG" in the working directory is applied once
    to each context, at the start of its first read, write, close or clear:

@@ -643,3 +643,46 @@ TEST(Rectable, KilledWriterLeavesWholeRecords) {
     EXPECT_EQ(RECTABLE_c_le(t.get(), table, kRecords, buf.data(), kSize), RECTABLE_FIM);
   }
 }
+
+// A grouped failure runs once more after every slot was closed; a direct
+// failure is not retried.
+TEST(Rectable, GroupedFailuresRetriedOnce) {
+  ::mkdir("TBA300.1VN", 0777);  // exists, but cannot be opened as a file
+  ::mkdir("TBA003.1VN", 0777);
+  TableContext t;
+  std::string buf(40, '\xAA');
+  EXPECT_EQ(RECTABLE_c_le(t.get(), 300, 2, buf.data(), 40), RECTABLE_ERRO);
+  EXPECT_EQ(buf, record(40, '\0'));
+  EXPECT_EQ(t.count("falha em fopen(r+),tent=1,errno="), 2);
+  EXPECT_EQ(t.count("RECTABLE_Nc_le(300,2,\"TBA\",\".1VN\"):falha de novo(40)=1"), 1);
+  EXPECT_EQ(t.count("RECTABLE_Nc_le(300,2,\"TBA\",\".1VN\"):falha retentou(40)=1"), 1);
+  EXPECT_EQ(RECTABLE_c_grava(t.get(), 300, 0, buf.data(), 40), RECTABLE_ERRO);
+  EXPECT_EQ(t.count("RECTABLE_c_grava(300,0,\"TBA\",\".1VN\"):falha retentou(40)=1"), 1);
+
+  t.notices.clear();
+  EXPECT_EQ(RECTABLE_c_le(t.get(), 3, 0, buf.data(), 40), RECTABLE_ERRO);
+  EXPECT_EQ(t.notices.size(), 1u);
+  EXPECT_EQ(t.count("Nc_abre(3,0,\"TBA\",\".1VN\"):falha em open(),errno=21["), 1);
+}
+
+// When the memory limit refuses a table its direct record, the table runs in
+// grouped mode.
+TEST(RectableDirect, RefusedRecordFallsBackToGrouped) {
+  yvtest::write_file("RECTABLE.CFG", "KB_LIMITE=50\n");
+  constexpr unsigned long kLimit = 200 * 1024;
+  TableContext t;
+  RECTABLE_Nc_ativa(t.get(), 1, 8, 1);
+  const unsigned long record_cost = memory_of(stats(t.get(), 3)).first - 1632;
+  // One cached record of table 2 leaves less room than a direct record needs.
+  const unsigned long room = kLimit - 1632 - record_cost;
+  const int size = static_cast<int>(room - 2 * record_cost - 8);
+  yvtest::write_file("TBA002.1VN", record(size, 'g'));
+  std::string buf(static_cast<std::size_t>(size), '\0');
+  ASSERT_EQ(RECTABLE_Nc_le(t.get(), 2, 0, buf.data(), size, 1), 0);
+  EXPECT_EQ(memory_of(stats(t.get(), 3)).first, kLimit - record_cost + 1);
+
+  std::string small(4, '\0');
+  EXPECT_EQ(RECTABLE_c_le(t.get(), 3, 0, small.data(), 4), RECTABLE_FIM);
+  EXPECT_TRUE(t->slots[0].aberto);
+  EXPECT_EQ(t->slots[0].tabela, 3);
+}
