@@ -1,0 +1,82 @@
+// Binary blocks to tagged decimal text and back, and the malformed texts.
+#include "binwords.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+TEST(Binwords, Writes) {
+  char t[128];
+  const unsigned char one[8] = {1};
+  EXPECT_STREQ(BINWORDS_codifica(t, one, 8, nullptr), "!_qp1q");
+  EXPECT_STREQ(BINWORDS_codifica(t, one, 8, "X"), "Xqp1q");
+  unsigned char b16[16] = {5};
+  EXPECT_STREQ(BINWORDS_codifica(t, b16, 16, nullptr), "!_qp5q");
+  unsigned char zero[40] = {};
+  EXPECT_STREQ(BINWORDS_codifica(t, zero, 40, nullptr), "!_pp");
+  unsigned char two[16] = {1, 0, 0, 0, 0, 0, 0, 0, 2};
+  EXPECT_STREQ(BINWORDS_codifica(t, two, 16, nullptr), "!_rp1q2r");
+  // A short block is padded: 3 bytes make one word.
+  const unsigned char three[3] = {0x00, 0x01, 0x01};
+  EXPECT_STREQ(BINWORDS_codifica(t, three, 3, nullptr), "!_qp65792q");
+  std::strcpy(t, "junk");
+  EXPECT_STREQ(BINWORDS_codifica(t, zero, 0, nullptr), "");
+  EXPECT_STREQ(BINWORDS_codifica(t, zero, 41, nullptr), "");
+  // The longest text: five words of 20 digits.
+  unsigned char ff[40];
+  std::memset(ff, 0xFF, sizeof ff);
+  BINWORDS_codifica(t, ff, 40, nullptr);
+  EXPECT_EQ(std::strlen(t), 109u);
+}
+
+TEST(Binwords, ReadsAndRefuses) {
+  unsigned char b[40];
+  std::memset(b, 0xEE, sizeof b);
+  EXPECT_EQ(BINWORDS_extraiu(b, 8, "!_qp1q", nullptr), 1);
+  const unsigned char one[8] = {1};
+  EXPECT_EQ(std::memcmp(b, one, 8), 0);
+  EXPECT_EQ(b[8], 0xEE);
+  EXPECT_EQ(BINWORDS_extraiu(b, 40, "!_pp", nullptr), 1);
+  for (unsigned char c : b) EXPECT_EQ(c, 0);
+  EXPECT_EQ(BINWORDS_extraiu(b, 8, "Xqp1qtrailing", "X"), 1);
+  EXPECT_EQ(BINWORDS_extraiu(b, 16, "!_rpq7r", nullptr), 1);  // no digits read as 0
+  EXPECT_EQ(b[0], 0);
+  EXPECT_EQ(b[8], 7);
+
+  std::memset(b, 0xEE, sizeof b);
+  for (const char* bad : {"!_qp1r", "!_vp1v", "!_qx1q", "#_qp1q", "!_qp", "!_q", "!_", "", "!_qp123456789012345678901q",
+                          "!_rp1q"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_EQ(BINWORDS_extraiu(b, 8, bad, nullptr), 0);
+    EXPECT_EQ(b[0], 0xEE);
+  }
+  EXPECT_EQ(BINWORDS_extraiu(b, 0, "!_pp", nullptr), 0);
+  EXPECT_EQ(BINWORDS_extraiu(b, 41, "!_pp", nullptr), 0);
+  EXPECT_EQ(BINWORDS_extraiu(b, 8, nullptr, nullptr), 0);
+}
+
+TEST(Binwords, RoundTrips) {
+  unsigned char ff[40];
+  std::memset(ff, 0xFF, sizeof ff);
+  char t[128];
+  BINWORDS_codifica(t, ff, 8, nullptr);
+  EXPECT_STREQ(t, "!_qp18446744073709551615q");
+  unsigned char back[40] = {};
+  EXPECT_EQ(BINWORDS_extraiu(back, 40, t, nullptr), 1);
+  EXPECT_EQ(std::memcmp(back, ff, 8), 0);
+  unsigned char mix[40];
+  for (int i = 0; i < 40; ++i) mix[i] = static_cast<unsigned char>(i * 37 + 11);
+  mix[32] = mix[33] = 0;
+  for (int len : {1, 7, 8, 9, 23, 40}) {
+    SCOPED_TRACE(len);
+    BINWORDS_codifica(t, mix, len, "@@");
+    std::memset(back, 0, sizeof back);
+    EXPECT_EQ(BINWORDS_extraiu(back, len, t, "@@"), 1);
+    EXPECT_EQ(std::memcmp(back, mix, static_cast<std::size_t>(len)), 0);
+  }
+  // A 20-digit value above 2^64 - 1 wraps.
+  EXPECT_EQ(BINWORDS_extraiu(back, 8, "!_qp18446744073709551617q", nullptr), 1);
+  EXPECT_EQ(back[0], 1);
+  EXPECT_EQ(back[7], 0);
+}
