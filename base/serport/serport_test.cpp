@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "rig.hpp"
+#include "rtclock.h"
 
 namespace {
 
@@ -316,4 +317,35 @@ TEST(Serport, DescriptorAboveFdSetSize) {
   EXPECT_EQ(sel.escrita.maior, -1);
   sel.prontos = 1;
   EXPECT_EQ(SERPORT_tratou_select(&sel), 0);
+}
+
+// A driver-style wait on the clock library: poll the port until an answer or
+// a 10-minute deadline, calling the scheduler step each turn. The device
+// answers 3 virtual minutes after the question, and only while the host holds
+// DTR; the whole wait runs at once on the rig's clock.
+TEST(Serport, DeviceAnswersDuringAVirtualWait) {
+  yvrig::Line line(1);
+  open_9600(1);
+  yvrig::Clock clock;
+  clock.auto_step_us(10000);  // every clock reading moves 10 ms
+  int64_t asked = -1;
+  line.on_step([&](yvrig::Line& l, std::string_view in) {
+    if (in == "ENQ") asked = clock.elapsed_us();
+    if (asked >= 0 && l.dtr() && clock.elapsed_us() - asked >= 180000000) {
+      l.send("ACK");
+      asked = -1;
+    }
+  });
+  queue(1, "ENQ");
+  RTCLOCK_momento start = RTCLOCK_tempo_sistema(nullptr);
+  std::string got;
+  while (got.size() < 3 && RTCLOCK_tempo_sistema(nullptr) < start + 600) {
+    SERPORT_escalador();
+    yvrig::step();
+    got += take_all(1);
+  }
+  EXPECT_EQ(got, "ACK");
+  RTCLOCK_momento waited = RTCLOCK_tempo_sistema(nullptr) - start;
+  EXPECT_GE(waited, 180);
+  EXPECT_LE(waited, 181);
 }

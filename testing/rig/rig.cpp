@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 
 namespace {
@@ -28,6 +29,7 @@ F next_symbol(const char* name) {
 }
 
 using OpenFn = int (*)(const char*, int, ...);
+using FopenFn = FILE* (*)(const char*, const char*);
 using IoctlFn = int (*)(int, unsigned long, ...);
 using TimeFn = time_t (*)(time_t*);
 using GetTimeOfDayFn = int (*)(struct timeval*, void*);
@@ -141,6 +143,23 @@ YVRIG_EXPORT int open(const char* path, int flags, ...) {
 }
 
 YVRIG_EXPORT int open64(const char* path, int flags, ...) __attribute__((alias("open")));
+
+// Device libraries that write to a printer through stdio.
+YVRIG_EXPORT FILE* fopen(const char* path, const char* mode) {
+  yvrig::Line* l = line_by_path(path);
+  if (l == nullptr || mode == nullptr) {
+    static FopenFn f = next_symbol<FopenFn>("fopen");
+    return f(path, mode);
+  }
+  int flags = std::strchr(mode, '+') != nullptr ? O_RDWR : (mode[0] == 'r' ? O_RDONLY : O_WRONLY);
+  int fd = l->open_terminal(flags, 0);
+  if (fd < 0) return nullptr;
+  FILE* f = ::fdopen(fd, mode);
+  if (f == nullptr) ::close(fd);
+  return f;
+}
+
+YVRIG_EXPORT FILE* fopen64(const char* path, const char* mode) __attribute__((alias("fopen")));
 
 YVRIG_EXPORT int __open_2(const char* path, int flags) { return redirect_open(path, flags, 0); }
 YVRIG_EXPORT int __open64_2(const char* path, int flags) { return redirect_open(path, flags, 0); }

@@ -5,7 +5,7 @@
 // yvrig). It defines, inside that executable only (no LD_PRELOAD, so the
 // sanitizers keep working), functions that the libraries then reach through
 // the dynamic linker (test executables link with -rdynamic):
-//   - open/open64: opening a device path that a yvrig::Line registered
+//   - open/open64/fopen: opening a device path that a yvrig::Line registered
 //     ("/dev/ttyS0" for port 1 ...) opens the Line's pseudo-terminal instead;
 //     every other path goes to the real open. The serial library and its
 //     termios code run unchanged.

@@ -8,6 +8,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -34,10 +35,17 @@ TEST(Rig, RedirectsTheDevicePath) {
   EXPECT_EQ(read_now(fd), "pong");
   ::close(fd);
 
+  FILE* f = std::fopen("/dev/ttyS2", "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs("stdio", f);
+  std::fclose(f);
+  EXPECT_EQ(line.receive(), "stdio");
+  EXPECT_EQ(line.opens(), 2);
+
   int other = ::open("probe.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
   ASSERT_GE(other, 0);
   ::close(other);
-  EXPECT_EQ(line.opens(), 1);
+  EXPECT_EQ(line.opens(), 2);
 }
 
 // The modem requests answer the device's lines and record the host's.
