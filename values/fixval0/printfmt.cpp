@@ -18,12 +18,14 @@ struct VaArgs {
   const void* ptr() { return va_arg(ap, const void*); }
 };
 
-// Arguments packed in memory one after the other, without alignment gaps.
+// Arguments packed in memory one after the other, without alignment gaps;
+// without a block every argument reads as zero (a null text or amount).
 struct PackedArgs {
   const unsigned char* p;
   template <typename T>
   T take() {
-    T v;
+    T v{};
+    if (p == nullptr) return v;
     std::memcpy(&v, p, sizeof v);
     p += sizeof v;
     return v;

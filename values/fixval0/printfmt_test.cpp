@@ -109,6 +109,9 @@ TEST(Printf, PackedArguments) {
   g_fail_at = -1;
   EXPECT_EQ(FIXVAL_format(collect, "%*d %ld %s %v %c", block), 26);
   EXPECT_EQ(g_out, "   -3 8589934592 hi 7,00 k");
+  g_out.clear();
+  EXPECT_EQ(FIXVAL_format(collect, "[%d%s%v]", nullptr), 3);
+  EXPECT_EQ(g_out, "[0]");
 }
 
 TEST(Scanfmt, Conversions) {
