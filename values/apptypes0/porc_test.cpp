@@ -1,6 +1,6 @@
 // Percentages: edits, percentage of an amount under the three rules, the
 // percentage one amount is of another, inverse percentages and bases.
-#include "porc.h"
+#include "apptypes0.h"  // the umbrella header brings porc.h
 
 #include <gtest/gtest.h>
 

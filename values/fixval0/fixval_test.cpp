@@ -1,5 +1,5 @@
 // Money value: operand form, arithmetic, wrapping, rounding and plain text.
-#include "fixval.h"
+#include "fixval0.h"  // the umbrella header brings fixval.h
 #include "fixval_testing.hpp"
 
 #include <gtest/gtest.h>
