@@ -178,9 +178,10 @@ typedef int (*FIXVAL_fonte_carac)(int comando);
    cuts every text, numbers included.
    dst has no size: the caller must give room for the whole result. Without
    a precision a conversion writes the longer of its width and its text
-   (22 characters for a 64-bit octal number, 24 for an edited FIXVAL with
-   the default record, the whole string for %s), so a caller sizes dst from
-   its format, bounding every %s with a precision. */
+   (22 characters for a 64-bit octal number, 23 for an edited FIXVAL with
+   the default record and its currency text, the whole string for %s), so a
+   caller sizes dst from its format plus the NUL, bounding every %s with a
+   precision. */
 int FIXVAL_sprintf(char* dst, const char* fmt, ...);
 /* Formats, sending each character to the sink; answers the number of
    characters sent, or -1 as soon as the sink fails (null sink: -1). */
