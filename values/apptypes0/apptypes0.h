@@ -6,5 +6,12 @@
 
 #include "arred.h"
 #include "porc.h"
+#include "datac.h"
+#include "digits.h"
+#include "bitfield.h"
+#include "letters.h"
+#include "binq.h"
+#include "bstr.h"
+#include "codalf.h"
 
 #endif
