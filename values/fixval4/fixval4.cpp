@@ -85,8 +85,8 @@ char* FIXVAL4_formata(char* dst, const char* src) { return _VALOR_formata(dst, s
 char* FIXVAL4_form_prot(char* dst, const char* src) { return _VALOR_form_prot(dst, src); }
 
 char* FIXVAL4_edit_casas(char* dst, const FIXVAL4* v, int32_t k) {
-  if (dst == nullptr || v == nullptr) return dst;
-  char plain[kMaxDecimals + 16];
+  if (dst == nullptr) return dst;
+  char plain[kMaxDecimals + 16] = "";
   FIXVAL4_vtoa(v, plain, k);
   return _VALOR_formata(dst, plain);
 }

@@ -55,6 +55,7 @@ TEST(Fixval4, Edits) {
   EXPECT_STREQ(FIXVAL4_edita(out, &v), "-14.073.748.835,5328");
   EXPECT_STREQ(FIXVAL4_form_prot(out, "1234.5"), "*1.234,5");
   EXPECT_STREQ(FIXVAL4_formata(out, "-1234.5"), "-1.234,5");
+  EXPECT_STREQ(FIXVAL4_edita(out, nullptr), "");
 }
 
 TEST(Fixval4, AssignKeepsSign) {
