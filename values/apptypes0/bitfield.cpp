@@ -1,6 +1,7 @@
 // Bit fields in both bit orders, their log renderings, and boolean tables.
 #include "bitfield.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -209,3 +210,5 @@ int TABBOOL_testa(const TABBOOL* t, int indice) {
 }
 
 }  // extern "C"
+
+static_assert(sizeof(YBTFIELD_campo) == 8 && offsetof(YBTFIELD_campo, deslocamento) == 4);

@@ -304,3 +304,5 @@ YV_CODSTR(50)
 YV_CODSTR(52)
 
 }  // extern "C"
+
+static_assert(sizeof(CODSTR50) == 50 && sizeof(CODSTR52) == 52);
