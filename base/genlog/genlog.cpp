@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <atomic>
 #include <cstring>
 #include <ctime>
@@ -447,3 +448,10 @@ void GENLOGLOCAL_fech_com_texto(GENLOG_def* def, const char* texto) {
 void GENLOGLOCAL_fecha(GENLOG_def* def) { GENLOGLOCAL_fech_com_texto(def, "fechado"); }
 
 }  // extern "C"
+
+// The record is plain data shared with C callers: the same layout in both.
+static_assert(offsetof(GENLOG_def, prefixo) == 24);
+static_assert(offsetof(GENLOG_def, tamanho) == 32);
+static_assert(offsetof(GENLOG_def, manter) == 44);
+static_assert(offsetof(GENLOG_def, estado) == 56);
+static_assert(sizeof(GENLOG_def) == 80);

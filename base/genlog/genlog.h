@@ -62,6 +62,14 @@ extern "C" {
 
 typedef struct GENLOG_estado GENLOG_estado;
 
+/* A record is defined with its first eleven fields; in C++ the logger's own
+   fields then start at zero without a warning for the missing ones. */
+#ifdef __cplusplus
+#define GENLOG_ZERADO_ = {}
+#else
+#define GENLOG_ZERADO_
+#endif
+
 typedef struct {
   const char* nome;     /* first field of the header and word of every banner */
   const char* caminho;  /* single file: its path; daily/monthly: the log directory */
@@ -75,10 +83,10 @@ typedef struct {
   int manter;           /* days (months) before today whose files are kept; 0 = 11 (1) */
   int apagar;           /* older days (months) whose files are deleted; 0 = 60 (2) */
   /* Written by the logger. */
-  GENLOG_estado* estado;
-  int64_t posicao;      /* write position in a fixed-size file */
-  uint8_t aberto;       /* 1 while the file is open */
-  uint8_t anunciado;    /* 1 once "aberto(lnx)" was handled since installation */
+  GENLOG_estado* estado GENLOG_ZERADO_;
+  int64_t posicao GENLOG_ZERADO_;   /* write position in a fixed-size file */
+  uint8_t aberto GENLOG_ZERADO_;    /* 1 while the file is open */
+  uint8_t anunciado GENLOG_ZERADO_; /* 1 once "aberto(lnx)" was handled since installation */
 } GENLOG_def;
 
 /* Installs the record: creates the run-time part and, in daily or monthly

@@ -20,7 +20,7 @@
 #include "fplog.h"
 
 char FPLOG_path[256] = "/LOG_ECF";
-GENLOG_def FPLOG_def = {"FPLOG", FPLOG_path, nullptr, 0x42, 0, 0x09, 0, 102400, 26, 12, 10, nullptr, 0, 0, 0};
+GENLOG_def FPLOG_def = {"FPLOG", FPLOG_path, nullptr, 0x42, 0, 0x09, 0, 102400, 26, 12, 10};
 uint8_t FPLOG_modo = 0;
 uint8_t FPLOG_instalado = 0;
 #else
@@ -37,7 +37,7 @@ uint8_t g_modo_visto = 0;
 #else
 // Compact time with seconds, append, closed after every write, one file a day.
 GENLOG_def g_registro = {LF_TEXTO(LOGFRONT_NOME), LF_TEXTO(LOGFRONT_NOME), nullptr, 0x42, 0, 0x0D, 0, 102400, 26,
-                         12, 10, nullptr, 0, 0, 0};
+                         12, 10};
 uint8_t g_instalado = 0;
 #endif
 
