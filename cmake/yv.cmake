@@ -63,7 +63,7 @@ function(yv_test name)
   target_link_libraries(${name} PRIVATE yvtestmain yvcommon ${A_LINKS})
   set_property(GLOBAL APPEND PROPERTY YV_PROGRAMS ${name})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "YV_LIBDIR=${YV_LIBDIR};ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+    PROPERTIES ENVIRONMENT "YV_LIBDIR=${YV_LIBDIR};ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_odr_violation=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
                TIMEOUT 120)
 endfunction()
 
