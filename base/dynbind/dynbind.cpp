@@ -65,9 +65,12 @@ DYNBIND_ctrl* create(int libraries, int slots, bool lazy) {
 void* open_library(const char* file, int mode) {
 #if defined(__SANITIZE_ADDRESS__)
   // The address sanitizer wraps dlopen, and the dynamic linker would then
-  // search the wrapper's run path instead of ours: call the system's own.
+  // search the wrapper's run path instead of ours: call the C library's own.
   using Open = void* (*)(const char*, int);
-  static const Open system_open = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "dlopen"));
+  static const Open system_open = [] {
+    void* libc = dlopen("libc.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    return libc != nullptr ? reinterpret_cast<Open>(dlsym(libc, "dlopen")) : nullptr;
+  }();
   if (system_open != nullptr) return system_open(file, mode);
 #endif
   return dlopen(file, mode);

@@ -56,6 +56,17 @@ void wait_runs(const Probe& p, int n) {
   while (p.runs < n) std::this_thread::sleep_for(1ms);
 }
 
+// Until the end handler has run (the body's return alone is not the end).
+void wait_ended(YTHREAD_ctrl* t) {
+  for (;;) {
+    pthread_mutex_lock(&t->mutex);
+    uint32_t state = t->estado;
+    pthread_mutex_unlock(&t->mutex);
+    if ((state & YTHREAD_INICIADO) == 0) return;
+    std::this_thread::sleep_for(1ms);
+  }
+}
+
 // The kernel task of a thread disappears once it has fully exited.
 void wait_task_gone(long tid) {
   std::string task = "/proc/self/task/" + std::to_string(tid);
@@ -77,7 +88,8 @@ TEST(Thread, StartJoinAndStartAgain) {
   EXPECT_FALSE(t->estado & YTHREAD_INICIADO);
   // An ended record starts again, even without a join in between.
   EXPECT_EQ(YTHREAD_dispara(t, count_and_return, &p, 7, 0), YTHREAD_OK);
-  wait_runs(p, 2);
+  wait_ended(t);
+  EXPECT_EQ(p.runs, 2);
   EXPECT_EQ(YTHREAD_dispara(t, count_and_return, &p, 8, 0), YTHREAD_OK);
   EXPECT_EQ(YTHREAD_espera_terminar(t), YTHREAD_OK);
   EXPECT_EQ(p.runs, 3);
