@@ -462,3 +462,19 @@ TEST_F(Genlog, ZipaArchivesEveryLogFileOfTheDirectory) {
   expect_arquivo(base + "/LGSOAP/20261214.YL1",
                  hoje + linha42("after") + "AKU " + t + " LGSOAP desinstalado{T}.\r\n");
 }
+
+// Only the last level of the log directory is created; until the folder
+// exists every byte is dropped, and the next write after it appears opens
+// the file (the "aberto(lnx)" banner was already handled and is not repeated).
+TEST_F(Genlog, MissingDirectoryDropsBytesUntilItExists) {
+  GENLOG_def d{"LGD", "a/b", nullptr, 0x42, 0, 0x0D, 0, 0, 26, 0, 0};
+  GENLOG_instala(&d, 0);
+  GENLOG_printf(&d, "lost");
+  EXPECT_FALSE(fs::exists(base + "/a"));
+  fs::create_directories(base + "/a/b");
+  GENLOG_printf(&d, "found");
+  GENLOG_desinstala(&d);
+  expect_arquivo(base + "/a/b/20261214.YL1", "~$|LGD|66|0|13|0|0|26|11|60|\r\n" + kCriadoSemRotulo + tid() +
+                                                 " LGD criado(lnx){T}.\r\n" + linha42("found") + "AKU " + tid() +
+                                                 " LGD desinstalado{T}.\r\n");
+}

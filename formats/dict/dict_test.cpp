@@ -87,7 +87,7 @@ TEST(Dict, CaseAndTrimmingOfKeys) {
 }
 
 TEST(Dict, IterationIsSortedAndReplaceKeepsPosition) {
-  Dic d = novo();
+  Dic d = novo(YDIC_OPC_APAGA_MEMORIA);
   for (const char* k : {"m", "b", "z", "a"}) YDIC_guarda(d.get(), k, k);
   YDIC_guarda(d.get(), "b", "B2");
   std::string seen;
