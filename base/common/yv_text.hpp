@@ -24,7 +24,7 @@ inline std::size_t copy_text(char* dst, std::size_t size, const char* src) noexc
 inline std::size_t copy_text(char* dst, std::size_t size, std::string_view src) noexcept {
   if (dst == nullptr || size == 0) return 0;
   std::size_t n = src.size() < size - 1 ? src.size() : size - 1;
-  std::memcpy(dst, src.data(), n);
+  if (n > 0) std::memcpy(dst, src.data(), n);  // an empty view may hold a null pointer
   dst[n] = '\0';
   return n;
 }
