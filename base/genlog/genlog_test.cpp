@@ -478,3 +478,31 @@ TEST_F(Genlog, MissingDirectoryDropsBytesUntilItExists) {
                                                  " LGD criado(lnx){T}.\r\n" + linha42("found") + "AKU " + tid() +
                                                  " LGD desinstalado{T}.\r\n");
 }
+
+TEST(GenlogHelpers, NullRecordsAndTextsAreHarmless) {
+  GENLOG_instala(nullptr, 0);
+  EXPECT_NE(GENLOG_printf(nullptr, "x"), 0);
+  EXPECT_NE(GENLOG_dump0(nullptr, "t", nullptr, "a", 1), 0);
+  GENLOG_puts(nullptr, "x");
+  GENLOG_dump(nullptr, nullptr, nullptr, nullptr, 5);
+  GENLOG_bufcirc_ativa(nullptr, 3);
+  GENLOG_zipa(nullptr, nullptr);
+  GENLOG_desinstala(nullptr);
+  char dir[GENLOG_TAM_PATH] = "junk";
+  EXPECT_STREQ(GENLOG_monta_path(nullptr, dir), "");
+  EXPECT_EQ(GENLOG_monta_path(nullptr, nullptr), nullptr);
+
+  // A null text, a null format and a null block with a length write safely.
+  yvtest::fakeclock_set(14, 12, 2026, 10, 20, 30);
+  GENLOG_def d{"LGN", "n.log", nullptr, 0x42, 0, 0x21, 0, 0, 26, 0, 0};
+  GENLOG_instala(&d, 0);
+  GENLOG_puts(&d, nullptr);
+  GENLOG_printf(&d, nullptr);
+  GENLOG_dump(&d, "T", nullptr, nullptr, 5);
+  GENLOG_desinstala(&d);
+  const std::string t = tid();
+  genlog_teste::expect_arquivo("n.log", "~$|LGN|66|0|33|0|0|26|0|0|\r\n" + kCriadoSemRotulo + t +
+                                            " LGN criado(lnx){T}.\r\n" + linha42("") + linha42("") +
+                                            linha42("T[t=0].") + "AKU " + t + " LGN fechado{T}.\r\n",
+                               0);
+}
