@@ -26,11 +26,16 @@ class Locked {
 };
 
 // Runs f when the enclosing thread function ends, also when the thread is
-// cancelled (glibc unwinds a cancelled thread's stack).
+// cancelled (glibc unwinds a cancelled thread's stack). Cancellation is off
+// from then on: a request acted upon inside this destructor (close is a
+// cancellation point) would unwind through it and end the process.
 template <typename F>
 struct AtExit {
   F f;
-  ~AtExit() { f(); }
+  ~AtExit() {
+    ::pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, nullptr);
+    f();
+  }
 };
 template <typename F>
 AtExit(F) -> AtExit<F>;
@@ -325,6 +330,11 @@ int YSQT_dispara_srv_listen(YSQT_ctrl* r, const YSQT_ender* local, uint16_t port
     if (s.state == 1) continue;  // its callback is still running
     if (s.conn != nullptr) close_socket(s.conn);
     s.state = 0;
+  }
+  if (r->accept_thread != nullptr && r->accept_ended) {
+    // It left its loop when the socket was closed; it needs the lock no more.
+    join_thread(r->accept_thread);
+    r->accept_thread = nullptr;
   }
   if (r->accept_thread == nullptr) {
     r->accept_ended = 0;

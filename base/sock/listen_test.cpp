@@ -114,6 +114,25 @@ TEST(Listen, PollForm) {
   EXPECT_EQ(YSQT_ve_se_listen_acabou(l.r, out1.r), 2);
 }
 
+// A record listens again after being stopped, with or without stopping its
+// accept thread first.
+TEST(Listen, ListensAgainOnTheSameRecord) {
+  uint16_t port = closed_port();
+  Record l;
+  YSQT_ender local = any_local();
+  for (bool abort_first : {false, true, false}) {
+    SCOPED_TRACE(abort_first);
+    ASSERT_EQ(YSQT_dispara_listen(l.r, &local, port, 0), 0);
+    Record c, out;
+    connect_to(c, port);
+    ASSERT_EQ(poll_listen(l.r, out.r), 1);
+    EXPECT_EQ(YSQT_envia_um_bloco(out.r, "ok", 2, nullptr), 0);
+    EXPECT_EQ(receive_some(c.r, 2), "ok");
+    if (abort_first) YSQT_dispara_aborlisten(l.r, 1);
+    EXPECT_EQ(YSQT_ve_se_aborlisten_acabou(l.r), 1);
+  }
+}
+
 // Without clients the poll answers 0 until the deadline of whole seconds, then 3.
 TEST(Listen, Deadline) {
   Record l, out;
