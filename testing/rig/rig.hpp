@@ -21,19 +21,23 @@
 //     step per reading on the driving thread), and sleeps of the driving
 //     thread advance it at once and run the simulated devices. Waits of
 //     seconds or hours on RTCLOCK_ticks, RTCLOCK_le, the 1 ms timer or plain
-//     system readings so run instantly and deterministically. Timed waits
-//     inside the C library (condition variables, poll, select) keep real time.
+//     system readings so run instantly and deterministically; for waits of
+//     hours a step device moves the clock itself (Clock::advance_ms) in a few
+//     turns. Timed waits inside the C library (condition variables, poll,
+//     select) keep real time.
 // A simulated device is a function fed with the bytes the host wrote; it runs
 // either inside yvrig::step() on the host's own thread (install step() as the
 // library's scheduler hook, or call it from the wait loop), or on a thread of
 // its own at the other end of the terminal (yvrig::DeviceThread).
+// yvrig::HighDescriptors makes the next descriptors number 1024 or more, for
+// tests of code that must not rely on fd_set.
 #ifndef YV_RIG_HPP
 #define YV_RIG_HPP
 
-#include <atomic>
-#include <cstdint>
 #include <termios.h>
 
+#include <atomic>
+#include <cstdint>
 #include <ctime>
 #include <functional>
 #include <mutex>
