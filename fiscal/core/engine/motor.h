@@ -8,6 +8,9 @@
 //   motor_porta.h     the printer port (null printer as the base class)
 //   motor_impressao.h line output, templates, the document frame
 //   motor_papeis.h    role functions that engine variants replace or extend
+//   motor_comandos.h  guarded executor, dispatcher and its table, common checks
+//   motor_mf.h        fiscal memory: counters, events, day records, taxpayers
+//   motor_programacao.h  identity file, programming commands and file, resets
 //
 // A variant of the engine (an emulator library) changes only two things at
 // start-up: the installed port (motor_instala_porta) and entries of
@@ -16,10 +19,13 @@
 #define YV_MOTOR_H
 
 #include "motor_bcd.h"
+#include "motor_comandos.h"
 #include "motor_estado.h"
 #include "motor_impressao.h"
+#include "motor_mf.h"
 #include "motor_papeis.h"
 #include "motor_porta.h"
+#include "motor_programacao.h"
 #include "motor_relogio.h"
 
 #endif

@@ -204,6 +204,16 @@ int motor_arq_le_trecho(const char* dir, int n, long offset, void* buf, int tam)
   return transfere_trecho(dir, n, offset, buf, tam, false);
 }
 
+int motor_arq_sincroniza(const char* dir, int n) {
+  caminho c(dir, n);
+  if (!c.ok) return 1;
+  int fd = ::open(c.texto, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 1;
+  bool ok = ::fdatasync(fd) == 0;
+  ok = ::close(fd) == 0 && ok;
+  return ok ? 0 : 1;
+}
+
 int motor_arq_cria(const char* dir, int n, long tam, int valor) {
   caminho c(dir, n);
   FILE* f = abre(c, "wb");

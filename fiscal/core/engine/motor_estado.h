@@ -27,11 +27,62 @@ constexpr int MOTOR_MAX_DIRETORIO = 255;
 constexpr int MOTOR_MAX_RESPOSTA = 500;
 constexpr int MOTOR_MAX_NOME_MODELO = 20;
 
-// Result codes used by the state and printing routines.
+// Result codes of the engine, the printer's own.
 enum {
   MOTOR_OK = 0,
+  MOTOR_NAO_PERMITIDO = 1,       // not allowed in the current state or condition
+  MOTOR_ARGUMENTO_INVALIDO = 2,  // format, range, unprogrammed name, amount that does not match
+  MOTOR_FORA_DOS_LIMITES = 3,
+  MOTOR_NAO_PRONTO = 5,          // printer not ready; fiscal-memory area or counter full
+  MOTOR_MF_JA_FORMATADA = 6,
+  MOTOR_MF_FORMATO_FALHOU = 7,
+  MOTOR_MF_JA_NUMERADA = 8,
+  MOTOR_MF_NAO_FORMATADA = 9,
+  MOTOR_MF_FALHA = 10,           // fiscal-memory write or read failure
+  MOTOR_IMPRESSORA_1 = 11,       // printer status 1
+  MOTOR_IMPRESSORA_ERRO = 12,    // any other non-zero printer status
+  MOTOR_CHECKSUM = 13,           // working-memory checksum mismatch
+  MOTOR_MF_NAO_NUMERADA = 14,
   MOTOR_NAO_SUPORTADO = 15,
-  MOTOR_INDISPONIVEL = 39,
+  MOTOR_REDUCAO_Z_PENDENTE = 16,
+  MOTOR_EM_INTERVENCAO = 17,
+  MOTOR_CORRECAO_35_DIAS = 18,
+  MOTOR_INDICE_INVALIDO = 19,    // index beyond the table, or record absent
+  MOTOR_PROGRAMACAO_INVALIDA = 20,
+  MOTOR_SLIP_FALHOU = 21,
+  MOTOR_PORTA_FALHOU = 22,
+  MOTOR_RELOGIO_DO_SISTEMA = 23,
+  MOTOR_TEXTO_NAO_PERMITIDO = 24,
+  MOTOR_ITEM_JA_CANCELADO = 25,
+  MOTOR_ITEM_SEM_DESCRITIVO = 26,
+  MOTOR_FECHAR_DOCUMENTO = 27,
+  MOTOR_SEM_PAGAMENTO = 28,
+  MOTOR_INDISPONIVEL = 39,       // engine not enabled, state directory not usable, no identity
+  MOTOR_RELATORIO_FALHOU = 81,
+};
+
+// Bits of the flags byte (working memory offset 0).
+enum {
+  MOTOR_FLAG_MF_NAO_NUMERADA = 0x01,
+  MOTOR_FLAG_INTERVENCAO_VISTA = 0x02,  // restart count due
+  MOTOR_FLAG_PROGRAMACAO_INVALIDA = 0x04,
+};
+
+// Document states (working memory offset 1176).
+enum {
+  MOTOR_EST_REPOUSO = 1,          // idle before the day start
+  MOTOR_EST_DIA_ABERTO = 2,       // idle, day started
+  MOTOR_EST_VENDA = 3,
+  MOTOR_EST_CNF = 4,              // non-linked non-fiscal document
+  MOTOR_EST_VINCULADO = 5,        // linked non-fiscal document
+  MOTOR_EST_TOTALIZADO = 6,       // total printed, payment pending
+  MOTOR_EST_PAGO = 7,
+  MOTOR_EST_TROCO = 8,
+  MOTOR_EST_RELATORIO = 9,        // X reading or management report after the day start
+  MOTOR_EST_RELATORIO_ANTES = 10, // the same before the day start
+  MOTOR_EST_X_INICIO = 11,        // day-start X reading
+  MOTOR_EST_REDUCAO_Z = 12,
+  MOTOR_EST_CANCELAMENTO = 13,    // cancellation of the previous receipt
 };
 
 // Totaliser indices of the day totalisers and receipt partials.
@@ -193,9 +244,24 @@ struct motor_contexto {
   bool tem_nome_modelo;
   char nome_modelo[MOTOR_MAX_NOME_MODELO + 1];
   const char* cursor;  // the argument of the current command
+  int64_t origem_ticks;  // tick reading taken as zero by the last working-memory reset
 };
 
 extern motor_contexto motor_ctx;
+
+// The emulated printer's identity (motor_identidade), read from the identity
+// file of the state directory at every state load (motor_le_identidade).
+struct motor_identidade {
+  bool configurada;
+  unsigned char numero_ecf[2];   // BCD
+  unsigned char fabricacao[4];   // BCD; 0xEE 0xEE 0xEE 0xEE when not configured
+  char cabecalho[5][44];         // empty line: first character NUL
+  char contribuinte[5][44];
+  char marca[MOTOR_MAX_NOME_MODELO];   // blank-padded
+  char modelo[MOTOR_MAX_NOME_MODELO];
+};
+
+extern motor_identidade motor_id;
 
 // Sets the reply of the current command (length 0 clears it); longer replies are cut.
 void motor_responde(const void* dados, int tamanho);
@@ -221,6 +287,8 @@ int motor_arq_le(const char* dir, int n, void* buf, int tam);
 // Writes tam bytes at an offset of an existing file.
 int motor_arq_grava_trecho(const char* dir, int n, long offset, const void* buf, int tam);
 int motor_arq_le_trecho(const char* dir, int n, long offset, void* buf, int tam);
+// Flushes the file's written data to disk.
+int motor_arq_sincroniza(const char* dir, int n);
 // Creates (truncating) a file of tam bytes of one byte value.
 int motor_arq_cria(const char* dir, int n, long tam, int valor);
 

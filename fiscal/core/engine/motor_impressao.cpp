@@ -349,6 +349,8 @@ int motor_imprime_cabecalho() {
   return impressas;
 }
 
+void motor_imprime_centrada(const char* texto) { imprime_centrada(texto != nullptr ? texto : "", motor_colunas()); }
+
 void motor_pede_cabecalho() {
   motor_mt.cabecalho_pedido = 1;
   if (!motor_mt.cabecalho_impresso) motor_imprime_cabecalho();

@@ -69,6 +69,8 @@ void motor_imprime_rodape();
 // else the header and taxpayer lines of the working memory; answers the
 // number of lines printed.
 int motor_imprime_cabecalho();
+// A header or taxpayer line (up to 44 characters) centred as the header prints it.
+void motor_imprime_centrada(const char* texto);
 // Prints the header unless it was printed since the last footer.
 void motor_pede_cabecalho();
 // Sets the header file; null or empty clears it. 1 when the path is longer

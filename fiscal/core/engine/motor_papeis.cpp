@@ -3,12 +3,6 @@
 
 #include "motor_estado.h"
 
-// Until the command path is linked in, a state directory cannot run commands.
-int motor_executa_guardado_base(const char*, int, const char*, unsigned char*, int* tam) {
-  if (tam != nullptr) *tam = 0;
-  return MOTOR_INDISPONIVEL;
-}
-
 const motor_papeis motor_papeis_base = {
     0,
     motor_colunas_base,

@@ -120,3 +120,7 @@ int motor_data_hora_valida(const motor_relogio* r) {
 int motor_entra_horario_verao() { return motor_arq_cria_sinalizador(motor_ctx.diretorio_carregado, MOTOR_ARQ_VERAO); }
 
 int motor_sai_horario_verao() { return motor_arq_apaga(motor_ctx.diretorio_carregado, MOTOR_ARQ_VERAO); }
+
+uint32_t motor_ticks() { return static_cast<uint32_t>(RTCLOCK_ticks() - motor_ctx.origem_ticks); }
+
+void motor_reinicia_ticks() { motor_ctx.origem_ticks = RTCLOCK_ticks(); }

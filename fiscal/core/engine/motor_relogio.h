@@ -29,6 +29,10 @@ int motor_compara_data_base(const unsigned char* a, const unsigned char* b);
 int motor_compara_hora(const unsigned char* a, const unsigned char* b);
 // 1 when month, day, hour, minute and second are valid.
 int motor_data_hora_valida(const motor_relogio* r);
+// 55 ms ticks since the last working-memory reset (the tick origin).
+uint32_t motor_ticks();
+// Takes the current tick reading as the origin.
+void motor_reinicia_ticks();
 // Create or remove flag file 4 of the loaded directory; 0, or 1 on failure.
 int motor_entra_horario_verao();
 int motor_sai_horario_verao();

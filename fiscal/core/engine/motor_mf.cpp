@@ -1,0 +1,545 @@
+// The fiscal memory: verified access to file 6, unary counters, events, day records, taxpayer slots and their commands.
+#include "motor_mf.h"
+
+#include <cstring>
+#include <vector>
+
+#include "motor_comandos.h"
+#include "motor_estado.h"
+#include "motor_impressao.h"
+#include "motor_porta.h"
+#include "motor_programacao.h"
+#include "motor_relogio.h"
+
+namespace {
+
+constexpr unsigned char kMarcaFormato[4] = {0x3A, 0x5A, 0x65, 0xC3};
+constexpr uint16_t kPalavrasFormato[23] = {32768, 64, 8,    72,  160, 16, 10,   232, 150,  15,  10, 382,
+                                            79,    9999, 461, 79,  9999, 5790, 2158, 200, 540, 7000, 12};
+constexpr int kTamComparado = 55;  // fabrication number, mark, 0xFF, layout words
+
+const char* dir_mf() { return motor_ctx.diretorio_carregado; }
+
+// The format block as command 0x44 writes it; the 41 trailing bytes are fixed
+// and never compared.
+void monta_formato(unsigned char* b) {
+  std::memset(b, 0xFF, MOTOR_MF_TAM_FORMATO);
+  std::memcpy(b + 4, kMarcaFormato, 4);
+  for (int i = 0; i < 23; ++i) {
+    b[9 + 2 * i] = static_cast<unsigned char>(kPalavrasFormato[i] & 0xFF);
+    b[10 + 2 * i] = static_cast<unsigned char>(kPalavrasFormato[i] >> 8);
+  }
+  std::memset(b + kTamComparado, 0x00, MOTOR_MF_TAM_FORMATO - kTamComparado);
+}
+
+motor_evento_mf& evento_buffer() { return *reinterpret_cast<motor_evento_mf*>(motor_mt.eventos); }
+
+bool eh_reducao_com_movimento(int tipo) { return (tipo >= 200 && tipo <= 207) || tipo >= 248; }
+
+// The whole event area in one access; empty on a read failure.
+std::vector<unsigned char> le_area_eventos() {
+  std::vector<unsigned char> area(static_cast<size_t>(MOTOR_MF_EVENTOS_N) * MOTOR_MF_TAM_EVENTO);
+  if (motor_mf_le(area.data(), static_cast<int>(area.size()), MOTOR_MF_EVENTOS) != 0) area.clear();
+  return area;
+}
+
+bool slot_livre(const std::vector<unsigned char>& area, int i) {
+  return area[static_cast<size_t>(i) * MOTOR_MF_TAM_EVENTO] == 0xFF;
+}
+
+// Scans start at the slot of the last Z (CRZ - 1), or at 0 when that slot is free.
+int inicio_varredura(const std::vector<unsigned char>& area) {
+  motor_atualiza_crz();
+  int crz = motor_bcd2_para_int(motor_mt.resumo_mf + 6);
+  int inicio = crz > 0 ? crz - 1 : 0;
+  if (inicio >= MOTOR_MF_EVENTOS_N || slot_livre(area, inicio)) inicio = 0;
+  return inicio;
+}
+
+int primeiro_livre(const std::vector<unsigned char>& area, int inicio) {
+  for (int i = inicio; i < MOTOR_MF_EVENTOS_N; ++i)
+    if (slot_livre(area, i)) return i;
+  return MOTOR_MF_EVENTOS_N;
+}
+
+int le_contribuinte(int slot, motor_contribuinte_mf* c) {
+  return motor_mf_le(c, sizeof *c, MOTOR_MF_CONTRIBUINTES + static_cast<long>(slot) * MOTOR_MF_TAM_SLOT_CONTRIBUINTE) == 0
+             ? MOTOR_OK
+             : MOTOR_MF_FALHA;
+}
+
+// Digits of a date ddmmyy or a number at the cursor, packed into n BCD bytes.
+bool le_bcd_arg(unsigned char* dest, int n) {
+  const char* p = motor_ctx.cursor;
+  for (int i = 0; i < 2 * n; ++i)
+    if (p[i] < '0' || p[i] > '9') return false;
+  motor_texto_para_bcd(dest, p, n);
+  motor_ctx.cursor = p + 2 * n;
+  return true;
+}
+
+// The document of the fiscal-memory reads: the range line is the command's.
+int documento_leitura(const motor_campo_modelo* campos, const char* linha_faixa) {
+  motor_bcd_incrementa_contador(motor_mt.coo, 3);
+  motor_zera(motor_mt.coo_ultimo, 3);
+  motor_atualiza_checksum();
+  motor_imprime_cabecalho();
+  motor_imprime_cabecalho_titulo("LEITURA");
+  motor_imprime_dias_restantes();
+  if (linha_faixa != nullptr) motor_imprime_modelo(campos, linha_faixa);
+  motor_imprime_rodape();
+  motor_verifica_reinicio();
+  return MOTOR_OK;
+}
+
+int estado_de_leitura() {
+  return motor_mt.estado == MOTOR_EST_REPOUSO || motor_mt.estado == MOTOR_EST_DIA_ABERTO ? MOTOR_OK
+                                                                                         : MOTOR_NAO_PERMITIDO;
+}
+
+void responde_trecho(const void* dados, int n) { motor_responde(dados, n); }
+
+// A read over a range of dates (3 BCD bytes each) or CRZs (2 each); a mode
+// digit after the range is accepted and not used.
+int leitura_por_faixa(int bytes, unsigned char formato, const char* linha) {
+  int r = estado_de_leitura();
+  if (r != MOTOR_OK) return r;
+  if (!le_bcd_arg(motor_mt.faixa_inicio, bytes) || !le_bcd_arg(motor_mt.faixa_fim, bytes))
+    return MOTOR_ARGUMENTO_INVALIDO;
+  const motor_campo_modelo campos[] = {
+      {formato, motor_mt.faixa_inicio}, {formato, motor_mt.faixa_fim}, {MOTOR_CAMPO_FIM, nullptr}};
+  return documento_leitura(campos, linha);
+}
+
+}  // namespace
+
+int motor_mf_grava(const void* buf, int tam, long offset) {
+  return motor_arq_grava_trecho(dir_mf(), MOTOR_ARQ_MF, offset, buf, tam) == 0 ? 0 : 1;
+}
+
+int motor_mf_le(void* buf, int tam, long offset) {
+  return motor_arq_le_trecho(dir_mf(), MOTOR_ARQ_MF, offset, buf, tam) == 0 ? 0 : 1;
+}
+
+int motor_mf_confere(const void* buf, int tam, long offset) {
+  const unsigned char* esperado = static_cast<const unsigned char*>(buf);
+  unsigned char bloco[128];
+  for (int feito = 0; feito < tam; feito += static_cast<int>(sizeof bloco)) {
+    int n = tam - feito < static_cast<int>(sizeof bloco) ? tam - feito : static_cast<int>(sizeof bloco);
+    if (motor_mf_le(bloco, n, offset + feito) != 0) return 1;
+    if (std::memcmp(bloco, esperado + feito, static_cast<size_t>(n)) != 0) return 1;
+  }
+  return 0;
+}
+
+int motor_mf_grava_verificado(long offset, const void* buf, int tam) {
+  if (motor_mf_grava(buf, tam, offset) != 0) return MOTOR_MF_FALHA;
+  if (motor_mf_confere(buf, tam, offset) != 0) return MOTOR_MF_FALHA;
+  // The read-back only saw the page cache: what the MF holds must survive a crash.
+  if (motor_arq_sincroniza(dir_mf(), MOTOR_ARQ_MF) != 0) return MOTOR_MF_FALHA;
+  return MOTOR_OK;
+}
+
+int motor_mf_grava_linha(int linha, int coluna, const void* buf, int tam) {
+  return motor_mf_grava_verificado(static_cast<long>(linha) * 16 + coluna, buf, tam);
+}
+
+int motor_mf_le_linha(int linha, int coluna, void* buf, int tam) {
+  return motor_mf_le(buf, tam, static_cast<long>(linha) * 16 + coluna) == 0 ? MOTOR_OK : MOTOR_MF_FALHA;
+}
+
+int motor_mf_le_byte(long offset) {
+  unsigned char b;
+  return motor_mf_le(&b, 1, offset) == 0 ? b : -1;
+}
+
+int motor_mf_situacao() {
+  std::memset(motor_mt.resumo_mf, 0xFF, 4);
+  unsigned char lido[kTamComparado], esperado[MOTOR_MF_TAM_FORMATO];
+  if (motor_mf_le(lido, kTamComparado, MOTOR_MF_FORMATO) != 0) return MOTOR_MF_SEM_FORMATO;
+  monta_formato(esperado);
+  if (std::memcmp(lido + 4, esperado + 4, 4) != 0 || std::memcmp(lido + 9, esperado + 9, kTamComparado - 9) != 0)
+    return MOTOR_MF_SEM_FORMATO;
+  static const unsigned char kVazio[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+  if (std::memcmp(lido, kVazio, 4) == 0) return MOTOR_MF_FORMATADA;
+  std::memcpy(motor_mt.resumo_mf, motor_id.fabricacao, 4);
+  return MOTOR_MF_NUMERADA;
+}
+
+int motor_mf_le_contador(int linha, int bytes) {
+  std::vector<unsigned char> c(static_cast<size_t>(bytes));
+  if (bytes <= 0 || motor_mf_le(c.data(), bytes, static_cast<long>(linha) * 16) != 0) return 0;
+  int v = 0;
+  for (unsigned char b : c) {
+    if (b == 0) {
+      v += 8;
+      continue;
+    }
+    for (int bit = 0x80; bit != 0 && !(b & bit); bit >>= 1) ++v;
+    break;
+  }
+  return v;
+}
+
+int motor_mf_incrementa_contador(int linha, int maximo, int bytes) {
+  int v = motor_mf_le_contador(linha, bytes);
+  if (v >= maximo) return MOTOR_NAO_PRONTO;
+  long offset = static_cast<long>(linha) * 16 + v / 8;
+  int b = motor_mf_le_byte(offset);
+  if (b < 0) return MOTOR_MF_FALHA;
+  // Bits are cleared from the top: shifting right clears the highest one still set.
+  unsigned char novo = static_cast<unsigned char>(b >> 1);
+  return motor_mf_grava_verificado(offset, &novo, 1);
+}
+
+int motor_mf_define_contador(int linha, int valor) {
+  if (valor > MOTOR_MF_MAX_CONTADOR) valor = MOTOR_MF_MAX_CONTADOR;
+  if (valor < 0) valor = 0;
+  unsigned char c[MOTOR_MF_TAM_CONTADOR];
+  std::memset(c, 0xFF, sizeof c);
+  std::memset(c, 0x00, static_cast<size_t>(valor / 8));
+  c[valor / 8] = static_cast<unsigned char>(0xFF >> (valor % 8));
+  // One verified write of the whole counter: the same bytes as one at a time,
+  // with one flush to disk instead of 1250.
+  return motor_mf_grava_linha(linha, 0, c, sizeof c);
+}
+
+void motor_atualiza_cro() {
+  motor_bcd_de_int(motor_mt.resumo_mf + 4, motor_mf_le_contador(MOTOR_MF_LINHA_CRO, MOTOR_MF_TAM_CONTADOR));
+  std::memcpy(evento_buffer().cro, motor_mt.resumo_mf + 4, 2);
+}
+
+void motor_atualiza_crz() {
+  motor_bcd_de_int(motor_mt.resumo_mf + 6, motor_mf_le_contador(MOTOR_MF_LINHA_CRZ, MOTOR_MF_TAM_CONTADOR));
+}
+
+int motor_incrementa_cro() {
+  int r = motor_mf_incrementa_contador(MOTOR_MF_LINHA_CRO, MOTOR_MF_MAX_CONTADOR, MOTOR_MF_TAM_CONTADOR);
+  motor_atualiza_cro();
+  if (r != MOTOR_OK) return r;
+  return motor_mf_grava_evento_tipo(MOTOR_EVT_REINICIO);
+}
+
+int motor_incrementa_crz() {
+  int r = motor_mf_incrementa_contador(MOTOR_MF_LINHA_CRZ, MOTOR_MF_MAX_CONTADOR, MOTOR_MF_TAM_CONTADOR);
+  motor_atualiza_crz();
+  return r;
+}
+
+long motor_mf_endereco_evento(int indice) { return MOTOR_MF_EVENTOS + static_cast<long>(MOTOR_MF_TAM_EVENTO) * indice; }
+
+long motor_mf_endereco_movimento(int crz) {
+  if (crz == 0) crz = 1;
+  return MOTOR_MF_MOVIMENTOS + static_cast<long>(MOTOR_MF_TAM_MOVIMENTO) * crz;
+}
+
+int motor_mf_procura_evento_livre() {
+  std::vector<unsigned char> area = le_area_eventos();
+  if (area.empty()) return -1;
+  return primeiro_livre(area, inicio_varredura(area));
+}
+
+int motor_mf_grava_evento() {
+  motor_relogio agora;
+  motor_le_relogio(&agora);
+  motor_evento_mf& ev = evento_buffer();
+  motor_pega_data(ev.data, &agora);
+  ev.hora = static_cast<unsigned char>(agora.hora + (agora.verao ? 0x40 : 0));
+  ev.minuto = agora.minuto;
+  motor_atualiza_cro();
+  motor_atualiza_crz();
+  std::memcpy(ev.crz, motor_mt.resumo_mf + 6, 2);
+  int livre = motor_mf_procura_evento_livre();
+  if (livre < 0) return MOTOR_MF_FALHA;
+  if (livre >= MOTOR_MF_EVENTOS_N) return MOTOR_NAO_PRONTO;
+  return motor_mf_grava_verificado(motor_mf_endereco_evento(livre), &ev, sizeof ev);
+}
+
+int motor_mf_grava_evento_tipo(int tipo) {
+  evento_buffer().tipo = static_cast<unsigned char>(tipo);
+  return motor_mf_grava_evento();
+}
+
+int motor_mf_le_evento(int indice, motor_evento_mf* ev) {
+  if (indice < 0 || indice >= MOTOR_MF_EVENTOS_N) return MOTOR_INDICE_INVALIDO;
+  return motor_mf_le(ev, sizeof *ev, motor_mf_endereco_evento(indice)) == 0 ? MOTOR_OK : MOTOR_MF_FALHA;
+}
+
+int motor_mf_le_movimento(const motor_evento_mf* ev, motor_movimento_mf* mov) {
+  if (!eh_reducao_com_movimento(ev->tipo)) return 1;
+  int crz = motor_bcd2_para_int(ev->crz);
+  if (crz > MOTOR_MF_MOVIMENTOS_N) return MOTOR_MF_FALHA;
+  if (motor_mf_le(mov, sizeof *mov, motor_mf_endereco_movimento(crz)) != 0) return MOTOR_MF_FALHA;
+  if (ev->tipo <= 207) {
+    unsigned char* b = reinterpret_cast<unsigned char*>(mov);
+    for (size_t i = 0; i < sizeof *mov; ++i) b[i] = static_cast<unsigned char>(~b[i]);
+  }
+  return MOTOR_OK;
+}
+
+int motor_mf_le_ultimo_evento() {
+  if (motor_mf_situacao() != MOTOR_MF_NUMERADA) return 0;
+  std::vector<unsigned char> area = le_area_eventos();
+  if (area.empty()) return 0;
+  int lembrado = -1;
+  for (int i = inicio_varredura(area); i < MOTOR_MF_EVENTOS_N && !slot_livre(area, i); ++i) {
+    int tipo = area[static_cast<size_t>(i) * MOTOR_MF_TAM_EVENTO + 9];
+    // Events 208-215 and those below 200 only stand in until a relevant one shows.
+    if (tipo >= 200 && !(tipo >= 208 && tipo <= 215))
+      lembrado = i;
+    else if (lembrado < 0)
+      lembrado = i;
+  }
+  if (lembrado < 0) return 0;
+  motor_evento_mf& ev = evento_buffer();
+  if (motor_mf_le_evento(lembrado, &ev) != MOTOR_OK) return 0;
+  if (eh_reducao_com_movimento(ev.tipo)) {
+    motor_movimento_mf mov;
+    if (motor_mf_le_movimento(&ev, &mov) != MOTOR_OK) return 0;
+  }
+  return 1;
+}
+
+int motor_grava_movimento() {
+  if (motor_mf_situacao() != MOTOR_MF_NUMERADA) return MOTOR_MF_NAO_NUMERADA;
+  motor_movimento_mf& mov = *reinterpret_cast<motor_movimento_mf*>(motor_mt.registro_dia);
+  motor_valor_subtrai(mov.bruto, motor_mt.gtf, motor_mt.gti);
+  std::memcpy(mov.totalizadores, motor_mt.totalizadores, sizeof mov.totalizadores);
+  std::memcpy(mov.aliquotas, motor_mt.aliquotas, sizeof mov.aliquotas);
+  motor_atualiza_crz();
+  int crz = motor_bcd2_para_int(motor_mt.resumo_mf + 6);
+  if (crz > MOTOR_MF_MOVIMENTOS_N) return MOTOR_NAO_PERMITIDO;
+  unsigned char gravado[MOTOR_MF_TAM_MOVIMENTO];
+  for (int i = 0; i < MOTOR_MF_TAM_MOVIMENTO; ++i) gravado[i] = static_cast<unsigned char>(~motor_mt.registro_dia[i]);
+  // Verified like every other MF write: the working memory already counts this Z.
+  if (motor_mf_grava_verificado(motor_mf_endereco_movimento(crz), gravado, sizeof gravado) != MOTOR_OK)
+    return MOTOR_NAO_PERMITIDO;
+  return motor_mf_grava_evento_tipo(MOTOR_EVT_REDUCAO_Z | (motor_mt.decimais & 7));
+}
+
+void motor_atualiza_capacidade_mf() {
+  int livres = MOTOR_MF_EVENTOS_N;
+  if (motor_mf_situacao() == MOTOR_MF_NUMERADA) {
+    int primeiro = motor_mf_procura_evento_livre();
+    livres = primeiro < 0 ? 0 : MOTOR_MF_EVENTOS_N - primeiro;
+  }
+  motor_bcd_de_int(motor_mt.resumo_mf + 12, livres);
+  motor_bcd_de_int(motor_mt.resumo_mf + 14, MOTOR_MF_EVENTOS_N);
+  motor_bcd_de_int(motor_mt.resumo_mf + 16, MOTOR_MF_MOVIMENTOS_N);
+}
+
+void motor_conta_contribuintes() {
+  int livres = 0;
+  for (int s = 0; s < MOTOR_MF_CONTRIBUINTES_N; ++s) {
+    int b = motor_mf_le_byte(MOTOR_MF_CONTRIBUINTES + static_cast<long>(s) * MOTOR_MF_TAM_SLOT_CONTRIBUINTE);
+    if (b == 0xFF) ++livres;
+  }
+  motor_bcd_de_int(motor_mt.resumo_mf + 8, livres);
+  motor_bcd_de_int(motor_mt.resumo_mf + 10, MOTOR_MF_CONTRIBUINTES_N);
+}
+
+void motor_soma_movimentos_mf() {
+  motor_mt.acumuladores_gravados = 0;
+  std::memset(motor_mt.acumulador, 0, sizeof motor_mt.acumulador);
+  std::memset(motor_mt.acumuladores, 0, sizeof motor_mt.acumuladores);
+  if (motor_mf_situacao() != MOTOR_MF_NUMERADA) return;
+  std::vector<unsigned char> area = le_area_eventos();
+  auto guarda = [] {
+    if (motor_mt.acumuladores_gravados < 11) {
+      std::memcpy(motor_mt.acumuladores[motor_mt.acumuladores_gravados], motor_mt.acumulador, 10);
+      motor_mt.acumuladores_gravados++;
+    }
+  };
+  for (int i = 0; !area.empty() && i < MOTOR_MF_EVENTOS_N && !slot_livre(area, i); ++i) {
+    motor_evento_mf ev;
+    std::memcpy(&ev, &area[static_cast<size_t>(i) * MOTOR_MF_TAM_EVENTO], sizeof ev);
+    if (eh_reducao_com_movimento(ev.tipo)) {
+      motor_movimento_mf mov;
+      if (motor_mf_le_movimento(&ev, &mov) == MOTOR_OK) motor_valor_acumula(motor_mt.acumulador, mov.bruto);
+    } else if (ev.tipo >= 216 && ev.tipo <= 223) {
+      uint16_t n;
+      std::memcpy(&n, motor_mt.acumulador + 8, 2);
+      ++n;
+      std::memcpy(motor_mt.acumulador + 8, &n, 2);
+    } else if (ev.tipo >= 232 && ev.tipo <= 239) {
+      guarda();
+      std::memset(motor_mt.acumulador, 0, sizeof motor_mt.acumulador);
+    }
+  }
+  guarda();
+}
+
+void motor_recalcula_gt() {
+  motor_soma_movimentos_mf();
+  motor_valor_copia(motor_mt.gtf, motor_mt.acumulador);
+  motor_valor_copia(motor_mt.gti, motor_mt.gtf);
+  motor_atualiza_checksum();
+}
+
+void motor_imprime_dias_restantes() {
+  if (motor_mf_situacao() != MOTOR_MF_NUMERADA) return;
+  motor_atualiza_cro();
+  motor_atualiza_crz();
+  motor_atualiza_capacidade_mf();
+  int crz = motor_bcd2_para_int(motor_mt.resumo_mf + 6);
+  if (crz <= 2057) return;
+  unsigned char resta[2];
+  motor_bcd_de_int(resta, MOTOR_MF_MOVIMENTOS_N - crz);
+  const motor_campo_modelo campos[] = {{MOTOR_CAMPO_BCD2_SEM_ZEROS, resta}, {MOTOR_CAMPO_FIM, nullptr}};
+  motor_imprime_modelo(campos, "\r!====================\r!DIAS RESTANTES: @\r!====================\r");
+}
+
+int motor_cmd_formata_mf() {
+  if (!motor_em_intervencao()) return MOTOR_NAO_PERMITIDO;
+  if (motor_mf_situacao() != MOTOR_MF_SEM_FORMATO) return MOTOR_MF_JA_FORMATADA;
+  unsigned char bloco[MOTOR_MF_TAM_FORMATO];
+  monta_formato(bloco);
+  if (motor_mf_grava_verificado(MOTOR_MF_FORMATO, bloco, sizeof bloco) != MOTOR_OK) return MOTOR_MF_FORMATO_FALHOU;
+  return MOTOR_OK;
+}
+
+int motor_cmd_numera_mf() {
+  if (!motor_em_intervencao()) return MOTOR_NAO_PERMITIDO;
+  int s = motor_mf_situacao();
+  if (s == MOTOR_MF_NUMERADA) return MOTOR_MF_JA_NUMERADA;
+  if (s == MOTOR_MF_SEM_FORMATO) return MOTOR_MF_NAO_FORMATADA;
+  const char* a = motor_ctx.cursor;
+  if (std::strlen(a) < 8 || motor_texto_nao_numerico(a, 7) || !std::strchr("0123456789abcdefABCDEF", a[7]))
+    return MOTOR_ARGUMENTO_INVALIDO;
+  std::memcpy(motor_mt.resumo_mf, motor_id.fabricacao, 4);
+  if (motor_mf_grava_verificado(MOTOR_MF_FORMATO, motor_id.fabricacao, 4) != MOTOR_OK) return MOTOR_MF_FALHA;
+  motor_mt.flags &= static_cast<unsigned char>(~(MOTOR_FLAG_MF_NAO_NUMERADA | MOTOR_FLAG_INTERVENCAO_VISTA));
+  motor_atualiza_cro();
+  motor_atualiza_capacidade_mf();
+  return motor_reinicia_mt();
+}
+
+int motor_cmd_grava_contribuinte() {
+  if (!motor_em_intervencao() || motor_mt.estado != MOTOR_EST_REPOUSO) return MOTOR_NAO_PERMITIDO;
+  if (motor_mf_situacao() != MOTOR_MF_NUMERADA) return MOTOR_MF_NAO_NUMERADA;
+  motor_contribuinte_mf& c = *reinterpret_cast<motor_contribuinte_mf*>(motor_mt.contribuinte_trabalho);
+  motor_relogio agora;
+  motor_le_relogio(&agora);
+  motor_pega_data(c.data, &agora);
+  c.zeros[0] = c.zeros[1] = 0;
+  std::memcpy(c.linhas, motor_mt.contribuinte, sizeof c.linhas);
+  motor_atualiza_cro();
+  std::memcpy(c.cro, motor_mt.resumo_mf + 4, 2);
+  int slot = -1;
+  for (int s = 0; s < MOTOR_MF_CONTRIBUINTES_N && slot < 0; ++s) {
+    int b = motor_mf_le_byte(MOTOR_MF_CONTRIBUINTES + static_cast<long>(s) * MOTOR_MF_TAM_SLOT_CONTRIBUINTE);
+    if (b < 0) return MOTOR_MF_FALHA;
+    if (b == 0xFF) slot = s;
+  }
+  if (slot < 0) return MOTOR_NAO_PRONTO;
+  long offset = MOTOR_MF_CONTRIBUINTES + static_cast<long>(slot) * MOTOR_MF_TAM_SLOT_CONTRIBUINTE;
+  if (motor_mf_grava_verificado(offset, &c, sizeof c) != MOTOR_OK) return MOTOR_MF_FALHA;
+  if (motor_mf_grava_evento_tipo(MOTOR_EVT_CONTRIBUINTE) != MOTOR_OK) return MOTOR_MF_FALHA;
+  return motor_reinicia_mt();
+}
+
+int motor_cmd_imprime_contribuinte() {
+  if (!motor_em_intervencao()) return MOTOR_NAO_PERMITIDO;
+  for (const char* linha : motor_mt.contribuinte) {
+    char texto[45];
+    std::memcpy(texto, linha, 44);
+    texto[44] = '\0';
+    motor_imprime_centrada(texto);
+  }
+  motor_le_relogio(&motor_mt.relogio);
+  const motor_campo_modelo campos[] = {{MOTOR_CAMPO_RELOGIO, &motor_mt.relogio}, {MOTOR_CAMPO_FIM, nullptr}};
+  motor_imprime_modelo(campos, "@\r");
+  motor_porta_atual().avanca_papel(0);
+  return MOTOR_OK;
+}
+
+int motor_cmd_le_contribuinte() {
+  if (motor_mt.flags & MOTOR_FLAG_MF_NAO_NUMERADA) return MOTOR_MF_NAO_NUMERADA;
+  int s = motor_le_arg_2();
+  if (s < 0) return MOTOR_ARGUMENTO_INVALIDO;
+  if (s >= MOTOR_MF_CONTRIBUINTES_N) return MOTOR_INDICE_INVALIDO;
+  motor_contribuinte_mf c;
+  if (le_contribuinte(s, &c) != MOTOR_OK) return MOTOR_MF_FALHA;
+  if (c.data[0] == 0xFF) return MOTOR_INDICE_INVALIDO;
+  int f = motor_le_arg_2();
+  if (f == 99) {
+    responde_trecho(c.data, 5);
+  } else if (f == 98) {
+    responde_trecho(c.cro, 2);
+  } else if (f == 97) {
+    // The period after registration s is the accumulator stored at the next one.
+    motor_soma_movimentos_mf();
+    responde_trecho(motor_mt.acumuladores[s + 1], 8);
+  } else if (f >= 0 && f <= 4) {
+    responde_trecho(c.linhas[f], 44);
+  } else {
+    return MOTOR_ARGUMENTO_INVALIDO;
+  }
+  return MOTOR_OK;
+}
+
+int motor_cmd_le_evento_mf() {
+  if (motor_mt.flags & MOTOR_FLAG_MF_NAO_NUMERADA) return MOTOR_MF_NAO_NUMERADA;
+  int i = motor_le_arg_4();
+  if (i < 0) return MOTOR_ARGUMENTO_INVALIDO;
+  if (i >= MOTOR_MF_EVENTOS_N) return MOTOR_INDICE_INVALIDO;
+  motor_evento_mf ev;
+  if (motor_mf_le_evento(i, &ev) != MOTOR_OK) return MOTOR_MF_FALHA;
+  if (ev.data[0] == 0xFF) return MOTOR_INDICE_INVALIDO;
+  motor_movimento_mf& mov = *reinterpret_cast<motor_movimento_mf*>(motor_mt.registro_dia);
+  std::memset(&mov, 0, sizeof mov);
+  unsigned char tipo = ev.tipo;
+  if (tipo >= 224 && tipo <= 231) {
+    std::memcpy(motor_mt.registro_dia, ev.dados, 2);
+  } else if (eh_reducao_com_movimento(tipo)) {
+    if (motor_mf_le_movimento(&ev, &mov) != MOTOR_OK) return MOTOR_MF_FALHA;
+    tipo |= 0xF8;
+  }
+  int p = motor_le_arg_2();
+  if (p < 0) p = 0;
+  switch (p) {
+    case 0: {
+      unsigned char r[18];
+      std::memcpy(r, ev.data, 3);
+      r[3] = ev.hora;
+      r[4] = ev.minuto;
+      std::memcpy(r + 5, ev.cro, 2);
+      std::memcpy(r + 7, ev.crz, 2);
+      std::memcpy(r + 9, mov.bruto, 8);
+      r[17] = tipo;
+      responde_trecho(r, sizeof r);
+      break;
+    }
+    case 1: responde_trecho(mov.aliquotas[0], 20); break;
+    case 2: responde_trecho(mov.aliquotas[10], 4); break;
+    case 5: responde_trecho(mov.totalizadores[12], 72); break;
+    case 10: responde_trecho(mov.totalizadores[0], 40); break;
+    case 11: responde_trecho(mov.totalizadores[5], 40); break;
+    case 20: responde_trecho(mov.totalizadores[10], 16); break;
+    default: return MOTOR_ARGUMENTO_INVALIDO;
+  }
+  return MOTOR_OK;
+}
+
+int motor_cmd_le_registro_16() {
+  if (motor_mt.flags & MOTOR_FLAG_MF_NAO_NUMERADA) return MOTOR_MF_NAO_NUMERADA;
+  int r = motor_le_arg_2();
+  if (r < 0 || r >= MOTOR_MF_REGISTROS_N) return MOTOR_INDICE_INVALIDO;
+  unsigned char reg[16];
+  if (motor_mf_le(reg, sizeof reg, MOTOR_MF_REGISTROS + 16L * r) != 0) return MOTOR_MF_FALHA;
+  if (reg[0] == 0xFF) return MOTOR_INDICE_INVALIDO;
+  responde_trecho(reg, 5);
+  return MOTOR_OK;
+}
+
+int motor_cmd_mf_le_por_data() { return leitura_por_faixa(3, MOTOR_CAMPO_DATA, "Datas: de @ a @\r"); }
+
+int motor_cmd_mf_le_por_reducoes() {
+  return leitura_por_faixa(2, MOTOR_CAMPO_BCD2, "CRZ Inicial:@        CRZ Final:@\r");
+}
+
+int motor_cmd_mf_le_completa() {
+  int r = estado_de_leitura();
+  if (r != MOTOR_OK) return r;
+  return documento_leitura(nullptr, nullptr);
+}

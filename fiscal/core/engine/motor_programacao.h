@@ -1,0 +1,65 @@
+// Programming and identity of the simulated printer: the identity file of a
+// state directory, the identity applied at every state load, the programming
+// commands, the working-memory resets and the programming file of KEY=value
+// lines that a set-up step applies to a state directory.
+//
+// The identity file is "IDENTIDADE.CFG" in the state directory, one KEY=value
+// a line (blanks belong to the value; the key's letters in any case):
+//   ECF=0001                 ECF number, 4 digits (required)
+//   FABRICACAO=12345678      fabrication number, 7 digits and a hex digit (required)
+//   CABECALHO1= ... CABECALHO5=        header lines, up to 44 characters
+//   CONTRIBUINTE1= ... CONTRIBUINTE5=  taxpayer lines, up to 44 characters
+//   MARCA=, MODELO=          brand and model texts, up to 20 characters
+// Without ECF and FABRICACAO the directory has no identity and every command
+// sent to it answers 39.
+#ifndef YV_MOTOR_PROGRAMACAO_H
+#define YV_MOTOR_PROGRAMACAO_H
+
+#include "motor_estado.h"
+
+#define MOTOR_ARQ_IDENTIDADE "IDENTIDADE.CFG"
+
+// Bit of the line handler's value: the counter keys are applied too.
+constexpr int MOTOR_PROG_CONTADORES = 0x100;
+
+// Kinds of motor_prog_grava.
+enum {
+  MOTOR_PROG_DATA = 0, MOTOR_PROG_EST, MOTOR_PROG_BLQ, MOTOR_PROG_COL, MOTOR_PROG_COO, MOTOR_PROG_COI,
+  MOTOR_PROG_GNF, MOTOR_PROG_CCF, MOTOR_PROG_CLX, MOTOR_PROG_CFC, MOTOR_PROG_CRO, MOTOR_PROG_CRZ,
+  MOTOR_PROG_GTI, MOTOR_PROG_GTF, MOTOR_PROG_TOTALIZADOR, MOTOR_PROG_CONTADOR_CNF, MOTOR_PROG_ALIQUOTA,
+  MOTOR_PROG_TIPO_CNF, MOTOR_PROG_PAGAMENTO,
+};
+
+// Reads the identity file of dir into motor_id; 1 when it gives an identity,
+// else 0 (motor_id then reads as not configured).
+int motor_le_identidade(const char* dir);
+void motor_aplica_identidade(const motor_identidade* id);
+void motor_carrega_linhas_contribuinte();
+
+// Resets the working memory as 0x32 does, without its intervention check.
+int motor_reinicia_mt();
+
+int motor_cmd_inicializa();
+int motor_cmd_zera_mt();
+int motor_cmd_programa_nome();
+int motor_cmd_programa_aliquota();
+int motor_cmd_programa_cabecalho();
+int motor_cmd_recarrega_contribuinte();
+int motor_cmd_grava_memoria();
+
+// Applies a programming file to a state directory: 0; 2 when the file does
+// not exist; else the answer of the version command that loads the directory.
+// verbosidade above 1 prints each applied key; contadores applies the
+// counter keys (prefix "0400_") too.
+int motor_aplica_programacao(const char* dir, const char* caminho, int verbosidade, int contadores);
+// The same, then file 8 written synchronously when it answered 0.
+int motor_aplica_programacao_e_salva(const char* dir, const char* caminho, int contadores);
+// 1 when the token is the letter (any case), 1 or 2 digits and "=": the
+// number and the text after "=" are given back.
+int motor_prog_pega_chave(const char* token, char letra, int* numero, const char** valor);
+// Stores one programmed value (digits for the numeric kinds, a name for
+// 17 and 18 with the sign first for 17).
+void motor_prog_grava(int tipo, int indice, const char* valor);
+int motor_versao_codigo();
+
+#endif

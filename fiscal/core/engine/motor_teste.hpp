@@ -1,0 +1,75 @@
+// The fixture of the engine's command-path tests: a fixed clock, fresh
+// globals, a state directory "ecf" with an identity and, when asked, its
+// memories created as the set-up does.
+#ifndef YV_MOTOR_TESTE_HPP
+#define YV_MOTOR_TESTE_HPP
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <string>
+
+#include "fakeclock.hpp"
+#include "motor.h"
+#include "yvtest.hpp"
+
+constexpr char kIdentidadeTeste[] =
+    "ECF=0001\n"
+    "FABRICACAO=1234567A\n"
+    "CABECALHO1=LOJA DE TESTE\n"
+    "CONTRIBUINTE1=CNPJ 00.000.000/0001-00\n"
+    "CONTRIBUINTE2=IE 111.222.333\n"
+    "MARCA=MARCA X\n";
+
+class MotorTeste : public ::testing::Test {
+ protected:
+  motor_comando tabela_original[MOTOR_COMANDOS];
+
+  void SetUp() override {
+    std::memcpy(tabela_original, motor_tabela_comandos, sizeof tabela_original);
+    std::memset(&motor_mt, 0, sizeof motor_mt);
+    motor_ctx = {};
+    motor_id = {};
+    motor_papel = motor_papeis_base;
+    yvtest::fakeclock_set(15, 12, 2026, 10, 0, 0);
+    ::mkdir("ecf", 0755);
+    yvtest::write_file("ecf/" MOTOR_ARQ_IDENTIDADE, kIdentidadeTeste);
+  }
+  void TearDown() override {
+    std::memcpy(motor_tabela_comandos, tabela_original, sizeof tabela_original);
+    motor_instala_porta(nullptr);
+    yvtest::fakeclock_clear();
+  }
+
+  // Creates the memories of "ecf"; the fixture's tests start from there.
+  void cria() { ASSERT_EQ(motor_cria_memorias("ecf", "1234567A", 0), MOTOR_OK); }
+
+  int cmd(int codigo, const char* texto = "") {
+    tam = -1;
+    std::memset(resposta, 0xAA, sizeof resposta);
+    return motor_executa_guardado("ecf", codigo, texto, resposta, &tam);
+  }
+
+  // The next command reads file 8 and the identity again.
+  void recarrega() { motor_ctx.carregado = false; }
+
+  int cro() { return motor_mf_le_contador(MOTOR_MF_LINHA_CRO, MOTOR_MF_TAM_CONTADOR); }
+  int crz() { return motor_mf_le_contador(MOTOR_MF_LINHA_CRZ, MOTOR_MF_TAM_CONTADOR); }
+  void intervencao(bool on) {
+    if (on)
+      motor_arq_cria_sinalizador("ecf", MOTOR_ARQ_INTERVENCAO);
+    else
+      motor_arq_apaga("ecf", MOTOR_ARQ_INTERVENCAO);
+  }
+  std::string mf(long offset, int n) {
+    std::string s(static_cast<size_t>(n), '\0');
+    EXPECT_EQ(motor_arq_le_trecho("ecf", MOTOR_ARQ_MF, offset, s.data(), n), 0);
+    return s;
+  }
+
+  unsigned char resposta[MOTOR_TAM_RESPOSTA_CHAMADOR];
+  int tam = 0;
+};
+
+#endif
