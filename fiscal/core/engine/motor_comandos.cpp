@@ -240,8 +240,12 @@ void motor_verifica_reinicio() {
     c = motor_compara_hora(hora, hora_evento);
   }
   // The same minute counts as reached: the restart follows the last event.
-  if (c >= 0 && motor_incrementa_cro() == MOTOR_OK)
+  if (c >= 0 && motor_incrementa_cro() == MOTOR_OK) {
     motor_mt.flags &= static_cast<unsigned char>(~(MOTOR_FLAG_MF_NAO_NUMERADA | MOTOR_FLAG_INTERVENCAO_VISTA));
+    // Written back whatever the command: a process ending after read-only
+    // commands would otherwise count the same restart again.
+    motor_ctx.alterado = true;
+  }
 }
 
 void motor_confere_programacao() {
@@ -271,6 +275,8 @@ int motor_precisa_reducao_z() {
 
 int motor_em_intervencao() {
   if (!motor_arq_existe(motor_ctx.diretorio_carregado, MOTOR_ARQ_INTERVENCAO)) return 0;
+  // Kept on disk as soon as seen, or the restart count after it is lost.
+  if (!(motor_mt.flags & MOTOR_FLAG_INTERVENCAO_VISTA)) motor_ctx.alterado = true;
   motor_mt.flags |= MOTOR_FLAG_INTERVENCAO_VISTA;
   return 1;
 }

@@ -199,11 +199,25 @@ TEST_F(MotorComandos, RestartCountAfterInterventionEnds) {
   EXPECT_EQ(cro(), 2);
   EXPECT_EQ(cmd(0x30), MOTOR_OK);
   EXPECT_EQ(cro(), 2);
+  // Read-only commands wrote the bookkeeping down: a new process does not
+  // count the same restart again.
+  recarrega();
+  EXPECT_EQ(cmd(0x30), MOTOR_OK);
+  EXPECT_EQ(cro(), 2);
+  intervencao(true);
+  EXPECT_EQ(cmd(0x30), MOTOR_OK);
+  recarrega();
+  intervencao(false);
+  EXPECT_EQ(cmd(0x30), MOTOR_OK);
+  EXPECT_EQ(cro(), 3);
+  recarrega();
+  EXPECT_EQ(cmd(0x30), MOTOR_OK);
+  EXPECT_EQ(cro(), 3);
   motor_evento_mf ev;
   int livre = motor_mf_procura_evento_livre();
   ASSERT_EQ(motor_mf_le_evento(livre - 1, &ev), MOTOR_OK);
   EXPECT_EQ(ev.tipo, MOTOR_EVT_REINICIO);
-  EXPECT_EQ(ev.cro[1], 0x02);
+  EXPECT_EQ(ev.cro[1], 0x03);
 
   // A clock behind the last event waits for it.
   intervencao(true);
@@ -211,10 +225,10 @@ TEST_F(MotorComandos, RestartCountAfterInterventionEnds) {
   intervencao(false);
   yvtest::fakeclock_set(14, 12, 2026, 23, 59, 0);
   cmd(0x30);
-  EXPECT_EQ(cro(), 2);
+  EXPECT_EQ(cro(), 3);
   yvtest::fakeclock_set(15, 12, 2026, 10, 1, 0);
   cmd(0x30);
-  EXPECT_EQ(cro(), 3);
+  EXPECT_EQ(cro(), 4);
 }
 
 TEST_F(MotorComandos, ChecksumTamperingAnswers13) {

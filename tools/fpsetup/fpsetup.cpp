@@ -1,0 +1,195 @@
+// fpsetup: makes a working simulated fiscal printer in one command: the state
+// directory, its identity, its memories and its programming, and it switches
+// technical intervention (flag file 3) on or off.
+//
+//   fpsetup DIRECTORY [ECF=nnnn FABRICACAO=nnnnnnnh] [CABECALHO1=...] ...
+//           [PROGRAMACAO=file [CONTADORES]] [INTERVENCAO=1|0] [-v]
+//
+// Identity keys given here (ECF, FABRICACAO, CABECALHO1-5, CONTRIBUINTE1-5,
+// MARCA, MODELO) replace DIRECTORY/IDENTIDADE.CFG; without them the file
+// already there is used. A directory is initialised once: its memories are
+// kept when it already holds them. Exit status 0 done, 1 a step failed,
+// 2 bad arguments or no identity.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "argopt.h"
+#include "motor.h"
+#include "yv_file.hpp"
+
+namespace {
+
+const char* const kChavesIdentidade[] = {
+    "ECF=",           "FABRICACAO=",    "CABECALHO1=",    "CABECALHO2=",    "CABECALHO3=",   "CABECALHO4=",
+    "CABECALHO5=",    "CONTRIBUINTE1=", "CONTRIBUINTE2=", "CONTRIBUINTE3=", "CONTRIBUINTE4=", "CONTRIBUINTE5=",
+    "MARCA=",         "MODELO=",
+};
+
+struct opcoes {
+  std::string dir;
+  std::vector<std::string> identidade;
+  std::string programacao;
+  bool contadores = false;
+  int intervencao = -1;
+  bool verboso = false;
+};
+
+void uso() {
+  std::fputs(
+      "usage: fpsetup DIRECTORY [ECF=nnnn FABRICACAO=nnnnnnnh] [CABECALHO1..5=text] [CONTRIBUINTE1..5=text]\n"
+      "               [MARCA=text] [MODELO=text] [PROGRAMACAO=file [CONTADORES]] [INTERVENCAO=1|0] [-v]\n",
+      stderr);
+}
+
+bool eh_chave_identidade(const char* arg) {
+  for (const char* k : kChavesIdentidade)
+    if (ARGOPT_compara(arg, k, ARGOPT_MAIUSCULAS) != nullptr) return true;
+  return false;
+}
+
+bool le_opcoes(int argc, char** argv, opcoes& o) {
+  for (int i = 1; i < argc; ++i) {
+    const char* a = argv[i];
+    const char* v;
+    if (std::strchr(a, '\n') != nullptr || std::strchr(a, '\r') != nullptr) {
+      std::fprintf(stderr, "fpsetup: an argument holds a line break: %s\n", a);
+      return false;
+    }
+    if (std::strcmp(a, "-v") == 0) {
+      o.verboso = true;
+    } else if (eh_chave_identidade(a)) {
+      o.identidade.push_back(a);
+    } else if ((v = ARGOPT_compara(a, "PROGRAMACAO=", ARGOPT_MAIUSCULAS)) != nullptr) {
+      o.programacao = v;
+    } else if (ARGOPT_compara(a, "CONTADORES", ARGOPT_MAIUSCULAS | ARGOPT_EXATO) != nullptr) {
+      o.contadores = true;
+    } else if ((v = ARGOPT_compara(a, "INTERVENCAO=", ARGOPT_MAIUSCULAS)) != nullptr &&
+               (std::strcmp(v, "0") == 0 || std::strcmp(v, "1") == 0)) {
+      o.intervencao = v[0] - '0';
+    } else if (o.dir.empty() && a[0] != '\0' && std::strchr(a, '=') == nullptr && a[0] != '-') {
+      o.dir = a;
+    } else {
+      std::fprintf(stderr, "fpsetup: unknown argument: %s\n", a);
+      return false;
+    }
+  }
+  if (o.dir.empty()) {
+    std::fputs("fpsetup: no state directory given\n", stderr);
+    return false;
+  }
+  if (o.contadores && o.programacao.empty()) {
+    std::fputs("fpsetup: CONTADORES needs PROGRAMACAO=file\n", stderr);
+    return false;
+  }
+  return true;
+}
+
+// mkdir -p.
+bool cria_diretorio(const std::string& dir) {
+  for (size_t i = 1; i <= dir.size(); ++i) {
+    if (i < dir.size() && dir[i] != '/') continue;
+    std::string parte = dir.substr(0, i);
+    if (::mkdir(parte.c_str(), 0755) != 0 && errno != EEXIST) return false;
+  }
+  struct stat st;
+  return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string caminho_identidade(const std::string& dir) {
+  return dir + (dir.back() == '/' ? "" : "/") + MOTOR_ARQ_IDENTIDADE;
+}
+
+int falha(const char* passo, int r) {
+  std::fprintf(stderr, "fpsetup: %s failed: the engine answered %d\n", passo, r);
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  opcoes o;
+  if (!le_opcoes(argc, argv, o)) {
+    uso();
+    return 2;
+  }
+  const char* dir = o.dir.c_str();
+  if (!cria_diretorio(o.dir)) {
+    std::fprintf(stderr, "fpsetup: cannot create the directory %s: %s\n", dir, std::strerror(errno));
+    return 1;
+  }
+  if (!o.identidade.empty()) {
+    std::string texto;
+    for (const std::string& l : o.identidade) texto += l + "\n";
+    if (!yv::write_file_atomic(caminho_identidade(o.dir), texto)) {
+      std::fprintf(stderr, "fpsetup: cannot write %s\n", caminho_identidade(o.dir).c_str());
+      return 1;
+    }
+  }
+  if (!motor_le_identidade(dir)) {
+    std::fprintf(stderr,
+                 "fpsetup: %s has no printer identity, so the simulated printer would answer 39 to every command.\n"
+                 "Give ECF=nnnn (4 digits) and FABRICACAO=nnnnnnnh (7 digits and a hex digit) here, or write them\n"
+                 "as lines of %s.\n",
+                 dir, caminho_identidade(o.dir).c_str());
+    return 2;
+  }
+
+  if (!motor_arq_existe(dir, MOTOR_ARQ_INICIADO)) {
+    char fabricacao[9];
+    motor_bcd_para_texto(fabricacao, motor_id.fabricacao, 4);
+    fabricacao[8] = '\0';
+    int r = motor_cria_memorias(dir, fabricacao, o.verboso ? 3 : 0);
+    if (r != MOTOR_OK) return falha("creating the memories", r);
+  } else if (o.verboso) {
+    std::printf("%s is already initialised: its memories are kept.\n", dir);
+  }
+
+  if (!o.programacao.empty()) {
+    int r = motor_aplica_programacao(dir, o.programacao.c_str(), o.verboso ? 2 : 0, o.contadores ? 1 : 0);
+    if (r == MOTOR_ARGUMENTO_INVALIDO) {
+      std::fprintf(stderr, "fpsetup: the programming file %s does not exist\n", o.programacao.c_str());
+      return 1;
+    }
+    if (r != MOTOR_OK) return falha("applying the programming", r);
+    if (motor_arq_grava_sincrono(dir, MOTOR_ARQ_MT, &motor_mt, MOTOR_TAM_MT) != 0) {
+      std::fprintf(stderr, "fpsetup: cannot write the working memory of %s\n", dir);
+      return 1;
+    }
+  }
+
+  if (o.intervencao == 1 && motor_arq_cria_sinalizador(dir, MOTOR_ARQ_INTERVENCAO) != 0) {
+    std::fprintf(stderr, "fpsetup: cannot switch technical intervention on in %s\n", dir);
+    return 1;
+  }
+  if (o.intervencao == 0 && motor_arq_existe(dir, MOTOR_ARQ_INTERVENCAO) &&
+      motor_arq_apaga(dir, MOTOR_ARQ_INTERVENCAO) != 0) {
+    std::fprintf(stderr, "fpsetup: cannot switch technical intervention off in %s\n", dir);
+    return 1;
+  }
+
+  // The header command runs the common checks: it tells whether the printer can sell.
+  int r = motor_executa_guardado(dir, 0x36, "", nullptr, nullptr);
+  char numero[5], fabricacao[9];
+  motor_bcd_para_texto(numero, motor_mt.numero_ecf, 2);
+  numero[4] = '\0';
+  motor_bcd_para_texto(fabricacao, motor_id.fabricacao, 4);
+  fabricacao[8] = '\0';
+  std::printf("%s: simulated printer ECF %s, fabrication %s, CRO %d, CRZ %d%s.\n", dir, numero, fabricacao,
+              motor_mf_le_contador(MOTOR_MF_LINHA_CRO, MOTOR_MF_TAM_CONTADOR),
+              motor_mf_le_contador(MOTOR_MF_LINHA_CRZ, MOTOR_MF_TAM_CONTADOR),
+              motor_arq_existe(dir, MOTOR_ARQ_INTERVENCAO) ? ", technical intervention on" : "");
+  if (r == MOTOR_PROGRAMACAO_INVALIDA) {
+    std::fprintf(stderr,
+                 "fpsetup: the programming is not valid (ECF number 0000, a bad tax rate or decimals other than 2):\n"
+                 "the printer answers 20 to every fiscal command until it is fixed.\n");
+    return 1;
+  }
+  if (r != MOTOR_OK) return falha("checking the printer", r);
+  std::printf("Point LINUX.PATH_SIMULADOR= of REDIREC.CFG at this directory to use it.\n");
+  return 0;
+}

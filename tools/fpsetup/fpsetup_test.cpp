@@ -1,0 +1,84 @@
+// Runs the set-up program as a child process and looks at what it made.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+
+#include "motor.h"
+#include "yvtest.hpp"
+
+namespace {
+
+struct Saida {
+  int status;
+  std::string texto;  // standard output and error together
+};
+
+Saida roda(const std::string& args) {
+  std::string comando = std::string(FPSETUP_EXE) + " " + args + " 2>&1";
+  Saida s{-1, ""};
+  FILE* p = ::popen(comando.c_str(), "r");
+  if (p == nullptr) return s;
+  char b[512];
+  size_t n;
+  while ((n = std::fread(b, 1, sizeof b, p)) > 0) s.texto.append(b, n);
+  int st = ::pclose(p);
+  s.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return s;
+}
+
+}  // namespace
+
+TEST(Fpsetup, WithoutIdentityItSaysSo) {
+  Saida s = roda("novo/ecf");
+  EXPECT_EQ(s.status, 2);
+  EXPECT_NE(s.texto.find("no printer identity"), std::string::npos) << s.texto;
+  EXPECT_NE(s.texto.find("39"), std::string::npos);
+  EXPECT_EQ(motor_arq_existe("novo/ecf", MOTOR_ARQ_INICIADO), 0);
+  EXPECT_EQ(roda("ECF=0001").status, 2);
+  EXPECT_EQ(roda("d CONTADORES").status, 2);
+  EXPECT_EQ(roda("d BOGUS=1").status, 2);
+}
+
+// One command makes a printer that sells: identity, memories, programming.
+TEST(Fpsetup, OneCommandMakesAWorkingPrinter) {
+  yvtest::write_file("prog.txt", "T00=18,00\nT01=12,00\nP01=|DINHEIRO\n0400_COO=41\n");
+  Saida s = roda("ecf ECF=0007 FABRICACAO=1234567A 'CABECALHO1=LOJA UM' 'CONTRIBUINTE1=CNPJ 1' "
+                 "PROGRAMACAO=prog.txt CONTADORES");
+  ASSERT_EQ(s.status, 0) << s.texto;
+  EXPECT_NE(s.texto.find("ECF 0007, fabrication 1234567A, CRO 1, CRZ 0"), std::string::npos) << s.texto;
+  EXPECT_EQ(yvtest::read_file("ecf/" MOTOR_ARQ_IDENTIDADE),
+            "ECF=0007\nFABRICACAO=1234567A\nCABECALHO1=LOJA UM\nCONTRIBUINTE1=CNPJ 1\n");
+  std::string mt = yvtest::read_file("ecf/Q47Q0008.XXX");
+  ASSERT_EQ(mt.size(), static_cast<size_t>(MOTOR_TAM_MT));
+  EXPECT_EQ(mt.substr(4, 4), std::string("\x18\x00\x12\x00", 4));
+  EXPECT_EQ(mt.substr(372, 8), "DINHEIRO");
+  EXPECT_EQ(mt.substr(1180, 3), std::string("\x00\x00\x41", 3));
+  EXPECT_EQ(motor_arq_existe("ecf", MOTOR_ARQ_INTERVENCAO), 0);
+  // The directory now answers commands in this process too.
+  unsigned char r[64];
+  int tam = 0;
+  EXPECT_EQ(motor_executa_guardado("ecf", 0x36, "", r, &tam), MOTOR_OK);
+
+  // Again: the memories are kept; intervention is switched on and off.
+  s = roda("ecf INTERVENCAO=1");
+  ASSERT_EQ(s.status, 0) << s.texto;
+  EXPECT_NE(s.texto.find("technical intervention on"), std::string::npos);
+  EXPECT_EQ(motor_arq_existe("ecf", MOTOR_ARQ_INTERVENCAO), 1);
+  EXPECT_EQ(yvtest::read_file("ecf/Q47Q0008.XXX").substr(1180, 3), std::string("\x00\x00\x41", 3));
+  s = roda("ecf INTERVENCAO=0");
+  ASSERT_EQ(s.status, 0) << s.texto;
+  EXPECT_EQ(motor_arq_existe("ecf", MOTOR_ARQ_INTERVENCAO), 0);
+  // The restart after the intervention is counted by the next command.
+  EXPECT_NE(roda("ecf").texto.find("CRO 2"), std::string::npos);
+}
+
+TEST(Fpsetup, InvalidProgrammingIsReported) {
+  Saida s = roda("ecf ECF=0000 FABRICACAO=00000001");
+  EXPECT_EQ(s.status, 1);
+  EXPECT_NE(s.texto.find("answers 20"), std::string::npos) << s.texto;
+  s = roda("ecf PROGRAMACAO=missing.txt");
+  EXPECT_EQ(s.status, 1);
+  EXPECT_NE(s.texto.find("does not exist"), std::string::npos) << s.texto;
+}
