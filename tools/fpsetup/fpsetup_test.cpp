@@ -57,7 +57,7 @@ TEST(Fpsetup, OneCommandMakesAWorkingPrinter) {
   EXPECT_EQ(mt.substr(1180, 3), std::string("\x00\x00\x41", 3));
   EXPECT_EQ(motor_arq_existe("ecf", MOTOR_ARQ_INTERVENCAO), 0);
   // The directory now answers commands in this process too.
-  unsigned char r[64];
+  unsigned char r[MOTOR_TAM_RESPOSTA_CHAMADOR];
   int tam = 0;
   EXPECT_EQ(motor_executa_guardado("ecf", 0x36, "", r, &tam), MOTOR_OK);
 

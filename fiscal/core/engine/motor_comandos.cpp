@@ -190,7 +190,6 @@ int motor_executa_texto_ou_comando(int codigo, const char* texto, unsigned char*
         imprime_texto_livre(texto, colunas / 2 < 30 ? colunas / 2 : 30, true);
     }
   }
-  // The caller's buffer holds the longest reply of the front end.
   int n = motor_ctx.tam_resposta;
   if (n > MOTOR_TAM_RESPOSTA_CHAMADOR) n = MOTOR_TAM_RESPOSTA_CHAMADOR;
   if (n > 0) std::memcpy(resposta, motor_ctx.resposta, static_cast<size_t>(n));

@@ -29,8 +29,10 @@ struct motor_comando {
 
 constexpr int MOTOR_COMANDOS = 74;
 constexpr int MOTOR_BASE_ESPECIAL = 0x7FF0;
-// The longest reply a caller's buffer must hold.
-constexpr int MOTOR_TAM_RESPOSTA_CHAMADOR = 64;
+// What a caller's reply buffer must hold: the front end's reply buffer. The
+// longest reply of this engine is 72 bytes (0x59 with selector 5), more than
+// the 64 once given as the longest; replies are cut to this size.
+constexpr int MOTOR_TAM_RESPOSTA_CHAMADOR = 128;
 constexpr int MOTOR_TAM_VERSAO = 24;
 constexpr int MOTOR_VERSAO_CODIGO = 1024;
 
@@ -40,8 +42,9 @@ extern motor_comando motor_tabela_comandos[MOTOR_COMANDOS];
 
 // Guarded executor: the state directory must hold flag file 9 and load (an
 // identity must be configured), else 39 with reply length 0. Runs the code,
-// then writes the working memory back when the command changed it. Reply and
-// length may be null (the reply is then dropped).
+// then writes the working memory back when the command changed it. The reply
+// buffer holds MOTOR_TAM_RESPOSTA_CHAMADOR bytes; reply and length may be
+// null (the reply is then dropped).
 int motor_executa_guardado(const char* dir, int codigo, const char* texto, unsigned char* resposta, int* tam);
 // Loads the directory's working memory and identity unless it is the loaded
 // one; 1 when loaded, 0 when no identity is configured for it.

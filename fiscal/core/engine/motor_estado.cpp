@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "motor_comandos.h"
 #include "motor_papeis.h"
 #include "yv_file.hpp"
 
@@ -273,7 +274,7 @@ int motor_cria_memorias_base(const char* dir, const char* fabricacao, int verbos
   };
   int r = MOTOR_OK;
   for (const passo& p : passos) {
-    unsigned char resposta[64];
+    unsigned char resposta[MOTOR_TAM_RESPOSTA_CHAMADOR];
     int tam = 0;
     progresso(verbosidade, p.rotulo);
     r = motor_papel.executa_guardado(dir, p.codigo, p.texto, resposta, &tam);
@@ -282,7 +283,7 @@ int motor_cria_memorias_base(const char* dir, const char* fabricacao, int verbos
   }
   motor_arq_apaga(dir, MOTOR_ARQ_INTERVENCAO);
   if (r != MOTOR_OK) return r;
-  unsigned char resposta[64];
+  unsigned char resposta[MOTOR_TAM_RESPOSTA_CHAMADOR];
   int tam = 0;
   (void)motor_papel.executa_guardado(dir, 0x30, "Z", resposta, &tam);
   // As after every command, a failed write here is left to the next write-back.

@@ -176,7 +176,7 @@ TEST_F(MotorEstado, ProgressOnlyWhenVerbose) {
   EXPECT_NE(out.find("Zerando... r=0.\n"), std::string::npos);
 }
 
-// Without the command path a new directory cannot be initialised.
-TEST_F(MotorEstado, BaseExecutorIsUnavailable) {
+// Without an identity file in it a new directory cannot be initialised.
+TEST_F(MotorEstado, CreatingWithoutIdentityIsUnavailable) {
   EXPECT_EQ(motor_cria_memorias("ecf", "00000000", 0), MOTOR_INDISPONIVEL);
 }

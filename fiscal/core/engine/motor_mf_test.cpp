@@ -124,6 +124,8 @@ TEST_F(MotorMf, EventsAndDayRecords) {
   ASSERT_EQ(cmd(0x59, "000201"), MOTOR_OK);
   EXPECT_EQ(tam, 20);
   EXPECT_EQ(std::memcmp(resposta, "\x18\x00", 2), 0);
+  ASSERT_EQ(cmd(0x59, "000205"), MOTOR_OK);
+  EXPECT_EQ(tam, 72);
   ASSERT_EQ(cmd(0x59, "000210"), MOTOR_OK);
   EXPECT_EQ(tam, 40);
   EXPECT_EQ(cmd(0x59, "000203"), MOTOR_ARGUMENTO_INVALIDO);
