@@ -441,6 +441,7 @@ int motor_cmd_grava_contribuinte() {
 int motor_cmd_imprime_contribuinte() {
   if (!motor_em_intervencao()) return MOTOR_NAO_PERMITIDO;
   for (const char* linha : motor_mt.contribuinte) {
+    if (linha[0] == '\0') continue;  // as the header skips its empty lines
     char texto[45];
     std::memcpy(texto, linha, 44);
     texto[44] = '\0';

@@ -177,6 +177,14 @@ TEST_F(MotorMf, TaxpayerSlots) {
   EXPECT_EQ(std::memcmp(motor_mt.resumo_mf + 8, "\x00\x08\x00\x10", 4), 0);
   EXPECT_EQ(cmd(0x58, "0399"), MOTOR_INDICE_INVALIDO);
   EXPECT_EQ(cmd(0x70, "00"), MOTOR_INDICE_INVALIDO);
+  motor_porta_captura porta;
+  motor_porta_instalada instalada(&porta);
+  ASSERT_EQ(cmd(0x4A), MOTOR_OK);
+  ASSERT_EQ(porta.linhas.size(), 3u);
+  EXPECT_NE(porta.linhas[0].texto.find("CNPJ 00.000.000/0001-00"), std::string::npos);
+  EXPECT_EQ(porta.linhas[2].texto.rfind("15/12/2026 10:00", 0), 0u) << porta.linhas[2].texto;
+  intervencao(false);
+  EXPECT_EQ(cmd(0x4A), MOTOR_NAO_PERMITIDO);
 }
 
 TEST_F(MotorMf, ReadDocumentsPrintAndCountACoo) {
@@ -205,4 +213,15 @@ TEST_F(MotorMf, MissingFileFails) {
   EXPECT_EQ(motor_mf_grava_verificado(MOTOR_MF_EVENTOS, "x", 1), MOTOR_MF_FALHA);
   EXPECT_EQ(motor_grava_movimento(), MOTOR_MF_NAO_NUMERADA);
   EXPECT_EQ(cmd(0x59, "000000"), MOTOR_MF_NAO_NUMERADA);
+}
+
+// The last day record ends inside the file; a CRZ past 2158 writes nothing.
+TEST_F(MotorMf, DayRecordsStayInsideTheFile) {
+  cria();
+  ASSERT_EQ(motor_mf_define_contador(MOTOR_MF_LINHA_CRZ, 2158), MOTOR_OK);
+  ASSERT_EQ(motor_grava_movimento(), MOTOR_OK);
+  EXPECT_EQ(mf(524040, 8), std::string(8, '\xFF'));  // gross zero, complemented
+  ASSERT_EQ(motor_mf_define_contador(MOTOR_MF_LINHA_CRZ, 2159), MOTOR_OK);
+  EXPECT_EQ(motor_grava_movimento(), MOTOR_NAO_PERMITIDO);
+  EXPECT_EQ(yvtest::read_file("ecf/Q47Q0006.XXX").size(), static_cast<size_t>(MOTOR_TAM_MF));
 }
