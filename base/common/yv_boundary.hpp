@@ -2,6 +2,8 @@
 #ifndef YV_BOUNDARY_HPP
 #define YV_BOUNDARY_HPP
 
+#include <cxxabi.h>
+
 #include <exception>
 #include <utility>
 
@@ -11,9 +13,11 @@ namespace yv {
 // Exports whose failure must also be logged pass a body that logs itself:
 // the guard cannot know which channel a library writes to.
 template <typename R, typename F>
-R guard(R failure, F&& body) noexcept {
+R guard(R failure, F&& body) {
   try {
     return std::forward<F>(body)();
+  } catch (abi::__forced_unwind&) {
+    throw;  // thread cancellation must unwind through, or the process aborts
   } catch (...) {
     return failure;
   }
@@ -21,9 +25,11 @@ R guard(R failure, F&& body) noexcept {
 
 // For exports without a result.
 template <typename F>
-void guard_void(F&& body) noexcept {
+void guard_void(F&& body) {
   try {
     std::forward<F>(body)();
+  } catch (abi::__forced_unwind&) {
+    throw;
   } catch (...) {
   }
 }
