@@ -1,0 +1,199 @@
+// FILAJSON queue (order, capacity, copies, two threads) and typed members.
+#include "json.h"
+#include "json_testing.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <thread>
+
+namespace {
+
+using jsontest::texto;
+
+YJSON* doc(const char* s) { return YJSON_parse_string(s); }
+
+}  // namespace
+
+TEST(FilaJson, OrderCapacityAndCopies) {
+  FILAJSON* f = FILAJSON_cria(3);
+  YJSON* t = doc("[1]");
+  EXPECT_EQ(FILAJSON_poe(f, t), FILAJSON_OK);
+  YJSON_adiciona_a_array(t, YJSON_cria_inteiro(2));  // the queued copy does not change
+  EXPECT_EQ(FILAJSON_poe(f, t), FILAJSON_OK);
+  YJSON_adiciona_a_array(t, YJSON_cria_inteiro(3));
+  EXPECT_EQ(FILAJSON_poe(f, t), FILAJSON_OK);
+  EXPECT_EQ(FILAJSON_poe(f, t), FILAJSON_CHEIA);
+  EXPECT_EQ(FILAJSON_poe(f, nullptr), FILAJSON_OK);
+  EXPECT_EQ(FILAJSON_quantos(f), 3);
+  YJSON_destroi(t);
+
+  YJSON* c1 = FILAJSON_copia_primeiro(f);
+  YJSON* c2 = FILAJSON_copia_primeiro(f);
+  EXPECT_EQ(texto(c1), "[1]");
+  EXPECT_EQ(texto(c2), "[1]");
+  EXPECT_NE(c1, c2);
+  YJSON_destroi(c1);
+  YJSON_destroi(c2);
+  EXPECT_EQ(FILAJSON_quantos(f), 3);
+  const char* ordem[] = {"[1]", "[1,2]", "[1,2,3]"};
+  for (const char* o : ordem) {
+    YJSON* p = FILAJSON_proximo(f);
+    EXPECT_EQ(texto(p), o);
+    YJSON_destroi(p);
+  }
+  EXPECT_EQ(FILAJSON_proximo(f), nullptr);
+  EXPECT_EQ(FILAJSON_copia_primeiro(f), nullptr);
+  // Wrapping round the slots, and destroy with trees still queued.
+  YJSON* u = doc("{}");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(FILAJSON_poe(f, u), FILAJSON_OK);
+  YJSON_destroi(u);
+  FILAJSON_destroi(f);
+
+  EXPECT_EQ(FILAJSON_poe(nullptr, nullptr), FILAJSON_NULA);
+  EXPECT_EQ(FILAJSON_quantos(nullptr), 0);
+  FILAJSON* dois = FILAJSON_cria(0);  // falls back to the two inline slots
+  YJSON* v = doc("[]");
+  EXPECT_EQ(FILAJSON_poe(dois, v), FILAJSON_OK);
+  EXPECT_EQ(FILAJSON_poe(dois, v), FILAJSON_OK);
+  EXPECT_EQ(FILAJSON_poe(dois, v), FILAJSON_CHEIA);
+  YJSON_destroi(v);
+  FILAJSON_destroi(dois);
+}
+
+// One thread puts numbered trees, another takes them: each arrives once,
+// in order.
+TEST(FilaJson, TwoThreads) {
+  constexpr int kN = 2000;
+  FILAJSON* f = FILAJSON_cria(8);
+  std::thread produtor([f] {
+    for (int i = 0; i < kN;) {
+      YJSON* a = YJSON_cria_um(YJSON_T_ARRAY);
+      YJSON_adiciona_a_array(a, YJSON_cria_inteiro(i));
+      if (FILAJSON_poe(f, a) == FILAJSON_OK)
+        ++i;
+      else
+        std::this_thread::yield();
+      YJSON_destroi(a);
+    }
+  });
+  int esperado = 0;
+  while (esperado < kN) {
+    YJSON* t = FILAJSON_proximo(f);
+    if (t == nullptr) {
+      std::this_thread::yield();
+      continue;
+    }
+    EXPECT_EQ(texto(t), "[" + std::to_string(esperado) + "]");
+    ++esperado;
+    YJSON_destroi(t);
+  }
+  produtor.join();
+  EXPECT_EQ(FILAJSON_quantos(f), 0);
+  FILAJSON_destroi(f);
+}
+
+TEST(JsonMembers, StringReader) {
+  YJSON* o = doc("{\"t\":true,\"f\":false,\"s\":\"abcdefghijklmnopqrstuvwxyz0123\",\"i\":-12,"
+                 "\"big\":123456789012345678901234567890,\"x\":1.5,\"n\":null,\"a\":[]}");
+  char b[64];
+  struct Case { const char* key; int ok; const char* txt; };
+  const Case cases[] = {{"t", 1, "1"}, {"F", 1, "0"}, {"i", 1, "-12"},
+                        {"big", 1, "123456789012345678901234567890"}, {"x", 0, ""},
+                        {"n", 0, ""}, {"a", 0, ""}, {"absent", 0, ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    std::strcpy(b, "untouched");
+    EXPECT_EQ(YJSON_extraiu_string(o, c.key, b, sizeof b), c.ok);
+    EXPECT_STREQ(b, c.ok ? c.txt : "untouched");
+  }
+  char curto[11];
+  EXPECT_EQ(YJSON_extraiu_string(o, "s", curto, sizeof curto), 1);
+  EXPECT_STREQ(curto, "abcdefghij");
+  EXPECT_EQ(YJSON_extraiu_string(o, "s", curto, 0), 0);
+  YJSON_destroi(o);
+}
+
+TEST(JsonMembers, MoneyAndPercentages) {
+  YJSON* o = doc("{\"i\":12,\"s\":\"-1.5\",\"x\":2.75,\"neg\":-3,\"p\":\"12.5\",\"t\":true}");
+  struct Case { const char* key; int ok; const char* dec2; const char* dec4; };
+  const Case cases[] = {{"i", 1, "12.00", "12.0000"}, {"s", 1, "-1.50", "-1.5000"},
+                        {"x", 1, "2.75", "2.7500"}, {"neg", 1, "-3.00", "-3.0000"},
+                        {"t", 0, "", ""}, {"absent", 0, "", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    FIXVAL v{};
+    FIXVAL4 v4{};
+    char t[40];
+    ASSERT_EQ(YJSON_extraiu_fixval(o, c.key, &v), c.ok);
+    ASSERT_EQ(YJSON_extraiu_fixval4(o, c.key, &v4), c.ok);
+    if (!c.ok) continue;
+    _VALOR_vtoa(&v, t, 2);
+    EXPECT_STREQ(t, c.dec2);
+    FIXVAL4_vtoa(&v4, t, 4);
+    EXPECT_STREQ(t, c.dec4);
+  }
+
+  PORC2 p2{};
+  EXPECT_EQ(YJSON_extraiu_porc2(o, "p", &p2), 1);
+  EXPECT_EQ(p2.b[0] | (p2.b[1] << 8), 1250);
+  PORC2 guarda = {{0x11, 0x22}};
+  EXPECT_EQ(YJSON_extraiu_porc2(o, "neg", &guarda), 0);
+  EXPECT_EQ(guarda.b[0], 0x11);
+  PORC4 p4{};
+  EXPECT_EQ(YJSON_extraiu_porc4(o, "i", &p4), 1);
+  EXPECT_EQ(p4.b[0] | (p4.b[1] << 8) | (p4.b[2] << 16), 120000);
+  YJSON_destroi(o);
+}
+
+// Each writer pairs with its reader; a short text answers 0.
+TEST(JsonMembers, DatePairs) {
+  DATAC d;
+  DATAC_monta(&d, 5, 3, 2024);
+  YJSON* o = YJSON_cria_um(YJSON_T_OBJECT);
+  EXPECT_EQ(YJSON_monta_data_AAAAMMDD(o, "iso", &d), 1);
+  EXPECT_EQ(YJSON_monta_data_DDMMAAAA(o, "br", &d), 1);
+  EXPECT_EQ(YJSON_monta_data_editada(o, "ed", &d), 1);
+  YJSON_adiciona_item(o, "nove", YJSON_cria_String("2024-03-0"));
+  YJSON_adiciona_item(o, "compacta", YJSON_cria_String("05032024"));
+  EXPECT_EQ(texto(o), "{\"iso\":\"2024-03-05\",\"br\":\"05-03-2024\",\"ed\":\"05\\/03\\/2024\","
+                      "\"nove\":\"2024-03-0\",\"compacta\":\"05032024\"}");
+  DATAC r{};
+  EXPECT_EQ(YJSON_extraiu_data_AAAA_MM_DD(o, "iso", &r), 1);
+  EXPECT_EQ(DATAC_igual(&r, &d), 1);
+  r = DATAC{};
+  EXPECT_EQ(YJSON_extraiu_data_DD_MM_AAAA(o, "br", &r), 1);
+  EXPECT_EQ(DATAC_igual(&r, &d), 1);
+  r = DATAC{};
+  EXPECT_EQ(YJSON_extraiu_data_DD_MM_AAAA(o, "ed", &r), 1);
+  EXPECT_EQ(DATAC_igual(&r, &d), 1);
+  r = DATAC{};
+  EXPECT_EQ(YJSON_extraiu_data_DDMMAAAA(o, "compacta", &r), 1);
+  EXPECT_EQ(DATAC_igual(&r, &d), 1);
+  DATAC intacta = {{1, 2, 3}};
+  EXPECT_EQ(YJSON_extraiu_data_AAAA_MM_DD(o, "nove", &intacta), 0);
+  EXPECT_EQ(intacta.b[0], 1);
+  EXPECT_EQ(YJSON_extraiu_data_DDMMAAAA(o, "absent", &intacta), 0);
+  YJSON_destroi(o);
+}
+
+TEST(JsonMembers, Base64RoundTrip) {
+  unsigned char bytes[256];
+  for (int i = 0; i < 256; ++i) bytes[i] = static_cast<unsigned char>(255 - i);
+  YJSON* o = YJSON_cria_um(YJSON_T_OBJECT);
+  for (long n : {0L, 1L, 2L, 3L, 256L}) {
+    SCOPED_TRACE(n);
+    std::string k = "b" + std::to_string(n);
+    EXPECT_EQ(YJSON_adiciona_item_base64(o, k.c_str(), bytes, n), 1);
+    unsigned char out[300];
+    long tam = -1;
+    EXPECT_EQ(YJSON_extraiu_base64_de_objeto(o, k.c_str(), out, sizeof out, &tam), 1);
+    EXPECT_EQ(tam, n);
+    EXPECT_EQ(std::memcmp(out, bytes, static_cast<std::size_t>(n)), 0);
+  }
+  EXPECT_STREQ(YJSON_conteudo_pstring(YJSON_pega_item_de_objeto(o, "b2")), "//4=");
+  unsigned char pouco[2];
+  EXPECT_EQ(YJSON_extraiu_base64_de_objeto(o, "b256", pouco, sizeof pouco, nullptr), 0);
+  YJSON_destroi(o);
+}
