@@ -1,0 +1,30 @@
+// The per-type rules of a field table row: how a field becomes element text,
+// how element text is stored into the field, and the row's kind number.
+#ifndef YV_RECXML_FIELDS_HPP
+#define YV_RECXML_FIELDS_HPP
+
+#include <optional>
+#include <string>
+
+#include "recxml.h"
+
+namespace yv::recxml {
+
+// True when the row's field lies inside a record of `size` bytes (a size
+// below 1 is unknown and admits every row with a non-negative offset).
+bool row_fits(const RECXML_CAMPO& row, int size);
+
+// The element text of the row's field (ISO-8859-1), or nothing when the type
+// or the flags leave the element out.
+std::optional<std::string> field_text(const RECXML_CAMPO& row, const unsigned char* record, int flags);
+
+// Stores an element text (ISO-8859-1) into the row's field.
+void store_text(const RECXML_CAMPO& row, unsigned char* record, const std::string& text);
+
+// The number written in the "T" attribute: 0 digits, 1 dashed date, 2 text,
+// 3 number with a decimal point.
+int kind_of(const RECXML_CAMPO& row);
+
+}  // namespace yv::recxml
+
+#endif

@@ -1,0 +1,90 @@
+// libxml2 helpers shared by the record converter and the XML handle: the one
+// way untrusted XML is parsed, child lookup by name, and node texts owned RAII.
+// Internal to the two libraries (both compile it in); not part of an interface.
+#ifndef YV_XML_SHARED_HPP
+#define YV_XML_SHARED_HPP
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace yv::xml {
+
+// Documents come from SAT modules, servers and partners. Entity substitution
+// and DTD loading would let one of them read local files (external entities)
+// or exhaust memory (nested or repeated entities, expanded when a text is
+// read); network access would let it make the parser fetch. None of these is
+// ever enabled, whatever the caller asked for.
+constexpr int kForbidden = XML_PARSE_NOENT | XML_PARSE_DTDLOAD | XML_PARSE_DTDATTR | XML_PARSE_DTDVALID |
+                           XML_PARSE_XINCLUDE | XML_PARSE_HUGE;
+
+inline int safe_options(int options) { return (options & ~kForbidden) | XML_PARSE_NONET; }
+
+// The parser keeps entity references unexpanded, but reading a node's text
+// substitutes them; a document that declares entities is therefore refused
+// outright. Nothing this system exchanges uses a DTD of its own.
+inline bool declares_entities(const xmlDoc* d) {
+  for (const xmlDtd* dtd : {d->intSubset, d->extSubset}) {
+    if (dtd != nullptr && (dtd->entities != nullptr || dtd->pentities != nullptr)) return true;
+  }
+  return false;
+}
+
+inline xmlDocPtr accept(xmlDocPtr d) {
+  if (d != nullptr && declares_entities(d)) {
+    xmlFreeDoc(d);
+    return nullptr;
+  }
+  return d;
+}
+
+inline xmlDocPtr read_text(const char* text, const char* encoding, int options) {
+  if (text == nullptr) return nullptr;
+  return accept(xmlReadDoc(reinterpret_cast<const xmlChar*>(text), nullptr, encoding, safe_options(options)));
+}
+
+inline xmlDocPtr read_file(const char* path, const char* encoding, int options) {
+  if (path == nullptr) return nullptr;
+  return accept(xmlReadFile(path, encoding, safe_options(options)));
+}
+
+inline bool name_is(const xmlNode* n, const char* name) {
+  return n->name != nullptr && std::strcmp(reinterpret_cast<const char*>(n->name), name) == 0;
+}
+
+// The first child named `name` in document order, blank text nodes skipped;
+// with ns, only children bound to exactly that namespace. The node kind is
+// not tested.
+inline xmlNodePtr child_named(xmlNodePtr parent, const char* name, const xmlNs* ns = nullptr) {
+  if (parent == nullptr || name == nullptr) return nullptr;
+  for (xmlNodePtr c = parent->children; c != nullptr; c = c->next) {
+    if (xmlIsBlankNode(c)) continue;
+    if (ns != nullptr && c->ns != ns) continue;
+    if (name_is(c, name)) return c;
+  }
+  return nullptr;
+}
+
+struct XmlFree {
+  void operator()(xmlChar* p) const { xmlFree(p); }
+};
+using XmlText = std::unique_ptr<xmlChar, XmlFree>;
+
+// A node's character content (child texts with entities substituted); none
+// for a node without children or content.
+inline std::optional<std::string> node_text(xmlNodePtr node) {
+  if (node == nullptr || node->children == nullptr) return std::nullopt;
+  XmlText t(xmlNodeListGetString(node->doc, node->children, 1));
+  if (!t) return std::nullopt;
+  return std::string(reinterpret_cast<const char*>(t.get()));
+}
+
+inline const xmlChar* X(const char* s) { return reinterpret_cast<const xmlChar*>(s); }
+
+}  // namespace yv::xml
+
+#endif

@@ -1,0 +1,249 @@
+// The XML writer of the handle: a libxml2 text writer building the handle's
+// document element by element, and whole records through field tables.
+#include <libxml/encoding.h>
+
+#include <cctype>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "yv_boundary.hpp"
+#include "yxml_internal.hpp"
+
+using namespace yv::yxml;
+
+namespace {
+
+// The handle with an open writer, or the common failure code.
+int writer_of(YXML** h, xmlTextWriterPtr* w) {
+  if (h == nullptr) return YXML_ERRO_HANDLE;
+  if (*h == nullptr) return YXML_ERRO_VAZIO;
+  if ((*h)->escritor == nullptr) return YXML_ERRO_SEM_ESCRITOR;
+  *w = (*h)->escritor;
+  return YXML_OK;
+}
+
+int failed(YXML** h, int code) {
+  drop_writer(*h);
+  return code;
+}
+
+// The text as the mode hands it to the writer (which takes UTF-8).
+std::string by_mode(const char* t, int mode) {
+  std::string s = t != nullptr ? t : "";
+  if (mode == 1) {
+    for (char& c : s)
+      if (!std::isprint(static_cast<unsigned char>(c))) c = ' ';
+  } else if (mode == 2 && !s.empty()) {
+    std::string out(2 * s.size() + 32, '\0');
+    int outlen = static_cast<int>(out.size()), inlen = static_cast<int>(s.size());
+    if (isolat1ToUTF8(reinterpret_cast<unsigned char*>(out.data()), &outlen,
+                      reinterpret_cast<const unsigned char*>(s.data()), &inlen) >= 0 &&
+        inlen == static_cast<int>(s.size())) {
+      out.resize(static_cast<std::size_t>(outlen));
+      return out;
+    }
+  }
+  return s;
+}
+
+int write_element(YXML** h, const char* prefix, const char* name, const char* uri, const char* text, int mode,
+                  bool ns) {
+  xmlTextWriterPtr w = nullptr;
+  if (int r = writer_of(h, &w); r != YXML_OK) return r;
+  if (name == nullptr) return YXML_OK;
+  std::string t = by_mode(text, mode);
+  int r = ns ? xmlTextWriterWriteElementNS(w, prefix != nullptr ? X(prefix) : nullptr, X(name),
+                                           uri != nullptr ? X(uri) : nullptr, X(t.c_str()))
+             : xmlTextWriterWriteElement(w, X(name), X(t.c_str()));
+  return r < 0 ? failed(h, YXML_ERRO_ESCREVE_ELEMENTO) : YXML_OK;
+}
+
+int write_binary(YXML** h, const char* prefix, const char* name, const char* uri, const void* value, int n,
+                 bool ns) {
+  xmlTextWriterPtr w = nullptr;
+  if (int r = writer_of(h, &w); r != YXML_OK) return r;
+  if (static_cast<unsigned>(n) > 8) return YXML_ERRO_LARGURA;
+  BIN8 v{};
+  if (value != nullptr) std::memcpy(v.b, value, static_cast<std::size_t>(n));
+  char buf[24];
+  _8toa(buf, &v);
+  return write_element(h, prefix, name, uri, buf, 1, ns);
+}
+
+int create(YXML** h, const char* prefix, const char* root, const char* uri, bool ns) {
+  if (h == nullptr) return YXML_ERRO_HANDLE;
+  if (*h == nullptr) {
+    *h = static_cast<YXML*>(std::calloc(1, sizeof(YXML)));
+    if (*h == nullptr) return YXML_ERRO_MEMORIA;
+  }
+  YXML* r = *h;
+  if (r->escritor != nullptr) return YXML_OK;
+  if (r->documento != nullptr) return YXML_ERRO_TEM_DOCUMENTO;
+  xmlDocPtr doc = nullptr;
+  r->escritor = xmlNewTextWriterDoc(&doc, 0);
+  r->documento = doc;
+  if (r->escritor == nullptr) return failed(h, YXML_ERRO_CRIA_ESCRITOR);
+  set_cursors(r, nullptr);
+  if (xmlTextWriterStartDocument(r->escritor, nullptr, "ISO-8859-1", nullptr) < 0)
+    return failed(h, YXML_ERRO_INICIA_DOC);
+  int s = root == nullptr ? -1
+          : ns ? xmlTextWriterStartElementNS(r->escritor, prefix != nullptr ? X(prefix) : nullptr, X(root),
+                                             uri != nullptr ? X(uri) : nullptr)
+               : xmlTextWriterStartElement(r->escritor, X(root));
+  if (s < 0) return failed(h, YXML_ERRO_INICIA_RAIZ);
+  return YXML_OK;
+}
+
+int open_element(YXML** h, const char* prefix, const char* name, const char* uri, bool ns) {
+  xmlTextWriterPtr w = nullptr;
+  if (int r = writer_of(h, &w); r != YXML_OK) return r;
+  if (name == nullptr) return YXML_OK;
+  int r = ns ? xmlTextWriterStartElementNS(w, prefix != nullptr ? X(prefix) : nullptr, X(name),
+                                           uri != nullptr ? X(uri) : nullptr)
+             : xmlTextWriterStartElement(w, X(name));
+  return r < 0 ? failed(h, YXML_ERRO_ABRE_ELEMENTO) : YXML_OK;
+}
+
+}  // namespace
+
+extern "C" {
+
+int YXML_cria_escritor(YXML** h, const char* raiz) { return create(h, nullptr, raiz, nullptr, false); }
+
+int YXML_escritorNS_cria(YXML** h, const char* prefixo, const char* raiz, const char* uri) {
+  return create(h, prefixo, raiz, uri, true);
+}
+
+int YXML_fecha_escritor(YXML** h) {
+  if (h == nullptr) return YXML_ERRO_HANDLE;
+  if (*h == nullptr) return YXML_ERRO_VAZIO;
+  YXML* r = *h;
+  if (r->escritor == nullptr) return YXML_OK;
+  if (xmlTextWriterEndDocument(r->escritor) < 0) return failed(h, YXML_ERRO_FIM_DOC);
+  // Releasing the writer completes the document it was building.
+  xmlFreeTextWriter(r->escritor);
+  r->escritor = nullptr;
+  set_cursors(r, xmlDocGetRootElement(r->documento));
+  return YXML_OK;
+}
+
+int YXML_escritor_abre_elemento(YXML** h, const char* nome) { return open_element(h, nullptr, nome, nullptr, false); }
+
+int YXML_escritorNS_abre_elemento(YXML** h, const char* prefixo, const char* nome, const char* uri) {
+  return open_element(h, prefixo, nome, uri, true);
+}
+
+int YXML_escritor_fecha_elemento(YXML** h) {
+  xmlTextWriterPtr w = nullptr;
+  if (int r = writer_of(h, &w); r != YXML_OK) return r;
+  return xmlTextWriterEndElement(w) < 0 ? failed(h, YXML_ERRO_FECHA_ELEMENTO) : YXML_OK;
+}
+
+int YXML_escritor_grava_tag(YXML** h, const char* nome, const char* texto) {
+  return write_element(h, nullptr, nome, nullptr, texto, 1, false);
+}
+int YXML_escritor_grava_tag_sem_filtrar(YXML** h, const char* nome, const char* texto) {
+  return write_element(h, nullptr, nome, nullptr, texto, 0, false);
+}
+int YXML_escritor_grava_filtr_tag(YXML** h, const char* nome, const char* texto, int modo) {
+  return write_element(h, nullptr, nome, nullptr, texto, modo, false);
+}
+
+int YXML_escritor_grava_DYNSTR_tag(YXML** h, const char* nome, DYNSTR* b, int modo) {
+  xmlTextWriterPtr w = nullptr;
+  if (int r = writer_of(h, &w); r != YXML_OK) return r;
+  if (b == nullptr) return YXML_ERRO_DYNSTR_NULO;
+  return write_element(h, nullptr, nome, nullptr, DYNSTR_str(b), modo, false);
+}
+
+int YXML_escritorNS_grava_tag(YXML** h, const char* prefixo, const char* nome, const char* uri, const char* texto) {
+  return write_element(h, prefixo, nome, uri, texto, 1, true);
+}
+int YXML_escritorNS_grava_tag_sem_filtrar(YXML** h, const char* prefixo, const char* nome, const char* uri,
+                                          const char* texto) {
+  return write_element(h, prefixo, nome, uri, texto, 0, true);
+}
+int YXML_escritorNS_grava_filtr_tag(YXML** h, const char* prefixo, const char* nome, const char* uri,
+                                    const char* texto, int modo) {
+  return write_element(h, prefixo, nome, uri, texto, modo, true);
+}
+
+int YXML_escritor_grava_binario(YXML** h, const char* nome, const void* valor, int n) {
+  return write_binary(h, nullptr, nome, nullptr, valor, n, false);
+}
+int YXML_escritorNS_grava_binario(YXML** h, const char* prefixo, const char* nome, const char* uri,
+                                  const void* valor, int n) {
+  return write_binary(h, prefixo, nome, uri, valor, n, true);
+}
+
+int YXML_escritor_grava_inteiro(YXML** h, const char* nome, int valor) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%d", valor);
+  return write_element(h, nullptr, nome, nullptr, buf, 1, false);
+}
+
+int YXML_escritor_escreve_atributo(YXML** h, const char* nome, const char* valor) {
+  xmlTextWriterPtr w = nullptr;
+  if (int r = writer_of(h, &w); r != YXML_OK) return r;
+  if (nome == nullptr || valor == nullptr) return YXML_OK;
+  return xmlTextWriterWriteAttribute(w, X(nome), X(valor)) < 0 ? failed(h, YXML_ERRO_ESCREVE_ATRIBUTO) : YXML_OK;
+}
+
+int YXML_escritorNS_escreve_atributo(YXML** h, const char* prefixo, const char* nome, const char* valor,
+                                     const char* uri) {
+  xmlTextWriterPtr w = nullptr;
+  if (int r = writer_of(h, &w); r != YXML_OK) return r;
+  if (nome == nullptr || valor == nullptr) return YXML_OK;
+  return xmlTextWriterWriteAttributeNS(w, prefixo != nullptr ? X(prefixo) : nullptr, X(nome),
+                                       uri != nullptr ? X(uri) : nullptr, X(valor)) < 0
+             ? failed(h, YXML_ERRO_ESCREVE_ATRIBUTO)
+             : YXML_OK;
+}
+
+int YXML_grava_tabela(YXML** h, const RECXML_CAMPO* tabela, int linhas, int flags, const void* registro,
+                      int tamanho, ...) {
+  xmlTextWriterPtr w = nullptr;
+  if (int r = writer_of(h, &w); r != YXML_OK) return r;
+  va_list ap;
+  va_start(ap, tamanho);
+  int r = yv::guard(YXML_ERRO_TABELA, [&] {
+    std::vector<const char*> path;
+    while (const char* s = va_arg(ap, const char*)) path.push_back(s);
+    for (const char* name : path)
+      if (xmlTextWriterStartElement(w, X(name)) < 0) return failed(h, YXML_ERRO_ABRE_ELEMENTO);
+    if (RECXML_varre_gravando((*h)->documento, w, tabela, linhas, flags, registro, tamanho, nullptr) != 0)
+      return failed(h, YXML_ERRO_TABELA);
+    for (std::size_t i = 0; i < path.size(); ++i)
+      if (xmlTextWriterEndElement(w) < 0) return failed(h, YXML_ERRO_FECHA_ELEMENTO);
+    return YXML_OK;
+  });
+  va_end(ap);
+  return r;
+}
+
+int YXML_le_tabela(YXML** h, const RECXML_CAMPO* tabela, int linhas, int flags, void* registro, int tamanho,
+                   const char* raiz, ...) {
+  if (h == nullptr) return YXML_ERRO_HANDLE;
+  if (*h == nullptr) return YXML_ERRO_VAZIO;
+  if (raiz == nullptr) return YXML_ERRO_SEM_NOME_RAIZ;
+  xmlNodePtr n = (*h)->documento != nullptr ? xmlDocGetRootElement((*h)->documento) : nullptr;
+  if (n == nullptr) return YXML_ERRO_SEM_RAIZ;
+  if (!yv::xml::name_is(n, raiz)) return YXML_ERRO_OUTRA_RAIZ;
+  va_list ap;
+  va_start(ap, raiz);
+  while (n != nullptr) {
+    const char* name = va_arg(ap, const char*);
+    if (name == nullptr) break;
+    n = yv::xml::child_named(n, name);
+  }
+  va_end(ap);
+  if (n == nullptr) return YXML_ERRO_CAMINHO_TABELA;
+  RECXML_varre_lendo((*h)->documento, nullptr, n, tabela, linhas, flags, registro, tamanho);
+  return YXML_OK;
+}
+
+}  // extern "C"
