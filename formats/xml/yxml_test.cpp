@@ -1,3 +1,490 @@
+// Tests of the XML handle: loading, cursors, node operations, saving, content
+// reading, the writer, record tables, and refusal of hostile documents.
 #include "yxml.h"
+
 #include <gtest/gtest.h>
-TEST(Yxml, Empty) { YXML* h = nullptr; EXPECT_EQ(YXML_carrega_string(&h, "<a/>"), 0); YXML_descarta(&h); }
+#include <libxml/tree.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "yvtest.hpp"
+
+namespace {
+
+// A handle loaded from a text, discarded at the end of the test.
+struct Doc {
+  YXML* h = nullptr;
+  Doc() = default;
+  explicit Doc(const char* text, int opcoes = 0) { EXPECT_EQ(YXML_opc_carrega_string(&h, text, 0, opcoes), 0); }
+  ~Doc() { YXML_descarta(&h); }
+  YXML** operator&() { return &h; }
+};
+
+std::string serialised(YXML** h, int opcoes = 0) {
+  DYNSTR* b = nullptr;
+  EXPECT_EQ(YXML_grava_opc_xml_em_DYNSTR(h, &b, opcoes), 0);
+  std::string s = b != nullptr ? DYNSTR_str(b) : "";
+  DYNSTR_destroi(b);
+  return s;
+}
+
+constexpr const char* kBlanks = "<r>\n  <a>1</a>\n</r>";
+
+// Options 0 keep the blank text nodes, which a scan starts on; options 1
+// drop them.
+TEST(Yxml, BlankNodesInScansFollowTheLoadOptions) {
+  {
+    Doc d(kBlanks, 0);
+    ASSERT_EQ(YXML_inicia_varredura(&d, 0, -1), 0);
+    EXPECT_EQ(YXML_compara_tag(&d, 0, "a"), YXML_ERRO_NOME);
+    EXPECT_EQ(YXML_proximo_filho(&d, 0), 0);
+    EXPECT_EQ(YXML_compara_tag(&d, 0, "a"), 0);
+    EXPECT_EQ(YXML_proximo_filho(&d, 0), YXML_ERRO_FIM_FILHOS);
+    EXPECT_EQ(d.h->cursor[0], nullptr);
+    EXPECT_EQ(YXML_proximo_filho(&d, 0), YXML_ERRO_FIM_FILHOS);
+  }
+  {
+    Doc d(kBlanks, 1);
+    ASSERT_EQ(YXML_inicia_varredura(&d, 0, -1), 0);
+    EXPECT_EQ(YXML_compara_tag(&d, 0, "a"), 0);
+    EXPECT_EQ(YXML_inicia_varredura(&d, 1, 0), 0);  // the text "1"
+    EXPECT_EQ(YXML_inicia_varredura(&d, 1, 1), YXML_ERRO_FIM_FILHOS);
+  }
+}
+
+TEST(Yxml, NavigationCodes) {
+  Doc d("<r><a><b>x</b></a><c/></r>");
+  EXPECT_EQ(YXML_posiciona_em_tag(&d, 6, -1, "a"), YXML_ERRO_CURSOR);
+  EXPECT_EQ(YXML_posiciona_em_tag(&d, 0, -2, "a"), YXML_ERRO_ORIGEM);
+  EXPECT_EQ(YXML_posiciona_em_tag(&d, 0, -1, "zz"), YXML_ERRO_TAG);
+  ASSERT_EQ(YXML_posiciona_em_tag(&d, 0, -1, "a"), 0);
+  EXPECT_EQ(YXML_compara_tag(&d, 0, "a"), 0);
+  // A missing second level leaves the target where it was.
+  EXPECT_EQ(YXML_procura_subnivel(&d, 0, -1, "a", "zz", nullptr), YXML_ERRO_SUBNIVEL);
+  EXPECT_EQ(YXML_compara_tag(&d, 0, "a"), 0);
+  ASSERT_EQ(YXML_procura_subnivel(&d, 2, -1, "a", "b", nullptr), 0);
+  EXPECT_EQ(YXML_compara_conteudo(&d, 2, "x"), 0);
+  EXPECT_EQ(YXML_procura_subnivel(&d, 3, 2, nullptr), 0);  // empty list: the source
+  EXPECT_EQ(YXML_compara_tag(&d, 3, "b"), 0);
+  EXPECT_EQ(YXML_root_igual(&d, "r"), 1);
+  EXPECT_EQ(YXML_root_igual(&d, "a"), 0);
+  YXML* none = nullptr;
+  EXPECT_EQ(YXML_posiciona_em_tag(nullptr, 0, -1, "a"), YXML_ERRO_HANDLE);
+  EXPECT_EQ(YXML_posiciona_em_tag(&none, 0, -1, "a"), YXML_ERRO_VAZIO);
+}
+
+TEST(Yxml, FailedLoadLeavesTheVariableEmpty) {
+  YXML* h = nullptr;
+  EXPECT_EQ(YXML_carrega_string(&h, "<r><a></r>"), YXML_ERRO_PARSE);
+  EXPECT_EQ(h, nullptr);
+  YXML_descarta(&h);
+  EXPECT_EQ(YXML_carrega_DYNSTR(&h, nullptr), YXML_ERRO_PARSE);
+  EXPECT_EQ(YXML_carrega_arquivo(&h, "missing.xml"), YXML_ERRO_PARSE);
+  EXPECT_EQ(h, nullptr);
+  EXPECT_EQ(YXML_carrega_string(nullptr, "<r/>"), YXML_ERRO_HANDLE);
+}
+
+TEST(Yxml, LoadsFromBufferAndFileAndSaves) {
+  DYNSTR* b = nullptr;
+  ASSERT_EQ(DYNSTR_cria_inic(&b, "junk<r><a>1</a></r>"), 0u);
+  b->posicao = 4;
+  Doc d;
+  ASSERT_EQ(YXML_carrega_DYNSTR(&d, b), 0);
+  DYNSTR_destroi(b);
+  ASSERT_EQ(YXML_grava_xml_em_arquivo(&d, "out.xml"), 0);
+  ASSERT_EQ(YXML_grava_opc_xml_em_arquivo(&d, "nodecl.xml", 1), 0);
+  EXPECT_EQ(yvtest::read_file("nodecl.xml"), "<r><a>1</a></r>\n");
+  Doc e;
+  ASSERT_EQ(YXML_carrega_arquivo(&e, "out.xml"), 0);
+  EXPECT_EQ(YXML_extrai_UTF8_texto_de_tag(&e, -1, "a", nullptr, 0, 0), 0);
+  char buf[8];
+  EXPECT_EQ(YXML_extrai_texto_de_tag(&e, -1, "a", buf, sizeof buf, 1), 0);
+  EXPECT_STREQ(buf, "1");
+  EXPECT_EQ(YXML_grava_xml_em_arquivo(&e, "no/such/dir/x.xml"), YXML_ERRO_GRAVA_ARQUIVO);
+  YXML* empty = nullptr;
+  EXPECT_EQ(YXML_grava_xml_em_arquivo(&empty, "x.xml"), YXML_ERRO_GRAVA_ARQUIVO);
+  YXML_descarta(&empty);
+}
+
+TEST(Yxml, SavingToTheStringAppendsUntilReleased) {
+  Doc d("<r/>");
+  char* t = nullptr;
+  ASSERT_EQ(YXML_grava_opc_xml_em_string(&d, &t, 1), 0);
+  EXPECT_STREQ(t, "<r/>\n");
+  ASSERT_EQ(YXML_grava_opc_xml_em_string(&d, &t, 1), 0);
+  EXPECT_STREQ(t, "<r/>\n<r/>\n");
+  YXML_libera_string_gravado(&d);
+  ASSERT_EQ(YXML_grava_xml_em_string(&d, &t), 0);
+  EXPECT_STREQ(t, "<?xml version=\"1.0\"?>\n<r/>\n");
+  YXML* none = nullptr;
+  EXPECT_EQ(YXML_grava_xml_em_string(&none, &t), YXML_ERRO_VAZIO);
+  EXPECT_EQ(YXML_grava_xml_em_string(nullptr, &t), YXML_ERRO_HANDLE);
+}
+
+TEST(Yxml, NodeOperations) {
+  Doc d("<r><a>old</a></r>");
+  ASSERT_EQ(YXML_posiciona_em_tag(&d, 0, -1, "a"), 0);
+  EXPECT_EQ(YXML_atualiza_conteudo(&d, 0, "new"), 0);
+  EXPECT_EQ(YXML_adiciona_tag(&d, -1, "b", "x<y"), 0);
+  EXPECT_EQ(YXML_adiciona_tag(&d, 0, "c", nullptr), 0);
+  EXPECT_EQ(YXML_adiciona_tag(&d, 5, "c", "z"), 0);  // cursor 5 is at the root
+  EXPECT_EQ(YXML_adiciona_tag(&d, 6, "c", "z"), YXML_ERRO_CURSOR);
+  EXPECT_EQ(YXML_adiciona_tag(&d, 0, nullptr, "z"), 0);
+  EXPECT_EQ(serialised(&d, 1), "<r><a>new<c></c></a><b>x&lt;y</b><c>z</c></r>\n");
+  EXPECT_EQ(YXML_inicia_varredura(&d, 1, -1), 0);
+  EXPECT_EQ(YXML_proximo_filho(&d, 1), 0);
+  EXPECT_EQ(YXML_proximo_filho(&d, 1), 0);
+  EXPECT_EQ(YXML_proximo_filho(&d, 1), YXML_ERRO_FIM_FILHOS);
+  EXPECT_EQ(YXML_atualiza_conteudo(&d, 1, "x"), YXML_ERRO_TAG);
+}
+
+TEST(Yxml, CopiesNodesBetweenHandles) {
+  Doc src("<s><n k=\"v\"><m>1</m></n></s>");
+  ASSERT_EQ(YXML_posiciona_em_tag(&src, 0, -1, "n"), 0);
+  struct Case {
+    int mode;
+    const char* want;
+  };
+  const Case cases[] = {{1, "<t><n k=\"v\"><m>1</m></n></t>\n"}, {2, "<t><n k=\"v\"/></t>\n"}, {0, "<t><n/></t>\n"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    Doc t("<t/>");
+    EXPECT_EQ(YXML_copia_no(&t, -1, &src, 0, c.mode), 0);
+    EXPECT_EQ(serialised(&t, 1), c.want);
+  }
+  Doc t("<t/>");
+  EXPECT_EQ(YXML_copia_no(nullptr, -1, &src, 0, 1), YXML_ERRO_HANDLE);
+  EXPECT_EQ(YXML_copia_no(&t, -1, nullptr, 0, 1), YXML_ERRO_ORIGEM_NULA);
+  EXPECT_EQ(YXML_copia_no(&t, 7, &src, 0, 1), YXML_ERRO_CURSOR);
+  EXPECT_EQ(YXML_copia_no(&t, -1, &src, 9, 1), YXML_ERRO_CURSOR);
+
+  // A document without a root element takes the copy as its root.
+  xmlNodePtr root = xmlDocGetRootElement(t.h->documento);
+  xmlUnlinkNode(root);
+  xmlFreeNode(root);
+  t.h->raiz = nullptr;
+  for (auto& c : t.h->cursor) c = nullptr;
+  EXPECT_EQ(YXML_copia_no(&t, -1, &src, -1, 1), 0);
+  EXPECT_EQ(serialised(&t, 1), "<s><n k=\"v\"><m>1</m></n></s>\n");
+}
+
+TEST(Yxml, NodesSavedAndLoadedAsDocuments) {
+  Doc d("<r><a><b>1</b></a></r>");
+  ASSERT_EQ(YXML_posiciona_em_tag(&d, 0, -1, "a"), 0);
+  DYNSTR* b = nullptr;
+  ASSERT_EQ(YXML_grava_opc_no_em_DYNSTR(&d, 0, &b, 1), 0);
+  EXPECT_STREQ(DYNSTR_str(b), "<a><b>1</b></a>\n");
+  DYNSTR_destroi(b);
+  ASSERT_EQ(YXML_grava_no_em_arquivo(&d, 0, "node.xml"), 0);
+  EXPECT_EQ(yvtest::read_file("node.xml"), "<?xml version=\"1.0\"?>\n<a><b>1</b></a>\n");
+  EXPECT_EQ(YXML_grava_opc_no_em_DYNSTR(&d, 6, &b, 0), YXML_ERRO_CURSOR);
+
+  Doc t("<t/>");
+  EXPECT_EQ(YXML_carrega_no_de_arquivo(&t, -1, "node.xml"), 0);
+  EXPECT_EQ(YXML_carrega_no_de_arquivo(&t, -1, "missing.xml"), YXML_ERRO_PARSE);
+  EXPECT_EQ(serialised(&t, 1), "<t><a><b>1</b></a></t>\n");
+}
+
+// ---- content ----
+
+TEST(Yxml, Utf8FormsGiveLatin1) {
+  Doc d("<r><n>Jos\xC3\xA9</n><e>a\xE2\x82\xAC" "b</e><x/></r>");
+  char buf[16];
+  ASSERT_EQ(YXML_extrai_UTF8_texto_de_tag(&d, -1, "n", buf, sizeof buf, 0), 0);
+  EXPECT_STREQ(buf, "Jos\xE9");
+  ASSERT_EQ(YXML_extrai_texto_de_tag(&d, -1, "n", buf, sizeof buf, 0), 0);
+  EXPECT_STREQ(buf, "Jos\xC3\xA9");
+  ASSERT_EQ(YXML_extrai_UTF8_texto_de_tag(&d, -1, "e", buf, sizeof buf, 0), 0);
+  EXPECT_STREQ(buf, "a b");
+  ASSERT_EQ(YXML_posiciona_em_tag(&d, 0, -1, "n"), 0);
+  EXPECT_EQ(YXML_compara_UTF8_conteudo(&d, 0, "Jos\xE9"), 0);
+  EXPECT_EQ(YXML_compara_conteudo(&d, 0, "Jos\xE9"), YXML_ERRO_DIFERENTE);
+  DYNSTR* b = nullptr;
+  ASSERT_EQ(YXML_extrai_DYNSTR_UTF8_conteudo(&d, 0, &b), 0);
+  EXPECT_EQ(YXML_compara_DYNSTR_UTF8_conteudo(&d, 0, b), 0);
+  EXPECT_EQ(YXML_compara_DYNSTR_conteudo(&d, 0, b), YXML_ERRO_DIFERENTE);
+  DYNSTR_destroi(b);
+  // A node without text reads as the empty text.
+  ASSERT_EQ(YXML_extrai_DYNSTR_de_tag(&d, -1, "x", &b), 0);
+  EXPECT_STREQ(DYNSTR_str(b), "");
+  DYNSTR_destroi(b);
+  ASSERT_EQ(YXML_posiciona_em_tag(&d, 1, -1, "x"), 0);
+  EXPECT_EQ(YXML_compara_conteudo(&d, 1, ""), 0);
+  EXPECT_EQ(YXML_extrai_texto_de_tag(&d, -1, "zz", buf, sizeof buf, 0), YXML_ERRO_TAG);
+  EXPECT_EQ(YXML_extrai_texto_de_tag(&d, 6, "n", buf, sizeof buf, 0), YXML_ERRO_ORIGEM);
+}
+
+TEST(Yxml, MalformedUtf8CountsAsNoText) {
+  YXML* h = nullptr;
+  // The declaration makes libxml2 take the bytes as Latin-1 and keep them as
+  // UTF-8, so the tree is valid; feed a broken sequence through a node edit.
+  ASSERT_EQ(YXML_carrega_string(&h, "<r><n>x</n></r>"), 0);
+  ASSERT_EQ(YXML_posiciona_em_tag(&h, 0, -1, "n"), 0);
+  ASSERT_EQ(YXML_atualiza_conteudo(&h, 0, "a\xC3"), 0);
+  char buf[8] = "keep";
+  EXPECT_EQ(YXML_extrai_UTF8_conteudo(&h, 0, buf, sizeof buf, 0), 0);
+  EXPECT_STREQ(buf, "");
+  YXML_descarta(&h);
+}
+
+TEST(Yxml, BufferLimits) {
+  Doc d("<r><a>abcdef</a><e/></r>");
+  ASSERT_EQ(YXML_posiciona_em_tag(&d, 0, -1, "a"), 0);
+  ASSERT_EQ(YXML_posiciona_em_tag(&d, 1, -1, "e"), 0);
+  char buf[8] = "zzzzzzz";
+  EXPECT_EQ(YXML_extrai_conteudo(&d, 0, buf, 4, 1), YXML_ERRO_TAMANHO);
+  EXPECT_STREQ(buf, "zzzzzzz");
+  EXPECT_EQ(YXML_extrai_conteudo(&d, 0, buf, 4, 0), 0);
+  EXPECT_STREQ(buf, "abc");
+  EXPECT_EQ(YXML_extrai_conteudo(&d, 0, buf, 1, 0), 0);
+  EXPECT_STREQ(buf, "");
+  EXPECT_EQ(YXML_extrai_conteudo(&d, 0, buf, 1, 1), YXML_ERRO_TAMANHO);
+  EXPECT_EQ(YXML_extrai_conteudo(&d, 1, buf, 1, 1), 0);
+  // Cursor 2 is at the root, whose own text (not its children's) is empty.
+  EXPECT_EQ(YXML_extrai_conteudo(&d, 2, buf, 8, 0), 0);
+  EXPECT_STREQ(buf, "");
+  d.h->cursor[3] = nullptr;
+  EXPECT_EQ(YXML_extrai_conteudo(&d, 3, buf, 8, 0), YXML_ERRO_CURSOR);
+  EXPECT_EQ(YXML_extrai_conteudo(&d, 6, buf, 8, 0), YXML_ERRO_CURSOR);
+}
+
+TEST(Yxml, Attributes) {
+  Doc d("<r><a k=\"v&amp;w\"/></r>");
+  ASSERT_EQ(YXML_posiciona_em_tag(&d, 0, -1, "a"), 0);
+  char buf[8];
+  EXPECT_EQ(YXML_extrai_propriedade(&d, 0, buf, sizeof buf, 0, "k"), 0);
+  EXPECT_STREQ(buf, "v&w");
+  EXPECT_EQ(YXML_extrai_propriedade(&d, 0, buf, sizeof buf, 0, "q"), YXML_ERRO_ATRIBUTO);
+  DYNSTR* b = nullptr;
+  EXPECT_EQ(YXML_extrai_DYNSTR_propriedade(&d, 0, &b, 0, "k"), 0);
+  EXPECT_STREQ(DYNSTR_str(b), "v&w");
+  DYNSTR_destroi(b);
+  d.h->cursor[1] = nullptr;
+  EXPECT_EQ(YXML_extrai_propriedade(&d, 1, buf, sizeof buf, 0, "k"), YXML_ERRO_ATRIBUTO);
+}
+
+TEST(Yxml, DatesYearFirstAndDayFirst) {
+  std::string text = "<r><d>2024-01-31T10:20:30</d><l>2024-01-31T10:20:30Z</l><x>" + std::string(50, '1') + "</x></r>";
+  Doc e(text.c_str());
+  int v[6] = {0, 0, 0, 0, 0, 0};
+  ASSERT_EQ(YXML_extrai_data_AAAA_MM_DD(&e, -1, "d", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]), 0);
+  EXPECT_EQ(std::vector<int>(v, v + 6), (std::vector<int>{31, 1, 2024, 10, 20, 30}));
+  ASSERT_EQ(YXML_extrai_data(&e, -1, "d", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]), 0);
+  EXPECT_EQ(std::vector<int>(v, v + 6), (std::vector<int>{20, 4, 1, 10, 20, 30}));
+  ASSERT_EQ(YXML_extrai_UTF8_data_DD_MM_AAAA(&e, -1, "d", nullptr, &v[1], nullptr, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(YXML_extrai_data(&e, -1, "l", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]), YXML_ERRO_DATA);
+  EXPECT_EQ(YXML_extrai_data(&e, -1, "x", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]), YXML_ERRO_TAMANHO);
+}
+
+TEST(Yxml, NumbersAmountsAndPackedTexts) {
+  Doc d("<r><n>65537</n><v>-12.34</v><p>ab1</p></r>");
+  unsigned char out[8];
+  std::memset(out, 0xEE, sizeof out);
+  ASSERT_EQ(YXML_extrai_binario(&d, -1, "n", out, 2), 0);
+  EXPECT_EQ(out[0], 1);
+  EXPECT_EQ(out[1], 0);
+  EXPECT_EQ(out[2], 0xEE);
+  EXPECT_EQ(YXML_extrai_binario(&d, -1, "n", out, 9), YXML_ERRO_LARGURA);
+  EXPECT_EQ(YXML_extrai_UTF8_binario(&d, -1, "n", out, -1), YXML_ERRO_LARGURA);
+  FIXVAL v;
+  ASSERT_EQ(YXML_extrai_valor(&d, -1, "v", &v), 0);
+  char t[32];
+  _VALOR_vtoa(&v, t, 2);
+  EXPECT_STREQ(t, "-12.34");
+  unsigned char packed[4];
+  ASSERT_EQ(YXML_extrai_UTF8_compacto(&d, -1, "p", packed, 4), 0);
+  char back[8];
+  Yalfaunpack(back, packed, 4);
+  EXPECT_STREQ(back, "AB1 ");
+}
+
+TEST(Yxml, Base64ChildWrittenToAFile) {
+  Doc d("<r><b>QUJD\nRA==</b><e/></r>");
+  ASSERT_EQ(YXML_extrai_base64_para_arquivo(&d, -1, "b", "out.bin"), 0);
+  EXPECT_EQ(yvtest::read_file("out.bin"), "ABCD");
+  ASSERT_EQ(YXML_extrai_base64_para_arquivo(&d, -1, "e", "empty.bin"), 0);
+  EXPECT_EQ(yvtest::read_file("empty.bin"), "");
+  EXPECT_EQ(YXML_extrai_base64_para_arquivo(&d, -1, "b", "no/dir/x.bin"), YXML_ERRO_ABRE_SAIDA);
+  EXPECT_EQ(YXML_extrai_base64_para_arquivo(&d, -1, "zz", "x.bin"), YXML_ERRO_TAG);
+  // A full device makes the write fail: the file is reported and removed.
+  if (access("/dev/full", W_OK) == 0) {
+    std::string big = "<r><b>" + std::string(400000, 'Q') + "</b></r>";
+    Doc f(big.c_str());
+    EXPECT_EQ(YXML_extrai_base64_para_arquivo(&f, -1, "b", "/dev/full"), YXML_ERRO_ESCREVE_SAIDA);
+  }
+}
+
+// ---- writer ----
+
+TEST(Yxml, WriterBuildsAnIso88591Document) {
+  YXML* h = nullptr;
+  ASSERT_EQ(YXML_cria_escritor(&h, "r"), 0);
+  EXPECT_EQ(h->raiz, nullptr);
+  EXPECT_EQ(YXML_cria_escritor(&h, "other"), 0);
+  EXPECT_EQ(YXML_escritor_grava_tag(&h, "a", "x\ty\rz"), 0);
+  EXPECT_EQ(YXML_escritor_grava_filtr_tag(&h, "c", "a\xE7", 2), 0);
+  EXPECT_EQ(YXML_escritor_grava_inteiro(&h, "i", -7), 0);
+  const unsigned char bytes[3] = {0x01, 0x00, 0x01};
+  EXPECT_EQ(YXML_escritor_grava_binario(&h, "b", bytes, 3), 0);
+  EXPECT_EQ(YXML_escritor_grava_binario(&h, "nine", bytes, 9), YXML_ERRO_LARGURA);
+  EXPECT_EQ(YXML_escritor_abre_elemento(&h, "o"), 0);
+  EXPECT_EQ(YXML_escritor_escreve_atributo(&h, "k", "v\"w"), 0);
+  EXPECT_EQ(YXML_escritor_escreve_atributo(&h, "k2", nullptr), 0);
+  EXPECT_EQ(YXML_escritor_grava_tag_sem_filtrar(&h, "p", "1<2"), 0);
+  EXPECT_EQ(YXML_escritor_grava_tag(&h, nullptr, "ignored"), 0);
+  DYNSTR* b = nullptr;
+  ASSERT_EQ(DYNSTR_cria_inic(&b, "dyn"), 0u);
+  EXPECT_EQ(YXML_escritor_grava_DYNSTR_tag(&h, "d", b, 0), 0);
+  EXPECT_EQ(YXML_escritor_grava_DYNSTR_tag(&h, "d", nullptr, 0), YXML_ERRO_DYNSTR_NULO);
+  DYNSTR_destroi(b);
+  EXPECT_EQ(YXML_escritor_abre_elemento(&h, "still"), 0);  // left open: closed by the end
+  ASSERT_EQ(YXML_fecha_escritor(&h), 0);
+  EXPECT_EQ(YXML_escritor_grava_tag(&h, "late", "x"), YXML_ERRO_SEM_ESCRITOR);
+  EXPECT_EQ(YXML_fecha_escritor(&h), 0);
+  EXPECT_EQ(YXML_root_igual(&h, "r"), 1);
+  char* t = nullptr;
+  ASSERT_EQ(YXML_grava_xml_em_string(&h, &t), 0);
+  EXPECT_STREQ(t,
+               "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
+               "<r><a>x y z</a><c>a\xE7</c><i>-7</i><b>65537</b><o k=\"v&quot;w\"><p>1&lt;2</p><d>dyn</d>"
+               "<still/></o></r>\n");
+  char buf[8];
+  EXPECT_EQ(YXML_extrai_UTF8_texto_de_tag(&h, -1, "c", buf, sizeof buf, 0), 0);
+  EXPECT_STREQ(buf, "a\xE7");
+  EXPECT_EQ(YXML_cria_escritor(&h, "again"), YXML_ERRO_TEM_DOCUMENTO);
+  YXML_descarta(&h);
+  EXPECT_EQ(YXML_escritor_grava_tag(&h, "a", "x"), YXML_ERRO_VAZIO);
+  EXPECT_EQ(YXML_escritor_grava_tag(nullptr, "a", "x"), YXML_ERRO_HANDLE);
+}
+
+TEST(Yxml, WriterWithNamespaces) {
+  YXML* h = nullptr;
+  ASSERT_EQ(YXML_escritorNS_cria(&h, "s", "Envelope", "urn:e"), 0);
+  EXPECT_EQ(YXML_escritorNS_abre_elemento(&h, "s", "Body", nullptr), 0);
+  EXPECT_EQ(YXML_escritorNS_abre_elemento(&h, "m", "op", "urn:m"), 0);
+  EXPECT_EQ(YXML_escritorNS_escreve_atributo(&h, "m", "k", "1", nullptr), 0);
+  EXPECT_EQ(YXML_escritorNS_grava_tag(&h, "m", "v", nullptr, "x"), 0);
+  EXPECT_EQ(YXML_escritor_fecha_elemento(&h), 0);
+  ASSERT_EQ(YXML_fecha_escritor(&h), 0);
+  std::string s = serialised(&h, 1);
+  EXPECT_EQ(s,
+            "<s:Envelope xmlns:s=\"urn:e\"><s:Body><m:op xmlns:m=\"urn:m\" m:k=\"1\"><m:v>x</m:v></m:op></s:Body>"
+            "</s:Envelope>\n");
+  YXML_descarta(&h);
+}
+
+TEST(Yxml, RecordTablesThroughTheWriter) {
+  struct __attribute__((packed)) Rec {
+    char nome[11];
+    uint32_t qtd;
+  } in{"Caf\xE9", 42}, out{};
+  const RECXML_CAMPO tab[] = {{"nome", RECXML_T_TEXTO, 0, 0, 10, 0}, {"qtd", RECXML_T_INTEIRO, 0, 11, 4, 0}};
+  YXML* h = nullptr;
+  ASSERT_EQ(YXML_cria_escritor(&h, "r"), 0);
+  ASSERT_EQ(YXML_grava_tabela(&h, tab, 2, 0, &in, sizeof in, "a", "b", nullptr), 0);
+  ASSERT_EQ(YXML_fecha_escritor(&h), 0);
+  // Without a declaration the saver writes what is not ASCII as references.
+  EXPECT_EQ(serialised(&h, 1), "<r><a><b><nome>Caf&#xE9;</nome><qtd>42</qtd></b></a></r>\n");
+  EXPECT_EQ(YXML_le_tabela(&h, tab, 2, 0, &out, sizeof out, nullptr, nullptr), YXML_ERRO_SEM_NOME_RAIZ);
+  EXPECT_EQ(YXML_le_tabela(&h, tab, 2, 0, &out, sizeof out, "x", nullptr), YXML_ERRO_OUTRA_RAIZ);
+  EXPECT_EQ(YXML_le_tabela(&h, tab, 2, 0, &out, sizeof out, "r", "a", "zz", nullptr), YXML_ERRO_CAMINHO_TABELA);
+  ASSERT_EQ(YXML_le_tabela(&h, tab, 2, 0, &out, sizeof out, "r", "a", "b", nullptr), 0);
+  EXPECT_STREQ(out.nome, "Caf\xE9");
+  EXPECT_EQ(out.qtd, 42u);
+  // Without an open writer the table is refused and the document kept.
+  EXPECT_EQ(YXML_grava_tabela(&h, tab, 2, 0, &in, sizeof in, nullptr), YXML_ERRO_SEM_ESCRITOR);
+  EXPECT_EQ(YXML_root_igual(&h, "r"), 1);
+  YXML_descarta(&h);
+}
+
+// ---- hostile input ----
+
+// Resident memory in pages.
+long resident_pages() {
+  std::ifstream f("/proc/self/statm");
+  long size = 0, resident = 0;
+  f >> size >> resident;
+  return resident;
+}
+
+std::string laughs() {
+  std::string s = "<?xml version=\"1.0\"?><!DOCTYPE l [<!ENTITY l0 \"lol\">";
+  for (int i = 1; i <= 9; ++i) {
+    s += "<!ENTITY l" + std::to_string(i) + " \"";
+    for (int k = 0; k < 10; ++k) s += "&l" + std::to_string(i - 1) + ";";
+    s += "\">";
+  }
+  return s + "]><r><a>&l9;</a></r>";
+}
+
+// One large entity referenced many times: linear to parse, 300 MB once
+// substituted.
+std::string quadratic() {
+  std::string s = "<!DOCTYPE r [<!ENTITY a \"" + std::string(10000, 'x') + "\">]><r><a>";
+  for (int i = 0; i < 30000; ++i) s += "&a;";
+  return s + "</a></r>";
+}
+
+TEST(Yxml, EntityBombsAreRefusedWithoutGrowth) {
+  const long before = resident_pages();
+  for (const std::string& doc : {laughs(), quadratic()}) {
+    YXML* h = nullptr;
+    EXPECT_EQ(YXML_carrega_string(&h, doc.c_str()), YXML_ERRO_PARSE);
+    EXPECT_EQ(h, nullptr);
+    yvtest::write_file("bomb.xml", doc);
+    EXPECT_EQ(YXML_carrega_arquivo(&h, "bomb.xml"), YXML_ERRO_PARSE);
+    EXPECT_EQ(h, nullptr);
+  }
+  const long grown_mb = (resident_pages() - before) * sysconf(_SC_PAGESIZE) / (1024 * 1024);
+  EXPECT_LT(grown_mb, 64);
+}
+
+// The external entity names a local file: the document is refused and the
+// file is never even opened.
+TEST(Yxml, ExternalEntityIsRefusedAndNotRead) {
+  yvtest::write_file("secret.txt", "SECRET");
+  yvtest::write_file("evil.dtd", "<!ENTITY leak SYSTEM \"secret.txt\">");
+  int fd = inotify_init1(IN_NONBLOCK);
+  ASSERT_GE(fd, 0);
+  ASSERT_GE(inotify_add_watch(fd, "secret.txt", IN_OPEN | IN_ACCESS), 0);
+  ASSERT_GE(inotify_add_watch(fd, "evil.dtd", IN_OPEN | IN_ACCESS), 0);
+  const char* docs[] = {
+      "<!DOCTYPE r [<!ENTITY x SYSTEM \"secret.txt\">]><r><a>&x;</a></r>",
+      "<!DOCTYPE r [<!ENTITY % p SYSTEM \"evil.dtd\"> %p;]><r><a>&leak;</a></r>",
+      "<!DOCTYPE r SYSTEM \"evil.dtd\"><r><a>&leak;</a></r>",
+  };
+  for (const char* doc : docs) {
+    SCOPED_TRACE(doc);
+    for (int opcoes : {0, 1}) {
+      YXML* h = nullptr;
+      int r = YXML_opc_carrega_string(&h, doc, 0, opcoes);
+      if (r == 0) {
+        // Only a document without entity declarations loads; its reference
+        // stays unexpanded.
+        char buf[16] = "x";
+        EXPECT_EQ(YXML_extrai_texto_de_tag(&h, -1, "a", buf, sizeof buf, 0), 0);
+        EXPECT_STREQ(buf, "");
+      } else {
+        EXPECT_EQ(r, YXML_ERRO_PARSE);
+      }
+      YXML_descarta(&h);
+    }
+  }
+  char ev[256];
+  EXPECT_EQ(read(fd, ev, sizeof ev), -1);
+  EXPECT_EQ(errno, EAGAIN);
+  close(fd);
+}
+
+TEST(Yxml, DoctypeWithoutEntitiesStillLoads) {
+  Doc d("<!DOCTYPE r><r><a>1</a></r>");
+  EXPECT_EQ(YXML_root_igual(&d, "r"), 1);
+}
+
+}  // namespace
