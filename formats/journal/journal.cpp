@@ -1,0 +1,372 @@
+// The operation journal: journal files per operation key, their state
+// letters, the JSON control file of the current operation, and the walker.
+#include "journal.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "dict.h"
+#include "json.h"
+#include "yv_boundary.hpp"
+#include "yv_file.hpp"
+#include "yv_text.hpp"
+
+extern "C" const char YFDET_texto_id_versao[] = "YFDET 1.0.6";
+
+namespace {
+
+constexpr char kInicio[] = "#IniciouOP#|v1_0|";
+constexpr char kControle[] = "Lctrl_yfdet.nvl";
+constexpr char kExtensao[] = ".YFDET";
+constexpr int kTipoInicio = 0;
+constexpr int kTipoConstantes = 10;
+
+struct __attribute__((packed)) Cabecalho {
+  uint16_t total;  // data length + 7
+  uint8_t tipo;
+  uint16_t n;
+  uint16_t extra;  // always 0 when written
+};
+static_assert(sizeof(Cabecalho) == 7, "block header");
+static_assert(offsetof(Cabecalho, tipo) == 2 && offsetof(Cabecalho, n) == 3 && offsetof(Cabecalho, extra) == 5,
+              "block header fields");
+
+// The key becomes part of file names: only the 20-character form, and never
+// a directory separator.
+bool chave_valida(const char* k) {
+  return k != nullptr && yv::bounded_len(k, YFDET_TAM_CHAVE + 1) == YFDET_TAM_CHAVE &&
+         std::memchr(k, '/', YFDET_TAM_CHAVE) == nullptr;
+}
+
+char letra_valida(int l) { return l == 'T' || l == 'P' || l == 'E' || l == 'F' ? static_cast<char>(l) : '?'; }
+
+std::string nome(const std::string& chave, char letra) { return letra + chave + kExtensao; }
+
+uint16_t le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+// Leading digits of a fixed-width field.
+long campo(const char* s, int de, int largura) {
+  long v = 0;
+  for (int i = de; i < de + largura && s[i] >= '0' && s[i] <= '9'; ++i) v = v * 10 + (s[i] - '0');
+  return v;
+}
+
+// Appends the whole block and syncs it; on any failure the file is cut back
+// to its former end so that the blocks after it stay readable.
+int anexa_bloco(const std::string& caminho, int tipo, const void* dados, int n) {
+  int fd = ::open(caminho.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return YFDET_ERRO_ARQUIVO;
+  struct stat st {};
+  off_t fim = ::fstat(fd, &st) == 0 ? st.st_size : -1;
+  Cabecalho c{static_cast<uint16_t>(n + 7), static_cast<uint8_t>(tipo), static_cast<uint16_t>(n), 0};
+  std::string bloco(reinterpret_cast<const char*>(&c), sizeof c);
+  if (n > 0) bloco.append(static_cast<const char*>(dados), static_cast<std::size_t>(n));
+  bool ok = fim >= 0 && yv::write_all(fd, bloco.data(), bloco.size()) && ::fsync(fd) == 0;
+  if (!ok && fim >= 0 && ::ftruncate(fd, fim) == 0) ::fsync(fd);
+  ok = (::close(fd) == 0) && ok;
+  return ok ? YFDET_OK : YFDET_ERRO_ARQUIVO;
+}
+
+// The first complete JSON value of the text, or null.
+YJSON* primeiro_valor(const std::string& s) {
+  YJPARSER* p = YJPARSER_cria();
+  if (p == nullptr) return nullptr;
+  YJSON* t = nullptr;
+  bool comecou = false;
+  for (unsigned char c : s) {
+    if (!comecou && (c == ' ' || c == '\t' || c == '\r' || c == '\n')) continue;
+    comecou = true;
+    if (!YJPARSER_tratou_caracter(p, c) || YJPARSER_terminou(p, &t)) break;
+  }
+  YJPARSER_destroi(p);
+  return t;
+}
+
+}  // namespace
+
+struct YFDET {
+  std::mutex mutex;
+  YDIC* cfg = nullptr;
+  std::string dir_padrao;
+  std::string dir;
+  int64_t opcoes = 0;
+  int32_t modo = 0;
+  std::string chave;
+  std::string nome_com_path;
+  char status = 0;
+  DATAC data{};
+  int controle = 0;  // 0 not read; 1 current operation known; 2 no valid control file
+
+  std::string caminho(const std::string& n) const { return dir + "/" + n; }
+  std::string controle_path() const { return caminho(kControle); }
+
+  void em_branco() {
+    chave.clear();
+    nome_com_path.clear();
+    status = 0;
+    data = DATAC{};
+  }
+
+  void le_controle() {
+    if (controle == 1) return;
+    std::lock_guard<std::mutex> l(mutex);
+    auto conteudo = yv::read_file(controle_path());
+    YJSON* t = conteudo ? primeiro_valor(*conteudo) : nullptr;
+    if (t == nullptr) {
+      em_branco();
+      if (!conteudo) {
+        int fd = ::open(controle_path().c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+        if (fd >= 0) ::close(fd);
+      }
+      controle = 2;
+      return;
+    }
+    char buf[64];
+    if (YJSON_extraiu_string(t, "chave", buf, 39)) chave = buf;
+    if (YJSON_extraiu_string(t, "nome_com_path", buf, 60)) nome_com_path = buf;
+    if (YJSON_extraiu_string(t, "status", buf, sizeof buf)) status = static_cast<char>(std::atol(buf) & 0xFF);
+    YJSON_extraiu_data_AAAA_MM_DD(t, "data", &data);
+    YJSON_destroi(t);
+    // A damaged or foreign key never names a file to rename.
+    if (!chave_valida(chave.c_str())) status = 0;
+    controle = 1;
+  }
+
+  void escreve_controle() {
+    YJSON* o = YJSON_cria_um(YJSON_T_OBJECT);
+    bool ok = o != nullptr;
+    auto membro = [&](const char* k, YJSON* v) {
+      if (v == nullptr || !YJSON_adiciona_item(o, k, v)) {
+        YJSON_destroi(v);
+        ok = false;
+      }
+    };
+    if (ok) {
+      membro("chave", YJSON_cria_String(chave.c_str()));
+      membro("nome_com_path", YJSON_cria_String(nome_com_path.c_str()));
+      membro("status", YJSON_cria_inteiro(static_cast<unsigned char>(status)));
+      ok = ok && YJSON_monta_data_AAAAMMDD(o, "data", &data);
+    }
+    char* texto = ok ? YJSON_print(o, 0) : nullptr;
+    YJSON_destroi(o);
+    controle = 1;
+    if (texto == nullptr) return;
+    {
+      // Written whole or not at all: a power cut mid-write must not leave a
+      // control file that forgets the open operation.
+      std::lock_guard<std::mutex> l(mutex);
+      yv::write_file_atomic(controle_path(), texto);
+    }
+    YJSON_free(texto);
+  }
+
+  void fecha() {
+    if (!chave_valida(chave.c_str())) return;
+    std::string p = caminho(nome(chave, 'P'));
+    if (::rename(caminho(nome(chave, 'T')).c_str(), p.c_str()) != 0) return;
+    status = 'P';
+    nome_com_path = p;
+    escreve_controle();
+  }
+
+  int nova(const char* k) {
+    le_controle();
+    if (status == 'T') fecha();
+    chave = k;
+    nome_com_path = caminho(nome(chave, 'T'));
+    status = 'T';
+    std::string p = caminho(nome(chave, 'P'));
+    if (yv::file_exists(p)) ::rename(p.c_str(), nome_com_path.c_str());
+    YFDET_extraiu_de_chave(k, nullptr, nullptr, &data);
+    escreve_controle();
+    return anexa_bloco(nome_com_path, kTipoInicio, kInicio, static_cast<int>(sizeof kInicio - 1));
+  }
+
+  int marca(const char* caminho_arq, char alvo, int erro, bool verifica) {
+    if (caminho_arq == nullptr) return erro;
+    const char* n = std::strrchr(caminho_arq, '/');
+    n = n != nullptr ? n + 1 : caminho_arq;
+    char letra = n[0];
+    if (std::strlen(n) != 1 + YFDET_TAM_CHAVE + sizeof kExtensao - 1 || letra_valida(letra) == '?' ||
+        std::strcmp(n + 1 + YFDET_TAM_CHAVE, kExtensao) != 0)
+      return erro;
+    std::string k(n + 1, YFDET_TAM_CHAVE);
+    if (!chave_valida(k.c_str())) return erro;
+    if (verifica && !yv::file_exists(caminho_arq)) return erro;
+    if (letra == alvo) return YFDET_OK;
+    // rename replaces an existing target in one step.
+    return ::rename(caminho_arq, caminho(nome(k, alvo)).c_str()) == 0 ? YFDET_OK : erro;
+  }
+};
+
+extern "C" {
+
+const char* YFDET_versao_da_biblioteca(void) { return YFDET_texto_id_versao; }
+
+YFDET* YFDET_cria(void) {
+  return yv::guard(static_cast<YFDET*>(nullptr), []() -> YFDET* {
+    auto* j = new YFDET;
+    j->cfg = YDIC_constroi();
+    if (j->cfg == nullptr) {
+      delete j;
+      return nullptr;
+    }
+    YDIC_muda_opcoes(j->cfg, YDIC_OPC_IGNORA_CAIXA);
+    YDIC_le_de_arquivo(j->cfg, "YFDET.CFG");
+    char cwd[4096];
+    std::string base = ::getcwd(cwd, sizeof cwd) != nullptr ? cwd : "";
+    if (base.size() > 59) base.clear();
+    j->dir_padrao = base + "/" + "YFDET";
+    const char* p = YDIC_recupera(j->cfg, "path");
+    j->dir = p != nullptr && p[0] != '\0' ? p : j->dir_padrao;
+    if (const char* m = YDIC_recupera(j->cfg, "modo_de_trabalho")) j->modo = static_cast<int32_t>(std::strtol(m, nullptr, 10));
+    if (const char* o = YDIC_recupera(j->cfg, "opcoes")) j->opcoes = std::strtoll(o, nullptr, 10);
+    return j;
+  });
+}
+
+void YFDET_destroi(YFDET* j) {
+  if (j == nullptr) return;
+  YDIC_destroi(j->cfg);
+  delete j;
+}
+
+int YFDET_mais_um_bloco(YFDET* j, const char* chave, const void* dados, int n, int tipo) {
+  if (j == nullptr || !chave_valida(chave) || n < 0 || n > YFDET_MAX_DADOS || (dados == nullptr && n > 0))
+    return YFDET_ERRO_ARQUIVO;
+  return yv::guard(YFDET_ERRO_ARQUIVO, [&] {
+    if (j->controle != 1 || j->chave != chave || j->status != 'T') {
+      int r = j->nova(chave);
+      if (r != YFDET_OK) return r;
+    }
+    return anexa_bloco(j->nome_com_path, tipo, dados, n);
+  });
+}
+
+int YFDET_grava_constantes(YFDET* j, const char* chave, const void* dados, int n) {
+  return YFDET_mais_um_bloco(j, chave, dados, n, kTipoConstantes);
+}
+
+int YFDET_novaoperacao(YFDET* j, const char* chave) {
+  if (j == nullptr || !chave_valida(chave)) return YFDET_ERRO_ARQUIVO;
+  return yv::guard(YFDET_ERRO_ARQUIVO, [&] { return j->nova(chave); });
+}
+
+void YFDET_fecha_op_corrente(YFDET* j) {
+  if (j != nullptr) yv::guard_void([&] { j->fecha(); });
+}
+
+void YFDET_recarregar_chave(YFDET* j) {
+  if (j != nullptr) yv::guard_void([&] { j->le_controle(); });
+}
+
+int YFDET_marca_como_temporario(YFDET* j, const char* caminho) {
+  if (j == nullptr) return YFDET_ERRO_TEMPORARIO;
+  return yv::guard(YFDET_ERRO_TEMPORARIO, [&] { return j->marca(caminho, 'T', YFDET_ERRO_TEMPORARIO, true); });
+}
+
+int YFDET_marca_como_pendente(YFDET* j, const char* caminho) {
+  if (j == nullptr) return YFDET_ERRO_TEMPORARIO;
+  return yv::guard(YFDET_ERRO_TEMPORARIO, [&] { return j->marca(caminho, 'P', YFDET_ERRO_TEMPORARIO, true); });
+}
+
+int YFDET_marca_como_enviado(YFDET* j, const char* caminho) {
+  if (j == nullptr) return YFDET_ERRO_ENVIADO;
+  return yv::guard(YFDET_ERRO_ENVIADO, [&] { return j->marca(caminho, 'E', YFDET_ERRO_ENVIADO, false); });
+}
+
+int YFDET_marca_como_falha(YFDET* j, const char* caminho) {
+  if (j == nullptr) return YFDET_ERRO_FALHA;
+  return yv::guard(YFDET_ERRO_FALHA, [&] { return j->marca(caminho, 'F', YFDET_ERRO_FALHA, true); });
+}
+
+char* YFDET_monta_nome(char* destino, const char* chave, int letra) {
+  if (destino == nullptr) return destino;
+  destino[0] = letra_valida(letra);
+  if (chave == nullptr) {
+    std::memset(destino + 1, '?', YFDET_TAM_CHAVE);
+    destino[1 + YFDET_TAM_CHAVE] = '\0';
+  } else {
+    yv::copy_text(destino + 1, YFDET_TAM_CHAVE + 1, chave);
+  }
+  std::strcat(destino, kExtensao);
+  return destino;
+}
+
+char* YFDET_monta_path(YFDET* j, char* texto) {
+  if (j == nullptr || texto == nullptr) return texto;
+  yv::guard_void([&] {
+    std::string n(texto, yv::bounded_len(texto, 28));
+    yv::copy_text(texto, 80, std::string_view(j->caminho(n)));
+  });
+  return texto;
+}
+
+char* YFDET_pega_path(YFDET* j, char* destino) {
+  if (j != nullptr && destino != nullptr) yv::copy_text(destino, 79, std::string_view(j->dir));
+  return destino;
+}
+
+int YFDET_extraiu_de_nome(const char* nome_arq, char* chave, char* letra) {
+  if (nome_arq == nullptr || std::strchr("?EFPT", nome_arq[0]) == nullptr || nome_arq[0] == '\0' ||
+      yv::bounded_len(nome_arq, 1 + YFDET_TAM_CHAVE) < 1 + YFDET_TAM_CHAVE)
+    return 0;
+  if (letra != nullptr) *letra = nome_arq[0];
+  if (chave != nullptr) {
+    std::memcpy(chave, nome_arq + 1, YFDET_TAM_CHAVE);
+    chave[YFDET_TAM_CHAVE] = '\0';
+  }
+  return 1;
+}
+
+void YFDET_extraiu_de_chave(const char* chave, int* numero3, long* numero9, DATAC* data) {
+  bool ok = chave != nullptr && yv::bounded_len(chave, YFDET_TAM_CHAVE + 1) == YFDET_TAM_CHAVE;
+  if (numero3 != nullptr) *numero3 = ok ? static_cast<int>(campo(chave, 0, 3)) : 0;
+  if (numero9 != nullptr) *numero9 = ok ? campo(chave, 3, 9) : 0;
+  if (data != nullptr) {
+    if (ok)
+      DATAC_atod_DDMMAAAA(data, chave + 12);
+    else
+      *data = DATAC{};
+  }
+}
+
+int YFDET_pega_modo_de_trabalho(YFDET* j) { return j != nullptr ? j->modo : 0; }
+
+void YFDET_extraiu_decodificado(const void* conteudo, long tamanho, YFDET_seletor seletor,
+                                YFDET_receptor receptor, void* usuario) {
+  if (tamanho < 0 || (conteudo == nullptr && tamanho > 0)) return;
+  yv::guard_void([&] {
+    int fd = ::open("YFDET.tmp", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return;
+    bool escrito = yv::write_all(fd, static_cast<const char*>(conteudo), static_cast<std::size_t>(tamanho));
+    escrito = ::close(fd) == 0 && escrito;
+    auto lido = escrito ? yv::read_file("YFDET.tmp") : std::nullopt;
+    if (!lido) return;
+    const auto* s = reinterpret_cast<const unsigned char*>(lido->data());
+    const std::size_t fim = lido->size();
+    // Each block is checked against its own header and the file size before
+    // it is used: a cut or damaged block ends the walk.
+    for (std::size_t pos = 0; pos + sizeof(Cabecalho) <= fim;) {
+      std::size_t total = le16(s + pos);
+      int tipo = s[pos + 2];
+      std::size_t n = le16(s + pos + 3);
+      std::size_t extra = le16(s + pos + 5);
+      if (total < sizeof(Cabecalho) || total > fim - pos || sizeof(Cabecalho) + extra + n > total) break;
+      if ((seletor == nullptr || seletor(tipo, usuario) != 0) && receptor != nullptr &&
+          receptor(s + pos + sizeof(Cabecalho) + extra, static_cast<int>(n), usuario) != 0)
+        break;
+      pos += total;
+    }
+  });
+}
+
+}  // extern "C"
