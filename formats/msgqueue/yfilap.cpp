@@ -213,8 +213,6 @@ int YFILAP_altera_def_em_cfg(const char* arquivo, const char* routingkey, const 
   if (routingkey == nullptr && usuario == nullptr && senha == nullptr) return YFILAP_ERR_NADA_A_GRAVAR;
   YDIC* d = cria_dicionario();
   if (d == nullptr) return YFILAP_ERR_DICIONARIO;
-  // The scrambled texts are wiped from memory when the dictionary goes.
-  YDIC_muda_opcoes(d, YDIC_OPC_IGNORA_CAIXA | YDIC_OPC_APAGA_MEMORIA);
   const char* caminho = arquivo != nullptr ? arquivo : kCfgDefault;
   YDIC_le_de_arquivo(d, caminho);
   if (routingkey != nullptr) YDIC_cript_guarda(d, "routingkey", routingkey);
