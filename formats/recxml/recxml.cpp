@@ -215,7 +215,9 @@ int extend_file(const char* path, const RECXML_CAMPO* t, int n, int flags, const
       if (!text) continue;
       auto utf8 = enc.to_utf8(*text);
       if (!utf8) continue;
-      if (xmlNewChild(node, nullptr, X(row.nome), X(utf8->c_str())) == nullptr) return RECXML_ERRO_GRAVACAO;
+      // Record texts are plain texts: escaped, so that a '&' in a name is not
+      // taken for the start of an entity reference and the text lost.
+      if (xmlNewTextChild(node, nullptr, X(row.nome), X(utf8->c_str())) == nullptr) return RECXML_ERRO_GRAVACAO;
     }
   }
   if (xmlSaveFileEnc(path, doc.get(), "ISO-8859-1") < 0) return RECXML_ERRO_SALVA;

@@ -149,8 +149,8 @@ int RECXML_grava_arquivo(const char* caminho, const RECXML_CAMPO* tabela, int li
 
 /* Appends the record's elements under the path of an existing file (path
    levels that are missing are created) and saves it in ISO-8859-1; elements
-   already there stay, so a second call adds a second copy. The attribute
-   "T" is never written here. 0; 16; 1; 2; 4; 5; 13; 15. */
+   already there stay, so a second call adds a second copy. Texts are
+   escaped as by the writing form. The attribute "T" is never written here. 0; 16; 1; 2; 4; 5; 13; 15. */
 int RECXML_modifica_arquivo(const char* caminho, const RECXML_CAMPO* tabela, int linhas, int flags,
                             const void* registro, int tamanho, void* nao_usado, const char* raiz, ...);
 

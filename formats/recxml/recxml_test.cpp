@@ -1,3 +1,444 @@
+// Tests of the record converter: every field type through the record files,
+// the per-type edge cases, flags, namespaces, counted texts, the log, and
+// refusal of hostile files.
 #include "recxml.h"
+
 #include <gtest/gtest.h>
-TEST(Recxml, Version) { EXPECT_STREQ(RECXML_versao_da_biblioteca(), "RECXML 1.5.12"); }
+#include <libxml/parser.h>
+#include <libxml/xmlwriter.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "apptypes0.h"
+#include "fixval0.h"
+#include "fixval4.h"
+#include "yvtest.hpp"
+
+namespace {
+
+constexpr int kSize = 360;
+
+RECXML_CAMPO row(const char* name, int type, int offset, int width, uint32_t param = 0) {
+  return RECXML_CAMPO{name, static_cast<int8_t>(type), 0, static_cast<int16_t>(offset), static_cast<uint8_t>(width),
+                      param};
+}
+
+void put(unsigned char* rec, int off, uint64_t v, int n) {
+  for (int i = 0; i < n; ++i, v >>= 8) rec[off + i] = static_cast<unsigned char>(v);
+}
+
+// One row of every type code that reads and writes, laid out in one record.
+std::vector<RECXML_CAMPO> all_types() {
+  std::vector<RECXML_CAMPO> t = {
+      row("i0", 0, 0, 4, 2),          row("t1", 1, 4, 10),           row("t2", 2, 16, 5),
+      row("t3", 3, 24, 8),            row("f4", 4, 32, 1, 0x04),     row("m5", 5, 33, 2, 0x0F0),
+      row("v6", 6, 36, 6, 1),         row("b7", 7, 42, 1, 5),        row("c8", 8, 44, 2, 0x0403),
+      row("s9", 9, 48, 4, 2),         row("d10", 10, 52, 4, 6),      row("l11", 11, 56, 1, 5),
+      row("l12", 12, 57, 1, 5),       row("l13", 13, 58, 1, 6),      row("l14", 14, 59, 1, 6),
+      row("q15", 15, 60, 6, 1),       row("a20", 20, 66, 4),         row("a21", 21, 70, 4),
+      row("a22", 22, 74, 4),          row("a23", 23, 78, 4),         row("a24", 24, 82, 4),
+      row("a25", 25, 86, 4),          row("h26", 26, 90, 3),         row("e27", 27, 96, 4),
+      row("e28", 28, 100, 4),         row("p31", 31, 104, 8),        row("k40", 40, 220, 3),
+      row("k41", 41, 223, 3),
+  };
+  const int bstr_bytes[8] = {17, 16, 15, 14, 13, 12, 11, 10};
+  int off = 112;
+  for (int i = 0; i < 8; ++i) {
+    static const char* names[8] = {"n32", "n33", "n34", "n35", "n36", "n37", "n38", "n39"};
+    t.push_back(row(names[i], 32 + i, off, 0));
+    off += bstr_bytes[i];
+  }
+  const int codalf_bytes[8] = {13, 11, 24, 9, 4, 27, 30, 15};
+  off = 226;
+  for (int i = 0; i < 8; ++i) {
+    static const char* names[8] = {"z42", "z43", "z44", "z45", "z46", "z47", "z48", "z49"};
+    t.push_back(row(names[i], 42 + i, off, 0));
+    off += codalf_bytes[i];
+  }
+  return t;
+}
+
+void fill(unsigned char* rec, char* counted) {
+  std::memset(rec, 0, kSize);
+  put(rec, 0, 12345, 4);
+  std::memcpy(rec + 4, "Ol\xE1 <&>", 8);
+  std::memcpy(rec + 16, "ABCDE", 5);
+  Yalfapack(rec + 24, "AB12", 8);
+  rec[32] = 0x04;
+  put(rec, 33, 0x0A0, 2);
+  _VALOR_atov(reinterpret_cast<FIXVAL*>(rec + 36), "-0.05");
+  rec[42] = 0x12;  // bits 1 and 4
+  put(rec, 44, 0x50, 2);  // 5 in a 3-bit field at shift 4
+  put(rec, 48, static_cast<uint32_t>(-4250), 4);
+  put(rec, 52, 42, 4);
+  rec[56] = 3;
+  rec[57] = 4;
+  rec[58] = 30;
+  rec[59] = 31;
+  FIXVAL4_atov(reinterpret_cast<FIXVAL4*>(rec + 60), "1.2345");
+  put(rec, 66, 3112, 4);
+  put(rec, 70, 311224, 4);
+  put(rec, 74, 31122024, 4);
+  put(rec, 78, 1224, 4);
+  put(rec, 82, 122024, 4);
+  put(rec, 86, 1030, 4);
+  rec[90] = 23, rec[91] = 59, rec[92] = 58;
+  put(rec, 96, 10224, 4);
+  put(rec, 100, 1022024, 4);
+  std::memcpy(rec + 104, &counted, sizeof counted);
+  BSTR38_atob(reinterpret_cast<BSTR38*>(rec + 112), "00000000000000000000000000000000000123");
+  BSTR35_atob(reinterpret_cast<BSTR35*>(rec + 129), "007");
+  BSTR33_atob(reinterpret_cast<BSTR33*>(rec + 145), "0");
+  BSTR31_atob(reinterpret_cast<BSTR31*>(rec + 160), "1234567890123456789012345678901");
+  BSTR28_atob(reinterpret_cast<BSTR28*>(rec + 174), "42");
+  BSTR26_atob(reinterpret_cast<BSTR26*>(rec + 187), "000");
+  BSTR23_atob(reinterpret_cast<BSTR23*>(rec + 199), "12345678901234567890123");
+  BSTR21_atob(reinterpret_cast<BSTR21*>(rec + 210), "9");
+  DATAC_fmt_monta(reinterpret_cast<DATAC*>(rec + 220), DATAC_EMPACOTADA, 29, 2, 2024);
+  DATAC_fmt_monta(reinterpret_cast<DATAC*>(rec + 223), DATAC_EMPACOTADA, 1, 12, 1999);
+  CODALF17_opc_atob(reinterpret_cast<CODALF17*>(rec + 226), "AB-12", 6);
+  CODALF14_opc_atob(reinterpret_cast<CODALF14*>(rec + 239), "X", 6);
+  CODALF32_opc_atob(reinterpret_cast<CODALF32*>(rec + 250), "CODE/32.X", 6);
+  CODALF12_opc_atob(reinterpret_cast<CODALF12*>(rec + 274), "12", 6);
+  CODALF05_opc_atob(reinterpret_cast<CODALF05*>(rec + 283), "A1", 6);
+  CODALF36_opc_atob(reinterpret_cast<CODALF36*>(rec + 287), "Z", 6);
+  CODALF40_opc_atob(reinterpret_cast<CODALF40*>(rec + 314), "FORTY", 6);
+  CODALF20_opc_atob(reinterpret_cast<CODALF20*>(rec + 344), "TWENTY", 6);
+}
+
+// Compares two records apart from the counted-text pointer, and that text.
+void expect_same(const unsigned char* a, const unsigned char* b) {
+  EXPECT_EQ(std::memcmp(a, b, 104), 0);
+  EXPECT_EQ(std::memcmp(a + 112, b + 112, kSize - 112), 0);
+  for (int i = 0; i < kSize; ++i)
+    if ((i < 104 || i >= 112) && a[i] != b[i]) ADD_FAILURE() << "byte " << i << ": " << int(a[i]) << " vs " << int(b[i]);
+  char *pa, *pb;
+  std::memcpy(&pa, a + 104, sizeof pa);
+  std::memcpy(&pb, b + 104, sizeof pb);
+  ASSERT_NE(pb, nullptr);
+  EXPECT_EQ(RECXML_tamanho_da_string(pb), RECXML_tamanho_da_string(pa));
+  EXPECT_STREQ(pb, pa);
+}
+
+char* counted_text(const char* s) {
+  char* c = RECXML_aloca_string(static_cast<int>(std::strlen(s)));
+  std::strcpy(c, s);
+  return c;
+}
+
+char* counted_of(const unsigned char* rec) {
+  char* p;
+  std::memcpy(&p, rec + 104, sizeof p);
+  return p;
+}
+
+TEST(Recxml, EveryTypeRoundTripsThroughTheRecordFiles) {
+  auto tab = all_types();
+  const int n = static_cast<int>(tab.size());
+  unsigned char in[kSize], out[kSize];
+  fill(in, counted_text("counted \xE7 text"));
+
+  ASSERT_EQ(RECXML_grava_arquivo("rec.xml", tab.data(), n, 0, in, kSize, nullptr, "R", "A", "B", nullptr), 0);
+  std::string file = yvtest::read_file("rec.xml");
+  EXPECT_EQ(file.rfind("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", 0), 0u);
+  for (const char* piece : {"<i0>123.45</i0>", "<t1>Ol\xE1 &lt;&amp;&gt;</t1>", "<v6>-0.05</v6>", "<b7>-1--1</b7>",
+                            "<c8>5</c8>", "<s9>-42.50</s9>", "<d10>000042</d10>", "<q15>1.2345</q15>",
+                            "<a21>20241231</a21>", "<a25>103000</a25>", "<e27>01-02-2024</e27>",
+                            "<k40>20240229</k40>", "<k41>01-12-1999</k41>", "<n33>007</n33>", "<z42>AB-12</z42>"})
+    EXPECT_NE(file.find(piece), std::string::npos) << piece;
+
+  std::memset(out, 0, sizeof out);
+  ASSERT_EQ(RECXML_le_arquivo("rec.xml", tab.data(), n, 0, out, kSize, nullptr, "R", "A", "B", nullptr), 0);
+  expect_same(in, out);
+  RECXML_libera_string(counted_of(out));
+
+  // The same elements appended to an existing file by the extending form.
+  ASSERT_EQ(RECXML_grava_arquivo("ext.xml", nullptr, 0, 0, in, kSize, nullptr, "R", nullptr), 0);
+  ASSERT_EQ(RECXML_modifica_arquivo("ext.xml", tab.data(), n, 0, in, kSize, nullptr, "R", "A", "B", nullptr), 0);
+  std::memset(out, 0, sizeof out);
+  ASSERT_EQ(RECXML_le_arquivo("ext.xml", tab.data(), n, 0, out, kSize, nullptr, "R", "A", "B", nullptr), 0);
+  expect_same(in, out);
+  RECXML_libera_string(counted_of(out));
+
+  // Binary search over the rows sorted by name finds them all too.
+  auto sorted = tab;
+  std::sort(sorted.begin(), sorted.end(), [](auto& a, auto& b) { return std::strcmp(a.nome, b.nome) < 0; });
+  std::memset(out, 0, sizeof out);
+  ASSERT_EQ(RECXML_le_arquivo("rec.xml", sorted.data(), n, RECXML_F_BUSCA_BINARIA, out, kSize, nullptr, "R", "A",
+                              "B", nullptr),
+            0);
+  expect_same(in, out);
+  RECXML_libera_string(counted_of(out));
+  RECXML_libera_string(counted_of(in));
+}
+
+// ---- single fields ----
+
+// The element text one row writes (empty when it writes no element).
+std::string written(const RECXML_CAMPO& r, const void* rec, int flags = 0) {
+  EXPECT_EQ(RECXML_grava_arquivo("one.xml", &r, 1, flags, rec, 0, nullptr, "r", nullptr), 0);
+  std::string s = yvtest::read_file("one.xml");
+  auto a = s.find("<r>"), b = s.find("</r>");
+  if (a == std::string::npos || b == std::string::npos) return "";
+  return s.substr(a + 3, b - a - 3);
+}
+
+// Reads one element text (UTF-8) into the record through a file.
+void read_into(const RECXML_CAMPO& r, void* rec, const std::string& text, int size = 0) {
+  yvtest::write_file("in.xml", "<r><" + std::string(r.nome) + ">" + text + "</" + r.nome + "></r>");
+  EXPECT_EQ(RECXML_le_arquivo("in.xml", &r, 1, 0, rec, size, nullptr, "r", nullptr), 0);
+}
+
+TEST(Recxml, FieldEdgeCases) {
+  unsigned char f[32];
+  auto element = [](const char* name, const std::string& t) { return "<" + std::string(name) + ">" + t + "</" + name + ">"; };
+
+  // Money value: raw integer text with parameter 0, two decimals with 1.
+  std::memset(f, 0, sizeof f);
+  read_into(row("v", 6, 0, 6, 0), f, "1234");
+  char t[32];
+  _VALOR_vtoa(reinterpret_cast<FIXVAL*>(f), t, 2);
+  EXPECT_STREQ(t, "12.34");
+  std::memset(f, 0, sizeof f);
+  read_into(row("v", 6, 0, 6, 1), f, "12.34");
+  _VALOR_vtoa(reinterpret_cast<FIXVAL*>(f), t, 2);
+  EXPECT_STREQ(t, "12.34");
+  EXPECT_EQ(written(row("v", 6, 0, 6, 1), f), element("v", "12.34"));
+  EXPECT_EQ(written(row("v", 6, 0, 6, 0), f), element("v", "1234"));
+  std::memset(f, 0, sizeof f);
+  EXPECT_EQ(written(row("v", 6, 0, 6, 1), f, RECXML_F_SEM_ZEROS), "");
+  EXPECT_EQ(written(row("v", 6, 0, 6, 1), f), element("v", "0.00"));
+
+  // Digits to p places.
+  put(f, 0, 42, 4);
+  EXPECT_EQ(written(row("d", 10, 0, 4, 6), f), element("d", "000042"));
+  put(f, 0, 1234567, 4);
+  EXPECT_EQ(written(row("d", 10, 0, 4, 6), f), element("d", "234567"));
+
+  // Bit sequence with marker 0 and with marker N.
+  std::memset(f, 0, sizeof f);
+  read_into(row("b", 7, 0, 1, 5), f, "-1--1");
+  EXPECT_EQ(f[0], 0x12);
+  EXPECT_EQ(written(row("b", 7, 0, 1, 5), f), element("b", "-1--1"));
+  EXPECT_EQ(written(row("b", 7, 0, 1, 5 | ('N' << 16)), f), element("b", "N1NN1"));
+  read_into(row("b", 7, 0, 1, 5 | ('N' << 16)), f, "1NN1N");
+  EXPECT_EQ(f[0], 0x09);
+
+  // Dates and times.
+  put(f, 0, 311224, 4);
+  EXPECT_EQ(written(row("a", 21, 0, 4), f), element("a", "20241231"));
+  std::memset(f, 0, sizeof f);
+  read_into(row("a", 21, 0, 4), f, "20241231");
+  EXPECT_EQ(f[0] | f[1] << 8 | f[2] << 16, 311224);
+  std::memset(f, 0, sizeof f);
+  read_into(row("e", 27, 0, 4), f, "31-12-2024");
+  EXPECT_EQ(f[0] | f[1] << 8 | f[2] << 16, 311224);
+  EXPECT_EQ(written(row("e", 27, 0, 4), f), element("e", "31-12-2024"));
+  read_into(row("h", 26, 0, 3), f, "235959");
+  EXPECT_EQ(std::vector<int>(f, f + 3), (std::vector<int>{23, 59, 59}));
+  EXPECT_EQ(written(row("h", 29, 0, 3), f), element("h", "2359"));
+  EXPECT_EQ(written(row("h", 30, 0, 3), f), element("h", "59"));
+  put(f, 0, 777, 4);
+  read_into(row("a", 22, 0, 4), f, "2024123");  // 7 characters: unchanged
+  EXPECT_EQ(f[0] | f[1] << 8, 777);
+
+  // A value too wide for its field leaves it cleared.
+  put(f, 0, 0xFFFF, 2);
+  read_into(row("i", 0, 0, 2), f, "70000");
+  EXPECT_EQ(f[0] | f[1] << 8, 0);
+
+  // Signed integers: a negative value narrower than 8 bytes fits as two's
+  // complement; one that does not fit leaves the field unchanged.
+  std::memset(f, 0, sizeof f);
+  read_into(row("s", 9, 0, 2), f, "-5");
+  EXPECT_EQ(f[0] | f[1] << 8, 0xFFFB);
+  EXPECT_EQ(written(row("s", 9, 0, 2), f), element("s", "-5"));
+  read_into(row("s", 9, 0, 1), f, "-300");
+  EXPECT_EQ(f[0], 0xFB);
+
+  // Flags and masks on the first bytes only.
+  std::memset(f, 0, sizeof f);
+  read_into(row("f", 4, 0, 2, 0x0101), f, "7");
+  EXPECT_EQ(f[0] | f[1] << 8, 0x0101);
+  EXPECT_EQ(written(row("f", 4, 0, 2, 0x0101), f), element("f", "1"));
+  read_into(row("f", 4, 0, 2, 0x0100), f, "0");
+  EXPECT_EQ(written(row("f", 4, 0, 2, 0x0101), f), element("f", "0"));
+  read_into(row("f", 4, 0, 2, 0x0101), f, "99999999999");  // does not fit: unchanged
+  EXPECT_EQ(f[0] | f[1] << 8, 0x0001);
+
+  // Letter codes in a bit field; count 0 makes a row inert.
+  std::memset(f, 0, sizeof f);
+  read_into(row("l", 11, 0, 1, 0x0205), f, "c");
+  EXPECT_EQ(f[0], 2 << 2);
+  EXPECT_EQ(written(row("l", 11, 0, 1, 0x0205), f), element("l", "C"));
+  EXPECT_EQ(written(row("l", 11, 0, 1, 0), f), "");
+
+  // Fixed texts take the first w characters.
+  std::memset(f, 'z', sizeof f);
+  read_into(row("t", 1, 0, 3), f, "abcdef");
+  EXPECT_STREQ(reinterpret_cast<char*>(f), "abc");
+  read_into(row("t", 2, 4, 4), f, "ab");
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(f + 4), 4), std::string("ab\0\0", 4));
+}
+
+TEST(Recxml, WritingFlags) {
+  unsigned char f[16];
+  std::memset(f, 0, sizeof f);
+  std::memcpy(f, "   ", 3);
+  const RECXML_CAMPO blank = row("t", 1, 0, 5), empty = row("e", 1, 8, 5);
+  EXPECT_EQ(written(blank, f), "<t>   </t>");
+  EXPECT_EQ(written(blank, f, RECXML_F_SEM_BRANCOS), "");
+  EXPECT_EQ(written(empty, f), "");
+  EXPECT_EQ(written(empty, f, RECXML_F_TEXTO_VAZIO), "<e/>");
+  EXPECT_EQ(written(empty, f, RECXML_F_TEXTO_VAZIO | RECXML_F_SEM_BRANCOS), "");
+
+  std::memset(f, 0, sizeof f);
+  put(f, 0, 7, 4);
+  EXPECT_EQ(written(row("d", 10, 0, 4, 10), f, RECXML_F_ATRIBUTO_T), "<d T=\"2\">0000000007</d>");
+  EXPECT_EQ(written(row("i", 0, 0, 4, 0), f, RECXML_F_ATRIBUTO_T), "<i T=\"0\">7</i>");
+  EXPECT_EQ(written(row("i", 0, 0, 4, 0), f, RECXML_F_ATRIBUTO_T | RECXML_F_T_SEM_ZERO), "<i>7</i>");
+  EXPECT_EQ(written(row("i", 0, 0, 4, 1), f, RECXML_F_ATRIBUTO_T | RECXML_F_T_SEM_ZERO), "<i T=\"3\">0.7</i>");
+  put(f, 0, 0, 4);
+  EXPECT_EQ(written(row("i", 0, 0, 4, 0), f, RECXML_F_SEM_ZEROS), "");
+  EXPECT_EQ(written(row("f", 4, 0, 4, 1), f, RECXML_F_SEM_ZEROS), "<f>0</f>");
+}
+
+TEST(Recxml, ReadingSkipsWhatItCannotStore) {
+  unsigned char f[16];
+  std::memset(f, 'k', sizeof f);
+  f[5] = 0;
+  const RECXML_CAMPO tab[] = {row("a", 1, 0, 5), row("b", 1, 6, 5)};
+  // The euro sign is outside ISO-8859-1; an empty element has no text; the
+  // element "x" has no row; the row "b" has no element.
+  yvtest::write_file("in.xml", "<r><a>\xE2\x82\xAC</a><a></a><x>1</x></r>");
+  ASSERT_EQ(RECXML_le_arquivo("in.xml", tab, 2, 0, f, sizeof f, nullptr, "r", nullptr), 0);
+  EXPECT_STREQ(reinterpret_cast<char*>(f), "kkkkk");
+  EXPECT_EQ(f[6], 'k');
+  // A name that occurs twice is applied twice, in document order.
+  yvtest::write_file("in.xml", "<r><a>one</a><a>two</a></r>");
+  ASSERT_EQ(RECXML_le_arquivo("in.xml", tab, 2, 0, f, sizeof f, nullptr, "r", nullptr), 0);
+  EXPECT_STREQ(reinterpret_cast<char*>(f), "two");
+  // A row whose field lies beyond the record size is skipped.
+  yvtest::write_file("in.xml", "<r><b>long!</b></r>");
+  ASSERT_EQ(RECXML_le_arquivo("in.xml", tab, 2, 0, f, 8, nullptr, "r", nullptr), 0);
+  EXPECT_EQ(f[6], 'k');
+}
+
+TEST(Recxml, UnsortedTableWithBinarySearchMissesElements) {
+  unsigned char f[16] = {};
+  const RECXML_CAMPO tab[] = {row("c", 1, 0, 3), row("a", 1, 4, 3), row("b", 1, 8, 3)};
+  yvtest::write_file("in.xml", "<r><a>A</a><b>B</b><c>C</c></r>");
+  ASSERT_EQ(RECXML_le_arquivo("in.xml", tab, 3, RECXML_F_BUSCA_BINARIA, f, sizeof f, nullptr, "r", nullptr), 0);
+  EXPECT_STREQ(reinterpret_cast<char*>(f), "C");
+  EXPECT_STREQ(reinterpret_cast<char*>(f + 4), "");
+}
+
+TEST(Recxml, FileCodesAndNamespaces) {
+  unsigned char f[16] = {};
+  const RECXML_CAMPO tab[] = {row("a", 1, 0, 5)};
+  EXPECT_EQ(RECXML_le_arquivo("missing.xml", tab, 1, 0, f, 0, nullptr, "r", nullptr), RECXML_ERRO_LEITURA);
+  yvtest::write_file("ns.xml", "<r xmlns:p=\"urn:p\"><p:s><p:a>yes</p:a><a>no</a></p:s><s><a>plain</a></s></r>");
+  EXPECT_EQ(RECXML_le_arquivo("ns.xml", tab, 1, 0, f, 0, "urn:none", "r", nullptr), RECXML_ERRO_NAMESPACE);
+  EXPECT_EQ(RECXML_le_arquivo("ns.xml", tab, 1, 0, f, 0, nullptr, "x", nullptr), RECXML_ERRO_RAIZ);
+  EXPECT_EQ(RECXML_le_arquivo("ns.xml", tab, 1, 0, f, 0, nullptr, "r", "zz", nullptr), RECXML_ERRO_CAMINHO);
+  ASSERT_EQ(RECXML_le_arquivo("ns.xml", tab, 1, 0, f, 0, "urn:p", "r", "s", nullptr), 0);
+  EXPECT_STREQ(reinterpret_cast<char*>(f), "yes");
+  ASSERT_EQ(RECXML_le_arquivo("ns.xml", tab, 1, 0, f, 0, nullptr, "r", "s", nullptr), 0);
+  EXPECT_STREQ(reinterpret_cast<char*>(f), "no");  // any namespace matches: the first s is p:s
+
+  EXPECT_EQ(RECXML_grava_arquivo("no/dir/x.xml", tab, 1, 0, f, 0, nullptr, "r", nullptr), RECXML_ERRO_SALVA);
+  EXPECT_EQ(RECXML_grava_arquivo("x.xml", tab, 1, 0, f, 0, nullptr, nullptr, nullptr), RECXML_ERRO_ELEMENTO);
+  EXPECT_EQ(RECXML_modifica_arquivo("missing.xml", tab, 1, 0, f, 0, nullptr, "r", nullptr), RECXML_ERRO_LEITURA);
+  EXPECT_EQ(RECXML_modifica_arquivo("ns.xml", tab, 1, 0, f, 0, nullptr, "x", nullptr), RECXML_ERRO_RAIZ);
+}
+
+// Record texts are plain texts: markup characters in them are escaped, not
+// parsed as references.
+TEST(Recxml, ExtendingTwiceAddsTwoCopies) {
+  unsigned char f[8] = {'v', '&', 'x', ';', 0};
+  const RECXML_CAMPO tab[] = {row("a", 1, 0, 5)};
+  yvtest::write_file("x.xml", "<r><p/></r>");
+  ASSERT_EQ(RECXML_modifica_arquivo("x.xml", tab, 1, RECXML_F_ATRIBUTO_T, f, 8, nullptr, "r", "p", "q", nullptr), 0);
+  ASSERT_EQ(RECXML_modifica_arquivo("x.xml", tab, 1, 0, f, 8, nullptr, "r", "p", "q", nullptr), 0);
+  EXPECT_EQ(yvtest::read_file("x.xml"),
+            "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<r><p><q><a>v&amp;x;</a><a>v&amp;x;</a></q></p></r>\n");
+}
+
+TEST(Recxml, WalksOverCallerNodesAndWriters) {
+  unsigned char f[8] = {'h', 'i', 0};
+  const RECXML_CAMPO tab[] = {row("a", 1, 0, 5)};
+  xmlDocPtr doc = nullptr;
+  xmlTextWriterPtr w = xmlNewTextWriterDoc(&doc, 0);
+  ASSERT_NE(w, nullptr);
+  ASSERT_GE(xmlTextWriterStartDocument(w, nullptr, "ISO-8859-1", nullptr), 0);
+  ASSERT_GE(xmlTextWriterStartElement(w, BAD_CAST "r"), 0);
+  EXPECT_EQ(RECXML_varre_gravando(doc, w, tab, 1, 0, f, 8, nullptr), 0);
+  ASSERT_GE(xmlTextWriterEndDocument(w), 0);
+  xmlFreeTextWriter(w);
+  unsigned char g[8] = {};
+  RECXML_varre_lendo(doc, nullptr, xmlDocGetRootElement(doc), tab, 1, 0, g, 8);
+  EXPECT_STREQ(reinterpret_cast<char*>(g), "hi");
+  xmlFreeDoc(doc);
+  EXPECT_EQ(RECXML_varre_gravando(nullptr, nullptr, tab, 1, 0, f, 8, nullptr), RECXML_ERRO_GRAVACAO);
+}
+
+TEST(Recxml, CountedTexts) {
+  char* s = RECXML_aloca_string(0);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(RECXML_tamanho_da_string(s), 0);
+  RECXML_libera_ptrstring(&s);
+  EXPECT_EQ(s, nullptr);
+  RECXML_libera_ptrstring(&s);
+  RECXML_libera_ptrstring(nullptr);
+  EXPECT_EQ(RECXML_aloca_string(-1), nullptr);
+  EXPECT_EQ(RECXML_tamanho_da_string(nullptr), 0);
+  s = RECXML_aloca_string(5);
+  EXPECT_EQ(RECXML_tamanho_da_string(s), 5);
+  RECXML_libera_string(s);
+  RECXML_libera_string(nullptr);
+}
+
+TEST(Recxml, LogAndDump) {
+  unsigned char bytes[40];
+  for (int i = 0; i < 40; ++i) bytes[i] = static_cast<unsigned char>(i);
+  RECXML_printlog("n=%d\n", 7);
+  RECXML_dump(bytes, 40);
+  RECXML_dump(nullptr, 3);
+  std::string log = yvtest::read_file("LOG_RECX.TXT");
+  char head[64];
+  std::snprintf(head, sizeof head, "0x%lx, 40 bytes:", reinterpret_cast<unsigned long>(bytes));
+  EXPECT_EQ(log, std::string("n=7\n") + head +
+                     "\n0001020304050607 08090a0b0c0d0e0f 1011121314151617 18191a1b1c1d1e1f"
+                     "\n2021222324252627\nPonteiro = NULL!\n");
+  const char* old = RECXML_nome_do_log;
+  RECXML_nome_do_log = "no/dir/log.txt";
+  RECXML_printlog("lost\n");
+  RECXML_nome_do_log = old;
+}
+
+TEST(Recxml, HostileFilesAreRefused) {
+  yvtest::write_file("secret.txt", "SECRET");
+  unsigned char f[16] = {'k', 0};
+  const RECXML_CAMPO tab[] = {row("a", 1, 0, 10)};
+  std::string bomb = "<!DOCTYPE r [<!ENTITY a \"" + std::string(10000, 'x') + "\">]><r><a>";
+  for (int i = 0; i < 30000; ++i) bomb += "&a;";
+  bomb += "</a></r>";
+  for (const std::string& doc :
+       {std::string("<!DOCTYPE r [<!ENTITY x SYSTEM \"secret.txt\">]><r><a>&x;</a></r>"), bomb}) {
+    yvtest::write_file("h.xml", doc);
+    EXPECT_EQ(RECXML_le_arquivo("h.xml", tab, 1, 0, f, sizeof f, nullptr, "r", nullptr), RECXML_ERRO_LEITURA);
+    EXPECT_EQ(RECXML_modifica_arquivo("h.xml", tab, 1, 0, f, sizeof f, nullptr, "r", nullptr), RECXML_ERRO_LEITURA);
+  }
+  EXPECT_STREQ(reinterpret_cast<char*>(f), "k");
+}
+
+TEST(Recxml, VersionAndParserLifecycle) {
+  EXPECT_STREQ(RECXML_versao_da_biblioteca(), "RECXML 1.5.12");
+  EXPECT_STREQ(RECXML_texto_id_versao, "RECXML 1.5.12");
+  RECXML_inicia();
+  RECXML_termina();
+}
+
+}  // namespace

@@ -5,14 +5,17 @@
 #include <gtest/gtest.h>
 #include <libxml/tree.h>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "yv_file.hpp"
 #include "yvtest.hpp"
 
 namespace {
@@ -312,12 +315,18 @@ TEST(Yxml, Base64ChildWrittenToAFile) {
   EXPECT_EQ(yvtest::read_file("empty.bin"), "");
   EXPECT_EQ(YXML_extrai_base64_para_arquivo(&d, -1, "b", "no/dir/x.bin"), YXML_ERRO_ABRE_SAIDA);
   EXPECT_EQ(YXML_extrai_base64_para_arquivo(&d, -1, "zz", "x.bin"), YXML_ERRO_TAG);
-  // A full device makes the write fail: the file is reported and removed.
-  if (access("/dev/full", W_OK) == 0) {
-    std::string big = "<r><b>" + std::string(400000, 'Q') + "</b></r>";
-    Doc f(big.c_str());
-    EXPECT_EQ(YXML_extrai_base64_para_arquivo(&f, -1, "b", "/dev/full"), YXML_ERRO_ESCREVE_SAIDA);
-  }
+  // A file size limit makes the write fail: the failure is reported and the
+  // partial file removed.
+  std::string big = "<r><b>" + std::string(400000, 'Q') + "</b></r>";
+  Doc f(big.c_str());
+  signal(SIGXFSZ, SIG_IGN);
+  rlimit old{}, small{4096, 4096};
+  getrlimit(RLIMIT_FSIZE, &old);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const int r = YXML_extrai_base64_para_arquivo(&f, -1, "b", "big.bin");
+  setrlimit(RLIMIT_FSIZE, &old);
+  EXPECT_EQ(r, YXML_ERRO_ESCREVE_SAIDA);
+  EXPECT_FALSE(yv::file_exists("big.bin"));
 }
 
 // ---- writer ----
