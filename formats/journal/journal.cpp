@@ -207,6 +207,15 @@ struct YFDET {
   }
 };
 
+namespace {
+
+int marca(YFDET* j, const char* caminho, char alvo, int erro, bool verifica) {
+  if (j == nullptr) return erro;
+  return yv::guard(erro, [&] { return j->marca(caminho, alvo, erro, verifica); });
+}
+
+}  // namespace
+
 extern "C" {
 
 const char* YFDET_versao_da_biblioteca(void) { return YFDET_texto_id_versao; }
@@ -269,24 +278,17 @@ void YFDET_recarregar_chave(YFDET* j) {
 }
 
 int YFDET_marca_como_temporario(YFDET* j, const char* caminho) {
-  if (j == nullptr) return YFDET_ERRO_TEMPORARIO;
-  return yv::guard(YFDET_ERRO_TEMPORARIO, [&] { return j->marca(caminho, 'T', YFDET_ERRO_TEMPORARIO, true); });
+  return marca(j, caminho, 'T', YFDET_ERRO_TEMPORARIO, true);
 }
 
 int YFDET_marca_como_pendente(YFDET* j, const char* caminho) {
-  if (j == nullptr) return YFDET_ERRO_TEMPORARIO;
-  return yv::guard(YFDET_ERRO_TEMPORARIO, [&] { return j->marca(caminho, 'P', YFDET_ERRO_TEMPORARIO, true); });
+  return marca(j, caminho, 'P', YFDET_ERRO_TEMPORARIO, true);
 }
 
-int YFDET_marca_como_enviado(YFDET* j, const char* caminho) {
-  if (j == nullptr) return YFDET_ERRO_ENVIADO;
-  return yv::guard(YFDET_ERRO_ENVIADO, [&] { return j->marca(caminho, 'E', YFDET_ERRO_ENVIADO, false); });
-}
+// Sent files are marked without an existence check of their own.
+int YFDET_marca_como_enviado(YFDET* j, const char* caminho) { return marca(j, caminho, 'E', YFDET_ERRO_ENVIADO, false); }
 
-int YFDET_marca_como_falha(YFDET* j, const char* caminho) {
-  if (j == nullptr) return YFDET_ERRO_FALHA;
-  return yv::guard(YFDET_ERRO_FALHA, [&] { return j->marca(caminho, 'F', YFDET_ERRO_FALHA, true); });
-}
+int YFDET_marca_como_falha(YFDET* j, const char* caminho) { return marca(j, caminho, 'F', YFDET_ERRO_FALHA, true); }
 
 char* YFDET_monta_nome(char* destino, const char* chave, int letra) {
   if (destino == nullptr) return destino;
