@@ -53,6 +53,13 @@ TEST(Lnfilt, DefinitionFailures) {
     EXPECT_EQ(f.f.condicao[1].modo, LNFILT_NUNCA);
     EXPECT_EQ(LNFILTCPO_ocupado(&f.f.alteracao[0]), 0);
   }
+  // A condition item that fails leaves its slot as it was.
+  LNFILTCOND cond;
+  LNFILTCOND_cria(&cond);
+  cond.modo = LNFILT_SEMPRE;
+  EXPECT_EQ(LNFILTCOND_pega_definicao(&cond, " Cx1 'A'"), nullptr);
+  EXPECT_EQ(LNFILTCOND_pega_definicao(&cond, " C=1 'A"), nullptr);
+  EXPECT_EQ(cond.modo, LNFILT_SEMPRE);
   // Eight digits are a column; a failed fifth change just ends the list.
   Filter f;
   EXPECT_EQ(LNFILT4_pegou_definicao(&f.f, "c.12345678 'A' 1 'a' 2 'b' 3 'c' 4 'd' 5 'e'"), 1);
