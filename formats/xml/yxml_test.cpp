@@ -110,6 +110,11 @@ TEST(Yxml, LoadsFromBufferAndFileAndSaves) {
   EXPECT_EQ(YXML_extrai_texto_de_tag(&e, -1, "a", buf, sizeof buf, 1), 0);
   EXPECT_STREQ(buf, "1");
   EXPECT_EQ(YXML_grava_xml_em_arquivo(&e, "no/such/dir/x.xml"), YXML_ERRO_GRAVA_ARQUIVO);
+  // Encoding code 2 reads the bytes as Latin-1, overriding the declaration.
+  Doc l;
+  ASSERT_EQ(YXML_opc_carrega_string(&l, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r><a>\xE9</a></r>", 2, 0), 0);
+  EXPECT_EQ(YXML_extrai_texto_de_tag(&l, -1, "a", buf, sizeof buf, 0), 0);
+  EXPECT_STREQ(buf, "\xC3\xA9");
   YXML* empty = nullptr;
   EXPECT_EQ(YXML_grava_xml_em_arquivo(&empty, "x.xml"), YXML_ERRO_GRAVA_ARQUIVO);
   YXML_descarta(&empty);
@@ -370,6 +375,20 @@ TEST(Yxml, WriterBuildsAnIso88591Document) {
   YXML_descarta(&h);
   EXPECT_EQ(YXML_escritor_grava_tag(&h, "a", "x"), YXML_ERRO_VAZIO);
   EXPECT_EQ(YXML_escritor_grava_tag(nullptr, "a", "x"), YXML_ERRO_HANDLE);
+}
+
+// Mode 0 hands a Latin-1 byte over as it is: not being UTF-8, it makes the
+// document fail at its end, and the failure releases it.
+TEST(Yxml, UnconvertedLatin1BreaksTheWrittenDocument) {
+  YXML* h = nullptr;
+  ASSERT_EQ(YXML_cria_escritor(&h, "r"), 0);
+  EXPECT_EQ(YXML_escritor_grava_tag_sem_filtrar(&h, "c", "a\xE7"), 0);
+  EXPECT_EQ(YXML_fecha_escritor(&h), YXML_ERRO_FIM_DOC);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(h->documento, nullptr);
+  EXPECT_EQ(YXML_escritor_grava_tag(&h, "c", "x"), YXML_ERRO_SEM_ESCRITOR);
+  EXPECT_EQ(YXML_cria_escritor(&h, "r"), 0);  // may start again
+  YXML_descarta(&h);
 }
 
 TEST(Yxml, WriterWithNamespaces) {
