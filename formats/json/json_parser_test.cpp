@@ -131,6 +131,15 @@ TEST(JsonParser, CompletionAndLongValues) {
   EXPECT_EQ(YJPARSER_pega_ultima_falha(p), 1);
   YJPARSER_destroi(p);  // frees the partial tree
 
+  // Before any value the parser counts as done, with no tree.
+  p = YJPARSER_cria();
+  EXPECT_EQ(YJPARSER_tratou_caracter(p, ' '), 1);
+  t = reinterpret_cast<YJSON*>(&p);
+  EXPECT_EQ(YJPARSER_terminou(p, &t), 1);
+  EXPECT_EQ(t, nullptr);
+  EXPECT_EQ(YJPARSER_tratou_caracter(p, '['), 0);
+  YJPARSER_destroi(p);
+
   std::string longo(10000, 'x');
   YJSON* a = YJSON_parse_string(("[\"" + longo + "\"]").c_str());
   ASSERT_NE(a, nullptr);

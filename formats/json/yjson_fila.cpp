@@ -30,17 +30,21 @@ namespace {
 bool texto_do_membro(const YJSON* m, std::string& out) {
   if (m == nullptr) return false;
   switch (m->tipo) {
-    case YJSON_T_FALSE: out = "0"; return true;
-    case YJSON_T_TRUE: out = "1"; return true;
+    case YJSON_T_FALSE: out.assign(1, '0'); return true;
+    case YJSON_T_TRUE: out.assign(1, '1'); return true;
     case YJSON_T_STRING:
-    case YJSON_T_BINFIXO: out = m->value.texto != nullptr ? m->value.texto : ""; return true;
+    case YJSON_T_BINFIXO:
+      out.clear();
+      if (m->value.texto != nullptr) out.append(m->value.texto);
+      return true;
     case YJSON_T_INTEIRO:
     case YJSON_T_INTEIRO_NEGATIVO: {
       char d[48];
       BINQ18 v;
       std::memcpy(&v, m->value.bin, sizeof v);
-      out = m->tipo == YJSON_T_INTEIRO_NEGATIVO ? "-" : "";
-      out += BINQ18_btoa(d, &v);
+      out.clear();
+      if (m->tipo == YJSON_T_INTEIRO_NEGATIVO) out.push_back('-');
+      out.append(BINQ18_btoa(d, &v));
       return true;
     }
     default: return false;
