@@ -96,6 +96,11 @@ LetterIn letter_out(int type) {
   }
 }
 
+// Tables keep decimals and digit counts within the text buffers (type 0 at
+// most 37 decimals, type 9 36, type 10 39 digits); a table that does not is
+// held to those limits rather than writing past them.
+int decimals_of(uint32_t p, uint32_t max) { return static_cast<int>(p < max ? p : max); }
+
 bool is_numeric_type(int t) {
   return t == 0 || t == 6 || t == 9 || t == 10 || t == 15 || (t >= 20 && t <= 30) || t == 40 || t == 41;
 }
@@ -368,12 +373,13 @@ std::optional<std::string> field_text(const RECXML_CAMPO& row, const unsigned ch
       auto v = binq_of(f, w);
       if (!v || (skip_zero && binq_zero(*v))) return std::nullopt;
       char buf[64];
-      if (t == 0) return std::string(BINQ18_btoafixo(buf, &*v, static_cast<int>(p)));
+      if (t == 0) return std::string(BINQ18_btoafixo(buf, &*v, decimals_of(p, 37)));
       std::string digits = BINQ18_btoa(buf, &*v);
       // A count of 0 writes the digits as they are rather than nothing.
       if (p == 0) return digits;
-      if (digits.size() > p) return digits.substr(digits.size() - p);
-      return std::string(p - digits.size(), '0') + digits;
+      const std::size_t width = static_cast<std::size_t>(decimals_of(p, 39));
+      if (digits.size() > width) return digits.substr(digits.size() - width);
+      return std::string(width - digits.size(), '0') + digits;
     }
     case 1:
     case 2: return text_rule(std::string(reinterpret_cast<const char*>(f), strnlen(reinterpret_cast<const char*>(f), w)), flags);
@@ -412,7 +418,7 @@ std::optional<std::string> field_text(const RECXML_CAMPO& row, const unsigned ch
       BIN8 b;
       le_put(b.b, 8, mag);
       char buf[48];
-      _8toafixo(buf, &b, p);
+      _8toafixo(buf, &b, static_cast<uint32_t>(decimals_of(p, 36)));
       return (*v < 0 ? std::string("-") : std::string()) + buf;
     }
     case 20: case 21: case 22: case 23: case 24: case 25: case 27: case 28: {
@@ -459,7 +465,7 @@ void store_text(const RECXML_CAMPO& row, unsigned char* record, const std::strin
   }
   switch (t) {
     case 0:
-    case 10: store_binq(f, w, s, t == 0 ? static_cast<int>(p) : 0, t == 0); return;
+    case 10: store_binq(f, w, s, t == 0 ? decimals_of(p, 37) : 0, t == 0); return;
     case 1:
       std::strncpy(reinterpret_cast<char*>(f), s, w);
       f[w] = 0;
@@ -516,9 +522,9 @@ void store_text(const RECXML_CAMPO& row, unsigned char* record, const std::strin
     }
     case 9:
       if (s[0] == '-')
-        store_negative(f, w, s + 1, static_cast<int>(p));
+        store_negative(f, w, s + 1, decimals_of(p, 36));
       else
-        store_binq(f, w, s, static_cast<int>(p), true);
+        store_binq(f, w, s, decimals_of(p, 36), true);
       return;
     case 20: case 21: case 22: case 23: case 24: {
       if (auto d = year_first(text)) store_date_integer(f, w, t, *d);

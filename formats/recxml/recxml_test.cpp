@@ -283,6 +283,16 @@ TEST(Recxml, FieldEdgeCases) {
   EXPECT_EQ(std::string(reinterpret_cast<char*>(f + 4), 4), std::string("ab\0\0", 4));
 }
 
+// Parameters beyond what a field's text can carry are held to the limits.
+TEST(Recxml, OversizedParametersStayInBounds) {
+  unsigned char f[16] = {7};
+  EXPECT_EQ(written(row("d", 10, 0, 4, 100000), f), "<d>" + std::string(38, '0') + "7</d>");
+  EXPECT_EQ(written(row("i", 0, 0, 4, 1000), f), "<i>0." + std::string(36, '0') + "7</i>");
+  EXPECT_EQ(written(row("s", 9, 0, 4, 1000), f).size(), std::string("<s>0.</s>").size() + 28);
+  read_into(row("i", 0, 0, 8, 1000), f, "1");
+  EXPECT_EQ(f[0], 0);  // 10^37 does not fit in 8 bytes: cleared
+}
+
 TEST(Recxml, WritingFlags) {
   unsigned char f[16];
   std::memset(f, 0, sizeof f);
