@@ -1,0 +1,276 @@
+/* The command front end of the command-set fiscal-printer drivers (simulated
+   printer, native printer, receipt emulator): every ECFIF_* operation becomes
+   a one-byte command code with an argument text, bracketed by the POS's
+   envelope hook, logged on the FPLOG channel, framed and handed to the
+   build's transport; the answer lands in ECFIF_retornado. The three drivers
+   are this one front end over three transports, so each exports everything
+   declared here; the receipt-emulator build adds the few operations at the
+   end of this file.
+   Every operation returns the printer's result unchanged (0 success, 1..29
+   the printer's own answers) or one of the interface codes of fpshared.h.
+   Texts are NUL-terminated, owned by the caller and never changed; a null
+   text is the empty text. Everything runs on the POS thread, unguarded. */
+#ifndef YV_FRONTEND_H
+#define YV_FRONTEND_H
+
+#include <stdint.h>
+
+#include "fpshared.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+#pragma GCC visibility push(default)
+
+/* Longest argument text of a frame: 75 characters, 203 while bit 0 of
+   ECFIF_usando_8_bits is set. */
+#define ECFIF_MAX_TEXTO 75
+#define ECFIF_MAX_TEXTO_8BITS 203
+
+/* Size of the reply buffer. */
+#define ECFIF_TAM_RETORNADO 128
+
+/* The service-command code: ECFIF_exec_argum(ECFIF_SERVICO, "%n...") */
+#define ECFIF_SERVICO 27
+
+/* The build's version text ("ECFIY 1.13.15", "ECFIY 1.14.2"). */
+extern const char ECFIF_texto_id_versao[];
+
+/* The reply of the last command, as the command set returns it (binary and
+   packed BCD, not NUL-terminated), and the number of valid bytes in it. */
+extern unsigned char ECFIF_retornado[ECFIF_TAM_RETORNADO];
+extern int32_t ECFIF_tam_retorno;
+
+/* Code of the last command built (set before its frame is built). */
+extern int32_t ECFIF_ultimo_comando;
+
+/* When nonzero, the one-character argument of the version command. */
+extern uint8_t ECFIF_argum_x30;
+
+/* The persistent-block descriptor: these drivers keep no block (null
+   pointer, size 0, id 2, flags 0). */
+extern ECFIF_nvmem_desc ECFIF_nvmem;
+ECFIF_nvmem_desc* ECFIF_aponta_nvmem(void);
+
+/* ---- The command road ---- */
+
+/* One command: envelope stage 0, command log, frame, transport, answer log,
+   envelope stage 1. Answers the command's result; 32 when the text is longer
+   than the frame takes (nothing sent); 39 in the simulated-printer and
+   receipt-emulator builds while ECFIF_modo_driver is neither 0 nor 2 (nothing
+   sent). Code 27 is a service command, its text "%" and one digit:
+   "%1".."%3" log the versions and send the special code base + 1..3 with the
+   whole text; "%4<path>" writes the printer's state report to the path;
+   "%5<text>" sends base + 4 with the text; "%6<0...>" (receipt emulator only)
+   base + 5. Any other service text answers 15; the native build answers 15
+   to every service command. ECFIF_exec sends no text; ECFIF_exec_argum and
+   ECFIF_exec_argum_ are the same road. */
+int ECFIF_exec(int codigo);
+int ECFIF_exec_argum(int codigo, const char* texto);
+int ECFIF_exec_argum_(int codigo, const char* texto);
+
+/* ECFIF_exec_argum repeated while the printer answers 43 (busy), at most 10
+   calls in all; answers the last result. */
+int ECFIF_exec_arg_rep(int codigo, const char* texto);
+
+/* Sends the last frame built again, inside the envelope, without logging it
+   or changing ECFIF_ultimo_comando. 15 when no frame has been sent yet. */
+int ECFIF_repete(void);
+
+/* 1: these drivers call the envelope hook. */
+int ECFIF_envelope_suportado(void);
+
+/* The byte a character (0..255) becomes in the frame. */
+int ECFIF_ajusta_carac(int c);
+
+/* Ends the protocol: the transport's closing step, then the log line
+   "fim_protocolo().". */
+void ECFIF_fim_protocolo(void);
+
+/* The empty scheduler step that FPSHARED_escalador calls when the POS
+   installed none. */
+void ECFIF_escalador(void);
+
+/* ECFIF_texto_id_versao. */
+const char* ECFIF_versao_da_biblioteca(void);
+
+/* ---- Single commands (code and text in brackets) ---- */
+
+int ECFIF_imprime_linha(const char* texto);       /* 0x21, free-text line */
+int ECFIF_imprime_expandido(const char* texto);   /* 0x22, double width */
+int ECFIF_versao(void);                           /* 0x30 [ECFIF_argum_x30], busy retried */
+int ECFIF_abre(void);                             /* 0x31, day start */
+int ECFIF_abre_com_relat(void);                   /* 0x31 ["1"] */
+int ECFIF_leitura_x(void);                        /* 0x33 */
+int ECFIF_leit_x_troca1(void);                    /* 0x33 */
+int ECFIF_leit_x_troca2(void);                    /* 0x33 */
+int ECFIF_leitura_x_com_relat(void);              /* 0x33 ["1"] */
+int ECFIF_abre_relatorio(void);                   /* 0x33 ["1"] */
+int ECFIF_reducao_z(void);                        /* 0x34 */
+int ECFIF_rz_sem_esperar(void);                   /* 0x34 */
+int ECFIF_reducao_z_com_relat(void);              /* 0x34 ["1"] */
+int ECFIF_verifica(void);                         /* 0x35 */
+int ECFIF_cabecalho(void);                        /* 0x36 */
+int ECFIF_inicio_nao_icms(void);                  /* 0x37 */
+int ECFIF_inicia_cnf(int tipo);                   /* 0x37 [nn], busy retried */
+int ECFIF_inicio_venda(void);                     /* 0x38 */
+int ECFIF_inic_venda_txt(const char* texto);      /* 0x38 [text] */
+int ECFIF_fim_venda(void);                        /* 0x39 */
+int ECFIF_fim_cnf(void);                          /* 0x39 */
+int ECFIF_fim_cnf_vinc(void);                     /* 0x39 */
+int ECFIF_fim_relat(void);                        /* 0x39 */
+int ECFIF_canc_cupom(void);                       /* 0x3A */
+int ECFIF_registra(const char* texto);            /* 0x3B, item line */
+int ECFIF_desconta(const char* texto);            /* 0x3C */
+int ECFIF_cancela(const char* texto);             /* 0x3D */
+int ECFIF_final_nao_icms(void);                   /* 0x3F */
+int ECFIF_cnf_vinculado(void);                    /* 0x3F */
+int ECFIF_canc_anterior(void);                    /* 0x40 */
+int ECFIF_consiste_linha(const char* texto);      /* 0x41 */
+int ECFIF_pode_canc_anterior(void);               /* 0x42 */
+int ECFIF_mf_le_por_data(const char* texto);      /* 0x47 */
+int ECFIF_mf_le_por_reducoes(const char* texto);  /* 0x48 */
+int ECFIF_mf_estat(void);                         /* 0x49 */
+int ECFIF_mf_dia_livre(void);                     /* 0x4B */
+int ECFIF_canc_desconto(const char* texto);       /* 0x4D */
+int ECFIF_imprime_total(const char* texto);       /* 0x4F */
+int ECFIF_le_dados(int endereco, int tamanho);    /* 0x50 [nnnn address, nn length], busy retried */
+int ECFIF_le_fabricacao(void);                    /* 0x51, busy retried */
+int ECFIF_le_relogio(void);                       /* 0x52, busy retried */
+int ECFIF_le_sensores(void);                      /* 0x53, busy retried */
+int ECFIF_abre_gaveta(void);                      /* 0x54 */
+int ECFIF_espaceja(int linhas);                   /* 0x55 [nn] */
+int ECFIF_linha_marcacao(int linhas);             /* 0x5B [nn] */
+int ECFIF_entra_verao(void);                      /* 0x5C ["1"] */
+int ECFIF_sai_verao(void);                        /* 0x5C ["0"] */
+int ECFIF_pode_desc_item(void);                   /* 0x5D */
+int ECFIF_desc_subtot(const char* texto);         /* 0x5E */
+/* 0x60 [nnnn a, nnnn b, nnnn c, mode mod 10]: the slip geometry. */
+int ECFIF_configura_avulso(int modo, int a, int b, int c);
+/* 0x64 [nnnn item, at most the first 56 characters of the text]. */
+int ECFIF_canc_item(int item, const char* texto);
+/* 0x67 [nn line, at most 56 characters]. */
+int ECFIF_descritivo(int linha, const char* texto);
+int ECFIF_guarda_subtotal(const char* texto);     /* 0x68 */
+int ECFIF_pagamento(const char* texto);           /* 0x69 */
+int ECFIF_troco(const char* texto);               /* 0x6A */
+/* 0x6F [nn line, at most 56 characters]. */
+int ECFIF_publicit(int linha, const char* texto);
+
+/* Numbers go out as 2 or 4 decimal digits: only the last digits of a larger
+   value, and the digits of its magnitude for a negative one. */
+
+/* ---- Operations built on commands ---- */
+
+/* Prints text on the slip from a character position, in pieces of at most
+   46 characters (0x61 [nnnn position, piece]); blanks are skipped, not sent.
+   Answers the first failure, else 0 (also for an empty or all-blank text,
+   which sends nothing). */
+int ECFIF_texto_avulso(int posicao, const char* texto);
+
+/* 0x62; on success the sensors are checked (ECFIF_sensores_ok, result
+   ignored) and ECFIF_tam_retorno cleared. Answers the result of 0x62. */
+int ECFIF_imprime_avulso(void);
+
+/* 0x6E [text]; a failure is answered. On success the version is asked and,
+   unless its code is 848, 1024 or 1040, the sensors are checked; then
+   ECFIF_tam_retorno is cleared and 0 answered. */
+int ECFIF_autenticacao(const char* texto);
+
+/* Waits for the sensors: discards reads answering 14 or 39 (at most 10 of
+   them) until two reads answered otherwise, then answers 0 on the first of
+   at most two more reads that answers 0. 37 when the discard bound is
+   reached or neither of the last reads answered 0. */
+int ECFIF_sensores_ok(void);
+
+/* 1 when the sensors answer 0 with more than 2 bytes and byte 2 is 0 (a
+   document is in place for authentication), else 0. */
+int ECFIF_tem_doc_autent(void);
+
+/* Reads the clock into the 8 bytes of datalida (day, month, century, year,
+   hour, minute, second, summer-time flag; packed BCD). The read's failure
+   is answered; 30 when fewer than 8 bytes came (datalida untouched); 2 when
+   datalida is null. */
+int ECFIF_le_datalida(unsigned char* datalida);
+
+/* Discount on an item by position: 0x78 [nnnn item - 1, the label
+   "  Desconto no item <item>", the value right-aligned to the receipt's
+   columns]. 15 when the printer does not offer it. */
+int ECFIF_desc_item_pos(int item, const char* valor);
+
+/* 1 when the configuration is read and offers the discount on an item by
+   position (ECFIF_cfg byte 19 bit 0x20), else 0. */
+int ECFIF_suporta_desc_item_pos(void);
+
+/* ---- Fixed answers (no command) ---- */
+
+int ECFIF_le_rz(void* registro, int numero);                        /* 15 */
+int ECFIF_mf_le_simpl_por_data(const char* faixa);                  /* 15 */
+int ECFIF_mf_le_simpl_por_reducoes(const char* faixa);              /* 15 */
+int ECFIF_acresc_item_pos(int item, const char* valor);             /* 15 */
+int ECFIF_acresc_subtot(const char* valor);                         /* 15 */
+int ECFIF_desconto_subtot(const char* valor);                       /* 15 */
+int ECFIF_id_aplicacao(const char* texto);                          /* 15 */
+int ECFIF_mfd_em_disco_por_data(const char* a, const char* b, const char* c); /* 15 */
+/* Set *quantos to 0 when quantos is not null; answer 15. */
+int ECFIF_mfd_em_arq_por_coo_com_refer(const char* caminho, int* quantos, const char* faixa);
+int ECFIF_mf_em_arq_por_data(const char* caminho, int* quantos, const char* faixa);
+int ECFIF_mf_em_arq_por_reducao(const char* caminho, int* quantos, const char* faixa);
+int ECFIF_pode_reduzir(void);                                       /* 1 */
+int ECFIF_pode_ler_dados_antes_da_rz(void);                         /* 1 */
+int ECFIF_pode_acres_item(void);                                    /* 1 */
+int ECFIF_pode_ler_rz(void);                                        /* 0 */
+int ECFIF_mf_aborta_leitura(void);                                  /* 0 */
+int ECFIF_identifica_consumidor(int tipo, const char* texto);       /* 0 */
+int ECFIF_suporta_id_consumidor(void);                              /* 0 */
+/* Also answered here (declared in fpshared.h): ECFIF_espera_terminar_reducao
+   0; ECFIF_atocotepe_inicia, _termina, _gera and ECFIF_mfd_em_disco_por_coo
+   15; ECFIF_mfd_em_arq_por_coo and ECFIF_mfd_em_arq_por_data 15 with the
+   count set to 0. */
+
+/* ---- Configuration read-back and options ---- */
+
+/* Fills ECFIF_cfg once: 0 when it holds a read record (nothing is sent while
+   byte 2 is nonzero). On failure the record holds the defaults (45 columns,
+   byte 6 = 6, byte 7 = 1, separator '-'), byte 2 stays 0 so the next call
+   reads again, and the failure is answered. */
+int ECFIF_pega_configuracao(void);
+
+/* Reads the printer's configuration into the 100-byte record: version
+   answer, fabrication answer and the memory reads its version code asks
+   for. Sets bit 0 of ECFIF_usando_8_bits from version code 848 and bit 0 of
+   ECFIF_sem_converter_brascii from bit 0 of byte 25 (never clears them).
+   Answers 0, or the result of the first command that failed (the record then
+   holds what was read before); 2 when registro is null. */
+int ECFIF_le_configuracao(ECFIF_configuracao* registro);
+
+/* Name of payment form n into 17 bytes: the 16 bytes read at 372 + 16 n,
+   then a NUL. The read's failure is answered and nome left untouched; 2 when
+   nome is null. */
+int ECFIF_le_forma_de_pagamento(int n, char* nome);
+
+/* Non-fiscal document type n into 18 bytes: the flags byte (bit 0: a
+   negative type) and the 16 name bytes read at 32 + 17 n, then a NUL. The
+   read's failure is answered and registro left untouched; 2 when null. */
+int ECFIF_le_cnf(int n, char* registro);
+
+/* Start options of the build. Simulated printer and receipt emulator:
+   "REDIRECIONADOR_OPCOES=<number>" (key in any case) is consumed and its
+   value kept, 1; anything else 0. Options are never handed on to
+   FPSHARED_tratou_argumento. */
+int ECFIF_tratou_argumento(const char* opcao);
+
+/* ---- Receipt-emulator build only (library yvfrontendrcb) ---- */
+
+/* Set *quantos to 0 when quantos is not null; answer 15. */
+int ECFIF_AC1704_por_coo(const char* caminho, int* quantos, const char* faixa);
+int ECFIF_AC1704_por_data(const char* caminho, int* quantos, const char* faixa);
+int ECFIF_max_itens_anteriores(void);   /* 0 */
+/* Also answered there (declared in fpshared.h): ECFIF_modo_multiplicacao -1,
+   ECFIF_maximo_de_itens 0. */
+
+#pragma GCC visibility pop
+#ifdef __cplusplus
+}
+#endif
+#endif

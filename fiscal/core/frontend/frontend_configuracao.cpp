@@ -1,0 +1,192 @@
+// Configuration read-back of the command-set drivers: the version and
+// fabrication answers and the memory reads, whose addresses follow the
+// firmware's version code, laid out in the 100-byte record; the names of
+// payment forms and document types; the start options.
+#include <cstring>
+
+#include "argopt.h"
+#include "frontend.h"
+#include "frontend_interno.hpp"
+
+namespace {
+
+static_assert(sizeof(ECFIF_configuracao) == 100);
+
+// Record offsets written here.
+constexpr int kVersao = 2;
+constexpr int kModelo = 4;
+constexpr int kColunas = 5;
+constexpr int kByte6 = 6;
+constexpr int kFlagsSlip = 10;
+constexpr int kLinhasSlip = 20;
+constexpr int kLarguraSlip = 21;
+constexpr int kIcms = 22;
+constexpr int kIss = 23;
+constexpr int kFlags25 = 25;
+constexpr int kFabricacao = 26;
+constexpr int kContadores = 30;
+constexpr int kNumeroEcf = 44;
+constexpr int kBlocoDia = 46;
+constexpr int kMarca = 53;
+constexpr int kModeloTexto = 74;
+constexpr int kExtraLido = 95;
+constexpr int kExtra = 96;
+
+constexpr int kMaxVersao = 24;
+constexpr int kMaxFabricacao = 18;
+constexpr int kTamTexto = 20;
+constexpr int kTentativasSlip = 5;
+
+// Addresses of the counters of the oldest firmware, in the record's order.
+constexpr int kEnderecosContadores[] = {579, 233, 571, 573, 575, 577};
+
+struct Enderecos {
+  int dia, marca, modelo;
+};
+
+Enderecos enderecos(int versao) {
+  if (versao >= 1024) return {1176, 2388, 2408};
+  if (versao >= 848) return {1172, 2336, 2356};
+  if (versao >= 768) return {1172, 2236, 2256};
+  return {952, 2049, 2069};
+}
+
+// Copies at most max reply bytes to dst; answers how many.
+int copia_retorno(unsigned char* dst, int max) {
+  int n = frontend::tamanho_retorno();
+  if (n > max) n = max;
+  std::memcpy(dst, ECFIF_retornado, static_cast<std::size_t>(n));
+  return n;
+}
+
+int le_para(unsigned char* dst, int endereco, int tamanho) {
+  int resultado = ECFIF_le_dados(endereco, tamanho);
+  if (resultado == ECFIF_OK) copia_retorno(dst, tamanho);
+  return resultado;
+}
+
+int le_slip(unsigned char* r) {
+  int resultado = ECFIF_OK;
+  for (int i = 0; i < kTentativasSlip; ++i) {
+    resultado = ECFIF_configura_avulso(1, 0, 0, 0);
+    if (resultado != ECFIF_OK) continue;
+    if (frontend::tamanho_retorno() >= 2) {
+      r[kLinhasSlip] = ECFIF_retornado[0];
+      r[kLarguraSlip] = ECFIF_retornado[1];
+      return ECFIF_OK;
+    }
+    resultado = ECFIF_RESPOSTA_CURTA;
+  }
+  return resultado;
+}
+
+int le(unsigned char* r) {
+  int resultado = ECFIF_versao();
+  if (resultado != ECFIF_OK) return resultado;
+  copia_retorno(r + kVersao, kMaxVersao);
+  int versao = r[kVersao] * 256 + r[kVersao + 1];
+  uint16_t codigo = static_cast<uint16_t>(versao);
+  std::memcpy(r, &codigo, sizeof codigo);
+
+  if (versao == 288 || versao == 352 || versao == 353) r[kByte6] = 9;
+  if ((versao == 512 || versao == 768) && (r[kModelo] == 6 || r[kModelo] == 7)) r[kByte6] = r[kModelo] == 6 ? 7 : 9;
+
+  if (versao < 768) {
+    r[kLinhasSlip] = 1;
+    r[kLarguraSlip] = 0;
+    if ((r[kFlagsSlip] & 0x02) != 0) {
+      if (versao >= 512) {
+        r[kLarguraSlip] = r[kModelo] == 7 ? 33 : r[kColunas];
+      } else {
+        resultado = le_slip(r);
+        if (resultado != ECFIF_OK) return resultado;
+      }
+    }
+    r[kIcms] = 10;
+    if (versao >= 336) r[kIss] = 4;
+  }
+  if (versao >= 848) ECFIF_usando_8_bits |= 1;
+  if ((r[kFlags25] & 1) != 0) ECFIF_sem_converter_brascii |= 1;
+
+  // The fabrication answer is asked once: a busy printer is not retried.
+  resultado = ECFIF_exec(0x51);
+  if (resultado != ECFIF_OK) return resultado;
+  copia_retorno(r + kFabricacao, kMaxFabricacao);
+
+  if ((resultado = le_para(r + kNumeroEcf, 1, 2)) != ECFIF_OK) return resultado;
+
+  if (versao < 336) {
+    int pos = kContadores;
+    for (int endereco : kEnderecosContadores) {
+      if ((resultado = le_para(r + pos, endereco, 2)) != ECFIF_OK) return resultado;
+      pos += 2;
+    }
+    return le_para(r + kBlocoDia, 220, 7);
+  }
+
+  Enderecos e = enderecos(versao);
+  if ((resultado = le_para(r + kBlocoDia, e.dia, 7)) != ECFIF_OK) return resultado;
+  if ((resultado = le_para(r + kMarca, e.marca, kTamTexto)) != ECFIF_OK) return resultado;
+  r[kMarca + kTamTexto] = 0;
+  if ((resultado = le_para(r + kModeloTexto, e.modelo, kTamTexto)) != ECFIF_OK) return resultado;
+  r[kModeloTexto + kTamTexto] = 0;
+
+  if (versao >= 1024) {
+    if ((resultado = ECFIF_le_dados(1172, 4)) != ECFIF_OK) return resultado;
+    r[kExtraLido] = 1;
+    copia_retorno(r + kExtra, 4);
+  }
+  return ECFIF_OK;
+}
+
+// Reads n bytes at endereco into dst, then a NUL; dst untouched on failure.
+int le_nome(char* dst, int endereco, int n) {
+  if (dst == nullptr) return ECFIF_ERRO_ARGUMENTO;
+  int resultado = ECFIF_le_dados(endereco, n);
+  if (resultado != ECFIF_OK) return resultado;
+  std::memset(dst, 0, static_cast<std::size_t>(n) + 1);
+  copia_retorno(reinterpret_cast<unsigned char*>(dst), n);
+  return ECFIF_OK;
+}
+
+// Kept for the redirecting options; nothing reads it.
+int g_redirecionador_opcoes = 0;
+
+}  // namespace
+
+namespace frontend {
+
+int Transporte::tratou_argumento(const char* opcao) {
+  return ARGOPT_pegou_int(&g_redirecionador_opcoes, opcao, "REDIRECIONADOR_OPCOES=", ARGOPT_MAIUSCULAS);
+}
+
+}  // namespace frontend
+
+extern "C" {
+
+int ECFIF_le_configuracao(ECFIF_configuracao* registro) {
+  if (registro == nullptr) return ECFIF_ERRO_ARGUMENTO;
+  unsigned char* r = reinterpret_cast<unsigned char*>(registro);
+  std::memset(r, 0, sizeof *registro);
+  return le(r);
+}
+
+int ECFIF_pega_configuracao(void) {
+  if (ECFIF_cfg.firmware_maior != 0) return ECFIF_OK;
+  int resultado = ECFIF_le_configuracao(&ECFIF_cfg);
+  if (resultado == ECFIF_OK) return ECFIF_OK;
+  std::memset(&ECFIF_cfg, 0, sizeof ECFIF_cfg);
+  ECFIF_cfg.colunas = 45;
+  ECFIF_cfg.byte6 = 6;
+  ECFIF_cfg.byte7 = 1;
+  ECFIF_cfg.separador = '-';
+  return resultado;
+}
+
+int ECFIF_le_forma_de_pagamento(int n, char* nome) { return le_nome(nome, 372 + 16 * n, 16); }
+
+int ECFIF_le_cnf(int n, char* registro) { return le_nome(registro, 32 + 17 * n, 17); }
+
+int ECFIF_tratou_argumento(const char* opcao) { return frontend::transporte().tratou_argumento(opcao); }
+
+}  // extern "C"

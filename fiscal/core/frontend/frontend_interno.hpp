@@ -1,0 +1,32 @@
+// Helpers shared by the front end's sources (hidden from the drivers' users).
+#ifndef YV_FRONTEND_INTERNO_HPP
+#define YV_FRONTEND_INTERNO_HPP
+
+#include "frontend_transporte.hpp"
+
+namespace frontend {
+
+// ECFIF_tam_retorno bounded by the reply buffer: what a reader may take.
+int tamanho_retorno();
+
+// A transport's reply room starts as the reply buffer and goes back into it
+// bounded by its 128 bytes.
+void prepara(Resposta& r);
+void entrega(const Resposta& r);
+
+template <typename F>
+int com_resposta(F&& chamada) {
+  Resposta r;
+  prepara(r);
+  int resultado = chamada(r);
+  entrega(r);
+  return resultado;
+}
+
+// Writes the last k decimal digits of the magnitude of v, most significant
+// first, and a NUL; answers the position after the digits.
+char* digitos(char* dst, int v, int k);
+
+}  // namespace frontend
+
+#endif
