@@ -49,8 +49,10 @@ int load(YXML** h, Parse parse) {
     YXML_descarta(h);
     return YXML_ERRO_PARSE;
   }
-  // Callers load into an empty handle; a document still held is released
-  // rather than leaked.
+  // Callers load into an empty handle; a writer and a document still held
+  // are released rather than leaked or left writing into a freed document.
+  if ((*h)->escritor != nullptr) xmlFreeTextWriter((*h)->escritor);
+  (*h)->escritor = nullptr;
   if ((*h)->documento != nullptr) xmlFreeDoc((*h)->documento);
   (*h)->documento = d;
   set_cursors(*h, xmlDocGetRootElement(d));
@@ -99,6 +101,8 @@ int dynstr_to_file(int r, DYNSTR* b, const char* caminho) {
 // The parent for a new child: -1 the root member or else the document's
 // root element (31 when none); 0 to 5 a cursor that holds a node.
 int parent_for(YXML* r, int cursor, xmlNodePtr* out) {
+  // A document still being written belongs to its writer until closed.
+  if (r->escritor != nullptr) return cursor == -1 ? YXML_ERRO_SEM_RAIZ : YXML_ERRO_CURSOR;
   if (cursor == -1) {
     *out = r->raiz != nullptr ? r->raiz : (r->documento != nullptr ? xmlDocGetRootElement(r->documento) : nullptr);
     return *out != nullptr ? YXML_OK : YXML_ERRO_SEM_RAIZ;
@@ -267,7 +271,8 @@ int YXML_copia_no(YXML** alvo, int cursor_alvo, YXML** origem, int cursor_origem
   if (origem == nullptr) return YXML_ERRO_ORIGEM_NULA;
   if (*origem == nullptr || !source_ok(cursor_origem)) return YXML_ERRO_CURSOR;
   xmlNodePtr src = source_node(*origem, cursor_origem);
-  if (src == nullptr || *alvo == nullptr || (*alvo)->documento == nullptr) return YXML_ERRO_CURSOR;
+  if (src == nullptr || *alvo == nullptr || (*alvo)->documento == nullptr || (*alvo)->escritor != nullptr)
+    return YXML_ERRO_CURSOR;
   YXML* t = *alvo;
   const bool as_root = xmlDocGetRootElement(t->documento) == nullptr;
   xmlNodePtr parent = nullptr;

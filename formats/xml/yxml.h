@@ -110,9 +110,10 @@ void YXML_descarta(YXML** h);
 /* 1 when the handle's root element is named nome, else 0. */
 int YXML_root_igual(YXML** h, const char* nome);
 
-/* ---- Loading: on success root and all cursors are at the root element;
-   on failure the whole handle is discarded (the variable empty). 0; 1; 2;
-   3 not well formed, unreadable, or declaring entities. ---- */
+/* ---- Loading: on success root and all cursors are at the root element
+   (a writer or document still held is released first); on failure the
+   whole handle is discarded (the variable empty). 0; 1; 2; 3 not well
+   formed, unreadable, or declaring entities. ---- */
 
 int YXML_opc_carrega_string(YXML** h, const char* texto, int codificacao, int opcoes);
 int YXML_carrega_string(YXML** h, const char* texto);
@@ -168,13 +169,15 @@ int YXML_compara_tag(YXML** h, int cursor, const char* nome);
 int YXML_atualiza_conteudo(YXML** h, int cursor, const char* texto);
 /* Appends a child element holding the text (escaped; null is empty) to the
    node at the cursor; -1 is the root member, else the document's root
-   element (31 when none). A null name does nothing. 0; 1; 5; 31; 39. */
+   element (31 when none, or while a writer is open). A null name does
+   nothing. 0; 1; 5; 31; 39. */
 int YXML_adiciona_tag(YXML** h, int cursor, const char* nome, const char* texto);
 /* Copies the node at the source cursor (-1 the source root) into the target
    document as the last child of the target node (chosen as by
    YXML_adiciona_tag), or as its root element when it has none. modo 1: with
    attributes, namespaces and descendants; 2: with attributes and
-   namespaces; other: the node alone. 0; 1; 36; 5; 37; 39. */
+   namespaces; other: the node alone. 0; 1; 36; 5 (also for a target with
+   an open writer); 37; 39. */
 int YXML_copia_no(YXML** alvo, int cursor_alvo, YXML** origem, int cursor_origem, int modo);
 /* The node (cursor -1: the root) as a document of its own in a new string
    buffer (freed by the caller with DYNSTR_destroi). 0; 1; 5; 38; 37; 17; 19;

@@ -388,6 +388,14 @@ TEST(Yxml, UnconvertedLatin1BreaksTheWrittenDocument) {
   EXPECT_EQ(h->documento, nullptr);
   EXPECT_EQ(YXML_escritor_grava_tag(&h, "c", "x"), YXML_ERRO_SEM_ESCRITOR);
   EXPECT_EQ(YXML_cria_escritor(&h, "r"), 0);  // may start again
+  // Node operations leave a document under construction alone, and a load
+  // ends the writer.
+  Doc src("<s/>");
+  EXPECT_EQ(YXML_adiciona_tag(&h, -1, "x", "y"), YXML_ERRO_SEM_RAIZ);
+  EXPECT_EQ(YXML_copia_no(&h, -1, &src, -1, 1), YXML_ERRO_CURSOR);
+  EXPECT_EQ(YXML_carrega_string(&h, "<n/>"), 0);
+  EXPECT_EQ(h->escritor, nullptr);
+  EXPECT_EQ(YXML_root_igual(&h, "n"), 1);
   YXML_descarta(&h);
 }
 
