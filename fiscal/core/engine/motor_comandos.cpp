@@ -147,8 +147,13 @@ int motor_executa_guardado_base(const char* dir, int codigo, const char* texto, 
   }
   int r = motor_executa_texto_ou_comando(codigo, texto, resposta, tam);
   if (motor_ctx.alterado) {
-    motor_salva_mt();
-    motor_ctx.alterado = false;
+    // A write that failed stays due: the next command writes again, so a
+    // command reported as done keeps its state across a restart once the
+    // disk recovers.
+    if (motor_salva_mt() == 0)
+      motor_ctx.alterado = false;
+    else
+      motor_papel.registra("Falha ao gravar a memoria de trabalho (arquivo 8)");
   }
   return r;
 }

@@ -29,10 +29,10 @@ struct motor_comando {
 
 constexpr int MOTOR_COMANDOS = 74;
 constexpr int MOTOR_BASE_ESPECIAL = 0x7FF0;
-// What a caller's reply buffer must hold: the front end's reply buffer. The
-// longest reply of this engine is 72 bytes (0x59 with selector 5), more than
-// the 64 once given as the longest; replies are cut to this size.
-constexpr int MOTOR_TAM_RESPOSTA_CHAMADOR = 128;
+// What a caller's reply buffer must hold: the longest reply of this engine,
+// 72 bytes (0x59 with selector 5), more than the 64 once given as the
+// longest. Every copy to a caller is cut to this size.
+constexpr int MOTOR_TAM_RESPOSTA_CHAMADOR = 72;
 constexpr int MOTOR_TAM_VERSAO = 24;
 constexpr int MOTOR_VERSAO_CODIGO = 1024;
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "motor_comandos.h"
 #include "motor_papeis.h"
@@ -184,15 +185,14 @@ int motor_arq_acrescenta(const char* dir, int n, const void* buf, int tam, int t
 
 int motor_arq_grava_sincrono(const char* dir, int n, const void* buf, int tam) {
   caminho c(dir, n);
-  if (!c.ok) return 1;
-  // No truncation: a longer file keeps its tail, as the firmware's image did.
-  int fd = ::open(c.texto, O_WRONLY | O_CREAT | O_SYNC | O_CLOEXEC, 0777);
-  if (fd < 0) return 1;
-  bool ok = tam <= 0 || yv::write_all(fd, static_cast<const char*>(buf), static_cast<size_t>(tam));
-  // The descriptor's data must be on disk before the command answers.
-  ok = ::fsync(fd) == 0 && ok;
-  ok = ::close(fd) == 0 && ok;
-  return ok ? 0 : 1;
+  if (!c.ok || tam < 0) return 1;
+  // Replaced whole through a synced temporary file, so a crash leaves the old
+  // image or the new one, never a torn mix. A longer file keeps its tail, as
+  // the firmware's image overwritten in place did.
+  std::string dados(static_cast<const char*>(buf), static_cast<size_t>(tam));
+  if (auto antigo = yv::read_file(c.texto); antigo && antigo->size() > dados.size())
+    dados.append(*antigo, dados.size(), std::string::npos);
+  return yv::write_file_atomic(c.texto, dados, 0777) ? 0 : 1;
 }
 
 int motor_arq_le(const char* dir, int n, void* buf, int tam) { return transfere_trecho(dir, n, 0, buf, tam, false); }
@@ -230,10 +230,9 @@ int motor_arq_cria(const char* dir, int n, long tam, int valor) {
   return ok ? 0 : 1;
 }
 
-void motor_salva_mt() {
-  if (!motor_ctx.mt_presente) return;
-  // A failed write-back is not reported: the next command works on the image in memory.
-  (void)motor_arq_grava_sincrono(motor_ctx.diretorio_carregado, MOTOR_ARQ_MT, &motor_mt, MOTOR_TAM_MT);
+int motor_salva_mt() {
+  if (!motor_ctx.mt_presente) return 0;
+  return motor_arq_grava_sincrono(motor_ctx.diretorio_carregado, MOTOR_ARQ_MT, &motor_mt, MOTOR_TAM_MT);
 }
 
 uint16_t motor_calcula_checksum() {

@@ -280,7 +280,8 @@ int motor_arq_renomeia(const char* dir, int n, int m);
 int motor_arq_cria_sinalizador(const char* dir, int n);
 // Appends; text mode when texto is nonzero. 1 on a short write.
 int motor_arq_acrescenta(const char* dir, int n, const void* buf, int tam, int texto);
-// Synchronous writes from offset 0 without truncation, then a flush to disk.
+// Replaces the file whole (temporary file, flush to disk, rename), so a crash
+// never leaves it torn; the bytes of a longer file beyond tam are kept.
 int motor_arq_grava_sincrono(const char* dir, int n, const void* buf, int tam);
 // Reads tam bytes from the start; 1 on a short read.
 int motor_arq_le(const char* dir, int n, void* buf, int tam);
@@ -293,8 +294,9 @@ int motor_arq_sincroniza(const char* dir, int n);
 int motor_arq_cria(const char* dir, int n, long tam, int valor);
 
 // Working memory.
-// Writes the whole working memory to file 8 of the loaded directory when it is present.
-void motor_salva_mt();
+// Writes the whole working memory to file 8 of the loaded directory when it
+// is present: 0 written (or nothing to write), 1 failed.
+int motor_salva_mt();
 uint16_t motor_calcula_checksum();
 void motor_atualiza_checksum();
 int motor_confere_checksum();  // 1 when the stored checksum is right

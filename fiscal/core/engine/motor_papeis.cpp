@@ -13,6 +13,7 @@ const motor_papeis motor_papeis_base = {
     motor_compara_data_base,
     motor_cria_memorias_base,
     motor_executa_guardado_base,
+    motor_registra_base,
 };
 
 motor_papeis motor_papel = motor_papeis_base;

@@ -29,6 +29,10 @@ struct motor_papeis {
   // Runs one command on a state directory, as the engine entry does; reply
   // and length may be null.
   int (*executa_guardado)(const char* dir, int codigo, const char* texto, unsigned char* resposta, int* tam);
+  // Logs a failure the engine cannot answer to the caller (a working memory
+  // that was not written back). The driver points it at its own log; the
+  // base writes the line to standard error.
+  void (*registra)(const char* texto);
 };
 
 extern const motor_papeis motor_papeis_base;
@@ -43,5 +47,6 @@ void motor_imprime_cabecalho_titulo_arg_base(const char* titulo, const char* arg
 int motor_compara_data_base(const unsigned char* a, const unsigned char* b);
 int motor_cria_memorias_base(const char* dir, const char* fabricacao, int verbosidade);
 int motor_executa_guardado_base(const char* dir, int codigo, const char* texto, unsigned char* resposta, int* tam);
+void motor_registra_base(const char* texto);
 
 #endif

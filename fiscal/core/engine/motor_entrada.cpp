@@ -1,0 +1,69 @@
+// The engine entry: option files, the enabling code and the hand-over to the guarded executor.
+#include "motor_entrada.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "argopt.h"
+#include "motor_papeis.h"
+#include "motor_porta.h"
+#include "motor_relatorio.h"
+#include "yv_text.hpp"
+
+// The serial-port library takes the port options of the engine's option
+// files. The driver library links it; the engine alone (its tests, the
+// set-up tool) runs without it, and the token then goes to the printer port.
+extern "C" int SERPORT_tratou_argumento(const char* opcao) __attribute__((weak));
+
+namespace {
+
+void trata_opcao_porta(const char* token) {
+  if (SERPORT_tratou_argumento != nullptr && SERPORT_tratou_argumento(token)) return;
+  (void)motor_impressora_trata_argumento(token);
+}
+
+void trata_redireciona(char* token, void*, int) {
+  const char* v = ARGOPT_compara(token, MOTOR_CHAVE_DIRETORIO, ARGOPT_MAIUSCULAS);
+  if (v == nullptr) {
+    trata_opcao_porta(token);
+    return;
+  }
+  // A cut path would name another directory: a value that does not fit is refused.
+  if (std::strlen(v) <= static_cast<size_t>(MOTOR_MAX_DIRETORIO))
+    yv::copy_text(motor_ctx.diretorio_configurado, sizeof motor_ctx.diretorio_configurado, v);
+}
+
+void trata_emulador(char* token, void*, int) { trata_opcao_porta(token); }
+
+}  // namespace
+
+void motor_registra_base(const char* texto) {
+  if (texto != nullptr) std::fprintf(stderr, "motor: %s\n", texto);
+}
+
+void motor_le_configuracao() {
+  if (motor_ctx.configuracao_lida) return;
+  ARGOPT_le_arquivo(ARGOPT_SO_PRIMEIRO, MOTOR_ARQ_REDIRECIONA, "REM", trata_redireciona, nullptr, 0);
+  ARGOPT_le_arquivo(ARGOPT_SO_PRIMEIRO, MOTOR_ARQ_EMULADOR, nullptr, trata_emulador, nullptr, 0);
+  motor_ctx.configuracao_lida = true;
+}
+
+int motor_inicializa() {
+  motor_le_configuracao();
+  if (!motor_ctx.porta_iniciada) {
+    motor_ctx.porta_iniciada = true;
+    motor_impressora_inicia();
+    motor_conclui_pendencias(1);
+  }
+  return MOTOR_OK;
+}
+
+int motor_executa_comando(int codigo, const char* texto, unsigned char* resposta, int* tam) {
+  (void)motor_inicializa();
+  if (codigo == MOTOR_CODIGO_HABILITA) {
+    motor_ctx.habilitado = true;
+    return motor_descreve_em_arquivo(nullptr, 1);
+  }
+  if (!motor_ctx.habilitado) return MOTOR_INDISPONIVEL;
+  return motor_executa_guardado(motor_ctx.diretorio_configurado, codigo, texto, resposta, tam);
+}
