@@ -15,6 +15,7 @@
 
 #include "recxml_fields.hpp"
 #include "xml_shared.hpp"
+#include "yv_textlog.hpp"
 #include "yv_boundary.hpp"
 
 static_assert(sizeof(RECXML_CAMPO) == 24);
@@ -303,34 +304,14 @@ void RECXML_libera_ptrstring(char** texto) {
 }
 
 void RECXML_printlog(const char* formato, ...) {
-  if (formato == nullptr || RECXML_nome_do_log == nullptr) return;
-  FILE* f = std::fopen(RECXML_nome_do_log, "a");
-  if (f == nullptr) return;
   va_list ap;
   va_start(ap, formato);
-  std::vfprintf(f, formato, ap);
+  yv::textlog::append(RECXML_nome_do_log, formato, ap);
   va_end(ap);
-  std::fclose(f);
 }
 
 void RECXML_dump(const void* endereco, int tamanho) {
-  yv::guard_void([&] {
-    if (endereco == nullptr) {
-      RECXML_printlog("Ponteiro = NULL!\n");
-      return;
-    }
-    char head[64];
-    std::snprintf(head, sizeof head, "0x%lx, %d bytes:", reinterpret_cast<unsigned long>(endereco), tamanho);
-    std::string s = head;
-    const auto* p = static_cast<const unsigned char*>(endereco);
-    for (int i = 0; i < tamanho; ++i) {
-      char b[8];
-      std::snprintf(b, sizeof b, "%s%02x", i % 32 == 0 ? "\n" : (i % 8 == 0 ? " " : ""), p[i]);
-      s += b;
-    }
-    s += '\n';
-    RECXML_printlog("%s", s.c_str());
-  });
+  yv::guard_void([&] { RECXML_printlog("%s", yv::textlog::dump_text(endereco, tamanho).c_str()); });
 }
 
 const char* RECXML_versao_da_biblioteca(void) { return RECXML_texto_id_versao; }

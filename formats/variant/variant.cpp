@@ -16,7 +16,7 @@
 #include "field_bytes.hpp"
 #include "fixval0.h"
 #include "fixval4.h"
-#include "textlog.hpp"
+#include "yv_textlog.hpp"
 #include "yv_boundary.hpp"
 
 static_assert(sizeof(CNVDELPH_VARIANTE) == 16);
