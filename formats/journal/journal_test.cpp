@@ -2,12 +2,14 @@
 // in another process, marks, names, the walker and write failures.
 #include "journal.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -205,11 +207,21 @@ TEST_F(Journal, WriteFailureIsReported) {
   ASSERT_EQ(::mkdir(arquivo('T', K1).c_str(), 0777), 0);  // the file cannot be opened
   EXPECT_EQ(YFDET_mais_um_bloco(j, K1, "b", 1, 1), YFDET_ERRO_ARQUIVO);
   ::rmdir(arquivo('T', K1).c_str());
-  // A full device: /dev/full refuses every write, reached through a link.
-  if (existe("/dev/full")) {
-    ASSERT_EQ(::symlink("/dev/full", arquivo('T', K1).c_str()), 0);
-    EXPECT_EQ(YFDET_mais_um_bloco(j, K1, "b", 1, 1), YFDET_ERRO_ARQUIVO);
-  }
+  // A write that fails half-way (a file size limit): the answer is 11 and the
+  // part already written is cut off, so the journal keeps whole blocks only.
+  EXPECT_EQ(YFDET_mais_um_bloco(j, K1, "a", 1, 1), YFDET_OK);
+  const std::string antes = yvtest::read_file(arquivo('T', K1));
+  ::signal(SIGXFSZ, SIG_IGN);
+  rlimit velho{};
+  ::getrlimit(RLIMIT_FSIZE, &velho);
+  rlimit limite = velho;
+  limite.rlim_cur = antes.size() + 3;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limite), 0);
+  EXPECT_EQ(YFDET_mais_um_bloco(j, K1, "0123456789", 10, 1), YFDET_ERRO_ARQUIVO);
+  ::setrlimit(RLIMIT_FSIZE, &velho);
+  EXPECT_EQ(yvtest::read_file(arquivo('T', K1)), antes);
+  EXPECT_EQ(YFDET_mais_um_bloco(j, K1, "c", 1, 1), YFDET_OK);
+  EXPECT_EQ(yvtest::read_file(arquivo('T', K1)), antes + bloco(1, "c"));
   // A missing directory.
   YFDET_destroi(j);
   yvtest::write_file("YFDET.CFG", "path=nowhere\n");
