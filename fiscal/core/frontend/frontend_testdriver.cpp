@@ -7,7 +7,7 @@
 #include "frontend_transporte.hpp"
 #include "yv_text.hpp"
 
-extern "C" __attribute__((visibility("default"))) const char ECFIF_texto_id_versao[] = "ECFIY TESTE";
+extern "C" const char ECFIF_texto_id_versao[] = "ECFIY TESTE";
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "yv_text.hpp"
 
-extern "C" __attribute__((visibility("default"))) const char ECFIF_texto_id_versao[] = "ECFIY 9.9.9";
+extern "C" const char ECFIF_texto_id_versao[] = "ECFIY 9.9.9";
 
 namespace frontend_teste {
 
