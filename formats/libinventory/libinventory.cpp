@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "yjson_monta.hpp"
 #include "yv_boundary.hpp"
 #include "yv_file.hpp"
 
@@ -77,18 +78,8 @@ std::vector<std::string> entradas(const char* pasta) {
   return v;
 }
 
-// Adds a member made just before; false (and the node freed) when it could
-// not be made or added.
-bool adiciona(YJSON* obj, const char* chave, YJSON* n) {
-  if (n == nullptr) return false;
-  if (YJSON_adiciona_item(obj, chave, n) == 1) return true;
-  YJSON_destroi(n);
-  return false;
-}
-
-bool adiciona_texto(YJSON* obj, const char* chave, const char* valor) {
-  return adiciona(obj, chave, YJSON_cria_String(valor));
-}
+using yjson::adiciona;
+using yjson::adiciona_texto;
 
 YJSON* objeto_da_entrada(int modo, const std::string& arquivo) {
   YJSON* o = YJSON_cria_um(YJSON_T_OBJECT);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "dynstr.h"
+#include "yjson_monta.hpp"
 #include "yv_boundary.hpp"
 #include "yv_file.hpp"
 
@@ -25,19 +26,8 @@ void registra_se() {
   YVERSGLOB_registrou_versao(proprio, 2);
 }
 
-// Adds a member made just before; false (and the node freed) when it could
-// not be made or added.
-bool adiciona(YJSON* obj, const char* chave, YJSON* n) {
-  if (n == nullptr) return false;
-  if (YJSON_adiciona_item(obj, chave, n) == 1) return true;
-  YJSON_destroi(n);
-  return false;
-}
-
-// Adds a string member; false when it cannot be made.
-bool adiciona_texto(YJSON* obj, const char* chave, const char* valor) {
-  return adiciona(obj, chave, YJSON_cria_String(valor));
-}
+using yjson::adiciona;
+using yjson::adiciona_texto;
 
 // Adds the long as an unsigned integer member. Made from its decimal text,
 // since the magnitude of a value above 10^19 is not a plain 8-byte copy.
