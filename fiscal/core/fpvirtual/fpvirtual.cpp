@@ -1,0 +1,48 @@
+// The simulated-printer build of the front end: a transport that hands every frame to the engine entry in process.
+#include "fpvirtual.h"
+
+#include <cstdio>
+
+#include "fplog.h"
+#include "frontend_transporte.hpp"
+#include "motor.h"
+#include "motor_entrada.h"
+#include "motor_relatorio.h"
+
+extern "C" __attribute__((visibility("default"))) const char ECFIF_texto_id_versao[] = FPVIRTUAL_VERSAO;
+
+namespace {
+
+constexpr char kVersaoMotor[] = "IY9X 1.1.10";
+
+// The reply room of the front end holds more than any engine reply, so the
+// engine's own bound (its longest reply) is the only cut.
+static_assert(frontend::Resposta::kCapacidade >= MOTOR_TAM_RESPOSTA_CHAMADOR);
+
+void registra_no_fplog(const char* texto) { FPLOG_print("%s", texto); }
+
+class Motor : public frontend::Transporte {
+ public:
+  // The engine's failures that reach no caller go to the driver's log.
+  Motor() { motor_papel.registra = registra_no_fplog; }
+
+  int envia(frontend::Quadro& q, frontend::Resposta& r) override {
+    return motor_executa_comando(q.codigo(), q.texto_terminado(), r.bytes, &r.tamanho);
+  }
+  int executa_especial(int codigo, const char* texto, frontend::Resposta& r) override {
+    return motor_executa_comando(codigo, texto, r.bytes, &r.tamanho);
+  }
+  void versoes(char* linha, std::size_t tamanho) override {
+    if (linha != nullptr && tamanho > 0) std::snprintf(linha, tamanho, "%s; %s", ECFIF_texto_id_versao, kVersaoMotor);
+  }
+  int descreve(const char* caminho) override { return motor_descreve_em_arquivo(caminho, 1); }
+};
+
+}  // namespace
+
+namespace frontend {
+Transporte& transporte() {
+  static Motor motor;
+  return motor;
+}
+}  // namespace frontend

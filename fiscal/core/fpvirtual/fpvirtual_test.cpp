@@ -1,0 +1,85 @@
+// The simulated-printer driver loaded by path, as a POS loads it, over a
+// state directory prepared by the set-up tool: the engine answers nothing
+// before it is enabled, then runs the day start and the read-backs, and its
+// state reaches the disk.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "yvtest.hpp"
+
+namespace {
+
+class Fpvirtual : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    yvtest::write_file("REDIREC.CFG", "REM state directory of the simulated printer\nLINUX.PATH_SIMULADOR=ecf\n");
+    std::string cmd = std::string(FPSETUP_EXE) +
+                      " ecf ECF=0001 FABRICACAO=1234567A \"CABECALHO1=LOJA DE TESTE\" MARCA=YELVANE > setup.txt 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << yvtest::read_file("setup.txt");
+    h = dlopen((yvtest::libdir() + "/libyvfpvirtual.so.u64").c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(h, nullptr) << dlerror();
+    retornado = f<unsigned char*>("ECFIF_retornado");
+    tam = f<int32_t*>("ECFIF_tam_retorno");
+  }
+  void TearDown() override {
+    if (h != nullptr) dlclose(h);
+  }
+  template <typename F>
+  F f(const char* nome) {
+    void* p = dlsym(h, nome);
+    EXPECT_NE(p, nullptr) << nome;
+    return reinterpret_cast<F>(p);
+  }
+  int op(const char* nome) { return f<int (*)()>(nome)(); }
+  int le_dados(int endereco, int n) { return f<int (*)(int, int)>("ECFIF_le_dados")(endereco, n); }
+  int servico(const char* texto) { return f<int (*)(int, const char*)>("ECFIF_exec_argum")(27, texto); }
+
+  void* h = nullptr;
+  unsigned char* retornado = nullptr;
+  int32_t* tam = nullptr;
+};
+
+TEST_F(Fpvirtual, DayStartAndReadBackThroughTheEngine) {
+  using Texto = const char* (*)();
+  EXPECT_STREQ(f<Texto>("ECFIF_versao_da_biblioteca")(), "ECFIY 1.13.15");
+  EXPECT_EQ(op("ECFIF_versao"), 39);
+
+  ASSERT_EQ(servico("%1"), 0);
+  std::string relatorio = yvtest::read_file("IY9X_CONFIG.TXT");
+  EXPECT_NE(relatorio.find("Marca               : YELVANE"), std::string::npos) << relatorio;
+
+  ASSERT_EQ(op("ECFIF_versao"), 0);
+  ASSERT_EQ(*tam, 24);
+  EXPECT_EQ(retornado[0], 4);
+  EXPECT_EQ(retornado[1], 0);
+
+  ASSERT_EQ(op("ECFIF_abre"), 0);
+  ASSERT_EQ(le_dados(1176, 1), 0);
+  ASSERT_EQ(*tam, 1);
+  EXPECT_EQ(retornado[0], 2);  // idle, day started
+  ASSERT_EQ(le_dados(1, 2), 0);
+  ASSERT_EQ(*tam, 2);
+  EXPECT_EQ(retornado[0], 0x00);
+  EXPECT_EQ(retornado[1], 0x01);
+  EXPECT_EQ(op("ECFIF_verifica"), 0);
+  ASSERT_EQ(op("ECFIF_le_relogio"), 0);
+  EXPECT_EQ(*tam, 8);
+  ASSERT_EQ(op("ECFIF_le_sensores"), 0);
+  EXPECT_EQ(*tam, 4);
+
+  ASSERT_EQ(servico("%4estado.txt"), 0);
+  relatorio = yvtest::read_file("estado.txt");
+  EXPECT_NE(relatorio.find("ECF em repouso (com dia j\xE1 iniciado).\n"), std::string::npos) << relatorio;
+  EXPECT_NE(relatorio.find("\nAl\xEDquotas de ICMS (10):\n"), std::string::npos);
+
+  // The day start reached the working memory on disk.
+  std::string mt = yvtest::read_file("ecf/Q47Q0008.XXX");
+  ASSERT_GT(mt.size(), 1176u);
+  EXPECT_EQ(mt[1176], 2);
+}
+
+}  // namespace
