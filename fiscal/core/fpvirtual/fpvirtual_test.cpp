@@ -82,4 +82,16 @@ TEST_F(Fpvirtual, DayStartAndReadBackThroughTheEngine) {
   EXPECT_EQ(mt[1176], 2);
 }
 
+// Port options of the engine's option files reach the serial-port library
+// the driver links.
+TEST_F(Fpvirtual, PortOptionsGoToTheSerialPortLibrary) {
+  yvtest::write_file("EMUL.INI", "SERPORT_FLAGS=5\n");
+  auto* flags = f<int*>("SERPORT_flags_select");
+  ASSERT_NE(flags, nullptr);
+  *flags = 0;
+  EXPECT_EQ(op("ECFIF_versao"), 39);
+  EXPECT_EQ(*flags, 5);
+  *flags = 0;
+}
+
 }  // namespace
