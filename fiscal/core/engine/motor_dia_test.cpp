@@ -1,0 +1,398 @@
+// The fiscal day through the guarded executor: day start, sale, adjustments,
+// payments, readings, cancellations, non-fiscal documents and reads.
+#include "motor_documento.h"
+#include "motor_porta_captura.hpp"
+#include "motor_teste.hpp"
+
+using namespace std::string_literals;
+
+namespace {
+
+constexpr int W = 56;
+
+// An argument line of W characters: text at the left, the amount ending at
+// column W - 4, the tax code at W - 2 and the last column.
+std::string linha(const std::string& esquerda, const std::string& valor, char codigo = ' ', char fim = ' ') {
+  std::string s(W, ' ');
+  s.replace(0, esquerda.size(), esquerda);
+  s.replace(static_cast<size_t>(W - 3) - valor.size(), valor.size(), valor);
+  s[W - 2] = codigo;
+  s[W - 1] = fim;
+  return s;
+}
+
+// An amount from its cents.
+std::string valor(long long centavos) {
+  char d[17];
+  std::snprintf(d, sizeof d, "%016lld", centavos);
+  unsigned char v[8];
+  motor_texto_para_bcd(v, d, 8);
+  return std::string(reinterpret_cast<char*>(v), 8);
+}
+std::string mt(const unsigned char* p, int n = 8) { return std::string(reinterpret_cast<const char*>(p), n); }
+int bcd(const unsigned char* p, int n) {
+  int v = 0;
+  for (int i = 0; i < n; ++i) v = v * 100 + motor_bcd_para_int(p[i]);
+  return v;
+}
+
+class MotorDia : public MotorTeste {
+ protected:
+  motor_porta_captura porta;
+  std::unique_ptr<motor_porta_instalada> instalada;
+
+  void SetUp() override {
+    MotorTeste::SetUp();
+    instalada = std::make_unique<motor_porta_instalada>(&porta);
+    cria();
+    programa();
+  }
+  void TearDown() override {
+    instalada.reset();
+    MotorTeste::TearDown();
+  }
+  void programa() {
+    motor_prog_grava(MOTOR_PROG_ALIQUOTA, 0, "1800");
+    motor_prog_grava(MOTOR_PROG_TIPO_CNF, 0, "-SANGRIA");
+    motor_prog_grava(MOTOR_PROG_TIPO_CNF, 1, "+SUPRIMENTO");
+    motor_prog_grava(MOTOR_PROG_PAGAMENTO, 0, "DINHEIRO");
+    motor_prog_grava(MOTOR_PROG_PAGAMENTO, 2, "CARTAO");
+    motor_atualiza_checksum();
+    ASSERT_EQ(motor_salva_mt(), 0);
+  }
+  int cmd(int codigo, const std::string& texto = "") { return MotorTeste::cmd(codigo, texto.c_str()); }
+  bool impresso(const std::string& trecho) {
+    for (const auto& l : porta.textos())
+      if (l.find(trecho) != std::string::npos) return true;
+    return false;
+  }
+  int coo() { return bcd(motor_mt.coo, 3); }
+  int ccf() { return bcd(motor_mt.ccf, 3); }
+  int cfc() { return bcd(motor_mt.cfc, 2); }
+  std::string tot(int i) { return mt(motor_mt.totalizadores[i]); }
+};
+
+// One scripted day: every step checks the printed lines and the counters.
+TEST_F(MotorDia, ScriptedFiscalDay) {
+  ASSERT_EQ(cmd(0x31), MOTOR_OK);
+  EXPECT_TRUE(impresso("IN\xCD" "CIO DE DIA"));
+  EXPECT_TRUE(impresso("Venda L\xEDquida"));
+  EXPECT_EQ(motor_mt.estado, MOTOR_EST_DIA_ABERTO);
+  EXPECT_EQ(coo(), 1);
+  EXPECT_EQ(bcd(motor_mt.clx, 2), 1);
+  EXPECT_EQ(cmd(0x31), MOTOR_NAO_PERMITIDO);
+
+  porta.linhas.clear();
+  ASSERT_EQ(cmd(0x38), MOTOR_OK);
+  EXPECT_TRUE(impresso("CUPOM"));
+  EXPECT_EQ(coo(), 2);
+  EXPECT_EQ(ccf(), 1);
+  // The caller's text is read, never written.
+  const std::string item1 = linha("    AGUA T18.00%", "1,00", 'T', '#');
+  std::string copia = item1;
+  ASSERT_EQ(cmd(0x3B, copia), MOTOR_OK);
+  EXPECT_EQ(copia, item1);
+  EXPECT_TRUE(impresso("001 AGUA T18.00%"));
+  ASSERT_EQ(cmd(0x3B, linha("PAO", "1,00", 'F', '#')), MOTOR_OK);
+  ASSERT_EQ(cmd(0x3B, linha("SAL", "1,50", 'I', '#')), MOTOR_OK);
+  EXPECT_EQ(motor_mt.itens, 3);
+  EXPECT_EQ(mt(motor_mt.total_cupom), valor(350));
+  EXPECT_EQ(mt(motor_mt.parciais[0]), valor(100));
+  ASSERT_EQ(cmd(0x3C, linha("desconto", "0,50", 'I')), MOTOR_OK);
+  EXPECT_EQ(mt(motor_mt.itens_tabela[2].desconto), valor(50));
+
+  // 1.00 over three net 1.00 items: 0.33 each, the 0.01 left to the first
+  // item of the largest partial (all equal: the lowest index, the rate).
+  ASSERT_EQ(cmd(0x5E, linha("desconto subtotal", "1,00")), MOTOR_OK);
+  EXPECT_EQ(mt(motor_mt.itens_tabela[0].desconto), valor(34));
+  EXPECT_EQ(mt(motor_mt.itens_tabela[1].desconto), valor(33));
+  EXPECT_EQ(mt(motor_mt.itens_tabela[2].desconto), valor(83));
+  EXPECT_EQ(mt(motor_mt.total_cupom), valor(200));
+  EXPECT_EQ(mt(motor_mt.parciais[MOTOR_TOT_DESCONTO]), valor(150));
+
+  porta.linhas.clear();
+  ASSERT_EQ(cmd(0x4F), MOTOR_OK);
+  EXPECT_EQ(motor_mt.estado, MOTOR_EST_TOTALIZADO);
+  EXPECT_TRUE(impresso("TOTAL" + std::string(23, ' ') + "2,00"));
+  EXPECT_EQ(cmd(0x69, linha("02", "1,00")), MOTOR_ARGUMENTO_INVALIDO);  // form 2 not programmed
+  ASSERT_EQ(cmd(0x69, linha("01", "1,50")), MOTOR_OK);
+  EXPECT_TRUE(impresso("01:DINHEIRO"));
+  EXPECT_EQ(motor_mt.estado, MOTOR_EST_TOTALIZADO);
+  ASSERT_EQ(cmd(0x69, linha("03", "1,00")), MOTOR_OK);
+  EXPECT_EQ(motor_mt.estado, MOTOR_EST_PAGO);
+  EXPECT_EQ(mt(motor_mt.troco), valor(50));
+  EXPECT_EQ(mt(motor_mt.parciais[MOTOR_TOT_PAGAMENTO + 2]), valor(50));
+  ASSERT_EQ(cmd(0x6A), MOTOR_OK);
+  EXPECT_TRUE(impresso("TROCO"));
+  ASSERT_EQ(cmd(0x39), MOTOR_OK);
+  EXPECT_EQ(motor_mt.estado, MOTOR_EST_DIA_ABERTO);
+  EXPECT_EQ(bcd(motor_mt.coo_ultimo, 3), 2);
+  EXPECT_EQ(tot(0), valor(66));
+  EXPECT_EQ(tot(MOTOR_TOT_F), valor(67));
+  EXPECT_EQ(tot(MOTOR_TOT_I), valor(67));
+  EXPECT_EQ(tot(MOTOR_TOT_DESCONTO), valor(150));
+  EXPECT_EQ(tot(MOTOR_TOT_PAGAMENTO), valor(150));
+  EXPECT_EQ(tot(MOTOR_TOT_PAGAMENTO + 2), valor(50));
+  EXPECT_EQ(mt(motor_mt.gtf), valor(350));
+
+  porta.linhas.clear();
+  ASSERT_EQ(cmd(0x33), MOTOR_OK);
+  EXPECT_TRUE(impresso("LEITURA"));
+  EXPECT_EQ(coo(), 3);
+  EXPECT_EQ(motor_mt.estado, MOTOR_EST_DIA_ABERTO);
+
+  ASSERT_EQ(cmd(0x34), MOTOR_OK);
+  EXPECT_TRUE(impresso("FIM DE DIA"));
+  EXPECT_EQ(coo(), 4);
+  EXPECT_EQ(crz(), 1);
+  EXPECT_EQ(motor_mt.estado, MOTOR_EST_REPOUSO);
+  EXPECT_EQ(tot(0), valor(0));
+  EXPECT_EQ(tot(MOTOR_TOT_PAGAMENTO), valor(0));
+  EXPECT_EQ(mt(motor_mt.gti), valor(350));
+  EXPECT_EQ(mt(motor_mt.gtf), valor(350));
+  // The day record (stored complemented) and its Z event.
+  std::string registro = mf(motor_mf_endereco_movimento(1), 8);
+  for (auto& c : registro) c = static_cast<char>(~c);
+  EXPECT_EQ(registro, valor(350));
+  motor_evento_mf ev;
+  ASSERT_EQ(motor_mf_le_ultimo_evento(), 1);
+  std::memcpy(&ev, motor_mt.eventos, sizeof ev);
+  EXPECT_EQ(ev.tipo, MOTOR_EVT_REDUCAO_Z | 2);
+  EXPECT_EQ(cmd(0x34), MOTOR_NAO_PERMITIDO);
+
+  // The next day starts from the carried grand total.
+  ASSERT_EQ(cmd(0x31), MOTOR_OK);
+  EXPECT_EQ(mt(motor_mt.gti), valor(350));
+}
+
+// 0x3A prints the cancellation and counts CFC; 0x40 reverses the day once.
+TEST_F(MotorDia, CancellationsOfOpenAndPreviousReceipt) {
+  ASSERT_EQ(cmd(0x31), MOTOR_OK);
+  ASSERT_EQ(cmd(0x38), MOTOR_OK);
+  ASSERT_EQ(cmd(0x3B, linha("A", "2,00", 'F', '#')), MOTOR_OK);
+  ASSERT_EQ(cmd(0x3B, linha("B", "3,00", 'N', '#')), MOTOR_OK);
+  ASSERT_EQ(cmd(0x4F), MOTOR_OK);
+  ASSERT_EQ(cmd(0x69, linha("01", "1,00")), MOTOR_OK);
+  porta.linhas.clear();
+  ASSERT_EQ(cmd(0x3A), MOTOR_OK);
+  EXPECT_TRUE(impresso("CUPOM  CANCELADO"));
+  EXPECT_TRUE(impresso("VALOR DO CANCELAMENTO:"));
+  EXPECT_EQ(cfc(), 1);
+  EXPECT_EQ(motor_mt.estado, MOTOR_EST_DIA_ABERTO);
+  EXPECT_EQ(tot(MOTOR_TOT_CANCELAMENTO), valor(500));
+  EXPECT_EQ(tot(MOTOR_TOT_PAGAMENTO), valor(0));
+  EXPECT_EQ(cmd(0x42), MOTOR_NAO_PERMITIDO);  // a cancelled sale is no previous receipt
+
+  ASSERT_EQ(cmd(0x38), MOTOR_OK);
+  ASSERT_EQ(cmd(0x3B, linha("C", "4,00", 'F', '#')), MOTOR_OK);
+  ASSERT_EQ(cmd(0x39), MOTOR_OK);
+  EXPECT_EQ(tot(MOTOR_TOT_F), valor(400));
+  EXPECT_EQ(cmd(0x42), MOTOR_OK);
+  const int coo_antes = coo(), ccf_antes = ccf();
+  porta.linhas.clear();
+  ASSERT_EQ(cmd(0x40), MOTOR_OK);
+  EXPECT_TRUE(impresso("CANCELAMENTO"));
+  EXPECT_TRUE(impresso("COO DO CUPOM CANCELADO:"));
+  EXPECT_EQ(tot(MOTOR_TOT_F), valor(0));
+  EXPECT_EQ(tot(MOTOR_TOT_PAGAMENTO + 2), valor(0));
+  EXPECT_EQ(tot(MOTOR_TOT_CANCELAMENTO), valor(900));
+  EXPECT_EQ(cfc(), 2);
+  EXPECT_EQ(coo(), coo_antes + 1);
+  EXPECT_EQ(ccf(), ccf_antes + 1);
+  EXPECT_EQ(cmd(0x40), MOTOR_NAO_PERMITIDO);
+  EXPECT_EQ(tot(MOTOR_TOT_CANCELAMENTO), valor(900));
+}
+
+// 0x39 right after an item pays with the highest programmed form.
+TEST_F(MotorDia, CloseCompletesPaymentWithHighestForm) {
+  ASSERT_EQ(cmd(0x31), MOTOR_OK);
+  ASSERT_EQ(cmd(0x38), MOTOR_OK);
+  ASSERT_EQ(cmd(0x3B, linha("A", "10,00", 'F', '#')), MOTOR_OK);
+  porta.linhas.clear();
+  ASSERT_EQ(cmd(0x39), MOTOR_OK);
+  EXPECT_TRUE(impresso("TOTAL"));
+  EXPECT_TRUE(impresso("03:CARTAO"));
+  EXPECT_FALSE(impresso("TROCO"));
+  EXPECT_EQ(tot(MOTOR_TOT_PAGAMENTO + 2), valor(1000));
+  EXPECT_EQ(tot(MOTOR_TOT_PAGAMENTO), valor(0));
+}
+
+// Item refusals: descriptive mark, discount limits, positions.
+TEST_F(MotorDia, ItemAndDiscountLimits) {
+  ASSERT_EQ(cmd(0x31), MOTOR_OK);
+  ASSERT_EQ(cmd(0x38), MOTOR_OK);
+  EXPECT_EQ(cmd(0x3B, linha("A", "10,00", 'F')), MOTOR_ITEM_SEM_DESCRITIVO);
+  ASSERT_EQ(cmd(0x67, "00DESCRICAO DO ITEM"), MOTOR_OK);
+  ASSERT_EQ(cmd(0x3B, linha("A", "10,00", 'F')), MOTOR_OK);
+  EXPECT_TRUE(impresso("DESCRICAO DO ITEM"));
+  EXPECT_EQ(cmd(0x3B, linha("A", "1,00", 'T', '#')), MOTOR_ARGUMENTO_INVALIDO);  // no rate
+  EXPECT_EQ(cmd(0x3B, linha("A T07.00%", "1,00", 'T', '#')), MOTOR_ARGUMENTO_INVALIDO);
+  EXPECT_EQ(cmd(0x3B, linha("A", "1,00", ' ', '#')), MOTOR_ARGUMENTO_INVALIDO);  // blank code in a sale
+  EXPECT_EQ(cmd(0x3C, linha("", "10,00", 'F')), MOTOR_FORA_DOS_LIMITES);
+  EXPECT_EQ(cmd(0x3C, linha("", "1,00", 'I')), MOTOR_ARGUMENTO_INVALIDO);
+  ASSERT_EQ(cmd(0x3C, linha("", "9,99", 'F')), MOTOR_OK);
+  EXPECT_EQ(cmd(0x3C, linha("", "0,01", 'F')), MOTOR_FORA_DOS_LIMITES);  // no last item any more
+  EXPECT_EQ(cmd(0x65, "0001"), MOTOR_INDICE_INVALIDO);
+  ASSERT_EQ(cmd(0x65, "0000"), MOTOR_OK);
+  ASSERT_EQ(tam, 26);
+  EXPECT_EQ(resposta[17], 14);  // F reads 14
+  // Cancelling item 0 needs its net amount.
+  EXPECT_EQ(cmd(0x64, "0000" + linha("", "10,00", 'F')), MOTOR_ARGUMENTO_INVALIDO);
+  porta.linhas.clear();
+  ASSERT_EQ(cmd(0x64, "0000" + linha("", "0,01", 'F')), MOTOR_OK);
+  EXPECT_TRUE(impresso("ITEM 0001 CANCELADO"));
+  EXPECT_TRUE(impresso("Canc. Desc.:"));
+  EXPECT_EQ(cmd(0x64, "0000" + linha("", "0,01", 'F')), MOTOR_ITEM_JA_CANCELADO);
+  EXPECT_EQ(mt(motor_mt.parciais[MOTOR_TOT_CANCELAMENTO]), valor(1000));
+}
+
+// The 1001st item is accounted but has no record; positions past the
+// table answer 19 and subtotal adjustments 1.
+TEST_F(MotorDia, ItemsPastTheTable) {
+  ASSERT_EQ(cmd(0x31), MOTOR_OK);
+  ASSERT_EQ(cmd(0x38), MOTOR_OK);
+  const std::string item = linha("X", "1,00", 'F', '#');
+  unsigned char r[MOTOR_TAM_RESPOSTA_CHAMADOR];
+  int n = 0;
+  for (int i = 0; i < 1001; ++i) ASSERT_EQ(motor_executa_texto_ou_comando(0x3B, item.c_str(), r, &n), MOTOR_OK);
+  EXPECT_EQ(motor_mt.itens, 1001);
+  EXPECT_EQ(mt(motor_mt.total_cupom), valor(100100));
+  EXPECT_EQ(cmd(0x65, "0999"), MOTOR_OK);
+  EXPECT_EQ(cmd(0x65, "1000"), MOTOR_INDICE_INVALIDO);
+  EXPECT_EQ(cmd(0x78, "1000" + linha("", "0,10", 'F')), MOTOR_INDICE_INVALIDO);
+  EXPECT_EQ(cmd(0x5E, linha("", "1,00")), MOTOR_NAO_PERMITIDO);
+  EXPECT_EQ(motor_mt.itens_tabela[999].totalizador, MOTOR_TOT_F);
+}
+
+// The Z deadline is 02:00 of the next day; the next 2-second unit answers 16.
+TEST_F(MotorDia, ZDueAfterTwoInTheMorning) {
+  yvtest::fakeclock_set(1, 3, 2027, 23, 59, 0);
+  ASSERT_EQ(cmd(0x31), MOTOR_OK);
+  yvtest::fakeclock_set(2, 3, 2027, 2, 0, 0);
+  EXPECT_EQ(cmd(0x35), MOTOR_OK);
+  yvtest::fakeclock_set(2, 3, 2027, 2, 0, 2);
+  EXPECT_EQ(cmd(0x35), MOTOR_REDUCAO_Z_PENDENTE);
+  EXPECT_EQ(cmd(0x38), MOTOR_REDUCAO_Z_PENDENTE);
+  EXPECT_EQ(cmd(0x37, "02"), MOTOR_REDUCAO_Z_PENDENTE);
+  EXPECT_EQ(cmd(0x34), MOTOR_OK);
+  EXPECT_EQ(cmd(0x34), MOTOR_NAO_PERMITIDO);  // before the day start
+}
+
+// A negative type needs and is limited by the day's balance of the forms.
+TEST_F(MotorDia, NonFiscalDocuments) {
+  ASSERT_EQ(cmd(0x31), MOTOR_OK);
+  EXPECT_EQ(cmd(0x37, "01"), MOTOR_FORA_DOS_LIMITES);
+  EXPECT_EQ(cmd(0x37, "05"), MOTOR_ARGUMENTO_INVALIDO);
+  porta.linhas.clear();
+  ASSERT_EQ(cmd(0x37, "02]"), MOTOR_OK);
+  EXPECT_TRUE(impresso("COMPROVANTE"));
+  EXPECT_TRUE(impresso("02:SUPRIMENTO"));
+  EXPECT_EQ(cmd(0x37, "02"), MOTOR_OK);  // already open: no effect
+  ASSERT_EQ(cmd(0x3B, linha("", "50,00")), MOTOR_OK);
+  EXPECT_EQ(cmd(0x3B, linha("", "1,00")), MOTOR_INDICE_INVALIDO);
+  ASSERT_EQ(cmd(0x4F), MOTOR_OK);
+  ASSERT_EQ(cmd(0x69, linha("01", "50,00")), MOTOR_OK);
+  ASSERT_EQ(cmd(0x39), MOTOR_OK);
+  EXPECT_EQ(tot(MOTOR_TOT_CNF + 1), valor(5000));
+  EXPECT_EQ(tot(MOTOR_TOT_PAGAMENTO), valor(5000));
+  EXPECT_EQ(bcd(motor_mt.contadores_cnf[1], 2), 1);
+
+  porta.linhas.clear();
+  ASSERT_EQ(cmd(0x37, "01}"), MOTOR_OK);
+  EXPECT_TRUE(porta.linhas.empty());
+  EXPECT_EQ(cmd(0x3B, linha("", "60,00")), MOTOR_FORA_DOS_LIMITES);
+  ASSERT_EQ(cmd(0x3B, linha("", "20,00")), MOTOR_OK);
+  ASSERT_EQ(cmd(0x4F), MOTOR_OK);
+  EXPECT_EQ(cmd(0x69, linha("03", "20,00")), MOTOR_FORA_DOS_LIMITES);  // nothing in that form today
+  ASSERT_EQ(cmd(0x39), MOTOR_OK);
+  EXPECT_EQ(tot(MOTOR_TOT_PAGAMENTO), valor(3000));
+
+  ASSERT_EQ(cmd(0x3F), MOTOR_OK);
+  EXPECT_EQ(motor_mt.estado, MOTOR_EST_VINCULADO);
+  EXPECT_EQ(cmd(0x21, "texto livre"), MOTOR_OK);
+  EXPECT_TRUE(impresso("texto livre"));
+  ASSERT_EQ(cmd(0x39), MOTOR_OK);
+  EXPECT_EQ(motor_mt.estado, MOTOR_EST_DIA_ABERTO);
+}
+
+// Reads of the working memory, area A, the port's information and the summary.
+TEST_F(MotorDia, MemoryReads) {
+  ASSERT_EQ(cmd(0x50, "000102"), MOTOR_OK);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(resposta), static_cast<size_t>(tam)), "\x00\x01"s);
+  ASSERT_EQ(cmd(0x50, "0100B00"), MOTOR_OK);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(resposta), static_cast<size_t>(tam)), "22\0"s);
+  EXPECT_EQ(cmd(0x50, "0300B00"), MOTOR_ARGUMENTO_INVALIDO);
+  EXPECT_EQ(cmd(0x50, "0000A65"), MOTOR_ARGUMENTO_INVALIDO);
+  EXPECT_EQ(cmd(0x50, "0120A08"), MOTOR_OK);
+  EXPECT_EQ(cmd(0x50, "0120A09"), MOTOR_ARGUMENTO_INVALIDO);
+  EXPECT_EQ(cmd(0x50, "01x0A08"), MOTOR_ARGUMENTO_INVALIDO);
+  ASSERT_EQ(cmd(0x51), MOTOR_OK);
+  ASSERT_EQ(tam, 18);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(resposta), 4), "\x12\x34\x56\x7A"s);
+  ASSERT_EQ(cmd(0x52), MOTOR_OK);
+  ASSERT_EQ(tam, 8);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(resposta), 8), "\x15\x12\x20\x26\x10\x00\x00\x00"s);
+  EXPECT_EQ(cmd(0x6B, "99990000"), MOTOR_NAO_SUPORTADO);
+  EXPECT_EQ(cmd(0x76), MOTOR_NAO_SUPORTADO);
+}
+
+// The header path from the transfer buffer is bounded; "#" clears it.
+TEST_F(MotorDia, TransferBufferAndHeaderPath) {
+  ASSERT_EQ(cmd(0x79, "0000" + std::string(300, 'a')), MOTOR_OK);
+  EXPECT_EQ(cmd(0x79, "9920"), MOTOR_ARGUMENTO_INVALIDO);
+  yvtest::write_file("cab.txt", "_CABECALHO DO ARQUIVO\n");
+  ASSERT_EQ(cmd(0x79, "0000cab.txt"), MOTOR_OK);
+  ASSERT_EQ(cmd(0x79, "9920"), MOTOR_OK);
+  ASSERT_EQ(cmd(0x36), MOTOR_OK);
+  EXPECT_TRUE(impresso("CABECALHO DO ARQUIVO"));
+  ASSERT_EQ(cmd(0x79, "0000#"), MOTOR_OK);
+  ASSERT_EQ(cmd(0x79, "9920"), MOTOR_OK);
+  porta.linhas.clear();
+  ASSERT_EQ(cmd(0x36), MOTOR_OK);
+  EXPECT_TRUE(impresso("LOJA DE TESTE"));
+  porta.linhas.clear();
+  ASSERT_EQ(cmd(0x79, "0000QRTEXTO"), MOTOR_OK);
+  ASSERT_EQ(cmd(0x79, "9999"), MOTOR_OK);
+  EXPECT_TRUE(impresso("QR Code"));
+  EXPECT_EQ(cmd(0x79, "9900"), MOTOR_INDICE_INVALIDO);
+}
+
+// Clock correction outside intervention: 4 minutes answers 23, 6 minutes 1.
+TEST_F(MotorDia, ClockCorrection) {
+  EXPECT_EQ(cmd(0x63, "15122026100400"), MOTOR_RELOGIO_DO_SISTEMA);
+  EXPECT_EQ(cmd(0x63, "15122026100600"), MOTOR_NAO_PERMITIDO);
+  EXPECT_EQ(cmd(0x63, "32122026100000"), MOTOR_ARGUMENTO_INVALIDO);
+  EXPECT_EQ(cmd(0x63, "1512"), MOTOR_ARGUMENTO_INVALIDO);
+  intervencao(true);
+  EXPECT_EQ(cmd(0x63, "15122027100000"), MOTOR_CORRECAO_35_DIAS);
+  EXPECT_EQ(cmd(0x63, "15122026120000"), MOTOR_OK);
+  intervencao(false);
+  EXPECT_EQ(cmd(0x5C, "2"), MOTOR_ARGUMENTO_INVALIDO);
+  ASSERT_EQ(cmd(0x5C, "1"), MOTOR_OK);
+  EXPECT_TRUE(motor_arq_existe("ecf", MOTOR_ARQ_VERAO));
+  ASSERT_EQ(cmd(0x5C, "0"), MOTOR_OK);
+  EXPECT_FALSE(motor_arq_existe("ecf", MOTOR_ARQ_VERAO));
+}
+
+// A process restart in the middle of a sale: the sale continues from the
+// state directory and no counter goes backwards.
+TEST_F(MotorDia, SaleSurvivesRestart) {
+  ASSERT_EQ(cmd(0x31), MOTOR_OK);
+  ASSERT_EQ(cmd(0x38), MOTOR_OK);
+  ASSERT_EQ(cmd(0x3B, linha("A", "2,00", 'F', '#')), MOTOR_OK);
+  const int coo_antes = coo(), ccf_antes = ccf();
+  std::memset(&motor_mt, 0, sizeof motor_mt);
+  motor_ctx = {};
+  ASSERT_EQ(cmd(0x3B, linha("B", "3,00", 'F', '#')), MOTOR_OK);
+  EXPECT_EQ(motor_mt.estado, MOTOR_EST_VENDA);
+  EXPECT_EQ(motor_mt.itens, 2);
+  EXPECT_EQ(coo(), coo_antes);
+  EXPECT_EQ(ccf(), ccf_antes);
+  EXPECT_EQ(cmd(0x38), MOTOR_OK);  // already open: no new receipt
+  EXPECT_EQ(coo(), coo_antes);
+  ASSERT_EQ(cmd(0x39), MOTOR_OK);
+  EXPECT_EQ(tot(MOTOR_TOT_F), valor(500));
+  EXPECT_GE(coo(), coo_antes);
+}
+
+}  // namespace
