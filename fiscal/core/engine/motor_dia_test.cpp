@@ -396,3 +396,60 @@ TEST_F(MotorDia, SaleSurvivesRestart) {
 }
 
 }  // namespace
+
+namespace {
+
+class porta_autentica : public motor_porta_captura {
+ public:
+  std::string autenticado;
+  int autentica(const char* texto) override {
+    autenticado = texto;
+    return 0;
+  }
+};
+
+class MotorPeriferico : public MotorDia {
+ protected:
+  porta_autentica aut;
+  void SetUp() override {
+    MotorDia::SetUp();
+    motor_instala_porta(&aut);
+  }
+};
+
+// The authentication line carries the amount of the last operation.
+TEST_F(MotorPeriferico, AuthenticationLine) {
+  ASSERT_EQ(cmd(0x31), MOTOR_OK);
+  ASSERT_EQ(cmd(0x38), MOTOR_OK);
+  ASSERT_EQ(cmd(0x3B, linha("A", "1,00", 'F', '#')), MOTOR_OK);
+  ASSERT_EQ(cmd(0x3C, linha("", "0,50", 'F')), MOTOR_OK);
+  ASSERT_EQ(cmd(0x6E, "]OBS\rresto"), MOTOR_OK);
+  EXPECT_EQ(aut.autenticado, "AUT 15/12/2026 0001 000002 0,50 OBS\r");
+  EXPECT_EQ(motor_mt.autenticacoes, 1);
+}
+
+// Surcharges: labelled on the item, spread over the items on the subtotal.
+TEST_F(MotorDia, Surcharges) {
+  ASSERT_EQ(cmd(0x31), MOTOR_OK);
+  ASSERT_EQ(cmd(0x38), MOTOR_OK);
+  ASSERT_EQ(cmd(0x3B, linha("A", "1,00", 'F', '#')), MOTOR_OK);
+  ASSERT_EQ(cmd(0x3B, linha("B", "1,00", 'F', '#')), MOTOR_OK);
+  ASSERT_EQ(cmd(0x3B, linha("C", "1,00", 'F', '#')), MOTOR_OK);
+  EXPECT_EQ(cmd(0x73, linha("", "0,10", 'I')), MOTOR_ARGUMENTO_INVALIDO);
+  porta.linhas.clear();
+  ASSERT_EQ(cmd(0x73, linha("texto", "0,10", 'F')), MOTOR_OK);
+  EXPECT_TRUE(impresso("ACR\xC9SCIMO 0,10"));
+  EXPECT_FALSE(impresso("texto"));
+  ASSERT_EQ(cmd(0x68, linha("", "3,10")), MOTOR_OK);
+  porta.linhas.clear();
+  ASSERT_EQ(cmd(0x66, linha("", "1,00")), MOTOR_OK);
+  EXPECT_TRUE(impresso("SUBTOTAL 3,10"));
+  EXPECT_EQ(mt(motor_mt.total_cupom), valor(410));
+  EXPECT_EQ(mt(motor_mt.gtf), valor(410));
+  EXPECT_EQ(mt(motor_mt.parciais[MOTOR_TOT_ACRESCIMO]), valor(110));
+  // After a printed subtotal line no item discount or subtotal discount.
+  EXPECT_EQ(cmd(0x5D), MOTOR_NAO_PERMITIDO);
+  EXPECT_EQ(cmd(0x5E, linha("", "0,10")), MOTOR_NAO_PERMITIDO);
+}
+
+}  // namespace
