@@ -453,3 +453,26 @@ TEST_F(MotorDia, Surcharges) {
 }
 
 }  // namespace
+
+namespace {
+
+// Publicity lines print at the end of a sale with a total, once.
+TEST_F(MotorDia, PublicityAtTheEndOfASale) {
+  ASSERT_EQ(cmd(0x6F, "00VOLTE SEMPRE"), MOTOR_OK);
+  EXPECT_EQ(cmd(0x6F, "08X"), MOTOR_INDICE_INVALIDO);
+  ASSERT_EQ(cmd(0x31), MOTOR_OK);
+  ASSERT_EQ(cmd(0x38), MOTOR_OK);
+  ASSERT_EQ(cmd(0x3B, linha("A", "1,00", 'F', '#')), MOTOR_OK);
+  porta.linhas.clear();
+  ASSERT_EQ(cmd(0x39), MOTOR_OK);
+  EXPECT_TRUE(impresso("VOLTE SEMPRE"));
+  ASSERT_EQ(cmd(0x38), MOTOR_OK);
+  ASSERT_EQ(cmd(0x3B, linha("A", "1,00", 'F', '#')), MOTOR_OK);
+  porta.linhas.clear();
+  ASSERT_EQ(cmd(0x3A), MOTOR_OK);
+  EXPECT_FALSE(impresso("VOLTE SEMPRE"));
+  ASSERT_EQ(cmd(0x6F, "00"), MOTOR_OK);
+  EXPECT_EQ(motor_mt.publicidade[0][0], '\0');
+}
+
+}  // namespace
