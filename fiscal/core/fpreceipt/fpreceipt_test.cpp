@@ -1,0 +1,126 @@
+// The receipt-emulator driver over the scripted stand-in emulator library:
+// loading by configured name, a sale, the closing commands and reloading,
+// and the end of the process when the library cannot be bound.
+#include "fpreceipt.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "fplog.h"
+#include "fpshared.h"
+#include "yvtest.hpp"
+
+namespace {
+
+class Recibo : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directory("base");
+    yvtest::write_file("GENLOGER.CFG", "BASE=" + std::filesystem::current_path().string() + "/base\n");
+    FPLOG_modo = 1;
+  }
+
+  // Everything the channel wrote (the process's or a dead child's).
+  static std::string log() {
+    FPLOG_fecha();
+    std::string tudo;
+    std::filesystem::path dir = std::filesystem::current_path() / "base" / "LOG_ECF";
+    if (!std::filesystem::exists(dir)) return tudo;
+    for (const auto& f : std::filesystem::directory_iterator(dir)) tudo += yvtest::read_file(f.path().string());
+    return tudo;
+  }
+
+  static size_t conta(const std::string& s, const std::string& parte) {
+    size_t n = 0;
+    for (size_t p = s.find(parte); p != std::string::npos; p = s.find(parte, p + 1)) ++n;
+    return n;
+  }
+};
+
+std::string chamadas() { return yvtest::read_file("RPESTUB.LOG"); }
+
+// A sale driven through the library named in the configuration (key in any
+// case); the port goes before every command; the end of the protocol sends
+// the two closing commands and unloads, and the next command loads the
+// library again (its state starts over: no operating mode yet, 39).
+TEST_F(Recibo, VendaFimEReabertura) {
+  yvtest::write_file("FPRECEIPT.CFG", "Biblioteca=rpestub\n");
+  yvtest::write_file("RPESTUB.CFG",
+                     "7FF2|*|0|\n"
+                     "38|*|0|\n"
+                     "3B|*|0|4142\n"
+                     "39|*|0|\n"
+                     "79|*|0|\n");
+  ECFIF_porta_serial = 4;
+  EXPECT_EQ(ECFIF_exec_argum(ECFIF_SERVICO, "%2"), 0);
+  EXPECT_EQ(ECFIF_inicio_venda(), 0);
+  EXPECT_EQ(ECFIF_registra("ITEM 1"), 0);
+  EXPECT_EQ(ECFIF_tam_retorno, 2);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(ECFIF_retornado), 2), "AB");
+  EXPECT_EQ(ECFIF_fim_venda(), 0);
+  std::string c = chamadas();
+  EXPECT_NE(c.find("exec 7FF2 \"%2\" porta=4 => 0"), std::string::npos) << c;
+  EXPECT_NE(c.find("exec 38 \"\" porta=4 => 0"), std::string::npos) << c;
+  EXPECT_NE(c.find("exec 3B \"ITEM 1\" porta=4 => 0"), std::string::npos) << c;
+  EXPECT_NE(c.find("exec 39 \"\" porta=4 => 0"), std::string::npos) << c;
+
+  ECFIF_fim_protocolo();
+  c = chamadas();
+  size_t za = c.find("exec 79 \"0000ZA\"");
+  ASSERT_NE(za, std::string::npos) << c;
+  EXPECT_NE(c.find("exec 79 \"9930\"", za), std::string::npos) << c;
+
+  ECFIF_porta_serial = 2;
+  EXPECT_EQ(ECFIF_inicio_venda(), 39);
+  EXPECT_NE(chamadas().find("exec 38 \"\" porta=2 => 39"), std::string::npos);
+  std::string l = log();
+  EXPECT_EQ(conta(l, "IYRCB=[rpestub]."), 2u) << l;
+  EXPECT_NE(l.find("fim_protocolo()."), std::string::npos);
+  EXPECT_NE(l.find("ECFIY 1.14.2; RPESTUB 1.0.0; IY9X 2.0.25;"), std::string::npos) << l;
+}
+
+// The state report and the special codes go to the library's functions.
+TEST_F(Recibo, ServicosDoEmulador) {
+  yvtest::write_file("FPRECEIPT.CFG", "BIBLIOTECA=rpestub\n");
+  EXPECT_EQ(ECFIF_exec_argum(ECFIF_SERVICO, "%4relat.txt"), 0);
+  EXPECT_NE(yvtest::read_file("relat.txt").find("detalhe=1"), std::string::npos);
+  EXPECT_EQ(ECFIF_exec_argum(ECFIF_SERVICO, "%6001"), 0);
+  EXPECT_EQ(ECFIF_exec_argum(ECFIF_SERVICO, "%61"), ECFIF_NAO_SUPORTADO);
+  EXPECT_NE(chamadas().find("exec 7FF5 \"%6001\""), std::string::npos);
+}
+
+// A library that cannot be bound ends the process with status 90 after its
+// log line: a missing configuration, a library that is not there, and a
+// name that would leave the library folder (refused before any loading).
+TEST_F(Recibo, VinculoFalhoEncerra) {
+  struct Caso {
+    const char* cfg;  // null: no file
+    const char* linha;
+  };
+  const Caso casos[] = {
+      {nullptr, "carrega_biblioteca(,IYRCB_acerta_porta_serial)=26705."},
+      {"BIBLIOTECA=naoexiste\n", "pega_funcao(naoexiste,IYRCB_acerta_porta_serial)=26704."},
+      {"BIBLIOTECA=../rpestub\n", "carrega_biblioteca(../rpestub,IYRCB_acerta_porta_serial)=26705."},
+      {"BIBLIOTECA=rp/estub\n", "carrega_biblioteca(rp/estub,IYRCB_acerta_porta_serial)=26705."},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.linha);
+    std::filesystem::remove("FPRECEIPT.CFG");
+    if (c.cfg != nullptr) yvtest::write_file("FPRECEIPT.CFG", c.cfg);
+    EXPECT_EXIT(ECFIF_inicio_venda(), ::testing::ExitedWithCode(FPRECEIPT_SAIDA_VINCULO), "");
+    EXPECT_NE(log().find(c.linha), std::string::npos) << log();
+  }
+}
+
+// A name of 70 characters is cut to its first 59 before the file name is
+// built.
+TEST_F(Recibo, NomeCortadoEm59) {
+  std::string nome(70, 'n');
+  yvtest::write_file("FPRECEIPT.CFG", "BIBLIOTECA=" + nome + "\n");
+  EXPECT_EXIT(ECFIF_exec(0x35), ::testing::ExitedWithCode(90), "");
+  EXPECT_NE(log().find("IYRCB=[" + nome.substr(0, 59) + "]."), std::string::npos);
+}
+
+}  // namespace
