@@ -52,6 +52,7 @@ class Impressora : public ::testing::Test {
         quadros.push_back(q);
         if (roteiro) l.send(roteiro(q));
       }
+      if (espera_) espera_();
     });
     FPSHARED_pfunc_escalador = yvrig::step;
   }
@@ -64,6 +65,7 @@ class Impressora : public ::testing::Test {
   std::string pendente_;
   std::vector<std::string> quadros;
   Roteiro roteiro;
+  std::function<void()> espera_;  // run at every step, for devices that act later
 };
 
 std::string retornado() { return std::string(reinterpret_cast<const char*>(ECFIF_retornado), ECFIF_tam_retorno); }
@@ -198,6 +200,29 @@ TEST_F(Impressora, TemposEsgotados) {
   linha_.set_cts(true);
   EXPECT_EQ(ECFIF_exec(0x35), 0);
   EXPECT_EQ(quadros.size(), 1u);
+}
+
+// A printer that holds DSR down (CTS up) while it prints moves the answer
+// deadline on by 10 s each time, so an answer after 25 s is still taken.
+TEST_F(Impressora, ImpressoraSegurandoALinha) {
+  int64_t pronto = -1;
+  std::string pendente;
+  roteiro = [&](const std::string& q) {
+    linha_.set_dsr(false);
+    pronto = relogio_.elapsed_us() + 25'000'000;
+    pendente = resposta('0', seq(q), "fim");
+    return std::string();
+  };
+  espera_ = [&] {
+    if (pronto >= 0 && relogio_.elapsed_us() >= pronto) {
+      pronto = -1;
+      linha_.set_dsr(true);
+      linha_.send(pendente);
+    }
+  };
+  EXPECT_EQ(ECFIF_exec(0x35), 0);
+  EXPECT_EQ(retornado(), "fim");
+  EXPECT_GE(relogio_.elapsed_us(), 25'000'000);
 }
 
 // ---- file exchange ----
