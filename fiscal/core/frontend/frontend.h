@@ -228,6 +228,51 @@ int ECFIF_suporta_id_consumidor(void);                              /* 0 */
    15; ECFIF_mfd_em_arq_por_coo and ECFIF_mfd_em_arq_por_data 15 with the
    count set to 0. */
 
+/* ---- Barcodes, QR codes, command strings, CMC-7, clock ---- */
+
+/* The configuration's word on barcodes (ECFIF_cfg byte 19 bit 0x08) and QR
+   codes (bit 0x40): 0 offered, 15 not offered, or the failure of
+   ECFIF_pega_configuracao. */
+int ECFIF_permite_imprimir_barscanras(void);
+int ECFIF_permite_imprimir_qrcode(void);
+
+/* Prints a barcode of type tipo (sent as 2 digits) from at most the first 60
+   characters of dados (0x77), then the text line when linha is not null
+   (0x21). Empty or null data prints only the line. Answers the permission's
+   failure, the barcode's failure (the line is then not printed) or the last
+   result. */
+int ECFIF_imprime_barscanras(int tipo, const char* dados, const char* linha);
+
+/* Transfers dados to the printer's buffer in pieces of 55 characters, each
+   after its offset as 4 digits (0x79), then 0x79 "9999" prints the buffer as
+   a QR code. Answers the permission's failure, the first failing piece, or
+   the result of the final command. */
+int ECFIF_imprime_qrcode(const char* dados);
+
+/* 0x79 "0000" (clears the buffer), then 0x79 with numero as 4 digits: the
+   first failure or the last result. */
+int ECFIF_suporta_cmd_string(int numero);
+
+/* ECFIF_suporta_cmd_string(numero); on success dados goes to the buffer as
+   for the QR code and 0x79 with numero as 4 digits runs command string
+   numero. Answers the first failure or the last result. */
+int ECFIF_cmd_string(int numero, const char* dados);
+
+/* Reads the CMC-7 line of the cheque in the printer into destino: at most
+   maximo (bounded to 0..60) characters, blanks left out, '/' ':' '=' '<' and
+   '^' '>' translated. No terminator is written: pass a cleared buffer.
+   Answers 0; 2 when destino is null; 69 without a CMC-7 reader; 30 when the
+   line came short; 70 when the printer's CMC-7 area did not answer; else the
+   failing command's result. */
+int ECFIF_le_cmc7(char* destino, int maximo);
+
+/* Brings the printer's clock towards the system clock: a difference of up
+   to 60 seconds is left alone; a larger one moves the printer's clock by at
+   most 293 seconds per call (0x63). Answers 0 (also for firmware below
+   version code 336, which is not touched), 30 for a short clock answer, or
+   the failing command's result. */
+int ECFIF_corrige_relogio(void);
+
 /* ---- Configuration read-back and options ---- */
 
 /* Fills ECFIF_cfg once: 0 when it holds a read record (nothing is sent while
