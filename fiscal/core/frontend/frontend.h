@@ -273,6 +273,79 @@ int ECFIF_le_cmc7(char* destino, int maximo);
    the failing command's result. */
 int ECFIF_corrige_relogio(void);
 
+/* ---- Fiscal memory: records, report and spreadsheet ---- */
+
+/* A taxpayer of the fiscal memory. */
+typedef struct {
+  uint8_t data_inicio[3];   /*   0 start date: day, month, year (BCD); zero when not read */
+  int32_t ecf_inicio;       /*   3 printer number at the start (major version 2 or below) */
+  uint8_t cro_valido;       /*   7 1 when the two CRO fields are valid */
+  int32_t cro_inicio;       /*   8 restart counter at the taxpayer's start */
+  int32_t cro_fim;          /*  12 at its end: the next taxpayer's start, else the current one */
+  uint8_t total_valido;     /*  16 1 when the gross total is valid */
+  uint8_t total[8];         /*  17 gross total, BCD */
+  char linhas[5][51];       /*  25 text lines, at most 50 characters and a NUL */
+} __attribute__((packed)) ECFIF_X_usuario;
+
+/* One event of the fiscal memory. */
+typedef struct {
+  uint8_t tipo;             /*   0 27 intervention, 28 firmware change, 29 taxpayer change,
+                                   30 currency change, 31 Z reduction */
+  uint8_t decimais;         /*   1 */
+  uint8_t data[3];          /*   2 day, month, year (BCD) */
+  uint8_t hora;             /*   5 BCD */
+  uint8_t minuto;           /*   6 BCD */
+  uint8_t verao;            /*   7 1 in summer time */
+  int32_t cro;              /*   8 */
+  int32_t crz;              /*  12 */
+  uint8_t versao[2];        /*  16 new firmware version (type 28) */
+  uint8_t venda_bruta[8];   /*  18 gross sale (type 31), BCD */
+  struct {
+    uint8_t aliquota[2];    /* rate, BCD with two decimals */
+    uint8_t total[8];       /* its total, BCD */
+  } __attribute__((packed)) aliquotas[14]; /* 26 0..9 ICMS, 10..13 ISS (type 31, major version above 2) */
+  uint8_t totais[9][8];     /* 166 tax substitution, exemption, non-incidence, ICMS discounts,
+                                   ICMS cancellations, ICMS surcharges, ISSQN discounts,
+                                   ISSQN cancellations, ISSQN surcharges */
+} __attribute__((packed)) ECFIF_X_evento;
+
+/* Callbacks of the dumps: the output takes one character, the progress one
+   text; a nonzero answer of either stops the dump with -1. */
+typedef int (*ECFIF_pfunc_put_t)(int c);
+typedef int (*ECFIF_pfunc_progresso_t)(const char* texto);
+
+/* Reads taxpayer slot (0..99) into registro (cleared first); cfg is the
+   configuration record the reader goes by. Answers 0, 2 for a null
+   argument, the failure of the start read (19: slot not used) or of a text
+   line read. */
+int ECFIF_X_traz_usuario(int slot, ECFIF_X_usuario* registro, const ECFIF_configuracao* cfg);
+
+/* Reads event numero (0..9999) into registro (cleared first). Answers 0, 2
+   for a null argument, 19 when the summary is shorter than 18 bytes (no such
+   event), or a read's failure. */
+int ECFIF_X_traz_evento(int numero, ECFIF_X_evento* registro, const ECFIF_configuracao* cfg);
+
+/* Calls progresso with "CGC:%3d" (tipo 0), "CGC:%3d (Fim)" (1), "Dias:%5d"
+   (2), "Dias:%5d (Fim)" (3) of n, or the empty text (other kinds); answers
+   its answer, 0 without a callback. */
+int ECFIF_X_informa_progresso(int tipo, ECFIF_pfunc_progresso_t progresso, int n);
+
+/* The value 0..9999 of 2 packed-BCD bytes; 0 for a null pointer. */
+int ECFIF_X_conv_bcd4(const unsigned char* bcd);
+
+/* The whole fiscal memory as a text report, from the records
+   (ECFIF_mf_em_disco) or from the raw answers (ECFIF_mf_em_disco_0), or as
+   a tab-separated spreadsheet with a heading row and a row per event
+   (ECFIF_mf_em_planilha), written through put with progress through
+   progresso; either may be null. Answers 0, -1 when a callback asked to
+   stop, or the failure of a read (the configuration's included). */
+int ECFIF_mf_em_disco(ECFIF_pfunc_put_t put, ECFIF_pfunc_progresso_t progresso);
+int ECFIF_mf_em_disco_0(ECFIF_pfunc_put_t put, ECFIF_pfunc_progresso_t progresso);
+int ECFIF_mf_em_planilha(ECFIF_pfunc_put_t put, ECFIF_pfunc_progresso_t progresso);
+
+int ECFIF_mf_em_disco_por_data(void);                               /* 15 */
+int ECFIF_mf_em_disco_por_reducao(void);                            /* 15 */
+
 /* ---- Configuration read-back and options ---- */
 
 /* Fills ECFIF_cfg once: 0 when it holds a read record (nothing is sent while
