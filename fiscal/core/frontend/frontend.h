@@ -346,6 +346,26 @@ int ECFIF_mf_em_planilha(ECFIF_pfunc_put_t put, ECFIF_pfunc_progresso_t progress
 int ECFIF_mf_em_disco_por_data(void);                               /* 15 */
 int ECFIF_mf_em_disco_por_reducao(void);                            /* 15 */
 
+/* ---- Cheques ---- */
+
+/* Fills in the cheque inserted in the printer: payee, city, date (digits,
+   day month year with a 2- or 4-digit year), bank number (decimal digits),
+   amount in cents (decimal digits) and up to three extra texts (each may be
+   null). The firmware decides how: a field buffer (0x6B), a layout command
+   with one field per command (0x6B, 0x6C, 0x6D; layouts from "DEFINCHQ.CFG")
+   or text on the slip station (0x60, 0x61, 0x62) placed from the bank's
+   layout, the amount also in words. Only the layouts of banks 1, 104, 237
+   and 291 are built in; any other bank prints on the slip with the layout of
+   bank 1 unless "DEFINCHQ.CFG" holds its line. On success ECFIF_retornado
+   bytes 0..2 are 1 for each extra text printed, else 0, and
+   ECFIF_tam_retorno is 3. Answers 0; 2 when the field buffer path lacks a
+   required text or cannot build a field; 30 when the version or slip
+   answer is short; 61 when the printer prints no cheques; 62 when a layout
+   field's last column lies before its first; else the failing command's
+   result. */
+int ECFCHQ_imprime_cheque(const char* favorecido, const char* cidade, const char* data, const char* banco,
+                          const char* valor, const char* extra1, const char* extra2, const char* extra3);
+
 /* ---- Configuration read-back and options ---- */
 
 /* Fills ECFIF_cfg once: 0 when it holds a read record (nothing is sent while
