@@ -351,7 +351,7 @@ int ECFIF_mf_em_disco_por_reducao(void);                            /* 15 */
 /* Fills in the cheque inserted in the printer: payee, city, date (digits,
    day month year with a 2- or 4-digit year), bank number (decimal digits),
    amount in cents (decimal digits) and up to three extra texts (each may be
-   null). The firmware decides how: a field buffer (0x6B), a layout command
+   null; an empty one is not printed). The firmware decides how: a field buffer (0x6B), a layout command
    with one field per command (0x6B, 0x6C, 0x6D; layouts from "DEFINCHQ.CFG")
    or text on the slip station (0x60, 0x61, 0x62) placed from the bank's
    layout, the amount also in words. Only the layouts of banks 1, 104, 237

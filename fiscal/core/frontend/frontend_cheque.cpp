@@ -28,7 +28,6 @@ constexpr int kVersaoArquivoAvulso = 336;
 // Above it the printer may refuse the amount for want of room; one more try
 // with the words moved or the short currency names.
 constexpr int kVersaoSegundaTentativa = 847;
-constexpr int kVersoesSemSensor[] = {848, 1024, 1040};
 
 constexpr const char* kArquivoLayouts = "DEFINCHQ.CFG";
 constexpr std::size_t kMaxLinhaLayout = 179;
@@ -243,16 +242,16 @@ int cheque_layout(int versao, const char* fav, const char* cidade, const char* d
     return r;
   if (com_seculo && (r = campo("B", seculo(data))) != ECFIF_OK) return r;
   bool impressos[3] = {};
-  if (extras[0] != nullptr) {
+  if (!vazio(extras[0])) {
     if ((r = campo("A", extras[0])) != ECFIF_OK) return r;
     impressos[0] = true;
   }
-  if (extras[1] != nullptr && !com_seculo) {
+  if (!vazio(extras[1]) && !com_seculo) {
     if ((r = campo("B", extras[1])) != ECFIF_OK) return r;
     impressos[1] = true;
   }
   if ((r = ECFIF_exec(kCmdImprimeCheque)) != ECFIF_OK) return r;
-  if (std::find(std::begin(kVersoesSemSensor), std::end(kVersoesSemSensor), versao) != std::end(kVersoesSemSensor))
+  if (frontend::sem_sensor_apos_documento(versao))
     ECFIF_versao();
   else
     ECFIF_sensores_ok();
@@ -368,7 +367,7 @@ int cheque_avulso(int versao, const char* fav, const char* cidade, const char* d
   bool impressos[3] = {};
   for (int i = 0; i < 3; ++i) {
     const int base = kExtra1Linha + 3 * i;
-    if (extras[i] == nullptr || c[base] == 0) continue;
+    if (vazio(extras[i]) || c[base] == 0) continue;
     if ((r = slip.esquerda(c[base], c[base + 1], c[base + 2], extras[i])) != ECFIF_OK) return r;
     impressos[i] = true;
   }

@@ -1,8 +1,6 @@
 // Cheque printing on its three paths over the scripted transport.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -142,12 +140,7 @@ TEST_F(Frontend, ChequeByLayoutCommandRetriesTheAmount) {
 }
 
 // The slip: each text that ECFIF_texto_avulso sent, by position.
-std::vector<std::string> slip(const frontend_teste::TransporteTeste& t) {
-  auto v = textos(t.de(0x61));
-  if (std::getenv("MOSTRA") != nullptr)
-    for (const auto& x : v) std::fprintf(stderr, "[%s]\n", x.c_str());
-  return v;
-}
+std::vector<std::string> slip(const frontend_teste::TransporteTeste& t) { return textos(t.de(0x61)); }
 
 bool tem(const std::vector<std::string>& v, const std::string& s) {
   for (const auto& x : v)

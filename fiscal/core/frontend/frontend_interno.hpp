@@ -23,6 +23,10 @@ int com_resposta(F&& chamada) {
   return resultado;
 }
 
+// Firmware whose sensors are not checked after a document (the version is
+// asked instead).
+bool sem_sensor_apos_documento(int versao);
+
 // Writes the last k decimal digits of the magnitude of v, most significant
 // first, and a NUL; answers the position after the digits.
 char* digitos(char* dst, int v, int k);

@@ -3,7 +3,6 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -52,7 +51,6 @@ TEST_F(FrontendVirtual, ReportOfTheFiscalDayListsItsReduction) {
   };
   ASSERT_EQ(f<Dump>("ECFIF_mf_em_disco")(guarda, nullptr), 0);
   const std::string s = saida();
-  if (std::getenv("MOSTRA") != nullptr) std::fputs(s.c_str(), stderr);
   EXPECT_NE(s.find("    Marca                       : YELVANE"), std::string::npos) << s;
   std::size_t titulo = s.find("\nPosicao   Data     Hora   CRO   CRZ");
   ASSERT_NE(titulo, std::string::npos) << s;

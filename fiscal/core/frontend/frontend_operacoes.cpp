@@ -52,6 +52,12 @@ int conta_zero(int* quantos) {
 
 namespace frontend {
 
+bool sem_sensor_apos_documento(int versao) {
+  for (int v : kVersoesSemSensor)
+    if (v == versao) return true;
+  return false;
+}
+
 char* digitos(char* dst, int v, int k) {
   // The magnitude, so that a negative value still sends digits.
   unsigned int m = v < 0 ? 0u - static_cast<unsigned int>(v) : static_cast<unsigned int>(v);
@@ -191,9 +197,7 @@ int ECFIF_autenticacao(const char* texto) {
   if (ECFIF_versao() == ECFIF_OK) {
     int n = frontend::tamanho_retorno();
     int versao = (n > 0 ? ECFIF_retornado[0] : 0) * 256 + (n > 1 ? ECFIF_retornado[1] : 0);
-    bool sem_sensor = false;
-    for (int v : kVersoesSemSensor) sem_sensor = sem_sensor || v == versao;
-    if (!sem_sensor) ECFIF_sensores_ok();
+    if (!frontend::sem_sensor_apos_documento(versao)) ECFIF_sensores_ok();
   }
   ECFIF_tam_retorno = 0;
   return ECFIF_OK;
