@@ -67,4 +67,11 @@ TEST_F(FrontendVirtual, ReportOfTheFiscalDayListsItsReduction) {
   EXPECT_EQ(f<Dump>("ECFIF_mf_em_disco")([](int) { return 1; }, nullptr), -1);
 }
 
+// The simulated printer takes a QR code in pieces.
+TEST_F(FrontendVirtual, QrCodeReachesTheEngine) {
+  ASSERT_EQ(f<int (*)(int, const char*)>("ECFIF_exec_argum")(27, "%1"), 0);
+  ASSERT_EQ(op("ECFIF_abre"), 0);
+  EXPECT_EQ(f<int (*)(const char*)>("ECFIF_imprime_qrcode")(std::string(120, 'Q').c_str()), 0);
+}
+
 }  // namespace
