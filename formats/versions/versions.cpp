@@ -236,7 +236,8 @@ void YVERSLIST_destroi(YVERSLIST* l) {
 }
 
 int YVERSLIST_inseriu_um(YVERSLIST* l, YVERSMOD* m) {
-  if (l == nullptr || m == nullptr || m->nome == nullptr) return 0;
+  // An empty name is no name: its JSON object would carry no "n".
+  if (l == nullptr || !YVERSMOD_tem_nome(m)) return 0;
   std::lock_guard<std::mutex> trava(l->trava);
   YVERSLIST::No* n = &l->primeiro;
   for (;;) {

@@ -130,7 +130,8 @@ void YVERSLIST_destroi(YVERSLIST* l);
 
 /* Inserts the entry in case-blind name order; an entry of the same name
    (case-blind) is freed and replaced. 1 inserted: the list owns the entry;
-   0 without a name, for a null list or on no memory: the caller keeps it. */
+   0 without a name (unset or empty), for a null list or on no memory: the
+   caller keeps it. */
 int YVERSLIST_inseriu_um(YVERSLIST* l, YVERSMOD* m);
 
 /* The changed mark (1 after an insertion or an entry found outdated);

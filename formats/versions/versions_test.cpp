@@ -157,6 +157,9 @@ TEST(Versions, ListOrderAndReplacement) {
   YVERSMOD* sem = YVERSMOD_cria();
   EXPECT_EQ(YVERSLIST_inseriu_um(l, sem), 0);  // the caller keeps it
   YVERSMOD_destroi(sem);
+  YVERSMOD* vazio = entrada("", "1");
+  EXPECT_EQ(YVERSLIST_inseriu_um(l, vazio), 0);
+  YVERSMOD_destroi(vazio);
   EXPECT_EQ(YVERSLIST_mudou(l, 0), 0u);
 
   // A walk stops at the first non-zero answer, counting that entry.
