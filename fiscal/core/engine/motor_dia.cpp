@@ -290,7 +290,8 @@ int motor_cmd_horario_verao() {
   if (a[0] == '1' && a[1] == '\0')
     falhou = motor_entra_horario_verao();
   else if (a[0] == '0' && a[1] == '\0')
-    falhou = motor_sai_horario_verao();
+    // Already off is off: only a flag file that stays is a failure.
+    falhou = motor_arq_existe(motor_ctx.diretorio_carregado, MOTOR_ARQ_VERAO) ? motor_sai_horario_verao() : 0;
   else
     return MOTOR_ARGUMENTO_INVALIDO;
   return falhou ? MOTOR_NAO_PERMITIDO : MOTOR_OK;

@@ -368,6 +368,7 @@ TEST_F(MotorDia, ClockCorrection) {
   EXPECT_EQ(cmd(0x63, "15122026120000"), MOTOR_OK);
   intervencao(false);
   EXPECT_EQ(cmd(0x5C, "2"), MOTOR_ARGUMENTO_INVALIDO);
+  EXPECT_EQ(cmd(0x5C, "0"), MOTOR_OK);  // already off
   ASSERT_EQ(cmd(0x5C, "1"), MOTOR_OK);
   EXPECT_TRUE(motor_arq_existe("ecf", MOTOR_ARQ_VERAO));
   ASSERT_EQ(cmd(0x5C, "0"), MOTOR_OK);
