@@ -149,6 +149,12 @@ int le_nome(char* dst, int endereco, int n) {
   return ECFIF_OK;
 }
 
+// Only the last four digits of an address go out, so a large index wraps
+// there instead of overflowing.
+int endereco_de(int base, int passo, int n) {
+  return static_cast<int>((base + static_cast<long long>(passo) * n) % 10000);
+}
+
 // Kept for the redirecting options; nothing reads it.
 int g_redirecionador_opcoes = 0;
 
@@ -183,9 +189,15 @@ int ECFIF_pega_configuracao(void) {
   return resultado;
 }
 
-int ECFIF_le_forma_de_pagamento(int n, char* nome) { return le_nome(nome, 372 + 16 * n, 16); }
+int ECFIF_le_forma_de_pagamento(int n, char* nome) {
+  if (n < 0) return ECFIF_ERRO_ARGUMENTO;
+  return le_nome(nome, endereco_de(372, 16, n), 16);
+}
 
-int ECFIF_le_cnf(int n, char* registro) { return le_nome(registro, 32 + 17 * n, 17); }
+int ECFIF_le_cnf(int n, char* registro) {
+  if (n < 0) return ECFIF_ERRO_ARGUMENTO;
+  return le_nome(registro, endereco_de(32, 17, n), 17);
+}
 
 int ECFIF_tratou_argumento(const char* opcao) { return frontend::transporte().tratou_argumento(opcao); }
 

@@ -3,6 +3,7 @@
 // names of payment forms and document types; the start options.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -205,6 +206,21 @@ TEST_F(Frontend, PaymentFormAndDocumentTypeNames) {
   EXPECT_EQ(ECFIF_le_forma_de_pagamento(1, nome), 19);
   EXPECT_STREQ(nome, "untouched");
   EXPECT_EQ(ECFIF_le_cnf(1, nullptr), 2);
+}
+
+// A negative index is refused without a read; a huge one sends the last four
+// digits of its address instead of overflowing.
+TEST_F(Frontend, NameIndexesOutOfRange) {
+  char nome[17] = "untouched";
+  char tipo[18] = "untouched";
+  EXPECT_EQ(ECFIF_le_forma_de_pagamento(-1, nome), 2);
+  EXPECT_EQ(ECFIF_le_cnf(-3, tipo), 2);
+  EXPECT_TRUE(t.enviados.empty());
+  EXPECT_STREQ(nome, "untouched");
+  t.roteiro(0x50, "*", {{0, "X"}});
+  EXPECT_EQ(ECFIF_le_forma_de_pagamento(INT_MAX, nome), 0);
+  EXPECT_EQ(ECFIF_le_cnf(INT_MAX, tipo), 0);
+  EXPECT_EQ(leituras(t), (std::vector<std::string>{"872416", "203117"}));
 }
 
 // Only the redirecting option is taken; the shared options are not.

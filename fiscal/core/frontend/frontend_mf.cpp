@@ -196,7 +196,10 @@ int le_contribuinte(int slot, const ECFIF_configuracao& cfg, int max_linhas, Con
   if (le_contribuinte(slot, kCampoCro) == ECFIF_OK) {
     c.cro_inicio = bcd4(0);
     c.cro_fim = ECFIF_X_conv_bcd4(cfg.cro);
-    if (le_contribuinte(slot + 1, kCampoCro) == ECFIF_OK) c.cro_fim = bcd4(0);
+    // Two digits of the slot go out; the next slot is taken there, so that no
+    // slot number overflows.
+    if (le_contribuinte(static_cast<int>((static_cast<long long>(slot) + 1) % 100), kCampoCro) == ECFIF_OK)
+      c.cro_fim = bcd4(0);
     c.cro_valido = true;
   }
   if (le_contribuinte(slot, kCampoTotal) == ECFIF_OK) {

@@ -2,6 +2,7 @@
 // scripted transport.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -58,6 +59,20 @@ void impressora(frontend_teste::TransporteTeste& t, int maior, int menor, const 
 }
 
 const std::string kGt("\x00\x00\x00\x00\x00\x12\x34\x56", 8);
+
+// The next taxpayer's start counter is asked of the slot after the last
+// one's two digits, without overflowing on the largest slot number.
+TEST_F(Frontend, TaxpayerRecordOfTheLargestSlot) {
+  ECFIF_configuracao cfg{};
+  ECFIF_X_usuario u;
+  EXPECT_EQ(ECFIF_X_traz_usuario(INT_MAX, &u, &cfg), ECFIF_OK);
+  std::vector<std::string> v;
+  for (const auto& e : t.de(0x58)) v.push_back(e.texto);
+  ASSERT_GE(v.size(), 3u);
+  EXPECT_EQ(v[0], "4799");
+  EXPECT_EQ(v[1], "4798");
+  EXPECT_EQ(v[2], "4898");
+}
 
 TEST_F(Frontend, TaxpayerRecord) {
   t.roteiro(0x58, "0199", {Resposta(0, std::string{bcd(1), bcd(2), bcd(3), bcd(0), bcd(7)})});

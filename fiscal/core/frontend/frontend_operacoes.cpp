@@ -154,8 +154,11 @@ int ECFIF_pagamento(const char* texto) { return ECFIF_exec_argum(0x69, texto); }
 int ECFIF_troco(const char* texto) { return ECFIF_exec_argum(0x6A, texto); }
 int ECFIF_publicit(int linha, const char* texto) { return numero_e_texto(0x6F, linha, 2, texto); }
 
-int ECFIF_texto_avulso(int posicao, const char* texto) {
+int ECFIF_texto_avulso(int posicao_inicial, const char* texto) {
   if (texto == nullptr) return ECFIF_OK;
+  // Only four digits of the position go out; kept wide so that advancing
+  // over the text never overflows.
+  long long posicao = posicao_inicial;
   const char* p = texto;
   while (*p != '\0') {
     while (*p == ' ') {
@@ -170,7 +173,7 @@ int ECFIF_texto_avulso(int posicao, const char* texto) {
     }
     if (ultimo >= 0) {
       char t[4 + kPedacoAvulso + 1];
-      char* q = frontend::digitos(t, posicao, 4);
+      char* q = frontend::digitos(t, static_cast<int>(posicao % 10000), 4);
       std::memcpy(q, p, static_cast<std::size_t>(ultimo + 1));
       q[ultimo + 1] = '\0';
       int resultado = ECFIF_exec_argum(0x61, t);
@@ -248,7 +251,9 @@ int ECFIF_desc_item_pos(int item, const char* valor) {
   // The frame takes no more than 203 characters, so a longer text is cut
   // here and refused there.
   char t[4 + 40 + 256 + 256];
-  char* p = frontend::digitos(t, item - 1, 4);
+  // Only four digits of the position go out; computed wide so that no item
+  // number overflows.
+  char* p = frontend::digitos(t, static_cast<int>((static_cast<long long>(item) - 1) % 10000), 4);
   std::snprintf(p, sizeof t - 4, "%s%*.*s", rotulo, largura > 0 ? largura : 0, 255, valor);
   return ECFIF_exec_argum(0x78, t);
 }

@@ -2,6 +2,7 @@
 // them and the fixed answers.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -243,6 +244,18 @@ TEST_F(Frontend, ItemDiscountByPosition) {
   std::string longo(30, '9');
   EXPECT_EQ(ECFIF_desc_item_pos(3, longo.c_str()), 0);
   EXPECT_EQ(t.de(0x78).at(1).texto, "0002" + rotulo + longo);
+}
+
+// Positions near the int limits send their last four digits; advancing over
+// the text or stepping back one item never overflows.
+TEST_F(Frontend, PositionsNearTheIntLimits) {
+  EXPECT_EQ(ECFIF_texto_avulso(INT_MAX - 1, "   AB"), 0);
+  EXPECT_EQ(t.de(0x61).at(0).texto, "3649AB");
+  t.roteiro(0x30, "*", {{0, frontend_teste::versao(4, 0, 1, 40)}});
+  ASSERT_EQ(ECFIF_pega_configuracao(), 0);
+  ECFIF_cfg.capacidades |= 0x20;
+  EXPECT_EQ(ECFIF_desc_item_pos(INT_MIN, "1,00"), 0);
+  EXPECT_EQ(t.de(0x78).at(0).texto.substr(0, 4), "3649");
 }
 
 TEST_F(Frontend, FixedAnswers) {
