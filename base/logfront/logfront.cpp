@@ -46,6 +46,9 @@ bool g_saida_registrada = false;
 // atexit from a shared library runs when the process ends or the library is
 // unloaded, whichever comes first.
 void desinstala_na_saida() {
+  // A handler has run once: a line logged later in the exit (by another
+  // library's handler) installs again and needs a handler of its own.
+  g_saida_registrada = false;
   if (!g_instalado) return;
   GENLOG_desinstala(&g_registro);
   g_instalado = 0;

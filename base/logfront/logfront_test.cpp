@@ -127,3 +127,26 @@ TEST_F(Logfront, ExitUninstalls) {
                      linha("no filho", t) + linha("FPLOG fechado{T}.", t) + linha("FPLOG desinstalado{T}.", t),
                  inicio);
 }
+
+// A line logged by another exit handler after the channel was uninstalled
+// installs it again, and that installation is uninstalled in turn.
+TEST_F(Logfront, LineAfterTheExitUninstallIsUninstalledAgain) {
+  pid_t filho = ::fork();
+  ASSERT_GE(filho, 0);
+  if (filho == 0) {
+    // Registered before the channel's handler, so it runs after it.
+    std::atexit([] { FPLOG_print("tarde"); });
+    FPLOG_print("no filho");
+    std::exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(filho, &status, 0), filho);
+  ASSERT_TRUE(WIFEXITED(status));
+  const std::string t = std::to_string(filho);
+  const std::string fim = linha("FPLOG fechado{T}.", t) + linha("FPLOG desinstalado{T}.", t);
+  expect_arquivo(base + "//LOG_ECF/20261214.YL1",
+                 abertura("FPLOG", "~$|FPLOG|66|0|9|0|102400|26|12|10|", t) + linha("FPLOG_modo=0.", t) +
+                     linha("no filho", t) + fim + "\r\nAKU " + t + " FPLOG aberto(lnx){T}.\r\n" +
+                     linha("FPLOG_modo=0.", t) + linha("tarde", t) + fim,
+                 inicio);
+}
