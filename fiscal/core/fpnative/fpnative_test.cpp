@@ -338,6 +338,18 @@ TEST_F(Troca, PedidoNaoRetirado) {
   EXPECT_LT(relogio_.elapsed_us() - inicio, 17'000'000);
 }
 
+// Null buffers and headers answer instead of being written through.
+TEST(TrocaNula, ArgumentosNulos) {
+  EXPECT_EQ(ECFARQ_monta_nome("d", 1, nullptr), nullptr);
+  unsigned char cab[8] = {};
+  unsigned char dados[4];
+  // A valid answer waiting: without a request header there is nothing to
+  // match it against.
+  yvtest::write_file("QQQQ0020.XXX", mensagem(1, 0, "ok"));
+  EXPECT_EQ(ECFARQ_espera_msg("", 22, 20, nullptr, cab, dados, 4, nullptr, 0), ECFIF_TEMPO_ESGOTADO);
+  EXPECT_EQ(ECFARQ_espera_msg("", 22, 20, cab, nullptr, dados, 4, nullptr, 0), ECFIF_TEMPO_ESGOTADO);
+}
+
 // Options: a directory of 256 characters or more is not taken; other options
 // are not this build's.
 TEST(Opcoes, DoNativo) {

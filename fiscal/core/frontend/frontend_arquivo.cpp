@@ -114,6 +114,7 @@ extern "C" {
 int32_t* ECFARQ_aponta_retardo_inexist(void) { return &ECFARQ_retardo_inexist; }
 
 char* ECFARQ_monta_nome(const char* diretorio, int numero, char* caminho) {
+  if (caminho == nullptr) return nullptr;
   const char* d = diretorio != nullptr ? diretorio : "";
   std::size_t n = std::strlen(d);
   const char* barra = n > 0 && d[n - 1] != '/' ? "/" : "";
@@ -196,6 +197,8 @@ int ECFARQ_recebeu_msg(const char* final, const char* entrada, unsigned char cab
 int ECFARQ_espera_msg(const char* diretorio, int num_final, int num_entrada, const unsigned char pedido[8],
                       unsigned char resposta[8], unsigned char* dados, int capacidade, ECFARQ_escalador_t escalador,
                       int segundos) {
+  // Without the headers no answer can ever be matched.
+  if (pedido == nullptr || resposta == nullptr) return ECFIF_TEMPO_ESGOTADO;
   char final[ECFARQ_TAM_CAMINHO];
   char entrada[ECFARQ_TAM_CAMINHO];
   ECFARQ_monta_nome(diretorio, num_final, final);

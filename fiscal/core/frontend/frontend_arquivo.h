@@ -67,13 +67,14 @@ int ECFARQ_recebeu_msg(const char* final, const char* entrada, unsigned char cab
 
 /* Waits up to segundos for message num_entrada (read through num_final)
    whose sequence (byte 1) is that of pedido; others are discarded. 0 with
-   the answer in resposta and dados, or 37. */
+   the answer in resposta and dados, or 37 (at once when pedido or resposta
+   is null). */
 int ECFARQ_espera_msg(const char* diretorio, int num_final, int num_entrada, const unsigned char pedido[8],
                       unsigned char resposta[8], unsigned char* dados, int capacidade, ECFARQ_escalador_t escalador,
                       int segundos);
 
 /* Writes the path of file numero into caminho (ECFARQ_TAM_CAMINHO bytes;
-   cut there) and answers caminho. */
+   cut there) and answers caminho; null when caminho is null. */
 char* ECFARQ_monta_nome(const char* diretorio, int numero, char* caminho);
 
 /* 1 when file numero exists, else 0. */
