@@ -12,7 +12,7 @@
 namespace {
 
 // A list ends at width 0; a negative width cannot be a field either.
-bool is_field(const YBTFIELD_campo* f) { return f->largura > 0; }
+bool is_field(const YBTFIELD_campo* f) { return f != nullptr && f->largura > 0; }
 
 template <bool Big>
 unsigned char mask_of(int n) {
@@ -21,11 +21,13 @@ unsigned char mask_of(int n) {
 
 template <bool Big>
 bool test_bit(const void* bits, int n) {
+  if (bits == nullptr) return false;
   return (static_cast<const unsigned char*>(bits)[n / 8] & mask_of<Big>(n)) != 0;
 }
 
 template <bool Big>
 unsigned char* set_bit(void* bits, int n, bool on) {
+  if (bits == nullptr) return nullptr;
   unsigned char* p = static_cast<unsigned char*>(bits) + n / 8;
   if (on) {
     *p = static_cast<unsigned char>(*p | mask_of<Big>(n));
@@ -44,17 +46,20 @@ int position(int start, int width, int i) {
 
 template <bool Big>
 void put_field(const void* value, void* bits, int start, int width) {
+  if (value == nullptr || bits == nullptr) return;
   const auto* v = static_cast<const unsigned char*>(value);
   for (int i = 0; i < width; ++i) set_bit<Big>(bits, position<Big>(start, width, i), (v[i / 8] >> (i % 8)) & 1);
 }
 
 template <bool Big>
 void get_field(void* value, const void* bits, int start, int width) {
+  if (value == nullptr || bits == nullptr) return;
   for (int i = 0; i < width; ++i) set_bit<false>(value, i, test_bit<Big>(bits, position<Big>(start, width, i)));
 }
 
 template <bool Big>
 void pack(void* bits, const YBTFIELD_campo* list, const void* record) {
+  if (bits == nullptr || record == nullptr) return;
   int start = 0;
   for (; is_field(list); start += list->largura, ++list)
     put_field<Big>(static_cast<const unsigned char*>(record) + list->deslocamento, bits, start, list->largura);
@@ -62,6 +67,7 @@ void pack(void* bits, const YBTFIELD_campo* list, const void* record) {
 
 template <bool Big>
 void unpack(void* record, const void* bits, const YBTFIELD_campo* list) {
+  if (bits == nullptr || record == nullptr) return;
   int start = 0;
   for (; is_field(list); start += list->largura, ++list)
     get_field<Big>(static_cast<unsigned char*>(record) + list->deslocamento, bits, start, list->largura);

@@ -7,7 +7,8 @@
    significant bit first, as serial protocols and tag memories lay them out.
    Bit n lies in byte n / 8. Sizes are not checked: the caller sizes the bit
    string by YBTFIELD_total_de_bytes and the record by its fields; bit numbers
-   are non-negative.
+   are non-negative. A null bit string, record or list makes an operation do
+   nothing (a test answers 0, a bit setter null).
    TABBOOL is a lazily allocated array of flags over an index range with a
    default answer. */
 #ifndef YV_BITFIELD_H

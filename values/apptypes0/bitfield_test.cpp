@@ -157,3 +157,27 @@ TEST(Tabbool, DefaultsAndWrites) {
   EXPECT_EQ(TABBOOL_testa(&e, 0x7FFFFFFF), 1);
   TABBOOL_destroi(&e);
 }
+
+TEST(Bitfield, NullPointersDoNothing) {
+  unsigned char bits[2] = {0xB5, 0};
+  Rec r{};
+  EXPECT_EQ(YBTFIELD_total_de_bits(nullptr), 0);
+  EXPECT_EQ(YBTFIELD_total_de_bytes(nullptr), 0);
+  YBTFIELD_monta_dados(nullptr, kList, &r);
+  YBTFIELD_monta_dados(bits, kList, nullptr);
+  YBTFIELD_monta_dados(bits, nullptr, &r);
+  YBTFIELD_big_extrai_dados(nullptr, bits, kList);
+  YBTFIELD_extrai_dados(&r, nullptr, kList);
+  YBTFIELD_monta_campo(nullptr, bits, 0, 3);
+  YBTFIELD_big_extrai_campo(&r, nullptr, 0, 3);
+  EXPECT_EQ(bits[0], 0xB5);
+  EXPECT_EQ(r.a, 0);
+  EXPECT_EQ(YBTFIELD_seta_bit(nullptr, 3), nullptr);
+  EXPECT_EQ(YBTFIELD_big_reseta_bit(nullptr, 3), nullptr);
+  EXPECT_EQ(YBTFIELD_testa_bit(nullptr, 3), 0);
+  char s[32] = "x";
+  YBTFIELD_depura_binario(s, sizeof s, bits, nullptr);
+  EXPECT_STREQ(s, "");
+  YBTFIELD_depura_conteudo(s, sizeof s, nullptr, kList);
+  EXPECT_STREQ(s, "[0;3b]=0 [1;5b]=0");
+}

@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "bin.h"
+#include "le_bytes.hpp"
 #include "rtclock.h"
 
 int32_t DATAC_formato = 0;
@@ -27,12 +28,16 @@ constexpr int kDaysInMonth[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31
 constexpr int kMaxYearsSearched = 8;
 constexpr int kMaxYear = 9999;
 
+// A missing date reads as the null date and a missing destination takes
+// nothing, so no operation dereferences a null pointer.
 uint32_t value_of(const DATAC* d) {
+  if (d == nullptr) return 0;
   return static_cast<uint32_t>(d->b[0]) | static_cast<uint32_t>(d->b[1]) << 8 |
          static_cast<uint32_t>(d->b[2]) << 16;
 }
 
 void store(DATAC* d, uint32_t v) {
+  if (d == nullptr) return;
   d->b[0] = static_cast<unsigned char>(v);
   d->b[1] = static_cast<unsigned char>(v >> 8);
   d->b[2] = static_cast<unsigned char>(v >> 16);
@@ -107,6 +112,7 @@ void move_months(DATAC* dt, int n, bool inside) {
 }
 
 unsigned horac_value(const HORAC* h) {
+  if (h == nullptr) return 0;
   const auto* p = reinterpret_cast<const unsigned char*>(h);
   return static_cast<unsigned>(p[0]) | static_cast<unsigned>(p[1]) << 8;
 }
@@ -117,6 +123,7 @@ unsigned four(int v) { return static_cast<unsigned>(v) % 10000; }
 // Searches year by year from the reference's year (step 1 forward, -1
 // backward) while the built date lies on the wrong side of the reference.
 int search_ddmm(DATAC* dst, const DATAC* ref, int ddmm, int step) {
+  if (dst == nullptr || ref == nullptr) return 0;
   int y = DATAC_ano1(ref);
   int c = 0;
   for (int i = 0; i <= kMaxYearsSearched; ++i, y += step) {
@@ -204,6 +211,7 @@ int DATAC_ddmmaa_igual(const DATAC* d, long n) {
 }
 
 char* DATAC_edita_1sep(char* texto, const DATAC* d, char sep, int flags) {
+  if (texto == nullptr) return texto;
   Ymd p = parts(d);
   if (flags & 1) {
     std::snprintf(texto, 11, "%02u%c%02u%c%04u", two(p.d), sep, two(p.m), sep, four(p.y));
@@ -218,10 +226,11 @@ char* DATAC_edita(char* texto, const DATAC* d) { return DATAC_edita_sep(texto, d
 char* DATAC_edita4(char* texto, const DATAC* d) { return DATAC_edita_1sep(texto, d, '/', 1); }
 
 char* DATAC_dtoa(char* texto, const DATAC* d) {
+  if (texto == nullptr) return texto;
   uint32_t v = value_of(d);
   if (!(v & kPacked)) {
     BIN8 b{};
-    for (int i = 0; i < 3; ++i) b.b[i] = d->b[i];
+    yv::le::put(b.b, 3, v);
     _8btoa(&b, texto, 6);
   } else {
     Ymd p = parts(d);
@@ -231,6 +240,7 @@ char* DATAC_dtoa(char* texto, const DATAC* d) {
 }
 
 char* DATAC_dtoa_DDMMAAAA(char* texto, const DATAC* d) {
+  if (texto == nullptr) return texto;
   Ymd p = parts(d);
   std::snprintf(texto, 9, "%02u%02u%04u", two(p.d), two(p.m), four(p.y));
   return texto;
@@ -260,6 +270,7 @@ DATAC* DATAC_atod_DDMMAAAA(DATAC* dst, const char* texto) {
 }
 
 int DATAC_converteu_formato(DATAC* d, int alvo) {
+  if (d == nullptr) return 0;
   bool packed = (value_of(d) & kPacked) != 0;
   if ((alvo != DATAC_DECIMAL && alvo != DATAC_EMPACOTADA) || packed == (alvo == DATAC_EMPACOTADA)) return 0;
   Ymd p = parts(d);
@@ -336,6 +347,7 @@ int HORAC_valida(const HORAC* h) {
 }
 
 char* HORAC_edita_sep(char* texto, const HORAC* h, int sep) {
+  if (texto == nullptr) return texto;
   unsigned v = horac_value(h);
   std::snprintf(texto, 6, "%2u%c%02u", v / 100 % 100, static_cast<char>(sep), v % 100);
   return texto;
@@ -343,9 +355,12 @@ char* HORAC_edita_sep(char* texto, const HORAC* h, int sep) {
 
 char* HORAC_edita(char* texto, const HORAC* h) { return HORAC_edita_sep(texto, h, ':'); }
 
-int HHMMSS_valida(const HHMMSS* h) { return h->hora < 24 && h->minuto < 60 && h->segundo < 60 ? 1 : 0; }
+int HHMMSS_valida(const HHMMSS* h) { return h != nullptr && h->hora < 24 && h->minuto < 60 && h->segundo < 60 ? 1 : 0; }
 
 char* HHMMSS_edita_sep(char* texto, const HHMMSS* h, int sep, int flags) {
+  if (texto == nullptr) return texto;
+  const HHMMSS zero{};
+  if (h == nullptr) h = &zero;
   if (flags & 1) {
     std::snprintf(texto, 6, "%2u%c%02u", two(h->hora), static_cast<char>(sep), two(h->minuto));
   } else {

@@ -9,7 +9,9 @@
    bit 21 also set a repeated-digit marker date (99/99/9999 and the like).
    The calendar counts every year divisible by 4 as leap.
    Nothing allocates; texts go into caller buffers. Reentrant apart from the
-   process-wide DATAC_formato. */
+   process-wide DATAC_formato. A null date reads as the null date (and a null
+   time as 00:00:00); a null destination or text is left alone and the
+   operation answers it (null) or 0. */
 #ifndef YV_DATAC_H
 #define YV_DATAC_H
 

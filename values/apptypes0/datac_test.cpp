@@ -346,3 +346,35 @@ TEST(Hhmmss, ChecksAndEdits) {
   HHMMSS wild{255, 255, 255};
   EXPECT_STREQ(HHMMSS_edita(s, &wild), "55:55:55");
 }
+
+TEST(Datac, NullPointersReadAsTheNullDateAndWriteNothing) {
+  DATAC d;
+  DATAC_fmt_monta(&d, 0, 25, 12, 1999);
+  EXPECT_EQ(DATAC_fmt_monta(nullptr, 1, 25, 12, 1999), nullptr);
+  EXPECT_EQ(DATAC_dia(nullptr), 0);
+  EXPECT_EQ(DATAC_ano1(nullptr), 0);
+  EXPECT_EQ(DATAC_nao_zero(nullptr), 0);
+  EXPECT_EQ(DATAC_valida(nullptr), 0);
+  EXPECT_EQ(DATAC_compara(nullptr, &d), -1);
+  EXPECT_EQ(DATAC_ulong(nullptr), 0u);
+  EXPECT_EQ(DATAC_converteu_formato(nullptr, 1), 0);
+  EXPECT_EQ(DATAC_proximo_ddmm(nullptr, &d, 2512), 0);
+  EXPECT_EQ(DATAC_ultimo_ddmm(&d, nullptr, 2512), 0);
+  EXPECT_EQ(DATAC_edita(nullptr, &d), nullptr);
+  EXPECT_EQ(DATAC_edita4(nullptr, &d), nullptr);
+  EXPECT_EQ(DATAC_dtoa(nullptr, &d), nullptr);
+  EXPECT_EQ(DATAC_dtoa_DDMMAAAA(nullptr, &d), nullptr);
+  EXPECT_EQ(DATAC_atod(nullptr, "251299"), nullptr);
+  DATAC_avanca_dias(nullptr, 1);
+  DATAC_avanca_meses(nullptr, 1);
+  EXPECT_EQ(DATAC_de_yuliano(nullptr, 10), nullptr);
+  char s[16];
+  EXPECT_STREQ(DATAC_edita(s, nullptr), "00/00/00");
+  EXPECT_STREQ(DATAC_dtoa(s, nullptr), "000000");
+  EXPECT_EQ(HORAC_valida(nullptr), 1);
+  EXPECT_EQ(HORAC_edita(nullptr, nullptr), nullptr);
+  EXPECT_STREQ(HORAC_edita(s, nullptr), " 0:00");
+  EXPECT_EQ(HHMMSS_valida(nullptr), 0);
+  EXPECT_EQ(HHMMSS_edita(nullptr, nullptr), nullptr);
+  EXPECT_STREQ(HHMMSS_edita(s, nullptr), " 0:00:00");
+}

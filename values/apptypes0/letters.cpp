@@ -97,6 +97,7 @@ void YGUID_prepara(YGUID_gerador* g, const void* no, int len) {
 }
 
 const char* YGUID_proximo(YGUID_gerador* g) {
+  if (g == nullptr) return "";
   if (++g->contador == 0) {
     YGUID_prepara(g, g->no, 6);
   } else {
@@ -105,9 +106,10 @@ const char* YGUID_proximo(YGUID_gerador* g) {
   return g->texto;
 }
 
-const char* YGUID_atual(const YGUID_gerador* g) { return g->texto; }
+const char* YGUID_atual(const YGUID_gerador* g) { return g != nullptr ? g->texto : ""; }
 
 void YGUID_gera(unsigned char dst[16]) {
+  if (dst == nullptr) return;
   char line[64];
   if (read_kernel_uuid(line, sizeof line)) {
     YGUID_parse(dst, line);
@@ -124,6 +126,7 @@ void YGUID_gera(unsigned char dst[16]) {
 }
 
 void YGUID_parse(unsigned char dst[16], const char* texto) {
+  if (dst == nullptr) return;
   std::memset(dst, 0, 16);
   int got = 0;
   for (const char* p = texto; p != nullptr && *p != '\0' && got < 32; ++p) {
@@ -135,6 +138,9 @@ void YGUID_parse(unsigned char dst[16], const char* texto) {
 }
 
 void YGUID_string(char* dst, const unsigned char bytes[16], int opcoes) {
+  if (dst == nullptr) return;
+  const unsigned char zeros[16] = {};
+  if (bytes == nullptr) bytes = zeros;
   const char* digits = (opcoes & YGUID_MAIUSCULAS) ? "0123456789ABCDEF" : "0123456789abcdef";
   char* p = dst;
   if (opcoes & YGUID_CHAVES) *p++ = '{';
@@ -148,6 +154,7 @@ void YGUID_string(char* dst, const unsigned char bytes[16], int opcoes) {
 }
 
 char* URLENCOD_codifica(char* dst, const char* src) {
+  if (dst == nullptr) return dst;
   static const char kHex[] = "0123456789ABCDEF";
   char* p = dst;
   for (const char* s = src; s != nullptr && *s != '\0'; ++s) {
@@ -165,6 +172,7 @@ char* URLENCOD_codifica(char* dst, const char* src) {
 }
 
 char* URLENCOD_decodifica(char* dst, const char* src) {
+  if (dst == nullptr) return dst;
   char* p = dst;
   const char* s = src;
   while (s != nullptr && *s != '\0') {

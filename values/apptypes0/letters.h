@@ -2,7 +2,9 @@
    small number in a record byte), GUIDs (a generator of identifiers from the
    start time, a caller's node and a counter; random GUIDs from the kernel;
    16-byte and text forms) and the percent-encoding of RFC 3986.
-   Everything works on caller memory and allocates nothing. */
+   Everything works on caller memory and allocates nothing. A null destination
+   makes an operation do nothing (the GUID texts then answer ""); null
+   sources read as empty texts or zero bytes. */
 #ifndef YV_LETTERS_H
 #define YV_LETTERS_H
 

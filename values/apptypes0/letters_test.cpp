@@ -186,3 +186,17 @@ TEST(Urlencod, RoundTripOfEveryByte) {
   URLENCOD_decodifica(dec, enc);
   EXPECT_STREQ(dec, src);
 }
+
+TEST(Guid, NullPointersDoNothing) {
+  EXPECT_STREQ(YGUID_proximo(nullptr), "");
+  EXPECT_STREQ(YGUID_atual(nullptr), "");
+  YGUID_prepara(nullptr, "\1", 1);
+  YGUID_gera(nullptr);
+  YGUID_parse(nullptr, "0a1b");
+  YGUID_string(nullptr, nullptr, 5);
+  char s[40];
+  YGUID_string(s, nullptr, 0);
+  EXPECT_STREQ(s, "00000000000000000000000000000000");
+  EXPECT_EQ(URLENCOD_codifica(nullptr, "a b"), nullptr);
+  EXPECT_EQ(URLENCOD_decodifica(nullptr, "a%20b"), nullptr);
+}

@@ -12,12 +12,14 @@ int bcd(unsigned char b) { return (b >> 4) * 10 + (b & 0x0F); }
 extern "C" {
 
 DATAC* DATAC_le(DATAC* dst) {
+  if (dst == nullptr) return dst;
   unsigned char r[6];
   RTCLOCK_le(r);
   return DATAC_monta(dst, bcd(r[0]), bcd(r[1]), RTCLOCK_ano_com_quatro(bcd(r[2])));
 }
 
 HORAC* HORAC_le(HORAC* dst) {
+  if (dst == nullptr) return dst;
   unsigned char r[6];
   RTCLOCK_le(r);
   unsigned v = static_cast<unsigned>(bcd(r[3]) * 100 + bcd(r[4]));
@@ -29,6 +31,7 @@ HORAC* HORAC_le(HORAC* dst) {
 }
 
 HHMMSS* HHMMSS_le(HHMMSS* dst) {
+  if (dst == nullptr) return dst;
   unsigned char r[6];
   RTCLOCK_le(r);
   dst->hora = static_cast<unsigned char>(bcd(r[3]));

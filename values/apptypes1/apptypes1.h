@@ -12,7 +12,8 @@ extern "C" {
 #endif
 #pragma GCC visibility push(default)
 
-/* Today's date, built in DATAC_formato. Answers dst. */
+/* Today's date, built in DATAC_formato. Answers dst (a null dst is left
+   alone, as by the two readers below). */
 DATAC* DATAC_le(DATAC* dst);
 
 /* The time now as hour * 100 + minute. Answers dst. */

@@ -40,3 +40,10 @@ TEST(Apptypes1, ReadsTheClock) {
   EXPECT_EQ(h, 2359);
   yvtest::fakeclock_clear();
 }
+
+TEST(Apptypes1, NullDestinationsAreLeftAlone) {
+  yvtest::fakeclock_set(29, 2, 2024, 9, 5, 7);
+  EXPECT_EQ(DATAC_le(nullptr), nullptr);
+  EXPECT_EQ(HORAC_le(nullptr), nullptr);
+  EXPECT_EQ(HHMMSS_le(nullptr), nullptr);
+}

@@ -21,8 +21,9 @@ char tag(int n) { return static_cast<char>('p' + n); }
 extern "C" {
 
 char* BINWORDS_codifica(char* dst, const void* bloco, int len, const char* prefixo) {
+  if (dst == nullptr) return dst;
   dst[0] = '\0';
-  if (len < 1 || len > kBlock) return dst;
+  if (len < 1 || len > kBlock || bloco == nullptr) return dst;
   unsigned char block[kBlock] = {};
   std::memcpy(block, bloco, static_cast<std::size_t>(len));
   int count = 0;
@@ -46,7 +47,7 @@ char* BINWORDS_codifica(char* dst, const void* bloco, int len, const char* prefi
 }
 
 int BINWORDS_extraiu(void* dst, int len, const char* texto, const char* prefixo) {
-  if (len < 1 || len > kBlock || texto == nullptr) return 0;
+  if (dst == nullptr || len < 1 || len > kBlock || texto == nullptr) return 0;
   const char* prefix = prefixo != nullptr ? prefixo : kDefaultPrefix;
   std::size_t plen = std::strlen(prefix);
   if (std::strncmp(texto, prefix, plen) != 0) return 0;

@@ -14,13 +14,14 @@ extern "C" {
 #pragma GCC visibility push(default)
 
 /* Writes the text of the first len bytes of the block (prefix null for "!_").
-   A len outside 1-40 writes the empty text. dst holds 110 bytes with the
+   A len outside 1-40 or a null block writes the empty text; a null dst is
+   left alone. dst holds 110 bytes with the
    default prefix (the prefix's length + 108 in general). Answers dst. */
 char* BINWORDS_codifica(char* dst, const void* bloco, int len, const char* prefixo);
 
 /* Reads the text and copies the first len bytes of the decoded 40-byte block
    into dst. Answers 1 when the text was well formed, else 0 with dst
-   untouched: a len outside 1-40, another prefix, a bad count tag, a word tag
+   untouched: a null dst or text, a len outside 1-40, another prefix, a bad count tag, a word tag
    out of order, more than 20 digits in a word, the text ending right after a
    tag, or a closing tag other than the count's. What follows the closing tag
    is ignored. */

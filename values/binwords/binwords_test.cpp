@@ -80,3 +80,10 @@ TEST(Binwords, RoundTrips) {
   EXPECT_EQ(back[0], 1);
   EXPECT_EQ(back[7], 0);
 }
+
+TEST(Binwords, NullPointersAnswerWithoutTouchingMemory) {
+  char text[110] = "x";
+  EXPECT_EQ(BINWORDS_codifica(nullptr, "\1", 1, nullptr), nullptr);
+  EXPECT_STREQ(BINWORDS_codifica(text, nullptr, 8, nullptr), "");
+  EXPECT_EQ(BINWORDS_extraiu(nullptr, 8, "!_qp1q", nullptr), 0);
+}

@@ -29,6 +29,7 @@ char* write_unsigned(uint64_t v, char* dst, unsigned base) {
 extern "C" {
 
 char* y64toa(int64_t valor, char* dst) {
+  if (dst == nullptr) return dst;
   if (valor >= 0) return write_unsigned(static_cast<uint64_t>(valor), dst, 10);
   dst[0] = '-';
   // The magnitude in unsigned arithmetic: -INT64_MIN does not fit an int64.

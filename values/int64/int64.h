@@ -12,7 +12,7 @@ extern "C" {
 
 /* Writes the value in decimal: "-" and the magnitude for a negative value
    (INT64_MIN gives "-9223372036854775808"), no leading zeros, "0" for zero.
-   dst holds 22 bytes. Answers dst. */
+   dst holds 22 bytes (a null dst is left alone). Answers dst. */
 char* y64toa(int64_t valor, char* dst);
 
 /* atoll of the text: leading white space, an optional sign and decimal

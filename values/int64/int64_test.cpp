@@ -39,3 +39,5 @@ TEST(Int64, ReadsLikeAtoll) {
   EXPECT_EQ(atoy64(""), 0);
   EXPECT_EQ(atoy64(nullptr), 0);
 }
+
+TEST(Int64, NullDestinationIsLeftAlone) { EXPECT_EQ(y64toa(42, nullptr), nullptr); }
