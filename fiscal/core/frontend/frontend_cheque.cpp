@@ -331,7 +331,8 @@ int cheque_avulso(int versao, const char* fav, const char* cidade, const char* d
   const int k2 = std::max(0, c[kExt2Fim] - c[kExt2Ini]);
   std::size_t corte = texto.size();
   if (texto.size() > static_cast<std::size_t>(k1)) {
-    std::size_t branco = texto.rfind(' ', static_cast<std::size_t>(k1));
+    // The last blank before position k1, so the first line keeps to k1.
+    std::size_t branco = k1 > 0 ? texto.rfind(' ', static_cast<std::size_t>(k1 - 1)) : std::string::npos;
     corte = branco == std::string::npos ? static_cast<std::size_t>(k1) : branco + 1;
   }
   texto.resize(corte + static_cast<std::size_t>(k2), '*');

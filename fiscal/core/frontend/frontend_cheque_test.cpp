@@ -1,9 +1,11 @@
 // Cheque printing on its three paths over the scripted transport.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "extenso.h"
 #include "frontend.h"
 #include "frontend_teste.hpp"
 #include "yvtest.hpp"
@@ -223,6 +225,41 @@ TEST_F(Frontend, ChequeOnTheSlipFromTheLayoutFile) {
   // A field whose last column lies before its first.
   yvtest::write_file("DEFINCHQ.CFG", linha_layout("0001", {{33, 7}, {36, 10}, {38, 40}, {15, 30}, {17, 2}}) + "\n");
   EXPECT_EQ(cheque("150719", "1"), ECFIF_CAMPO_FORA);
+}
+
+// The words split at the last blank before the first field's width: a blank
+// right at that width does not stretch the first line past it.
+TEST_F(Frontend, ChequeOnTheSlipSplitsTheWordsBeforeTheWidth) {
+  char extenso[180];
+  EXTENSO_escreve_valor(extenso, sizeof extenso, "123456");
+  const std::string palavras = extenso;
+  const std::size_t b1 = palavras.find(' ');
+  const std::size_t b2 = palavras.find(' ', b1 + 1);
+  ASSERT_NE(b2, std::string::npos);
+  struct Caso {
+    std::size_t k1;
+    std::string primeira;
+    std::size_t largura;  // the first line as placed, its trailing blank included
+  };
+  // A blank at k1 itself: the line ends just after the blank before it, or
+  // at k1 when there is none.
+  const Caso casos[] = {{b1, palavras.substr(0, b1), b1}, {b2, palavras.substr(0, b1), b1 + 1}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.k1);
+    t.enviados.clear();
+    impressora_slip(t, 1, 0x50);  // 336
+    ECFCHQ_ano_com_4 = 0;
+    // The first words line is line 4, from column 78 - k1 to 78.
+    yvtest::write_file("DEFINCHQ.CFG",
+                       linha_layout("0001", {{12, 0}, {15, 30}, {17, 2}, {19, 3}, {22, static_cast<int>(c.k1) + 2}, {24, 2},
+                                             {26, 5}, {29, 70}, {31, 2}, {33, 7}, {36, 70}, {38, 20}, {40, 9}, {43, 40},
+                                             {45, 30}, {47, 20}, {49, 5}}) +
+                           "\n");
+    ASSERT_EQ(cheque("150719", "1", "123456"), ECFIF_OK);
+    char posicao[8];
+    std::snprintf(posicao, sizeof posicao, "%04d", 3 * 80 + 78 - static_cast<int>(c.largura));
+    EXPECT_TRUE(tem(slip(t), posicao + c.primeira)) << posicao + c.primeira << " in " << ::testing::PrintToString(slip(t));
+  }
 }
 
 TEST_F(Frontend, ChequeOnTheSlipFailures) {
