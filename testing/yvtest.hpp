@@ -2,6 +2,9 @@
 #ifndef YV_TEST_HPP
 #define YV_TEST_HPP
 
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -27,6 +30,29 @@ inline std::string libdir() {
   const char* d = std::getenv("YV_LIBDIR");
   return d != nullptr ? d : ".";
 }
+
+// A library of the library folder loaded by file name, as the POS loads a
+// driver; closed when the object goes. A missing symbol fails the test.
+class Library {
+ public:
+  explicit Library(const std::string& file) : h_(dlopen((libdir() + "/" + file).c_str(), RTLD_NOW | RTLD_LOCAL)) {}
+  ~Library() {
+    if (h_ != nullptr) dlclose(h_);
+  }
+  Library(const Library&) = delete;
+  Library& operator=(const Library&) = delete;
+
+  bool loaded() const { return h_ != nullptr; }
+  template <typename F>
+  F sym(const char* name) const {
+    void* p = h_ != nullptr ? dlsym(h_, name) : nullptr;
+    EXPECT_NE(p, nullptr) << name;
+    return reinterpret_cast<F>(p);
+  }
+
+ private:
+  void* h_;
+};
 
 }  // namespace yvtest
 

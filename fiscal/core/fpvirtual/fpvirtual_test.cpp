@@ -5,6 +5,8 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -20,25 +22,20 @@ class Fpvirtual : public ::testing::Test {
     std::string cmd = std::string(FPSETUP_EXE) +
                       " ecf ECF=0001 FABRICACAO=1234567A \"CABECALHO1=LOJA DE TESTE\" MARCA=YELVANE > setup.txt 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << yvtest::read_file("setup.txt");
-    h = dlopen((yvtest::libdir() + "/libyvfpvirtual.so.u64").c_str(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(h, nullptr) << dlerror();
+    lib = std::make_unique<yvtest::Library>("libyvfpvirtual.so.u64");
+    ASSERT_TRUE(lib->loaded()) << dlerror();
     retornado = f<unsigned char*>("ECFIF_retornado");
     tam = f<int32_t*>("ECFIF_tam_retorno");
   }
-  void TearDown() override {
-    if (h != nullptr) dlclose(h);
-  }
   template <typename F>
   F f(const char* nome) {
-    void* p = dlsym(h, nome);
-    EXPECT_NE(p, nullptr) << nome;
-    return reinterpret_cast<F>(p);
+    return lib->sym<F>(nome);
   }
   int op(const char* nome) { return f<int (*)()>(nome)(); }
   int le_dados(int endereco, int n) { return f<int (*)(int, int)>("ECFIF_le_dados")(endereco, n); }
   int servico(const char* texto) { return f<int (*)(int, const char*)>("ECFIF_exec_argum")(27, texto); }
 
-  void* h = nullptr;
+  std::unique_ptr<yvtest::Library> lib;
   unsigned char* retornado = nullptr;
   int32_t* tam = nullptr;
 };

@@ -3,6 +3,8 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <cstdint>
 #include <string>
 
@@ -13,19 +15,14 @@ namespace {
 class Driver : public ::testing::Test {
  protected:
   void SetUp() override {
-    h = dlopen((yvtest::libdir() + "/libfrontend_testdriver.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(h, nullptr) << dlerror();
-  }
-  void TearDown() override {
-    if (h != nullptr) dlclose(h);
+    lib = std::make_unique<yvtest::Library>("libfrontend_testdriver.so");
+    ASSERT_TRUE(lib->loaded()) << dlerror();
   }
   template <typename F>
   F f(const char* nome) {
-    void* p = dlsym(h, nome);
-    EXPECT_NE(p, nullptr) << nome;
-    return reinterpret_cast<F>(p);
+    return lib->sym<F>(nome);
   }
-  void* h = nullptr;
+  std::unique_ptr<yvtest::Library> lib;
 };
 
 TEST_F(Driver, ExportsOfTheFrontEndWin) {

@@ -3,6 +3,8 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <cstdlib>
 #include <string>
 
@@ -21,20 +23,15 @@ class FrontendVirtual : public ::testing::Test {
     yvtest::write_file("REDIREC.CFG", "LINUX.PATH_SIMULADOR=ecf\n");
     std::string cmd = std::string(FPSETUP_EXE) + " ecf ECF=0001 FABRICACAO=1234567A MARCA=YELVANE > setup.txt 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << yvtest::read_file("setup.txt");
-    h = dlopen((yvtest::libdir() + "/libyvfpvirtual.so.u64").c_str(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(h, nullptr) << dlerror();
-  }
-  void TearDown() override {
-    if (h != nullptr) dlclose(h);
+    lib = std::make_unique<yvtest::Library>("libyvfpvirtual.so.u64");
+    ASSERT_TRUE(lib->loaded()) << dlerror();
   }
   template <typename F>
   F f(const char* nome) {
-    void* p = dlsym(h, nome);
-    EXPECT_NE(p, nullptr) << nome;
-    return reinterpret_cast<F>(p);
+    return lib->sym<F>(nome);
   }
   int op(const char* nome) { return f<int (*)()>(nome)(); }
-  void* h = nullptr;
+  std::unique_ptr<yvtest::Library> lib;
 };
 
 using Put = int (*)(int);
