@@ -1,8 +1,12 @@
 #!/bin/sh
 # Reads "name=dep1,dep2" lines and checks each libyv<name>.so.u64 in the
-# library directory: SONAME equal to the file name, RUNPATH $ORIGIN, and the
-# libyv* needed entries equal to the listed deliverables.
-list=$1; libdir=$2; fail=0
+# library directory: SONAME equal to the file name, RUNPATH $ORIGIN, the
+# libyv* needed entries equal to the listed deliverables, no STB_GNU_UNIQUE
+# symbol (it keeps a library mapped after its last dlclose), and calls to its
+# own functions through the dynamic linker for exactly the names that the
+# interposable list (third argument) gives it.
+list=$1; libdir=$2; interposable=$3; fail=0
+tmp=$(mktemp -d); trap 'rm -rf "$tmp"' EXIT
 while IFS='=' read -r name deps; do
   [ -n "$name" ] || continue
   f="$libdir/libyv$name.so.u64"
@@ -15,5 +19,15 @@ while IFS='=' read -r name deps; do
   if [ "$want" != "$have" ]; then
     echo "$name: needed $(echo $have) but its line lists $(echo $want)"; fail=1
   fi
+  nm -D --defined-only "$f" > "$tmp/syms"
+  unique=$(awk '$2 == "u" {print $3}' "$tmp/syms")
+  [ -z "$unique" ] || { echo "$name: unique symbols keep it loaded: $(echo $unique)"; fail=1; }
+  awk '$2 ~ /^[TWi]$/ {print $3}' "$tmp/syms" | sort -u > "$tmp/funcs"
+  readelf -rW "$f" | awk '/R_X86_64_(JUMP_SLOT|GLOB_DAT|64) / {print $5}' | sed 's/@.*//' | sort -u > "$tmp/called"
+  awk -v n="$name" '!/^#/ && $1 == n {print $2}' "$interposable" | sort -u > "$tmp/listed"
+  through=$(comm -12 "$tmp/funcs" "$tmp/called" | comm -23 - "$tmp/listed")
+  [ -z "$through" ] || { echo "$name: calls its own exports through the dynamic linker: $(echo $through)"; fail=1; }
+  missing=$(comm -23 "$tmp/listed" "$tmp/funcs")
+  [ -z "$missing" ] || { echo "$name: listed as replaceable but not exported: $(echo $missing)"; fail=1; }
 done < "$list"
 exit $fail

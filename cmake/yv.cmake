@@ -1,20 +1,61 @@
 # Build rules shared by every directory: deliverable libraries, plug-ins,
 # stand-ins of outside libraries, tests and benchmarks.
 
-# yv_library(<name> SOURCES ... [LINKS <deliverable names>] [SYSTEM <libs>])
+# The exports that stay replaceable through the dynamic linker, by library
+# (cmake/interposable.txt). Every other call a library makes to its own
+# exports binds locally, so two libraries defining one name (two drivers in one
+# process) each run their own bodies. Exported data always stays preemptible:
+# a program's copy of a variable and the library's must be the same object.
+function(yv_dynamic_list name out)
+  file(STRINGS ${CMAKE_SOURCE_DIR}/cmake/interposable.txt lines REGEX "^[^#]")
+  set(syms "")
+  foreach(l ${lines})
+    string(REGEX MATCHALL "[^ \t]+" w "${l}")
+    list(GET w 0 lib)
+    list(GET w 1 sym)
+    if(lib STREQUAL name)
+      string(APPEND syms "  ${sym};\n")
+    endif()
+  endforeach()
+  if(syms STREQUAL "")
+    set(syms "  yv_nothing_replaceable;\n")
+  endif()
+  set(f ${CMAKE_BINARY_DIR}/dynlist/${name}.list)
+  file(CONFIGURE OUTPUT ${f} CONTENT "{\n${syms}};\n")
+  set(${out} ${f} PARENT_SCOPE)
+endfunction()
+
+# Options every shared library of ours links with: `-z defs` (every symbol
+# found at link time) except where clang's sanitizer runtime lives only in the
+# program, and the binding rule above.
+function(yv_shared_link_options t name)
+  yv_dynamic_list(${name} list)
+  target_link_options(${t} PRIVATE -Wl,--enable-new-dtags
+                      -Wl,--dynamic-list-data -Wl,--dynamic-list=${list})
+  set_property(TARGET ${t} APPEND PROPERTY LINK_DEPENDS ${list})
+  if(NOT (YV_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang"))
+    target_link_options(${t} PRIVATE -Wl,-z,defs)
+  endif()
+endfunction()
+
+# yv_library(<name> SOURCES ... [LINKS <deliverable names>] [SYSTEM <libs>]
+#            [HEADERS <public headers>])
 # Builds libyv<name>.so.u64 (SONAME the same, RUNPATH $ORIGIN). LINKS names
 # the deliverables of its line without the "libyv" prefix, and the needed-
 # library list is exactly that: --no-as-needed keeps every one, and the
-# deliverables check compares the ELF entries against it.
+# deliverables check compares the ELF entries against it. The library is
+# installed into <prefix>/lib with its public headers (by default every *.h
+# of its directory) into <prefix>/include/yv.
 function(yv_library name)
-  cmake_parse_arguments(A "" "" "SOURCES;LINKS;SYSTEM" ${ARGN})
+  cmake_parse_arguments(A "" "" "SOURCES;LINKS;SYSTEM;HEADERS" ${ARGN})
   set(t yv${name})
   add_library(${t} SHARED ${A_SOURCES})
   set_target_properties(${t} PROPERTIES
     PREFIX "lib" OUTPUT_NAME "yv${name}" SUFFIX ".so.u64"
-    BUILD_RPATH "$ORIGIN" INSTALL_RPATH "$ORIGIN" BUILD_RPATH_USE_ORIGIN ON)
+    BUILD_WITH_INSTALL_RPATH ON INSTALL_RPATH "$ORIGIN")
   target_include_directories(${t} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-  target_link_options(${t} PRIVATE -Wl,--no-as-needed -Wl,--enable-new-dtags -Wl,-z,defs)
+  target_link_options(${t} PRIVATE -Wl,--no-as-needed)
+  yv_shared_link_options(${t} ${name})
   target_link_libraries(${t} PRIVATE yvcommon)
   # Linked privately so that a library's own dependencies stay out of its
   # users' needed lists; the headers still reach the users.
@@ -28,17 +69,43 @@ function(yv_library name)
   set_target_properties(${t} PROPERTIES YV_LINKS "${A_LINKS}")
   string(REPLACE ";" "," links "${A_LINKS}")
   set_property(GLOBAL APPEND PROPERTY YV_DELIVERABLES "${name}=${links}")
+  install(TARGETS ${t} LIBRARY DESTINATION lib)
+  if(NOT A_HEADERS)
+    file(GLOB A_HEADERS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  endif()
+  yv_public_headers(${A_HEADERS})
 endfunction()
 
-# A stand-in for a library outside the system: same file naming, no check of
-# its needed list (it imitates a maker's library, not one of ours).
+# yv_public_headers(<files>): installs C headers of the interface into
+# <prefix>/include/yv (for headers of internal libraries that the POS still
+# needs, such as the answer codes of the engine). The installation test
+# compiles each one alone as C11 and as C++17.
+function(yv_public_headers)
+  foreach(h ${ARGN})
+    get_filename_component(abs ${h} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    install(FILES ${abs} DESTINATION include/yv)
+    set_property(GLOBAL APPEND PROPERTY YV_HEADERS ${abs})
+  endforeach()
+endfunction()
+
+# A stand-in for a library outside the system (a maker's library, a device
+# SDK): built for the tests, never installed, never checked as a deliverable.
+#   yv_standin(<name> SOURCES ...)               builds libyv<name>.so.u64
+#   yv_standin(<name> FILE <file> SOURCES ...)   builds <file> with SONAME <file>
+#                                                ("libbemafiscal.so.7"), target yv<name>
+# Either way it lands in the library folder, where the libraries that load it
+# by file name find it through their RUNPATH.
 function(yv_standin name)
-  cmake_parse_arguments(A "" "" "SOURCES;LINKS;SYSTEM" ${ARGN})
+  cmake_parse_arguments(A "" "FILE" "SOURCES;LINKS;SYSTEM" ${ARGN})
   set(t yv${name})
   add_library(${t} SHARED ${A_SOURCES})
-  set_target_properties(${t} PROPERTIES
-    PREFIX "lib" OUTPUT_NAME "yv${name}" SUFFIX ".so.u64"
-    BUILD_RPATH "$ORIGIN" BUILD_RPATH_USE_ORIGIN ON)
+  if(A_FILE)
+    # CMake names the SONAME after the file; keep the whole name as given.
+    set_target_properties(${t} PROPERTIES PREFIX "" OUTPUT_NAME "${A_FILE}" SUFFIX "")
+  else()
+    set_target_properties(${t} PROPERTIES PREFIX "lib" OUTPUT_NAME "yv${name}" SUFFIX ".so.u64")
+  endif()
+  set_target_properties(${t} PROPERTIES BUILD_RPATH "$ORIGIN" BUILD_RPATH_USE_ORIGIN ON)
   target_include_directories(${t} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${t} PRIVATE yvcommon)
   foreach(l ${A_LINKS})
@@ -47,6 +114,7 @@ function(yv_standin name)
   if(A_SYSTEM)
     target_link_libraries(${t} PRIVATE ${A_SYSTEM})
   endif()
+  set_property(GLOBAL APPEND PROPERTY YV_STANDINS ${t})
 endfunction()
 
 # yv_test(<name> SOURCES ... LINKS <targets>)
@@ -133,5 +201,6 @@ function(yv_deliverables_check)
   endforeach()
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/deliverables.txt CONTENT "${spec}")
   add_test(NAME deliverables
-    COMMAND ${CMAKE_SOURCE_DIR}/cmake/check_deliverables.sh ${CMAKE_BINARY_DIR}/deliverables.txt ${YV_LIBDIR})
+    COMMAND ${CMAKE_SOURCE_DIR}/cmake/check_deliverables.sh ${CMAKE_BINARY_DIR}/deliverables.txt ${YV_LIBDIR}
+            ${CMAKE_SOURCE_DIR}/cmake/interposable.txt)
 endfunction()

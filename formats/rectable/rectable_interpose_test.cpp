@@ -1,7 +1,9 @@
-// The library reaches RECTABLE_notifica and, for the read-back of a verified
-// write, RECTABLE_c_le through the dynamic linker: this program's own
-// definitions receive the notices and can spoil a read-back.
+// The library reaches RECTABLE_notifica through the dynamic linker: this
+// program's own definition receives the notices. The read-back of a verified
+// write is spoiled underneath, in the C library's fread that this program
+// replaces, so the record on disk is good and only the comparison fails.
 #include <dlfcn.h>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -31,12 +33,14 @@ extern "C" __attribute__((visibility("default"))) void RECTABLE_notifica(int tab
   g_notices.push_back({tabela, texto});
 }
 
-extern "C" __attribute__((visibility("default"))) int RECTABLE_c_le(RECTABLE_contexto* contexto, int tabela,
-                                                                      int indice, void* buffer, int tam) {
-  using Read = int (*)(RECTABLE_contexto*, int, int, void*, int);
-  static Read real = reinterpret_cast<Read>(::dlsym(RTLD_NEXT, "RECTABLE_c_le"));
-  int r = real(contexto, tabela, indice, buffer, tam);
-  if (r == 0 && g_spoil_reads > 0) {
+extern "C" __attribute__((visibility("default"))) std::size_t fread(void* buffer, std::size_t size, std::size_t n,
+                                                                    FILE* stream) {
+  using Read = std::size_t (*)(void*, std::size_t, std::size_t, FILE*);
+  static Read real = reinterpret_cast<Read>(::dlsym(RTLD_NEXT, "fread"));
+  std::size_t r = real(buffer, size, n, stream);
+  // Only the 8-byte records of these tests; the library reads nothing else
+  // of that size.
+  if (r * size == 8 && g_spoil_reads > 0) {
     --g_spoil_reads;
     static_cast<unsigned char*>(buffer)[0] ^= 0xFF;
   }
