@@ -4,8 +4,11 @@
 # The exports that stay replaceable through the dynamic linker, by library
 # (cmake/interposable.txt). Every other call a library makes to its own
 # exports binds locally, so two libraries defining one name (two drivers in one
-# process) each run their own bodies. Exported data always stays preemptible:
-# a program's copy of a variable and the library's must be the same object.
+# process) each run their own bodies. The exported data of a linked library
+# stays preemptible: a program linked against it may hold a copy of a variable
+# (a copy relocation), and the library must use that one. A plug-in is only
+# reached through dlsym, so its data binds locally as well: two drivers each
+# keep their own reply buffer.
 function(yv_dynamic_list name out)
   file(STRINGS ${CMAKE_SOURCE_DIR}/cmake/interposable.txt lines REGEX "^[^#]")
   set(syms "")
@@ -29,17 +32,22 @@ endfunction()
 # found at link time) except where clang's sanitizer runtime lives only in the
 # program, and the binding rule above.
 function(yv_shared_link_options t name)
+  cmake_parse_arguments(A "PLUGIN" "" "" ${ARGN})
   yv_dynamic_list(${name} list)
-  target_link_options(${t} PRIVATE -Wl,--enable-new-dtags
-                      -Wl,--dynamic-list-data -Wl,--dynamic-list=${list})
+  target_link_options(${t} PRIVATE -Wl,--enable-new-dtags -Wl,--dynamic-list=${list})
+  if(NOT A_PLUGIN)
+    target_link_options(${t} PRIVATE -Wl,--dynamic-list-data)
+  endif()
   set_property(TARGET ${t} APPEND PROPERTY LINK_DEPENDS ${list})
   if(NOT (YV_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang"))
     target_link_options(${t} PRIVATE -Wl,-z,defs)
   endif()
 endfunction()
 
-# yv_library(<name> SOURCES ... [LINKS <deliverable names>] [SYSTEM <libs>]
+# yv_library(<name> [PLUGIN] SOURCES ... [LINKS <deliverable names>] [SYSTEM <libs>]
 #            [HEADERS <public headers>])
+# PLUGIN: a library only ever loaded by file name (its deliverable line says
+# "plug-in"): drivers, emulators, wrappers.
 # Builds libyv<name>.so.u64 (SONAME the same, RUNPATH $ORIGIN). LINKS names
 # the deliverables of its line without the "libyv" prefix, and the needed-
 # library list is exactly that: --no-as-needed keeps every one, and the
@@ -47,7 +55,7 @@ endfunction()
 # installed into <prefix>/lib with its public headers (by default every *.h
 # of its directory) into <prefix>/include/yv.
 function(yv_library name)
-  cmake_parse_arguments(A "" "" "SOURCES;LINKS;SYSTEM;HEADERS" ${ARGN})
+  cmake_parse_arguments(A "PLUGIN" "" "SOURCES;LINKS;SYSTEM;HEADERS" ${ARGN})
   set(t yv${name})
   add_library(${t} SHARED ${A_SOURCES})
   set_target_properties(${t} PROPERTIES
@@ -55,7 +63,11 @@ function(yv_library name)
     BUILD_WITH_INSTALL_RPATH ON INSTALL_RPATH "$ORIGIN")
   target_include_directories(${t} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_options(${t} PRIVATE -Wl,--no-as-needed)
-  yv_shared_link_options(${t} ${name})
+  if(A_PLUGIN)
+    yv_shared_link_options(${t} ${name} PLUGIN)
+  else()
+    yv_shared_link_options(${t} ${name})
+  endif()
   target_link_libraries(${t} PRIVATE yvcommon)
   # Linked privately so that a library's own dependencies stay out of its
   # users' needed lists; the headers still reach the users.
@@ -68,7 +80,11 @@ function(yv_library name)
   endif()
   set_target_properties(${t} PROPERTIES YV_LINKS "${A_LINKS}")
   string(REPLACE ";" "," links "${A_LINKS}")
-  set_property(GLOBAL APPEND PROPERTY YV_DELIVERABLES "${name}=${links}")
+  if(A_PLUGIN)
+    set_property(GLOBAL APPEND PROPERTY YV_DELIVERABLES "${name}=${links}=plugin")
+  else()
+    set_property(GLOBAL APPEND PROPERTY YV_DELIVERABLES "${name}=${links}=")
+  endif()
   install(TARGETS ${t} LIBRARY DESTINATION lib)
   if(NOT A_HEADERS)
     file(GLOB A_HEADERS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
@@ -117,6 +133,14 @@ function(yv_standin name)
   set_property(GLOBAL APPEND PROPERTY YV_STANDINS ${t})
 endfunction()
 
+# Programs reach the variables of our libraries through the GOT, never by
+# copy relocation: a plug-in's variables bind inside the plug-in, and a copy
+# in the program would be a second object.
+function(yv_program_options name)
+  set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+  target_compile_options(${name} PRIVATE -fPIC)
+endfunction()
+
 # yv_test(<name> SOURCES ... LINKS <targets>)
 # One GoogleTest executable; every test case becomes a CTest test that runs in
 # a fresh temporary working directory (testing/yvtest_main.cpp).
@@ -126,6 +150,7 @@ function(yv_test name)
   endif()
   cmake_parse_arguments(A "" "" "SOURCES;LINKS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
+  yv_program_options(${name})
   set_target_properties(${name} PROPERTIES BUILD_RPATH "${YV_LIBDIR}")
   target_link_options(${name} PRIVATE -Wl,--enable-new-dtags -rdynamic)
   target_link_libraries(${name} PRIVATE yvtestmain yvcommon ${A_LINKS})
@@ -144,6 +169,7 @@ function(yv_benchmark name)
   cmake_parse_arguments(A "" "" "SOURCES;LINKS" ${ARGN})
   find_package(benchmark REQUIRED)
   add_executable(${name} ${A_SOURCES})
+  yv_program_options(${name})
   set_target_properties(${name} PROPERTIES BUILD_RPATH "${YV_LIBDIR}")
   target_link_libraries(${name} PRIVATE benchmark::benchmark_main yvcommon ${A_LINKS})
   set_property(GLOBAL APPEND PROPERTY YV_PROGRAMS ${name})
@@ -185,6 +211,7 @@ endfunction()
 function(yv_program name)
   cmake_parse_arguments(A "" "" "SOURCES;LINKS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
+  yv_program_options(${name})
   set_target_properties(${name} PROPERTIES BUILD_RPATH "${YV_LIBDIR}")
   target_link_options(${name} PRIVATE -Wl,--enable-new-dtags -rdynamic)
   target_link_libraries(${name} PRIVATE yvcommon ${A_LINKS})

@@ -31,7 +31,11 @@ static_assert(offsetof(ECFIF_configuracao, modelo_texto) == 74);
 static_assert(offsetof(ECFIF_configuracao, extra_lido) == 95);
 static_assert(offsetof(ECFIF_configuracao, bloqueia_desconto_iss) == 96);
 static_assert(offsetof(ECFIF_configuracao, bytes97a99) == 97);
-static_assert(sizeof(ECFIF_nvmem_desc) == 12);
+static_assert(sizeof(ECFIF_nvmem_desc) == 16);
+static_assert(offsetof(ECFIF_nvmem_desc, bloco) == 0);
+static_assert(offsetof(ECFIF_nvmem_desc, tamanho) == 8);
+static_assert(offsetof(ECFIF_nvmem_desc, id) == 10);
+static_assert(offsetof(ECFIF_nvmem_desc, flags) == 11);
 
 int32_t ECFIF_porta_serial = 1;
 int32_t ECFIF_veloc_serial = 7;

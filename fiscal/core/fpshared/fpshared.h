@@ -99,13 +99,15 @@ typedef struct {
   uint8_t bytes97a99[3];        /* 97 */
 } __attribute__((packed)) ECFIF_configuracao;
 
-/* Descriptor of a driver's persistent block (the non-volatile block layout). */
+/* Descriptor of a driver's persistent block: the layout of NVBLOCK_bloco
+   (nvblock.h), 16 bytes, so the POS hands it to NVBLOCK_le and NVBLOCK_grava
+   as block 2. */
 typedef struct {
   void* bloco;
   uint16_t tamanho;
   uint8_t id;       /* always 2 */
   uint8_t flags;    /* bit 0 set by the driver whenever it changes the block */
-} __attribute__((packed)) ECFIF_nvmem_desc;
+} ECFIF_nvmem_desc;
 
 /* Hook forms. */
 typedef int (*ECFIF_pfunc_aviso_t)(int motivo, const char* texto);
