@@ -30,6 +30,16 @@ const char* const kNomes[kSlots] = {"IYRCB_versao_da_biblioteca", "IYRCB_versao_
                                     "IYRCB_executa_comando",      "IYRCB_pega_base_especial", "IYRCB_descreve"};
 
 DYNBIND_ctrl* g_conjunto = nullptr;
+
+// A POS that unloads the driver without ending the protocol still gets the
+// emulator library unloaded and the binder set freed (no closing commands:
+// the printer is no longer being driven).
+struct Descarga {
+  ~Descarga() {
+    if (g_conjunto != nullptr) DYNBIND_destroi(g_conjunto);
+    g_conjunto = nullptr;
+  }
+} g_descarga;
 char g_nome[kMaxNome + 1] = "";
 
 // The name becomes part of a library file name: only letters, digits and
