@@ -1,0 +1,39 @@
+/* The answers of the emulation engine, which the simulated printer and the
+   receipt-printer emulators return unchanged through ECFIF_*: 0 is success,
+   the others say why a command was refused. */
+#ifndef YV_MOTOR_CODIGOS_H
+#define YV_MOTOR_CODIGOS_H
+
+enum {
+  MOTOR_OK = 0,
+  MOTOR_NAO_PERMITIDO = 1,              /* not allowed in the current state or condition */
+  MOTOR_ARGUMENTO_INVALIDO = 2,         /* format, range, unprogrammed name, amount that must match */
+  MOTOR_VALOR_FORA_DOS_LIMITES = 3,     /* amount out of bounds */
+  MOTOR_IMPRESSORA_NAO_PRONTA = 5,      /* printer not ready; fiscal-memory area or counter full */
+  MOTOR_MF_JA_FORMATADA = 6,            /* fiscal memory already formatted */
+  MOTOR_MF_FORMATO_FALHOU = 7,          /* the fiscal-memory format cannot be written */
+  MOTOR_MF_JA_NUMERADA = 8,             /* fiscal memory already numbered */
+  MOTOR_MF_NAO_FORMATADA = 9,           /* fiscal memory not formatted */
+  MOTOR_MF_FALHA = 10,                  /* fiscal-memory write or read failure */
+  MOTOR_IMPRESSORA_STATUS_1 = 11,       /* printer status 1 */
+  MOTOR_IMPRESSORA_STATUS = 12,         /* any other non-zero printer status */
+  MOTOR_MT_SOMA_DIFERE = 13,            /* working-memory checksum mismatch */
+  MOTOR_MF_NAO_NUMERADA = 14,           /* fiscal memory not numbered (or not readable as numbered) */
+  MOTOR_NAO_SUPORTADO = 15,             /* command not supported */
+  MOTOR_REDUCAO_PENDENTE = 16,          /* a Z reduction is due */
+  MOTOR_INTERVENCAO = 17,               /* technical intervention on */
+  MOTOR_CORRECAO_ALEM_35_DIAS = 18,     /* clock correction beyond 35 days */
+  MOTOR_INDICE_ALEM_DA_TABELA = 19,     /* index beyond the table, or record absent */
+  MOTOR_PROGRAMACAO_INVALIDA = 20,      /* programming invalid */
+  MOTOR_FOLHA_FALHOU = 21,              /* slip set-up failed; cheque answers -4 to -2 */
+  MOTOR_IMPRESSAO_FALHOU = 22,          /* printer-port printing failed; other cheque failures */
+  MOTOR_RELOGIO_SEGUE_SISTEMA = 23,     /* clock correction outside intervention */
+  MOTOR_TEXTO_LIVRE_NAO_PERMITIDO = 24, /* free text or line block not allowed in this state */
+  MOTOR_ITEM_JA_CANCELADO = 25,         /* item already cancelled */
+  MOTOR_ITEM_SEM_DESCRITIVO = 26,       /* sale item without descriptive lines or "#" mark */
+  MOTOR_PORTA_PEDE_FECHAMENTO = 27,     /* the printer port asks to close the document; cheque -1 */
+  MOTOR_SEM_FORMA_DE_PAGAMENTO = 28,    /* no payment form programmed */
+  MOTOR_DESABILITADO = 39               /* the engine is not enabled, or has no identity */
+};
+
+#endif
