@@ -127,3 +127,91 @@ TEST(Base64, StreamingMisuseAndIdempotentEnd) {
   YB64CODIF_destroi(nullptr);
   YB64DECOD_destroi(nullptr);
 }
+
+namespace {
+
+// The streaming codecs fed one byte at a time, with the writer the
+// whole-buffer forms describe: the reference those forms must match.
+int writer(long pos, int b, void* d, long t, int full) {
+  if (t > 0 ? pos >= t : d != nullptr) return full;
+  if (d != nullptr) static_cast<unsigned char*>(d)[pos] = static_cast<unsigned char>(b);
+  return 0;
+}
+int enc_writer(long pos, int b, void* d, long t) { return writer(pos, b, d, t, YB64_COD_NAO_CABE); }
+int dec_writer(long pos, int b, void* d, long t) { return writer(pos, b, d, t, YB64_DEC_NAO_CABE); }
+
+int stream_encode(char* d, long t, const unsigned char* p, long n, int w) {
+  YB64CODIF* c = nullptr;
+  int rc = YB64CODIF_cria(&c, w);
+  for (long i = 0;;) {
+    rc = YB64CODIF_trata_um_byte(c, i < n ? p[i] : -1);
+    if (i < n) ++i;
+    if (rc == YB64_COD_MAIS) continue;
+    if (rc != YB64_COD_GRUPO_PRONTO) break;
+    if (YB64CODIF_salva_bloco(c, enc_writer, d, t) != 0) {
+      rc = YB64_COD_NAO_CABE;
+      break;
+    }
+  }
+  YB64CODIF_destroi(c);
+  return rc;
+}
+
+int stream_decode(void* d, long t, long* n, const char* s) {
+  YB64DECOD* dc = nullptr;
+  int rc = YB64DECOD_cria(&dc);
+  for (;; ++s) {
+    rc = YB64DECOD_trata_um_caracter(dc, static_cast<unsigned char>(*s));
+    if (rc == YB64_DEC_GRUPO_PRONTO) rc = YB64DECOD_salva_bloco(dc, dec_writer, d, t);
+    if ((rc != YB64_OK && rc != YB64_DEC_MAIS) || *s == '\0') break;
+  }
+  if (rc == YB64_OK) *n = YB64DECOD_tot_decodificados(dc);
+  YB64DECOD_destroi(dc);
+  return rc;
+}
+
+}  // namespace
+
+// The whole-buffer forms answer the same code and leave the same bytes as the
+// streaming codecs, for every length, line width and room (too small
+// included), and for texts with noise, padding in odd places and cuts.
+TEST(Base64, WholeBufferFormsMatchTheStreamingCodecs) {
+  unsigned seed = 12345;
+  auto rnd = [&](unsigned n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    SCOPED_TRACE(round);
+    std::string in(rnd(70), '\0');
+    for (char& c : in) c = static_cast<char>(rnd(256));
+    const int width = static_cast<int>(rnd(4)) == 0 ? 0 : static_cast<int>(rnd(40));
+    const long room = rnd(5) == 0 ? 0 : static_cast<long>(rnd(110));
+    const bool null_dest = room == 0 && rnd(2) == 0;
+    std::string a(120, '#'), b(120, '#');
+    const auto* p = reinterpret_cast<const unsigned char*>(in.data());
+    const long n = static_cast<long>(in.size());
+    ASSERT_EQ(YBASE64_codifica(null_dest ? nullptr : a.data(), room, p, n, width),
+              stream_encode(null_dest ? nullptr : b.data(), room, p, n, width));
+    ASSERT_EQ(a, b);
+
+    // A text to decode: an encoding of the bytes, cut, with noise and stray padding.
+    char text[200];
+    ASSERT_EQ(stream_encode(text, sizeof text, p, n, width), 0);
+    std::string t = text;
+    for (int k = static_cast<int>(rnd(4)); k > 0 && !t.empty(); --k) {
+      const char noise[] = {' ', '\n', '\r', '=', '\xe9', '*', 'A', '=', '\t'};
+      t.insert(t.begin() + static_cast<long>(rnd(static_cast<unsigned>(t.size()) + 1)), noise[rnd(sizeof noise)]);
+    }
+    if (rnd(4) == 0 && !t.empty()) t.resize(rnd(static_cast<unsigned>(t.size())));
+    const long droom = rnd(5) == 0 ? 0 : static_cast<long>(rnd(80));
+    const bool dnull = droom == 0 && rnd(2) == 0;
+    std::string da(100, '#'), db(100, '#');
+    long na = -7, nb = -7;
+    ASSERT_EQ(YBASE64_decodifica(dnull ? nullptr : da.data(), droom, &na, t.c_str()),
+              stream_decode(dnull ? nullptr : db.data(), droom, &nb, t.c_str()))
+        << t;
+    ASSERT_EQ(na, nb) << t;
+    ASSERT_EQ(da, db) << t;
+  }
+}

@@ -1,0 +1,65 @@
+// The main of a benchmark program that runs our code and a peer side by side:
+// after Google Benchmark's usual table it prints, for each pair, the time of
+// ours over the peer's and the goal that ratio must meet.
+#ifndef YV_YVBENCH_HPP
+#define YV_YVBENCH_HPP
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace yvbench {
+
+// One comparison: the full names of two benchmarks (as Google Benchmark
+// prints them) and the largest ratio time(ours) / time(peer) that meets the
+// goal. A floor stands in for the peer where the peer is the disk.
+struct Ratio {
+  std::string what;
+  std::string ours;
+  std::string peer;
+  double limit;
+};
+
+class Collector : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs)
+      if (r.run_type == Run::RT_Iteration && r.iterations > 0)
+        seconds_[r.benchmark_name()] = r.real_accumulated_time / static_cast<double>(r.iterations);
+    ConsoleReporter::ReportRuns(runs);
+  }
+  // Seconds per iteration; negative when the benchmark did not run.
+  double seconds(const std::string& name) const {
+    auto it = seconds_.find(name);
+    return it == seconds_.end() ? -1 : it->second;
+  }
+
+ private:
+  std::map<std::string, double> seconds_;
+};
+
+// Runs the benchmarks named on the command line (all by default) and prints
+// the ratios whose two sides ran. Answers 0; the goals are reported, not
+// enforced, since one run on a shared machine is no verdict.
+inline int run(int argc, char** argv, const std::vector<Ratio>& ratios) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  Collector c;
+  benchmark::RunSpecifiedBenchmarks(&c);
+  benchmark::Shutdown();
+  std::printf("\n%-44s %12s %12s %8s %8s\n", "ratio (time ours / time peer)", "ours", "peer", "ratio", "goal");
+  for (const Ratio& r : ratios) {
+    const double a = c.seconds(r.ours), b = c.seconds(r.peer);
+    if (a < 0 || b <= 0) continue;
+    std::printf("%-44s %10.3fus %10.3fus %8.2f %6s%.2f %s\n", r.what.c_str(), a * 1e6, b * 1e6, a / b,
+                "<=", r.limit, a / b <= r.limit ? "met" : "MISSED");
+  }
+  return 0;
+}
+
+}  // namespace yvbench
+
+#endif
