@@ -1,0 +1,145 @@
+// The TCP connection module compiled into every library that makes framed TCP connections: record, deadlines, connect, disconnect.
+#include "cnxtcp.h"
+
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+
+#include "rtclock.h"
+#include "yv_text.hpp"
+
+// The record is the callers' memory and part of other records (the payment
+// terminal's connection): its layout is fixed.
+static_assert(offsetof(YTAMTCP_CNX, endereco) == 0);
+static_assert(offsetof(YTAMTCP_CNX, porta) == 30);
+static_assert(offsetof(YTAMTCP_CNX, conectado) == 32);
+static_assert(offsetof(YTAMTCP_CNX, prazo) == 36);
+static_assert(offsetof(YTAMTCP_CNX, ender_local) == 40);
+static_assert(offsetof(YTAMTCP_CNX, ender_remoto) == 48);
+static_assert(offsetof(YTAMTCP_CNX, controle) == 56);
+static_assert(sizeof(YTAMTCP_CNX) == 64);
+
+namespace {
+
+// The socket library's connect and disconnect deadline.
+constexpr int kSegundosConexao = 3;
+constexpr std::size_t kMaxEndereco = sizeof(YTAMTCP_CNX{}.endereco);
+
+void libera_blocos(YTAMTCP_CNX* c) {
+  if (c->controle != nullptr) {
+    YSQT_encerra(c->controle);
+    std::free(c->controle);
+    c->controle = nullptr;
+  }
+  std::free(c->ender_remoto);
+  c->ender_remoto = nullptr;
+}
+
+// Every failed connect leaves the record as it was before the attempt.
+int falha(YTAMTCP_CNX* c, int codigo) {
+  libera_blocos(c);
+  c->conectado = 0;
+  return codigo;
+}
+
+void* aloca(int tamanho) { return std::calloc(1, static_cast<std::size_t>(tamanho)); }
+
+}  // namespace
+
+extern "C" {
+
+void cnxtcp_inicializa(YTAMTCP_CNX* c, int porta_local) {
+  if (c == nullptr) return;
+  std::memset(c, 0, sizeof *c);
+  if (porta_local < 1 || porta_local > 65535 || YSQT_tam_ender <= 0) return;
+  char local[YSQT_TAM_DESCRICAO];
+  YSQT_endereco_local(local);
+  auto* e = static_cast<YSQT_ender*>(aloca(YSQT_tam_ender));
+  if (e == nullptr) return;
+  if (local[0] == '\0' || YSQT_inet_addr(e, local, porta_local) != YSQT_OK) {
+    std::free(e);
+    return;
+  }
+  c->ender_local = e;
+}
+
+void cnxtcp_muda_ip(YTAMTCP_CNX* c, const char* texto) {
+  if (c == nullptr || c->conectado != 0 || texto == nullptr) return;
+  YSQT_ender prova;
+  if (YSQT_inet_addr(&prova, texto, 0) != YSQT_OK) return;
+  yv::copy_text(c->endereco, kMaxEndereco, texto);
+}
+
+void cnxtcp_muda_port(YTAMTCP_CNX* c, int porta) {
+  if (c == nullptr || c->conectado != 0 || porta < 0 || porta > 65535) return;
+  c->porta = static_cast<uint16_t>(porta);
+}
+
+void cnxtcp_inicia_prazo(YTAMTCP_CNX* c, int segundos) {
+  c->prazo = static_cast<int32_t>(RTCLOCK_instante() + segundos);
+}
+
+int cnxtcp_prazo_esgotado(const YTAMTCP_CNX* c) { return RTCLOCK_instante() >= c->prazo ? 1 : 0; }
+
+int cnxtcp_conecta(YTAMTCP_CNX* c, CNXTCP_espera espera) {
+  if (c == nullptr) return YTAMTCP_ERR_ARGUMENTO;
+  if (c->conectado != 0) return YTAMTCP_OK;
+  if (YSQT_tam_ender <= 0 || YSQT_tam_ctrl <= 0) return YTAMTCP_ERR_TAMANHO_ZERO;
+  if (c->ender_remoto == nullptr) {
+    c->ender_remoto = static_cast<YSQT_ender*>(aloca(YSQT_tam_ender));
+    if (c->ender_remoto == nullptr) return falha(c, YTAMTCP_ERR_MEM_ENDERECO);
+  }
+  if (c->controle == nullptr) {
+    auto* ctrl = static_cast<YSQT_ctrl*>(aloca(YSQT_tam_ctrl));
+    if (ctrl == nullptr) return falha(c, YTAMTCP_ERR_MEM_CONTROLE);
+    if (YSQT_inicializa(ctrl) != YSQT_OK) {
+      std::free(ctrl);
+      return falha(c, YTAMTCP_ERR_INICIALIZA);
+    }
+    c->controle = ctrl;
+  }
+  if (YSQT_inet_addr(c->ender_remoto, c->endereco, c->porta) != YSQT_OK) return falha(c, YTAMTCP_ERR_ENDERECO);
+  if (YSQT_dispara_conexao(c->controle, c->ender_remoto, kSegundosConexao, c->ender_local) != YSQT_OK)
+    return falha(c, YTAMTCP_ERR_DISPARO);
+  for (;;) {
+    switch (YSQT_ve_se_conectou(c->controle)) {
+      case YSQT_ANDAMENTO:
+        if (espera != nullptr) espera();
+        continue;
+      case YSQT_PRONTO:
+        // The poll only says the attempt ended: a refusal is a pending
+        // error on the socket, which would otherwise pass for a connection.
+        if (YSQT_continua_conectado(c->controle) != YSQT_OK) return falha(c, YTAMTCP_ERR_CONEXAO);
+        c->conectado = 1;
+        return YTAMTCP_OK;
+      case YSQT_FALHOU:
+        return falha(c, YTAMTCP_ERR_CONEXAO);
+      case YSQT_PRAZO:
+        return falha(c, YTAMTCP_ERR_PRAZO_CONEXAO);
+      default:
+        return falha(c, YTAMTCP_ERR_POLL_CONEXAO);
+    }
+  }
+}
+
+int cnxtcp_desconecta(YTAMTCP_CNX* c, CNXTCP_espera espera) {
+  if (c == nullptr || c->conectado == 0) return YTAMTCP_OK;
+  if (c->controle != nullptr && YSQT_dispara_desconexao(c->controle, kSegundosConexao) == YSQT_OK) {
+    while (YSQT_ve_se_desconectou(c->controle) == 0)
+      if (espera != nullptr) espera();
+  }
+  c->conectado = 0;
+  libera_blocos(c);
+  return YTAMTCP_OK;
+}
+
+int cnxtcp_destroi(YTAMTCP_CNX* c, CNXTCP_espera espera) {
+  if (c == nullptr) return YTAMTCP_OK;
+  cnxtcp_desconecta(c, espera);
+  libera_blocos(c);  // blocks a caller's own code may have left on a disconnected record
+  std::free(c->ender_local);
+  c->ender_local = nullptr;
+  return YTAMTCP_OK;
+}
+
+}  // extern "C"

@@ -1,0 +1,339 @@
+// The framed TCP client: the three framing modes, string buffers and the file receive over the connection module.
+#include "tcpframe.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+
+#include "cnxtcp.h"
+
+YTAMTCP_func_escalador YTAMTCP_pf_escalador = nullptr;
+
+namespace {
+
+constexpr int kSegundosEnvio = 5;
+// The file receive writes what arrives in pieces of this size.
+constexpr int kPedacoArquivo = 512;
+// The received length of the byte forms is 16 bits wide.
+constexpr int kMaxRecebido = 65535;
+
+void espera() {
+  if (YTAMTCP_pf_escalador != nullptr) YTAMTCP_pf_escalador();
+  else YTAMTCP_escalador();
+}
+
+bool conectado(const YTAMTCP_CNX* c) { return c != nullptr && c->conectado != 0; }
+
+// One turn of a wait: the socket call's answer.
+enum class Vez { feito, segue, nada_ainda, perdida };
+
+// Runs `tenta` until it is done, calling the wait step whenever nothing
+// moved, and checking the record's deadline before every try: feito,
+// perdida, or nada_ainda when the deadline passed.
+template <typename F>
+Vez ate_o_prazo(YTAMTCP_CNX* c, F tenta) {
+  while (!cnxtcp_prazo_esgotado(c)) {
+    Vez v = tenta();
+    if (v == Vez::feito || v == Vez::perdida) return v;
+    if (v == Vez::nada_ainda) espera();
+  }
+  return Vez::nada_ainda;
+}
+
+int codigo(Vez v, int prazo, int perdida) {
+  return v == Vez::feito ? YTAMTCP_OK : v == Vez::perdida ? perdida : prazo;
+}
+
+int tamanho_da_vez(std::size_t n) { return static_cast<int>(std::min<std::size_t>(n, INT_MAX)); }
+
+// Offers the bytes until all went; the deadline was set by the caller.
+int envia_bytes(YTAMTCP_CNX* c, const unsigned char* p, std::size_t n) {
+  if (n == 0) return YTAMTCP_OK;
+  Vez v = ate_o_prazo(c, [&] {
+    int oferta = tamanho_da_vez(n);
+    int enviados = 0;
+    int r = YSQT_envia_um_bloco(c->controle, p, oferta, &enviados);
+    if (r == YSQT_OK) enviados = oferta;
+    else if (r == 1) enviados = std::clamp(enviados, 0, oferta);
+    else return Vez::perdida;
+    p += enviados;
+    n -= static_cast<std::size_t>(enviados);
+    return n == 0 ? Vez::feito : r == YSQT_OK ? Vez::segue : Vez::nada_ainda;
+  });
+  return codigo(v, YTAMTCP_ERR_PRAZO_ENVIO, YTAMTCP_ERR_ENVIO);
+}
+
+// Waits, within the same deadline, until what was sent has left.
+int espera_saida(YTAMTCP_CNX* c) {
+  Vez v = ate_o_prazo(c, [&] {
+    int r = YSQT_tx_vazio(c->controle);
+    return r == YSQT_OK ? Vez::feito : r == 1 ? Vez::nada_ainda : Vez::perdida;
+  });
+  return codigo(v, YTAMTCP_ERR_PRAZO_SAIDA, YTAMTCP_ERR_ENVIO);
+}
+
+// A failed receive means a lost connection: the record is disconnected.
+int recebido(YTAMTCP_CNX* c, Vez v) {
+  if (v != Vez::perdida) return codigo(v, YTAMTCP_ERR_PRAZO_RECEPCAO, 0);
+  cnxtcp_desconecta(c, espera);
+  return YTAMTCP_ERR_RECEPCAO;
+}
+
+int recebe_byte(YTAMTCP_CNX* c, unsigned char* b) {
+  return recebido(c, ate_o_prazo(c, [&] {
+                    int r = YSQT_recebe_um_byte(c->controle, b);
+                    return r == YSQT_OK ? Vez::feito : r == 1 ? Vez::nada_ainda : Vez::perdida;
+                  }));
+}
+
+int recebe_bytes(YTAMTCP_CNX* c, unsigned char* p, std::size_t n) {
+  if (n == 0) return YTAMTCP_OK;
+  return recebido(c, ate_o_prazo(c, [&] {
+                    int k = 0;
+                    int r = YSQT_recebe_um_bloco(c->controle, p, tamanho_da_vez(n), &k);
+                    if (r == 1) return Vez::nada_ainda;
+                    if (r != YSQT_OK) return Vez::perdida;
+                    p += k;
+                    n -= static_cast<std::size_t>(k);
+                    return n == 0 ? Vez::feito : Vez::segue;
+                  }));
+}
+
+// Reads and drops the rest of a message that did not fit.
+int descarta(YTAMTCP_CNX* c, std::size_t n) {
+  unsigned char lixo[kPedacoArquivo];
+  while (n > 0) {
+    std::size_t k = std::min(n, sizeof lixo);
+    if (int r = recebe_bytes(c, lixo, k)) return r;
+    n -= k;
+  }
+  return YTAMTCP_OK;
+}
+
+int le_tamanho(YTAMTCP_CNX* c, int modo, std::size_t* tamanho) {
+  if (modo == YTAMTCP_MODO_BINARIO) {
+    unsigned char b[2];
+    if (int r = recebe_bytes(c, b, sizeof b)) return r;
+    *tamanho = b[0] + 256u * b[1];
+    return YTAMTCP_OK;
+  }
+  unsigned char d[5];
+  if (int r = recebe_bytes(c, d, sizeof d)) return r;
+  std::size_t v = 0;
+  for (unsigned char x : d) {
+    if (x < '0' || x > '9') return YTAMTCP_ERR_DIGITO;
+    v = v * 10 + (x - '0');
+  }
+  *tamanho = v;
+  return YTAMTCP_OK;
+}
+
+bool modo_valido(int modo) { return modo >= YTAMTCP_MODO_BINARIO && modo <= YTAMTCP_MODO_LINHA; }
+
+int envia(YTAMTCP_CNX* c, int modo, const void* dados, int tamanho) {
+  if (!conectado(c)) return YTAMTCP_ERR_DESCONECTADO;
+  if (!modo_valido(modo)) return YTAMTCP_ERR_MODO;
+  if (tamanho < 0 || (dados == nullptr && tamanho > 0)) return YTAMTCP_ERR_ARGUMENTO;
+  // A cut length would make the peer read the rest as the next message.
+  if ((modo == YTAMTCP_MODO_BINARIO && tamanho > YTAMTCP_MAX_MODO_0) ||
+      (modo == YTAMTCP_MODO_DECIMAL && tamanho > YTAMTCP_MAX_MODO_1))
+    return YTAMTCP_ERR_LONGA;
+  cnxtcp_inicia_prazo(c, kSegundosEnvio);
+  if (modo == YTAMTCP_MODO_DECIMAL) {
+    unsigned char d[5];
+    for (int i = 4, v = tamanho; i >= 0; --i, v /= 10) d[i] = static_cast<unsigned char>('0' + v % 10);
+    if (int r = envia_bytes(c, d, sizeof d)) return r;
+  } else if (modo == YTAMTCP_MODO_BINARIO) {
+    const unsigned char b[2] = {static_cast<unsigned char>(tamanho & 0xFF),
+                                static_cast<unsigned char>((tamanho >> 8) & 0xFF)};
+    if (int r = envia_bytes(c, b, sizeof b)) return r;
+  }
+  if (int r = envia_bytes(c, static_cast<const unsigned char*>(dados), static_cast<std::size_t>(tamanho))) return r;
+  if (modo == YTAMTCP_MODO_LINHA) {
+    const unsigned char lf = '\n';
+    if (int r = envia_bytes(c, &lf, 1)) return r;
+  }
+  return espera_saida(c);
+}
+
+int recebe(YTAMTCP_CNX* c, int modo, short* recebido, void* buffer, int tam_buffer, int segundos) {
+  if (!conectado(c)) return YTAMTCP_ERR_DESCONECTADO;
+  if (tam_buffer < 0 || (buffer == nullptr && tam_buffer > 0)) return YTAMTCP_ERR_ARGUMENTO;
+  cnxtcp_inicia_prazo(c, segundos);
+  if (!modo_valido(modo)) return YTAMTCP_ERR_MODO;
+  auto* p = static_cast<unsigned char*>(buffer);
+  const auto cabe = static_cast<std::size_t>(std::min(tam_buffer, kMaxRecebido));
+  std::size_t guardados = 0;
+  int resultado = YTAMTCP_OK;
+  if (modo == YTAMTCP_MODO_LINHA) {
+    bool sobrou = false;
+    for (;;) {
+      unsigned char b;
+      if (int r = recebe_byte(c, &b)) return r;
+      if (b == '\n') break;
+      if (guardados < cabe) p[guardados++] = b;
+      else sobrou = true;
+    }
+    if (sobrou) resultado = YTAMTCP_ERR_TRUNCADA;
+  } else {
+    std::size_t tamanho = 0;
+    if (int r = le_tamanho(c, modo, &tamanho)) return r;
+    guardados = std::min(tamanho, cabe);
+    if (int r = recebe_bytes(c, p, guardados)) return r;
+    if (tamanho > cabe) {
+      if (int r = descarta(c, tamanho - cabe)) return r;
+      resultado = YTAMTCP_ERR_TRUNCADA;
+    }
+  }
+  if (recebido != nullptr) *recebido = static_cast<short>(static_cast<uint16_t>(guardados));
+  return resultado;
+}
+
+int recebe_em_arquivo(YTAMTCP_CNX* c, int modo, const char* arquivo, int segundos) {
+  if (!conectado(c)) return YTAMTCP_ERR_DESCONECTADO;
+  if (arquivo == nullptr) return YTAMTCP_ERR_ARGUMENTO;
+  std::FILE* f = std::fopen(arquivo, "wb");
+  if (f == nullptr) return YTAMTCP_ERR_ARQUIVO;
+  cnxtcp_inicia_prazo(c, segundos);
+  int r = YTAMTCP_OK;
+  if (modo == YTAMTCP_MODO_BINARIO || modo == YTAMTCP_MODO_DECIMAL) {
+    std::size_t tamanho = 0;
+    r = le_tamanho(c, modo, &tamanho);
+    unsigned char pedaco[kPedacoArquivo];
+    while (r == YTAMTCP_OK && tamanho > 0) {
+      std::size_t k = std::min(tamanho, sizeof pedaco);
+      r = recebe_bytes(c, pedaco, k);
+      if (r == YTAMTCP_OK && std::fwrite(pedaco, 1, k, f) != k) r = YTAMTCP_ERR_ARQUIVO;
+      tamanho -= k;
+    }
+  } else if (modo == YTAMTCP_MODO_LINHA) {
+    for (;;) {
+      unsigned char b;
+      if ((r = recebe_byte(c, &b)) != YTAMTCP_OK || b == '\n') break;
+      if (std::fputc(b, f) == EOF) {
+        r = YTAMTCP_ERR_ARQUIVO;
+        break;
+      }
+    }
+  } else {
+    r = YTAMTCP_ERR_MODO;
+  }
+  if (std::fclose(f) != 0 && r == YTAMTCP_OK) r = YTAMTCP_ERR_ARQUIVO;
+  return r;
+}
+
+int envia_dynstr(YTAMTCP_CNX* c, DYNSTR* texto) {
+  if (!conectado(c)) return YTAMTCP_ERR_DESCONECTADO;
+  if (texto == nullptr) return YTAMTCP_ERR_ARGUMENTO;
+  cnxtcp_inicia_prazo(c, kSegundosEnvio);
+  // The text and the NUL that the peer reads up to.
+  const auto* p = reinterpret_cast<const unsigned char*>(DYNSTR_str(texto));
+  if (int r = envia_bytes(c, p, DYNSTR_tam(texto) + 1)) return r;
+  return espera_saida(c);
+}
+
+int recebe_dynstr(YTAMTCP_CNX* c, DYNSTR* texto, int segundos) {
+  if (!conectado(c)) return YTAMTCP_ERR_DESCONECTADO;
+  if (texto == nullptr) return YTAMTCP_ERR_ARGUMENTO;
+  cnxtcp_inicia_prazo(c, segundos);
+  bool cheio = false;
+  for (;;) {
+    unsigned char b;
+    if (int r = recebe_byte(c, &b)) return r;
+    if (b == '\0') break;
+    if (!cheio && DYNSTR_putc(texto, b) != DYNSTR_OK) cheio = true;
+  }
+  return cheio ? YTAMTCP_ERR_TRUNCADA : YTAMTCP_OK;
+}
+
+}  // namespace
+
+extern "C" {
+
+void YTAMTCP_escalador(void) { ::sched_yield(); }
+
+YTAMTCP_func_escalador* YTAMTCP_aponta_pf_escalador(void) { return &YTAMTCP_pf_escalador; }
+
+void YTAMTCP_cria(YTAMTCP_CNX* cnx) { cnxtcp_inicializa(cnx, 0); }
+
+void YTAMTCP_cria_com_port_forcado(YTAMTCP_CNX* cnx, int porta_local) { cnxtcp_inicializa(cnx, porta_local); }
+
+void YTAMTCP_muda_ip(YTAMTCP_CNX* cnx, const char* endereco) { cnxtcp_muda_ip(cnx, endereco); }
+
+void YTAMTCP_muda_port(YTAMTCP_CNX* cnx, int porta) { cnxtcp_muda_port(cnx, porta); }
+
+int YTAMTCP_conecta(YTAMTCP_CNX* cnx) { return cnxtcp_conecta(cnx, espera); }
+
+int YTAMTCP_desconecta(YTAMTCP_CNX* cnx) { return cnxtcp_desconecta(cnx, espera); }
+
+int YTAMTCP_destroi(YTAMTCP_CNX* cnx) { return cnxtcp_destroi(cnx, espera); }
+
+int YTAMTCP_modo_so_envia(YTAMTCP_CNX* cnx, int modo, const void* dados, int tamanho) {
+  return envia(cnx, modo, dados, tamanho);
+}
+
+int YTAMTCP_modo_x_so_recebe(YTAMTCP_CNX* cnx, int modo, short* recebido, void* buffer, int tam_buffer,
+                             int segundos) {
+  return recebe(cnx, modo, recebido, buffer, tam_buffer, segundos);
+}
+
+int YTAMTCP_modo_x_envia_e_recebe(YTAMTCP_CNX* cnx, int modo, const void* dados, int tamanho, short* recebido,
+                                  void* buffer, int tam_buffer, int segundos) {
+  if (int r = envia(cnx, modo, dados, tamanho)) return r;
+  return recebe(cnx, modo, recebido, buffer, tam_buffer, segundos);
+}
+
+int YTAMTCP_modo_recebe_em_arq(YTAMTCP_CNX* cnx, int modo, const char* arquivo, int segundos) {
+  return recebe_em_arquivo(cnx, modo, arquivo, segundos);
+}
+
+int YTAMTCP_so_envia(YTAMTCP_CNX* cnx, const void* dados, int tamanho) {
+  return envia(cnx, YTAMTCP_MODO_BINARIO, dados, tamanho);
+}
+
+int YTAMTCP_x_so_recebe(YTAMTCP_CNX* cnx, short* recebido, void* buffer, int tam_buffer, int segundos) {
+  return recebe(cnx, YTAMTCP_MODO_BINARIO, recebido, buffer, tam_buffer, segundos);
+}
+
+int YTAMTCP_x_envia_e_recebe(YTAMTCP_CNX* cnx, const void* dados, int tamanho, short* recebido, void* buffer,
+                             int tam_buffer, int segundos) {
+  if (int r = envia(cnx, YTAMTCP_MODO_BINARIO, dados, tamanho)) return r;
+  return recebe(cnx, YTAMTCP_MODO_BINARIO, recebido, buffer, tam_buffer, segundos);
+}
+
+int YTAMTCP_recebe_em_arq(YTAMTCP_CNX* cnx, const char* arquivo, int segundos) {
+  return recebe_em_arquivo(cnx, YTAMTCP_MODO_BINARIO, arquivo, segundos);
+}
+
+int YTAMTCP_so_recebe(YTAMTCP_CNX* cnx, void* buffer, int tam_buffer, int segundos) {
+  if (!conectado(cnx)) return YTAMTCP_ERR_DESCONECTADO;
+  if (buffer == nullptr || tam_buffer < 2) return YTAMTCP_ERR_ARGUMENTO;
+  auto* p = static_cast<unsigned char*>(buffer);
+  short recebido = 0;
+  int r = recebe(cnx, YTAMTCP_MODO_BINARIO, &recebido, p + 2, tam_buffer - 2, segundos);
+  if (r == YTAMTCP_OK || r == YTAMTCP_ERR_TRUNCADA) std::memcpy(p, &recebido, sizeof recebido);
+  return r;
+}
+
+int YTAMTCP_envia_e_recebe(YTAMTCP_CNX* cnx, const void* dados, int tamanho, void* buffer, int tam_buffer,
+                           int segundos) {
+  if (int r = envia(cnx, YTAMTCP_MODO_BINARIO, dados, tamanho)) return r;
+  return YTAMTCP_so_recebe(cnx, buffer, tam_buffer, segundos);
+}
+
+int YTAMTCP_dynstr_so_envia(YTAMTCP_CNX* cnx, DYNSTR* texto) { return envia_dynstr(cnx, texto); }
+
+int YTAMTCP_dynstr_so_recebe(YTAMTCP_CNX* cnx, DYNSTR* texto, int segundos) {
+  return recebe_dynstr(cnx, texto, segundos);
+}
+
+int YTAMTCP_dynstr_envia_e_recebe(YTAMTCP_CNX* cnx, DYNSTR* pedido, DYNSTR* resposta, int segundos) {
+  if (int r = envia_dynstr(cnx, pedido)) return r;
+  return recebe_dynstr(cnx, resposta, segundos);
+}
+
+}  // extern "C"
