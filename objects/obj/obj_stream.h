@@ -141,7 +141,7 @@ void YFileStream_abreArquivo(YFileStream* f, const char* caminho, const char* mo
 void YFileStream_fechaArquivo(YFileStream* f);
 /* Writes the unread bytes to a file opened for writing and empties the
    stream; a short write throws YExcIOError "Falha escrevendo em arquivo."
-   and the stream keeps its bytes. */
+   and the stream keeps the bytes that were not written. */
 void YFileStream_flush(YFileStream* f);
 /* Up to n bytes from the open file, or from the buffer when none is open. */
 size_t YFileStream_getBloco(YFileStream* f, void* buffer, size_t n);

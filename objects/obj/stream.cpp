@@ -120,9 +120,9 @@ void escreve_u16(unsigned char* p, unsigned v) {
 
 // Appends a work area with putBloco, then wipes (in safe mode) and frees it
 // whether the append succeeds or throws.
-void entrega_e_solta(YStream* s, unsigned char* area, size_t usados, size_t tamanho) {
+void entrega_e_solta(YStream* s, unsigned char* area, const unsigned char* bytes, size_t usados, size_t tamanho) {
   YContextoTry t;
-  YOB_TRY(t) { YStream_putBloco(s, area, usados); }
+  YOB_TRY(t) { YStream_putBloco(s, bytes, usados); }
   YContextoTry_voltaContexto(&t);
   limpa_se_seguro(s, area, tamanho);
   YOB_LIBERA(area);
@@ -365,13 +365,14 @@ void YStream_putComprimindo(YStream* s, const void* bytes, size_t n) {
   if (n > YSTREAM_MAX_COMPRIMIR) YOB_THROW(YExc_rtti, "Buffer grande demais.");
   if (n == 0 || bytes == nullptr) return;
   const auto* in = static_cast<const unsigned char*>(bytes);
-  // One block: the tokens (at most two bytes per input byte) and, per input
-  // position, the next earlier position holding the same byte.
+  // One block: per input position the next position holding the same byte
+  // (first, for its alignment), then the tokens (at most two bytes per input
+  // byte).
   constexpr uint32_t nenhum = UINT32_MAX;
-  size_t tamanho = 2 * n + n * sizeof(uint32_t);
+  size_t tamanho = n * sizeof(uint32_t) + 2 * n;
   auto* area = static_cast<unsigned char*>(YOB_ALOCA(tamanho));
-  unsigned char* out = area;
-  auto* proxima = reinterpret_cast<uint32_t*>(area + 2 * n);
+  auto* proxima = reinterpret_cast<uint32_t*>(area);
+  unsigned char* out = area + n * sizeof(uint32_t);
   uint32_t primeira[256];
   uint32_t ultima[256];
   for (int b = 0; b < 256; ++b) primeira[b] = ultima[b] = nenhum;
@@ -414,7 +415,7 @@ void YStream_putComprimindo(YStream* s, const void* bytes, size_t n) {
     }
     i += anda;
   }
-  entrega_e_solta(s, area, k, tamanho);
+  entrega_e_solta(s, area, out, k, tamanho);
 }
 
 void YStream_putExpandindo(YStream* s, const void* bloco) {
@@ -451,7 +452,7 @@ void YStream_putExpandindo(YStream* s, const void* bloco) {
     YOB_LIBERA(out);
     YOB_THROW(YExc_rtti, "Bloco comprimido mal formado.");
   }
-  entrega_e_solta(s, out, total, total);
+  entrega_e_solta(s, out, out, total, total);
 }
 
 // ---- File stream ----
@@ -465,6 +466,9 @@ void YFileStream_abreArquivo(YFileStream* f, const char* caminho, const char* mo
                         modo != nullptr ? modo : "(null)");
     YOB_THROW(YExcIOError_rtti, nullptr);
   }
+  // The stream is the buffer; without a second one in stdio a failed write
+  // leaves in the stream exactly the bytes that did not reach the file.
+  std::setvbuf(a, nullptr, _IONBF, 0);
   f->arquivo = a;
   // Append and update modes write as well; without them a stream opened
   // for appending would drop everything put into it.
@@ -482,7 +486,7 @@ void YFileStream_flush(YFileStream* f) {
     if (escritos < n) YOB_THROW(YExcIOError_rtti, "Falha escrevendo em arquivo.");
   }
   YStream_clear(s);
-  if (std::fflush(f->arquivo) != 0) YOB_THROW(YExcIOError_rtti, "Falha escrevendo em arquivo.");
+  std::fflush(f->arquivo);
 }
 
 void YFileStream_fechaArquivo(YFileStream* f) {
