@@ -6,10 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <initializer_list>
+#include <map>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace yvtest {
 
@@ -32,10 +36,13 @@ inline std::string libdir() {
 }
 
 // A library of the library folder loaded by file name, as the POS loads a
-// driver; closed when the object goes. A missing symbol fails the test.
+// driver (a path with a '/' is loaded as it stands); closed when the object
+// goes. A missing symbol fails the test.
 class Library {
  public:
-  explicit Library(const std::string& file) : h_(dlopen((libdir() + "/" + file).c_str(), RTLD_NOW | RTLD_LOCAL)) {}
+  explicit Library(const std::string& file)
+      : h_(dlopen((file.find('/') == std::string::npos ? libdir() + "/" + file : file).c_str(),
+                  RTLD_NOW | RTLD_LOCAL)) {}
   ~Library() {
     if (h_ != nullptr) dlclose(h_);
   }
@@ -43,6 +50,8 @@ class Library {
   Library& operator=(const Library&) = delete;
 
   bool loaded() const { return h_ != nullptr; }
+  // Whether the library exports the name (no test failure when it does not).
+  bool has(const char* name) const { return h_ != nullptr && dlsym(h_, name) != nullptr; }
   template <typename F>
   F sym(const char* name) const {
     void* p = h_ != nullptr ? dlsym(h_, name) : nullptr;
@@ -52,6 +61,37 @@ class Library {
 
  private:
   void* h_;
+};
+
+// A library folder of the test's own, "libs" in the working directory: a
+// link to every file of the library folder, except that each name of the
+// list links to another file of the library folder instead, or is left out
+// when mapped to "". A library loaded from it (before any of its neighbours
+// is loaded from the real folder) finds these neighbours through its
+// RUNPATH: a maker's library missing, or replaced by a variant.
+class LibraryFolder {
+ public:
+  explicit LibraryFolder(std::initializer_list<std::pair<std::string, std::string>> lista)
+      : dir_(std::filesystem::absolute("libs").string()) {
+    const std::map<std::string, std::string> trocas(lista.begin(), lista.end());
+    namespace fs = std::filesystem;
+    fs::create_directories(dir_);
+    for (const auto& e : fs::directory_iterator(libdir())) {
+      const std::string nome = e.path().filename().string();
+      auto t = trocas.find(nome);
+      const std::string alvo = t == trocas.end() ? nome : t->second;
+      if (!alvo.empty()) fs::create_symlink(fs::path(libdir()) / alvo, fs::path(dir_) / nome);
+    }
+    for (const auto& [nome, alvo] : trocas) {
+      if (!alvo.empty() && !fs::exists(fs::path(dir_) / nome))
+        fs::create_symlink(fs::path(libdir()) / alvo, fs::path(dir_) / nome);
+    }
+  }
+  // The path of a file of the folder, for Library.
+  std::string operator/(const std::string& file) const { return dir_ + "/" + file; }
+
+ private:
+  std::string dir_;
 };
 
 }  // namespace yvtest
