@@ -1,0 +1,232 @@
+// What the files of the Epson serial driver share: the frame layer, the
+// command layer's internals, the start options and the persistent block.
+#ifndef YV_EPSON1_INTERNO_HPP
+#define YV_EPSON1_INTERNO_HPP
+
+#include <cstddef>
+#include <cstdint>
+
+#include "fpepson1.h"
+#include "fpserial_log.hpp"
+
+namespace epson1 {
+
+using fpserial::despeja;
+using fpserial::loga;
+
+inline constexpr unsigned char kStx = 0x02;
+inline constexpr unsigned char kEtx = 0x03;
+inline constexpr unsigned char kAck = 0x06;
+inline constexpr unsigned char kEsc = 0x1B;
+inline constexpr unsigned char kFs = 0x1C;
+
+// Bits of FPLOG_modo in this driver.
+inline constexpr uint8_t kLogErro = 1;         // errors and tolerated failures
+inline constexpr uint8_t kLogDetalhe = 2;      // predicates, waits, outgoing fields
+inline constexpr uint8_t kLogCampos = 4;       // answer fields
+inline constexpr uint8_t kLogQuadro = 8;       // raw frames
+inline constexpr uint8_t kLogResultado = 16;   // operation results
+inline constexpr uint8_t kLogEntrada = 32;     // operation entries
+
+// The receive buffer: no field of an answer is longer.
+inline constexpr int kTamRecepcao = 4096;
+
+// ---- frame layer ---------------------------------------------------------
+
+// Situations of the exchange (epson_situacao_quadro).
+enum Situacao { kCompleta = 0, kTempoDeclarado = 1, kEmCurso = 2, kErroProtocolo = 3 };
+
+// Building: 0 done; the field builders answer 2 when the field does not fit.
+int epson_inicia_comando(unsigned comando, unsigned extensao);
+int AddF(const void* bytes, int tamanho);  // 9 when the message would pass its limits
+int epson_campo_texto(const void* bytes, int tamanho);
+int epson_campo_numerico(const char* texto, int largura);
+int epson_campo_2digitos(int n);
+int epson_campo_3digitos(int n);
+int epson_campo_byte(unsigned char b);
+int epson_campo_vazio();
+
+// Sending: 0 sent, 6 transmit time-out, 7 transmit error, 9 frame too long.
+int SendSerialMessage();
+int ResendSerialMessage();
+// 0 sent, 2 time-out, 1 any other failure.
+int EnviaComando();
+// 0 or 1.
+int ReenviaComando();
+
+// Receiving.
+void epson_recebe_byte(int byte);
+int epson_situacao_quadro();
+void epson_declara_timeout();
+int epson_conta_campos();
+// Field n (1-based) of the last answer, unescaped and NUL-terminated, cut to
+// capacidade - 1 bytes: 0; 11 no answer or no such field (length 0); 14 null
+// destination or length.
+int GetF(char* destino, std::size_t capacidade, int* tamanho, int n);
+// GetF, logging a failure: 0 or 1.
+int epson_pega_campo(char* destino, std::size_t capacidade, int* tamanho, int n);
+// The fields of the last answer under log bit 4.
+void epson_loga_campos();
+
+// The deadline of the exchange, in whole seconds of RTCLOCK_tempo_sistema.
+int64_t agora();
+void epson_define_prazo(int segundos);  // now + segundos
+void epson_limpa_prazo();
+bool epson_prazo_passou();
+// One idle turn of a wait loop.
+void pausa();
+
+// ---- command layer -------------------------------------------------------
+
+// Sizes the reply buffer for the command and runs it: 44 when the buffer
+// cannot be had, else the result of executa_comando.
+int epson_executa(int comando);
+// The exchange of the message built (reenvio 0) or of the saved copy (1).
+int executa_comando(int reenvio);
+// What ECFIF_repete runs; 0 = nothing recorded.
+extern int epson_o_que_repetir;
+
+// The tables of the command layer.
+struct FormatoCampo {
+  uint8_t largura;  // 0: the field is skipped
+  char alinhamento; // 'z' zeros on the left, 'L' left and blanks, 'R' right and blanks
+};
+inline constexpr int kCamposFormato = 21;
+struct FormatoResposta {
+  uint32_t comando;
+  uint8_t minimo;  // the least number of own fields
+  FormatoCampo campos[kCamposFormato];
+};
+const FormatoResposta* epson_formato_resposta(uint32_t comando);
+// The interface result of a printer return code; false when the code is not listed.
+bool epson_resultado_do_erro(uint16_t codigo, int* resultado);
+// The reply buffer the command needs, its NUL included: the size row + 11
+// (or 11), what its answer format or own decoder can produce, at least 50.
+int epson_buffer_necessario(uint32_t comando);
+
+// ---- options, settings and persistent block -----------------------------
+
+struct Opcoes {
+  int32_t acerta_relogio = 0;
+  int32_t autent_por_cima = 0;
+  int32_t autent_vertical = 0;
+  int32_t gaveta_fechada = 0;
+  int32_t tratamento_lmfc = 0;
+  int32_t regitem_1linha = 0;
+  long multiplic = 0;
+  int32_t papel = 0;
+  long veloc = 0;
+  int32_t tipo_barscan = 0;
+  int32_t altura_barscan = 0;
+  int32_t largura_barscan = 2;
+  int32_t proibe_barscan = 0;
+};
+extern Opcoes opcoes;
+
+// One line of the line tables.
+struct __attribute__((packed)) epson_linha {
+  uint8_t usada;
+  char texto[51];
+};
+
+struct __attribute__((packed)) Vinculavel {
+  uint32_t indice;
+  char valor[14];
+  char coo[6];
+  char nul;
+};
+
+struct __attribute__((packed)) ArgsItem {
+  char codigo[15];
+  char descricao[234];
+  char quantidade[8];
+  char unidade[4];
+  char preco[14];
+  char tributo[4];
+};
+
+struct __attribute__((packed)) ArgsPagamento {
+  uint32_t indice;
+  char valor[14];
+  char texto1[51];
+  char texto2[51];
+};
+
+// The stored form of the persistent block; blocks saved by the POS are read
+// back byte for byte, so the layout never changes.
+struct __attribute__((packed)) BlocoEpson {
+  epson_linha mensagens[8];
+  epson_linha descritivas[4];
+  uint8_t qtd_vinculaveis;
+  uint8_t pedido_verao;
+  Vinculavel vinculaveis[30];
+  ArgsItem ecfaux_args_item;
+  ArgsPagamento ecfaux_args_pagamento;
+  char consumidor_cpf[21];
+  char consumidor_nome[31];
+  char consumidor_endereco[80];
+  char linhas[751];
+  uint8_t nao_usados[2];
+  uint32_t tipo_relatorio;
+  uint32_t indice_cnf;
+  char valor_cnf[14];
+  uint8_t doc_aberto;
+  uint8_t dia_aberto;
+};
+static_assert(sizeof(epson_linha) == 52);
+static_assert(sizeof(Vinculavel) == 25);
+static_assert(sizeof(ArgsItem) == 279);
+static_assert(offsetof(ArgsItem, descricao) == 15);
+static_assert(offsetof(ArgsItem, quantidade) == 249);
+static_assert(offsetof(ArgsItem, unidade) == 257);
+static_assert(offsetof(ArgsItem, preco) == 261);
+static_assert(offsetof(ArgsItem, tributo) == 275);
+static_assert(sizeof(ArgsPagamento) == 120);
+static_assert(offsetof(ArgsPagamento, valor) == 4);
+static_assert(offsetof(ArgsPagamento, texto1) == 18);
+static_assert(offsetof(ArgsPagamento, texto2) == 69);
+static_assert(sizeof(BlocoEpson) == FPEPSON1_TAM_NVMEM);
+static_assert(offsetof(BlocoEpson, descritivas) == 416);
+static_assert(offsetof(BlocoEpson, qtd_vinculaveis) == 624);
+static_assert(offsetof(BlocoEpson, pedido_verao) == 625);
+static_assert(offsetof(BlocoEpson, vinculaveis) == 626);
+static_assert(offsetof(BlocoEpson, ecfaux_args_item) == 1376);
+static_assert(offsetof(BlocoEpson, ecfaux_args_pagamento) == 1655);
+static_assert(offsetof(BlocoEpson, consumidor_cpf) == 1775);
+static_assert(offsetof(BlocoEpson, consumidor_nome) == 1796);
+static_assert(offsetof(BlocoEpson, consumidor_endereco) == 1827);
+static_assert(offsetof(BlocoEpson, linhas) == 1907);
+static_assert(offsetof(BlocoEpson, nao_usados) == 2658);
+static_assert(offsetof(BlocoEpson, tipo_relatorio) == 2660);
+static_assert(offsetof(BlocoEpson, indice_cnf) == 2664);
+static_assert(offsetof(BlocoEpson, valor_cnf) == 2668);
+static_assert(offsetof(BlocoEpson, doc_aberto) == 2682);
+static_assert(offsetof(BlocoEpson, dia_aberto) == 2683);
+extern BlocoEpson bloco;
+
+// Sets the changed bit of ECFIF_nvmem; every writer of the block calls it.
+void marca_alterado();
+
+// Stores text k of a line table (cut to FPEPSON1_colunas_ecf); k = 0 with an
+// empty text clears the table. Nothing while the column count is 0 or k is
+// outside 0..quantas-1.
+void epson_guarda_linha(epson_linha* tabela, int quantas, int k, const char* texto);
+void epson_limpa_linhas(epson_linha* tabela, int quantas);
+
+// A print text of exactly `largura` characters in dst (largura + 1 bytes):
+// a leading '!' gives ESC 0x05 (expanded) and largura - 2 characters. Answers
+// the field length.
+int epson_monta_linha(char* dst, const char* texto, int largura);
+// One text field built by epson_monta_linha, or an empty field for an empty
+// text; nonzero when it cannot be added.
+int epson_campo_linha(char* dst, const char* texto, int largura);
+// Sends the application identity (command 0x0A23): 2 for a null text or
+// fields that cannot be built, else the command's result.
+int epson_id_aplicacao(const char* texto);
+
+// The printer-safe form of one character.
+int ajusta_carac(int c);
+
+}  // namespace epson1
+
+#endif

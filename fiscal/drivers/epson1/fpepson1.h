@@ -1,0 +1,133 @@
+/* The Epson fiscal-printer driver over the printer's own serial protocol: the
+   command layer that runs any Epson command (FPEPSON1_exec and its family),
+   the decoded answer it leaves behind, the start options, the settings and
+   the persistent state block the POS saves and restores.
+   A command goes out as STX, a sequence number (0x81..0xFF), the command code,
+   the extension and the command's fields, each escaped and separated by FS,
+   ETX and a four-digit upper-case hexadecimal sum. The printer answers ACK and
+   a frame of the same form (after intermediate frames of sequence 0x80 while
+   it works), which the driver acknowledges. The answer is decoded into
+   ECFIF_buffer_protocolo: printer status (bytes 0-1), fiscal status (2-3),
+   return code (4-5, high byte first), fields 4 and 5 when not empty, then the
+   command's own fields formatted per command; a copy lands in
+   ECFIF_retornado when it is at most ECFIF_maxtam_resposta bytes.
+   The serial port (ECFIF_porta_serial at ECFIF_veloc_serial) is configured
+   by the first exchange and stays open for the life of the process.
+   Everything runs on the POS thread; every wait calls SERPORT_escalador and
+   FPSHARED_escalador. */
+#ifndef YV_FPEPSON1_H
+#define YV_FPEPSON1_H
+
+#include <stdint.h>
+
+#include "fpshared.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+#pragma GCC visibility push(default)
+
+/* Results of the command layer (the interface codes it produces). */
+enum {
+  FPEPSON1_OK = 0,
+  FPEPSON1_ERRO_CAMPOS = 2,        /* the command fields cannot be built */
+  FPEPSON1_SEM_PAPEL = 11,         /* printer error 0x0302 with the paper out */
+  FPEPSON1_FALHA_IMPRESSORA = 12,  /* printer error 0x0302, mechanism fault */
+  FPEPSON1_CODIGO_DESCONHECIDO = 34, /* a return code the driver does not know */
+  FPEPSON1_ERRO_PROTOCOLO = 36,    /* transmit error, NAK, no ACK, bad STX, bad
+                                      checksum, frame too long, malformed answer */
+  FPEPSON1_TEMPO_ESGOTADO = 37,    /* the line took nothing for 10 s, or no
+                                      answer after two 3 s windows */
+  FPEPSON1_SEM_MEMORIA = 44,       /* no reply buffer (freed, or not allocatable) */
+  FPEPSON1_NAO_PRONTA = 71         /* printer error 0x0302, cover open or busy */
+};
+
+/* The size of ECFIF_retornado. */
+#define FPEPSON1_TAM_RETORNADO 301
+/* The size of the persistent block behind ECFIF_nvmem. */
+#define FPEPSON1_TAM_NVMEM 2684
+
+/* The decoded answer of the last command: allocated by the first command,
+   grown when a command needs more, freed by ECFIF_libera_memoria (null then).
+   Its length is ECFIF_tam_resposta_ecf; a NUL follows it. */
+extern unsigned char* ECFIF_buffer_protocolo;
+extern int32_t ECFIF_tam_resposta_ecf;
+/* A copy of the decoded answer and a NUL, when it is at most
+   ECFIF_maxtam_resposta (300) bytes; ECFIF_tam_retorno is its length, 0 from
+   the start of every command until an answer is copied. */
+extern unsigned char ECFIF_retornado[FPEPSON1_TAM_RETORNADO];
+extern int32_t ECFIF_maxtam_resposta;
+extern int32_t ECFIF_tam_retorno;
+/* The code of the last command run. */
+extern int32_t ECFIF_ultimo_comando;
+/* The last nonzero return code of the printer; kept across transmission and
+   protocol failures. */
+extern int32_t FPEPSON1_ultima_falha;
+/* 1 once the serial port has been configured. */
+extern uint8_t FPEPSON1_porta_configurada;
+
+/* Settings (defaults in brackets). ECFIF_veloc_serial is the shared setting
+   of fpshared.h: this driver defines it with its own default [8, 19200 baud],
+   and the process holds one variable, so "ECF_VELOC=" reaches it. */
+extern int32_t FPEPSON1_tipo_relger;        /* [1] report number when none is given */
+extern int32_t FPEPSON1_gaveta_valores;     /* [1] extension of the drawer command */
+extern char FPEPSON1_unidade_do_item[4];    /* ["UND"] unit for an item without one */
+extern int32_t FPEPSON1_imprimir_info;      /* [1] consumer data flag at receipt opening */
+extern int32_t FPEPSON1_impchq_centavos;    /* [1] extension of the cheque amount command */
+extern int32_t FPEPSON1_modelo_ecf;         /* [0] model code 1..9, from the version query */
+extern int32_t FPEPSON1_colunas_ecf;        /* [0] print columns (at most 50) */
+extern const char ECFIF_texto_id_versao[13]; /* "ECFIF 1.15.2" */
+/* The persistent block: FPEPSON1_TAM_NVMEM bytes, id 2; bit 0 of flags is set
+   after every change the driver makes to it. */
+extern ECFIF_nvmem_desc ECFIF_nvmem;
+
+/* Runs the command whose fields are already built, inside the POS envelope
+   hook (ECFIF_envelope_inicia / ECFIF_envelope_termina). Answers 0, the
+   mapped printer return code, 36, 37 or 44 (see the enum above). A command
+   code not among the driver's tables has its own fields appended to the
+   decoded answer as they came. */
+int FPEPSON1_exec_(int comando);
+/* FPEPSON1_exec_, logging "%04X#=%d." under log bit 1. */
+int FPEPSON1_exec(int comando);
+/* A command without own fields: starts it with the extension (2 when it
+   cannot be built) and runs it as FPEPSON1_exec_. The two are one. */
+int FPEPSON1_exec_argum(int comando, int extensao);
+int FPEPSON1_exec_argum_(int comando, int extensao);
+/* FPEPSON1_exec_ (comando); the second argument is not used. */
+int FPEPSON1_exec_aux_(int comando, int ignorado);
+/* The two ASCII digits at positions i and i + 1 of ECFIF_buffer_protocolo
+   as one packed-BCD byte (first digit high); 0 when there is no buffer or
+   the positions lie outside it. */
+uint8_t FPEPSON1_le_bcd2(int i);
+
+/* Runs again the operation that failed last, with its saved arguments; with
+   none recorded, sends the last frame again under the next sequence number
+   and answers like FPEPSON1_exec_ (44 once the reply buffer was freed). */
+int ECFIF_repete(void);
+/* 1: the driver calls the envelope hook around every command. */
+int ECFIF_envelope_suportado(void);
+/* Frees the reply buffer; the serial port stays open. */
+void ECFIF_fim_protocolo(void);
+void ECFIF_libera_memoria(void);
+
+/* Start options. Every option starting with "FPEPSON1_" (any case) is taken
+   (1), known or not: ACERTA_RELOGIO, AUTENT_POR_CIMA, AUTENT_VERTICAL,
+   GAVETA_FECHADA, HABILITA_TRATAMENTO_LMFC_AUTO (after every answer the
+   summer-time state is asked with 0x0511 and, when it answers 'S', two 0x090E
+   follow), REGITEM_1LINHA and PROIBE_BARSCAN as whole words; UNIDADE= (first
+   3 characters into FPEPSON1_unidade_do_item), GAVETA=, MULTIPLIC=, PAPEL=
+   (nonzero: paper end read with mask 0x0F instead of 0x0A), VELOC= (38400
+   selects speed code 9 when the port is configured; other values do
+   nothing), TIPO_BARSCAN=, ALTURA_BARSCAN=, LARGURA_BARSCAN= with a value.
+   Any other option goes to FPSHARED_tratou_argumento, whose answer is given. */
+int ECFIF_tratou_argumento(const char* opcao);
+/* "ECFIF 1.15.2". */
+const char* ECFIF_versao_da_biblioteca(void);
+/* The address of ECFIF_nvmem. */
+ECFIF_nvmem_desc* ECFIF_aponta_nvmem(void);
+
+#pragma GCC visibility pop
+#ifdef __cplusplus
+}
+#endif
+#endif

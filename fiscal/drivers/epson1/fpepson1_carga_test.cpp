@@ -1,0 +1,93 @@
+// The deliverable loaded by file name, as the POS loads it, with the shared
+// fiscal-printer library coming along: the serial speed it configures from
+// its own default, its own option and the shared option, which all reach the
+// one speed variable of the process; the version and the block descriptor.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <termios.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "epsonsim.hpp"
+#include "rig.hpp"
+#include "yvtest.hpp"
+
+namespace {
+
+struct Descritor {
+  void* bloco;
+  uint16_t tamanho;
+  uint8_t id;
+  uint8_t flags;
+};
+
+class Fpepson1Carga : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The allocation registry does not free its table when it is unloaded:
+    // keep it loaded for the life of the program, as a POS that links it would.
+    static void* registro = dlopen((yvtest::libdir() + "/libyvalloc.so.u64").c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(registro, nullptr) << dlerror();
+    lib = std::make_unique<yvtest::Library>("libyvfpepson1.so.u64");
+    ASSERT_TRUE(lib->loaded()) << dlerror();
+    *lib->sym<void (**)()>("FPSHARED_pfunc_escalador") = yvrig::step;
+  }
+  void TearDown() override {
+    if (lib->loaded()) *lib->sym<void (**)()>("FPSHARED_pfunc_escalador") = nullptr;
+  }
+  int opcao(const char* texto) { return lib->sym<int (*)(const char*)>("ECFIF_tratou_argumento")(texto); }
+  int comando() { return lib->sym<int (*)(int, int)>("FPEPSON1_exec_argum")(0x0A01, 0); }
+  speed_t velocidade() {
+    struct termios t;
+    return linha.host_settings(&t) ? cfgetospeed(&t) : B0;
+  }
+
+  yvrig::Clock relogio;
+  yvrig::Line linha{1};
+  yvrig::EpsonPrinter ecf{linha};
+  std::unique_ptr<yvtest::Library> lib;
+};
+
+TEST_F(Fpepson1Carga, VelocidadePadrao19200) {
+  EXPECT_EQ(*lib->sym<int32_t*>("ECFIF_veloc_serial"), 8);
+  EXPECT_EQ(comando(), 0);
+  EXPECT_EQ(velocidade(), B19200);
+  ASSERT_EQ(ecf.requests.size(), 1u);
+  EXPECT_EQ(ecf.requests[0].sequence, 0x81);
+}
+
+TEST_F(Fpepson1Carga, OpcaoDoDriverPede38400) {
+  EXPECT_EQ(opcao("fpepson1_veloc=38400"), 1);
+  EXPECT_EQ(comando(), 0);
+  EXPECT_EQ(velocidade(), B38400);
+  EXPECT_EQ(*lib->sym<int32_t*>("ECFIF_veloc_serial"), 9);
+}
+
+TEST_F(Fpepson1Carga, OutraVelocidadeDoDriverNaoMuda) {
+  EXPECT_EQ(opcao("FPEPSON1_VELOC=57600"), 1);
+  EXPECT_EQ(comando(), 0);
+  EXPECT_EQ(velocidade(), B19200);
+}
+
+// The shared parser takes ECF_VELOC= and writes the variable the driver reads.
+TEST_F(Fpepson1Carga, OpcaoCompartilhadaChegaAoDriver) {
+  EXPECT_EQ(opcao("ECF_VELOC=9600"), 1);
+  EXPECT_EQ(*lib->sym<int32_t*>("ECFIF_veloc_serial"), 7);
+  EXPECT_EQ(comando(), 0);
+  EXPECT_EQ(velocidade(), B9600);
+}
+
+TEST_F(Fpepson1Carga, VersaoEBloco) {
+  EXPECT_STREQ(lib->sym<const char* (*)()>("ECFIF_versao_da_biblioteca")(), "ECFIF 1.15.2");
+  EXPECT_STREQ(lib->sym<const char*>("ECFIF_texto_id_versao"), "ECFIF 1.15.2");
+  auto* d = lib->sym<Descritor* (*)()>("ECFIF_aponta_nvmem")();
+  EXPECT_EQ(static_cast<void*>(d), lib->sym<void*>("ECFIF_nvmem"));
+  EXPECT_NE(d->bloco, nullptr);
+  EXPECT_EQ(d->tamanho, 2684);
+  EXPECT_EQ(d->id, 2);
+  EXPECT_EQ(lib->sym<int (*)()>("ECFIF_envelope_suportado")(), 1);
+}
+
+}  // namespace

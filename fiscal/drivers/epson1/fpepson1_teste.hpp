@@ -1,0 +1,71 @@
+// The fixture of the Epson serial driver's tests: a simulated printer on port
+// 1, the virtual clock, the rig as the POS scheduler hook and a log folder in
+// the working directory.
+#ifndef YV_FPEPSON1_TESTE_HPP
+#define YV_FPEPSON1_TESTE_HPP
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "epson1_interno.hpp"
+#include "epsonsim.hpp"
+#include "fplog.h"
+#include "rig.hpp"
+#include "yvtest.hpp"
+
+class Fpepson1 : public ::testing::Test {
+ protected:
+  using Resposta = yvrig::EpsonPrinter::Answer;
+  using Falha = yvrig::EpsonPrinter::Fault;
+
+  void SetUp() override {
+    std::filesystem::create_directory("base");
+    yvtest::write_file("GENLOGER.CFG", "BASE=" + std::filesystem::current_path().string() + "/base\n");
+    // Every log line is synced to disk: the tests that read the log turn on what they read.
+    FPLOG_modo = 0;
+    ECFIF_porta_serial = 1;
+    FPSHARED_pfunc_escalador = yvrig::step;
+  }
+  void TearDown() override {
+    FPSHARED_pfunc_escalador = nullptr;
+    FPLOG_fecha();
+  }
+
+  // Everything the fiscal-printer log holds.
+  static std::string log() {
+    FPLOG_fecha();
+    std::string tudo;
+    std::filesystem::path dir = std::filesystem::current_path() / "base" / "LOG_ECF";
+    if (!std::filesystem::exists(dir)) return tudo;
+    for (const auto& f : std::filesystem::directory_iterator(dir)) tudo += yvtest::read_file(f.path().string());
+    return tudo;
+  }
+
+  static std::string resposta() {
+    if (ECFIF_buffer_protocolo == nullptr) return "";
+    return std::string(reinterpret_cast<const char*>(ECFIF_buffer_protocolo), ECFIF_tam_resposta_ecf);
+  }
+  static std::string retornado() {
+    return std::string(reinterpret_cast<const char*>(ECFIF_retornado), ECFIF_tam_retorno);
+  }
+  // The six status bytes of an answer with empty fields 4 and 5.
+  static std::string status(uint8_t p0, uint8_t p1, uint16_t codigo) {
+    return {static_cast<char>(p0), static_cast<char>(p1), 0, 0, static_cast<char>(codigo >> 8),
+            static_cast<char>(codigo & 0xFF)};
+  }
+  // The answer of a command whose own fields are given.
+  static Resposta com_campos(std::vector<std::string> campos) {
+    Resposta r;
+    r.fields = std::move(campos);
+    return r;
+  }
+  double segundos() const { return static_cast<double>(relogio.elapsed_us()) / 1e6; }
+
+  yvrig::Clock relogio;
+  yvrig::Line linha{1};
+  yvrig::EpsonPrinter ecf{linha};
+};
+
+#endif

@@ -1,0 +1,166 @@
+// What the Epson serial driver keeps between calls: its start options, its
+// settings and version, the persistent block behind ECFIF_nvmem with its line
+// tables, and the application identity sent at the end of a document.
+#include <cstdlib>
+#include <cstring>
+
+#include "argopt.h"
+#include "epson1_interno.hpp"
+#include "latin1.h"
+#include "yv_boundary.hpp"
+#include "yv_text.hpp"
+
+namespace epson1 {
+
+Opcoes opcoes;
+BlocoEpson bloco = {};
+
+}  // namespace epson1
+
+extern "C" {
+int32_t FPEPSON1_tipo_relger = 1;
+int32_t FPEPSON1_gaveta_valores = 1;
+char FPEPSON1_unidade_do_item[4] = "UND";
+int32_t FPEPSON1_imprimir_info = 1;
+int32_t FPEPSON1_impchq_centavos = 1;
+int32_t FPEPSON1_modelo_ecf = 0;
+int32_t FPEPSON1_colunas_ecf = 0;
+// The shared setting of fpshared.h with this driver's default: the first
+// definition in the process is the one every library uses.
+int32_t ECFIF_veloc_serial = 8;
+const char ECFIF_texto_id_versao[13] = "ECFIF 1.15.2";
+ECFIF_nvmem_desc ECFIF_nvmem = {&epson1::bloco, sizeof epson1::bloco, 2, 0};
+}
+
+namespace epson1 {
+namespace {
+
+constexpr unsigned kInteira = ARGOPT_MAIUSCULAS | ARGOPT_EXATO;
+constexpr unsigned kPrefixo = ARGOPT_MAIUSCULAS;
+constexpr int kLarguraId = 42;
+constexpr int kMaxColunas = 50;
+
+bool palavra(const char* resto, const char* chave, int32_t* ligado) {
+  if (ARGOPT_compara(resto, chave, kInteira) == nullptr) return false;
+  *ligado = 1;
+  return true;
+}
+
+// The rest of an option after "FPEPSON1_": the keys in their order, the first match winning.
+void trata_opcao(const char* resto) {
+  if (palavra(resto, "ACERTA_RELOGIO", &opcoes.acerta_relogio) ||
+      palavra(resto, "AUTENT_POR_CIMA", &opcoes.autent_por_cima) ||
+      palavra(resto, "AUTENT_VERTICAL", &opcoes.autent_vertical) ||
+      palavra(resto, "GAVETA_FECHADA", &opcoes.gaveta_fechada) ||
+      palavra(resto, "HABILITA_TRATAMENTO_LMFC_AUTO", &opcoes.tratamento_lmfc) ||
+      palavra(resto, "REGITEM_1LINHA", &opcoes.regitem_1linha))
+    return;
+  if (const char* v = ARGOPT_compara(resto, "UNIDADE=", kPrefixo)) {
+    yv::copy_text(FPEPSON1_unidade_do_item, sizeof FPEPSON1_unidade_do_item, v);
+    return;
+  }
+  if (const char* v = ARGOPT_compara(resto, "GAVETA=", kPrefixo)) {
+    FPEPSON1_gaveta_valores = std::atoi(v);
+    return;
+  }
+  if (const char* v = ARGOPT_compara(resto, "MULTIPLIC=", kPrefixo)) {
+    opcoes.multiplic = std::atol(v);
+    return;
+  }
+  if (const char* v = ARGOPT_compara(resto, "PAPEL=", kPrefixo)) {
+    opcoes.papel = std::atoi(v);
+    return;
+  }
+  if (const char* v = ARGOPT_compara(resto, "VELOC=", kPrefixo)) {
+    opcoes.veloc = std::atol(v);
+    return;
+  }
+  if (ARGOPT_pegou_int(&opcoes.tipo_barscan, resto, "TIPO_BARSCAN=", kPrefixo) != 0 ||
+      ARGOPT_pegou_int(&opcoes.altura_barscan, resto, "ALTURA_BARSCAN=", kPrefixo) != 0 ||
+      ARGOPT_pegou_int(&opcoes.largura_barscan, resto, "LARGURA_BARSCAN=", kPrefixo) != 0)
+    return;
+  palavra(resto, "PROIBE_BARSCAN", &opcoes.proibe_barscan);
+}
+
+}  // namespace
+
+void marca_alterado() { ECFIF_nvmem.flags |= 1; }
+
+int ajusta_carac(int c) { return Y8859_filtra_carac(c); }
+
+void epson_limpa_linhas(epson_linha* tabela, int quantas) {
+  if (tabela == nullptr || quantas <= 0) return;
+  std::memset(tabela, 0, sizeof(epson_linha) * static_cast<std::size_t>(quantas));
+  marca_alterado();
+}
+
+void epson_guarda_linha(epson_linha* tabela, int quantas, int k, const char* texto) {
+  int colunas = FPEPSON1_colunas_ecf;
+  if (tabela == nullptr || colunas <= 0 || k < 0 || k >= quantas) return;
+  if (k == 0 && (texto == nullptr || texto[0] == '\0')) {
+    epson_limpa_linhas(tabela, quantas);
+    return;
+  }
+  if (colunas > kMaxColunas) colunas = kMaxColunas;
+  epson_linha& l = tabela[k];
+  std::memset(&l, 0, sizeof l);
+  l.usada = 1;
+  yv::copy_text(l.texto, static_cast<std::size_t>(colunas) + 1, texto);
+  marca_alterado();
+}
+
+int epson_monta_linha(char* dst, const char* texto, int largura) {
+  if (largura < 0) largura = 0;
+  if (texto == nullptr) texto = "";
+  int i = 0;
+  int caracteres = largura;
+  if (texto[0] == '!' && largura >= 2) {
+    dst[i++] = static_cast<char>(kEsc);
+    dst[i++] = 0x05;
+    ++texto;
+    caracteres = largura - 2;
+  }
+  for (int k = 0; k < caracteres; ++k) {
+    if (*texto != '\0')
+      dst[i++] = static_cast<char>(ajusta_carac(static_cast<unsigned char>(*texto++)));
+    else
+      dst[i++] = ' ';
+  }
+  dst[i] = '\0';
+  return largura;
+}
+
+int epson_campo_linha(char* dst, const char* texto, int largura) {
+  if (texto == nullptr || texto[0] == '\0') return epson_campo_vazio();
+  int n = epson_monta_linha(dst, texto, largura);
+  return epson_campo_texto(dst, n);
+}
+
+int epson_id_aplicacao(const char* texto) {
+  loga(kLogDetalhe, "id_aplicacao(%s).", texto != nullptr ? texto : "(null)");
+  if (texto == nullptr) return FPEPSON1_ERRO_CAMPOS;
+  char parte1[kLarguraId + 1];
+  char parte2[kLarguraId + 1];
+  std::size_t n = yv::copy_text(parte1, sizeof parte1, texto);
+  yv::copy_text(parte2, sizeof parte2, texto + n);
+  char campo[kLarguraId + 1];
+  if (epson_inicia_comando(0x0A23, 0) != 0 || epson_campo_linha(campo, parte1, kLarguraId) != 0 ||
+      epson_campo_linha(campo, parte2, kLarguraId) != 0)
+    return FPEPSON1_ERRO_CAMPOS;
+  return FPEPSON1_exec(0x0A23);
+}
+
+}  // namespace epson1
+
+int ECFIF_tratou_argumento(const char* opcao) {
+  return yv::guard(0, [&] {
+    const char* resto = ARGOPT_compara(opcao, "FPEPSON1_", ARGOPT_MAIUSCULAS);
+    if (resto == nullptr) return FPSHARED_tratou_argumento(opcao);
+    epson1::trata_opcao(resto);
+    return 1;
+  });
+}
+
+const char* ECFIF_versao_da_biblioteca(void) { return ECFIF_texto_id_versao; }
+
+ECFIF_nvmem_desc* ECFIF_aponta_nvmem(void) { return &ECFIF_nvmem; }

@@ -1,0 +1,209 @@
+// The simulated Epson fiscal printer: request frames checked and recorded,
+// scripted answers sent on the virtual clock.
+#include "epsonsim.hpp"
+
+#include <time.h>
+
+#include <cstdio>
+
+namespace yvrig {
+namespace {
+
+constexpr unsigned char kStx = 0x02, kEtx = 0x03, kAck = 0x06, kNak = 0x15, kEsc = 0x1B, kFs = 0x1C;
+
+bool escape_set(unsigned char c) { return c == 0x02 || c == 0x03 || (c >= 0x1A && c <= 0x1F); }
+
+std::string hex4(unsigned v, bool lower) {
+  char b[8];
+  std::snprintf(b, sizeof b, lower ? "%04x" : "%04X", v & 0xFFFF);
+  return b;
+}
+
+std::string two_bytes(uint16_t v) { return {static_cast<char>(v >> 8), static_cast<char>(v & 0xFF)}; }
+
+}  // namespace
+
+EpsonPrinter::EpsonPrinter(Line& line) : line_(line) { install(); }
+
+void EpsonPrinter::install() {
+  line_.on_step([this](Line&, std::string_view bytes) {
+    feed(bytes);
+    send_due();
+  });
+}
+
+void EpsonPrinter::stall(bool on) {
+  if (on) {
+    // A step reads the terminal before it calls the device, which would take the filling away.
+    line_.on_step({});
+    line_.stall(true);
+  } else {
+    line_.stall(false);
+    install();
+  }
+}
+
+EpsonPrinter::~EpsonPrinter() { line_.on_step({}); }
+
+void EpsonPrinter::poll() {
+  feed(line_.receive());
+  send_due();
+}
+
+int64_t EpsonPrinter::now_us() {
+  struct timespec ts;
+  ::clock_gettime(CLOCK_MONOTONIC, &ts);  // the rig's virtual clock while one lives
+  return int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
+std::string EpsonPrinter::status(uint8_t high, uint8_t low) {
+  return {static_cast<char>(high), static_cast<char>(low)};
+}
+
+std::string EpsonPrinter::frame(unsigned char sequence, const std::vector<std::string>& fields, bool lower_case,
+                                int checksum_delta) {
+  std::string f;
+  f += static_cast<char>(kStx);
+  f += static_cast<char>(sequence);
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (i > 0) f += static_cast<char>(kFs);
+    for (char c : fields[i]) {
+      if (escape_set(static_cast<unsigned char>(c))) f += static_cast<char>(kEsc);
+      f += c;
+    }
+  }
+  f += static_cast<char>(kEtx);
+  unsigned sum = 0;
+  for (char c : f) sum += static_cast<unsigned char>(c);
+  return f + hex4(sum + static_cast<unsigned>(checksum_delta), lower_case);
+}
+
+void EpsonPrinter::feed(std::string_view bytes) {
+  for (char ch : bytes) {
+    auto c = static_cast<unsigned char>(ch);
+    if (!in_frame_) {
+      if (c == kAck) {
+        ++acks;
+        events.push_back("ack");
+      } else if (c == kStx) {
+        in_frame_ = true;
+        escaped_ = false;
+        checksum_left_ = -1;
+        pending_.assign(1, ch);
+      } else {
+        char e[16];
+        std::snprintf(e, sizeof e, "noise %02X", c);
+        events.push_back(e);
+      }
+      continue;
+    }
+    // An STX that is not escaped starts a frame: what came before it was the
+    // rest of a frame the line lost.
+    if (c == kStx && !escaped_ && checksum_left_ < 0) {
+      events.push_back("broken frame");
+      pending_.assign(1, ch);
+      continue;
+    }
+    pending_ += ch;
+    if (checksum_left_ > 0) {
+      if (--checksum_left_ == 0) {
+        in_frame_ = false;
+        take(pending_);
+      }
+    } else if (escaped_) {
+      escaped_ = false;
+    } else if (c == kEsc) {
+      escaped_ = true;
+    } else if (c == kEtx) {
+      checksum_left_ = 4;
+    }
+  }
+}
+
+void EpsonPrinter::take(const std::string& f) {
+  Request r;
+  r.frame = f;
+  size_t etx = f.size() - 5;
+  unsigned sum = 0;
+  for (size_t i = 0; i <= etx; ++i) sum += static_cast<unsigned char>(f[i]);
+  std::string given = f.substr(etx + 1);
+  if (given != hex4(sum, false)) r.error = "checksum " + given + ", expected " + hex4(sum, false);
+  r.sequence = static_cast<unsigned char>(f[1]);
+  if (r.sequence < 0x81) r.error += " sequence below 0x81";
+  std::vector<std::string> fields(1);
+  bool esc = false;
+  for (size_t i = 2; i < etx; ++i) {
+    auto c = static_cast<unsigned char>(f[i]);
+    if (esc) {
+      if (!escape_set(c)) r.error += " ESC before a byte that needs none";
+      fields.back() += static_cast<char>(c);
+      esc = false;
+    } else if (c == kEsc) {
+      esc = true;
+    } else if (c == kFs) {
+      fields.emplace_back();
+    } else {
+      if (escape_set(c)) r.error += " unescaped control byte";
+      fields.back() += static_cast<char>(c);
+    }
+  }
+  if (fields.size() < 2 || fields[0].size() != 2 || fields[1].size() != 2) {
+    r.error += " no command and extension";
+  } else {
+    r.command = static_cast<uint16_t>((static_cast<unsigned char>(fields[0][0]) << 8) | static_cast<unsigned char>(fields[0][1]));
+    r.extension = static_cast<uint16_t>((static_cast<unsigned char>(fields[1][0]) << 8) | static_cast<unsigned char>(fields[1][1]));
+    r.fields.assign(fields.begin() + 2, fields.end());
+  }
+  char e[16];
+  std::snprintf(e, sizeof e, "request %04X", r.command);
+  events.push_back(e);
+  requests.push_back(r);
+  if (!r.error.empty()) {
+    queue_.push_back({now_us(), std::string(1, static_cast<char>(kNak)), "nak"});
+    return;
+  }
+  answer(requests.back());
+}
+
+void EpsonPrinter::answer(const Request& r) {
+  Answer a;
+  if (script) {
+    a = script(r);
+  } else if (auto it = answers.find(r.command); it != answers.end()) {
+    a = it->second;
+  } else {
+    a = standard;
+  }
+  int64_t t = now_us() + a.delay_ms * 1000;
+  switch (a.fault) {
+    case Fault::kSilence: return;
+    case Fault::kNak: queue_.push_back({t, std::string(1, static_cast<char>(kNak)), "nak"}); return;
+    default: break;
+  }
+  std::vector<std::string> status = {a.printer_status, a.fiscal_status, two_bytes(a.code), a.field4, a.field5};
+  queue_.push_back({t, std::string(1, static_cast<char>(kAck)), ""});
+  for (int i = 0; i < a.intermediates; ++i) {
+    t += a.gap_ms * 1000;
+    queue_.push_back({t, frame(0x80, status), "intermediate"});
+  }
+  std::vector<std::string> fields = a.all_fields ? *a.all_fields : status;
+  if (!a.all_fields) fields.insert(fields.end(), a.fields.begin(), a.fields.end());
+  std::string f = frame(r.sequence, fields, a.fault == Fault::kLowerCaseChecksum,
+                        a.fault == Fault::kWrongChecksum ? 1 : 0);
+  if (a.fault == Fault::kNoStx) f.erase(0, 1);
+  queue_.push_back({t + a.gap_ms * 1000, f, "final"});
+}
+
+void EpsonPrinter::send_due() {
+  int64_t now = now_us();
+  // In order: a later item waits for an earlier one even when due.
+  while (!queue_.empty() && queue_.front().due_us <= now) {
+    Out o = queue_.front();
+    queue_.erase(queue_.begin());
+    line_.send(o.bytes);
+    sent.push_back(o.bytes);
+    if (!o.event.empty()) events.push_back(o.event);
+  }
+}
+
+}  // namespace yvrig

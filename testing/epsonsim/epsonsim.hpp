@@ -1,0 +1,116 @@
+// A simulated Epson fiscal printer speaking its serial protocol on a rig Line,
+// for the tests of the Epson serial driver.
+//
+// It runs as the Line's step device (yvrig::step, installed as the POS
+// scheduler hook or reached from the driver's waits). Every request frame is
+// checked (STX, sequence 0x81..0xFF, escapes, ETX, the four upper-case
+// hexadecimal checksum characters) and recorded; a bad one is answered with
+// NAK. A good one is answered, after an optional delay of the virtual clock,
+// with ACK, the intermediate frames asked for (sequence 0x80) and the final
+// frame: printer status, fiscal status, return code, fields 4 and 5 and the
+// command's own fields, from the script. A fault replaces the answer: NAK, a
+// wrong or lower-case checksum, a frame without its STX, or silence. ACKs the
+// host sends are counted. The printer keeps no state of its own yet: what it
+// answers is what the script says.
+#ifndef YV_EPSONSIM_HPP
+#define YV_EPSONSIM_HPP
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rig.hpp"
+
+namespace yvrig {
+
+class EpsonPrinter {
+ public:
+  struct Request {
+    unsigned char sequence = 0;
+    uint16_t command = 0;
+    uint16_t extension = 0;
+    std::vector<std::string> fields;  // the command's own fields, unescaped
+    std::string frame;                // the bytes as they came, STX to checksum
+    std::string error;                // what was wrong with the frame; empty when sound
+  };
+
+  enum class Fault { kNone, kNak, kWrongChecksum, kLowerCaseChecksum, kNoStx, kSilence };
+
+  struct Answer {
+    std::string printer_status = std::string(2, '\0');
+    std::string fiscal_status = std::string(2, '\0');
+    uint16_t code = 0;
+    std::string field4;
+    std::string field5;
+    std::vector<std::string> fields;  // the command's own fields (6 on)
+    // Every field of the final frame, status fields included, when set.
+    std::optional<std::vector<std::string>> all_fields;
+    int intermediates = 0;        // frames of sequence 0x80 before the final one
+    int64_t delay_ms = 0;  // virtual time before the ACK
+    int64_t gap_ms = 0;    // virtual time from the ACK to each frame after it, frame by frame
+    Fault fault = Fault::kNone;
+  };
+
+  explicit EpsonPrinter(Line& line);
+  ~EpsonPrinter();
+  EpsonPrinter(const EpsonPrinter&) = delete;
+  EpsonPrinter& operator=(const EpsonPrinter&) = delete;
+
+  // What answers a request: the script when set, else the answer kept for
+  // the request's command, else `standard` (success, no own fields).
+  std::function<Answer(const Request&)> script;
+  std::map<uint16_t, Answer> answers;
+  Answer standard;
+
+  std::vector<Request> requests;
+  // In order: "request XXXX" (command in hex) for every request, "nak",
+  // "intermediate" and "final" for what was sent, "ack" for every ACK
+  // received from the host.
+  std::vector<std::string> events;
+  int acks = 0;
+  // Everything sent to the host, answer by answer.
+  std::vector<std::string> sent;
+
+  // Takes what the host wrote and sends what is due, as a step would.
+  void poll();
+
+  // A printer that takes nothing from the line (Line::stall): its step stops
+  // reading, so the host's writes fail once the terminal is full. Off again,
+  // it reads on from what the host wrote after the filling.
+  void stall(bool on);
+
+  // An answer frame as the printer sends it: STX, sequence, the escaped
+  // fields separated by FS, ETX and the checksum characters.
+  static std::string frame(unsigned char sequence, const std::vector<std::string>& fields, bool lower_case = false,
+                           int checksum_delta = 0);
+  // Two status bytes (high, low).
+  static std::string status(uint8_t high, uint8_t low);
+
+ private:
+  void install();
+  void feed(std::string_view bytes);
+  void take(const std::string& frame);
+  void answer(const Request& r);
+  void send_due();
+  static int64_t now_us();
+
+  struct Out {
+    int64_t due_us;
+    std::string bytes;
+    std::string event;
+  };
+  Line& line_;
+  std::string pending_;  // a request frame still arriving
+  bool in_frame_ = false;
+  bool escaped_ = false;
+  int checksum_left_ = -1;  // checksum characters still to come after ETX; -1 before ETX
+  std::vector<Out> queue_;
+};
+
+}  // namespace yvrig
+
+#endif
