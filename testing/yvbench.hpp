@@ -7,6 +7,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -21,6 +23,28 @@ struct Ratio {
   std::string ours;
   std::string peer;
   double limit;
+};
+
+// A fresh folder for the files a benchmark writes, under the working
+// directory (so that a floor and the code it bounds meet the same disk),
+// removed at the end.
+class Folder {
+ public:
+  Folder() {
+    char name[] = "yvbench.XXXXXX";
+    if (::mkdtemp(name) != nullptr) path_ = std::filesystem::absolute(name).string();
+  }
+  ~Folder() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
 };
 
 class Collector : public benchmark::ConsoleReporter {

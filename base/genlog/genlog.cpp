@@ -1,9 +1,11 @@
 // The logger's records and files: base directory, file names, opening, prefixes, banners, retention, compression.
 #include <dirent.h>
 #include <sys/stat.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstddef>
 #include <atomic>
 #include <cstring>
@@ -141,12 +143,34 @@ std::string parte_relogio() {
 }
 
 void banner(GENLOG_def* def, const char* texto, unsigned flags) {
-  genlog::prefixo(def, flags);
+  genlog::Linha l;
+  genlog::prefixo(def, flags, l);
   char linha[120];
   std::snprintf(linha, sizeof linha, "%s %s%s.", def->nome != nullptr ? def->nome : "", texto,
                 parte_relogio().c_str());
-  genlog::saida_texto(def, linha);
-  genlog::saida(def, '\n');
+  l.poe_texto(linha);
+  l.poe('\n');
+  genlog::escreve(def, l);
+}
+
+// The kernel thread id of the caller, asked of the kernel once per thread: a
+// system call per line costs more than the rest of the line. A fork leaves
+// the child with the parent's cached id, so a fork makes every thread ask
+// again.
+std::atomic<unsigned> g_geracao_fork{0};
+
+void apos_fork_no_filho() { g_geracao_fork.fetch_add(1, std::memory_order_relaxed); }
+
+long id_da_thread() {
+  static const bool registrado = ::pthread_atfork(nullptr, nullptr, apos_fork_no_filho) == 0;
+  thread_local long id = -1;
+  thread_local unsigned geracao = 0;
+  const unsigned agora = g_geracao_fork.load(std::memory_order_relaxed);
+  if (id < 0 || geracao != agora || !registrado) {
+    id = static_cast<long>(::gettid());
+    geracao = agora;
+  }
+  return id;
 }
 
 bool cria_arquivo(const GENLOG_def* def, const std::string& caminho) {
@@ -276,72 +300,88 @@ void zipa(GENLOG_def* def, YZIP_holder* sessao) {
 
 namespace genlog {
 
-void bruto(GENLOG_def* def, int c) {
+void bruto(GENLOG_def* def, const char* p, std::size_t n) {
   GENLOG_estado* e = def->estado;
-  if (e == nullptr) return;
+  if (e == nullptr || n == 0) return;
   if (!def->aberto) abre(def);
   if (!def->aberto || e->arquivo == nullptr) return;
-  if (!acrescenta(def) && def->posicao >= def->tamanho) return;  // a full fixed-size file does not wrap
-  if (def->modo_arquivo & GENLOG_ARQ_XOR) c ^= def->xor_;
-  std::fputc(c & 0xFF, e->arquivo);
-  ++def->posicao;
+  if (!acrescenta(def)) {
+    // A full fixed-size file does not wrap: what does not fit is dropped.
+    if (def->posicao >= def->tamanho) return;
+    if (static_cast<int64_t>(n) > def->tamanho - def->posicao) n = static_cast<std::size_t>(def->tamanho - def->posicao);
+  }
+  if (def->modo_arquivo & GENLOG_ARQ_XOR) {
+    char bloco[512];
+    for (std::size_t feito = 0; feito < n;) {
+      const std::size_t k = std::min(n - feito, sizeof bloco);
+      for (std::size_t i = 0; i < k; ++i) bloco[i] = static_cast<char>(p[feito + i] ^ def->xor_);
+      std::fwrite(bloco, 1, k, e->arquivo);
+      feito += k;
+    }
+  } else {
+    std::fwrite(p, 1, n, e->arquivo);
+  }
+  def->posicao += static_cast<int64_t>(n);
+  // A failed write (disk full) must not stop the next ones.
   std::clearerr(e->arquivo);
 }
 
-void prefixo(GENLOG_def* def, unsigned f) {
+void prefixo(GENLOG_def* def, unsigned f, Linha& l) {
   unsigned char r[6];
   le_relogio(def, r);
   const bool compacto = f & GENLOG_PRE_COMPACTO;
   const bool sep = f & GENLOG_PRE_SEPARADORES;
+  // The BCD digits of the reading print as they stand.
   auto valor = [&](unsigned char b) {
     if (compacto) {
-      saida(def, GENLOG_bcd_compactado(b));
+      l.bruto(GENLOG_bcd_compactado(b));
       return;
     }
-    char s[4];
-    std::snprintf(s, sizeof s, "%02x", b);
-    saida_texto(def, s);
+    static const char kHex[] = "0123456789abcdef";
+    l.bruto(kHex[b >> 4]);
+    l.bruto(kHex[b & 15]);
   };
   if (f & GENLOG_PRE_DIA) valor(r[0]);
   if (f & GENLOG_PRE_MES) {
-    if (sep && (f & GENLOG_PRE_DIA)) saida(def, '/');
+    if (sep && (f & GENLOG_PRE_DIA)) l.bruto('/');
     valor(r[1]);
   }
   if (f & GENLOG_PRE_ANO) {
-    if (sep && (f & GENLOG_PRE_MES)) saida(def, '/');
+    if (sep && (f & GENLOG_PRE_MES)) l.bruto('/');
     if (compacto || !(f & GENLOG_PRE_ANO4)) {
       valor(r[2]);
     } else {
-      char s[8];
+      char s[16];
       std::snprintf(s, sizeof s, "%04d", RTCLOCK_ano_com_quatro(de_bcd(r[2])));
-      saida_texto(def, s);
+      l.poe_texto(s);
     }
   }
-  if ((f & (GENLOG_PRE_DIA | GENLOG_PRE_MES | GENLOG_PRE_ANO | GENLOG_PRE_ANO4)) && !compacto) saida(def, ' ');
+  if ((f & (GENLOG_PRE_DIA | GENLOG_PRE_MES | GENLOG_PRE_ANO | GENLOG_PRE_ANO4)) && !compacto) l.bruto(' ');
   valor(r[3]);
-  if (sep) saida(def, ':');
+  if (sep) l.bruto(':');
   valor(r[4]);
   if (f & GENLOG_PRE_SEGUNDOS) {
-    if (sep) saida(def, ':');
+    if (sep) l.bruto(':');
     valor(r[5]);
   }
   if (!(f & GENLOG_PRE_ROTULO)) {
-    saida(def, ' ');
+    l.bruto(' ');
   } else if (def->rotulo != nullptr) {
-    saida(def, '<');
-    saida_texto(def, def->rotulo);
-    saida(def, '>');
+    l.bruto('<');
+    l.poe_texto(def->rotulo);
+    l.bruto('>');
   }
   char tid[24];
-  std::snprintf(tid, sizeof tid, "%ld ", static_cast<long>(::gettid()));
-  saida_texto(def, tid);
+  auto fim = std::to_chars(tid, tid + sizeof tid - 1, id_da_thread()).ptr;
+  *fim++ = ' ';
+  for (const char* c = tid; c < fim; ++c) l.bruto(*c);
 }
 
 void anuncia(GENLOG_def* def) {
   if (def->anunciado) return;
   def->anunciado = 1;
   if (def->modo_arquivo & GENLOG_ARQ_SEM_BANNER) return;
-  saida(def, '\n');
+  escreve(def, "\r\n", 2);
   banner(def, "aberto(lnx)", def->prefixo);
 }
 

@@ -30,16 +30,48 @@ struct GENLOG_estado {
 
 namespace genlog {
 
-// Every byte of lines, banners and dumps: LF is preceded by CR; into the
-// line buffer when active, else into the file (opened on demand).
-void saida(GENLOG_def* def, int c);
-void saida_texto(GENLOG_def* def, const char* texto);
+// The bytes of one line (prefix, text, CR LF) as the file takes them, built
+// before anything is written so that the line goes out in one buffered
+// write. Every LF is preceded by a CR.
+class Linha {
+ public:
+  void poe(char c) {
+    if (c == '\n') bruto('\r');
+    bruto(c);
+  }
+  void poe_texto(const char* t) {
+    for (; *t != '\0'; ++t) poe(*t);
+  }
+  // Bytes that already have their CRs.
+  void bruto(char c) {
+    if (n_ < sizeof dentro_) {
+      dentro_[n_++] = c;
+    } else {
+      if (fora_.empty()) fora_.assign(dentro_, n_);
+      fora_.push_back(c);
+      ++n_;
+    }
+  }
+  const char* dados() const { return fora_.empty() ? dentro_ : fora_.data(); }
+  std::size_t tamanho() const { return n_; }
 
-// A byte straight to the file: opens it when needed, applies XOR and the
+ private:
+  // A prefix and a 499-character text, each LF doubled, fit here.
+  char dentro_[1200];
+  std::size_t n_ = 0;
+  std::string fora_;  // a longer label or banner moves everything here
+};
+
+// Bytes of lines, banners and dumps (CRs already in place): into the line
+// buffer when active, else into the file (opened on demand).
+void escreve(GENLOG_def* def, const char* p, std::size_t n);
+inline void escreve(GENLOG_def* def, const Linha& l) { escreve(def, l.dados(), l.tamanho()); }
+
+// Bytes straight to the file: opens it when needed, applies XOR and the
 // fixed-size limit.
-void bruto(GENLOG_def* def, int c);
+void bruto(GENLOG_def* def, const char* p, std::size_t n);
 
-void prefixo(GENLOG_def* def, unsigned flags);
+void prefixo(GENLOG_def* def, unsigned flags, Linha& l);
 
 // Handles the "aberto(lnx)" banner once per installation.
 void anuncia(GENLOG_def* def);

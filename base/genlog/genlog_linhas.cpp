@@ -167,25 +167,23 @@ void guarda_no_buffer(GENLOG_bufcirc& b, int c) {
 
 namespace genlog {
 
-void saida(GENLOG_def* def, int c) {
+void escreve(GENLOG_def* def, const char* p, std::size_t n) {
   GENLOG_estado* e = def->estado;
   if (e == nullptr) return;
-  if (c == '\n') saida(def, '\r');
-  if (e->buf.n > 0 && !e->descarregando)
-    guarda_no_buffer(e->buf, c & 0xFF);
-  else
-    bruto(def, c);
-}
-
-void saida_texto(GENLOG_def* def, const char* texto) {
-  for (const char* p = texto; *p != '\0'; ++p) saida(def, static_cast<unsigned char>(*p));
+  if (e->buf.n > 0 && !e->descarregando) {
+    for (std::size_t i = 0; i < n; ++i) guarda_no_buffer(e->buf, static_cast<unsigned char>(p[i]));
+    return;
+  }
+  bruto(def, p, n);
 }
 
 void linha(GENLOG_def* def, unsigned flags, const char* texto) {
   anuncia(def);
-  prefixo(def, def->prefixo);
-  saida_texto(def, texto != nullptr ? texto : "");
-  saida(def, '\n');
+  Linha l;
+  prefixo(def, def->prefixo, l);
+  l.poe_texto(texto != nullptr ? texto : "");
+  l.poe('\n');
+  escreve(def, l);
   if (flags & GENLOG_LOCAL_FLUSH) flush(def);
   if (flags & GENLOG_LOCAL_FECHA) fecha_se_necessario(def);
 }
@@ -198,13 +196,14 @@ void descarrega(GENLOG_def* def) {
   bool escreveu = false;
   if (b.descartadas > 0) {
     char s[48];
-    std::snprintf(s, sizeof s, "--Descarte=%ld.\r\n", static_cast<long>(b.descartadas));
-    for (const char* p = s; *p != '\0'; ++p) bruto(def, static_cast<unsigned char>(*p));
+    int n = std::snprintf(s, sizeof s, "--Descarte=%ld.\r\n", static_cast<long>(b.descartadas));
+    bruto(def, s, static_cast<std::size_t>(n));
     b.descartadas = 0;
     escreveu = true;
   }
   for (int k = 0; k < b.retidas; ++k) {
-    for (char c : b.slots[static_cast<std::size_t>((b.leitura + k) % b.n)]) bruto(def, static_cast<unsigned char>(c));
+    const std::string& l = b.slots[static_cast<std::size_t>((b.leitura + k) % b.n)];
+    bruto(def, l.data(), l.size());
     escreveu = true;
   }
   if (escreveu) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdarg>
@@ -379,6 +380,28 @@ TEST_F(Genlog, ThreadsNeverInterleaveInsideALine) {
       achadas += arquivo.find("\nAKU " + ids[static_cast<std::size_t>(t)] + " " + texto + "\r\n") != std::string::npos;
     }
   EXPECT_EQ(achadas, 200);
+}
+
+// A child made by fork writes its own thread id, not the one its parent's
+// thread had before the fork.
+TEST_F(Genlog, ForkedChildWritesItsOwnThreadId) {
+  GENLOG_def d = canal_simples("f.log", 0x42);
+  GENLOG_instala(&d, 0);
+  GENLOG_puts(&d, "pai");
+  const pid_t filho = ::fork();
+  if (filho == 0) {
+    GENLOG_puts(&d, "filho");
+    ::_exit(0);
+  }
+  ASSERT_GT(filho, 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(filho, &status, 0), filho);
+  GENLOG_puts(&d, "pai de novo");
+  GENLOG_desinstala(&d);
+  const std::string arquivo = yvtest::read_file("f.log");
+  EXPECT_NE(arquivo.find("AKU " + tid() + " pai\r\n"), std::string::npos);
+  EXPECT_NE(arquivo.find("AKU " + std::to_string(filho) + " filho\r\n"), std::string::npos);
+  EXPECT_NE(arquivo.find("AKU " + tid() + " pai de novo\r\n"), std::string::npos);
 }
 
 TEST_F(Genlog, OpenAndCloseBannersAndRestart) {
