@@ -100,9 +100,16 @@ TEST_F(Fpepson1, ConstrutoresDeCampos) {
 }
 
 // A message holds at most 2048 field bytes before escaping; escapes may not
-// take it past its 4096 bytes, and a frame that would is not sent.
+// take it past its 4096 bytes, and a frame that would is not sent. An empty
+// message is framed without reading before its start.
 TEST_F(Fpepson1, LimitesDaMensagem) {
   FPLOG_modo = kLogErro;
+  // Nothing built: the frame goes out without a command, and the printer refuses it.
+  EXPECT_EQ(FPEPSON1_exec(0x0A01), FPEPSON1_ERRO_PROTOCOLO);
+  ASSERT_EQ(ecf.requests.size(), 1u);
+  EXPECT_EQ(ecf.requests[0].frame, bytes({0x02, 0x81, 0x03}) + "0086");
+  ecf.requests.clear();
+
   std::string grande(2044, 'a');  // with the 4 bytes of command and extension: 2048
   ASSERT_EQ(epson_inicia_comando(0x0A01, 0), 0);
   EXPECT_EQ(epson_campo_texto(grande.data(), 2044), 0);
