@@ -7,9 +7,19 @@ extern "C" const int YALLOC_maximo = 200;
 
 namespace {
 
-// Never freed: the registry lives as long as the process.
+// The table of recorded variables, made on first use. The blocks belong to
+// the callers; only the table goes when the library is unloaded (a driver
+// loaded and unloaded by the POS takes this library with it).
 void*** g_slots = nullptr;
 int g_count = 0;
+
+struct Table {
+  ~Table() {
+    std::free(g_slots);
+    g_slots = nullptr;
+    g_count = 0;
+  }
+} g_table;
 
 // Read through the dynamic linker, so that an application's own
 // YALLOC_maximo wins over ours.

@@ -26,10 +26,6 @@ struct Descritor {
 class Fpepson1Carga : public ::testing::Test {
  protected:
   void SetUp() override {
-    // The allocation registry does not free its table when it is unloaded:
-    // keep it loaded for the life of the program, as a POS that links it would.
-    static void* registro = dlopen((yvtest::libdir() + "/libyvalloc.so.u64").c_str(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(registro, nullptr) << dlerror();
     lib = std::make_unique<yvtest::Library>("libyvfpepson1.so.u64");
     ASSERT_TRUE(lib->loaded()) << dlerror();
     *lib->sym<void (**)()>("FPSHARED_pfunc_escalador") = yvrig::step;
