@@ -1,0 +1,82 @@
+// The small helpers that the second-generation fiscal drivers and the
+// receipt-printer emulators all compile in: the barcode table lookup, the
+// range check of a numeric option, three text copies and the binding of one
+// function of a maker's library. They keep no state and log nothing, so each
+// user links them into its own library and logs in its own channel.
+#ifndef YV_AUXILIARES_HPP
+#define YV_AUXILIARES_HPP
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "dynbind.h"
+
+namespace auxiliares {
+
+// One barcode type of the interface (1 EAN-8, 2 EAN-13, 3 Code 39,
+// 4 Code 128, 5 Codabar, 6 ITF) with its limits.
+struct linha_barscan {
+  int32_t tipo;
+  int32_t tamanho_maximo;
+  uint8_t aceita_menor;  // shorter codes allowed
+  uint8_t so_digitos;
+};
+
+// The emulator libraries' rows; each driver keeps rows of its own.
+extern const linha_barscan tabela_barscan[6];
+
+// 1 with the first row of the table whose type matches copied to *linha;
+// 0 (the row untouched) when none matches or linha is null.
+int pega_tipo_barscan(std::span<const linha_barscan> tabela, linha_barscan* linha, int tipo);
+
+// *saida := valor when minimo <= valor <= maximo, else padrao.
+void pega_valor_na_faixa(int* saida, int padrao, int minimo, int maximo, int valor);
+
+// Removes the trailing blanks of the text in place (null does nothing).
+void tira_brancos_do_final(char* texto);
+
+// Copies n bytes (the areas may overlap) and a NUL after them; the
+// destination holds n + 1 bytes. A null source or n <= 0 leaves the empty text.
+void copia_dado(char* destino, const void* origem, int n);
+
+// The text right-aligned in a field of n characters with '0' on the left,
+// and a NUL; a text longer than the field is copied whole. Nothing is written
+// past tam_destino bytes (field and text are cut there). Nothing is done for
+// null pointers, n <= 0 or tam_destino 0.
+void preenche_zeros_esquerda(char* destino, std::size_t tam_destino, const char* origem, int n);
+
+// Binding failures are this plus the binder's code (20901 the library cannot
+// be opened, 20902 the function is not in it); 20900 alone: no binder.
+constexpr int kVinculoBase = 20900;
+
+// The binder set of one maker's library, destroyed (its library closed) when
+// the holder goes: a static holder lives as long as the library that has it.
+class ConjuntoFornecedor {
+ public:
+  ConjuntoFornecedor() = default;
+  ~ConjuntoFornecedor() { destroi(); }
+  ConjuntoFornecedor(const ConjuntoFornecedor&) = delete;
+  ConjuntoFornecedor& operator=(const ConjuntoFornecedor&) = delete;
+
+  DYNBIND_ctrl** celula() { return &conjunto_; }
+  void destroi() {
+    DYNBIND_destroi(conjunto_);
+    conjunto_ = nullptr;
+  }
+
+ private:
+  DYNBIND_ctrl* conjunto_ = nullptr;
+};
+
+// Binds function `nome` of the maker's library into slot `slot` of the set
+// in *conjunto, creating the set (1 library, `slots` slots, the library file
+// registered under the tag) on first use; a registration that failed is not
+// tried again. 0 with the function's address in *funcao; 20900 when the set
+// cannot be created; 20900 + the binder's code otherwise (*funcao null).
+int vincula_funcao_fornecedor(void** funcao, DYNBIND_ctrl** conjunto, int slots, const char* tag,
+                              const char* arquivo, int slot, const char* nome);
+
+}  // namespace auxiliares
+
+#endif

@@ -1,0 +1,130 @@
+/* The fiscal-printer interface as every second-generation driver exports it
+   (libyvfpbematech2, libyvfpepson2, libyvfpdaruma2): the answer buffer of the
+   information readers, the persistent state block behind ECFIF_nvmem, the
+   repetition of a failed operation and the operations whose behaviour is the
+   same in every such driver. Each driver carries this code with its own brand
+   values (version text, block size) and its own operations, declared in its
+   header.
+   Every operation runs on the POS thread; nothing is locked. Texts are
+   NUL-terminated and owned by the caller; a null text counts as empty unless
+   an operation says otherwise. */
+#ifndef YV_QUADRO2_H
+#define YV_QUADRO2_H
+
+#include <stdint.h>
+
+#include "fpshared.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+#pragma GCC visibility push(default)
+
+/* Result codes of the second-generation drivers besides those of fpshared.h. */
+enum {
+  QUADRO2_ERRO_GRAVACAO = 82,        /* a file of the driver cannot be written */
+  QUADRO2_ERRO_LEITURA = 83,         /* a file of the driver cannot be read */
+  QUADRO2_VINCULO = 20900,           /* maker's library: no binder; 20900 + the binder's
+                                        code: 20901 library not opened, 20902 function missing */
+  QUADRO2_RESPOSTA_DESCONHECIDA = 1177 /* an answer of the maker's library no table knows */
+};
+
+/* Size of ECFIF_retornado; ECFIF_maxtam_resposta (512) of it are usable. */
+#define QUADRO2_TAM_RETORNADO 513
+
+/* Answer of the last information reader in the legacy layouts of the
+   interface, and the number of valid bytes in it. */
+extern char ECFIF_retornado[QUADRO2_TAM_RETORNADO];
+extern int32_t ECFIF_tam_retorno;
+/* 512. */
+extern int32_t ECFIF_maxtam_resposta;
+/* Part of the interface; these drivers never write them. */
+extern int32_t ECFIF_tam_resposta_ecf;
+extern int32_t ECFIF_ultimo_comando;
+/* Set by each driver at load (a buffer of its own, or null); never written
+   through by the driver. */
+extern char* ECFIF_buffer_protocolo;
+/* The driver's version text ("ECFIF 1.1.6" in libyvfpbematech2). */
+extern char ECFIF_texto_id_versao[12];
+/* The driver's persistent state block: its size, id 2, and flags whose bit 0
+   the driver sets after every change of the block (it never clears it and
+   never saves the block). The POS keeps the block and restores it before the
+   first operation. */
+extern ECFIF_nvmem_desc ECFIF_nvmem;
+
+/* Accessors: each returns the address of its datum; never null. */
+char* ECFIF_aponta_retornado(void);
+int32_t* ECFIF_aponta_tam_retorno(void);
+int32_t* ECFIF_aponta_ultimo_comando(void);
+int32_t* ECFIF_aponta_maxtam_resposta(void);
+int32_t* ECFIF_aponta_tam_resposta_ecf(void);
+char** ECFIF_aponta_buffer_protocolo(void);
+ECFIF_nvmem_desc* ECFIF_aponta_nvmem(void);
+
+/* ECFIF_texto_id_versao. */
+const char* ECFIF_versao_da_biblioteca(void);
+
+/* 0: these drivers ask for no envelope around commands. */
+int ECFIF_envelope_suportado(void);
+
+/* Does nothing. */
+void ECFIF_libera_memoria(void);
+
+/* The character (0..255) as it goes to the printer: Latin-1 accented
+   letters become their plain letters, other bytes above 127 blanks. */
+int ECFIF_ajusta_carac(int c);
+
+/* Not offered by these drivers: 15. */
+int ECFIF_final_nao_icms(void);
+int ECFIF_canc_desconto(const char* texto);
+int ECFIF_cancela(const char* texto);
+
+/* Change is the printer's own business: 0. */
+int ECFIF_troco(const char* texto);
+
+/* 1: the consumer can be identified on the fiscal receipt. */
+int ECFIF_suporta_id_consumidor(void);
+
+/* Consumer data for the next fiscal receipt, kept in the persistent block:
+   tipo 0 empties all three fields, 1 the tax id (up to 20 characters), 2 the
+   name (30), 3 the address (79); a null text empties the field; other kinds
+   change nothing. Always 0. */
+int ECFIF_identifica_consumidor(int tipo, const char* texto);
+
+/* Promotional line k (0..7) printed at the end of the next documents, cut to
+   the printer's columns; k = 0 with an empty or null text clears all eight.
+   Nothing is kept while the printer's column count is unknown or k is out of
+   range. Always 0. */
+int ECFIF_publicit(int k, const char* texto);
+
+/* Opens the fiscal receipt with the stored consumer data; the driver's
+   result (15 while the driver has no fiscal receipt). */
+int ECFIF_inicio_venda(void);
+/* ECFIF_inicio_venda; the text is not used. */
+int ECFIF_inic_venda_txt(const char* texto);
+
+/* ECFIF_versao with its own log lines and repetition code. */
+int ECFIF_apenas_versao(void);
+
+/* Information item `item` as text into buffer: the driver's
+   ECFIF_le_info_modo with mode 1 (15 while the driver has none). */
+int ECFIF_le_info(char* buffer, int item);
+
+/* Fills ECFIF_cfg once through the driver's configuration reader and keeps
+   it while its byte 2 is nonzero (0 at once). When the reader fails the
+   record is zeroed but for byte 5 (the printer's columns), byte 7 (1) and
+   byte 8 ('-'), and the reader's result is returned; the next call reads
+   again. */
+int ECFIF_pega_configuracao(void);
+
+/* Runs again the last operation that failed, with the arguments it kept in
+   the persistent block, and returns its result; 0 when no operation failed
+   since the library was loaded (the repetition code does not survive a
+   restart of the POS). */
+int ECFIF_repete(void);
+
+#pragma GCC visibility pop
+#ifdef __cplusplus
+}
+#endif
+#endif

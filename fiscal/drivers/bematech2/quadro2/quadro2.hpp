@@ -1,0 +1,315 @@
+// The second-generation driver frame as the brand code sees it: the brand's
+// constant record and its routines by role, which each driver defines once
+// (quadro2::valores(), quadro2::marca()), and the frame's services that the
+// brand operations are built from. The frame's objects are linked whole into
+// each driver, so its ECFIF_* exports land in every driver from this source.
+#ifndef YV_QUADRO2_HPP
+#define YV_QUADRO2_HPP
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include "auxiliares.hpp"
+#include "fpserial_log.hpp"
+#include "quadro2.h"
+
+namespace quadro2 {
+
+// ---- What a driver defines ----
+
+// A NUL-terminated text of `largura` characters at `pos` of the block.
+struct Texto {
+  uint16_t pos;
+  uint16_t largura;
+};
+
+// Where the frame finds its fields in the driver's persistent block; each
+// driver fills it from offsetof on its packed layout.
+struct Bloco {
+  unsigned char* dados;
+  uint16_t tamanho;
+  uint16_t linhas_publicit;    // 8 line-table entries
+  uint16_t linhas_descritivo;  // 4 line-table entries
+  uint16_t n_pagamentos;       // u8
+  uint16_t pagamentos;         // the payment records, tam_pagamentos bytes
+  uint16_t tam_pagamentos;
+  struct {
+    Texto codigo, descricao, quantidade, unidade, preco, aliquota;
+  } args_item;
+  struct {
+    uint16_t indice;  // u32
+    Texto valor, texto1, texto2;
+  } args_pagamento;
+  Texto cliente_cpf_cnpj, cliente_nome, cliente_endereco;
+  uint16_t rep_posicao, rep_tipo_relatorio, rep_indice_cnf;  // int32 each
+  Texto rep_valor;
+  uint16_t doc_aberto, estado_dia;  // u8 each
+};
+
+// The driver's own ECFIF_* operations that the frame runs (ECFIF_repete,
+// ECFIF_apenas_versao, ECFIF_pega_configuracao, ECFIF_le_info). Null where
+// the driver has none: the repetition then does nothing, the others answer 15.
+struct Operacoes {
+  int (*abre)() = nullptr;                                                                    // 1
+  int (*abre_com_relat)() = nullptr;                                                          // 2
+  int (*c85_abrir_relatorio)(int tipo) = nullptr;                                             // 3
+  int (*abre_gaveta)() = nullptr;                                                             // 4
+  int (*canc_anterior)() = nullptr;                                                           // 5
+  int (*canc_cupom)() = nullptr;                                                              // 6
+  int (*canc_it_posic)(int posicao) = nullptr;                                                // 7
+  int (*desc_item_pos)(int posicao, const char* valor) = nullptr;                             // 8
+  int (*acresc_item_pos)(int posicao, const char* valor) = nullptr;                           // 9
+  int (*desconto_subtot)(const char* valor) = nullptr;                                        // 10
+  int (*acresc_subtot)(const char* valor) = nullptr;                                          // 11
+  int (*cnf_vinculado)() = nullptr;                                                           // 12
+  int (*copia_de_cnf_vinculado)() = nullptr;                                                  // 13
+  int (*fim_cnf)() = nullptr;                                                                 // 15
+  int (*fim_cnf_vinc)() = nullptr;                                                            // 16
+  int (*fim_relat)() = nullptr;                                                               // 17
+  int (*fim_venda)() = nullptr;                                                               // 18
+  int (*forma_de_pagamento)(int indice, const char* valor, const char* t1, const char* t2) = nullptr;  // 19
+  int (*guarda_subtotal)(const char* texto) = nullptr;                                        // 20
+  int (*imprime_total)(const char* texto) = nullptr;                                          // 21
+  int (*inicia_cnf)(int indice) = nullptr;                                                    // 22
+  int (*le_fabricacao)() = nullptr;                                                           // 24
+  int (*le_relogio)() = nullptr;                                                              // 25
+  int (*leitura_x)() = nullptr;                                                               // 26
+  int (*leitura_x_com_relat)() = nullptr;                                                     // 27
+  int (*leitura_x_pela_serial)() = nullptr;                                                   // 28
+  int (*registra_em_cnf)(int indice, const char* valor) = nullptr;                            // 29
+  int (*reducao_z)() = nullptr;                                                               // 31
+  int (*reducao_z_com_relat)() = nullptr;                                                     // 32
+  int (*versao)() = nullptr;                                                                  // 33
+  int (*le_configuracao)(unsigned char* cfg) = nullptr;
+  int (*le_info_modo)(char* buffer, int item, int modo) = nullptr;
+};
+
+// The brand's constant values.
+struct Valores {
+  const char* biblioteca;           // the maker's library file
+  const char* tag;                  // its binder tag
+  int slots;                        // function slots of the binder
+  const char* prefixo_fornecedor;   // of the maker's function names
+  const char* arquivo_coo_inicial;  // in the working directory
+  int tam_linha;                    // bytes of a line-table entry
+  int max_descricao_longa;          // characters of a long item description
+  int largura_unidade;              // characters of the item unit
+  int32_t* colunas_ecf;             // <brand>_colunas_ecf, 0 until the model is known
+  int32_t* ultima_falha;            // <brand>_ultima_falha
+  char* unidade_do_item;            // <brand>_unidade_do_item
+  // The refused operations (ECFIF_final_nao_icms, ECFIF_canc_desconto) log an
+  // entry "..." line and a result line instead of one line.
+  bool loga_resultado_das_recusas;
+  // ECFIF_inicio_venda clears and sets repetition code 23 itself (the brand's
+  // inicia_cf does not).
+  bool inicio_venda_repete;
+  Bloco bloco;
+  Operacoes operacoes;
+};
+
+// The brand routines the frame reaches by role.
+class Marca {
+ public:
+  // Opens the connection to the printer when it is not open: 0 or a code.
+  virtual int garante_sessao() = 0;
+  // Binds the maker's function of a slot: 0, or 20900 and up.
+  virtual int pega_funcao(void** funcao, int slot) = 0;
+  // The maker's full name of a slot's function (for the logs).
+  virtual const char* nome_funcao(int slot) = 0;
+  // The interface code of a maker's result.
+  virtual int mapeia_erro(int valor, const char* nome) = 0;
+  // The printer's current COO as digits, the session opened first; 0 or the
+  // failure (not logged).
+  virtual int le_coo(char* coo, std::size_t tamanho) = 0;
+
+  // Roles of the documents: 15 while the driver has no body for them.
+  virtual int inicia_cf(const char* cpf_cnpj, const char* nome, const char* endereco);
+  virtual int registra_item(const char* codigo, const char* descricao, const char* quantidade,
+                            const char* unidade, const char* preco, const char* aliquota);
+  virtual int cnfcd_segunda_via();
+  // The number of the last item sold.
+  virtual int le_numero_de_itens(int* n);
+
+ protected:
+  ~Marca() = default;
+};
+
+const Valores& valores();
+Marca& marca();
+
+// Defines the data and accessors that carry the brand's prefix, the version
+// text, the protocol buffer pointer and the block descriptor, in the driver's
+// own source:
+//   QUADRO2_DADOS_DA_MARCA(FPBEMATECH2, 3, "ECFIF 1.1.6", g_buffer, ecflocal_d)
+#define QUADRO2_DADOS_DA_MARCA(P, TAM_UNIDADE, VERSAO, BUFFER, BLOCO)                         \
+  extern "C" {                                                                                \
+  int32_t P##_colunas_ecf = 0;                                                                \
+  int32_t P##_tipo_relger = 1;                                                                \
+  int32_t P##_ultima_falha = 0;                                                               \
+  char P##_unidade_do_item[TAM_UNIDADE] = "UN";                                               \
+  int32_t* P##_aponta_colunas_ecf(void) { return &P##_colunas_ecf; }                          \
+  int32_t* P##_aponta_tipo_relger(void) { return &P##_tipo_relger; }                          \
+  int32_t* P##_aponta_ultima_falha(void) { return &P##_ultima_falha; }                        \
+  char* P##_aponta_unidade_do_item(void) { return P##_unidade_do_item; }                      \
+  char ECFIF_texto_id_versao[12] = VERSAO;                                                    \
+  char* ECFIF_buffer_protocolo = BUFFER;                                                      \
+  ECFIF_nvmem_desc ECFIF_nvmem = {&BLOCO, static_cast<uint16_t>(sizeof BLOCO), 2, 0};         \
+  }
+
+// ---- Logging ----
+
+// FPLOG_modo bits.
+constexpr uint8_t kLogEntrada = 32;     // entries, retries, collected fields
+constexpr uint8_t kLogSaida = 16;       // results, tolerated failures, files
+constexpr uint8_t kLogEspera = 8;       // waits
+constexpr uint8_t kLogFornecedor = 4;   // maker's calls with their arguments
+constexpr uint8_t kLogVinculo = 2;      // binding failures
+constexpr uint8_t kLogBruto = 1;        // raw maker's results and mapping
+
+// One line on the fiscal-printer log when the bit is set: the log line of
+// every fiscal driver.
+using fpserial::log_ligado;
+using fpserial::loga;
+// The text as the logs show it ("(null)" for null).
+const char* texto_log(const char* texto);
+
+// ---- The call skeleton ----
+
+// The code of the operation that ECFIF_repete runs again (0 none); not in
+// the persistent block, so it does not survive a restart.
+extern int32_t ecfaux_codigo_repete;
+
+// Steps 3 to 5 of the skeleton: the session, the binding of the slot and the
+// call of `chamada` with the function cast to Assinatura*, its result mapped
+// by the brand. *valor receives the raw result when given.
+template <typename Assinatura, typename Chamada>
+int chama_fornecedor(int slot, Chamada&& chamada, int* valor = nullptr) {
+  Marca& m = marca();
+  int r = m.garante_sessao();
+  if (r != 0) return r;
+  void* f = nullptr;
+  r = m.pega_funcao(&f, slot);
+  if (r != 0) return r;
+  int v = chamada(reinterpret_cast<Assinatura*>(f));
+  if (valor != nullptr) *valor = v;
+  return m.mapeia_erro(v, m.nome_funcao(slot));
+}
+
+// Steps 7 and 8: logs "<nome>()=<r>." and keeps the repetition code on a
+// failure; answers r.
+int termina(const char* nome, int resultado, int codigo_repete);
+
+// ---- The persistent block ----
+
+unsigned char* bloco();
+// Marks the block changed (bit 0 of ECFIF_nvmem's flags).
+void ecfaux_marca_alterado();
+char* texto_do_bloco(const Texto& t);
+// Copies the text (null: empty) cut to the field's width.
+void copia_para_bloco(const Texto& t, const char* texto);
+int32_t le_int_do_bloco(uint16_t pos);
+void grava_int_no_bloco(uint16_t pos, int32_t valor);
+int doc_aberto();
+int estado_dia();
+// Sets doc_aberto and estado_dia and marks the block changed.
+void define_documento(int doc, int dia);
+
+// doc_aberto values and estado_dia values.
+constexpr int kSemDocumento = 0, kRelatorioGerencial = 1, kNaoFiscal = 2, kVinculado = 4, kCupomFiscal = 8;
+constexpr int kDiaAberto = 16, kDiaFechado = 32;
+
+// ---- Binding, waits, files ----
+
+// Binds one maker's function through the set in *celula (created on first
+// use); binding failures are logged under bit 2. 0, 20900 or 20900 + the
+// binder's code.
+int ecfaux_pega_funcao(void** funcao, DYNBIND_ctrl** celula, int slots, const char* tag,
+                       const char* biblioteca, int slot, const char* nome);
+// Destroys the set and clears the cell when it is set.
+void ecfaux_destroi_biblioteca(DYNBIND_ctrl** celula);
+
+// Busy waits that keep calling FPSHARED_escalador, so the POS runs meanwhile;
+// nothing for 0 or less.
+void ecfaux_retardo(int segundos);
+void ecfaux_ms_retardo(int64_t ms);
+
+// Writes the whole file (created or truncated): 0 or 82.
+int ecfaux_grava_em_arquivo(const char* caminho, const void* buffer, int tamanho);
+// Reads up to n bytes and a NUL into buffer (n + 1 bytes): 0, or 83 with the
+// empty text.
+int ecfaux_le_de_arquivo(const char* caminho, char* buffer, int n);
+
+// The COO-initial file: created with the printer's COO + 1 when missing;
+// read (up to 6 characters, buffer of 7); rewritten with COO + n.
+void ecfaux_garante_coo_inicial();
+int ecfaux_le_de_arquivo_coo_inicial(char* buffer);
+int ecfaux_grava_coo_inicial(int n);
+int ecfaux_grava_coo_inicial_apos_z();
+
+// ---- Line tables, saved arguments, consumer ----
+
+constexpr int kLinhasPublicit = 8;
+constexpr int kLinhasDescritivo = 4;
+unsigned char* linhas_publicit();
+unsigned char* linhas_descritivo();
+// Entry k of a line table: its used flag and its text.
+bool linha_usada(const unsigned char* tabela, int k);
+const char* texto_da_linha(const unsigned char* tabela, int k);
+
+// Stores line k cut to the printer's columns; index 0 with an empty text
+// clears the table. Nothing while the column count is unknown or k is out of
+// range.
+void ecfaux_guarda_linha(unsigned char* tabela, int linhas, int k, const char* texto);
+void ecfaux_limpa_linhas(unsigned char* tabela, int linhas);
+
+void ecfaux_guarda_args_item(const char* codigo, const char* descricao, const char* quantidade,
+                             const char* unidade, const char* preco, const char* aliquota);
+void ecfaux_guarda_args_pagamento(int indice, const char* valor, const char* texto1, const char* texto2);
+
+// The consumer texts padded with blanks to exactly 20, 30 and 79 characters
+// (outputs of 21, 31 and 80 bytes); a null input leaves blanks. 2 when an
+// output is missing.
+int ecfaux_formata_dados_cliente(char* cpf_cnpj, char* nome, char* endereco, const char* cpf_in,
+                                 const char* nome_in, const char* endereco_in);
+
+// The brand's item-count reader tried up to 15 times, 20 s apart, showing
+// "Lendo num. itens" meanwhile; the last result.
+int ecfaux_le_numero_de_itens(int* n);
+
+// The 198-byte tax-rate table of a driver's tax-rate file: allocated once and
+// zeroed; 1 when it exists, 0 when it cannot be allocated.
+extern unsigned char* tabela_aliquotas_arquivo;
+int ecfaux_aloca_tabela_aliquotas();
+void ecfaux_libera_tabela_aliquotas();
+
+// ---- Text fields, copies and small files ----
+
+// Field flags of ecfaux_insere_campo.
+constexpr int kZeros = 1;       // pad with '0' (else blanks)
+constexpr int kDireita = 2;     // right-align
+constexpr int kCompleto = 4;    // always fill the whole width
+
+void ecfaux_insere_campo(char** cursor, const char* texto, int flags, int largura, int passo);
+void ecfaux_insere_valor(char** cursor, const char* digitos, int largura, int d);
+void ecfaux_completa_com_brancos(char* texto, int largura);
+void ecfaux_copia_ajustando(char* destino, const char* origem, int n);
+void ecfaux_copia_ajustando_contando(char* destino, int* contador, const char* origem, int maximo);
+void ecfaux_normaliza_texto(char* destino, const char* origem, int n);
+void ecfaux_acrescenta_ajustando(char** cursor, const char* texto, int* contador);
+void ecfaux_acrescenta_brancos(char** cursor, int* contador, int coluna, int passo);
+int ecfaux_monta_unidade(char* saida, const char* unidade);
+int ecfaux_verifica_letras(const char* texto);
+void ecfaux_monta_descricao_longa(char* saida, const char* descricao, int* contador, int coluna, int passo);
+int ecfaux_procura_texto(std::FILE* arquivo, const char* chave, long* posicao);
+int ecfaux_le_linha_na_posicao(std::FILE* arquivo, long posicao, char* buffer, int n, int* consumidos);
+int ecfaux_procura_linha(std::FILE* arquivo, long posicao, const char* chave, char* buffer, int n, long* proxima);
+int ecfaux_pega_valor_da_linha(const char* chave, const char* linha, char* valor, int largura);
+int ecfaux_copia_sem_marcadores(char* destino, const char* origem, int n);
+void ecfaux_tira_separadores(char* destino, const char* origem, int n);
+int ecfaux_le_linha_texto(std::FILE* arquivo, char* buffer, int n);
+int ecfaux_le_numero_de_arquivo(const char* caminho, int maximo, int* numero);
+
+}  // namespace quadro2
+
+#endif
