@@ -1,0 +1,131 @@
+// The Bematech driver's brand values for the frame: the persistent block and
+// its layout, the exported data with the brand's prefix, the constant record
+// and the brand routines the frame reaches by role.
+#include <cstddef>
+
+#include "bematech2.hpp"
+
+namespace bematech2 {
+
+ecflocal_bloco ecflocal_d;
+
+static_assert(sizeof(Pagamento) == 46);
+static_assert(sizeof(ecflocal_bloco) == 3967);
+static_assert(offsetof(ecflocal_bloco, linhas_publicit) == 0);
+static_assert(offsetof(ecflocal_bloco, linhas_descritivo) == 400);
+static_assert(offsetof(ecflocal_bloco, forma_ultimo_pgto) == 600);
+static_assert(offsetof(ecflocal_bloco, total_pago) == 617);
+static_assert(offsetof(ecflocal_bloco, n_pagamentos) == 625);
+static_assert(offsetof(ecflocal_bloco, pagamentos) == 626);
+static_assert(offsetof(ecflocal_bloco, ecfaux_args_item) == 2926);
+static_assert(sizeof(ecflocal_bloco::ecfaux_args_item) == 250);
+static_assert(offsetof(ecflocal_bloco, ecfaux_args_pagamento) == 3176);
+static_assert(sizeof(ecflocal_bloco::ecfaux_args_pagamento) == 117);
+static_assert(offsetof(ecflocal_bloco, cliente_cpf_cnpj) == 3293);
+static_assert(offsetof(ecflocal_bloco, cliente_nome) == 3314);
+static_assert(offsetof(ecflocal_bloco, cliente_endereco) == 3345);
+static_assert(offsetof(ecflocal_bloco, linhas_pendentes) == 3425);
+static_assert(offsetof(ecflocal_bloco, rep_posicao) == 3938);
+static_assert(offsetof(ecflocal_bloco, rep_tipo_relatorio) == 3942);
+static_assert(offsetof(ecflocal_bloco, rep_indice_cnf) == 3946);
+static_assert(offsetof(ecflocal_bloco, rep_valor) == 3950);
+static_assert(offsetof(ecflocal_bloco, doc_aberto) == 3965);
+static_assert(offsetof(ecflocal_bloco, estado_dia) == 3966);
+
+namespace {
+
+// A buffer the interface expects behind ECFIF_buffer_protocolo; nothing in
+// the driver reads or writes it.
+char g_buffer_protocolo[QUADRO2_TAM_RETORNADO];
+
+}  // namespace
+
+}  // namespace bematech2
+
+using bematech2::ecflocal_d;
+using bematech2::g_buffer_protocolo;
+QUADRO2_DADOS_DA_MARCA(FPBEMATECH2, 3, "ECFIF 1.1.6", g_buffer_protocolo, ecflocal_d)
+
+namespace bematech2 {
+
+namespace {
+
+using quadro2::Texto;
+
+#define BLOCO_POS(campo) static_cast<uint16_t>(offsetof(ecflocal_bloco, campo))
+#define BLOCO_TEXTO(campo) \
+  Texto { BLOCO_POS(campo), static_cast<uint16_t>(sizeof(ecflocal_d.campo) - 1) }
+
+const quadro2::Valores kValores = {
+    .biblioteca = "libbemafiscal.so.7",
+    .tag = "BFI1",
+    .slots = kSlots,
+    .prefixo_fornecedor = "Bematech_FI_",
+    .arquivo_coo_inicial = "BMTCOOIN.TXT",
+    .tam_linha = sizeof ecflocal_d.linhas_publicit[0],
+    .max_descricao_longa = 200,
+    .largura_unidade = 2,
+    .colunas_ecf = &FPBEMATECH2_colunas_ecf,
+    .ultima_falha = &FPBEMATECH2_ultima_falha,
+    .unidade_do_item = FPBEMATECH2_unidade_do_item,
+    .loga_resultado_das_recusas = false,
+    .inicio_venda_repete = false,
+    .bloco =
+        {
+            .dados = reinterpret_cast<unsigned char*>(&ecflocal_d),
+            .tamanho = sizeof ecflocal_d,
+            .linhas_publicit = BLOCO_POS(linhas_publicit),
+            .linhas_descritivo = BLOCO_POS(linhas_descritivo),
+            .n_pagamentos = BLOCO_POS(n_pagamentos),
+            .pagamentos = BLOCO_POS(pagamentos),
+            .tam_pagamentos = sizeof ecflocal_d.pagamentos,
+            .args_item = {BLOCO_TEXTO(ecfaux_args_item.codigo), BLOCO_TEXTO(ecfaux_args_item.descricao),
+                          BLOCO_TEXTO(ecfaux_args_item.quantidade), BLOCO_TEXTO(ecfaux_args_item.unidade),
+                          BLOCO_TEXTO(ecfaux_args_item.preco), BLOCO_TEXTO(ecfaux_args_item.aliquota)},
+            .args_pagamento = {BLOCO_POS(ecfaux_args_pagamento.indice), BLOCO_TEXTO(ecfaux_args_pagamento.valor),
+                               BLOCO_TEXTO(ecfaux_args_pagamento.texto1),
+                               BLOCO_TEXTO(ecfaux_args_pagamento.texto2)},
+            .cliente_cpf_cnpj = BLOCO_TEXTO(cliente_cpf_cnpj),
+            .cliente_nome = BLOCO_TEXTO(cliente_nome),
+            .cliente_endereco = BLOCO_TEXTO(cliente_endereco),
+            .rep_posicao = BLOCO_POS(rep_posicao),
+            .rep_tipo_relatorio = BLOCO_POS(rep_tipo_relatorio),
+            .rep_indice_cnf = BLOCO_POS(rep_indice_cnf),
+            .rep_valor = BLOCO_TEXTO(rep_valor),
+            .doc_aberto = BLOCO_POS(doc_aberto),
+            .estado_dia = BLOCO_POS(estado_dia),
+        },
+    .operacoes =
+        {
+            .abre = ECFIF_abre,
+            .abre_com_relat = ECFIF_abre_com_relat,
+            .versao = ECFIF_versao,
+        },
+};
+
+#undef BLOCO_TEXTO
+#undef BLOCO_POS
+
+class Bematech final : public quadro2::Marca {
+ public:
+  int garante_sessao() override { return ecflocal_garante_sessao(); }
+  int pega_funcao(void** funcao, int slot) override { return ecflocal_pega_funcao(funcao, slot); }
+  const char* nome_funcao(int slot) override { return bematech2::nome_funcao(slot); }
+  int mapeia_erro(int valor, const char* nome) override { return ecflocal_mapeia_erro(valor, nome); }
+  int le_coo(char* coo, std::size_t tamanho) override { return ecflocal_le_coo(coo, tamanho); }
+};
+
+}  // namespace
+
+}  // namespace bematech2
+
+namespace quadro2 {
+
+const Valores& valores() { return bematech2::kValores; }
+
+Marca& marca() {
+  static bematech2::Bematech b;
+  return b;
+}
+
+}  // namespace quadro2
