@@ -296,6 +296,8 @@ TEST_F(Obj, ATraceLineForEveryAllocationUnderMaskBit1) {
   std::memcpy(m, "\x05", 2);
   m = static_cast<char*>(YrealocaMemoria_debug(m, 64, "m.c", 2));
   YliberaMemoria_debug(m, "m.c", 3);
+  YObLOG_masc_dump(YOB_LOG_ALOCACAO | YOB_LOG_PILHA, "bloco", "AB", 2);
+  YObLOG_masc_dump(YOB_LOG_PILHA, "calado", "AB", 2);
   YObLOG_muda_opcoes(0);
   void* calado = YalocaMemoria_debug(4, "calado.c", 1);
   YliberaMemoria(calado);
@@ -307,7 +309,8 @@ TEST_F(Obj, ATraceLineForEveryAllocationUnderMaskBit1) {
   EXPECT_EQ(conta(log, "[5]:FREE-realloc m.c(2)"), 1);  // the old block's first word
   EXPECT_EQ(conta(log, "[64]:REALOC m.c(2)"), 1);
   EXPECT_EQ(conta(log, ":FREE m.c(3)"), 1);
-  EXPECT_EQ(conta(log, "calado.c"), 0);
+  EXPECT_EQ(conta(log, "calado"), 0);
+  EXPECT_EQ(conta(log, "bloco[2]4142"), 1);
 }
 
 TEST_F(Obj, MaskBitsChooseTraceExceptionAndBacktraceLines) {

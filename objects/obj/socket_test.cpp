@@ -103,7 +103,7 @@ TEST_F(Socket, ALineEndsAtLineFeedWithoutItsCarriageReturn) {
 }
 
 TEST_F(Socket, ALineWithNothingToReadEndsOnceTheDeadlinePassed) {
-  time_t prazo = ::time(nullptr) + 1;
+  time_t prazo = ::time(nullptr);  // passes with the next second
   EXPECT_EQ(YSocket_recebeLinha(s, stream, prazo), 0);
   EXPECT_GT(::time(nullptr), prazo);
   EXPECT_EQ(controleGeral.pendente, 0);  // the time-out ended inside the call
@@ -192,6 +192,7 @@ TEST(SocketConecta, AddressesWithoutPortUnknownHostsAndClosedPorts) {
 }
 
 TEST(SocketEscuta, AcceptsWithoutWaitingAndOnlyWhatIsWaiting) {
+  YObLOG_muda_opcoes(YOB_LOG_SOCKET);
   YSocket* escuta = nullptr;
   YalocaObjeto(&escuta, YSocket_rtti);
   EXPECT_EQ(YSocket_aceitaConexao(escuta, 0), nullptr);  // listens, nothing waits
@@ -218,4 +219,14 @@ TEST(SocketEscuta, AcceptsWithoutWaitingAndOnlyWhatIsWaiting) {
   EXPECT_STREQ(r.mensagem, "bind");
   YliberaObjeto(outro);
   YliberaObjeto(escuta);
+  YObLOG_muda_opcoes(0);
+  const std::string log = objteste::log_do_runtime();
+  char linha[96];
+  std::snprintf(linha, sizeof linha, "YSocket:listen(eu=%p,p=0):handle=", static_cast<void*>(escuta));
+  EXPECT_EQ(objteste::conta(log, linha), 1) << log;
+  std::snprintf(linha, sizeof linha, "YSocket(eu=%p):aceitou,novo=%p.", static_cast<void*>(escuta),
+                static_cast<void*>(novo));
+  EXPECT_EQ(objteste::conta(log, linha), 1);
+  EXPECT_EQ(objteste::conta(log, "YSocket_constroi(eu="), 6);  // three objects, two lines each
+  EXPECT_EQ(objteste::conta(log, "YSocket_destroi(eu="), 6);
 }

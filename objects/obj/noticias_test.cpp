@@ -1,0 +1,373 @@
+// The notice service: the text form, and reporters that exchange notices with another process, listeners and raw peers.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "obj_noticias.h"
+#include "obj_teste.hpp"
+
+using objteste::captura;
+using objteste::conta;
+
+namespace {
+
+template <typename F>
+bool espera(F condicao, int ms = 5000) {
+  for (int i = 0; i < ms / 5; ++i) {
+    if (condicao()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return condicao();
+}
+
+YNoticia* noticia() {
+  YNoticia* n = nullptr;
+  YalocaObjeto(&n, YNoticia_rtti);
+  return n;
+}
+
+std::string forma(YNoticia* n) {
+  YStream* s = nullptr;
+  YalocaObjeto(&s, YStream_rtti);
+  YNoticia_gravaEmStream(n, s);
+  uint64_t k = 0;
+  const char* p = YStream_strTam(s, &k);
+  std::string r(p, k);
+  YliberaObjeto(s);
+  return r;
+}
+
+// Reads a text form into a new notice; what it threw, if anything.
+objteste::Lancado le(const std::string& texto, YNoticia** saida) {
+  static YStream* s;
+  s = nullptr;
+  YalocaObjeto(&s, YStream_rtti);
+  YStream_vaiLer(s, texto.data(), texto.size());
+  *saida = noticia();
+  YNoticia* n = *saida;
+  auto r = captura([n] { YNoticia_leDeStream(n, s); });
+  YliberaObjeto(s);
+  return r;
+}
+
+}  // namespace
+
+TEST(Noticia, TheTextFormByteForByteAndBack) {
+  YNoticia* n = noticia();
+  YNoticia_setQuando(n, 1000);
+  YNoticia_setOnde(n, "caixa:7000");
+  YNoticia_marcaComoDivulgada(n, "loja:7001");
+  YNoticia_setTexto(n, "oi");
+  const std::string esperado = "quando=1000;onde=caixa:7000;canal=(null);cientes=loja:7001,;;oi\n\r\n";
+  EXPECT_EQ(forma(n), esperado);
+  EXPECT_EQ(YNoticia_foiDivulgadaPara(n, "caixa:7000"), 1);
+  EXPECT_EQ(YNoticia_foiDivulgadaPara(n, "loja:7001"), 1);
+  EXPECT_EQ(YNoticia_foiDivulgadaPara(n, "loja:7002"), 0);
+  YliberaObjeto(n);
+
+  YNoticia* lida = nullptr;
+  auto r = le(esperado, &lida);
+  EXPECT_FALSE(r.lancou);
+  EXPECT_EQ(YNoticia_getQuando(lida), 1000);
+  EXPECT_STREQ(YNoticia_getOnde(lida), "caixa:7000");
+  EXPECT_EQ(YNoticia_getCanal(lida), nullptr);
+  EXPECT_STREQ(YNoticia_getTexto(lida), "oi");
+  EXPECT_EQ(YNoticia_foiDivulgadaPara(lida, "loja:7001"), 1);
+  EXPECT_EQ(forma(lida), esperado);
+  YliberaObjeto(lida);
+}
+
+TEST(Noticia, AnOriginWithoutColonGetsTheWritersThreadId) {
+  YNoticia* n = noticia();
+  YNoticia_setOnde(n, "caixa");
+  YNoticia_setCanal(n, "precos");
+  YNoticia_printf(n, "%d itens", 3);
+  const std::string id = std::to_string(YObThread_getCurrentThreadId());
+  EXPECT_EQ(forma(n), "quando=0;onde=caixa:" + id + ";canal=precos;cientes=;;3 itens\n\r\n");
+  EXPECT_EQ(std::string(YNoticia_getOnde(n)), "caixa:" + id);
+  YliberaObjeto(n);
+}
+
+TEST(Noticia, ReadingRefusesMalformedAndOverlongFields) {
+  struct Caso {
+    std::string texto, erro;
+  };
+  const Caso casos[] = {
+      {"quando=1;sem igual;;x\n\r\n", "Noticia mal formada."},
+      {"quando=1;onde=a:1", "Noticia mal formada."},  // the header never ends
+      {"canal=" + std::string(YNOTICIA_MAX_CAMPO, 'c') + ";;x\n\r\n", "Campo de noticia longo demais."},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.erro);
+    YNoticia* n = nullptr;
+    auto r = le(c.texto, &n);
+    EXPECT_EQ(r.nome(), "YExc");
+    EXPECT_STREQ(r.mensagem, c.erro.c_str());
+    YliberaObjeto(n);
+  }
+  // Unknown fields are skipped; what follows the last comma of the told list is not a key.
+  YNoticia* n = nullptr;
+  auto r = le("novo=1;cientes=a,b,c;canal=" + std::string(YNOTICIA_MAX_CAMPO - 6, 'c') + ";;t", &n);
+  EXPECT_FALSE(r.lancou);
+  EXPECT_EQ(YNoticia_foiDivulgadaPara(n, "b"), 1);
+  EXPECT_EQ(YNoticia_foiDivulgadaPara(n, "c"), 0);
+  EXPECT_EQ(YNoticia_getOnde(n), nullptr);
+  EXPECT_STREQ(YNoticia_getTexto(n), "");
+  YliberaObjeto(n);
+}
+
+namespace {
+
+int porta_livre() {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a = {};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t n = sizeof a;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+  ::close(fd);
+  return ntohs(a.sin_port);
+}
+
+// A raw peer of the test on loopback.
+struct Cru {
+  int fd = -1;
+  std::string lido;
+
+  explicit Cru(int porta) {
+    fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a = {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<uint16_t>(porta));
+    for (int i = 0; i < 200 && ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0; ++i) {
+      ::close(fd);
+      fd = ::socket(AF_INET, SOCK_STREAM, 0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    timeval t = {0, 20000};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t);
+  }
+  ~Cru() { ::close(fd); }
+  void envia(const std::string& s) { ::send(fd, s.data(), s.size(), MSG_NOSIGNAL); }
+  // Reads until the text holds the part, or the peer closed (false then).
+  bool ate(const std::string& parte, int ms = 5000) {
+    return espera(
+        [this, &parte] {
+          if (lido.find(parte) != std::string::npos) return true;
+          char buf[512];
+          ssize_t k = ::recv(fd, buf, sizeof buf, 0);
+          if (k > 0) lido.append(buf, static_cast<size_t>(k));
+          return lido.find(parte) != std::string::npos;
+        },
+        ms);
+  }
+  bool fechou(int ms = 3000) {
+    return espera(
+        [this] {
+          char buf[512];
+          ssize_t k = ::recv(fd, buf, sizeof buf, 0);
+          if (k > 0) lido.append(buf, static_cast<size_t>(k));
+          return k == 0 || (k < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+        },
+        ms);
+  }
+};
+
+// What the local callbacks of this process got, on the reporter's thread.
+std::mutex g_trava;
+std::vector<std::string> g_recebidas;
+void recebe(YNoticia* n) {
+  std::lock_guard<std::mutex> l(g_trava);
+  g_recebidas.push_back(YNoticia_getTexto(n) != nullptr ? YNoticia_getTexto(n) : "");
+}
+std::vector<std::string> recebidas() {
+  std::lock_guard<std::mutex> l(g_trava);
+  return g_recebidas;
+}
+int quantas(const std::string& texto) {
+  int n = 0;
+  for (const auto& t : recebidas()) n += t == texto;
+  return n;
+}
+
+YReporter* reporter(const char* nome, int porta) {
+  YReporter* r = nullptr;
+  YalocaObjeto(&r, YReporter_rtti);
+  YReporter_setNome(r, nome);
+  YReporter_setPorta(r, porta);
+  return r;
+}
+
+std::string mensagem(const std::string& forma) { return std::to_string(forma.size()) + "\r\n" + forma; }
+
+// The other process: reporter "loja" on its port, writing what reaches its
+// callbacks into "loja.txt" and answering "responda" once, until "pare" exists.
+std::atomic<bool> g_responder{false};
+void recebe_loja(YNoticia* n) {
+  const char* t = YNoticia_getTexto(n) != nullptr ? YNoticia_getTexto(n) : "";
+  FILE* f = std::fopen("loja.txt", "a");
+  std::fprintf(f, "%s\n", t);
+  std::fclose(f);
+  if (std::strcmp(t, "responda") == 0) g_responder = true;
+}
+
+[[noreturn]] void processo_loja(int porta) {
+  YReporter* r = reporter("loja", porta);
+  YReporter_registraAssinante(r, recebe_loja);
+  YObThread_start(&r->thread);
+  bool respondeu = false;
+  while (::access("pare", F_OK) != 0) {
+    if (g_responder && !respondeu) {
+      YReporter_divulga(r, "resposta");
+      respondeu = true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  YliberaObjeto(r);
+  ::_exit(0);
+}
+
+}  // namespace
+
+TEST(Reporter, ANoticeReachesTheOtherProcessOnceAndIsDroppedWhenItComesBack) {
+  const int porta_loja = porta_livre();
+  pid_t loja = ::fork();
+  ASSERT_GE(loja, 0);
+  if (loja == 0) processo_loja(porta_loja);
+
+  const int porta_caixa = porta_livre();
+  YReporter* caixa = reporter("caixa", porta_caixa);
+  EXPECT_EQ(YReporter_estaSozinho(caixa), 1);
+  YReporter_assina(caixa, ("127.0.0.1:" + std::to_string(porta_loja)).c_str());
+  EXPECT_EQ(YReporter_estaSozinho(caixa), 0);
+  YReporter_registraAssinante(caixa, recebe);
+  YObThread_start(&caixa->thread);
+
+  // Until the subscription is connected, notices have nobody to go to.
+  EXPECT_TRUE(espera([caixa] {
+    YReporter_divulga(caixa, "ping");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return conta(yvtest::read_file("loja.txt"), "ping\n") > 0;
+  }));
+  YReporter_divulga(caixa, "oi");
+  YReporter_divulga(caixa, "responda");
+  EXPECT_TRUE(espera([] { return quantas("resposta") > 0; }));
+
+  // A listener gets the greeting, answers an empty line, receives and is never read.
+  Cru ouvinte(porta_caixa);
+  ASSERT_TRUE(ouvinte.ate("Reporter v1 caixa:" + std::to_string(porta_caixa) + "\r\n"));
+  ouvinte.envia("\r\n");
+  ouvinte.envia(mensagem("quando=1;onde=x:1;canal=c;cientes=;;do ouvinte\n\r\n"));
+  EXPECT_TRUE(espera([&] {
+    YReporter_divulga(caixa, "ao ouvinte");
+    return ouvinte.ate(";;ao ouvinte\n\r\n", 100);
+  }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+  const std::string loja_recebeu = yvtest::read_file("loja.txt");
+  EXPECT_EQ(conta(loja_recebeu, "\noi\n"), 1) << loja_recebeu;
+  EXPECT_EQ(conta(loja_recebeu, "responda\n"), 1);
+  EXPECT_EQ(conta(loja_recebeu, "do ouvinte"), 0);
+  EXPECT_EQ(quantas("resposta"), 1);
+  EXPECT_EQ(quantas("oi") + quantas("ping") + quantas("ao ouvinte"), 0);  // its own came back and were dropped
+  EXPECT_EQ(quantas("do ouvinte"), 0);
+
+  yvtest::write_file("pare", "");
+  int estado = -1;
+  ASSERT_EQ(::waitpid(loja, &estado, 0), loja);
+  EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0);
+  YObThread_stop(&caixa->thread);
+  YliberaObjeto(caixa);
+}
+
+namespace {
+
+class ReporterCru : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    {
+      std::lock_guard<std::mutex> l(g_trava);
+      g_recebidas.clear();
+    }
+    porta = porta_livre();
+    r = reporter("caixa", porta);
+    YReporter_registraAssinante(r, recebe);
+    YObThread_start(&r->thread);
+  }
+  void TearDown() override { YliberaObjeto(r); }
+
+  YReporter* r = nullptr;
+  int porta = 0;
+};
+
+}  // namespace
+
+TEST_F(ReporterCru, APeerThatIntroducesItselfIsReadAndForwardedTo) {
+  Cru par(porta);
+  ASSERT_TRUE(par.ate("\r\n"));
+  par.envia("Reporter v1 par:9\r\n");
+  par.envia(mensagem("quando=5;onde=par:9;canal=c;cientes=;;de fora\n\r\n"));
+  EXPECT_TRUE(espera([] { return quantas("de fora") == 1; }));
+  // Told already (its origin): the notice is not sent back to it.
+  YReporter_divulga(r, "daqui");
+  ASSERT_TRUE(par.ate(";;daqui\n\r\n"));
+  EXPECT_EQ(conta(par.lido, "de fora"), 0);
+  EXPECT_EQ(conta(par.lido, "cientes=par:9,;"), 1) << par.lido;
+  EXPECT_EQ(YReporter_cancelaAssinante(r, recebe), 1);
+  EXPECT_EQ(YReporter_cancelaAssinante(r, recebe), 0);
+}
+
+// A length line that is not a number, or above the limit, would have the
+// reader reserve what the peer says: the connection is let go instead.
+TEST_F(ReporterCru, RefusesLengthsAboveTheLimitAndStrangeGreetings) {
+  struct Caso {
+    std::string saudacao, depois;
+  };
+  const Caso casos[] = {{"Reporter v1 a:1\r\n", std::to_string(YNOTICIA_MAX_TAMANHO + 1) + "\r\n"},
+                        {"Reporter v1 b:1\r\n", "-5\r\n"},
+                        {"Reporter v1 c:1\r\n", "x1\r\n"},
+                        {"GET / HTTP/1.0\r\n", ""}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.saudacao + c.depois);
+    Cru par(porta);
+    ASSERT_TRUE(par.ate("\r\n"));
+    par.envia(c.saudacao + c.depois);
+    EXPECT_TRUE(par.fechou());
+  }
+  // The loop goes on.
+  Cru par(porta);
+  ASSERT_TRUE(par.ate("\r\n"));
+  par.envia("Reporter v1 d:1\r\n");
+  par.envia(mensagem("quando=5;onde=d:1;cientes=;;depois\n\r\n"));
+  EXPECT_TRUE(espera([] { return quantas("depois") == 1; }));
+}
+
+// A peer that connects again under its key replaces its old connection, which
+// is closed rather than kept open for ever.
+TEST_F(ReporterCru, AReconnectingPeerReplacesItsOldConnection) {
+  Cru velho(porta);
+  ASSERT_TRUE(velho.ate("\r\n"));
+  velho.envia("Reporter v1 mesmo:1\r\n");
+  EXPECT_TRUE(espera([this, &velho] {
+    YReporter_divulga(r, "um");
+    return velho.ate(";;um\n\r\n", 100);
+  }));
+  Cru novo(porta);
+  ASSERT_TRUE(novo.ate("\r\n"));
+  novo.envia("Reporter v1 mesmo:1\r\n");
+  EXPECT_TRUE(velho.fechou());
+  YReporter_divulga(r, "dois");
+  EXPECT_TRUE(novo.ate(";;dois\n\r\n"));
+}
