@@ -66,12 +66,13 @@ int ECFIF_tratou_argumento(const char* opcao);
 /* Opens the printer and the fiscal day: the COO-initial file "BMTCOOIN.TXT"
    (the printer's COO + 1) is written when missing; with
    EMITE_RELAT_TIPO_60_MESTRE the MFD models open the day with the maker's
-   day opening, else with ECF_INICIO_DIA_COM_LX an X reading is printed.
+   day opening, else with ECF_INICIO_DIA_COM_LX an X reading is printed
+   (this driver has no X reading yet: the opening then answers 15).
    0, or the failure (the persistent block unchanged). */
 int ECFIF_abre(void);
 
-/* ECFIF_abre, then a management report; a failure of the report counts as
-   success. */
+/* ECFIF_abre, then a management report (none yet in this driver); a failure
+   of the report counts as success. */
 int ECFIF_abre_com_relat(void);
 
 /* Closes the connection to the printer. */

@@ -115,15 +115,21 @@ void ecfaux_retardo(int segundos) { ecfaux_ms_retardo(static_cast<int64_t>(segun
 void ecfaux_ms_retardo(int64_t ms) {
   if (ms <= 0) return;
   loga(kLogEspera, "retardo(%ldms)...", static_cast<long>(ms));
-  RTCLOCK_ftime_reg inicio;
-  RTCLOCK_ftime(&inicio);
+  auto agora_ms = [] {
+    RTCLOCK_ftime_reg t;
+    RTCLOCK_ftime(&t);
+    return static_cast<int64_t>(t.segundos) * 1000 + t.milisegundos;
+  };
+  // Elapsed time is summed turn by turn: a wall clock set back meanwhile
+  // counts as no time passing, instead of stretching the wait by the amount
+  // it went back.
+  int64_t anterior = agora_ms();
   int64_t decorrido = 0;
   do {
     FPSHARED_escalador();
-    RTCLOCK_ftime_reg agora;
-    RTCLOCK_ftime(&agora);
-    decorrido = (static_cast<int64_t>(agora.segundos) - inicio.segundos) * 1000 +
-                (static_cast<int64_t>(agora.milisegundos) - inicio.milisegundos);
+    int64_t agora = agora_ms();
+    if (agora > anterior) decorrido += agora - anterior;
+    anterior = agora;
   } while (decorrido <= ms);
   loga(kLogEspera, "retardo().");
 }

@@ -236,6 +236,14 @@ TEST_F(Quadro, WaitsTurnTheSchedulerHook) {
   std::string l = log();
   EXPECT_NE(l.find("retardo(5000ms)..."), std::string::npos) << l;
   EXPECT_NE(l.find("retardo()."), std::string::npos);
+
+  // A clock set back an hour meanwhile does not stretch the wait.
+  voltas = 0;
+  FPSHARED_pfunc_escalador = [] {
+    atual->advance_ms(++voltas == 10 ? -3600 * 1000 : 1);
+  };
+  quadro2::ecfaux_retardo(1);
+  EXPECT_EQ(voltas, 1002);
 }
 
 TEST_F(Quadro, WholeFiles) {
