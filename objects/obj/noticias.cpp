@@ -151,34 +151,35 @@ void aceita(YReporter* r, YSocket* escuta) {
   }
 }
 
+void conecta_servidor(YReporter* r, YMapaEntrada* e) {
+  YSocket* volatile s = nullptr;
+  YStream* volatile linha = nullptr;
+  YContextoTry t;
+  YOB_TRY(t) {
+    YOB_NOVO(const_cast<YSocket**>(&s), YSocket_rtti);
+    if (YSocket_conectaEm(s, e->chave)) {
+      YOB_NOVO(const_cast<YStream**>(&linha), YStream_rtti);
+      YSocket_recebeLinha(s, linha, ::time(nullptr) + 1);
+      const char* texto = YStream_str(linha) != nullptr ? YStream_str(linha) : "";
+      if (std::strncmp(texto, k_saudacao, k_saudacao_tam) != 0)
+        YOB_THROW(YExc_rtti, "Assinatura do servidor n\xE3o bateu.");
+      sauda(r, s);
+      e->valor = s;
+      s = nullptr;
+    }
+  } else if (YContextoTry_catch(&t, YExc_rtti)) {
+    YExc_descreve_no_log();
+  }
+  YContextoTry_voltaContexto(&t);
+  YOB_SOLTA(s);
+  YOB_SOLTA(linha);
+  yvobj::finaliza_interno(&t);
+}
+
 void conecta(YReporter* r) {
   YMapa* m = &r->servidores->mapa;
-  for (uint64_t i = 0; i < m->tam; ++i) {
-    YMapaEntrada* e = &m->entradas[i];
-    if (e->valor != nullptr) continue;
-    YSocket* volatile s = nullptr;
-    YStream* volatile linha = nullptr;
-    YContextoTry t;
-    YOB_TRY(t) {
-      YOB_NOVO(const_cast<YSocket**>(&s), YSocket_rtti);
-      if (YSocket_conectaEm(s, e->chave)) {
-        YOB_NOVO(const_cast<YStream**>(&linha), YStream_rtti);
-        YSocket_recebeLinha(s, linha, ::time(nullptr) + 1);
-        const char* texto = YStream_str(linha) != nullptr ? YStream_str(linha) : "";
-        if (std::strncmp(texto, k_saudacao, k_saudacao_tam) != 0)
-          YOB_THROW(YExc_rtti, "Assinatura do servidor n\xE3o bateu.");
-        sauda(r, s);
-        e->valor = s;
-        s = nullptr;
-      }
-    } else if (YContextoTry_catch(&t, YExc_rtti)) {
-      YExc_descreve_no_log();
-    }
-    YContextoTry_voltaContexto(&t);
-    YOB_SOLTA(s);
-    YOB_SOLTA(linha);
-    yvobj::finaliza_interno(&t);
-  }
+  for (uint64_t i = 0; i < m->tam; ++i)
+    if (m->entradas[i].valor == nullptr) conecta_servidor(r, &m->entradas[i]);
 }
 
 void larga(YMapaEntrada* e) {

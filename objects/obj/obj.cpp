@@ -44,14 +44,25 @@ unsigned int primeira_palavra(const void* bloco) {
   return w;
 }
 
-// Addresses travel as numbers: the trace never looks at (possibly freed or
-// uninitialised) memory through them.
-void rastro(uintptr_t bloco, unsigned int numero, const char* marca, const char* arquivo, int linha) {
-  YObLOG_masc_print(YOB_LOG_ALOCACAO, "%p[%u]:%s %s(%d)", reinterpret_cast<void*>(bloco), numero, marca,
-                    ou(arquivo, "?"), linha);
+// The address is written out as text first: the trace never hands a freed
+// (or not yet written) block to the formatter.
+void rastro_texto(const char* bloco, unsigned int numero, const char* marca, const char* arquivo, int linha) {
+  YObLOG_masc_print(YOB_LOG_ALOCACAO, "%s[%u]:%s %s(%d)", bloco, numero, marca, ou(arquivo, "?"), linha);
 }
 
-uintptr_t endereco(void* p) { return reinterpret_cast<uintptr_t>(p); }
+struct Endereco {
+  char texto[24];
+};
+
+Endereco endereco(void* p) {
+  Endereco e;
+  std::snprintf(e.texto, sizeof e.texto, "%p", p);
+  return e;
+}
+
+void rastro(void* bloco, unsigned int numero, const char* marca, const char* arquivo, int linha) {
+  if (yvobj::log_ligado(YOB_LOG_ALOCACAO)) rastro_texto(endereco(bloco).texto, numero, marca, arquivo, linha);
+}
 
 void constroi(const definicaoRtti* r, void* objeto) {
   if (r->pai != nullptr) constroi(r->pai(), objeto);
@@ -209,23 +220,28 @@ void* YalocaMemoria_debug(size_t tamanho, const char* arquivo, int linha) {
                       linha);
     YOB_THROW(YExc_rtti, "Falha alocando mem\xF3ria.");
   }
-  rastro(endereco(bloco), static_cast<unsigned int>(tamanho), "ALOC", arquivo, linha);
+  rastro(bloco, static_cast<unsigned int>(tamanho), "ALOC", arquivo, linha);
   return bloco;
 }
 
 void* YalocaMemoria(size_t tamanho) { return YalocaMemoria_debug(tamanho, __FILE_NAME__, __LINE__); }
 
 void* YrealocaMemoria_debug(void* bloco, size_t tamanho, const char* arquivo, int linha) {
-  unsigned int antes = bloco != nullptr && yvobj::log_ligado(YOB_LOG_ALOCACAO) ? primeira_palavra(bloco) : 0;
-  uintptr_t velho = endereco(bloco);
+  const bool rastrear = bloco != nullptr && yvobj::log_ligado(YOB_LOG_ALOCACAO);
+  unsigned int antes = 0;
+  Endereco velho = {};
+  if (rastrear) {  // read before the block may move
+    antes = primeira_palavra(bloco);
+    velho = endereco(bloco);
+  }
   void* novo = std::realloc(bloco, tamanho != 0 ? tamanho : 1);
   if (novo == nullptr) {
     YObLOG_masc_print(YOB_LOG_ALOCACAO, "Falha REALOC prev=%p %ldb %s(%d)", bloco, static_cast<long>(tamanho),
                       ou(arquivo, "?"), linha);
     YOB_THROW(YExc_rtti, "Falha realocando mem\xF3ria.");
   }
-  if (velho != 0) rastro(velho, antes, "FREE-realloc", arquivo, linha);
-  rastro(endereco(novo), static_cast<unsigned int>(tamanho), "REALOC", arquivo, linha);
+  if (rastrear) rastro_texto(velho.texto, antes, "FREE-realloc", arquivo, linha);
+  rastro(novo, static_cast<unsigned int>(tamanho), "REALOC", arquivo, linha);
   return novo;
 }
 
@@ -235,7 +251,7 @@ void* YrealocaMemoria(void* bloco, size_t tamanho) {
 
 void YliberaMemoria_debug(void* bloco, const char* arquivo, int linha) {
   if (bloco == nullptr) return;
-  if (yvobj::log_ligado(YOB_LOG_ALOCACAO)) rastro(endereco(bloco), primeira_palavra(bloco), "FREE", arquivo, linha);
+  if (yvobj::log_ligado(YOB_LOG_ALOCACAO)) rastro(bloco, primeira_palavra(bloco), "FREE", arquivo, linha);
   std::free(bloco);
 }
 
@@ -271,7 +287,7 @@ void YalocaObjeto_debug(void* ponteiro, YRtti classe, const char* arquivo, int l
                       static_cast<long>(r->tamanho), ou(arquivo, "?"), linha);
     YOB_THROW(YExc_rtti, "Falha alocando objeto.");
   }
-  rastro(endereco(objeto), static_cast<unsigned int>(r->tamanho), "ALOC-Obj", arquivo, linha);
+  rastro(objeto, static_cast<unsigned int>(r->tamanho), "ALOC-Obj", arquivo, linha);
   static_cast<YOb*>(objeto)->classe = r;
   *destino = objeto;
   constroi(r, objeto);
@@ -303,7 +319,7 @@ void YliberaObjeto_debug(void* objeto, const char* arquivo, int linha) {
     yvobj::finaliza_interno(&t);
   }
   ob->classe = nullptr;
-  rastro(endereco(objeto), 0, "FREE", arquivo, linha);
+  rastro(objeto, 0, "FREE", arquivo, linha);
   std::free(objeto);
   if (falhou) yvobj::relanca();
 }

@@ -72,6 +72,9 @@ void YNoticia_leDeStream(YNoticia* n, YStream* s);
 
 /* ---- Reporter ---- */
 
+/* A local callback: called on the reporter's thread with each notice from
+   elsewhere, last registered first; the reporter releases the notice after
+   the callbacks, so a callback keeps copies, never the notice. */
 typedef void (*YReporter_assinante)(YNoticia* noticia);
 
 typedef struct YReporter {
