@@ -102,33 +102,46 @@ void descreve_sempre() {
 // they close, so that their own normal close does not jump with it and cut
 // the clean-up short. Strictly nested, like the frames.
 constexpr int k_max_guardados = 64;
-__thread YContextoTry* g_guardados[k_max_guardados];
+struct Guardado {
+  const YContextoTry* frame;
+  const definicaoRtti* classe;
+  const char* arquivo;
+  int32_t linha, erroSistema, erroRede;
+};
+__thread Guardado g_guardados[k_max_guardados];
 __thread int g_n_guardados;
 
-// Pops the entry of a frame being closed; true when the frame had set an
-// exception aside.
-bool tira_guardado(const YContextoTry* t) {
-  if (g_n_guardados == 0 || g_guardados[g_n_guardados - 1] != t) return false;
-  --g_n_guardados;
-  return true;
+void guarda_pendente(const YContextoTry* t) {
+  const YControleExcecoes& c = controleGeral;
+  g_guardados[g_n_guardados++] = {t, c.classe, c.arquivo, c.linha, c.erroSistema, c.erroRede};
+  controleGeral.pendente = 0;
 }
 
 // Closes the frame: its own pending exception jumps outwards; otherwise the
-// exception it had set aside, if any, is pending again. True when there was
-// nothing at all to pass on.
+// exception it had set aside, if any, is pending again as it was. True when
+// there was nothing at all to pass on.
 bool fecha(YContextoTry* t) {
   deixa(t);
-  bool guardado = tira_guardado(t);
+  bool guardado = g_n_guardados > 0 && g_guardados[g_n_guardados - 1].frame == t;
+  if (guardado) --g_n_guardados;
   if (controleGeral.pendente) salta();
-  if (guardado) controleGeral.pendente = 1;
-  return !guardado;
+  if (!guardado) return true;
+  const Guardado& g = g_guardados[g_n_guardados];
+  YControleExcecoes& c = controleGeral;
+  c.classe = g.classe;
+  c.arquivo = g.arquivo;
+  c.linha = g.linha;
+  c.erroSistema = g.erroSistema;
+  c.erroRede = g.erroRede;
+  c.pendente = 1;
+  return false;
 }
 
 // Jumps to the innermost frame; with none the exception has nowhere to go.
 [[noreturn]] void salta() {
   // Frames left by the jump (a throw from a handler or a clean-up) never
   // reach their close: forget what they had set aside.
-  while (g_n_guardados > 0 && !ligado(g_guardados[g_n_guardados - 1])) --g_n_guardados;
+  while (g_n_guardados > 0 && !ligado(g_guardados[g_n_guardados - 1].frame)) --g_n_guardados;
   if (controleGeral.atual == nullptr) {
     descreve_sempre();
     std::abort();
@@ -336,10 +349,7 @@ void YContextoTry_inicia(YContextoTry* t) {
   t->anterior = controleGeral.atual;
   t->automaticos = nullptr;
   controleGeral.atual = t;
-  if (controleGeral.pendente && g_n_guardados < k_max_guardados) {
-    g_guardados[g_n_guardados++] = t;
-    controleGeral.pendente = 0;
-  }
+  if (controleGeral.pendente && g_n_guardados < k_max_guardados) guarda_pendente(t);
 }
 
 void YContextoTry_voltaContexto(YContextoTry* t) { deixa(t); }

@@ -31,6 +31,10 @@
    Handlers only, clean-up only, or both. The first handler whose class is
    the thrown class or one of its ancestors runs and no further test is
    made, so a class's handler comes before its ancestors' handlers.
+   A frame opened while an exception is on its way out (in a clean-up, or by
+   the release of automatic objects) sets that exception aside: closed
+   normally it lets it go on as it was (class and position; the message
+   keeps collecting), so such a clean-up runs to its end.
 
    What users of try frames must keep to, because a throw is a longjmp
    through their frames and everything between:

@@ -189,6 +189,35 @@ TEST_F(Obj, AnUncaughtExceptionRunsTheCleanUpThenTheEnclosingHandler) {
   }
 }
 
+// Clean-up code that runs its own protected blocks (releasing a file stream,
+// reading a socket) while an exception is on its way out: those blocks close
+// normally without taking the exception with them, and it reaches the
+// enclosing handler after the whole clean-up ran.
+TEST_F(Obj, ACleanUpWithProtectedBlocksOfItsOwnRunsToItsEnd) {
+  auto r = captura([] {
+    YContextoTry t;
+    t.estado = 0;
+    YContextoTry_inicia(&t);
+    if (setjmp(t.contexto) == 0) YContextoTry_throw(YExcRede_rtti, "original", "o.cpp", 1);
+    YContextoTry_voltaContexto(&t);
+    YFileStream* f = nullptr;
+    YalocaObjeto(&f, YFileStream_rtti);
+    YFileStream_abreArquivo(f, "x.txt", "w");
+    YStream_puts(&f->stream, "gravado");
+    YliberaObjeto(f);  // its close runs a protected flush
+    auto dentro = captura([] { YContextoTry_throw(YExcIOError_rtti, nullptr, "d.cpp", 2); });
+    EXPECT_TRUE(dentro.lancou);  // caught inside the clean-up, which goes on
+    anota("fim-da-limpeza ");
+    YContextoTry_finaliza(&t);
+    anota("depois ");
+  });
+  EXPECT_STREQ(g_ordem, "fim-da-limpeza ");
+  EXPECT_EQ(r.nome(), "YExcRede");  // the exception that was on its way, as it was
+  EXPECT_EQ(std::string(r.mensagem).rfind("original", 0), 0u);
+  EXPECT_EQ(yvtest::read_file("x.txt"), "gravado");
+  EXPECT_EQ(controleGeral.atual, nullptr);
+}
+
 namespace {
 
 const definicaoRtti* Automatico_rtti();
