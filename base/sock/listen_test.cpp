@@ -218,8 +218,9 @@ namespace {
 void greet_and_hold(YTHREAD_ctrl* thr, YSQT_ctrl* conn, void* user, int value) {
   auto* g = static_cast<Gate*>(user);
   char b = static_cast<char>('0' + value);
-  YSQT_envia_um_bloco(conn, &b, 1, nullptr);
+  // Counted before the greeting, so a client that has its greeting sees it.
   g->entered++;
+  YSQT_envia_um_bloco(conn, &b, 1, nullptr);
   while (!g->open.load()) {
     YTHREAD_escalador(thr);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
