@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,7 +24,12 @@ struct YDIC {
   unsigned int metodo = YDIC_METODO_A;
   char* parametro = nullptr;
   bool precisa_ordenar = false;
-  std::size_t ordenadas = 0;  // entries before this index are in key order
+  // Every entry by the hash of its key as the comparison in force folds it
+  // (slot value: index + 1), so that a store or a look-up compares with one
+  // or two keys. Emptied when indices move (a sort, a removal) and rebuilt
+  // on the next use.
+  std::vector<uint32_t> indice;
+  bool indice_sem_caixa = false;
 };
 
 namespace {
@@ -35,11 +41,25 @@ constexpr char kSufixoCript[] = "_cript";
 
 bool espaco(unsigned char c) { return std::isspace(c) != 0; }
 
-std::string apara(const char* ini, const char* fim) {
+// A text between two pointers, never copied for a look-up.
+struct Trecho {
+  const char* ini;
+  const char* fim;
+  std::size_t tamanho() const { return static_cast<std::size_t>(fim - ini); }
+};
+
+Trecho apara(const char* ini, const char* fim) {
   while (ini < fim && espaco(static_cast<unsigned char>(*ini))) ++ini;
   while (fim > ini && espaco(static_cast<unsigned char>(fim[-1]))) --fim;
-  return std::string(ini, fim);
+  return {ini, fim};
 }
+
+std::string apara_copia(const char* texto) {
+  Trecho t = apara(texto, texto + std::strlen(texto));
+  return std::string(t.ini, t.fim);
+}
+
+char* copia(Trecho t) { return ::strndup(t.ini, t.tamanho()); }
 
 // Settings texts may hold passwords: under the wipe option they are zeroed
 // before the memory goes back to the allocator.
@@ -56,56 +76,124 @@ void libera_entrada(const YDIC* d, YDIC_IT& e) {
   libera_texto(d, e.decript);
 }
 
+bool sem_caixa(const YDIC* d) { return (d->opcoes & YDIC_OPC_IGNORA_CAIXA) != 0; }
+
 int compara(const YDIC* d, const char* a, const char* b) {
   if (a == nullptr || b == nullptr) return (a != nullptr) - (b != nullptr);
-  return (d->opcoes & YDIC_OPC_IGNORA_CAIXA) ? ::strcasecmp(a, b) : std::strcmp(a, b);
+  return sem_caixa(d) ? ::strcasecmp(a, b) : std::strcmp(a, b);
 }
+
+// The same order as compara(chave, the text of t) without making that text.
+int compara(const YDIC* d, const char* chave, Trecho t) {
+  if (chave == nullptr) return -1;
+  const std::size_t n = t.tamanho();
+  int r = sem_caixa(d) ? ::strncasecmp(chave, t.ini, n) : std::strncmp(chave, t.ini, n);
+  if (r != 0) return r;
+  return chave[n] != '\0' ? 1 : 0;  // a longer key sorts after
+}
+
+// Equal keys hash alike: under the case option each byte is folded with the
+// table strcasecmp folds with (the locale's).
+uint64_t hash(const char* p, std::size_t n, bool caixa) {
+  const int32_t* minusculas = caixa ? *__ctype_tolower_loc() : nullptr;
+  uint64_t h = 1469598103934665603ull;
+  for (std::size_t i = 0; i < n; ++i) {
+    const unsigned char c = static_cast<unsigned char>(p[i]);
+    h = (h ^ static_cast<unsigned char>(caixa ? minusculas[c] : c)) * 1099511628211ull;
+  }
+  // The low bits of FNV barely depend on the high bits of the bytes: mixed
+  // down so that the slot does.
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdull;
+  h ^= h >> 33;
+  return h;
+}
+
+void indexa(YDIC* d, std::size_t i, uint64_t h) {
+  const std::size_t mascara = d->indice.size() - 1;
+  for (std::size_t s = h & mascara;; s = (s + 1) & mascara) {
+    if (d->indice[s] == 0) {
+      d->indice[s] = static_cast<uint32_t>(i + 1);
+      return;
+    }
+  }
+}
+
+void reindexa(YDIC* d) {
+  const std::size_t n = d->entradas.size();
+  std::size_t cap = 16;
+  while (cap < n + n / 2 + 2) cap *= 2;
+  d->indice.assign(cap, 0);
+  d->indice_sem_caixa = sem_caixa(d);
+  for (std::size_t i = 0; i < n; ++i) {
+    const char* k = d->entradas[i].chave;
+    indexa(d, i, hash(k, std::strlen(k), d->indice_sem_caixa));
+  }
+}
+
+bool indice_valido(const YDIC* d) { return !d->indice.empty() && d->indice_sem_caixa == sem_caixa(d); }
 
 void ordena(YDIC* d) {
   if (!d->precisa_ordenar) return;
   std::sort(d->entradas.begin(), d->entradas.end(),
             [d](const YDIC_IT& x, const YDIC_IT& y) { return compara(d, x.chave, y.chave) < 0; });
   d->precisa_ordenar = false;
-  d->ordenadas = d->entradas.size();
+  d->indice.clear();
 }
 
-// Look-ups sort first; stores only search, so that a whole file is loaded
-// before the first sort (binary search in the sorted part, then the tail).
-YDIC_IT* procura(YDIC* d, const char* chave, bool ordenar = true) {
-  if (d == nullptr || chave == nullptr) return nullptr;
-  std::string aparada;
-  if (!(d->opcoes & YDIC_OPC_CHAVE_EXATA)) {
-    aparada = apara(chave, chave + std::strlen(chave));
-    chave = aparada.c_str();
+// The look-up key as the rules take it: trimmed unless exact.
+Trecho chave_procurada(const YDIC* d, const char* chave) {
+  Trecho k{chave, chave + std::strlen(chave)};
+  return (d->opcoes & YDIC_OPC_CHAVE_EXATA) ? k : apara(k.ini, k.fim);
+}
+
+YDIC_IT* procura(YDIC* d, Trecho k, uint64_t h) {
+  if (!indice_valido(d)) reindexa(d);
+  const std::size_t mascara = d->indice.size() - 1;
+  for (std::size_t s = h & mascara; d->indice[s] != 0; s = (s + 1) & mascara) {
+    YDIC_IT& e = d->entradas[d->indice[s] - 1];
+    if (compara(d, e.chave, k) == 0) return &e;
   }
-  if (ordenar) ordena(d);
-  auto fim = d->entradas.begin() + static_cast<std::ptrdiff_t>(d->ordenadas);
-  auto it = std::lower_bound(d->entradas.begin(), fim, chave,
-                             [d](const YDIC_IT& e, const char* k) { return compara(d, e.chave, k) < 0; });
-  if (it != fim && compara(d, it->chave, chave) == 0) return &*it;
-  for (it = fim; it != d->entradas.end(); ++it)
-    if (compara(d, it->chave, chave) == 0) return &*it;
   return nullptr;
 }
 
+YDIC_IT* procura(YDIC* d, const char* chave) {
+  if (d == nullptr || chave == nullptr) return nullptr;
+  const Trecho k = chave_procurada(d, chave);
+  return procura(d, k, hash(k.ini, k.tamanho(), sem_caixa(d)));
+}
+
 // Stores a copy; false when memory failed, leaving the dictionary as it was.
-bool guarda(YDIC* d, const char* chave, const char* valor) {
-  char* v = ::strdup(valor);
+bool guarda(YDIC* d, const char* chave, Trecho valor) {
+  const Trecho k = chave_procurada(d, chave);
+  const uint64_t h = hash(k.ini, k.tamanho(), sem_caixa(d));
+  char* v = copia(valor);
   if (v == nullptr) return false;
-  if (YDIC_IT* e = procura(d, chave, false)) {
+  if (YDIC_IT* e = procura(d, k, h)) {
     libera_texto(d, e->valor);
     libera_texto(d, e->decript);
     e->valor = v;
     return true;
   }
-  char* k = ::strdup(chave);
-  bool ok = k != nullptr && yv::guard(false, [&] {
+  // A new entry keeps its key as given, blanks and all, and is indexed by it.
+  const std::size_t n = std::strlen(chave);
+  const uint64_t h_guardada = k.ini == chave && k.tamanho() == n ? h : hash(chave, n, sem_caixa(d));
+  char* nova = ::strdup(chave);
+  bool ok = nova != nullptr && yv::guard(false, [&] {
               if (d->entradas.size() == d->entradas.capacity()) d->entradas.reserve(2 * d->entradas.capacity());
-              d->entradas.push_back(YDIC_IT{k, v, nullptr});
+              d->entradas.push_back(YDIC_IT{nova, v, nullptr});
+              const std::size_t n = d->entradas.size();
+              if (n + n / 3 + 2 > d->indice.size())
+                reindexa(d);
+              else
+                indexa(d, d->entradas.size() - 1, h_guardada);
               return true;
             });
   if (!ok) {
-    std::free(k);
+    // Taken back whole: the entry, if it went in, and its index.
+    if (!d->entradas.empty() && d->entradas.back().chave == nova) d->entradas.pop_back();
+    d->indice.clear();
+    std::free(nova);
     std::free(v);
     return false;
   }
@@ -113,14 +201,30 @@ bool guarda(YDIC* d, const char* chave, const char* valor) {
   return true;
 }
 
+bool guarda(YDIC* d, const char* chave, const char* valor) {
+  return guarda(d, chave, Trecho{valor, valor + std::strlen(valor)});
+}
+
 bool trata_linha(YDIC* d, const char* linha, int separador) {
   if (d == nullptr || linha == nullptr || separador == 0 || linha[0] == '#') return false;
   const char* sep = std::strchr(linha, separador);
   if (sep == nullptr) return false;
   return yv::guard(false, [&] {
-    std::string chave = apara(linha, sep);
-    std::string valor = apara(sep + 1, sep + 1 + std::strlen(sep + 1));
-    return guarda(d, chave.c_str(), valor.c_str());
+    // The key is looked up and stored trimmed; a short one is cut on the stack.
+    const Trecho k = apara(linha, sep);
+    char curta[128];
+    std::string longa;
+    const char* chave = curta;
+    if (k.tamanho() < sizeof curta) {
+      std::memcpy(curta, k.ini, k.tamanho());
+      curta[k.tamanho()] = '\0';
+    } else {
+      longa.assign(k.ini, k.fim);
+      chave = longa.c_str();
+    }
+    const bool ok = guarda(d, chave, apara(sep + 1, sep + 1 + std::strlen(sep + 1)));
+    ::explicit_bzero(curta, sizeof curta);
+    return ok;
   });
 }
 
@@ -135,7 +239,7 @@ struct Regra {
 
 Regra regra_de(const char* chave) {
   static const char* const kSufixos[6] = {"kq7", "Zp2w", "x9", "Rb4mT", "h3Jd8s", "v"};
-  std::string k = apara(chave, chave + std::strlen(chave));
+  std::string k = apara_copia(chave);
   unsigned soma = 0, ponderada = 0, mistura = 5381;
   for (std::size_t i = 0; i < k.size(); ++i) {
     unsigned c = static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(k[i])));
@@ -267,7 +371,7 @@ void YDIC_guarda(YDIC* d, const char* chave, const char* valor) {
     YDIC_remove(d, chave);
     return;
   }
-  guarda(d, chave, valor);
+  yv::guard(false, [&] { return guarda(d, chave, valor); });
 }
 
 const char* YDIC_recupera(YDIC* d, const char* chave) {
@@ -281,7 +385,7 @@ void YDIC_remove(YDIC* d, const char* chave) {
   libera_entrada(d, *e);
   std::size_t i = static_cast<std::size_t>(e - d->entradas.data());
   d->entradas.erase(d->entradas.begin() + static_cast<std::ptrdiff_t>(i));
-  if (i < d->ordenadas) --d->ordenadas;
+  d->indice.clear();  // the later entries moved down
 }
 
 void YDIC_cript_guarda(YDIC* d, const char* chave, const char* valor) {

@@ -2,11 +2,15 @@
 #include "dict.h"
 
 #include <gtest/gtest.h>
+#include <strings.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "yvtest.hpp"
 
@@ -192,4 +196,112 @@ TEST(Dict, LayeredSeriesOrder) {
   Dic two(YDIC_cria_lendo_2cfg(0, "P", "N.CFG", 1, 2, -1, "LOJA"));
   EXPECT_EQ(valor(two.get(), "K"), "loja0102");
   EXPECT_EQ(YDIC_le_arquivos_2cfg(two.get(), "P", "N.CFG", 1, 2, -1, ""), 4);
+}
+
+// Stores, look-ups, removals and file loads in any order agree with a plain
+// model of the rules (first spelling kept, last value wins, trimmed look-up
+// unless exact), with and without case, however many entries wait unsorted.
+TEST(Dict, AgreesWithAModelOfTheRules) {
+  for (unsigned opcoes : {0u, YDIC_OPC_IGNORA_CAIXA, YDIC_OPC_IGNORA_CAIXA | YDIC_OPC_CHAVE_EXATA}) {
+    SCOPED_TRACE(opcoes);
+    const bool caixa = opcoes & YDIC_OPC_IGNORA_CAIXA;
+    auto igual = [&](const std::string& a, const std::string& b) {
+      return caixa ? ::strcasecmp(a.c_str(), b.c_str()) == 0 : a == b;
+    };
+    auto apara = [](std::string s) {
+      while (!s.empty() && s.front() == ' ') s.erase(s.begin());
+      while (!s.empty() && s.back() == ' ') s.pop_back();
+      return s;
+    };
+    std::vector<std::pair<std::string, std::string>> modelo;
+    auto acha = [&](const std::string& k) {
+      for (std::size_t i = 0; i < modelo.size(); ++i)
+        if (igual(modelo[i].first, k)) return static_cast<long>(i);
+      return -1L;
+    };
+    // A store: the entry found by the looked-up key gets the value, else a
+    // new one under the key as given.
+    auto guarda_modelo = [&](const std::string& procurada, const std::string& k, const std::string& v) {
+      long i = acha(procurada);
+      if (i >= 0)
+        modelo[static_cast<std::size_t>(i)].second = v;
+      else
+        modelo.emplace_back(k, v);
+    };
+    Dic d = novo(opcoes);
+    unsigned seed = 7;
+    auto rnd = [&](unsigned n) {
+      seed = seed * 1103515245u + 12345u;
+      return (seed >> 8) % n;
+    };
+    auto chave = [&] {
+      std::string k = "K" + std::to_string(rnd(120));
+      if (rnd(3) == 0) k[0] = 'k';
+      if (rnd(8) == 0) k = " " + k;
+      return k;
+    };
+    for (int op = 0; op < 1000; ++op) {
+      const std::string k = chave(), v = "v" + std::to_string(op);
+      const std::string procurada = opcoes & YDIC_OPC_CHAVE_EXATA ? k : apara(k);
+      switch (rnd(8)) {
+        case 0:
+        case 1: {
+          YDIC_guarda(d.get(), k.c_str(), v.c_str());
+          guarda_modelo(procurada, k, v);
+          break;
+        }
+        case 2: {
+          // A file that repeats its keys in both spellings of case.
+          std::vector<std::string> linhas;
+          const std::string chaves[4] = {k, chave(), chave(), chave()};
+          std::string texto;
+          for (int j = 0; j < 8; ++j) {
+            std::string c = chaves[j % 4];
+            if (rnd(2) == 0) c[c.find('K') != std::string::npos ? c.find('K') : c.find('k')] ^= 0x20;
+            linhas.push_back(c);
+            texto += c + "=" + v + "-" + std::to_string(j) + "\n";
+          }
+          yvtest::write_file("M.CFG", texto);
+          ASSERT_EQ(YDIC_le_de_arquivo(d.get(), "M.CFG"), 8);
+          for (int j = 0; j < 8; ++j) {
+            const std::string a = apara(linhas[static_cast<std::size_t>(j)]);
+            guarda_modelo(a, a, v + "-" + std::to_string(j));
+          }
+          break;
+        }
+        case 3:
+          if (rnd(3) == 0) {
+            YDIC_remove(d.get(), k.c_str());
+            long i = acha(procurada);
+            if (i >= 0) modelo.erase(modelo.begin() + i);
+          }
+          break;
+        default: {
+          long i = acha(procurada);
+          ASSERT_EQ(valor(d.get(), k.c_str()), i >= 0 ? modelo[static_cast<std::size_t>(i)].second : "(null)") << k;
+        }
+      }
+      ASSERT_EQ(YDIC_tam(d.get()), modelo.size());
+    }
+    // Iteration: every entry once, in key order, with the spelling it came
+    // with. A key stored with blanks around it is never found by its trimmed
+    // look-up, so it can stand twice; such twins are compared by value.
+    auto cmp = [&](const std::string& a, const std::string& b) {
+      return caixa ? ::strcasecmp(a.c_str(), b.c_str()) : a.compare(b);
+    };
+    auto menor = [&](const auto& a, const auto& b) {
+      int c = cmp(a.first, b.first);
+      return c != 0 ? c < 0 : a.second < b.second;
+    };
+    std::vector<std::pair<std::string, std::string>> lidos;
+    for (YDIC_IT* it = YDIC_inicio(d.get()); it != YDIC_fim(d.get()); YDIC_IT_anda(&it)) {
+      if (!lidos.empty()) {
+        EXPECT_LE(cmp(lidos.back().first, YDIC_IT_getChave(it)), 0);
+      }
+      lidos.emplace_back(YDIC_IT_getChave(it), YDIC_IT_getValor(it));
+    }
+    std::sort(modelo.begin(), modelo.end(), menor);
+    std::sort(lidos.begin(), lidos.end(), menor);
+    EXPECT_EQ(lidos, modelo);
+  }
 }
