@@ -9,6 +9,7 @@ pkgs="$pkgs python3"  # the value-type tests check arithmetic with python's deci
 pkgs="$pkgs clang libclang-rt-14-dev"  # the JSON parser's fuzz target (libFuzzer)
 pkgs="$pkgs gzip util-linux"  # gunzip and flock, used by the archive and lock tests
 pkgs="$pkgs libcjson-dev rapidjson-dev libssl-dev libinih-dev"  # the peers the benchmarks measure beside
+pkgs="$pkgs librabbitmq-dev rabbitmq-server"  # the AMQP wrapper's client library; the broker of its tests
 missing=""
 for p in $pkgs; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

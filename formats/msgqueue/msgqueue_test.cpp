@@ -1,4 +1,4 @@
-// Message-queue facade over the stand-in wrapper: forwarding, parameters, file, XML, descriptions.
+// Message-queue facade: connection parameters, their file, XML form and descriptions.
 #include "msgqueue.h"
 
 #include <gtest/gtest.h>
@@ -12,12 +12,6 @@
 
 namespace {
 
-// Scripted wrapper failures, cleared again when the test ends.
-struct Roteiro {
-  explicit Roteiro(const char* falhas) { setenv("YRABBIT_FAKE_FALHAS", falhas, 1); }
-  ~Roteiro() { unsetenv("YRABBIT_FAKE_FALHAS"); }
-};
-
 struct Parametros {
   YFILAP* p = nullptr;
   Parametros() { EXPECT_EQ(YFILAP_cria(&p), 0); }
@@ -25,127 +19,6 @@ struct Parametros {
 };
 
 }  // namespace
-
-TEST(Msgqueue, PublishAndConsumeThroughTheWrapper) {
-  ASSERT_EQ(YFILAMSG_inicializa(), 0);
-  void* pub = nullptr;
-  void* sub = nullptr;
-  int st = -1;
-  ASSERT_EQ(YFILAMSG_cria(&st, &pub), 0);
-  EXPECT_EQ(st, 0);
-  ASSERT_NE(pub, nullptr);
-  ASSERT_EQ(YFILAMSG_cria(nullptr, &sub), 0);
-  EXPECT_EQ(YFILAMSG_conecta(&st, pub, 5, "broker", 5672, "u", "p"), 0);
-  EXPECT_EQ(YFILAMSG_conecta(&st, sub, 5, "broker", 5672, "u", "p"), 0);
-  EXPECT_EQ(YFILAMSG_cria_fila_msg(&st, sub, "amq.direct", "caixa01"), 0);
-  EXPECT_EQ(YFILAMSG_envia_msg(&st, pub, "amq.direct", "caixa01", "venda 123"), 0);
-  EXPECT_EQ(YFILAMSG_envia_msg(&st, pub, "amq.direct", "outra", "perdida"), 0);
-  char* texto = nullptr;
-  int tam = -1;
-  EXPECT_EQ(YFILAMSG_recebe_msg(&st, sub, 1, &texto, &tam), 0);
-  EXPECT_EQ(st, 0);
-  ASSERT_NE(texto, nullptr);
-  EXPECT_STREQ(texto, "venda 123");
-  EXPECT_EQ(tam, 9);
-  EXPECT_EQ(YFILAMSG_libera(&texto), 0);
-  EXPECT_EQ(texto, nullptr);
-  EXPECT_EQ(YFILAMSG_desvincula_fila(&st, sub, "amq.direct", "caixa01"), 0);
-  EXPECT_EQ(YFILAMSG_envia_msg(&st, pub, "amq.direct", "caixa01", "depois"), 0);
-  EXPECT_EQ(YFILAMSG_recebe_msg(&st, sub, 1, &texto, &tam), 0);
-  EXPECT_EQ(st, 29101);
-  EXPECT_EQ(YFILAMSG_desconecta(&st, pub), 0);
-  EXPECT_EQ(YFILAMSG_desconecta(&st, sub), 0);
-  EXPECT_EQ(YFILAMSG_destroi(&pub), 0);
-  EXPECT_EQ(YFILAMSG_destroi(&sub), 0);
-  EXPECT_EQ(pub, nullptr);
-  YFILAMSG_termina();
-}
-
-// A time limit that passes without a message is success with length 0.
-TEST(Msgqueue, TimeOutIsAnEmptySuccess) {
-  void* h = nullptr;
-  int st = 0;
-  ASSERT_EQ(YFILAMSG_cria(&st, &h), 0);
-  ASSERT_EQ(YFILAMSG_conecta(&st, h, 5, "broker", 5672, nullptr, nullptr), 0);
-  ASSERT_EQ(YFILAMSG_cria_fila_msg(&st, h, "amq.direct", "k"), 0);
-  char* texto = nullptr;
-  int tam = 77;
-  EXPECT_EQ(YFILAMSG_recebe_msg(&st, h, 1, &texto, &tam), 0);
-  EXPECT_EQ(st, 29101);
-  EXPECT_EQ(tam, 0);
-  EXPECT_EQ(texto, nullptr);
-  {
-    Roteiro r("recebe_msg=29102");
-    EXPECT_EQ(YFILAMSG_recebe_msg(&st, h, 1, &texto, &tam), YFILAMSG_ERR_RECEBE);
-    EXPECT_EQ(st, 29102);
-  }
-  YFILAMSG_destroi(&h);
-}
-
-// The wrapper's code reaches the caller through the status; the facade
-// answers the function's own code.
-TEST(Msgqueue, WrapperFailuresTable) {
-  void* h = nullptr;
-  int st = 0;
-  ASSERT_EQ(YFILAMSG_cria(&st, &h), 0);
-  struct Case {
-    const char* roteiro;
-    int esperado;
-    int wrapper;
-  };
-  const Case cases[] = {{"conecta=29108", YFILAMSG_ERR_CONECTA, 29108},
-                        {"desconecta=29113", YFILAMSG_ERR_DESCONECTA, 29113},
-                        {"envia_msg=29115", YFILAMSG_ERR_ENVIA, 29115},
-                        {"cria_fila_msg=29121", YFILAMSG_ERR_CRIA_FILA, 29121},
-                        {"desvincula_fila=29118", YFILAMSG_ERR_DESVINCULA, 29118},
-                        {"cria=29105", YFILAMSG_ERR_CRIA, 29105}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.roteiro);
-    Roteiro r(c.roteiro);
-    st = 0;
-    int got = -1;
-    void* outro = nullptr;
-    if (c.esperado == YFILAMSG_ERR_CONECTA) got = YFILAMSG_conecta(&st, h, 1, "b", 1, "", "");
-    if (c.esperado == YFILAMSG_ERR_DESCONECTA) got = YFILAMSG_desconecta(&st, h);
-    if (c.esperado == YFILAMSG_ERR_ENVIA) got = YFILAMSG_envia_msg(&st, h, "x", "k", "m");
-    if (c.esperado == YFILAMSG_ERR_CRIA_FILA) got = YFILAMSG_cria_fila_msg(&st, h, "x", "k");
-    if (c.esperado == YFILAMSG_ERR_DESVINCULA) got = YFILAMSG_desvincula_fila(&st, h, "x", "k");
-    if (c.esperado == YFILAMSG_ERR_CRIA) got = YFILAMSG_cria(&st, &outro);
-    EXPECT_EQ(got, c.esperado);
-    EXPECT_EQ(st, c.wrapper);
-  }
-  YFILAMSG_destroi(&h);
-}
-
-TEST(Msgqueue, CredentialsReachTheWrapper) {
-  setenv("YRABBIT_FAKE_USUARIO", "caixa", 1);
-  setenv("YRABBIT_FAKE_SENHA", "s3gr3d0", 1);
-  void* h = nullptr;
-  int st = 0;
-  ASSERT_EQ(YFILAMSG_cria(&st, &h), 0);
-  EXPECT_EQ(YFILAMSG_conecta(&st, h, 5, "b", 5672, "caixa", "errada"), YFILAMSG_ERR_CONECTA);
-  EXPECT_EQ(st, 29109);
-  EXPECT_EQ(YFILAMSG_conecta(&st, h, 5, "b", 5672, "caixa", "s3gr3d0"), 0);
-  YFILAMSG_destroi(&h);
-  unsetenv("YRABBIT_FAKE_USUARIO");
-  unsetenv("YRABBIT_FAKE_SENHA");
-}
-
-// The wrapper has no YRABBIT_ultimo_status: its slot never binds.
-TEST(Msgqueue, LastStatusNeverBinds) {
-  void* h = nullptr;
-  int st = 0;
-  ASSERT_EQ(YFILAMSG_cria(&st, &h), 0);
-  int ultimo = 4242;
-  EXPECT_EQ(YFILAMSG_ultimo_status(&ultimo, h), YFILAMSG_ERR_STATUS_FUNC);
-  EXPECT_EQ(YFILAMSG_x_conecta(&st, &ultimo, h, 5, "b", 5672, "", ""), 0);
-  EXPECT_EQ(ultimo, 4242);
-  EXPECT_EQ(YFILAMSG_ultimo_status(&ultimo, h), YFILAMSG_ERR_STATUS_FUNC);
-  YFILAMSG_destroi(&h);
-  YFILAMSG_termina();
-  EXPECT_EQ(YFILAMSG_inicializa(), 0);
-  EXPECT_EQ(YFILAMSG_inicializa(), 0);
-}
 
 TEST(Yfilap, RecordFieldsCopyAndEquality) {
   Parametros a, b;

@@ -1,0 +1,194 @@
+// The AMQP wrapper against the tests' RabbitMQ broker: publish and consume, time-outs, refused logins, nothing listening, calls out of order.
+#include "yrabbit.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "rabbitmq_teste.hpp"
+#include "sock_testutil.hpp"
+
+namespace {
+
+using yvtest::Broker;
+
+// A context that is freed when the test ends.
+struct Contexto {
+  YRABBIT_CTX* c = nullptr;
+  Contexto() { EXPECT_EQ(YRABBIT_cria(&c), 0); }
+  ~Contexto() { YRABBIT_destroi(&c); }
+  int conecta(const Broker& b, const std::string& senha) const {
+    return YRABBIT_conecta(c, 5, "127.0.0.1", b.porta, b.usuario.c_str(), senha.c_str());
+  }
+};
+
+}  // namespace
+
+// A message published to an exchange reaches the queue bound with its key,
+// and only that one.
+TEST(Yrabbit, PublishedTextReachesTheBoundQueue) {
+  Broker b;
+  YV_PRECISA_BROKER(b);
+  Contexto pub, sub;
+  ASSERT_EQ(pub.conecta(b, b.senha), 0);
+  ASSERT_EQ(sub.conecta(b, b.senha), 0);
+  const std::string chave = Broker::chave();
+  ASSERT_EQ(YRABBIT_cria_fila_msg(sub.c, "amq.direct", chave.c_str()), 0);
+  EXPECT_EQ(YRABBIT_envia_msg(pub.c, "amq.direct", (chave + ".outra").c_str(), "perdida"), 0);
+  EXPECT_EQ(YRABBIT_envia_msg(pub.c, "amq.direct", chave.c_str(), "abc"), 0);
+  char* texto = nullptr;
+  int tam = -1;
+  ASSERT_EQ(YRABBIT_recebe_msg(sub.c, 5, &texto, &tam), 0);
+  ASSERT_NE(texto, nullptr);
+  EXPECT_STREQ(texto, "abc");
+  EXPECT_EQ(tam, 3);
+  YRABBIT_free(&texto);
+  EXPECT_EQ(texto, nullptr);
+
+  // A body larger than a frame arrives whole; bytes above 127 unchanged.
+  std::string grande(300000, 'x');
+  grande[0] = '\xE7';
+  grande.back() = 'z';
+  EXPECT_EQ(YRABBIT_envia_msg(pub.c, "amq.direct", chave.c_str(), grande.c_str()), 0);
+  ASSERT_EQ(YRABBIT_recebe_msg(sub.c, 5, &texto, &tam), 0);
+  EXPECT_EQ(tam, static_cast<int>(grande.size()));
+  EXPECT_EQ(std::string(texto, static_cast<size_t>(tam)), grande);
+  YRABBIT_free(&texto);
+
+  EXPECT_EQ(YRABBIT_desconecta(pub.c), 0);
+  EXPECT_EQ(YRABBIT_desconecta(sub.c), 0);
+}
+
+// Nothing queued: the time-out code after the seconds given, the pointer
+// untouched.
+TEST(Yrabbit, ReceiveTimesOut) {
+  Broker b;
+  YV_PRECISA_BROKER(b);
+  Contexto sub;
+  ASSERT_EQ(sub.conecta(b, b.senha), 0);
+  ASSERT_EQ(YRABBIT_cria_fila_msg(sub.c, "amq.direct", Broker::chave().c_str()), 0);
+  char marca = 0;
+  char* texto = &marca;
+  int tam = 77;
+  EXPECT_EQ(YRABBIT_recebe_msg(sub.c, 1, &texto, &tam), YRABBIT_ERR_TEMPO);
+  EXPECT_EQ(texto, &marca);
+  EXPECT_EQ(tam, 77);
+  // Still usable afterwards.
+  EXPECT_EQ(YRABBIT_desvincula_fila(sub.c, "amq.direct", Broker::chave().c_str()), 0);
+  EXPECT_EQ(YRABBIT_desconecta(sub.c), 0);
+}
+
+TEST(Yrabbit, ConnectFailures) {
+  Broker b;
+  YV_PRECISA_BROKER(b);
+  Contexto c;
+  EXPECT_EQ(c.conecta(b, b.senha + "x"), YRABBIT_ERR_LOGIN);
+  EXPECT_EQ(YRABBIT_conecta(c.c, 2, "127.0.0.1", socktest::closed_port(), "u", "p"), YRABBIT_ERR_ABRE);
+  EXPECT_EQ(YRABBIT_conecta(c.c, 2, "", b.porta, "u", "p"), YRABBIT_ERR_ABRE);
+  EXPECT_EQ(YRABBIT_conecta(c.c, 2, nullptr, b.porta, "u", "p"), YRABBIT_ERR_ABRE);
+  EXPECT_EQ(YRABBIT_conecta(c.c, 2, "127.0.0.1", b.porta, nullptr, nullptr), YRABBIT_ERR_LOGIN);
+  // A failed connect leaves the context not connected, and it can connect.
+  EXPECT_EQ(YRABBIT_envia_msg(c.c, "amq.direct", "k", "m"), YRABBIT_ERR_PUBLICA);
+  EXPECT_EQ(c.conecta(b, b.senha), 0);
+  EXPECT_EQ(YRABBIT_envia_msg(c.c, "amq.direct", "k", "m"), 0);
+  // Connecting again drops the open connection first.
+  EXPECT_EQ(c.conecta(b, b.senha), 0);
+  EXPECT_EQ(YRABBIT_desconecta(c.c), 0);
+  EXPECT_EQ(YRABBIT_desconecta(c.c), YRABBIT_ERR_FECHA_CANAL);
+  EXPECT_EQ(c.conecta(b, b.senha), 0);
+}
+
+// Calls without a context or on one that is not connected answer the code
+// of their step and touch nothing.
+TEST(Yrabbit, CallsWithoutAConnection) {
+  char* texto = nullptr;
+  int tam = 0;
+  EXPECT_EQ(YRABBIT_conecta(nullptr, 1, "127.0.0.1", 5672, "u", "p"), YRABBIT_ERR_CONECTA_NULO);
+  EXPECT_EQ(YRABBIT_desconecta(nullptr), YRABBIT_ERR_DESCONECTA_NULO);
+  Contexto c;
+  for (YRABBIT_CTX* ctx : {static_cast<YRABBIT_CTX*>(nullptr), c.c}) {
+    SCOPED_TRACE(ctx == nullptr ? "null" : "not connected");
+    EXPECT_EQ(YRABBIT_envia_msg(ctx, "amq.direct", "k", "m"), YRABBIT_ERR_PUBLICA);
+    EXPECT_EQ(YRABBIT_cria_fila_msg(ctx, "amq.direct", "k"), YRABBIT_ERR_FILA_DECLARA);
+    EXPECT_EQ(YRABBIT_desvincula_fila(ctx, "amq.direct", "k"), YRABBIT_ERR_DESVINCULA_DECLARA);
+    EXPECT_EQ(YRABBIT_recebe_msg(ctx, 1, &texto, &tam), YRABBIT_ERR_RECEBE);
+  }
+  EXPECT_EQ(YRABBIT_desconecta(c.c), YRABBIT_ERR_FECHA_CANAL);
+  EXPECT_EQ(texto, nullptr);
+
+  Broker b;
+  if (b.ok()) {
+    ASSERT_EQ(c.conecta(b, b.senha), 0);
+    EXPECT_EQ(YRABBIT_envia_msg(c.c, nullptr, "k", "m"), YRABBIT_ERR_PUBLICA);
+    EXPECT_EQ(YRABBIT_envia_msg(c.c, "amq.direct", "k", nullptr), YRABBIT_ERR_PUBLICA);
+    EXPECT_EQ(YRABBIT_cria_fila_msg(c.c, "amq.direct", nullptr), YRABBIT_ERR_FILA_DECLARA);
+    EXPECT_EQ(YRABBIT_recebe_msg(c.c, 1, nullptr, &tam), YRABBIT_ERR_RECEBE);
+  }
+
+  // Empty pointers are left alone.
+  YRABBIT_free(&texto);
+  YRABBIT_free(nullptr);
+  YRABBIT_CTX* vazio = nullptr;
+  YRABBIT_destroi(&vazio);
+  YRABBIT_destroi(nullptr);
+  EXPECT_EQ(vazio, nullptr);
+  EXPECT_EQ(YRABBIT_cria(nullptr), YRABBIT_ERR_MEMORIA);
+}
+
+// A message to an exchange the broker does not have makes it close the
+// channel: the next call gets the broker's exception. A connected context
+// destroyed without disconnecting leaks nothing.
+TEST(Yrabbit, BrokerException) {
+  Broker b;
+  YV_PRECISA_BROKER(b);
+  Contexto c;
+  ASSERT_EQ(c.conecta(b, b.senha), 0);
+  EXPECT_EQ(YRABBIT_envia_msg(c.c, "yv.nao.existe", "k", "m"), 0);  // the broker answers later
+  EXPECT_EQ(YRABBIT_cria_fila_msg(c.c, "amq.direct", Broker::chave().c_str()), YRABBIT_ERR_EXCECAO);
+}
+
+namespace {
+
+// The broker's queues that have no consumer.
+std::set<std::string> filas_sem_consumidor(const Broker& b) {
+  std::set<std::string> filas;
+  std::istringstream linhas(b.ctl("list_queues name consumers"));
+  for (std::string nome, consumidores; linhas >> nome >> consumidores;)
+    if (consumidores == "0") filas.insert(nome);
+  return filas;
+}
+
+}  // namespace
+
+// Unbinding declares a queue of its own for the call: it goes again, and the
+// consumer queue keeps receiving.
+TEST(Yrabbit, UnbindingLeavesNoQueueBehind) {
+  Broker b;
+  YV_PRECISA_BROKER(b);
+  Contexto c;
+  ASSERT_EQ(c.conecta(b, b.senha), 0);
+  const std::string chave = Broker::chave();
+  ASSERT_EQ(YRABBIT_cria_fila_msg(c.c, "amq.direct", chave.c_str()), 0);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(YRABBIT_desvincula_fila(c.c, "amq.direct", chave.c_str()), 0);
+  EXPECT_EQ(YRABBIT_envia_msg(c.c, "amq.direct", chave.c_str(), "ainda"), 0);
+  char* texto = nullptr;
+  int tam = 0;
+  ASSERT_EQ(YRABBIT_recebe_msg(c.c, 5, &texto, &tam), 0);
+  EXPECT_STREQ(texto, "ainda");
+  YRABBIT_free(&texto);
+  // Other tests' queues lack a consumer only for a moment after they are
+  // declared: a queue left behind is still there a second later.
+  std::set<std::string> antes = filas_sem_consumidor(b);
+  if (!antes.empty()) {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    std::set<std::string> depois = filas_sem_consumidor(b);
+    std::set<std::string> ficaram;
+    for (const auto& f : antes)
+      if (depois.count(f) != 0) ficaram.insert(f);
+    EXPECT_TRUE(ficaram.empty()) << *ficaram.begin();
+  }
+}
