@@ -8,6 +8,7 @@ pkgs="cmake ninja-build g++ make binutils pkg-config
 pkgs="$pkgs python3"  # the value-type tests check arithmetic with python's decimal
 pkgs="$pkgs clang libclang-rt-14-dev"  # the JSON parser's fuzz target (libFuzzer)
 pkgs="$pkgs gzip util-linux"  # gunzip and flock, used by the archive and lock tests
+pkgs="$pkgs libcurl4-openssl-dev openssl"  # the URL client; openssl s_server is a TLS peer of its tests
 pkgs="$pkgs libcjson-dev rapidjson-dev libssl-dev libinih-dev"  # the peers the benchmarks measure beside
 pkgs="$pkgs librabbitmq-dev rabbitmq-server"  # the AMQP wrapper's client library; the broker of its tests
 missing=""

@@ -1,7 +1,8 @@
 // The one log front-end source: every channel library is this file built with its family and log name.
 //
 // LOGFRONT_FAMILIA is the export prefix (WSLOG, YSATLOG, FPLOG) and
-// LOGFRONT_NOME the log name and directory of a template channel;
+// LOGFRONT_NOME the log name and directory of a template channel, whose
+// LOGFRONT_MANTER days of files are kept (12 unless given);
 // LOGFRONT_FISCAL builds the fiscal-printer channel, whose record, directory
 // and mode byte are exported data.
 #include <cstdarg>
@@ -36,8 +37,11 @@ uint8_t& g_instalado = FPLOG_instalado;
 uint8_t g_modo_visto = 0;
 #else
 // Compact time with seconds, append, closed after every write, one file a day.
+#ifndef LOGFRONT_MANTER
+#define LOGFRONT_MANTER 12
+#endif
 GENLOG_def g_registro = {LF_TEXTO(LOGFRONT_NOME), LF_TEXTO(LOGFRONT_NOME), nullptr, 0x42, 0, 0x0D, 0, 102400, 26,
-                         12, 10};
+                         LOGFRONT_MANTER, 10};
 uint8_t g_instalado = 0;
 #endif
 

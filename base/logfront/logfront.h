@@ -12,10 +12,17 @@
 
 #include "genlog.h"
 
-#ifdef __cplusplus
-#define LOGFRONT_API extern "C" __attribute__((visibility("default")))
+/* A library whose own exports wrap the front-end under other signatures
+   builds it with LOGFRONT_INTERNO, which keeps these functions unexported. */
+#ifdef LOGFRONT_INTERNO
+#define LOGFRONT_VISIBILIDADE_ "hidden"
 #else
-#define LOGFRONT_API extern __attribute__((visibility("default")))
+#define LOGFRONT_VISIBILIDADE_ "default"
+#endif
+#ifdef __cplusplus
+#define LOGFRONT_API extern "C" __attribute__((visibility(LOGFRONT_VISIBILIDADE_)))
+#else
+#define LOGFRONT_API extern __attribute__((visibility(LOGFRONT_VISIBILIDADE_)))
 #endif
 
 /* Per family F:

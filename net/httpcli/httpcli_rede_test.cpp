@@ -1,0 +1,292 @@
+// URL client requests against the recording HTTP peer: URLs, parameters, bodies, status codes, proxy, SaaS redirector, files and the trace.
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "httpcli.h"
+#include "httpcli_teste.hpp"
+#include "json.h"
+#include "peer.hpp"
+#include "yvtest.hpp"
+
+namespace {
+
+using httpcli_teste::Buffer;
+using httpcli_teste::Handle;
+using yvtest::read_file;
+using yvtest::write_file;
+
+class YurlRede : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(peer.ok()) << "the HTTP peer runs under CTest only"; }
+
+  // Runs the handle's request and answers the one request the peer saw.
+  yvtest::HttpRequest uma(YURL_CTX* h, int esperado = YURL_OK) {
+    Buffer b;
+    EXPECT_EQ(YURL_exec_string(h, b), esperado);
+    resposta = b.str();
+    auto rs = peer.requests();
+    EXPECT_EQ(rs.size(), vistas + 1);
+    vistas = rs.size();
+    return rs.empty() ? yvtest::HttpRequest{} : rs.back();
+  }
+
+  std::string cabecalhos_descritos(YURL_CTX* h) {
+    YJSON* j = nullptr;
+    EXPECT_EQ(YURL_indireto_prepara_string(h, &j), YURL_OK);
+    char* t = YJSON_print(YJSON_pega_item_de_objeto(j, "CURLOPT_HTTPHEADER"), 0);
+    std::string s = t != nullptr ? t : "";
+    YJSON_free(t);
+    YJSON_destroi(j);
+    return s;
+  }
+
+  yvtest::HttpPeer peer;
+  std::string resposta;
+  size_t vistas = 0;
+};
+
+TEST_F(YurlRede, SemEnderecoNadaSai) {
+  Handle h;
+  Buffer b;
+  EXPECT_EQ(YURL_exec_string(h, b), YURL_ERRO_SEM_ENDERECO);
+  EXPECT_EQ(b.str(), "");
+}
+
+TEST_F(YurlRede, ExplicitaAntesDaPadrao) {
+  Handle h;
+  YURL_guarda_default_url(h, peer.url("/padrao").c_str());
+  YURL_guarda_url(h, peer.url("/explicita").c_str());
+  auto r = uma(h);
+  EXPECT_EQ(resposta, "ok");
+  EXPECT_EQ(r.method, "GET");
+  EXPECT_EQ(r.target, "/" + peer.tag() + "/explicita");
+  EXPECT_EQ(r.header("User-Agent"), "Yelvane_YURL");
+  EXPECT_NE(r.header("Accept-Encoding").find("gzip"), std::string::npos);
+}
+
+// Parameters follow the dictionary's key order with their values escaped;
+// a command other than GET and POST keeps none.
+TEST_F(YurlRede, ParametrosDoGet) {
+  Handle h;
+  YURL_guarda_url(h, peer.url("/q").c_str());
+  YURL_param_string(h, "b", "x y&z");
+  YURL_param_inteiro(h, "a", 12);
+  EXPECT_EQ(uma(h).target, "/" + peer.tag() + "/q?a=12&b=x%20y%26z");
+
+  Handle patch;
+  YURL_guarda_url(patch, peer.url("/p").c_str());
+  YURL_guarda_comando_http(patch, YURL_CMD_PATCH);
+  YURL_param_string(patch, "c", "3");
+  auto r = uma(patch);
+  EXPECT_EQ(r.method, "PATCH");
+  EXPECT_EQ(r.target, "/" + peer.tag() + "/p");
+
+  Handle sep;
+  YURL_guarda_url(sep, peer.url("/s").c_str());
+  YURL_muda_separadores(sep, ';', ',');
+  YURL_param_string(sep, "a", "1");
+  YURL_param_string(sep, "b", "2");
+  EXPECT_EQ(uma(sep).target, "/" + peer.tag() + "/s;a=1,b=2");
+}
+
+// The method follows what there is to send, not the command alone.
+TEST_F(YurlRede, MetodoSegueOCorpo) {
+  Handle vazio;
+  YURL_guarda_url(vazio, peer.url("/v").c_str());
+  YURL_guarda_comando_http(vazio, YURL_CMD_POST);
+  EXPECT_EQ(uma(vazio).method, "GET");
+
+  Handle form;
+  YURL_guarda_url(form, peer.url("/f").c_str());
+  YURL_param_cmd_string(form, YURL_CMD_POST, "b", "2 3");
+  YURL_param_cmd_string(form, YURL_CMD_POST, "a", "1");
+  auto r = uma(form);
+  EXPECT_EQ(r.method, "POST");
+  EXPECT_EQ(r.body, "a=1&b=2%203");
+  EXPECT_EQ(r.header("Content-Type"), "application/x-www-form-urlencoded");
+
+  write_file("F.CFG", "flags=32\n");
+  Handle flag;
+  YURL_carrega_uma_config(flag, "F.CFG");
+  YURL_guarda_url(flag, peer.url("/g").c_str());
+  YURL_param_string(flag, "x", "1");
+  r = uma(flag);
+  EXPECT_EQ(r.method, "POST");
+  EXPECT_EQ(r.body, "x=1");
+}
+
+// A body written from the form fields is written again at each request, so
+// a field changed in between is sent; a body of the caller wins.
+TEST_F(YurlRede, FormularioACadaExecucao) {
+  Handle h;
+  YURL_guarda_url(h, peer.url("/f").c_str());
+  YURL_guarda_comando_http(h, YURL_CMD_POST);
+  YURL_param_string(h, "a", "1");
+  EXPECT_EQ(uma(h).body, "a=1");
+  YURL_param_string(h, "a", "2");
+  EXPECT_EQ(uma(h).body, "a=2");
+  YURL_param_string(h, "a", nullptr);
+  EXPECT_EQ(uma(h).method, "GET");
+  YURL_param_string(h, "a", "3");
+  YURL_guarda_http_dados(h, "proprio e mais", 7);
+  EXPECT_EQ(uma(h).body, "proprio");
+}
+
+TEST_F(YurlRede, StatusDeErroFicaGuardado) {
+  peer.script(R"([{"status":404,"body":"nada"},{"status":200}])");
+  Handle h;
+  YURL_guarda_url(h, peer.url("/x").c_str());
+  uma(h, YURL_ERRO_HTTP);
+  EXPECT_EQ(YURL_pega_response_code(h), 404);
+  uma(h, YURL_OK);
+  EXPECT_EQ(YURL_pega_response_code(h), 404);
+}
+
+TEST_F(YurlRede, ConexaoRecusada) {
+  int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t n = sizeof a;
+  ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(::getsockname(s, reinterpret_cast<sockaddr*>(&a), &n), 0);
+  ::close(s);
+  Handle h;
+  YURL_guarda_url(h, ("http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/").c_str());
+  Buffer b;
+  EXPECT_EQ(YURL_exec_string(h, b), YURL_ERRO_CONEXAO);
+  EXPECT_EQ(YURL_pega_response_code(h), 0);
+}
+
+// A proxy of the environment is never used; the configured one is, with
+// basic credentials, and only the user name reaches the log.
+TEST_F(YurlRede, Proxy) {
+  ::setenv("http_proxy", "http://127.0.0.1:1", 1);
+  ::setenv("HTTP_PROXY", "http://127.0.0.1:1", 1);
+  ::setenv("ALL_PROXY", "http://127.0.0.1:1", 1);
+  Handle direto;
+  YURL_guarda_url(direto, peer.url("/direto").c_str());
+  EXPECT_EQ(uma(direto).target, "/" + peer.tag() + "/direto");
+
+  peer.script(R"({"proxy_auth":"pdv:segredo"})");
+  const std::string distante = "http://servico.invalid/" + peer.tag() + "/x";
+  write_file("P.CFG", "opcoes=2\nproxy=" + peer.endereco() + "\nautorizacao_proxy=pdv:segredo\n");
+  Handle h;
+  YURL_carrega_uma_config(h, "P.CFG");
+  YURL_guarda_url(h, distante.c_str());
+  auto r = uma(h);
+  EXPECT_EQ(r.target, distante);
+  EXPECT_EQ(r.header("Proxy-Authorization"), "Basic cGR2OnNlZ3JlZG8=");
+  const std::string log = httpcli_teste::log_yurl();
+  EXPECT_NE(log.find("proxyuser=[pdv]"), std::string::npos) << log;
+  EXPECT_EQ(log.find("segredo"), std::string::npos) << log;
+
+  write_file("Q.CFG", "proxy=" + peer.endereco() + "\nautorizacao_proxy=pdv:errada\n");
+  Handle errado;
+  YURL_carrega_uma_config(errado, "Q.CFG");
+  YURL_guarda_url(errado, distante.c_str());
+  uma(errado, YURL_ERRO_HTTP);
+  EXPECT_EQ(YURL_pega_response_code(errado), 407);
+}
+
+// With a session the request goes to the redirector naming the service it
+// stands for; with a body the envelope names it, so only "sou_pdv" is added.
+TEST_F(YurlRede, RedirecionadorSaaS) {
+  write_file("S.CFG", "endereco=servico.exemplo:8080\npath=/tarvelo/svc.php5\nsaas_endereco=" + peer.endereco() +
+                          "\nsaas_path=" + peer.tag() + "/saas_redirect.php5\n");
+  Handle h;
+  YURL_carrega_uma_config(h, "S.CFG");
+  YURL_SaaS_guarda_sessao(h, "S 1");
+  YURL_param_string(h, "q", "1");
+  const std::string redir = "/" + peer.tag() + "/saas_redirect.php5";
+  EXPECT_EQ(uma(h).target, redir + "?sou_pdv=1&service_sessao_saas=S%201&saas_service=%2Ftarvelo%2Fsvc.php5&q=1");
+  YURL_guarda_http_dados(h, "<x/>", -1);
+  auto r = uma(h);
+  EXPECT_EQ(r.method, "POST");
+  EXPECT_EQ(r.target, redir + "?sou_pdv=1&q=1");
+
+  write_file("T.CFG", "saas_indic=\n");
+  YURL_carrega_uma_config(h, "T.CFG");
+  EXPECT_EQ(uma(h).target, redir + "?q=1");
+}
+
+// The empty "Expect:" goes on the handle once, however many requests it
+// runs, and libcurl sends no Expect header at all.
+TEST_F(YurlRede, ExpectUmaVezPorHandle) {
+  Handle h;
+  YURL_guarda_url(h, peer.url("/e").c_str());
+  YURL_guarda_http_header(h, "X-Loja: 7");
+  YURL_guarda_http_dados(h, std::string(4000, 'x').c_str(), -1);
+  uma(h);
+  auto r = uma(h);
+  EXPECT_EQ(r.count("Expect"), 0);
+  EXPECT_EQ(r.header("X-Loja"), "7");
+  EXPECT_EQ(cabecalhos_descritos(h), R"(["X-Loja: 7","Expect:"])");
+
+  write_file("N.CFG", "flags=64\n");
+  Handle sem;
+  YURL_carrega_uma_config(sem, "N.CFG");
+  YURL_guarda_url(sem, peer.url("/n").c_str());
+  uma(sem);
+  EXPECT_EQ(cabecalhos_descritos(sem), R"(" ")");
+}
+
+TEST_F(YurlRede, RespostaComprimidaChegaDecodificada) {
+  peer.script(R"({"gzip":true,"body":"texto comprimido"})");
+  Handle h;
+  YURL_guarda_url(h, peer.url("/z").c_str());
+  uma(h);
+  EXPECT_EQ(resposta, "texto comprimido");
+}
+
+TEST_F(YurlRede, ArquivosBaixadosEEnviados) {
+  peer.script(R"({"body":"conteudo do servidor"})");
+  Handle h;
+  YURL_guarda_url(h, peer.url("/a").c_str());
+  EXPECT_EQ(YURL_exec_arquivo(h, "baixado.txt"), YURL_OK);
+  EXPECT_EQ(read_file("baixado.txt"), "conteudo do servidor");
+  EXPECT_EQ(YURL_exec_arquivo(h, "nao/existe/baixado.txt"), YURL_ERRO_ARQUIVO);
+
+  write_file("envio.bin", std::string("dados\0do arquivo", 16));
+  Buffer b;
+  EXPECT_EQ(YURL_exec_upload(h, "envio.bin", b), YURL_OK);
+  EXPECT_EQ(b.str(), "conteudo do servidor");
+  auto rs = peer.requests();
+  ASSERT_EQ(rs.size(), 2u);
+  EXPECT_EQ(rs[1].method, "PUT");
+  EXPECT_EQ(rs[1].body, std::string("dados\0do arquivo", 16));
+  EXPECT_EQ(YURL_exec_upload(h, "ausente.bin", b), YURL_ERRO_ARQUIVO);
+  // The upload settings last for one request.
+  EXPECT_EQ(YURL_exec_string(h, b), YURL_OK);
+  EXPECT_EQ(peer.requests().back().method, "GET");
+
+  Buffer um;
+  EXPECT_EQ(YURL_http_baixa_string(um, peer.url("/b").c_str(), YURL_CRIA_SEM_GLOBAIS), YURL_OK);
+  EXPECT_EQ(um.str(), "conteudo do servidor");
+  EXPECT_EQ(YURL_http_baixa_arquivo("um.txt", peer.url("/c").c_str(), YURL_CRIA_SEM_GLOBAIS), YURL_OK);
+  EXPECT_EQ(read_file("um.txt"), "conteudo do servidor");
+}
+
+// HTTP credentials go out; the trace dumps the request headers with them
+// masked.
+TEST_F(YurlRede, CredenciaisMascaradasNoTrace) {
+  Handle h;
+  YURL_guarda_url(h, peer.url("/t").c_str());
+  YURL_muda_opcoes_de_log(h, YURL_LOG_TRACE | YURL_LOG_TRACE_CAB | YURL_LOG_TRACE_DADOS);
+  ASSERT_EQ(YURL_guardou_autenticacao(h, "pdv", "segredo"), 1);
+  EXPECT_EQ(uma(h).header("Authorization"), "Basic cGR2OnNlZ3JlZG8=");
+  const std::string log = httpcli_teste::log_yurl();
+  EXPECT_NE(log.find("TxH"), std::string::npos) << log;
+  EXPECT_NE(log.find("RxD"), std::string::npos) << log;
+  EXPECT_NE(log.find("Authorization: Basic ****************"), std::string::npos) << log;
+  EXPECT_NE(log.find("autentica:pdv."), std::string::npos) << log;
+  EXPECT_EQ(log.find("cGR2OnNlZ3JlZG8"), std::string::npos) << log;
+}
+
+}  // namespace

@@ -1,0 +1,135 @@
+#!/usr/bin/env python3
+"""The HTTP peer of the tests: canned replies, and every request recorded.
+
+usage: http_peer.py PORT DIR
+
+It serves 127.0.0.1:PORT with any method, as an origin server and as an HTTP
+proxy alike (a proxy request carries an absolute URL and is answered here,
+not forwarded), so the same peer plays a service, the SaaS redirector and a
+proxy. The first segment of a request's path is its tag: each test uses tags
+of its own, so tests running at once never see each other's requests.
+
+Script: DIR/scripts/<tag>, JSON written by the test before its requests: one
+reply, or a list of replies used in turn (the last one repeats). A reply:
+  status      HTTP status (200)
+  body        text of the body, sent as Latin-1 ("ok")
+  headers     object of extra header lines
+  gzip        true: the body goes compressed, with Content-Encoding: gzip
+  delay       seconds to wait before answering
+  silent      true: never answer; wait until the client goes away
+  proxy_auth  "user:password": a proxy request without these basic
+              credentials gets 407
+Record: DIR/records/<tag>/<n> (n = 1, 2 ...), written before the answer: the
+request line, the header lines as received, an empty line and the body
+(chunked bodies decoded), all with CRLF line ends.
+"""
+import base64
+import gzip
+import http.server
+import json
+import os
+import re
+import select
+import sys
+import threading
+import time
+import urllib.parse
+
+LOCK = threading.Lock()
+COUNTS = {}
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, fmt, *args):
+        pass
+
+    def __getattr__(self, name):
+        if name.startswith("do_"):
+            return self.handle_any
+        raise AttributeError(name)
+
+    def tag(self):
+        path = urllib.parse.urlsplit(self.path).path if "://" in self.path else self.path
+        first = path.lstrip("/").split("/", 1)[0].split("?", 1)[0]
+        return re.sub(r"[^A-Za-z0-9_.-]", "_", first) or "_"
+
+    def read_body(self):
+        if "chunked" in self.headers.get("Transfer-Encoding", "").lower():
+            body = b""
+            while True:
+                size = int(self.rfile.readline().split(b";")[0].strip() or b"0", 16)
+                if size == 0:
+                    while self.rfile.readline() not in (b"\r\n", b"\n", b""):
+                        pass
+                    return body
+                body += self.rfile.read(size)
+                self.rfile.readline()
+        return self.rfile.read(int(self.headers.get("Content-Length", "0") or "0"))
+
+    def record(self, tag, body):
+        with LOCK:
+            n = COUNTS.get(tag, 0) + 1
+            COUNTS[tag] = n
+        d = os.path.join(ROOT, "records", tag)
+        os.makedirs(d, exist_ok=True)
+        head = self.requestline + "\r\n" + "".join("%s: %s\r\n" % kv for kv in self.headers.items())
+        tmp = os.path.join(d, ".%d" % n)
+        with open(tmp, "wb") as f:
+            f.write(head.encode("latin-1") + b"\r\n" + body)
+        os.rename(tmp, os.path.join(d, str(n)))
+        return n
+
+    def reply_for(self, tag, n):
+        try:
+            with open(os.path.join(ROOT, "scripts", tag)) as f:
+                script = json.load(f)
+        except OSError:
+            return {}
+        if isinstance(script, list):
+            return script[min(n, len(script)) - 1] if script else {}
+        return script
+
+    def handle_any(self):
+        tag = self.tag()
+        n = self.record(tag, self.read_body())
+        r = self.reply_for(tag, n)
+        self.close_connection = True
+        if r.get("silent"):
+            self.connection.settimeout(None)
+            while select.select([self.connection], [], [], 60)[0] and self.connection.recv(4096):
+                pass
+            return
+        if r.get("delay"):
+            time.sleep(float(r["delay"]))
+        status = int(r.get("status", 200))
+        headers = dict(r.get("headers", {}))
+        body = r.get("body", "ok").encode("latin-1")
+        if "://" in self.path and r.get("proxy_auth"):
+            want = "Basic " + base64.b64encode(r["proxy_auth"].encode("latin-1")).decode()
+            if self.headers.get("Proxy-Authorization") != want:
+                status, body = 407, b"proxy authentication required"
+                headers["Proxy-Authenticate"] = 'Basic realm="peer"'
+        if r.get("gzip"):
+            body = gzip.compress(body)
+            headers["Content-Encoding"] = "gzip"
+        self.send_response(status)
+        headers.setdefault("Content-Type", "text/plain; charset=iso-8859-1")
+        for k, v in headers.items():
+            self.send_header(k, v)
+        self.send_header("Content-Length", str(len(body)))
+        self.send_header("Connection", "close")
+        self.end_headers()
+        self.wfile.write(body)
+
+
+class Server(http.server.ThreadingHTTPServer):
+    daemon_threads = True
+
+
+if __name__ == "__main__":
+    ROOT = os.path.abspath(sys.argv[2])
+    os.makedirs(os.path.join(ROOT, "scripts"), exist_ok=True)
+    os.makedirs(os.path.join(ROOT, "records"), exist_ok=True)
+    Server(("127.0.0.1", int(sys.argv[1])), Handler).serve_forever()
