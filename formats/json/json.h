@@ -43,6 +43,9 @@ extern "C" {
 typedef struct YJSON {
   char* nome;    /* member key inside an object, else null */
   uint32_t tipo; /* YJSON_T_* */
+  uint32_t alocacao; /* the library's own: how the node and its texts were
+                        allocated (the parser takes them in bulk); callers
+                        leave it alone and free nodes with YJSON_destroi */
   union {
     char* texto;            /* kinds 3, 9, 10 */
     unsigned char bin[24];  /* kinds 6, 7: the BINQ18 magnitude, the rest zero */

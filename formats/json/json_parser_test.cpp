@@ -8,6 +8,7 @@
 
 #include <random>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -259,4 +260,136 @@ TEST(JsonParser, ConformanceTable) {
     SCOPED_TRACE(s);
     EXPECT_FALSE(alimenta(s).aceito);
   }
+}
+
+namespace {
+
+// The whole-text parse as the push interface gives it: every byte fed,
+// completion asked after each closing bracket (no other byte can complete a
+// document, and asking before the top value began would end on a leading
+// blank).
+YJSON* pelo_empurrador(const std::string& s, long* off, int* code) {
+  YJPARSER* p = YJPARSER_cria();
+  YJSON* t = nullptr;
+  for (std::size_t i = 0; i < s.size() && s[i] != '\0'; ++i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (!YJPARSER_tratou_caracter(p, c)) {
+      *off = static_cast<long>(i);
+      *code = YJPARSER_pega_ultima_falha(p);
+      break;
+    }
+    if ((c == ']' || c == '}') && YJPARSER_terminou(p, &t)) break;
+  }
+  YJPARSER_destroi(p);
+  return t;
+}
+
+// A random document: every kind of value, escapes, Latin-1 and control-free
+// bytes, comments, nesting, and texts long enough to leave the bulk blocks.
+std::string documento(std::mt19937& rng, int prof) {
+  auto r = [&](unsigned n) { return static_cast<unsigned>(rng() % n); };
+  auto texto_qualquer = [&] {
+    static const char* pecas[] = {"a", "Caf\xE9", "\\n", "\\\"", "\\\\", "\\/", "\\u00e9", "\\u20AC",
+                                  "\\uD83D\\uDE00", " ", "}", "]", ",", "/*", "0123456789"};
+    std::string t = "\"";
+    const unsigned n = r(8) == 0 ? 300 + r(4000) : r(12);
+    while (t.size() < n + 1) t += pecas[r(sizeof pecas / sizeof *pecas)];
+    return t + "\"";
+  };
+  switch (prof >= 6 ? 2 + r(6) : r(8)) {
+    case 0:
+    case 1: {
+      const bool obj = r(2) == 0;
+      std::string s = obj ? "{" : "[";
+      const unsigned n = r(6);
+      for (unsigned i = 0; i < n; ++i) {
+        if (i > 0) s += r(5) == 0 ? " ,\n\t" : ",";
+        if (r(10) == 0) s += "/* c */";
+        if (obj) s += texto_qualquer() + (r(4) == 0 ? " : " : ":");
+        s += documento(rng, prof + 1);
+      }
+      return s + (obj ? "}" : "]");
+    }
+    case 2: return texto_qualquer();
+    case 3: return std::to_string(static_cast<long long>(rng()) * (r(2) ? 1 : -1));
+    case 4: return std::string(r(2) ? "-" : "") + std::string(1, static_cast<char>('1' + r(9))) +
+                   std::string(15 + r(40), '7');
+    case 5: return std::to_string(r(1000)) + "." + std::to_string(r(1000)) + (r(2) ? "e-" + std::to_string(r(30)) : "");
+    case 6: return r(2) ? "true" : "null";
+    default: return "false";
+  }
+}
+
+}  // namespace
+
+// The whole-text parse takes runs of bytes in one step; it must answer what
+// the byte-by-byte push parser answers for the same text: the same tree, or
+// the same refused offset and code, or nothing when the text ends first.
+// Random documents, whole, cut short and with bytes changed, inserted and
+// removed.
+TEST(JsonParser, WholeTextParseMatchesThePushParser) {
+  std::mt19937 rng(20240623);
+  for (int rodada = 0; rodada < 1500; ++rodada) {
+    std::string s = documento(rng, 0);
+    if (s[0] != '{' && s[0] != '[') s = "[" + s + "]";
+    if (rng() % 3 == 0) s = (rng() % 2 ? " /* x */ " : "\n ") + s;
+    const int mudancas = rodada % 4 == 0 ? 0 : static_cast<int>(rng() % 3);
+    for (int m = 0; m < mudancas && !s.empty(); ++m) {
+      const std::size_t at = rng() % s.size();
+      static const char bytes[] = {'"', '\\', ',', ':', '}', ']', '[', '{', '/', '*', '-', '.', 'e', '0', '1', ' ',
+                                   '\t', '\x01', '\xE9', 'u', 'x', '\n'};
+      switch (rng() % 4) {
+        case 0: s[at] = bytes[rng() % sizeof bytes]; break;
+        case 1: s.insert(s.begin() + static_cast<long>(at), bytes[rng() % sizeof bytes]); break;
+        case 2: s.erase(at, 1); break;
+        default: s.resize(at); break;
+      }
+    }
+    SCOPED_TRACE(s.substr(0, 300));
+    long off_a = -9, off_b = -9;
+    int code_a = -9, code_b = -9;
+    YJSON* a = YJSON_parse_str_erro(s.c_str(), &off_a, &code_a);
+    YJSON* b = pelo_empurrador(s, &off_b, &code_b);
+    ASSERT_EQ(a == nullptr, b == nullptr);
+    ASSERT_EQ(off_a, off_b);
+    ASSERT_EQ(code_a, code_b);
+    if (a != nullptr) {
+      ASSERT_EQ(texto(a), texto(b));
+      ASSERT_EQ(texto(a, 1), texto(b, 1));
+    }
+    YJSON_destroi(a);
+    YJSON_destroi(b);
+  }
+}
+
+// Parsed nodes are taken in bulk, yet each is an ordinary node: detached and
+// freed alone, moved into a built tree, re-keyed, freed on another thread,
+// outliving the parser, in any order. The sanitizers watch every free.
+TEST(JsonParser, ParsedNodesLiveAndDieAlone) {
+  std::string doc = "{\"itens\":[";
+  for (int i = 0; i < 3000; ++i)
+    doc += (i ? "," : "") + std::string("{\"codigo\":") + std::to_string(i) + ",\"nome\":\"item " + std::to_string(i) +
+           "\",\"longo\":\"" + std::string(i % 97 == 0 ? 400 : 3, 'x') + "\"}";
+  doc += "]}";
+  YJPARSER* p = YJPARSER_cria();
+  for (char c : doc) ASSERT_EQ(YJPARSER_tratou_caracter(p, static_cast<unsigned char>(c)), 1);
+  YJSON* raiz = nullptr;
+  ASSERT_EQ(YJPARSER_terminou(p, &raiz), 1);
+  YJSON* itens = YJSON_pega_item_de_objeto(raiz, "itens");
+  ASSERT_EQ(YJSON_quantos_filhos(itens), 3000);
+  // One item leaves the tree and is freed after the rest; another goes into
+  // a tree built by hand under a new key.
+  YJSON* sozinho = YJSON_destaca_item_de_array(itens, 10);
+  YJSON* movido = YJSON_destaca_item_de_array(itens, 2000);  // item 2001 now
+  YJSON* outro = YJSON_cria_um(YJSON_T_OBJECT);
+  ASSERT_EQ(YJSON_adiciona_item(outro, "movido", movido), 1);
+  ASSERT_EQ(YJSON_atualiza_item_em_objeto(movido, "nome", YJSON_cria_String("novo")), 1);
+  YJSON_destroi(YJSON_destaca_item_de_objeto(movido, "longo"));
+  YJSON_destroi(YJSON_destaca_item_de_array(itens, 0));
+  YJPARSER_destroi(p);  // the parser goes first
+  std::thread([raiz] { YJSON_destroi(raiz); }).join();
+  EXPECT_EQ(texto(sozinho), "{\"codigo\":10,\"nome\":\"item 10\",\"longo\":\"xxx\"}");
+  YJSON_destroi(sozinho);
+  EXPECT_EQ(texto(outro), "{\"movido\":{\"codigo\":2001,\"nome\":\"novo\"}}");
+  YJSON_destroi(outro);
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "apptypes0.h"
 #include "json.h"
 #include "json_internal.hpp"
 #include "yv_boundary.hpp"
@@ -38,6 +39,15 @@ constexpr std::array<uint8_t, 256> monta_classes() {
   return t;
 }
 constexpr auto kClasse = monta_classes();
+
+// Bytes a string takes as they stand: all but the quote, the backslash and
+// the control bytes (the NUL that ends a whole text included).
+constexpr std::array<bool, 256> monta_simples() {
+  std::array<bool, 256> t{};
+  for (int i = 32; i < 256; ++i) t[i] = i != '"' && i != '\\';
+  return t;
+}
+constexpr auto kSimples = monta_simples();
 
 // Cells: a state (>= 0), an action (below -1) or an error (-1).
 enum : int8_t {
@@ -169,6 +179,53 @@ class Sintaxe {
   // Consumes the bottom mode once the document is taken.
   void encerra() { topo_ = -1; }
 
+  enum Fim { COMPLETO, RECUSADO, ACABOU };
+
+  // A whole NUL-terminated text, as trata() byte by byte would take it, until
+  // the top value closes (COMPLETO), a byte is refused (RECUSADO) or the text
+  // ends first (ACABOU); *pos is the offset of the byte that decided. Runs
+  // that leave the state as it is (blanks between tokens, the plain bytes of
+  // a string, the digits of a number) are taken in one step.
+  Fim trata_texto(const unsigned char* s, long* pos) {
+    const unsigned char* p = s;
+    for (;;) {
+      *pos = p - s;  // what a failure to grow the text reports
+      const unsigned char* q = p;
+      switch (estado_) {
+        case 7:
+          while (kSimples[*q]) ++q;
+          break;
+        case 15: case 16: case 19:
+          while (*q >= '0' && *q <= '9') ++q;
+          break;
+        case 0: case 1: case 2: case 3: case 4: case 5: case 6:
+          while (*p == ' ' || *p == '\n' || *p == '\t' || *p == '\r') ++p;
+          q = p;
+          break;
+        default: break;
+      }
+      if (q != p) {
+        texto_.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(q - p));
+        p = q;
+      }
+      if (*p == 0) {
+        *pos = p - s;
+        return ACABOU;
+      }
+      if (!trata(*p)) {
+        *pos = p - s;
+        return RECUSADO;
+      }
+      ++p;
+      // Only the bracket that closes the top value leaves state 1 at the
+      // bottom of the mode stack.
+      if (estado_ == 1 && topo_ == 0) {
+        *pos = p - s;
+        return COMPLETO;
+      }
+    }
+  }
+
   bool trata(int c) {
     if (c < 0 || c > 255 || topo_ < 0) return falha(YJPARSER_ERRO_CARACTER);
     int classe = kClasse[static_cast<unsigned>(c)];
@@ -209,16 +266,18 @@ class Sintaxe {
     }
   }
 
-  bool envia(int evento, const char* t = nullptr) {
-    if (receptor_(evento, t)) return true;
+  bool envia(int evento) { return envia(evento, nullptr, 0); }
+  bool envia(int evento, const char* t, std::size_t n) {
+    if (receptor_(evento, t, n)) return true;
     return falha(YJPARSER_ERRO_MEMORIA);
   }
+  bool envia_texto(int evento) { return envia(evento, texto_.data(), texto_.size()); }
 
   bool envia_pendente() {
     if (tipo_ == YJSONPAR_T_NENHUM) return true;
     int t = tipo_;
     tipo_ = YJSONPAR_T_NENHUM;
-    bool ok = envia(t, texto_.c_str());
+    bool ok = envia_texto(t);
     texto_.clear();
     return ok;
   }
@@ -284,7 +343,7 @@ class Sintaxe {
       case A_FECHA_STR: {
         bool chave = modo() == MODO_CHAVE;
         tipo_ = YJSONPAR_T_NENHUM;
-        bool ok = envia(chave ? YJSONPAR_T_CHAVE : YJSONPAR_T_STRING, texto_.c_str());
+        bool ok = envia_texto(chave ? YJSONPAR_T_CHAVE : YJSONPAR_T_STRING);
         texto_.clear();
         estado_ = chave ? 4 : 1;
         return ok;
@@ -366,16 +425,19 @@ class Sintaxe {
 };
 
 // Builds the tree from the events; answers false when a node cannot be made,
-// so that a value is never silently missing from the tree.
+// so that a value is never silently missing from the tree. Nodes and short
+// texts come from the parse's arena; a tree is the same to its users.
 struct Construtor {
+  yvjson::Arena arena;
   YJSON* raiz = nullptr;
   int nivel = -1;
   char* chave = nullptr;
+  bool chave_na_arena = false;
   std::array<YJSON*, YJPARSER_PROFUNDIDADE> pilha{};
   std::array<YJSON*, YJPARSER_PROFUNDIDADE> ultimo{};
 
   ~Construtor() {
-    std::free(chave);
+    yvjson::libera_texto(chave, chave_na_arena);
     YJSON_destroi(raiz);
   }
 
@@ -383,17 +445,54 @@ struct Construtor {
     YJSON* pai = pilha[static_cast<std::size_t>(nivel)];
     if (pai->tipo == YJSON_T_OBJECT) {
       no->nome = chave;  // the key moves into the node
+      if (chave_na_arena) no->alocacao |= yvjson::ALOC_NOME;
       chave = nullptr;
     }
     yvjson::anexa_apos(pai, ultimo[static_cast<std::size_t>(nivel)], no);
     ultimo[static_cast<std::size_t>(nivel)] = no;
   }
 
-  bool operator()(int evento, const char* t) {
+  YJSON* com_texto(uint32_t tipo, const char* t, std::size_t n) {
+    YJSON* no = arena.no(tipo);
+    if (no == nullptr) return nullptr;
+    bool na_arena = false;
+    no->value.texto = arena.texto(t, n, na_arena);
+    if (no->value.texto == nullptr) {
+      YJSON_destroi(no);
+      return nullptr;
+    }
+    if (na_arena) no->alocacao |= yvjson::ALOC_TEXTO;
+    return no;
+  }
+
+  // As YJSON_cria_int_lendo_string: up to 19 digits are the low word of the
+  // magnitude, read here; longer ones go through the large-decimal reader,
+  // and more than 42 digits stay number text.
+  YJSON* inteiro(const char* t, std::size_t n) {
+    const bool neg = t[0] == '-';
+    const char* d = neg ? t + 1 : t;
+    const std::size_t digitos = n - (neg ? 1 : 0);
+    if (digitos > 19 && !yvjson::digitos_cabem(d)) return com_texto(YJSON_T_NUMERO_TEXTO, t, n);
+    YJSON* no = arena.no(neg ? YJSON_T_INTEIRO_NEGATIVO : YJSON_T_INTEIRO);
+    if (no == nullptr) return nullptr;
+    if (digitos <= 19) {
+      uint64_t v = 0;
+      for (std::size_t i = 0; i < digitos; ++i) v = v * 10 + static_cast<uint64_t>(d[i] - '0');
+      for (int i = 0; i < 8; ++i) no->value.bin[i] = static_cast<unsigned char>(v >> (8 * i));
+    } else {
+      BINQ18 m;
+      std::memset(&m, 0, sizeof m);
+      BINQ18_atob(&m, d);
+      std::memcpy(no->value.bin, &m, sizeof m);
+    }
+    return no;
+  }
+
+  bool operator()(int evento, const char* t, std::size_t n) {
     switch (evento) {
       case YJSONPAR_T_ARRAY_INICIO:
       case YJSONPAR_T_OBJETO_INICIO: {
-        YJSON* no = YJSON_cria_um(evento == YJSONPAR_T_ARRAY_INICIO ? YJSON_T_ARRAY : YJSON_T_OBJECT);
+        YJSON* no = arena.no(evento == YJSONPAR_T_ARRAY_INICIO ? YJSON_T_ARRAY : YJSON_T_OBJECT);
         if (no == nullptr) return false;
         if (raiz == nullptr) {
           raiz = no;
@@ -411,20 +510,21 @@ struct Construtor {
         pilha[static_cast<std::size_t>(nivel)] = nullptr;
         --nivel;
         return true;
-      case YJSONPAR_T_CHAVE:
-        std::free(chave);
-        chave = strdup(t);
+      case YJSONPAR_T_CHAVE: {
+        yvjson::libera_texto(chave, chave_na_arena);
+        chave = arena.texto(t, n, chave_na_arena);
         return chave != nullptr;
+      }
       default: break;
     }
     YJSON* no = nullptr;
     switch (evento) {
-      case YJSONPAR_T_INTEIRO: no = YJSON_cria_int_lendo_string(t); break;
-      case YJSONPAR_T_FLOAT: no = YJSON_cria_FloatComoString(t); break;
-      case YJSONPAR_T_NULL: no = YJSON_cria_um(YJSON_T_NULL); break;
-      case YJSONPAR_T_TRUE: no = YJSON_cria_um(YJSON_T_TRUE); break;
-      case YJSONPAR_T_FALSE: no = YJSON_cria_um(YJSON_T_FALSE); break;
-      case YJSONPAR_T_STRING: no = YJSON_cria_String(t); break;
+      case YJSONPAR_T_INTEIRO: no = inteiro(t, n); break;
+      case YJSONPAR_T_FLOAT: no = com_texto(YJSON_T_NUMERO_TEXTO, t, n); break;
+      case YJSONPAR_T_NULL: no = arena.no(YJSON_T_NULL); break;
+      case YJSONPAR_T_TRUE: no = arena.no(YJSON_T_TRUE); break;
+      case YJSONPAR_T_FALSE: no = arena.no(YJSON_T_FALSE); break;
+      case YJSONPAR_T_STRING: no = com_texto(YJSON_T_STRING, t, n); break;
       default: break;
     }
     if (no == nullptr) return false;
@@ -492,16 +592,29 @@ YJSON* YJSON_parse_str_erro(const char* texto, long* offset, int* codigo) {
     if (codigo != nullptr) *codigo = YJPARSER_ERRO_MEMORIA;
     return nullptr;
   }
+  // The same steps as YJPARSER_tratou_caracter byte by byte, without the
+  // call per byte. White space and comments before the top value are taken
+  // like any other bytes: the document is complete only once its top value
+  // closes.
+  long pos = 0;
+  auto fim = Sintaxe<Construtor>::RECUSADO;
+  const auto* s = reinterpret_cast<const unsigned char*>(texto);
+  int r = yv::guard(-1, [&] {
+    fim = p->sintaxe.trata_texto(s, &pos);
+    return 0;
+  });
+  if (r < 0) {
+    // The value text could not grow: failure 10 at the byte being taken.
+    p->sintaxe.marca_erro(YJPARSER_ERRO_MEMORIA);
+    fim = Sintaxe<Construtor>::RECUSADO;
+  }
   YJSON* arvore = nullptr;
-  for (long i = 0; texto[i] != '\0'; ++i) {
-    if (!YJPARSER_tratou_caracter(p, static_cast<unsigned char>(texto[i]))) {
-      if (offset != nullptr) *offset = i;
-      if (codigo != nullptr) *codigo = YJPARSER_pega_ultima_falha(p);
-      break;
-    }
-    // Asked only once the top value has begun: before it the completion test
-    // would end the parse on leading white space or a comment.
-    if (p->construtor.raiz != nullptr && YJPARSER_terminou(p, &arvore)) break;
+  if (fim == Sintaxe<Construtor>::COMPLETO) {
+    arvore = p->construtor.raiz;
+    p->construtor.raiz = nullptr;
+  } else if (fim == Sintaxe<Construtor>::RECUSADO) {
+    if (offset != nullptr) *offset = pos;
+    if (codigo != nullptr) *codigo = p->sintaxe.erro();
   }
   YJPARSER_destroi(p);
   return arvore;

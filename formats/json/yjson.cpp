@@ -1,10 +1,13 @@
 // The JSON tree: node creation, release, look-up, editing and the printer.
 #include <strings.h>
 
+#include <atomic>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "json.h"
@@ -82,8 +85,9 @@ void substitui(YJSON* pai, YJSON* velho, YJSON* novo) {
 bool troca_chave(YJSON* no, const char* nome) {
   char* c = strdup(nome);
   if (c == nullptr) return false;
-  std::free(no->nome);
+  yvjson::libera_texto(no->nome, (no->alocacao & yvjson::ALOC_NOME) != 0);
   no->nome = c;
+  no->alocacao &= ~yvjson::ALOC_NOME;
   return true;
 }
 
@@ -103,37 +107,122 @@ YJSON* item(const YJSON* pai, int indice) {
 
 // ---- The printer ----
 
-void escapa(std::string& out, const char* s) {
-  static const char hex[] = "0123456789ABCDEF";
-  out.push_back('"');
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(s); *p != 0; ++p) {
-    unsigned char c = *p;
+// The printed text, grown by doubling in one malloc'd area that becomes the
+// answer; a failed growth is remembered and the text given up.
+class Saida {
+ public:
+  ~Saida() { std::free(ini_); }
+  bool ok() const { return ok_; }
+  std::size_t tamanho() const { return static_cast<std::size_t>(p_ - ini_); }
+  // Room for n more bytes; false once memory failed.
+  bool cabe(std::size_t n) {
+    if (static_cast<std::size_t>(fim_ - p_) >= n) return true;
+    return cresce(n);
+  }
+  void poe(char c) {
+    if (p_ != fim_ || cresce(1)) *p_++ = c;
+  }
+  void poe(const char* t, std::size_t n) {
+    if (n == 0 || !cabe(n)) return;
+    std::memcpy(p_, t, n);
+    p_ += n;
+  }
+  void poe(const char* t) { poe(t, std::strlen(t)); }
+  void repete(char c, std::size_t n) {
+    if (n == 0 || !cabe(n)) return;
+    std::memset(p_, c, n);
+    p_ += n;
+  }
+  // The unchecked tail of cabe(): callers that asked for room write here.
+  char*& cursor() { return p_; }
+  // The text with its NUL and `reserva` spare bytes after it, now the
+  // caller's; null when memory failed.
+  char* entrega(std::size_t reserva) {
+    if (!ok_ || !cabe(1 + reserva)) return nullptr;
+    *p_ = '\0';
+    char* t = ini_;
+    ini_ = nullptr;
+    return t;
+  }
+
+ private:
+  bool cresce(std::size_t n) {
+    if (!ok_) return false;
+    const std::size_t usado = tamanho();
+    std::size_t cap = static_cast<std::size_t>(fim_ - ini_);
+    cap = cap < 4096 ? 4096 : cap;
+    while (cap - usado < n) cap *= 2;
+    char* m = static_cast<char*>(std::realloc(ini_, cap));
+    if (m == nullptr) {
+      ok_ = false;
+      return false;
+    }
+    ini_ = m;
+    p_ = m + usado;
+    fim_ = m + cap;
+    return true;
+  }
+  char* ini_ = nullptr;
+  char* p_ = nullptr;
+  char* fim_ = nullptr;
+  bool ok_ = true;
+};
+
+// How each byte of a string or key is written: 0 as it stands, else the
+// length of its escape.
+struct Escapes {
+  unsigned char tam[256];
+  char texto[256][6];
+};
+constexpr Escapes monta_escapes() {
+  Escapes e{};
+  const char hex[] = "0123456789ABCDEF";
+  for (int c = 0; c < 256; ++c) {
+    auto curto = [&](char letra) {
+      e.tam[c] = 2;
+      e.texto[c][0] = '\\';
+      e.texto[c][1] = letra;
+    };
     switch (c) {
-      case 8: out += "\\b"; break;
-      case 9: out += "\\t"; break;
-      case 10: out += "\\n"; break;
-      case 12: out += "\\f"; break;
-      case 13: out += "\\r"; break;
-      case '"': out += "\\\""; break;
-      case '/': out += "\\/"; break;
-      case '\\': out += "\\\\"; break;
+      case 8: curto('b'); break;
+      case 9: curto('t'); break;
+      case 10: curto('n'); break;
+      case 12: curto('f'); break;
+      case 13: curto('r'); break;
+      case '"': curto('"'); break;
+      case '/': curto('/'); break;
+      case '\\': curto('\\'); break;
       default:
         if (c < 32 || c >= 128) {
-          char u[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
-          out.append(u, 6);
-        } else {
-          out.push_back(static_cast<char>(c));
+          e.tam[c] = 6;
+          const char u[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
+          for (int i = 0; i < 6; ++i) e.texto[c][i] = u[i];
         }
     }
   }
-  out.push_back('"');
+  return e;
+}
+constexpr Escapes kEscapes = monta_escapes();
+
+void escapa(Saida& out, const char* s) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s);
+  out.poe('"');
+  for (;;) {
+    const unsigned char* q = p;
+    while (*q != 0 && kEscapes.tam[*q] == 0) ++q;
+    if (q != p) out.poe(reinterpret_cast<const char*>(p), static_cast<std::size_t>(q - p));
+    if (*q == 0) break;
+    out.poe(kEscapes.texto[*q], kEscapes.tam[*q]);
+    p = q + 1;
+  }
+  out.poe('"');
 }
 
 // Written with to_chars so that the POS's locale cannot turn the point into
 // a comma; the forms are those of "%.0f", "%f" and "%e".
-void imprime_double(std::string& out, double v) {
+void imprime_double(Saida& out, double v) {
   if (!std::isfinite(v)) {
-    out += "null";  // JSON has no spelling for these; keeps the text parseable
+    out.poe("null", 4);  // JSON has no spelling for these; keeps the text parseable
     return;
   }
   char buf[64];
@@ -148,65 +237,292 @@ void imprime_double(std::string& out, double v) {
   } else {
     r = std::to_chars(buf, buf + 63, v, std::chars_format::scientific, 6);
   }
-  out.append(buf, r.ptr);
+  out.poe(buf, static_cast<std::size_t>(r.ptr - buf));
 }
 
-void imprime(std::string& out, const YJSON* n, bool fmt, int prof) {
+// The magnitude's digits: the low word alone (the usual case) without the
+// large-decimal writer.
+void imprime_inteiro(Saida& out, const YJSON* n) {
+  static const unsigned char kZeros[10] = {};
+  if (std::memcmp(n->value.bin + 8, kZeros, 10) == 0) {
+    uint64_t v = 0;
+    for (int i = 7; i >= 0; --i) v = (v << 8) | n->value.bin[i];
+    if (!out.cabe(20)) return;
+    out.cursor() = std::to_chars(out.cursor(), out.cursor() + 20, v).ptr;
+    return;
+  }
+  char d[48];
+  BINQ18 m;
+  std::memcpy(&m, n->value.bin, sizeof m);
+  out.poe(BINQ18_btoa(d, &m));
+}
+
+void imprime(Saida& out, const YJSON* n, bool fmt, int prof) {
   switch (n->tipo) {
-    case YJSON_T_FALSE: out += "false"; return;
-    case YJSON_T_TRUE: out += "true"; return;
-    case YJSON_T_NULL: out += "null"; return;
+    case YJSON_T_FALSE: out.poe("false", 5); return;
+    case YJSON_T_TRUE: out.poe("true", 4); return;
+    case YJSON_T_NULL: out.poe("null", 4); return;
     case YJSON_T_STRING:
       if (n->value.texto != nullptr) escapa(out, n->value.texto);
       return;
     case YJSON_T_NUMERO_TEXTO:
     case YJSON_T_BINFIXO:
-      if (n->value.texto != nullptr) out += n->value.texto;
+      if (n->value.texto != nullptr) out.poe(n->value.texto);
       return;
     case YJSON_T_INTEIRO_NEGATIVO:
-      out.push_back('-');
+      out.poe('-');
       [[fallthrough]];
-    case YJSON_T_INTEIRO: {
-      char d[48];
-      BINQ18 m;
-      std::memcpy(&m, n->value.bin, sizeof m);
-      out += BINQ18_btoa(d, &m);
-      return;
-    }
+    case YJSON_T_INTEIRO: imprime_inteiro(out, n); return;
     case YJSON_T_DOUBLE: imprime_double(out, n->value.d); return;
     default: break;
   }
   bool obj = n->tipo == YJSON_T_OBJECT;
   if (n->filho == nullptr) {
-    out += obj ? "{}" : "[]";
+    out.poe(obj ? "{}" : "[]", 2);
     return;
   }
-  out.push_back(obj ? '{' : '[');
-  if (fmt) out.push_back('\n');
+  out.poe(obj ? '{' : '[');
+  if (fmt) out.poe('\n');
   bool primeiro = true;
-  for (const YJSON* c = n->filho; c != nullptr; c = c->proximo) {
+  for (const YJSON* c = n->filho; c != nullptr && out.ok(); c = c->proximo) {
     if (fmt) {
-      out.append(static_cast<std::size_t>(prof + 1), '\t');
-      out.push_back(primeiro ? ' ' : ',');
+      out.repete('\t', static_cast<std::size_t>(prof + 1));
+      out.poe(primeiro ? ' ' : ',');
     } else if (!primeiro) {
-      out.push_back(',');
+      out.poe(',');
     }
     primeiro = false;
     if (obj) {
       if (c->nome != nullptr) escapa(out, c->nome);
-      out.push_back(':');
-      if (fmt) out.push_back(' ');
+      out.poe(':');
+      if (fmt) out.poe(' ');
     }
     imprime(out, c, fmt, prof + 1);
-    if (fmt) out.push_back('\n');
+    if (fmt) out.poe('\n');
   }
-  if (fmt) out.append(static_cast<std::size_t>(prof + 1), '\t');
-  out.push_back(obj ? '}' : ']');
+  if (fmt) out.repete('\t', static_cast<std::size_t>(prof + 1));
+  out.poe(obj ? '}' : ']');
 }
 
 bool tipo_valido(uint32_t t) { return t <= YJSON_T_BINFIXO; }
 
 }  // namespace
+
+// ---- The parser's arena ----
+
+namespace yvjson {
+struct Bloco {
+  std::atomic<long> vivos;  // live objects, and the arena's hold while it carves here
+  int paginas;
+};
+}  // namespace yvjson
+
+namespace {
+
+using yvjson::Bloco;
+
+constexpr std::size_t kPagina = 4096;
+constexpr int kMaxPaginas = 16;
+constexpr std::size_t kMaxTextoArena = 256;  // longer texts go to malloc
+// Page 0 holds the back pointer and the block; the others the back pointer.
+constexpr std::size_t kCabecaPagina0 = 32, kCabecaPagina = sizeof(void*);
+static_assert(sizeof(Bloco*) + sizeof(Bloco) <= kCabecaPagina0);
+
+Bloco* bloco_de(const void* p) {
+  const auto pagina = reinterpret_cast<uintptr_t>(p) & ~static_cast<uintptr_t>(kPagina - 1);
+  return *reinterpret_cast<Bloco* const*>(pagina);
+}
+
+// Freed blocks wait here for the next parse, one list per size (1, 2, 4, 8,
+// 16 pages) threaded through their first word. Handing a large document's
+// blocks back to malloc lets it give the heap back to the kernel, and the
+// next parse of that size then pays a page fault for every 4 KiB it touches;
+// kept here, they cost nothing. The lists never hold more blocks than were
+// alive at once (a block is made only when its list is empty), and at most
+// kMaxGuardado bytes. Plain data, never destroyed: trees freed by exit
+// handlers still find them.
+constexpr std::size_t kMaxGuardado = std::size_t{64} << 20;
+struct Reserva {
+  std::atomic_flag trava = ATOMIC_FLAG_INIT;
+  void* listas[5] = {};
+  std::size_t bytes = 0;
+};
+Reserva g_reserva;
+
+int classe(int paginas) { return paginas >= 16 ? 4 : paginas >= 8 ? 3 : paginas >= 4 ? 2 : paginas >= 2 ? 1 : 0; }
+
+template <typename F>
+auto com_reserva(F&& f) {
+  while (g_reserva.trava.test_and_set(std::memory_order_acquire)) {
+  }
+  auto r = f();
+  g_reserva.trava.clear(std::memory_order_release);
+  return r;
+}
+
+void* pega_bloco(int paginas) {
+  void* m = com_reserva([&]() -> void* {
+    void*& l = g_reserva.listas[classe(paginas)];
+    void* b = l;
+    if (b != nullptr) {
+      l = *static_cast<void**>(b);
+      g_reserva.bytes -= kPagina * static_cast<std::size_t>(paginas);
+    }
+    return b;
+  });
+  return m != nullptr ? m : std::aligned_alloc(kPagina, kPagina * static_cast<std::size_t>(paginas));
+}
+
+void devolve_bloco(void* m, int paginas) {
+  const std::size_t n = kPagina * static_cast<std::size_t>(paginas);
+  const bool guardado = com_reserva([&] {
+    if (g_reserva.bytes + n > kMaxGuardado) return false;
+    void*& l = g_reserva.listas[classe(paginas)];
+    *static_cast<void**>(m) = l;
+    l = m;
+    g_reserva.bytes += n;
+    return true;
+  });
+  if (!guardado) std::free(m);
+}
+
+void solta(Bloco* b, long n) {
+  if (b->vivos.fetch_sub(n, std::memory_order_acq_rel) == n) {
+    const int paginas = b->paginas;
+    b->~Bloco();
+    devolve_bloco(reinterpret_cast<char*>(b) - sizeof(Bloco*), paginas);  // the block starts with page 0's pointer
+  }
+}
+
+// Frees of a whole tree come in allocation order, so the objects of one
+// block arrive together: they are counted here and the block told once.
+class Liberador {
+ public:
+  Liberador() = default;
+  Liberador(const Liberador&) = delete;
+  Liberador& operator=(const Liberador&) = delete;
+  ~Liberador() { descarrega(); }
+  void objeto(const void* p) {
+    Bloco* b = bloco_de(p);
+    if (b != bloco_) {
+      descarrega();
+      bloco_ = b;
+    }
+    ++n_;
+  }
+  void texto(char* t, bool na_arena) {
+    if (t == nullptr) return;
+    if (na_arena)
+      objeto(t);
+    else
+      std::free(t);
+  }
+
+ private:
+  void descarrega() {
+    if (bloco_ != nullptr) solta(bloco_, n_);
+    bloco_ = nullptr;
+    n_ = 0;
+  }
+  Bloco* bloco_ = nullptr;
+  long n_ = 0;
+};
+
+void destroi(Liberador& l, YJSON* no) {
+  while (no != nullptr) {
+    YJSON* prox = no->proximo;
+    destroi(l, no->filho);
+    if (tem_texto(no->tipo)) l.texto(no->value.texto, no->alocacao & yvjson::ALOC_TEXTO);
+    l.texto(no->nome, no->alocacao & yvjson::ALOC_NOME);
+    if (no->alocacao & yvjson::ALOC_NO)
+      l.objeto(no);
+    else
+      std::free(no);
+    no = prox;
+  }
+}
+
+}  // namespace
+
+namespace yvjson {
+
+void libera_texto(char* t, bool na_arena) {
+  if (t == nullptr) return;
+  if (na_arena)
+    solta(bloco_de(t), 1);
+  else
+    std::free(t);
+}
+
+Arena::~Arena() {
+  if (bloco_ != nullptr) solta(bloco_, 1);
+}
+
+bool Arena::novo_bloco() {
+  const int paginas = paginas_ == 0 ? 1 : paginas_ * 2 > kMaxPaginas ? kMaxPaginas : paginas_ * 2;
+  void* m = pega_bloco(paginas);
+  if (m == nullptr) return false;
+  char* base = static_cast<char*>(m);
+  auto* b = new (base + sizeof(Bloco*)) Bloco{{1}, paginas};
+  for (int i = 0; i < paginas; ++i) *reinterpret_cast<Bloco**>(base + kPagina * static_cast<std::size_t>(i)) = b;
+  if (bloco_ != nullptr) solta(bloco_, 1);
+  bloco_ = b;
+  paginas_ = paginas;
+  pagina_ = 0;
+  frente_ = base + kCabecaPagina0;
+  fundo_ = base + kPagina;
+  return true;
+}
+
+// n bytes inside one page of the current block: nodes from the front (8-byte
+// aligned), texts from the back.
+void* Arena::carva(std::size_t n, bool no) {
+  for (;;) {
+    if (bloco_ != nullptr) {
+      char* p = no ? frente_ : fundo_ - n;
+      if (p + (no ? n : 0) <= fundo_ && p >= frente_) {
+        if (no)
+          frente_ += n;
+        else
+          fundo_ = p;
+        // Only the parsing thread touches a block while it carves there
+        // (a tree is handed over after its parse), so the count needs no
+        // locked increment.
+        bloco_->vivos.store(bloco_->vivos.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        return p;
+      }
+      if (pagina_ + 1 < paginas_) {
+        char* base = reinterpret_cast<char*>(bloco_) - sizeof(Bloco*);
+        ++pagina_;
+        frente_ = base + kPagina * static_cast<std::size_t>(pagina_) + kCabecaPagina;
+        fundo_ = base + kPagina * static_cast<std::size_t>(pagina_ + 1);
+        continue;
+      }
+    }
+    if (!novo_bloco()) return nullptr;
+  }
+}
+
+YJSON* Arena::no(uint32_t tipo) {
+  void* m = carva(sizeof(YJSON), true);
+  if (m == nullptr) return nullptr;
+  auto* n = static_cast<YJSON*>(std::memset(m, 0, sizeof(YJSON)));
+  n->tipo = tipo;
+  n->alocacao = ALOC_NO;
+  return n;
+}
+
+char* Arena::texto(const char* p, std::size_t n, bool& na_arena) {
+  char* t = nullptr;
+  na_arena = n < kMaxTextoArena;
+  t = static_cast<char*>(na_arena ? carva(n + 1, false) : std::malloc(n + 1));
+  if (t == nullptr) return nullptr;
+  std::memcpy(t, p, n);
+  t[n] = '\0';
+  return t;
+}
+
+}  // namespace yvjson
 
 namespace yvjson {
 
@@ -328,14 +644,8 @@ YJSON* YJSON_cria_binfixo(const void* valor, int n, int decimais) {
 YJSON* YJSON_cria_copia(const YJSON* no) { return yvjson::copia(no); }
 
 void YJSON_destroi(YJSON* no) {
-  while (no != nullptr) {
-    YJSON* prox = no->proximo;
-    YJSON_destroi(no->filho);
-    if (tem_texto(no->tipo)) std::free(no->value.texto);
-    std::free(no->nome);
-    std::free(no);
-    no = prox;
-  }
+  Liberador l;
+  destroi(l, no);
 }
 
 void YJSON_free(char* texto) { std::free(texto); }
@@ -417,15 +727,10 @@ int YJSON_atualiza_item_em_objeto(YJSON* pai, const char* nome, YJSON* novo) {
 
 char* YJSON_print_com_reserva(const YJSON* no, int formatado, int brancos, int reserva) {
   if (no == nullptr || !tipo_valido(no->tipo)) return nullptr;
-  return yv::guard(static_cast<char*>(nullptr), [&]() -> char* {
-    std::string out(static_cast<std::size_t>(brancos > 0 ? brancos : 0), ' ');
-    imprime(out, no, formatado != 0, 0);
-    std::size_t r = static_cast<std::size_t>(reserva > 0 ? reserva : 0);
-    auto* t = static_cast<char*>(std::malloc(out.size() + 1 + r));
-    if (t == nullptr) return nullptr;
-    std::memcpy(t, out.c_str(), out.size() + 1);
-    return t;
-  });
+  Saida out;
+  out.repete(' ', static_cast<std::size_t>(brancos > 0 ? brancos : 0));
+  imprime(out, no, formatado != 0, 0);
+  return out.entrega(static_cast<std::size_t>(reserva > 0 ? reserva : 0));
 }
 
 char* YJSON_print(const YJSON* no, int formatado) { return YJSON_print_com_reserva(no, formatado, 0, 0); }
