@@ -1,5 +1,5 @@
-// What the runtime's sources share: try-frame macros, throws and
-// allocations that name their own position, and the masked log.
+// What the runtime's sources share: the frame macros (obj_macros.hpp), the
+// masked log and the runtime's own frame closes.
 //
 // Every source of this library is written C-style: a throw is a longjmp
 // through its functions, so no function here keeps an object with a
@@ -15,20 +15,7 @@
 #include <cstddef>
 
 #include "obj.h"
-
-// Opens the frame t; the statement after it is the protected body, an
-// `else if (YContextoTry_catch(&t, ...))` chain may follow.
-#define YOB_TRY(t)          \
-  (t).estado = 0;           \
-  YContextoTry_inicia(&(t)); \
-  if (setjmp((t).contexto) == 0)
-
-#define YOB_THROW(classe, texto) YContextoTry_throw(classe, texto, __FILE_NAME__, __LINE__)
-#define YOB_ALOCA(n) YalocaMemoria_debug(n, __FILE_NAME__, __LINE__)
-#define YOB_REALOCA(p, n) YrealocaMemoria_debug(p, n, __FILE_NAME__, __LINE__)
-#define YOB_LIBERA(p) YliberaMemoria_debug(p, __FILE_NAME__, __LINE__)
-#define YOB_NOVO(pp, classe) YalocaObjeto_debug(pp, classe, __FILE_NAME__, __LINE__)
-#define YOB_SOLTA(p) YliberaObjeto_debug(p, __FILE_NAME__, __LINE__)
+#include "obj_macros.hpp"
 
 namespace yvobj {
 

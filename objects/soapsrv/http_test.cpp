@@ -1,0 +1,207 @@
+// The web server against loopback clients: raw requests, curl for the file server, request lines, methods, limits and handlers.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "dict.h"
+#include "soapsrv_http.h"
+#include "soapsrv_teste.hpp"
+
+using namespace soapteste;
+
+namespace {
+
+// Echoes what a request brought: the target, header X-Um and the body.
+void eco(void*, const char* alvo, YMensagemHttp* requisicao, YMensagemHttp* resposta) {
+  const char* um = YDIC_recupera(YMensagemHttp_getHeader(requisicao), "X-Um");
+  YMensagemHttp_printf(resposta, "%s|%s|%s", alvo, um != nullptr ? um : "-",
+                       YStream_str(YMensagemHttp_getBody(requisicao)) != nullptr
+                           ? YStream_str(YMensagemHttp_getBody(requisicao))
+                           : "");
+  YStream_puts(YMensagemHttp_getPrimeiraLinha(resposta), "200 OK");
+}
+
+std::string data_http(time_t t) {
+  static const char* meses[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  struct tm tm;
+  gmtime_r(&t, &tm);
+  char texto[64];
+  std::snprintf(texto, sizeof texto, "%02d %s %d %02d:%02d:%02d GMT", tm.tm_mday, meses[tm.tm_mon],
+                tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
+  return texto;
+}
+
+class Web : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directory("www");
+    yvtest::write_file("www/a.html", "ola");
+    yvtest::write_file("segredo", "SEGREDO");
+    YalocaObjeto(&web, YWebServer_rtti);
+    porta = porta_livre();
+    YWebServer_setPorta(web, porta);
+    YObThread_start(&web->thread);
+    ASSERT_TRUE(espera_escuta(porta));
+  }
+  void TearDown() override { YliberaObjeto(web); }
+
+  // A raw request; the write side is closed after it, so the server ends
+  // the connection as soon as it has answered.
+  std::string pede_cru(const std::string& pedido) {
+    int fd = conecta(porta);
+    EXPECT_GE(fd, 0);
+    envia(fd, pedido);
+    ::shutdown(fd, SHUT_WR);
+    std::string r = recebe_tudo(fd);
+    ::close(fd);
+    return r;
+  }
+
+  YWebServer* web = nullptr;
+  int porta = 0;
+};
+
+}  // namespace
+
+TEST_F(Web, CurlGetsAFileWithItsHeadersInKeyOrder) {
+  std::string saida = roda("curl -s -i http://127.0.0.1:" + std::to_string(porta) + "/a.html");
+  EXPECT_EQ(saida.rfind("HTTP/1.1 200 OK\n", 0), 0u) << saida;
+  EXPECT_NE(saida.find("\n\nola"), std::string::npos) << saida;
+
+  struct stat st;
+  ::stat("www/a.html", &st);
+  EXPECT_EQ(pede_cru("GET /a.html HTTP/1.0\r\n\r\n"),
+            "HTTP/1.1 200 OK\nConnection: close\nContent-Length: 3\nContent-Type: text/html; charset=ISO-8859-1\n"
+            "Date: " + data_http(st.st_mtime) + "\n\nola");
+}
+
+TEST_F(Web, MissingAndForbiddenFiles) {
+  std::string r = roda("curl -s -i http://127.0.0.1:" + std::to_string(porta) + "/nada.html");
+  EXPECT_EQ(r.rfind("HTTP/1.1 404 File not found.\n", 0), 0u) << r;
+  EXPECT_NE(r.find("<h1>Erro 404</h1><br/>Inexistente: nada.html"), std::string::npos);
+
+  // Two dots anywhere: refused before anything is opened.
+  for (const char* alvo : {"/../segredo", "//a/../a.html", "/\\..\\segredo"}) {
+    SCOPED_TRACE(alvo);
+    r = pede_cru(std::string("GET ") + alvo + " HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(r.rfind("HTTP/1.1 403 Forbidden.\n", 0), 0u) << r;
+    EXPECT_EQ(r.find("SEGREDO"), std::string::npos);
+  }
+  // The target goes back escaped.
+  r = pede_cru("GET /<b>x</b>.. HTTP/1.1\r\n\r\n");
+  EXPECT_NE(r.find("Proibido: &lt;b&gt;x&lt;/b&gt;.."), std::string::npos) << r;
+}
+
+TEST_F(Web, BadRequestLinesEndTheConnectionWithoutAnAnswer) {
+  for (const char* pedido : {"GET /a.html\r\n\r\n", "GET /a.html HTTP/1.2\r\n\r\n", "GET /a.html FTP/1.0\r\n\r\n",
+                             "GET /a.html HTTP\r\n\r\n", "GET / HTTP/1.1\r\n\r\n", "\r\n"}) {
+    SCOPED_TRACE(pedido);
+    EXPECT_EQ(pede_cru(pedido), "");
+  }
+  EXPECT_EQ(pede_cru("GET /a.html HTTP/1.1\r\n\r\n").rfind("HTTP/1.1 200 OK\n", 0), 0u);
+}
+
+TEST_F(Web, MethodsOutsideTheFourAndPutAndHead) {
+  EXPECT_EQ(pede_cru("DELETE /a.html HTTP/1.1\r\n\r\n"), "HTTP/1.1 501 Not Implemented.\n");
+  std::string put = pede_cru("PUT /a.html HTTP/1.1\r\nContent-Length: 2\r\n\r\nxy");
+  EXPECT_EQ(put.rfind("HTTP/1.1 501 Not Implemented\nConnection: close\nContent-Length: 0\n", 0), 0u) << put;
+  EXPECT_EQ(put.substr(put.size() - 2), "\n\n");
+  std::string head = pede_cru("HEAD /a.html HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(head.rfind("HTTP/1.1 200 OK\nConnection: close\nContent-Length: 0\n", 0), 0u) << head;
+  EXPECT_EQ(head.substr(head.size() - 2), "\n\n");
+}
+
+TEST_F(Web, AHandlerInstalledInFrontGetsEveryRequestOfAConnection) {
+  YParTratadorHttp antes = YWebServer_setTratador(web, nullptr, eco);
+  EXPECT_EQ(antes.usuario, web);
+  EXPECT_NE(antes.tratador, nullptr);
+  // Two requests at once; the second reads no header of the first.
+  std::string r = pede_cru(
+      "POST /um HTTP/1.1\r\nX-Um: 1\r\nContent-Length: 3\r\n\r\nabc"
+      "GET /dois HTTP/1.1\r\n\r\n");
+  size_t segunda = r.find("HTTP/1.1 200 OK", 1);
+  ASSERT_NE(segunda, std::string::npos) << r;
+  EXPECT_NE(r.substr(0, segunda).find("\n\n/um|1|abc"), std::string::npos) << r;
+  EXPECT_NE(r.substr(segunda).find("\n\n/dois|-|"), std::string::npos) << r;
+
+  YParTratadorHttp eco_par = YWebServer_setTratador(web, antes.usuario, antes.tratador);
+  EXPECT_EQ(eco_par.tratador, eco);
+  EXPECT_NE(pede_cru("GET /a.html HTTP/1.1\r\n\r\n").find("\n\nola"), std::string::npos);
+}
+
+TEST_F(Web, AnExpectedContinueIsAnsweredBeforeTheBody) {
+  YWebServer_setTratador(web, nullptr, eco);
+  int fd = conecta(porta);
+  ASSERT_GE(fd, 0);
+  envia(fd, "POST /x HTTP/1.1\r\nExpect: 100-Continue\r\nContent-Length: 4\r\n\r\n");
+  std::string interino;
+  char c;
+  while (interino.size() < 23 && ::recv(fd, &c, 1, 0) == 1) interino += c;
+  EXPECT_EQ(interino, "HTTP/1.1 100 Continue\n\n");
+  envia(fd, "corp");
+  ::shutdown(fd, SHUT_WR);
+  std::string r = recebe_tudo(fd);
+  ::close(fd);
+  EXPECT_NE(r.find("\n\n/x|-|corp"), std::string::npos) << r;
+}
+
+// A peer must not make the server hold what it likes in memory.
+TEST_F(Web, RequestsPastTheLimitsEndTheConnection) {
+  YWebServer_setTratador(web, nullptr, eco);
+  std::string muitos = "GET /x HTTP/1.1\r\n";
+  for (int i = 0; i <= YMENSAGEMHTTP_MAX_CABECALHOS; ++i) muitos += "X-" + std::to_string(i) + ": v\r\n";
+  const std::string pedidos[] = {
+      "GET /" + std::string(YMENSAGEMHTTP_MAX_LINHA, 'a') + " HTTP/1.1\r\n\r\n",
+      "GET /x HTTP/1.1\r\nX-Longo: " + std::string(YMENSAGEMHTTP_MAX_LINHA, 'b') + "\r\n\r\n",
+      muitos + "\r\n",
+      "POST /x HTTP/1.1\r\nContent-Length: " + std::to_string(YMENSAGEMHTTP_MAX_CORPO + 1) + "\r\n\r\nabc",
+      "POST /x HTTP/1.1\r\nContent-Length: -1\r\n\r\nabc",
+  };
+  for (const auto& p : pedidos) {
+    SCOPED_TRACE(p.substr(0, 60));
+    EXPECT_EQ(pede_cru(p), "");
+  }
+  // Right at the limits it is served.
+  std::string linha = "GET /" + std::string(YMENSAGEMHTTP_MAX_LINHA - 14, 'a') + " HTTP/1.1";
+  ASSERT_EQ(linha.size(), static_cast<size_t>(YMENSAGEMHTTP_MAX_LINHA));
+  EXPECT_NE(pede_cru(linha + "\r\n\r\n").find("200 OK"), std::string::npos);
+}
+
+TEST_F(Web, ConnectionsAreServedAtTheSameTime) {
+  YWebServer_setTratador(web, nullptr, eco);
+  // The first connection stays open without a request while the second one
+  // is answered.
+  int parado = conecta(porta);
+  ASSERT_GE(parado, 0);
+  EXPECT_NE(pede_cru("GET /b HTTP/1.1\r\n\r\n").find("/b|-|"), std::string::npos);
+  envia(parado, "GET /a HTTP/1.1\r\n\r\n");
+  ::shutdown(parado, SHUT_WR);
+  EXPECT_NE(recebe_tudo(parado).find("/a|-|"), std::string::npos);
+  ::close(parado);
+}
+
+TEST(MensagemHttp, KeepAliveAndTheTextFile) {
+  YMensagemHttp* m = nullptr;
+  YalocaObjeto(&m, YMensagemHttp_rtti);
+  EXPECT_EQ(YMensagemHttp_obtemDoSocket(m, ::time(nullptr) + 1), 0);  // no socket
+  YDIC_guarda(YMensagemHttp_getHeader(m), "connection", "Keep-Alive");
+  EXPECT_EQ(YMensagemHttp_deveManterConectado(m), 0);
+  YDIC_guarda(YMensagemHttp_getHeader(m), "Connection", "keep-alive");
+  EXPECT_EQ(YMensagemHttp_deveManterConectado(m), 1);
+  YStream_puts(YMensagemHttp_getPrimeiraLinha(m), "GET / HTTP/1.1");
+  YDIC_guarda(YMensagemHttp_getHeader(m), "Accept", "*/*");
+  YMensagemHttp_putBloco(m, "ab", 2);
+  YMensagemHttp_printf(m, "%d", 7);
+  YMensagemHttp_salvaEmArquivo(m, "msg.txt");
+  YMensagemHttp_salvaEmArquivo(m, "msg.txt");
+  YMensagemHttp_salvaEmArquivo(m, "nao/existe/msg.txt");
+  const std::string uma = "GET / HTTP/1.1\nAccept: */*\nconnection: keep-alive\n\nab7\n\n";
+  EXPECT_EQ(yvtest::read_file("msg.txt"), uma + uma);
+  YliberaObjeto(m);
+}
