@@ -14,6 +14,7 @@
 #include "fplog.h"
 #include "frontend_transporte.hpp"
 #include "latin1.h"
+#include "rotinas_serial.hpp"
 #include "serport.h"
 #include "yv_text.hpp"
 
@@ -75,14 +76,8 @@ bool imprimindo(int p) { return !dsr(p) && cts(p); }
 void configura_porta() {
   int p = ECFIF_porta_serial;
   if (g_configurada && p == g_porta) return;
-  nSERIALconf(p, ECFIF_veloc_serial, 3, 0, 8, 0);
-  n_ativaSERIAL(p);
-  nSERIALreset(p);
-  nSERIALativaDTR(p);
-  nSERIALmodoRTS(p, 0);
-  nSERIALativaRTS(p);
-  nSERIALiniciaTX(p);
-  nSERIALiniciaRX(p);
+  // Two stop bits on this printer's line.
+  rotinas::configura_porta_serial(p, ECFIF_veloc_serial, 3);
   g_configurada = true;
   g_porta = p;
   loga(kLog1, "P%d(v%d)cfg;m=0x%X.", p, ECFIF_veloc_serial, FPLOG_modo);

@@ -7,12 +7,12 @@
 #include <cstdint>
 
 #include "fpepson1.h"
-#include "fpserial_log.hpp"
+#include "rotinas.hpp"
 
 namespace epson1 {
 
-using fpserial::despeja;
-using fpserial::loga;
+using rotinas::despeja;
+using rotinas::loga;
 
 inline constexpr unsigned char kStx = 0x02;
 inline constexpr unsigned char kEtx = 0x03;

@@ -136,7 +136,7 @@ void confere_verificacao() {
   }
   g_soma = 0;
   if (g_recepcao[g_inicio_corpo] == kSequenciaIntermediaria) {
-    if (fpserial::log_ligado(kLogQuadro))
+    if (rotinas::log_ligado(kLogQuadro))
       despeja(kLogQuadro, "Intermediate answer", g_recepcao, g_indice);
     else
       loga(kLogErro, "(*)");
@@ -224,7 +224,7 @@ int epson_campo_texto(const void* bytes, int tamanho) {
   if (bytes == nullptr) tamanho = 0;
   int r = AddF(bytes, tamanho);
   if (r != 0) {
-    if (fpserial::log_ligado(kLogErro)) {
+    if (rotinas::log_ligado(kLogErro)) {
       char titulo[32];
       std::snprintf(titulo, sizeof titulo, "AddF()=%d", r > 15 ? 15 : r);
       if (bytes == nullptr || tamanho < 0) {
@@ -381,7 +381,7 @@ int epson_pega_campo(char* destino, std::size_t capacidade, int* tamanho, int n)
 }
 
 void epson_loga_campos() {
-  if (!fpserial::log_ligado(kLogCampos)) return;
+  if (!rotinas::log_ligado(kLogCampos)) return;
   int n = epson_conta_campos();
   FPLOG_print("%dcpos:", n);
   static char campo[kTamRecepcao + 1];

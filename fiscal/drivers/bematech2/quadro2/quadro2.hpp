@@ -11,8 +11,8 @@
 #include <cstdio>
 
 #include "auxiliares.hpp"
-#include "fpserial_log.hpp"
 #include "quadro2.h"
+#include "rotinas.hpp"
 
 namespace quadro2 {
 
@@ -169,8 +169,8 @@ constexpr uint8_t kLogBruto = 1;        // raw maker's results and mapping
 
 // One line on the fiscal-printer log when the bit is set: the log line of
 // every fiscal driver.
-using fpserial::log_ligado;
-using fpserial::loga;
+using rotinas::log_ligado;
+using rotinas::loga;
 // The text as the logs show it ("(null)" for null).
 const char* texto_log(const char* texto);
 

@@ -1,0 +1,78 @@
+// The small routines of the fiscal-printer core that every driver builds in:
+// the log line under a bit of FPLOG_modo, packed-BCD digits and clock steps,
+// text handed to a character function, zero-filled copies and the cheque
+// layout lookup. They keep no state; each driver links them into itself.
+#ifndef YV_ROTINAS_HPP
+#define YV_ROTINAS_HPP
+
+#include <cstdint>
+
+#include "fplog.h"
+
+namespace rotinas {
+
+// ---- The fiscal-printer log ----
+
+inline bool log_ligado(uint8_t bit) { return (FPLOG_modo & bit) != 0; }
+
+// One printf-style line when the bit is set (cut at the channel's 499 characters).
+void loga(uint8_t bit, const char* formato, ...) __attribute__((format(printf, 2, 3)));
+
+// A hex and character dump of n bytes under the title when the bit is set.
+inline void despeja(uint8_t bit, const char* titulo, const void* dados, int n) {
+  if (log_ligado(bit)) FPLOG_dump(titulo, dados, n);
+}
+
+// The command-log text a driver built for a command, followed by ">", when
+// FPLOG_modo has both bits 1 and 2 (the wire log).
+void loga_comando(int comando, const char* texto);
+
+// ---- Packed BCD ----
+
+// 0..99 as one packed-BCD byte.
+unsigned char int_para_bcd(int valor);
+// Plus or minus one in BCD, wrapping 99 -> 00 and 00 -> 99.
+unsigned char incrementa_bcd(unsigned char bcd);
+unsigned char decrementa_bcd(unsigned char bcd);
+// The value of one packed-BCD byte.
+int bcd_para_int(unsigned char bcd);
+// The value of the four decimal digits of a 16-bit packed BCD, most
+// significant nibble first (0x1234 -> 1234).
+int bcd_para_inteiro(uint16_t bcd);
+
+// Days of the month 1..12 of a two-digit year: February has 29 when the year
+// is divisible by 4 (the printers' calendar); 31 outside 1..12.
+int dias_no_mes(int mes, int ano2);
+
+// Six packed-BCD bytes: day, month, two-digit year, hour, minute, second.
+// Adds or subtracts n seconds in place, carrying through minutes, one hour,
+// days, months and years; exact for n below 3600 (the clock corrections
+// move a few hundred seconds at most). n = 0 changes nothing.
+void soma_segundos_bcd(unsigned char data_hora[6], unsigned n);
+void subtrai_segundos_bcd(unsigned char data_hora[6], unsigned n);
+
+// ---- Texts ----
+
+// A reading's character sink: nonzero asks the reading to stop.
+using FuncaoCaracter = int (*)(int caracter);
+
+// Hands each character of the text to the function: -1 as soon as it answers
+// nonzero, 0 at the end, or at once for a null text or function.
+int escreve_texto_pela_funcao(const char* texto, FuncaoCaracter funcao);
+
+// The last n characters of the text right-aligned in n characters with '0'
+// in front, and a NUL (destino holds n + 1 bytes); a null text gives zeros.
+void copia_com_zeros_a_esquerda(char* destino, const char* texto, int n);
+
+// (first & 15) * 10 + (second & 15) of two digit characters.
+int le_dois_digitos(const char* digitos);
+
+// The bank's line of a cheque layout file: each line cut to tamanho - 1
+// characters (its line end dropped) whose first 4 characters equal the bank
+// number zero-filled to 4 digits. 1 with that line in `linha`; 0 with the
+// 4-digit bank number there instead (also when the file cannot be opened).
+int le_definchq(const char* arquivo, char* linha, int tamanho, const char* banco);
+
+}  // namespace rotinas
+
+#endif

@@ -1,0 +1,166 @@
+// The core routines: BCD digits and clock steps, texts, the cheque layout
+// lookup, the command log and the serial port set-up on a rig line.
+#include "rotinas.hpp"
+
+#include <gtest/gtest.h>
+#include <termios.h>
+
+#include <array>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "rig.hpp"
+#include "rotinas_serial.hpp"
+#include "serport.h"
+#include "yvtest.hpp"
+
+namespace {
+
+using DataHora = std::array<unsigned char, 6>;
+
+TEST(Rotinas, BcdDigits) {
+  EXPECT_EQ(rotinas::int_para_bcd(0), 0x00);
+  EXPECT_EQ(rotinas::int_para_bcd(59), 0x59);
+  EXPECT_EQ(rotinas::int_para_bcd(99), 0x99);
+  EXPECT_EQ(rotinas::incrementa_bcd(0x09), 0x10);
+  EXPECT_EQ(rotinas::incrementa_bcd(0x99), 0x00);
+  EXPECT_EQ(rotinas::decrementa_bcd(0x10), 0x09);
+  EXPECT_EQ(rotinas::decrementa_bcd(0x00), 0x99);
+  EXPECT_EQ(rotinas::bcd_para_inteiro(0x1234), 1234);
+  EXPECT_EQ(rotinas::bcd_para_inteiro(0x0050), 50);
+  EXPECT_EQ(rotinas::bcd_para_inteiro(0x9999), 9999);
+  EXPECT_EQ(rotinas::dias_no_mes(2, 28), 29);
+  EXPECT_EQ(rotinas::dias_no_mes(2, 0), 29);
+  EXPECT_EQ(rotinas::dias_no_mes(2, 27), 28);
+  EXPECT_EQ(rotinas::dias_no_mes(4, 27), 30);
+  EXPECT_EQ(rotinas::dias_no_mes(12, 27), 31);
+}
+
+// Day, month, year, hour, minute, second: one hour of carry at most.
+TEST(Rotinas, ClockSteps) {
+  struct Caso {
+    DataHora antes;
+    unsigned n;
+    DataHora soma;
+  };
+  const Caso casos[] = {
+      {{0x31, 0x12, 0x26, 0x23, 0x59, 0x50}, 15, {0x01, 0x01, 0x27, 0x00, 0x00, 0x05}},
+      {{0x28, 0x02, 0x28, 0x23, 0x59, 0x59}, 1, {0x29, 0x02, 0x28, 0x00, 0x00, 0x00}},
+      {{0x28, 0x02, 0x27, 0x23, 0x59, 0x59}, 1, {0x01, 0x03, 0x27, 0x00, 0x00, 0x00}},
+      {{0x30, 0x04, 0x27, 0x23, 0x58, 0x00}, 293, {0x01, 0x05, 0x27, 0x00, 0x02, 0x53}},
+      {{0x15, 0x06, 0x27, 0x10, 0x20, 0x30}, 0, {0x15, 0x06, 0x27, 0x10, 0x20, 0x30}},
+      {{0x15, 0x06, 0x27, 0x10, 0x20, 0x30}, 45, {0x15, 0x06, 0x27, 0x10, 0x21, 0x15}},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(testing::PrintToString(c.antes) + " + " + std::to_string(c.n));
+    DataHora t = c.antes;
+    rotinas::soma_segundos_bcd(t.data(), c.n);
+    EXPECT_EQ(t, c.soma);
+    // Subtracting undoes it.
+    rotinas::subtrai_segundos_bcd(t.data(), c.n);
+    EXPECT_EQ(t, c.antes);
+  }
+  DataHora virada = {0x01, 0x03, 0x28, 0x00, 0x00, 0x10};
+  rotinas::subtrai_segundos_bcd(virada.data(), 11);
+  EXPECT_EQ(virada, (DataHora{0x29, 0x02, 0x28, 0x23, 0x59, 0x59}));
+}
+
+TEST(Rotinas, Texts) {
+  static std::string recebidos;
+  recebidos.clear();
+  auto todos = [](int c) {
+    recebidos += static_cast<char>(c);
+    return 0;
+  };
+  auto para_no_c = [](int c) {
+    recebidos += static_cast<char>(c);
+    return c == 'C' ? 1 : 0;
+  };
+  EXPECT_EQ(rotinas::escreve_texto_pela_funcao("ABCD", todos), 0);
+  EXPECT_EQ(recebidos, "ABCD");
+  recebidos.clear();
+  EXPECT_EQ(rotinas::escreve_texto_pela_funcao("ABCD", para_no_c), -1);
+  EXPECT_EQ(recebidos, "ABC");
+  EXPECT_EQ(rotinas::escreve_texto_pela_funcao("ABCD", nullptr), 0);
+  EXPECT_EQ(rotinas::escreve_texto_pela_funcao(nullptr, todos), 0);
+
+  struct Caso {
+    const char* texto;
+    int n;
+    const char* saida;
+  };
+  const Caso casos[] = {{"12", 4, "0012"}, {"123456", 4, "3456"}, {"", 3, "000"}, {nullptr, 2, "00"}, {"7", 0, ""}};
+  for (const auto& c : casos) {
+    char saida[8];
+    rotinas::copia_com_zeros_a_esquerda(saida, c.texto, c.n);
+    EXPECT_STREQ(saida, c.saida);
+  }
+  EXPECT_EQ(rotinas::le_dois_digitos("47"), 47);
+  EXPECT_EQ(rotinas::le_dois_digitos("0:"), 10);
+}
+
+TEST(Rotinas, ChequeLayoutLine) {
+  yvtest::write_file("BANCOS.CFG", "001\r\n0001 05 10 20\r\n0237 " + std::string(100, 'x') + "\n0341 07 08\n");
+  char linha[32];
+  EXPECT_EQ(rotinas::le_definchq("BANCOS.CFG", linha, sizeof linha, "341"), 1);
+  EXPECT_STREQ(linha, "0341 07 08");
+  EXPECT_EQ(rotinas::le_definchq("BANCOS.CFG", linha, sizeof linha, "1"), 1);
+  EXPECT_STREQ(linha, "0001 05 10 20");
+  EXPECT_EQ(rotinas::le_definchq("BANCOS.CFG", linha, sizeof linha, "237"), 1);
+  EXPECT_EQ(std::string(linha), "0237 " + std::string(26, 'x'));
+  EXPECT_EQ(rotinas::le_definchq("BANCOS.CFG", linha, sizeof linha, "999"), 0);
+  EXPECT_STREQ(linha, "0999");
+  EXPECT_EQ(rotinas::le_definchq("NADA.CFG", linha, sizeof linha, "12"), 0);
+  EXPECT_STREQ(linha, "0012");
+}
+
+std::string log_ecf() {
+  FPLOG_fecha();
+  std::string tudo;
+  std::filesystem::path dir = std::filesystem::current_path() / "base" / "LOG_ECF";
+  if (std::filesystem::exists(dir))
+    for (const auto& f : std::filesystem::directory_iterator(dir)) tudo += yvtest::read_file(f.path().string());
+  return tudo;
+}
+
+// Lines under their bit; the command log only with bits 1 and 2 together.
+TEST(Rotinas, LogLines) {
+  std::filesystem::create_directory("base");
+  yvtest::write_file("GENLOGER.CFG", "BASE=" + std::filesystem::current_path().string() + "/base\n");
+  FPLOG_modo = 1;
+  rotinas::loga(2, "escondida %d", 1);
+  rotinas::loga(1, "visivel %d", 2);
+  rotinas::loga_comando(7, "CMD-sozinho");
+  FPLOG_modo = 3;
+  rotinas::loga_comando(7, "CMD-com-os-dois");
+  std::string log = log_ecf();
+  FPLOG_modo = 0;
+  EXPECT_EQ(log.find("escondida"), std::string::npos);
+  EXPECT_NE(log.find("visivel 2"), std::string::npos);
+  EXPECT_EQ(log.find("CMD-sozinho"), std::string::npos);
+  EXPECT_NE(log.find("CMD-com-os-dois>"), std::string::npos);
+}
+
+// The port opens with the stop bits asked, DTR and RTS raised.
+TEST(Rotinas, SerialPortSetUp) {
+  struct Caso {
+    int porta;
+    int stop_bits;
+    bool dois;
+  };
+  for (const Caso& c : {Caso{3, 1, false}, Caso{4, 3, true}}) {
+    yvrig::Line linha(c.porta);
+    rotinas::configura_porta_serial(c.porta, 8, c.stop_bits);
+    struct termios t = {};
+    ASSERT_TRUE(linha.host_settings(&t));
+    EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B19200));
+    EXPECT_EQ((t.c_cflag & CSTOPB) != 0, c.dois);
+    EXPECT_FALSE(t.c_cflag & PARENB);
+    EXPECT_TRUE(linha.dtr());
+    EXPECT_TRUE(linha.rts());
+    nSERIALencerra(c.porta);
+  }
+}
+
+}  // namespace
