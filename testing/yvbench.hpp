@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,10 @@ namespace yvbench {
 
 // One comparison: the full names of two benchmarks (as Google Benchmark
 // prints them) and the largest ratio time(ours) / time(peer) that meets the
-// goal. A floor stands in for the peer where the peer is the disk.
+// goal (0: no goal, shown for comparison). A floor stands in for the peer
+// where the peer is the disk. With `peer` empty, `ours` is one benchmark
+// that timed both sides in turn (so that both meet the same disk) and left
+// the ratio in its counters "ours_us", "peer_us".
 struct Ratio {
   std::string what;
   std::string ours;
@@ -49,10 +53,22 @@ class Folder {
 
 class Collector : public benchmark::ConsoleReporter {
  public:
+  // With repetitions the median stands for the benchmark (disk timings on a
+  // shared machine wander); without, its one run.
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-        seconds_[r.benchmark_name()] = r.real_accumulated_time / static_cast<double>(r.iterations);
+    for (const Run& r : runs) {
+      if (r.iterations <= 0) continue;
+      const double s = r.real_accumulated_time / static_cast<double>(r.iterations);
+      const bool mediana = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+      const std::string nome = mediana ? r.run_name.str() : r.benchmark_name();
+      if (!mediana && (r.run_type != Run::RT_Iteration || medians_.count(nome) != 0)) continue;
+      if (mediana) medians_.insert(nome);
+      seconds_[nome] = s;
+      for (const char* c : {"ours_us", "peer_us"}) {
+        auto it = r.counters.find(c);
+        if (it != r.counters.end()) seconds_[nome + "|" + c] = it->second.value * 1e-6;
+      }
+    }
     ConsoleReporter::ReportRuns(runs);
   }
   // Seconds per iteration; negative when the benchmark did not run.
@@ -63,6 +79,7 @@ class Collector : public benchmark::ConsoleReporter {
 
  private:
   std::map<std::string, double> seconds_;
+  std::set<std::string> medians_;
 };
 
 // Runs the benchmarks named on the command line (all by default) and prints
@@ -76,8 +93,13 @@ inline int run(int argc, char** argv, const std::vector<Ratio>& ratios) {
   benchmark::Shutdown();
   std::printf("\n%-44s %12s %12s %8s %8s\n", "ratio (time ours / time peer)", "ours", "peer", "ratio", "goal");
   for (const Ratio& r : ratios) {
-    const double a = c.seconds(r.ours), b = c.seconds(r.peer);
+    const bool par = r.peer.empty();
+    const double a = c.seconds(par ? r.ours + "|ours_us" : r.ours), b = c.seconds(par ? r.ours + "|peer_us" : r.peer);
     if (a < 0 || b <= 0) continue;
+    if (r.limit <= 0) {  // shown for comparison, no goal
+      std::printf("%-44s %10.3fus %10.3fus %8.2f %8s\n", r.what.c_str(), a * 1e6, b * 1e6, a / b, "-");
+      continue;
+    }
     std::printf("%-44s %10.3fus %10.3fus %8.2f %6s%.2f %s\n", r.what.c_str(), a * 1e6, b * 1e6, a / b,
                 "<=", r.limit, a / b <= r.limit ? "met" : "MISSED");
   }

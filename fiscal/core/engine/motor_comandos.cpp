@@ -46,8 +46,6 @@ void imprime_texto_livre(const char* texto, int max, bool dupla) {
   (void)motor_porta_atual().imprime_linha(linha, dupla ? 1 : 0);
 }
 
-unsigned char g_mt_lida[MOTOR_TAM_MT];
-
 }  // namespace
 
 // clang-format off
@@ -167,9 +165,8 @@ int motor_carrega_estado(const char* dir) {
   if (motor_ctx.carregado) return 1;
   if (!motor_le_identidade(motor_ctx.diretorio_carregado)) return 0;
   motor_ctx.mt_presente = true;
-  // A missing or short file leaves the image as it was.
-  if (motor_arq_le(motor_ctx.diretorio_carregado, MOTOR_ARQ_MT, g_mt_lida, MOTOR_TAM_MT) == 0)
-    std::memcpy(&motor_mt, g_mt_lida, MOTOR_TAM_MT);
+  // Without file 8 or a slot the image stays as it was.
+  (void)motor_le_mt(motor_ctx.diretorio_carregado);
   motor_aplica_identidade(&motor_id);
   motor_ctx.carregado = true;
   motor_conclui_pendencias(1);

@@ -2,15 +2,19 @@
 #include "motor_estado.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 #include "motor_comandos.h"
+#include "motor_mf.h"
 #include "motor_papeis.h"
+#include "yv_boundary.hpp"
 #include "yv_file.hpp"
 
 static_assert(offsetof(motor_memoria_trabalho, numero_ecf) == 1);
@@ -103,10 +107,17 @@ struct caminho {
   caminho(const char* dir, int n) { ok = motor_arq_nome(texto, sizeof texto, dir, n) == 0; }
 };
 
+// Every change of a file 6 goes through here: what the fiscal memory keeps of
+// it is then stale.
+void muda(int n) {
+  if (n % 10000 == MOTOR_ARQ_MF) motor_mf_esquece();
+}
+
 // Opens with stdio, retrying nothing: the callers map every failure to 1.
 FILE* abre(const caminho& c, const char* modo) { return c.ok ? std::fopen(c.texto, modo) : nullptr; }
 
 int transfere_trecho(const char* dir, int n, long offset, void* buf, int tam, bool grava) {
+  if (grava) muda(n);
   caminho c(dir, n);
   FILE* f = abre(c, grava ? "r+b" : "rb");
   if (f == nullptr) return 1;
@@ -125,6 +136,224 @@ void progresso(int verbosidade, const char* texto) {
 
 void resultado(int verbosidade, int r) {
   if (verbosidade >= 3) std::printf(" r=%d.\n", r);
+}
+
+// ---- The working memory's slots ----
+//
+// File 8 alone could not be written both cheaply and safely: in place, a
+// crash tears it; replaced through a temporary file, every command pays two
+// syncs, a new file and a rename. So each write-back first puts the image
+// into one of two fixed slots of file 108 (a header with a sequence number
+// and a hash, then the 31140 bytes), the one not holding the newest image,
+// with one fdatasync; then it writes file 8 in place, unsynced. A crash
+// leaves at least one whole slot with the image of the last answered
+// command or of the one after it, and file 8 whole, torn between those
+// two, or level. The load (motor_le_mt) sorts that out.
+
+constexpr int64_t kTamSlot = 32768;  // page-aligned: a torn slot never touches the other
+constexpr uint32_t kMagiaSlot = 0x544D5659;  // "YVMT"
+
+struct cabeca_slot {
+  uint32_t magia;
+  uint32_t tamanho;
+  uint64_t sequencia;
+  uint64_t hash;  // of the three fields above and the image
+  uint64_t reservado;
+} __attribute__((packed));
+static_assert(sizeof(cabeca_slot) == 32);
+static_assert(sizeof(cabeca_slot) + MOTOR_TAM_MT <= kTamSlot);
+
+uint64_t rotl(uint64_t x, int r) { return (x << r) | (x >> (64 - r)); }
+
+// A 64-bit hash of a block, four lanes wide: enough to tell a slot cut short
+// from a whole one, in a few microseconds.
+uint64_t hash(const void* dados, size_t n, uint64_t h) {
+  const auto* p = static_cast<const unsigned char*>(dados);
+  constexpr uint64_t K1 = 0x9E3779B97F4A7C15ull, K2 = 0xC2B2AE3D27D4EB4Full;
+  uint64_t l[4] = {h ^ K1, h ^ K2, rotl(h, 17) + K1, rotl(h, 41) + K2};
+  size_t i = 0;
+  for (; i + 32 <= n; i += 32)
+    for (int k = 0; k < 4; ++k) {
+      uint64_t w;
+      std::memcpy(&w, p + i + 8 * k, 8);
+      l[k] = rotl(l[k] ^ (w * K2), 31) * K1;
+    }
+  uint64_t r = l[0] ^ rotl(l[1], 7) ^ rotl(l[2], 13) ^ rotl(l[3], 19) ^ n;
+  for (; i < n; ++i) r = (r ^ p[i]) * 0x100000001B3ull;
+  r ^= r >> 33;
+  r *= 0xff51afd7ed558ccdull;
+  r ^= r >> 33;
+  return r;
+}
+
+uint64_t hash_slot(const cabeca_slot& c, const void* imagem) {
+  return hash(imagem, MOTOR_TAM_MT, hash(&c, offsetof(cabeca_slot, hash), 0x51075107));
+}
+
+struct Arquivo {
+  int fd;
+  explicit Arquivo(int f) : fd(f) {}
+  ~Arquivo() {
+    if (fd >= 0) ::close(fd);
+  }
+  Arquivo(const Arquivo&) = delete;
+  Arquivo& operator=(const Arquivo&) = delete;
+};
+
+// All n bytes at the offset, through short transfers and interruptions.
+template <typename Op, typename P>
+bool tudo(Op op, int fd, P* buf, size_t n, off_t offset) {
+  auto* p = reinterpret_cast<std::conditional_t<std::is_const_v<P>, const char, char>*>(buf);
+  while (n > 0) {
+    ssize_t k = op(fd, p, n, offset);
+    if (k < 0 && errno == EINTR) continue;
+    if (k <= 0) return false;
+    p += k;
+    n -= static_cast<size_t>(k);
+    offset += k;
+  }
+  return true;
+}
+bool escreve_tudo(int fd, const void* buf, size_t n, off_t offset) { return tudo(::pwrite, fd, buf, n, offset); }
+bool le_tudo(int fd, void* buf, size_t n, off_t offset) { return tudo(::pread, fd, buf, n, offset); }
+
+struct Slot {
+  bool valido = false;
+  uint64_t sequencia = 0;
+  unsigned char imagem[MOTOR_TAM_MT];
+};
+
+struct Slots {
+  Slot s[2];
+  const Slot* mais_novo() const {
+    if (s[0].valido && (!s[1].valido || s[0].sequencia > s[1].sequencia)) return &s[0];
+    return s[1].valido ? &s[1] : nullptr;
+  }
+  const Slot* outro() const {
+    const Slot* n = mais_novo();
+    if (n == nullptr) return nullptr;
+    const Slot* o = n == &s[0] ? &s[1] : &s[0];
+    return o->valido ? o : nullptr;
+  }
+  int lugar_mais_novo() const {
+    const Slot* n = mais_novo();
+    return n == nullptr ? -1 : static_cast<int>(n - s);
+  }
+};
+
+Slots le_slots(int fd) {
+  Slots r;
+  for (int i = 0; i < 2; ++i) {
+    cabeca_slot c;
+    Slot& s = r.s[i];
+    if (!le_tudo(fd, &c, sizeof c, i * kTamSlot) || c.magia != kMagiaSlot || c.tamanho != MOTOR_TAM_MT ||
+        !le_tudo(fd, s.imagem, MOTOR_TAM_MT, i * kTamSlot + static_cast<off_t>(sizeof c)))
+      continue;
+    s.valido = hash_slot(c, s.imagem) == c.hash;
+    s.sequencia = c.sequencia;
+  }
+  return r;
+}
+
+bool grava_slot(int fd, int lugar, uint64_t seq, const void* imagem) {
+  static unsigned char bloco[sizeof(cabeca_slot) + MOTOR_TAM_MT];
+  cabeca_slot c{kMagiaSlot, MOTOR_TAM_MT, seq, 0, 0};
+  c.hash = hash_slot(c, imagem);
+  std::memcpy(bloco, &c, sizeof c);
+  std::memcpy(bloco + sizeof c, imagem, MOTOR_TAM_MT);
+  return escreve_tudo(fd, bloco, sizeof bloco, lugar * kTamSlot);
+}
+
+// Where the newest image stands, as last seen.
+struct Posicao {
+  int lugar = -1;  // -1: no valid slot
+  uint64_t sequencia = 0;
+};
+
+// The slots of the directory last written, so that a write-back does not
+// read them again; known only while the file is the same one.
+struct Conhecidos {
+  std::string dir;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  Posicao pos;
+} g_slots;
+
+bool mesmo_arquivo(const Conhecidos& k, const char* dir, int fd, struct stat& st) {
+  if (::fstat(fd, &st) != 0) return false;
+  return !k.dir.empty() && k.dir == dir && k.dev == st.st_dev && k.ino == st.st_ino;
+}
+
+void lembra(Conhecidos& k, const char* dir, int fd, const Slots& lidos) {
+  struct stat st;
+  if (fd < 0 || ::fstat(fd, &st) != 0) {
+    k.dir.clear();
+    return;
+  }
+  k.dir = dir;
+  k.dev = st.st_dev;
+  k.ino = st.st_ino;
+  k.pos = {lidos.lugar_mais_novo(), lidos.mais_novo() != nullptr ? lidos.mais_novo()->sequencia : 0};
+}
+
+bool conhece(Conhecidos& k, const char* dir, int fd, Posicao& pos) {
+  struct stat st;
+  if (!mesmo_arquivo(k, dir, fd, st)) {
+    static Slots lidos;
+    lidos = le_slots(fd);
+    lembra(k, dir, fd, lidos);
+    if (k.dir.empty()) return false;
+  }
+  pos = k.pos;
+  return true;
+}
+
+// Whether every byte of file 8 is the byte of one of the two last images: a
+// write of the newer one over the older, cut anywhere (a process killed in
+// the write, pages written back in any order before a power cut).
+bool mistura(const unsigned char* f, const unsigned char* novo, const unsigned char* velho) {
+  for (int i = 0; i < MOTOR_TAM_MT; ++i)
+    if (f[i] != novo[i] && f[i] != velho[i]) return false;
+  return true;
+}
+
+// Writes the image over file 8 in place, keeping a longer file's tail. A
+// file 8 with another name (a hard link kept as a copy) is not touched: a
+// new file takes its place, so the copy keeps the old image.
+bool grava_arquivo_8(const char* nome, const void* imagem, bool sincroniza) {
+  Arquivo f(::open(nome, O_WRONLY | O_CREAT | O_CLOEXEC, 0777));
+  if (f.fd < 0) return false;
+  struct stat st;
+  if (::fstat(f.fd, &st) != 0) return false;
+  if (S_ISREG(st.st_mode) && st.st_nlink > 1) {
+    std::string dados(static_cast<const char*>(imagem), MOTOR_TAM_MT);
+    if (auto antigo = yv::read_file(nome); antigo && antigo->size() > dados.size())
+      dados.append(*antigo, dados.size(), std::string::npos);
+    return yv::write_file_atomic(nome, dados, 0777);
+  }
+  if (!escreve_tudo(f.fd, imagem, MOTOR_TAM_MT, 0)) return false;
+  return !sincroniza || ::fdatasync(f.fd) == 0;
+}
+
+// The image into the slot that does not hold the newest one, synced: a crash
+// in this write leaves that one whole. 0 written, 1 failed.
+int grava_nos_slots(const char* dir, const void* imagem) {
+  return yv::guard(1, [&] {
+    caminho slots(dir, MOTOR_ARQ_MT_SLOTS);
+    if (!slots.ok) return 1;
+    Arquivo a(::open(slots.texto, O_RDWR | O_CREAT | O_CLOEXEC, 0666));
+    if (a.fd < 0) return 1;
+    Posicao pos;
+    if (!conhece(g_slots, dir, a.fd, pos)) return 1;
+    const int lugar = pos.lugar < 0 ? 0 : 1 - pos.lugar;
+    const uint64_t seq = pos.sequencia + 1;
+    if (!grava_slot(a.fd, lugar, seq, imagem) || ::fdatasync(a.fd) != 0) {
+      g_slots.dir.clear();  // read the slots again next time
+      return 1;
+    }
+    g_slots.pos = {lugar, seq};
+    return 0;
+  });
 }
 
 }  // namespace
@@ -160,11 +389,14 @@ int motor_arq_existe(const char* dir, int n) {
 }
 
 int motor_arq_apaga(const char* dir, int n) {
+  muda(n);
   caminho c(dir, n);
   return c.ok && std::remove(c.texto) == 0 ? 0 : 1;
 }
 
 int motor_arq_renomeia(const char* dir, int n, int m) {
+  muda(n);
+  muda(m);
   caminho de(dir, n), para(dir, m);
   return de.ok && para.ok && std::rename(de.texto, para.texto) == 0 ? 0 : 1;
 }
@@ -175,6 +407,7 @@ int motor_arq_cria_sinalizador(const char* dir, int n) {
 }
 
 int motor_arq_acrescenta(const char* dir, int n, const void* buf, int tam, int texto) {
+  muda(n);
   caminho c(dir, n);
   FILE* f = abre(c, texto ? "at" : "ab");
   if (f == nullptr) return 1;
@@ -184,11 +417,14 @@ int motor_arq_acrescenta(const char* dir, int n, const void* buf, int tam, int t
 }
 
 int motor_arq_grava_sincrono(const char* dir, int n, const void* buf, int tam) {
+  muda(n);
   caminho c(dir, n);
-  if (!c.ok || tam < 0) return 1;
+  if (!c.ok || tam < 0 || (tam > 0 && buf == nullptr)) return 1;
+  // The working memory goes through its slots: one synced write, and file 8
+  // rewritten after it (see motor_grava_mt).
+  if (n % 10000 == MOTOR_ARQ_MT && tam == MOTOR_TAM_MT) return motor_grava_mt(dir, buf);
   // Replaced whole through a synced temporary file, so a crash leaves the old
-  // image or the new one, never a torn mix. A longer file keeps its tail, as
-  // the firmware's image overwritten in place did.
+  // file or the new one, never a torn mix. A longer file keeps its tail.
   std::string dados(static_cast<const char*>(buf), static_cast<size_t>(tam));
   if (auto antigo = yv::read_file(c.texto); antigo && antigo->size() > dados.size())
     dados.append(*antigo, dados.size(), std::string::npos);
@@ -216,6 +452,7 @@ int motor_arq_sincroniza(const char* dir, int n) {
 }
 
 int motor_arq_cria(const char* dir, int n, long tam, int valor) {
+  muda(n);
   caminho c(dir, n);
   FILE* f = abre(c, "wb");
   if (f == nullptr) return 1;
@@ -232,7 +469,58 @@ int motor_arq_cria(const char* dir, int n, long tam, int valor) {
 
 int motor_salva_mt() {
   if (!motor_ctx.mt_presente) return 0;
-  return motor_arq_grava_sincrono(motor_ctx.diretorio_carregado, MOTOR_ARQ_MT, &motor_mt, MOTOR_TAM_MT);
+  return motor_grava_mt(motor_ctx.diretorio_carregado, &motor_mt);
+}
+
+int motor_grava_mt(const char* dir, const void* imagem) {
+  caminho f8(dir, MOTOR_ARQ_MT);
+  if (!f8.ok || grava_nos_slots(dir, imagem) != 0) return 1;
+  // Durable from here: file 8 is brought level, without a sync of its own.
+  return yv::guard(1, [&] { return grava_arquivo_8(f8.texto, imagem, false) ? 0 : 1; });
+}
+
+int motor_le_mt(const char* dir) {
+  return yv::guard(0, [&] {
+    caminho slots(dir, MOTOR_ARQ_MT_SLOTS), f8(dir, MOTOR_ARQ_MT);
+    if (!slots.ok || !f8.ok) return 0;
+    static unsigned char arquivo[MOTOR_TAM_MT];
+    const bool tem_arquivo = motor_arq_le(dir, MOTOR_ARQ_MT, arquivo, MOTOR_TAM_MT) == 0;
+    static Slots lidos;
+    lidos = Slots{};
+    Arquivo a(::open(slots.texto, O_RDWR | O_CLOEXEC));
+    if (a.fd >= 0) lidos = le_slots(a.fd);
+    const Slot* novo = lidos.mais_novo();
+    const Slot* outro = lidos.outro();
+    if (novo == nullptr) {
+      // No slots yet (a directory of an older build, or made by hand): file 8
+      // becomes the first, so that a crash in the next write-back finds the
+      // image it replaces.
+      if (!tem_arquivo) return 0;
+      std::memcpy(&motor_mt, arquivo, MOTOR_TAM_MT);
+      (void)grava_nos_slots(dir, arquivo);
+      return 1;
+    }
+    if (tem_arquivo && std::memcmp(arquivo, novo->imagem, MOTOR_TAM_MT) == 0) {
+      std::memcpy(&motor_mt, arquivo, MOTOR_TAM_MT);
+      lembra(g_slots, dir, a.fd, lidos);
+      return 1;
+    }
+    if (!tem_arquivo || (outro != nullptr && mistura(arquivo, novo->imagem, outro->imagem))) {
+      // File 8 is short, missing, or lies between the last two images: the
+      // process died before it was level with the slot. The slot holds what
+      // the last answered command left; file 8 is brought level and synced,
+      // so that the next write-back finds it whole.
+      std::memcpy(&motor_mt, novo->imagem, MOTOR_TAM_MT);
+      lembra(g_slots, dir, a.fd, lidos);
+      (void)grava_arquivo_8(f8.texto, novo->imagem, true);
+      return 1;
+    }
+    // Anything else was written by someone else after the last write-back
+    // (a restored file, a tool): file 8 wins and becomes the newest slot.
+    std::memcpy(&motor_mt, arquivo, MOTOR_TAM_MT);
+    (void)grava_nos_slots(dir, arquivo);
+    return 1;
+  });
 }
 
 uint16_t motor_calcula_checksum() {
@@ -250,6 +538,9 @@ void motor_atualiza_checksum() { motor_mt.checksum = motor_calcula_checksum(); }
 int motor_confere_checksum() { return motor_mt.checksum == motor_calcula_checksum() ? 1 : 0; }
 
 int motor_cria_memorias_base(const char* dir, const char* fabricacao, int verbosidade) {
+  // A new working memory: the slots of an earlier one must not speak for it.
+  motor_arq_apaga(dir, MOTOR_ARQ_MT_SLOTS);
+  g_slots.dir.clear();
   progresso(verbosidade, "Criando MF...");
   resultado(verbosidade, motor_arq_cria(dir, MOTOR_ARQ_MF, MOTOR_TAM_MF, 0xFF));
   progresso(verbosidade, "Criando MT...");

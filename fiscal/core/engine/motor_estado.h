@@ -19,6 +19,7 @@ enum motor_arquivo_estado {
   MOTOR_ARQ_MF = 6,           // fiscal memory, 524288 bytes
   MOTOR_ARQ_MT = 8,           // working memory image
   MOTOR_ARQ_INICIADO = 9,     // flag: the engine was initialised here
+  MOTOR_ARQ_MT_SLOTS = 108,   // the two slots the working memory is written through first
 };
 
 constexpr int MOTOR_TAM_MF = 524288;
@@ -297,6 +298,13 @@ int motor_arq_cria(const char* dir, int n, long tam, int valor);
 // Writes the whole working memory to file 8 of the loaded directory when it
 // is present: 0 written (or nothing to write), 1 failed.
 int motor_salva_mt();
+// Writes an image of the working memory to a state directory: into its
+// slot (one fdatasync), then over file 8. 0 written, 1 failed.
+int motor_grava_mt(const char* dir, const void* imagem);
+// Puts the working memory of a state directory into motor_mt: file 8, or
+// the newest slot when file 8 was left behind by a crash. 1 when an image
+// was read, 0 when there is none (motor_mt untouched).
+int motor_le_mt(const char* dir);
 uint16_t motor_calcula_checksum();
 void motor_atualiza_checksum();
 int motor_confere_checksum();  // 1 when the stored checksum is right

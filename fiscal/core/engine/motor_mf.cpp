@@ -1,7 +1,10 @@
 // The fiscal memory: verified access to file 6, unary counters, events, day records, taxpayer slots and their commands.
 #include "motor_mf.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "motor_comandos.h"
@@ -111,7 +114,45 @@ int leitura_por_faixa(int bytes, unsigned char formato, const char* linha) {
   return documento_leitura(campos, linha);
 }
 
+// The format block as last read, and what stat said of file 6 then: the
+// dispatcher asks for it before every command, and it changes only when the
+// fiscal memory is written (every write goes through motor_arq_*, which
+// forget it) or the file is changed from outside (a new stat).
+struct formato_lido {
+  bool valido = false;
+  std::string dir;
+  struct stat id {};
+  bool ok = false;
+  unsigned char bytes[kTamComparado] = {};
+} g_formato;
+
+bool mesmo_arquivo(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+         a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+bool le_formato(unsigned char* lido) {
+  char nome[MOTOR_MAX_DIRETORIO + 32];
+  struct stat st;
+  if (motor_arq_nome(nome, sizeof nome, dir_mf(), MOTOR_ARQ_MF) != 0 || ::stat(nome, &st) != 0) {
+    g_formato.valido = false;
+    return false;
+  }
+  formato_lido& f = g_formato;
+  if (!f.valido || f.dir != dir_mf() || !mesmo_arquivo(f.id, st)) {
+    f.ok = motor_mf_le(f.bytes, kTamComparado, MOTOR_MF_FORMATO) == 0;
+    f.dir = dir_mf();
+    f.id = st;
+    f.valido = true;
+  }
+  std::memcpy(lido, f.bytes, kTamComparado);
+  return f.ok;
+}
+
 }  // namespace
+
+void motor_mf_esquece() { g_formato.valido = false; }
 
 int motor_mf_grava(const void* buf, int tam, long offset) {
   return motor_arq_grava_trecho(dir_mf(), MOTOR_ARQ_MF, offset, buf, tam) == 0 ? 0 : 1;
@@ -156,7 +197,7 @@ int motor_mf_le_byte(long offset) {
 int motor_mf_situacao() {
   std::memset(motor_mt.resumo_mf, 0xFF, 4);
   unsigned char lido[kTamComparado], esperado[MOTOR_MF_TAM_FORMATO];
-  if (motor_mf_le(lido, kTamComparado, MOTOR_MF_FORMATO) != 0) return MOTOR_MF_SEM_FORMATO;
+  if (!le_formato(lido)) return MOTOR_MF_SEM_FORMATO;
   monta_formato(esperado);
   if (std::memcmp(lido + 4, esperado + 4, 4) != 0 || std::memcmp(lido + 9, esperado + 9, kTamComparado - 9) != 0)
     return MOTOR_MF_SEM_FORMATO;

@@ -69,6 +69,10 @@ struct motor_contribuinte_mf {
 } __attribute__((packed));
 static_assert(sizeof(motor_contribuinte_mf) == MOTOR_MF_TAM_CONTRIBUINTE);
 
+// Forgets what is kept of file 6 (its format block); every write of the
+// file operations to file 6 calls it.
+void motor_mf_esquece();
+
 // Primitive access to file 6 of the loaded directory.
 int motor_mf_grava(const void* buf, int tam, long offset);   // 1 on failure
 int motor_mf_le(void* buf, int tam, long offset);            // 1 on failure

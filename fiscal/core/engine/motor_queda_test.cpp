@@ -1,0 +1,225 @@
+// Crashes in the middle of a fiscal day: a child process runs the day and
+// dies at one of its writes (before it, or with only part of it written);
+// the restart must find the working memory as the last answered command
+// left it or as the command in progress would have, never torn and never
+// behind, for every write of the day.
+#include <dlfcn.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "motor_teste.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The writes of the engine (stdio, write, pwrite) pass through here while a
+// day runs in the child: write number g_morre dies before writing, or after
+// writing part of it when g_metade is set: half of a short write, and for a
+// working-memory image a cut among the counters, totals and items, where
+// two images differ, moving with each write.
+long g_escritas = 0;
+long g_morre = -1;
+bool g_metade = false;
+bool g_armado = false;
+volatile int* g_respondidos = nullptr;  // commands answered, in shared memory
+
+template <typename F>
+F proxima(const char* nome) {
+  return reinterpret_cast<F>(::dlsym(RTLD_NEXT, nome));
+}
+
+// Answers how many bytes to write now, or dies.
+template <typename F>
+size_t na_escrita(size_t n, F&& escreve_parte) {
+  if (!g_armado) return n;
+  if (++g_escritas != g_morre) return n;
+  if (g_metade && n > 1)
+    escreve_parte(n > 4400 ? 1176 + static_cast<size_t>(g_escritas * 997 % 3200) : n / 2);
+  ::_exit(0);
+}
+
+}  // namespace
+
+extern "C" ssize_t pwrite(int fd, const void* buf, size_t n, off_t off) {
+  static auto real = proxima<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
+  n = na_escrita(n, [&](size_t k) { real(fd, buf, k, off); });
+  return real(fd, buf, n, off);
+}
+
+extern "C" ssize_t write(int fd, const void* buf, size_t n) {
+  static auto real = proxima<ssize_t (*)(int, const void*, size_t)>("write");
+  n = na_escrita(n, [&](size_t k) { real(fd, buf, k); });
+  return real(fd, buf, n);
+}
+
+extern "C" size_t fwrite(const void* buf, size_t tam, size_t n, FILE* f) {
+  static auto real = proxima<size_t (*)(const void*, size_t, size_t, FILE*)>("fwrite");
+  // Counted in bytes: half of a one-item write is half of its bytes.
+  const size_t bytes = na_escrita(tam * n, [&](size_t k) {
+    real(buf, 1, k, f);
+    std::fflush(f);
+  });
+  return real(buf, 1, bytes, f) / (tam == 0 ? 1 : tam);
+}
+
+// The engine keeps tick readings in the working memory; a tick that stands
+// still makes the images of two runs of the day comparable byte for byte.
+extern "C" int64_t RTCLOCK_ticks(void) { return 1000; }
+
+namespace {
+
+// An argument line of 56 columns: text, the amount ending 4 columns from the
+// right, the tax code and a last column ("#" on an item: no descriptive line
+// follows).
+std::string linha(const char* texto, const char* valor, char codigo = ' ', char fim = ' ') {
+  char b[64];
+  std::snprintf(b, sizeof b, "%-40s%13s %c%c", texto, valor, codigo, fim);
+  return b;
+}
+
+struct Comando {
+  int codigo;
+  std::string texto;
+};
+
+// A day: start, a sale of three items with a discount, payment and closing,
+// an X reading and the Z.
+const std::vector<Comando>& dia() {
+  static const std::vector<Comando> d = {
+      {0x31, ""},
+      {0x38, ""},
+      {0x3B, linha("    AGUA T18.00%", "1,00", 'T', '#')},
+      {0x3B, linha("PAO", "2,50", 'F', '#')},
+      {0x3B, linha("SAL", "1,50", 'I', '#')},
+      {0x3C, linha("desconto", "0,50", 'I')},
+      {0x4F, ""},
+      {0x69, linha("01", "10,00")},
+      {0x6A, ""},
+      {0x39, ""},
+      {0x33, ""},
+      {0x34, ""},
+  };
+  return d;
+}
+
+class MotorQueda : public MotorTeste {
+ protected:
+  void SetUp() override {
+    MotorTeste::SetUp();
+    cria();
+    motor_prog_grava(MOTOR_PROG_ALIQUOTA, 0, "1800");
+    motor_prog_grava(MOTOR_PROG_PAGAMENTO, 0, "DINHEIRO");
+    motor_atualiza_checksum();
+    ASSERT_EQ(motor_salva_mt(), 0);
+    fs::copy("ecf", "inicial");
+    void* m = ::mmap(nullptr, sizeof(int), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(m, MAP_FAILED);
+    g_respondidos = static_cast<volatile int*>(m);
+    referencia();
+  }
+  void TearDown() override {
+    ::munmap(const_cast<int*>(g_respondidos), sizeof(int));
+    MotorTeste::TearDown();
+  }
+
+  // A process starting afresh on a copy of the state before the day.
+  void reinicia(bool copia) {
+    if (copia) {
+      fs::remove_all("ecf");
+      fs::copy("inicial", "ecf");
+    }
+    std::memset(&motor_mt, 0, sizeof motor_mt);
+    motor_ctx = {};
+    motor_id = {};
+  }
+
+  // The day without a crash: what file 8 and the CRZ are after each
+  // command (index 0: before the day), and how many writes it makes.
+  void referencia() {
+    reinicia(true);
+    imagens.assign(1, yvtest::read_file("ecf/Q47Q0008.XXX"));
+    reducoes.assign(1, 0);
+    g_escritas = 0;
+    g_armado = true;
+    for (const Comando& c : dia()) {
+      ASSERT_EQ(cmd(c.codigo, c.texto.c_str()), MOTOR_OK) << c.codigo;
+      g_armado = false;
+      imagens.push_back(yvtest::read_file("ecf/Q47Q0008.XXX"));
+      reducoes.push_back(crz());
+      g_armado = true;
+    }
+    g_armado = false;
+    total = g_escritas;
+    ASSERT_GT(total, 20);
+  }
+
+  // The day in a child that dies at write k; then the restart is checked
+  // against the commands the child answered.
+  void queda(long k, bool metade) {
+    SCOPED_TRACE(testing::Message() << "write " << k << (metade ? " cut part way" : ""));
+    reinicia(true);
+    *g_respondidos = 0;
+    const pid_t filho = ::fork();
+    if (filho == 0) {
+      g_escritas = 0;
+      g_morre = k;
+      g_metade = metade;
+      g_armado = true;
+      for (const Comando& c : dia()) {
+        if (cmd(c.codigo, c.texto.c_str()) != MOTOR_OK) ::_exit(3);
+        *g_respondidos = *g_respondidos + 1;
+      }
+      ::_exit(0);
+    }
+    ASSERT_GT(filho, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(filho, &status, 0), filho);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const int n = *g_respondidos;
+    ASSERT_LT(n, static_cast<int>(dia().size())) << "the child did not die";
+
+    reinicia(false);
+    ASSERT_EQ(motor_le_mt("ecf"), 1);
+    const std::string agora(reinterpret_cast<const char*>(&motor_mt), MOTOR_TAM_MT);
+    const bool antes = agora == imagens[static_cast<size_t>(n)];
+    const bool depois = agora == imagens[static_cast<size_t>(n) + 1];
+    EXPECT_TRUE(antes || depois) << "after " << n << " answered commands";
+    // File 8 itself is level again with what the restart took.
+    EXPECT_EQ(yvtest::read_file("ecf/Q47Q0008.XXX"), agora);
+    std::strcpy(motor_ctx.diretorio_carregado, "ecf");
+    const int r = crz();
+    EXPECT_TRUE(r == reducoes[static_cast<size_t>(n)] || r == reducoes[static_cast<size_t>(n)] + 1) << r;
+    // And the printer goes on: the rest of the day from where it stands. (A
+    // Z cut after the fiscal memory took its day record runs again here: the
+    // fiscal memory is written before the working memory.)
+    motor_ctx = {};
+    int reducoes_restantes = 0;
+    for (size_t i = static_cast<size_t>(n) + (depois && !antes ? 1 : 0); i < dia().size(); ++i) {
+      EXPECT_EQ(cmd(dia()[i].codigo, dia()[i].texto.c_str()), MOTOR_OK) << "command " << i;
+      reducoes_restantes += dia()[i].codigo == 0x34;
+    }
+    std::strcpy(motor_ctx.diretorio_carregado, "ecf");
+    EXPECT_EQ(crz(), r + reducoes_restantes);
+  }
+
+  std::vector<std::string> imagens;
+  std::vector<int> reducoes;
+  long total = 0;
+};
+
+TEST_F(MotorQueda, KilledBeforeEachWriteOfTheDay) {
+  for (long k = 1; k <= total; ++k) queda(k, false);
+}
+
+TEST_F(MotorQueda, KilledWithEachWritePartWayDone) {
+  for (long k = 1; k <= total; ++k) queda(k, true);
+}
+
+}  // namespace
