@@ -30,9 +30,14 @@ endfunction()
 
 # Options every shared library of ours links with: `-z defs` (every symbol
 # found at link time) except where clang's sanitizer runtime lives only in the
-# program, and the binding rule above.
+# program, and the binding rule above. PROCESS names symbols the library finds
+# in the process instead, in no library of its needed list (the console
+# library the POS loads): the library then links without `-z defs`, and right
+# after the link a throw-away program is linked against it with exactly these
+# names defined, which fails when any other name of the library is left
+# undefined (cmake/check_process_names.sh).
 function(yv_shared_link_options t name)
-  cmake_parse_arguments(A "PLUGIN" "" "" ${ARGN})
+  cmake_parse_arguments(A "PLUGIN" "" "PROCESS" ${ARGN})
   yv_dynamic_list(${name} list)
   target_link_options(${t} PRIVATE -Wl,--enable-new-dtags -Wl,--dynamic-list=${list})
   if(NOT A_PLUGIN)
@@ -40,14 +45,23 @@ function(yv_shared_link_options t name)
   endif()
   set_property(TARGET ${t} APPEND PROPERTY LINK_DEPENDS ${list})
   if(NOT (YV_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang"))
-    target_link_options(${t} PRIVATE -Wl,-z,defs)
+    if(A_PROCESS)
+      add_custom_command(TARGET ${t} POST_BUILD
+        COMMAND ${CMAKE_SOURCE_DIR}/cmake/check_process_names.sh ${CMAKE_C_COMPILER} $<TARGET_FILE:${t}>
+                ${YV_LIBDIR} ${A_PROCESS}
+        VERBATIM)
+    else()
+      target_link_options(${t} PRIVATE -Wl,-z,defs)
+    endif()
   endif()
 endfunction()
 
 # yv_library(<name> [PLUGIN] SOURCES ... [LINKS <deliverable names>] [SYSTEM <libs>]
-#            [HEADERS <public headers>])
+#            [HEADERS <public headers>] [PROCESS <symbols>])
 # PLUGIN: a library only ever loaded by file name (its deliverable line says
 # "plug-in"): drivers, emulators, wrappers.
+# PROCESS: the symbols bound from the process rather than through the needed
+# list (see yv_shared_link_options); every other one is still checked.
 # Builds libyv<name>.so.u64 (SONAME the same, RUNPATH $ORIGIN). LINKS names
 # the deliverables of its line without the "libyv" prefix, and the needed-
 # library list is exactly that: --no-as-needed keeps every one, and the
@@ -55,7 +69,7 @@ endfunction()
 # installed into <prefix>/lib with its public headers (by default every *.h
 # of its directory) into <prefix>/include/yv.
 function(yv_library name)
-  cmake_parse_arguments(A "PLUGIN" "" "SOURCES;LINKS;SYSTEM;HEADERS" ${ARGN})
+  cmake_parse_arguments(A "PLUGIN" "" "SOURCES;LINKS;SYSTEM;HEADERS;PROCESS" ${ARGN})
   set(t yv${name})
   add_library(${t} SHARED ${A_SOURCES})
   set_target_properties(${t} PROPERTIES
@@ -64,9 +78,9 @@ function(yv_library name)
   target_include_directories(${t} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_options(${t} PRIVATE -Wl,--no-as-needed)
   if(A_PLUGIN)
-    yv_shared_link_options(${t} ${name} PLUGIN)
+    yv_shared_link_options(${t} ${name} PLUGIN PROCESS ${A_PROCESS})
   else()
-    yv_shared_link_options(${t} ${name})
+    yv_shared_link_options(${t} ${name} PROCESS ${A_PROCESS})
   endif()
   target_link_libraries(${t} PRIVATE yvcommon)
   # Linked privately so that a library's own dependencies stay out of its

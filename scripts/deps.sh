@@ -11,6 +11,7 @@ pkgs="$pkgs gzip util-linux"  # gunzip and flock, used by the archive and lock t
 pkgs="$pkgs libcurl4-openssl-dev openssl"  # the URL client; openssl s_server is a TLS peer of its tests
 pkgs="$pkgs libcjson-dev rapidjson-dev libssl-dev libinih-dev"  # the peers the benchmarks measure beside
 pkgs="$pkgs librabbitmq-dev rabbitmq-server"  # the AMQP wrapper's client library; the broker of its tests
+pkgs="$pkgs libncurses-dev ncurses-base tmux"  # the console libraries; their tests drive a terminal through tmux
 missing=""
 for p in $pkgs; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
@@ -19,4 +20,10 @@ if [ -n "$missing" ]; then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update
   apt-get install -y --no-install-recommends $missing
+fi
+# The presentation link binds the address the host name resolves to: a host
+# whose name does not resolve gets it on loopback.
+host=$(uname -n)
+if ! getent hosts "$host" >/dev/null 2>&1 && [ -w /etc/hosts ]; then
+  echo "127.0.1.1 $host" >> /etc/hosts
 fi
