@@ -281,8 +281,10 @@ int motor_arq_renomeia(const char* dir, int n, int m);
 int motor_arq_cria_sinalizador(const char* dir, int n);
 // Appends; text mode when texto is nonzero. 1 on a short write.
 int motor_arq_acrescenta(const char* dir, int n, const void* buf, int tam, int texto);
-// Replaces the file whole (temporary file, flush to disk, rename), so a crash
-// never leaves it torn; the bytes of a longer file beyond tam are kept.
+// Writes the file so that a crash never leaves it torn, flushed to disk; the
+// bytes of a longer file beyond tam are kept. A whole working memory (file
+// 8) goes through its slots (motor_grava_mt); any other file is replaced
+// whole (temporary file, flush to disk, rename).
 int motor_arq_grava_sincrono(const char* dir, int n, const void* buf, int tam);
 // Reads tam bytes from the start; 1 on a short read.
 int motor_arq_le(const char* dir, int n, void* buf, int tam);
