@@ -1,5 +1,5 @@
-// The helpers every second-generation driver and receipt-printer emulator
-// compiles in: barcode rows, option ranges, text copies and vendor binding.
+// The helpers every fiscal driver and receipt-printer emulator compiles in:
+// barcode rows, option ranges and text copies.
 #include "auxiliares.hpp"
 
 #include <cstring>
@@ -58,25 +58,6 @@ void preenche_zeros_esquerda(char* destino, std::size_t tam_destino, const char*
   std::memset(destino, '0', zeros);
   std::memmove(destino + zeros, origem, copia);
   destino[zeros + copia] = '\0';
-}
-
-int vincula_funcao_fornecedor(void** funcao, DYNBIND_ctrl** conjunto, int slots, const char* tag,
-                              const char* arquivo, int slot, const char* nome) {
-  if (funcao == nullptr || conjunto == nullptr) return kVinculoBase;
-  *funcao = nullptr;
-  if (*conjunto == nullptr) {
-    *conjunto = DYNBIND_cria(1, slots);
-    if (*conjunto == nullptr) return kVinculoBase;
-    int c = DYNBIND_registra_biblioteca(*conjunto, tag, arquivo);
-    if (c != DYNBIND_OK) return kVinculoBase + c;
-  }
-  int c = DYNBIND_registra_funcao(*conjunto, slot, nome);
-  if (c != DYNBIND_OK) return kVinculoBase + c;
-  void* f = nullptr;
-  c = DYNBIND_pega_funcao(*conjunto, slot, tag, &f);
-  if (c != DYNBIND_OK) return kVinculoBase + c;
-  *funcao = f;
-  return 0;
 }
 
 }  // namespace auxiliares

@@ -1,16 +1,14 @@
-// The small helpers that the second-generation fiscal drivers and the
-// receipt-printer emulators all compile in: the barcode table lookup, the
-// range check of a numeric option, three text copies and the binding of one
-// function of a maker's library. They keep no state and log nothing, so each
-// user links them into its own library and logs in its own channel.
+// The small helpers that the fiscal drivers and the receipt-printer emulators
+// all compile in: the barcode table lookup, the range check of a numeric
+// option and three text copies (the binding of a maker's function is in
+// auxiliares_vinculo.hpp). They keep no state and log nothing, so each user
+// links them into its own library and logs in its own channel.
 #ifndef YV_AUXILIARES_HPP
 #define YV_AUXILIARES_HPP
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
-
-#include "dynbind.h"
 
 namespace auxiliares {
 
@@ -45,37 +43,6 @@ void copia_dado(char* destino, const void* origem, int n);
 // past tam_destino bytes (field and text are cut there). Nothing is done for
 // null pointers, n <= 0 or tam_destino 0.
 void preenche_zeros_esquerda(char* destino, std::size_t tam_destino, const char* origem, int n);
-
-// Binding failures are this plus the binder's code (20901 the library cannot
-// be opened, 20902 the function is not in it); 20900 alone: no binder.
-constexpr int kVinculoBase = 20900;
-
-// The binder set of one maker's library, destroyed (its library closed) when
-// the holder goes: a static holder lives as long as the library that has it.
-class ConjuntoFornecedor {
- public:
-  ConjuntoFornecedor() = default;
-  ~ConjuntoFornecedor() { destroi(); }
-  ConjuntoFornecedor(const ConjuntoFornecedor&) = delete;
-  ConjuntoFornecedor& operator=(const ConjuntoFornecedor&) = delete;
-
-  DYNBIND_ctrl** celula() { return &conjunto_; }
-  void destroi() {
-    DYNBIND_destroi(conjunto_);
-    conjunto_ = nullptr;
-  }
-
- private:
-  DYNBIND_ctrl* conjunto_ = nullptr;
-};
-
-// Binds function `nome` of the maker's library into slot `slot` of the set
-// in *conjunto, creating the set (1 library, `slots` slots, the library file
-// registered under the tag) on first use; a registration that failed is not
-// tried again. 0 with the function's address in *funcao; 20900 when the set
-// cannot be created; 20900 + the binder's code otherwise (*funcao null).
-int vincula_funcao_fornecedor(void** funcao, DYNBIND_ctrl** conjunto, int slots, const char* tag,
-                              const char* arquivo, int slot, const char* nome);
 
 }  // namespace auxiliares
 

@@ -1,6 +1,7 @@
 // The helpers shared by the second-generation drivers and the receipt-printer
 // emulators: barcode rows, option ranges, text copies and vendor binding.
 #include "auxiliares.hpp"
+#include "auxiliares_vinculo.hpp"
 
 #include <gtest/gtest.h>
 

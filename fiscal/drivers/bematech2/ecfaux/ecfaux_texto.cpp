@@ -1,17 +1,18 @@
-// The frame's text routines: the fixed-width fields the makers' libraries and
-// the register files expect, copies through the printer's character filter,
-// and the readers of small text files of the working directory. No state, no
-// logging.
+// The frames' text routines: the fixed-width fields the printers, the makers'
+// libraries and the register files expect, copies through the printer's
+// character filter, and the readers of small text files of the working
+// directory. No state, no logging.
 #include <cctype>
 #include <climits>
 #include <cstring>
 #include <initializer_list>
 #include <string>
 
-#include "quadro2.hpp"
+#include "auxiliares.hpp"
+#include "ecfaux.hpp"
 #include "yv_text.hpp"
 
-namespace quadro2 {
+namespace ecfaux {
 
 namespace {
 
@@ -21,7 +22,7 @@ constexpr int kLimiteBrancos = 200;
 constexpr int kLinhaNumero = 47;
 constexpr int kCtrlZ = 0x1A;
 
-char ajusta(char c) { return static_cast<char>(ECFIF_ajusta_carac(static_cast<unsigned char>(c))); }
+char ajusta(char c) { return static_cast<char>(perfil().ajusta_carac(static_cast<unsigned char>(c))); }
 
 bool eh_separador(char c) { return c == '.' || c == '/' || c == '-' || c == ' '; }
 
@@ -117,7 +118,7 @@ void ecfaux_normaliza_texto(char* destino, const char* origem, int n) {
 void ecfaux_acrescenta_ajustando(char** cursor, const char* texto, int* contador) {
   if (cursor == nullptr || *cursor == nullptr || contador == nullptr) return;
   char* p = *cursor;
-  const int limite = valores().max_descricao_longa;
+  const int limite = perfil().max_descricao_longa;
   if (texto != nullptr)
     while (*contador < limite && *texto != '\0') {
       *p++ = ajusta(*texto++);
@@ -154,10 +155,10 @@ int ecfaux_verifica_letras(const char* texto) {
 }
 
 int ecfaux_monta_unidade(char* saida, const char* unidade) {
-  const int largura = valores().largura_unidade;
+  const int largura = perfil().largura_unidade;
   if (saida == nullptr) return 0;
   // The POS may fill the exported default unit to its last byte.
-  const char* padrao = valores().unidade_do_item;
+  const char* padrao = perfil().unidade_do_item;
   std::string padrao_lido(padrao, yv::bounded_len(padrao, static_cast<std::size_t>(largura) + 1));
   const char* escolhida = "UN";
   if (ecfaux_verifica_letras(unidade) == 0) escolhida = unidade;
@@ -354,4 +355,4 @@ int ecfaux_le_numero_de_arquivo(const char* caminho, int maximo, int* numero) {
   return 1;
 }
 
-}  // namespace quadro2
+}  // namespace ecfaux
