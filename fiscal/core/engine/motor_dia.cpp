@@ -2,12 +2,14 @@
 #include <cstring>
 #include <string>
 
-#include "motor_comandos.h"
 #include "motor_documento.h"
 #include "motor_impressao.h"
 #include "motor_mf.h"
+#include "motor_papeis.h"
 #include "motor_porta.h"
 #include "motor_relogio.h"
+#include "motor_tratadores.h"
+#include "motor_verificacoes.h"
 #include "yv_text.hpp"
 
 namespace {
@@ -34,6 +36,7 @@ std::string rotulo(const char* texto, bool largo, int estreito) {
   return s + "@\r";
 }
 
+// What a reading keeps of its time and prints before its body.
 void imprime_corpo_leitura() {
   const int e = motor_mt.estado;
   const bool antes_do_dia = e == MOTOR_EST_REPOUSO || e == MOTOR_EST_RELATORIO_ANTES;
@@ -47,18 +50,15 @@ void imprime_corpo_leitura() {
   motor_imprime_dias_restantes();
   motor_atualiza_cro();
   motor_atualiza_crz();
+  motor_papel.corpo_leitura();
+}
+
+bool largo() { return motor_colunas() > 55; }
+
+void imprime_totais_leitura() {
   motor_valor bruto, liquido;
   motor_calcula_venda_liquida(bruto, liquido);
-  const int w = motor_colunas();
-  const bool largo = w > 55;
-  if (!antes_do_dia && motor_bcd_nao_zero(motor_mt.data, 3)) {
-    const motor_campo_modelo campos[] = {{MOTOR_CAMPO_DATA, motor_mt.data},
-                                         {MOTOR_CAMPO_BCD3, motor_mt.coi},
-                                         {MOTOR_CAMPO_BCD3, motor_mt.coo},
-                                         {MOTOR_CAMPO_FIM, nullptr}};
-    motor_imprime_modelo(campos, largo ? "Movimento de @    Opera\xE7\xF5" "es: de @ a @\r"
-                                       : "Movimento do dia @\rOpera\xE7\xF5" "es: de @ a @\r");
-  }
+  const bool l = largo();
   const motor_campo_modelo contadores[] = {{MOTOR_CAMPO_BCD2, motor_mt.clx},
                                            {MOTOR_CAMPO_BCD2, motor_mt.resumo_mf + 6},
                                            {MOTOR_CAMPO_BCD2, motor_mt.resumo_mf + 4},
@@ -71,16 +71,56 @@ void imprime_corpo_leitura() {
                                            {MOTOR_CAMPO_VALOR17, liquido},
                                            {MOTOR_CAMPO_FIM, nullptr}};
   std::string modelo = "CLX:@  CRZ:@  CRO:@  CFC:@\r\r";
-  modelo += rotulo("GT Inicial", largo, 23);
-  modelo += rotulo("GT Final", largo, 23);
-  modelo += rotulo("  Venda Bruta", largo, 23);
-  modelo += rotulo("Cancelamento", largo, 23);
-  modelo += rotulo("Desconto", largo, 23);
-  modelo += rotulo("  Venda L\xEDquida", largo, 24);
+  modelo += rotulo("GT Inicial", l, 23);
+  modelo += rotulo("GT Final", l, 23);
+  modelo += rotulo("  Venda Bruta", l, 23);
+  modelo += rotulo("Cancelamento", l, 23);
+  modelo += rotulo("Desconto", l, 23);
+  modelo += rotulo("  Venda L\xEDquida", l, 24);
   motor_imprime_modelo(contadores, modelo.c_str());
+}
 
+void imprime_pagamentos_leitura() {
+  motor_imprime_texto_modelo("\rFormas de pagamento:\r");
+  bool algum = false;
+  for (int f = 0; f < 20; ++f) {
+    const char* nome = reinterpret_cast<const char*>(motor_mt.pagamentos[f]);
+    if (!motor_eh_nome_valido(nome)) continue;
+    algum = true;
+    unsigned char numero = motor_int_para_bcd(f + 1);
+    const motor_campo_modelo campos[] = {{MOTOR_CAMPO_BCD1, &numero},
+                                         {MOTOR_CAMPO_TEXTO16, nome},
+                                         {MOTOR_CAMPO_VALOR17, motor_mt.totalizadores[MOTOR_TOT_PAGAMENTO + f]},
+                                         {MOTOR_CAMPO_FIM, nullptr}};
+    motor_imprime_modelo(campos, largo() ? "  @ @                  @\r" : "  @ @  @\r");
+  }
+  if (!algum) motor_imprime_texto_modelo("\rNenhuma forma de pagamento cadastrada.\r\r");
+}
+
+// Closes an open document before a reading, as command 0x39 does.
+int fecha_aberto() {
+  const int e = motor_mt.estado;
+  if (e >= MOTOR_EST_VENDA && e <= MOTOR_EST_CANCELAMENTO) return motor_fecha_documento();
+  return MOTOR_OK;
+}
+
+}  // namespace
+
+void motor_imprime_movimento_leitura() {
+  const int e = motor_mt.estado;
+  if (e == MOTOR_EST_REPOUSO || e == MOTOR_EST_RELATORIO_ANTES || !motor_bcd_nao_zero(motor_mt.data, 3)) return;
+  const motor_campo_modelo campos[] = {{MOTOR_CAMPO_DATA, motor_mt.data},
+                                       {MOTOR_CAMPO_BCD3, motor_mt.coi},
+                                       {MOTOR_CAMPO_BCD3, motor_mt.coo},
+                                       {MOTOR_CAMPO_FIM, nullptr}};
+  motor_imprime_modelo(campos, largo() ? "Movimento de @    Opera\xE7\xF5" "es: de @ a @\r"
+                                       : "Movimento do dia @\rOpera\xE7\xF5" "es: de @ a @\r");
+}
+
+void motor_imprime_cnf_leitura() {
   motor_imprime_texto_modelo("\rComprovantes:\r");
   bool algum = false;
+  const int w = motor_colunas();
   const char* modelo_cnf = w <= 41 ? "@@@@@\r" : (w <= 55 ? "@ @ @@@\r" : "  @ @ @           @ @\r");
   for (int t = 0; t < 20; ++t) {
     const char* nome = reinterpret_cast<const char*>(motor_mt.cnf[t] + 1);
@@ -97,32 +137,17 @@ void imprime_corpo_leitura() {
     motor_imprime_modelo(campos, modelo_cnf);
   }
   if (!algum) motor_imprime_texto_modelo("\rNenhum comprovante cadastrado.\r\r");
-
-  motor_imprime_texto_modelo("\rFormas de pagamento:\r");
-  algum = false;
-  for (int f = 0; f < 20; ++f) {
-    const char* nome = reinterpret_cast<const char*>(motor_mt.pagamentos[f]);
-    if (!motor_eh_nome_valido(nome)) continue;
-    algum = true;
-    unsigned char numero = motor_int_para_bcd(f + 1);
-    const motor_campo_modelo campos[] = {{MOTOR_CAMPO_BCD1, &numero},
-                                         {MOTOR_CAMPO_TEXTO16, nome},
-                                         {MOTOR_CAMPO_VALOR17, motor_mt.totalizadores[MOTOR_TOT_PAGAMENTO + f]},
-                                         {MOTOR_CAMPO_FIM, nullptr}};
-    motor_imprime_modelo(campos, largo ? "  @ @                  @\r" : "  @ @  @\r");
-  }
-  if (!algum) motor_imprime_texto_modelo("\rNenhuma forma de pagamento cadastrada.\r\r");
-  motor_imprime_texto_modelo("\r");
 }
 
-// Closes an open document before a reading, as command 0x39 does.
-int fecha_aberto() {
-  const int e = motor_mt.estado;
-  if (e >= MOTOR_EST_VENDA && e <= MOTOR_EST_CANCELAMENTO) return motor_fecha_documento();
-  return MOTOR_OK;
-}
+void motor_imprime_fim_leitura() { motor_imprime_texto_modelo("\r"); }
 
-}  // namespace
+void motor_corpo_leitura_base() {
+  motor_imprime_movimento_leitura();
+  imprime_totais_leitura();
+  motor_imprime_cnf_leitura();
+  imprime_pagamentos_leitura();
+  motor_imprime_fim_leitura();
+}
 
 void motor_calcula_venda_liquida(unsigned char* bruto, unsigned char* liquido) {
   motor_valor_subtrai(bruto, motor_mt.gtf, motor_mt.gti);
@@ -150,9 +175,12 @@ int motor_cmd_abre_dia() {
   motor_conta_contribuintes();
   if (motor_bcd2_para_int(motor_mt.resumo_mf + 8) == MOTOR_MF_CONTRIBUINTES_N || motor_mt.estado != MOTOR_EST_REPOUSO)
     return MOTOR_NAO_PERMITIDO;
+  motor_papel.nomeia_pagamentos();
   motor_le_relogio(&motor_mt.relogio);
   incrementa_coo();
   motor_bcd_incrementa_contador(motor_mt.clx, 2);
+  // The movement date is set only below: the document is dated by the clock.
+  motor_porta_atual().inicio_documento(1);
   motor_imprime_cabecalho();
   motor_imprime_cabecalho_titulo("IN\xCD" "CIO DE DIA");
   motor_le_relogio(&motor_mt.relogio);
@@ -185,6 +213,7 @@ int motor_cmd_leitura_x() {
     return MOTOR_NAO_PERMITIDO;
   motor_bcd_incrementa_contador(motor_mt.coo, 3);
   motor_bcd_incrementa_contador(motor_mt.clx, 2);
+  motor_porta_atual().inicio_documento(0);
   if (argumento_um()) {
     motor_imprime_separador();
     motor_imprime_cabecalho_titulo("RELAT\xD3RIO");
@@ -210,6 +239,7 @@ int motor_cmd_reducao_z() {
   r = motor_incrementa_crz();
   if (r != MOTOR_OK) return r;
   motor_bcd_incrementa_contador(motor_mt.coo, 3);
+  motor_porta_atual().inicio_documento(0);
   motor_imprime_cabecalho();
   motor_imprime_cabecalho_titulo("FIM DE DIA");
   if (motor_grava_movimento() != MOTOR_OK) {
@@ -283,8 +313,10 @@ int motor_cmd_acerta_relogio() {
   return r;
 }
 
-int motor_cmd_horario_verao() {
-  if (motor_mt.estado != MOTOR_EST_REPOUSO) return MOTOR_NAO_PERMITIDO;
+int motor_cmd_horario_verao() { return motor_horario_verao(1); }
+
+int motor_horario_verao(int verifica_estado) {
+  if (verifica_estado && motor_mt.estado != MOTOR_EST_REPOUSO) return MOTOR_NAO_PERMITIDO;
   const char* a = motor_ctx.cursor;
   int falhou;
   if (a[0] == '1' && a[1] == '\0')

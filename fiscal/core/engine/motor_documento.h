@@ -82,6 +82,12 @@ void motor_imprime_troco();
 void motor_registra_pagamento(int forma, const unsigned char* valor);
 int motor_completa_pagamento();
 
+// Pieces of the reading body: the movement line (after the day start), the
+// non-fiscal document counters and the closing line.
+void motor_imprime_movimento_leitura();
+void motor_imprime_cnf_leitura();
+void motor_imprime_fim_leitura();
+
 // The gross and net sale of the day (GTF - GTI, less cancellations and discounts).
 void motor_calcula_venda_liquida(unsigned char* bruto, unsigned char* liquido);
 

@@ -17,10 +17,7 @@ extern "C" int SERPORT_tratou_argumento(const char* opcao) __attribute__((weak))
 
 namespace {
 
-void trata_opcao_porta(const char* token) {
-  if (SERPORT_tratou_argumento != nullptr && SERPORT_tratou_argumento(token)) return;
-  (void)motor_impressora_trata_argumento(token);
-}
+void trata_opcao_porta(const char* token) { (void)motor_papel.trata_opcao(token); }
 
 void trata_redireciona(char* token, void*, int) {
   const char* v = ARGOPT_compara(token, MOTOR_CHAVE_DIRETORIO, ARGOPT_MAIUSCULAS);
@@ -36,6 +33,11 @@ void trata_redireciona(char* token, void*, int) {
 void trata_emulador(char* token, void*, int) { trata_opcao_porta(token); }
 
 }  // namespace
+
+int motor_trata_opcao_base(const char* token) {
+  if (SERPORT_tratou_argumento != nullptr && SERPORT_tratou_argumento(token)) return 1;
+  return motor_impressora_trata_argumento(token);
+}
 
 void motor_registra_base(const char* texto) {
   if (texto != nullptr) std::fprintf(stderr, "motor: %s\n", texto);

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "motor_comandos.h"
 #include "motor_estado.h"
 #include "motor_impressao.h"
 #include "motor_porta.h"
 #include "motor_programacao.h"
 #include "motor_relogio.h"
+#include "motor_verificacoes.h"
 
 namespace {
 
@@ -86,6 +86,7 @@ int documento_leitura(const motor_campo_modelo* campos, const char* linha_faixa)
   motor_bcd_incrementa_contador(motor_mt.coo, 3);
   motor_zera(motor_mt.coo_ultimo, 3);
   motor_atualiza_checksum();
+  motor_porta_atual().inicio_documento(0);
   motor_imprime_cabecalho();
   motor_imprime_cabecalho_titulo("LEITURA");
   motor_imprime_dias_restantes();

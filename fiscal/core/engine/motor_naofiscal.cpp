@@ -2,26 +2,26 @@
 #include <cstdio>
 #include <cstring>
 
-#include "motor_comandos.h"
 #include "motor_documento.h"
 #include "motor_impressao.h"
 #include "motor_mf.h"
 #include "motor_porta.h"
 #include "motor_relogio.h"
+#include "motor_tratadores.h"
+#include "motor_verificacoes.h"
 #include "yv_text.hpp"
 
 namespace {
 
 constexpr int kTamAreaA = 128;
 constexpr int kMaxLeitura = 64;
-constexpr int kTamTransferencia = 5001;
 constexpr int kTamCheque = 135;
 constexpr int kLarguraSlip = 79;
 constexpr int kMaxAutenticacao = 127;
 
 // Engine scratch and device buffers: they live for the process only.
 unsigned char g_area_a[kTamAreaA];
-char g_transferencia[kTamTransferencia];
+char g_transferencia[MOTOR_TAM_TRANSFERENCIA];
 char g_cheque[kTamCheque];
 // Bank, amount, date, payee, city and the sixth field, each with its NUL.
 constexpr int kCamposCheque[6] = {4, 13, 10, 40, 30, 30};
@@ -34,6 +34,12 @@ void armazena(char* buffer, int tamanho, int de, const char* texto) {
 
 }  // namespace
 
+char* motor_transferencia() { return g_transferencia; }
+
+void motor_transferencia_armazena(int de, const char* texto) {
+  if (de >= 0) armazena(g_transferencia, MOTOR_TAM_TRANSFERENCIA, de, texto != nullptr ? texto : "");
+}
+
 void motor_abre_cnf(int c, int modo, const char* titulo) {
   const bool vinculado = c == MOTOR_TIPO_VENDA;
   motor_mt.tipo_documento = static_cast<unsigned char>(c);
@@ -43,6 +49,7 @@ void motor_abre_cnf(int c, int modo, const char* titulo) {
   motor_limpa_recibo();
   std::memset(motor_mt.itens_tabela, 0, sizeof motor_mt.itens_tabela);
   motor_mt.inicio_documento = motor_agora();
+  motor_porta_atual().inicio_documento(0);
   if (vinculado || modo == MOTOR_CNF_SEPARADOR)
     motor_imprime_separador();
   else if (modo != MOTOR_CNF_NU)
@@ -155,7 +162,7 @@ int motor_cmd_autentica() {
   motor_porta& porta = motor_porta_atual();
   if (!(porta.capacidades() & 0x02)) return MOTOR_OK;
   int largura = 0, linhas = 0;
-  if (porta.prepara_slip(0, &largura, &linhas) != 0) return MOTOR_SLIP_FALHOU;
+  if (porta.prepara_autenticacao(0, 0, 0, 0, &largura, &linhas) != 0) return MOTOR_SLIP_FALHOU;
   motor_relogio r;
   motor_le_relogio(&r);
   char linha[kMaxAutenticacao + 1];
@@ -258,7 +265,7 @@ int motor_cmd_transfere_dados() {
   if (a < 0) return MOTOR_ARGUMENTO_INVALIDO;
   if (a <= 9899) {
     if (a == 0) std::memset(g_transferencia, 0, sizeof g_transferencia);
-    armazena(g_transferencia, kTamTransferencia, a, motor_ctx.cursor);
+    motor_transferencia_armazena(a, motor_ctx.cursor);
   } else if (a == 9920) {
     if (g_transferencia[0] != '\0') {
       if (g_transferencia[0] == '#') g_transferencia[0] = '\0';

@@ -59,9 +59,23 @@ class motor_porta {
   }
   // Prints the authentication line; nonzero = failure.
   virtual int autentica(const char* /*texto*/) { return 0; }
+  // The authentication set-up with the engine's four values (the first is
+  // the flag of prepara_slip; the engine passes zeros): 0 when the
+  // authentication can be printed, its width and line count then in
+  // *largura and *linhas. The null printer answers as prepara_slip.
+  virtual int prepara_autenticacao(int a, int /*l*/, int /*e*/, int /*t*/, int* largura, int* linhas) {
+    return prepara_slip(a, largura, linhas);
+  }
   // Barcode and QR code; 1 printed. The null printer prints text blocks.
   virtual int codigo_barras(int tipo, const char* dados);
   virtual int qrcode(const char* dados);
+  // A QR code with the text that goes with it (either may be null): 1
+  // printed, 15 without data. The null printer prints the data's block.
+  virtual int qrcode_texto(const char* dados, const char* /*texto*/) {
+    return dados == nullptr ? 15 : qrcode(dados);
+  }
+  // The logo; 1 printed, 0 not.
+  virtual int logotipo() { return 0; }
   // The document in the transfer buffer; 1 cannot print it, 2 nothing to print.
   virtual int imprime_xml(int /*subendereco*/, const char* texto) {
     return texto != nullptr && texto[0] != '\0' ? 1 : 2;
@@ -70,6 +84,19 @@ class motor_porta {
   virtual void texto_info(char* out, size_t size) {
     if (out != nullptr && size > 0) out[0] = '\0';
   }
+  // The second information text.
+  virtual void texto_info_2(char* out, size_t size) {
+    if (out != nullptr && size > 0) out[0] = '\0';
+  }
+  // 1 while the paper is out.
+  virtual int estado_papel() { return 0; }
+  // Nonzero when the printer cuts the paper.
+  virtual int tem_guilhotina() { return 0; }
+  // A document starts (a sale, a non-fiscal document, a reading, a
+  // cancellation): the COO of the working memory is the new document's.
+  // data_do_relogio: the movement date is not set yet (the day start), the
+  // clock dates the document.
+  virtual void inicio_documento(int /*data_do_relogio*/) {}
   // The port asks to close a linked document or a report now.
   virtual int fecha_vinculado_agora() { return 0; }
   virtual int fecha_relatorio_agora() { return 0; }

@@ -1,13 +1,14 @@
-// The identity file, the identity applied at state load, the programming commands, the working-memory resets and the programming file.
+// The identity file, the identity applied at state load, the programming commands and the working-memory resets.
 #include "motor_programacao.h"
 
-#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "argopt.h"
-#include "motor_comandos.h"
+#include "motor_papeis.h"
+#include "motor_tratadores.h"
+#include "motor_verificacoes.h"
 #include "motor_mf.h"
 #include "motor_relogio.h"
 #include "yv_file.hpp"
@@ -88,143 +89,6 @@ int le_hex() {
   return motor_bcd_de_caractere(c);
 }
 
-// Programming file lines.
-
-struct chave_contador {
-  const char* nome;
-  int digitos;
-  int tipo;
-};
-
-constexpr chave_contador kContadores[] = {
-    {"DATA=", 6, MOTOR_PROG_DATA}, {"EST=", 2, MOTOR_PROG_EST},  {"BLQ=", 2, MOTOR_PROG_BLQ},
-    {"COL=", 2, MOTOR_PROG_COL},   {"COO=", 6, MOTOR_PROG_COO},  {"COI=", 6, MOTOR_PROG_COI},
-    {"GNF=", 6, MOTOR_PROG_GNF},   {"CCF=", 6, MOTOR_PROG_CCF},  {"CLX=", 4, MOTOR_PROG_CLX},
-    {"CFC=", 4, MOTOR_PROG_CFC},   {"CRO=", 4, MOTOR_PROG_CRO},  {"CRZ=", 4, MOTOR_PROG_CRZ},
-    {"GTI=", 16, MOTOR_PROG_GTI},  {"GTF=", 16, MOTOR_PROG_GTF},
-};
-
-bool verboso(int valor) { return (valor & 0xFF) > 1; }
-
-// Rate digits nnNN from "18,00", "7.5", "12": integer and decimal parts modulo 100.
-void digitos_aliquota(const char* v, char out[8]) {
-  while (*v == ' ' || *v == '\t') ++v;
-  int inteira = 0, decimal = 0;
-  if (*v >= '0' && *v <= '9') {
-    for (; *v >= '0' && *v <= '9'; ++v) inteira = (inteira * 10 + (*v - '0')) % 100;
-    if (*v == ',' || *v == '.') {
-      for (++v; *v >= '0' && *v <= '9'; ++v) decimal = (decimal * 10 + (*v - '0')) % 100;
-    }
-  }
-  std::snprintf(out, 8, "%02d%02d", inteira, decimal);
-}
-
-int linha_aliquota(const char* token, int valor) {
-  int n;
-  const char* v;
-  int indice;
-  if (motor_prog_pega_chave(token, 'T', &n, &v))
-    indice = n;
-  else if (motor_prog_pega_chave(token, 'S', &n, &v))
-    indice = n + MOTOR_TOT_ISS;
-  else
-    return 0;
-  if (indice > 13) return 1;
-  char d[8];
-  digitos_aliquota(v, d);
-  motor_prog_grava(MOTOR_PROG_ALIQUOTA, indice, d);
-  if (verboso(valor)) std::printf("A%02d=%s.\n", indice, d);
-  return 1;
-}
-
-int linha_tipo_cnf(const char* token, int valor) {
-  int n;
-  const char* v;
-  if (!motor_prog_pega_chave(token, 'C', &n, &v) || (v[0] != '+' && v[0] != '-')) return 0;
-  if (n < 1 || n > 20) return 1;
-  motor_prog_grava(MOTOR_PROG_TIPO_CNF, n - 1, v);
-  if (verboso(valor)) std::printf("CNF%02d=%c\"%.16s\".\n", n - 1, v[0], motor_mt.cnf[n - 1] + 1);
-  return 1;
-}
-
-int linha_pagamento(const char* token, int valor) {
-  int n;
-  const char* v;
-  if (!motor_prog_pega_chave(token, 'P', &n, &v) || v[0] != '|') return 0;
-  if (n < 1 || n > 20) return 1;
-  motor_prog_grava(MOTOR_PROG_PAGAMENTO, n - 1, v + 1);
-  if (verboso(valor)) std::printf("P%02d=\"%.16s\".\n", n - 1, reinterpret_cast<const char*>(motor_mt.pagamentos[n - 1]));
-  return 1;
-}
-
-// The value of a counter key as exactly `digitos` digits, leading zeros added
-// and the leading excess dropped; false when it is no decimal number of 8 bytes.
-bool digitos_contador(const char* v, int digitos, char* out) {
-  if (*v < '0' || *v > '9') return false;
-  uint64_t n = 0;
-  for (; *v >= '0' && *v <= '9'; ++v) {
-    unsigned d = static_cast<unsigned>(*v - '0');
-    if (n > (UINT64_MAX - d) / 10) return false;
-    n = n * 10 + d;
-  }
-  if (*v != '\0') return false;
-  char todos[24];
-  int len = std::snprintf(todos, sizeof todos, "%0*" PRIu64, digitos, n);
-  std::memcpy(out, todos + (len - digitos), static_cast<size_t>(digitos));
-  out[digitos] = '\0';
-  return true;
-}
-
-// "0400_C12=" or "0400_V5=": the index, else -1.
-int indice_contador(const char* resto, char letra, const char** valor) {
-  if ((resto[0] & ~0x20) != letra || resto[1] < '0' || resto[1] > '9') return -1;
-  int n = resto[1] - '0';
-  int i = 2;
-  if (resto[2] >= '0' && resto[2] <= '9') n = n * 10 + (resto[i++] - '0');
-  if (resto[i] != '=') return -1;
-  *valor = resto + i + 1;
-  return n;
-}
-
-int linha_contadores(const char* token, int valor) {
-  char prefixo[8];
-  std::snprintf(prefixo, sizeof prefixo, "%04X_", motor_versao_codigo());
-  const char* resto = ARGOPT_compara(token, prefixo, ARGOPT_MAIUSCULAS);
-  if (resto == nullptr) return 0;
-  char d[24];
-  for (const chave_contador& c : kContadores) {
-    const char* v = ARGOPT_compara(resto, c.nome, ARGOPT_MAIUSCULAS);
-    if (v == nullptr) continue;
-    if (!digitos_contador(v, c.digitos, d)) return 1;
-    motor_prog_grava(c.tipo, 0, d);
-    if (verboso(valor)) std::printf("%s%s%s.\n", prefixo, c.nome, d);
-    return 1;
-  }
-  const char* v;
-  int n = indice_contador(resto, 'C', &v);
-  if (n >= 0) {
-    if (n < 20 && digitos_contador(v, 4, d)) {
-      motor_prog_grava(MOTOR_PROG_CONTADOR_CNF, n, d);
-      if (verboso(valor)) std::printf("C%02d=%s.\n", n, d);
-    }
-    return 1;
-  }
-  n = indice_contador(resto, 'V', &v);
-  if (n >= 0) {
-    if (n <= 60 && digitos_contador(v, 16, d)) {
-      motor_prog_grava(MOTOR_PROG_TOTALIZADOR, n, d);
-      if (verboso(valor)) std::printf("V%02d=%s.\n", n, d);
-    }
-    return 1;
-  }
-  return 0;
-}
-
-void trata_linha_programacao(char* token, void*, int valor) {
-  if (linha_aliquota(token, valor) || linha_tipo_cnf(token, valor) || linha_pagamento(token, valor)) return;
-  if (valor & MOTOR_PROG_CONTADORES) (void)linha_contadores(token, valor);
-}
-
 }  // namespace
 
 int motor_le_identidade(const char* dir) {
@@ -282,7 +146,9 @@ int motor_reinicia_mt() {
 
 int motor_cmd_inicializa() {
   if (!motor_em_intervencao()) return MOTOR_NAO_PERMITIDO;
-  return motor_reinicia_mt();
+  int r = motor_reinicia_mt();
+  if (r == MOTOR_OK) motor_papel.nomeia_pagamentos();
+  return r;
 }
 
 int motor_cmd_zera_mt() {
@@ -292,7 +158,9 @@ int motor_cmd_zera_mt() {
   return motor_reinicia_mt();
 }
 
-int motor_cmd_programa_nome() {
+int motor_cmd_programa_nome() { return motor_programa_nome(1); }
+
+int motor_programa_nome(int verifica_estado) {
   char seletor = *motor_ctx.cursor;
   if (seletor == '\0') return MOTOR_ARGUMENTO_INVALIDO;
   ++motor_ctx.cursor;
@@ -300,7 +168,7 @@ int motor_cmd_programa_nome() {
   if (n <= 0) return MOTOR_ARGUMENTO_INVALIDO;
   if (seletor == '+' || seletor == '-') {
     if (n > 20) return MOTOR_ARGUMENTO_INVALIDO;
-    if (!intervencao_e_repouso()) return MOTOR_NAO_PERMITIDO;
+    if (verifica_estado && !intervencao_e_repouso()) return MOTOR_NAO_PERMITIDO;
     motor_copia_texto_fixo(reinterpret_cast<char*>(motor_mt.cnf[n - 1] + 1), motor_ctx.cursor, 16);
     motor_mt.cnf[n - 1][0] = seletor == '-' ? 1 : 0;
     return MOTOR_OK;
@@ -308,7 +176,7 @@ int motor_cmd_programa_nome() {
   if (seletor == 'P') {
     if (n > 20) return MOTOR_ARGUMENTO_INVALIDO;
     char* nome = reinterpret_cast<char*>(motor_mt.pagamentos[n - 1]);
-    if (motor_eh_nome_valido(nome) && motor_mt.estado != MOTOR_EST_REPOUSO) return MOTOR_NAO_PERMITIDO;
+    if (verifica_estado && motor_eh_nome_valido(nome) && motor_mt.estado != MOTOR_EST_REPOUSO) return MOTOR_NAO_PERMITIDO;
     motor_copia_texto_fixo(nome, motor_ctx.cursor, 16);
     return MOTOR_OK;
   }
@@ -355,8 +223,10 @@ int motor_cmd_recarrega_contribuinte() {
   return MOTOR_OK;
 }
 
-int motor_cmd_grava_memoria() {
-  if (!intervencao_e_repouso()) return MOTOR_NAO_PERMITIDO;
+int motor_cmd_grava_memoria() { return motor_grava_memoria(1); }
+
+int motor_grava_memoria(int verifica_estado) {
+  if (verifica_estado && !intervencao_e_repouso()) return MOTOR_NAO_PERMITIDO;
   int i = motor_le_arg_4();
   if (i < MOTOR_PROGRAMAVEL_INICIO || i > MOTOR_PROGRAMAVEL_FIM) return MOTOR_ARGUMENTO_INVALIDO;
   int alto = le_hex();
@@ -365,38 +235,6 @@ int motor_cmd_grava_memoria() {
   (void)motor_mf_situacao();
   reinterpret_cast<unsigned char*>(&motor_mt)[i] = static_cast<unsigned char>(alto << 4 | baixo);
   return MOTOR_OK;
-}
-
-int motor_aplica_programacao(const char* dir, const char* caminho, int verbosidade, int contadores) {
-  if (caminho == nullptr || !yv::file_exists(caminho)) return MOTOR_ARGUMENTO_INVALIDO;
-  unsigned char resposta[MOTOR_TAM_RESPOSTA_CHAMADOR];
-  int tam = 0;
-  int r = motor_executa_guardado(dir, 0x30, "Z", resposta, &tam);
-  if (r != MOTOR_OK) return r;
-  int valor = (verbosidade & 0xFF) | (contadores ? MOTOR_PROG_CONTADORES : 0);
-  ARGOPT_le_arquivo(ARGOPT_COM_BRANCOS, caminho, nullptr, trata_linha_programacao, nullptr, valor);
-  return MOTOR_OK;
-}
-
-int motor_aplica_programacao_e_salva(const char* dir, const char* caminho, int contadores) {
-  int r = motor_aplica_programacao(dir, caminho, 0, contadores);
-  if (r == MOTOR_OK && motor_arq_grava_sincrono(dir, MOTOR_ARQ_MT, &motor_mt, MOTOR_TAM_MT) != 0)
-    r = MOTOR_MF_FALHA;
-  return r;
-}
-
-int motor_prog_pega_chave(const char* token, char letra, int* numero, const char** valor) {
-  if (token == nullptr) return 0;
-  char c = token[0];
-  if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  if (c != letra || token[1] < '0' || token[1] > '9') return 0;
-  int n = token[1] - '0';
-  int i = 2;
-  if (token[2] >= '0' && token[2] <= '9') n = n * 10 + (token[i++] - '0');
-  if (token[i] != '=') return 0;
-  *numero = n;
-  *valor = token + i + 1;
-  return 1;
 }
 
 void motor_prog_grava(int tipo, int indice, const char* valor) {

@@ -1,7 +1,8 @@
 // Programming and identity of the simulated printer: the identity file of a
 // state directory, the identity applied at every state load, the programming
 // commands, the working-memory resets and the programming file of KEY=value
-// lines that a set-up step applies to a state directory.
+// lines that a set-up step applies to a state directory
+// (motor_programacao_arquivo.cpp).
 //
 // The identity file is "IDENTIDADE.CFG" in the state directory, one KEY=value
 // a line (blanks belong to the value; the key's letters in any case):
@@ -46,6 +47,11 @@ int motor_cmd_programa_aliquota();
 int motor_cmd_programa_cabecalho();
 int motor_cmd_recarrega_contribuinte();
 int motor_cmd_grava_memoria();
+// The name and memory-write commands; verifica_estado 0 drops their
+// intervention and idle-state requirements (engine variants that allow them
+// at any time).
+int motor_programa_nome(int verifica_estado);
+int motor_grava_memoria(int verifica_estado);
 
 // Applies a programming file to a state directory: 0; 2 when the file does
 // not exist; else the answer of the version command that loads the directory.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "motor_entrada.h"
+#include "motor_papeis.h"
 
 namespace {
 
@@ -152,6 +153,10 @@ int detalhes(escritor& w, const motor_descricao_ecf& d) {
   w("Leitor de CMC-7              : %s.\n", sim_nao(v[22] != 0));
   w("Bloqueio de descontos em ISS : %s.\n", d.tem_estendido ? sim_nao(d.estendido[0] != 0) : "n\xE3o suportado");
   w("ECF simulado                 : %s.\n", sim_nao(v[17] & 0x10));
+  char extra[512];
+  motor_papel.capacidades_relatorio(&d, extra, sizeof extra);
+  extra[sizeof extra - 1] = '\0';
+  w("%s", extra);
   w("\nN\xFAmero de rein\xED" "cios (CRO)   : %02x%02x\n", c[4], c[5]);
   w("Estabelecimentos dispon\xEDveis: %02x%02x   (Total: %02x%02x)\n", c[8], c[9], c[10], c[11]);
   w("N\xFAmero de dias restantes    : %02x%02x   (Total: %02x%02x)\n", c[12], c[13], c[14], c[15]);
@@ -219,11 +224,14 @@ int relatorio(escritor& w, int detalhe) {
   w("\n");
   w(frase_estado(e[0]), e[0]);
   if (comando(0x35, "", nullptr, 0, nullptr) == MOTOR_REDUCAO_Z_PENDENTE) w("\nECF precisa fazer Redu\xE7\xE3o Z !\n\n");
-  w("[IY9X 1.1.10; %s %s]\n\n", __DATE__, __TIME__);
+  const char* banner = motor_papel.banner_relatorio();
+  w("%s\n\n", banner != nullptr ? banner : "");
   return MOTOR_OK;
 }
 
 }  // namespace
+
+const char* motor_banner_relatorio_base() { return "[IY9X 1.1.10; " __DATE__ " " __TIME__ "]"; }
 
 int motor_desc_le_memoria(int endereco, int tamanho, unsigned char* buf, int* lidos) {
   if (lidos != nullptr) *lidos = 0;

@@ -2,11 +2,13 @@
 #include <cstring>
 #include <string>
 
-#include "motor_comandos.h"
 #include "motor_documento.h"
 #include "motor_impressao.h"
+#include "motor_papeis.h"
 #include "motor_porta.h"
 #include "motor_relogio.h"
+#include "motor_tratadores.h"
+#include "motor_verificacoes.h"
 
 namespace {
 
@@ -56,7 +58,9 @@ void motor_imprime_total(int dupla) {
   imprime_linha_valor("TOTAL", motor_mt.total_cupom);
 }
 
-void motor_imprime_troco() {
+void motor_imprime_troco() { motor_papel.imprime_troco(0); }
+
+void motor_imprime_troco_base(int) {
   if (motor_valor_nao_zero(motor_mt.troco)) imprime_linha_valor("TROCO", motor_mt.troco);
 }
 
@@ -255,9 +259,7 @@ int motor_cmd_pagamento() {
     }
     if (motor_valor_compara(t, motor_mt.totalizadores[MOTOR_TOT_PAGAMENTO + f]) > 0) return MOTOR_FORA_DOS_LIMITES;
   }
-  for (int i = 19; i < inicio; ++i) linha[i] = ' ';
-  linha[2] = ':';
-  motor_copia_imprimivel(linha + 3, reinterpret_cast<const char*>(motor_mt.pagamentos[f]), 16);
+  motor_papel.linha_pagamento(linha, inicio, f);
   motor_imprime_linha_contada(linha, 0);
   for (int k = 0; k < 2; ++k) {
     if (motor_mt.descritivas[k][0] == '\0') continue;
@@ -274,6 +276,12 @@ int motor_cmd_pagamento() {
   motor_guarda_valor_autenticacao(valor);
   motor_atualiza_checksum();
   return MOTOR_OK;
+}
+
+void motor_linha_pagamento_base(char* linha, int inicio, int forma) {
+  for (int i = 19; i < inicio; ++i) linha[i] = ' ';
+  linha[2] = ':';
+  motor_copia_imprimivel(linha + 3, reinterpret_cast<const char*>(motor_mt.pagamentos[forma]), 16);
 }
 
 int motor_cmd_troco() {
@@ -340,6 +348,7 @@ int motor_cmd_cancela_anterior() {
   motor_bcd_incrementa_contador(motor_mt.cfc, 2);
   motor_bcd_incrementa_contador(motor_mt.coo, 3);
   motor_bcd_incrementa_contador(motor_mt.ccf, 3);
+  motor_porta_atual().inicio_documento(0);
   motor_pede_cabecalho();
   motor_imprime_cabecalho_titulo("CANCELAMENTO");
   const motor_campo_modelo campos[] = {{MOTOR_CAMPO_BCD3, motor_mt.coo_ultimo},

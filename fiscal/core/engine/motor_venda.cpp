@@ -1,11 +1,13 @@
 // The sale: its opening, the right-aligned argument lines, items, item and subtotal adjustments, item cancellation and descriptive lines.
 #include <cstring>
 
-#include "motor_comandos.h"
 #include "motor_documento.h"
 #include "motor_impressao.h"
+#include "motor_papeis.h"
 #include "motor_porta.h"
 #include "motor_relogio.h"
+#include "motor_tratadores.h"
+#include "motor_verificacoes.h"
 #include "yv_text.hpp"
 
 namespace {
@@ -205,7 +207,9 @@ int motor_tem_pagamento() {
   return 0;
 }
 
-int motor_cnf_negativo() {
+int motor_cnf_negativo() { return motor_papel.cnf_negativo(); }
+
+int motor_cnf_negativo_base() {
   int t = motor_mt.tipo_documento;
   return t < 20 && (motor_mt.cnf[t][0] & 1) ? 1 : 0;
 }
@@ -236,6 +240,7 @@ void motor_abre_venda() {
   motor_mt.inicio_documento = motor_agora();
   motor_mt.estado = MOTOR_EST_VENDA;
   motor_zera(motor_mt.valor_autenticacao, MOTOR_TAM_VALOR);
+  motor_porta_atual().inicio_documento(0);
 }
 
 int motor_cmd_inicia_venda() {

@@ -1,0 +1,35 @@
+// The floor beneath the command handlers: the argument readers over the
+// argument cursor and the checks that the dispatcher runs before a handler
+// and that handlers combine. Nothing here calls a handler or the dispatcher,
+// so every handler file can use it without calling back up.
+#ifndef YV_MOTOR_VERIFICACOES_H
+#define YV_MOTOR_VERIFICACOES_H
+
+#include "motor_estado.h"
+
+// Checks run before every command.
+void motor_verifica_reinicio();
+void motor_confere_programacao();
+// The common checks of the letter C: 0, 11, 12, 13 or 20.
+int motor_verifica_condicoes();
+int motor_precisa_reducao_z();
+int motor_em_intervencao();       // 1 while flag file 3 exists (sets flags bit 1)
+int motor_pronto();
+// Copies the identity's brand and model texts into the working memory.
+void motor_atualiza_marca_modelo();
+
+// Argument readers over motor_ctx.cursor.
+int motor_le_arg_2();   // 2 decimal digits and advance; -1 when not all are digits
+int motor_le_arg_4();
+// n decimal digits as an int, advancing; -1 when not all are digits.
+int motor_le_arg_n(int n);
+int motor_eh_fim_texto(char c);
+int motor_eh_pontuacao(char c);
+int motor_eh_nome_valido(const char* texto);
+// n characters of the argument; after its end the NUL repeats. Advances.
+void motor_copia_argumento(char* dest, int n);
+// n characters, control characters as blanks; after the end of the source
+// its last position repeats (no NUL written).
+void motor_copia_texto_fixo(char* dest, const char* src, int n);
+
+#endif
