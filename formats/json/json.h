@@ -163,6 +163,9 @@ int YJSON_DYNSTR_editou(const YJSON* no, int formatado, DYNSTR** saida);
 /* Nesting limit of containers. */
 #define YJPARSER_PROFUNDIDADE 40
 
+/* Parsed trees take their nodes and short texts from blocks of 4 to 64 KiB,
+   freed when their last node is; the process keeps freed blocks for the
+   next parse, never more than were in use at once nor above 64 MiB. */
 typedef struct YJPARSER YJPARSER;
 
 /* A new parser for one document (comments allowed, \u0080-\u00FF read as
