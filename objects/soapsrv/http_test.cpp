@@ -44,7 +44,7 @@ class Web : public ::testing::Test {
     yvtest::write_file("www/a.html", "ola");
     yvtest::write_file("segredo", "SEGREDO");
     YalocaObjeto(&web, YWebServer_rtti);
-    porta = porta_livre();
+    porta = reserva.porta();
     YWebServer_setPorta(web, porta);
     YObThread_start(&web->thread);
     ASSERT_TRUE(espera_escuta(porta));
@@ -64,6 +64,7 @@ class Web : public ::testing::Test {
   }
 
   YWebServer* web = nullptr;
+  PortaReservada reserva;
   int porta = 0;
 };
 

@@ -20,17 +20,31 @@
 
 namespace soapteste {
 
-// A port no socket listens on now (the servers listen on every address).
-inline int porta_livre() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a = {};
-  a.sin_family = AF_INET;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t n = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
+// A free port, kept from every other socket of the machine while the object
+// lives: its own socket stays bound (address reuse on, not listening), so no
+// other test's server or outgoing connection takes the port, and a server
+// that also reuses addresses can still listen on it.
+class PortaReservada {
+ public:
+  PortaReservada() : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    int um = 1;
+    ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &um, sizeof um);
+    sockaddr_in a = {};
+    a.sin_family = AF_INET;
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t n = sizeof a;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
+    porta_ = ntohs(a.sin_port);
+  }
+  ~PortaReservada() { ::close(fd_); }
+  PortaReservada(const PortaReservada&) = delete;
+  PortaReservada& operator=(const PortaReservada&) = delete;
+  int porta() const { return porta_; }
+
+ private:
+  int fd_;
+  int porta_ = 0;
+};
 
 // A connection to the loopback port, or -1.
 inline int conecta(int porta) {
@@ -130,7 +144,7 @@ inline Resposta pede(int porta, const std::string& metodo, const std::string& al
     arquivo = "corpo" + std::to_string(::getpid()) + "_" + std::to_string(++contador);
     yvtest::write_file(arquivo, corpo);
   }
-  std::string comando = "python3 " SOAPSRV_CLIENTE " " + std::to_string(porta) + " " + metodo + " " + aspas(alvo) +
+  std::string comando = SOAPSRV_PYTHON " " SOAPSRV_CLIENTE " " + std::to_string(porta) + " " + metodo + " " + aspas(alvo) +
                         " " + arquivo;
   for (const auto& h : headers) comando += " " + aspas(h);
   std::string saida = roda(comando);

@@ -1,0 +1,209 @@
+// ISO 8583 messages: bitmaps, length digits and cuts when writing, reading back with its bounds, copies, the dump and the line file.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "obj_teste.hpp"
+#include "soapsrv_iso.h"
+
+using objteste::captura;
+
+namespace {
+
+class Iso : public ::testing::Test {
+ protected:
+  void SetUp() override { YalocaObjeto(&m, YMensagemIso_rtti); }
+  void TearDown() override { YliberaObjeto(m); }
+
+  std::string emite(YMensagemIso* msg) {
+    YStream* s = nullptr;
+    YalocaObjeto(&s, YStream_rtti);
+    YMensagemIso_emiteEmStream(msg, s);
+    std::string r = YStream_str(s) != nullptr ? YStream_str(s) : "";
+    YliberaObjeto(s);
+    return r;
+  }
+  // Reads the text into m; how many characters were read.
+  size_t carrega(const std::string& texto) {
+    const char* p = texto.c_str();
+    YMensagemIso_carrega(m, &p);
+    return static_cast<size_t>(p - texto.c_str());
+  }
+  std::string bit(int n) {
+    const char* t = YMensagemIso_getBit(m, n);
+    return t != nullptr ? t : "<vazio>";
+  }
+
+  YMensagemIso* m = nullptr;
+};
+
+}  // namespace
+
+TEST_F(Iso, WritingCodeBitmapsAndFields) {
+  YMensagemIso_setTransacao(m, 200);
+  YMensagemIso_setBit(m, 3, "000000");
+  EXPECT_EQ(emite(m), "0200" "2000000000000000" "000000");
+  EXPECT_EQ(m->capacidade, 64);
+
+  YMensagemIso_setBit(m, 2, "1234567890123456");
+  EXPECT_EQ(emite(m), "0200" "6000000000000000" "161234567890123456" "000000");
+
+  // Bit 70 brings a second bitmap, announced by the first one's first bit.
+  YMensagemIso_setBit(m, 3, nullptr);
+  YMensagemIso_setBit(m, 2, nullptr);
+  YMensagemIso_setBit(m, 70, "301");
+  EXPECT_EQ(m->capacidade, 128);
+  EXPECT_EQ(emite(m), "0200" "8000000000000000" "0400000000000000" "301");
+
+  YMensagemIso* vazia = nullptr;
+  YalocaObjeto(&vazia, YMensagemIso_rtti);
+  EXPECT_EQ(emite(vazia), "0000");
+  YliberaObjeto(vazia);
+}
+
+TEST_F(Iso, TextsLongerThanTheirFieldAreCut) {
+  YMensagemIso_setBit(m, 3, "12345678");
+  YMensagemIso_setBit(m, 2, "1234567890123456789012345");
+  YMensagemIso_setBit(m, 60, "abcdefghij");
+  EXPECT_EQ(emite(m), "0000" "6000000000000010" "191234567890123456789" "123456" "7abcdefg");
+}
+
+TEST_F(Iso, WrittenMessagesReadBack) {
+  YMensagemIso_setTransacao(m, 210);
+  YMensagemIso_setBit(m, 2, "4111111111111111");
+  YMensagemIso_setBit(m, 4, "000000001000");
+  YMensagemIso_setBit(m, 41, "TERM0001");
+  YMensagemIso_setBit(m, 48, "dados privados");
+  YMensagemIso_setBit(m, 52, "0123456789ABCDEF");
+  YMensagemIso_setBit(m, 70, "301");
+  YMensagemIso_setBit(m, 128, "BEEF");
+  const std::string texto = emite(m) + "resto";
+
+  YMensagemIso* lida = nullptr;
+  YalocaObjeto(&lida, YMensagemIso_rtti);
+  const char* p = texto.c_str();
+  YMensagemIso_carrega(lida, &p);
+  EXPECT_STREQ(p, "resto");
+  EXPECT_EQ(emite(lida) + "resto", texto);
+  EXPECT_EQ(YMensagemIso_getTransacao(lida), 210);
+  for (int b : {2, 4, 41, 48, 52, 70, 128}) {
+    SCOPED_TRACE(b);
+    EXPECT_STREQ(YMensagemIso_getBit(lida, b), YMensagemIso_getBit(m, b));
+  }
+  EXPECT_EQ(YMensagemIso_getBit(lida, 3), nullptr);
+  YliberaObjeto(lida);
+}
+
+// The reader meets texts from elsewhere: it reads at most two bitmaps and
+// never past the text.
+TEST_F(Iso, ReadingStaysInsideTheTableAndTheText) {
+  // A "third bitmap" is only the text of bit 65.
+  EXPECT_EQ(carrega("0800" "8000000000000000" "8000000000000000" "FFFFFFFFFFFFFFFF" "123456"), 52u);
+  EXPECT_EQ(m->capacidade, 128);
+  EXPECT_EQ(bit(65), "FFFFFFFFFFFFFFFF");
+  EXPECT_EQ(bit(2), "<vazio>");
+  // bit 2 has 16 digits announced and three left: fields stop at the end.
+  EXPECT_EQ(carrega("0200" "6000000000000000" "16123"), 25u);
+  EXPECT_EQ(bit(2), "123");
+  EXPECT_EQ(bit(3), "<vazio>");
+  EXPECT_EQ(YMensagemIso_getTransacao(m), 200);
+  // Cut inside a length, inside the bitmap, inside the code.
+  EXPECT_EQ(carrega("0200" "4000000000000000" "1"), 21u);
+  EXPECT_EQ(bit(2), "");
+  EXPECT_EQ(carrega("0200" "60"), 6u);
+  EXPECT_EQ(carrega("02"), 2u);
+  EXPECT_EQ(YMensagemIso_getTransacao(m), 2);
+  EXPECT_EQ(m->capacidade, 0);
+  // Non-digits among the code are passed over; lower-case hexadecimal reads.
+  EXPECT_EQ(carrega("0a2b" "2000000000000000" "000001"), 26u);
+  EXPECT_EQ(YMensagemIso_getTransacao(m), 2);
+  EXPECT_EQ(bit(3), "000001");
+}
+
+TEST_F(Iso, BitsOutsideTheTableAreRefused) {
+  for (int b : {0, -1, 129}) {
+    SCOPED_TRACE(b);
+    auto r = captura([&] { YMensagemIso_setBit(m, b, "x"); });
+    EXPECT_EQ(r.nome(), "YExc");
+    EXPECT_STREQ(r.mensagem, "Bit fora da faixa de 1 a 128.");
+    EXPECT_EQ(YMensagemIso_getBit(m, b), nullptr);
+  }
+  EXPECT_EQ(m->capacidade, 0);
+}
+
+TEST_F(Iso, CopyingReplacesTheTarget) {
+  YMensagemIso_setTransacao(m, 400);
+  YMensagemIso_setBit(m, 11, "000123");
+  YMensagemIso* alvo = nullptr;
+  YalocaObjeto(&alvo, YMensagemIso_rtti);
+  YMensagemIso_setTransacao(alvo, 100);
+  YMensagemIso_setBit(alvo, 3, "999999");
+  YMensagemIso_setBit(alvo, 100, "12");
+  YMensagemIso_copiaDe(alvo, m);
+  EXPECT_EQ(emite(alvo), emite(m));
+  EXPECT_EQ(YMensagemIso_getBit(alvo, 3), nullptr);
+  EXPECT_NE(YMensagemIso_getBit(alvo, 11), YMensagemIso_getBit(m, 11));  // a copy of its own
+  YliberaObjeto(alvo);
+}
+
+TEST_F(Iso, TheDumpAndTheLineFile) {
+  YMensagemIso_setTransacao(m, 200);
+  YMensagemIso_setBit(m, 1, "X");
+  YMensagemIso_setBit(m, 3, "000000");
+  YMensagemIso_setBit(m, 125, "rede");
+  const std::string dump =
+      "C\xC3\xB3" "digo da Transa\xC3\xA7\xC3\xA3o: 200\n"
+      "  1 Bit map : \"X\"\n"
+      "  3 Processing code : \"000000\"\n"
+      "125 Network management information : \"rede\"\n";
+  YMensagemIso_dumpEmArquivo(m, "dump.txt");
+  EXPECT_EQ(yvtest::read_file("dump.txt"), dump);
+  YMensagemIso_dumpEmArquivo(m, "nao/existe.txt");
+
+  EXPECT_EQ(YMensagemIso_salvaEmArquivo(m, "msg.txt"), 0);
+  EXPECT_EQ(yvtest::read_file("msg.txt"), "200\n001 X\n003 000000\n125 rede\n");
+  EXPECT_EQ(YMensagemIso_salvaEmArquivo(m, "nao/existe.txt"), 0);
+
+  yvtest::write_file("outra.txt", "210\n002   4111\n000 zero\n129 fora\nlixo\n070 301\n");
+  YMensagemIso* lida = nullptr;
+  YalocaObjeto(&lida, YMensagemIso_rtti);
+  YMensagemIso_setBit(lida, 4, "000000000100");
+  YMensagemIso_leDeArquivo(lida, "outra.txt");
+  YMensagemIso_leDeArquivo(lida, "nao/existe.txt");
+  EXPECT_EQ(YMensagemIso_getTransacao(lida), 210);
+  EXPECT_STREQ(YMensagemIso_getBit(lida, 2), "4111");
+  EXPECT_STREQ(YMensagemIso_getBit(lida, 4), "000000000100");  // not emptied first
+  EXPECT_STREQ(YMensagemIso_getBit(lida, 70), "301");
+  EXPECT_EQ(lida->capacidade, 128);
+
+  YliberaObjeto(lida);
+}
+
+TEST(IsoTabela, FormatsOfTheFieldsThatDiffer) {
+  struct Caso {
+    int bit;
+    uint32_t tipo, digitos, maximo;
+    const char* nome;
+  };
+  const Caso casos[] = {
+      {1, YCAMPOISO_B, 0, 64, "Bit map"},
+      {21, YCAMPOISO_N, 0, 3, "Forwarding institution. country code"},
+      {35, YCAMPOISO_Z, 2, 37, "Track 2 data"},
+      {43, YCAMPOISO_A | YCAMPOISO_N | YCAMPOISO_S, 0, 40, "Card acceptor name/location"},
+      {49, YCAMPOISO_A, 0, 3, "Currency code, transaction"},
+      {60, YCAMPOISO_A | YCAMPOISO_N, 1, 7, "Advice/reason code (private reserved)"},
+      {64, YCAMPOISO_B, 0, 16, "Message authentication code (MAC)"},
+      {69, YCAMPOISO_N, 0, 3, "Settlement institution county code"},
+      {125, YCAMPOISO_A | YCAMPOISO_N | YCAMPOISO_S, 3, 372, "Network management information"},
+      {128, YCAMPOISO_B, 0, 16, "Message authentication code"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.bit);
+    const YCampoIso& e = tabela_de_campos_iso[c.bit - 1];
+    EXPECT_EQ(e.formato & 31u, c.tipo);
+    EXPECT_EQ(YCAMPOISO_DIGITOS(e.formato), c.digitos);
+    EXPECT_EQ(YCAMPOISO_MAXIMO(e.formato), c.maximo);
+    EXPECT_STREQ(e.nome, c.nome);
+  }
+}

@@ -1,0 +1,93 @@
+#!/usr/bin/env python3
+"""Drives the example POS (soapsrv_exemplo.c) from another process as a
+remote program does: the WSDL, a service object made with "constroi",
+calls that reach it through its handle, "destroi", and a clean stop.
+
+  soapsrv_exemplo_test.py PROGRAM
+"""
+import http.client
+import re
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+ENVELOPE = ('<?xml version="1.0" encoding="UTF-8"?>'
+            '<soapenv:Envelope xmlns:soapenv="http://schemas.xmlsoap.org/soap/envelope/"'
+            ' xmlns:urn="urn:Contador"><soapenv:Body><urn:{m}>{c}</urn:{m}>'
+            '</soapenv:Body></soapenv:Envelope>')
+
+
+def reserved_port():
+    """A free port, kept from other sockets while the returned socket stays
+    bound (address reuse on, not listening); the example still listens on it."""
+    s = socket.socket()
+    s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    s.bind(("", 0))
+    return s, s.getsockname()[1]
+
+
+def request(port, method, target, body=None, headers=None):
+    conn = http.client.HTTPConnection("127.0.0.1", port, timeout=10)
+    try:
+        conn.request(method, target, body=body, headers=headers or {})
+        resp = conn.getresponse()
+        return resp.status, resp.read().decode("latin-1")
+    finally:
+        conn.close()
+
+
+def call(port, method, content=""):
+    status, body = request(port, "POST", "/soap/Contador", ENVELOPE.format(m=method, c=content),
+                           {"SOAPAction": '"urn:Contador#%s"' % method, "Content-Type": "text/xml"})
+    assert status == 200, (status, body)
+    return body
+
+
+def returned(body):
+    m = re.search(r"<ns1:return>(.*?)</ns1:return>", body)
+    assert m, body
+    return m.group(1)
+
+
+def main():
+    reservation, port = reserved_port()
+    with tempfile.TemporaryDirectory() as work:
+        pos = subprocess.Popen([sys.argv[1], str(port)], cwd=work, stdin=subprocess.PIPE,
+                               stdout=subprocess.PIPE, text=True)
+        try:
+            assert pos.stdout.readline().strip() == "pronto"
+            deadline = time.monotonic() + 10
+            while True:
+                try:
+                    socket.create_connection(("127.0.0.1", port), timeout=1).close()
+                    break
+                except OSError:
+                    assert time.monotonic() < deadline, "the example never listened"
+                    time.sleep(0.02)
+
+            status, wsdl = request(port, "GET", "/soap/wsdl/Contador")
+            assert status == 200, status
+            assert 'location="http://127.0.0.1:%d/soap/Contador"' % port in wsdl, wsdl
+            assert "<!-- porta %d -->" % port in wsdl, wsdl
+
+            handle = returned(call(port, "constroi"))
+            eu = "<eu>%s</eu>" % handle
+            assert returned(call(port, "soma", eu + "<valor>5</valor>")) == "5"
+            assert returned(call(port, "soma", eu + "<valor>7</valor>")) == "12"
+            assert returned(call(port, "total", eu)) == "12"
+            other = returned(call(port, "constroi"))
+            assert returned(call(port, "total", "<eu>%s</eu>" % other)) == "0"
+            call(port, "destroi", eu)
+            fault = call(port, "total", eu)
+            assert "Servico nao consta da lista de servicos ativos." in fault, fault
+        finally:
+            pos.stdin.close()
+            code = pos.wait(timeout=30)
+    reservation.close()
+    assert code == 0, "the example ended with %d" % code
+    print("ok")
+
+
+main()
