@@ -11,6 +11,7 @@ pkgs="$pkgs gzip util-linux"  # gunzip and flock, used by the archive and lock t
 pkgs="$pkgs libcurl4-openssl-dev openssl"  # the URL client; openssl s_server is a TLS peer of its tests
 pkgs="$pkgs libcjson-dev rapidjson-dev libssl-dev libinih-dev"  # the peers the benchmarks measure beside
 pkgs="$pkgs librabbitmq-dev rabbitmq-server"  # the AMQP wrapper's client library; the broker of its tests
+pkgs="$pkgs curl"  # a client of the SOAP server's web server in its tests
 pkgs="$pkgs libncurses-dev ncurses-base tmux"  # the console libraries; their tests drive a terminal through tmux
 missing=""
 for p in $pkgs; do
