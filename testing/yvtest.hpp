@@ -29,6 +29,22 @@ inline std::string read_file(const std::string& path) {
   return s.str();
 }
 
+// Every file of a folder, concatenated in directory order; empty when the
+// folder is missing (a log channel's folder, say).
+inline std::string read_folder(const std::string& dir) {
+  std::string all;
+  if (!std::filesystem::exists(dir)) return all;
+  for (const auto& f : std::filesystem::directory_iterator(dir)) all += read_file(f.path().string());
+  return all;
+}
+
+// Points the logger's base folder (GENLOGER.CFG) at "base" in the working
+// directory, so a test reads what its library logged.
+inline void log_base_here() {
+  std::filesystem::create_directory("base");
+  write_file("GENLOGER.CFG", "BASE=" + std::filesystem::current_path().string() + "/base\n");
+}
+
 // The folder where every built library lies (set by the test runner).
 inline std::string libdir() {
   const char* d = std::getenv("YV_LIBDIR");

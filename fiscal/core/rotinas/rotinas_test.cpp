@@ -6,7 +6,6 @@
 #include <termios.h>
 
 #include <array>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -117,17 +116,12 @@ TEST(Rotinas, ChequeLayoutLine) {
 
 std::string log_ecf() {
   FPLOG_fecha();
-  std::string tudo;
-  std::filesystem::path dir = std::filesystem::current_path() / "base" / "LOG_ECF";
-  if (std::filesystem::exists(dir))
-    for (const auto& f : std::filesystem::directory_iterator(dir)) tudo += yvtest::read_file(f.path().string());
-  return tudo;
+  return yvtest::read_folder("base/LOG_ECF");
 }
 
 // Lines under their bit; the command log only with bits 1 and 2 together.
 TEST(Rotinas, LogLines) {
-  std::filesystem::create_directory("base");
-  yvtest::write_file("GENLOGER.CFG", "BASE=" + std::filesystem::current_path().string() + "/base\n");
+  yvtest::log_base_here();
   FPLOG_modo = 1;
   rotinas::loga(2, "escondida %d", 1);
   rotinas::loga(1, "visivel %d", 2);

@@ -21,8 +21,7 @@ class Fpepson1 : public ::testing::Test {
   using Falha = yvrig::EpsonPrinter::Fault;
 
   void SetUp() override {
-    std::filesystem::create_directory("base");
-    yvtest::write_file("GENLOGER.CFG", "BASE=" + std::filesystem::current_path().string() + "/base\n");
+    yvtest::log_base_here();
     // Every log line is synced to disk: the tests that read the log turn on what they read.
     FPLOG_modo = 0;
     ECFIF_porta_serial = 1;
@@ -36,11 +35,7 @@ class Fpepson1 : public ::testing::Test {
   // Everything the fiscal-printer log holds.
   static std::string log() {
     FPLOG_fecha();
-    std::string tudo;
-    std::filesystem::path dir = std::filesystem::current_path() / "base" / "LOG_ECF";
-    if (!std::filesystem::exists(dir)) return tudo;
-    for (const auto& f : std::filesystem::directory_iterator(dir)) tudo += yvtest::read_file(f.path().string());
-    return tudo;
+    return yvtest::read_folder("base/LOG_ECF");
   }
 
   static std::string resposta() {

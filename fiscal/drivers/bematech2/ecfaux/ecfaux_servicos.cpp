@@ -231,6 +231,8 @@ void ecfaux_guarda_linha(unsigned char* tabela, int linhas, int k, const char* t
   std::size_t cabe = static_cast<std::size_t>(perfil().tam_linha) - 1;
   std::size_t limite = static_cast<std::size_t>(colunas) + 1 < cabe ? static_cast<std::size_t>(colunas) + 1 : cabe;
   unsigned char* e = entrada(tabela, k);
+  // No byte of an earlier, longer text stays behind in the stored block.
+  std::memset(e, 0, static_cast<std::size_t>(perfil().tam_linha));
   yv::copy_text(reinterpret_cast<char*>(e + 1), limite, texto);
   e[0] = 1;
   ecfaux_marca_alterado();

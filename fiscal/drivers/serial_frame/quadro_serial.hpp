@@ -1,0 +1,148 @@
+// The older-generation driver frame as a serial driver sees it: the record of
+// driver values and the driver's routines by role, which each driver defines
+// once (quadro_serial::valores()), and the frame's services the driver's own
+// operations are built from. The frame is linked whole into each serial
+// driver, so its exports land in every driver from this source; each driver's
+// export list keeps the ones its interface has.
+#ifndef YV_QUADRO_SERIAL_HPP
+#define YV_QUADRO_SERIAL_HPP
+
+#include <cstddef>
+#include <cstdint>
+
+#include "ecfaux.hpp"
+#include "quadro_serial.h"
+#include "rotinas.hpp"
+
+namespace quadro_serial {
+
+// The ecfaux_* helpers (block fields, line tables, waits, files, COO-initial
+// file, text fields): quadro_serial::ecfaux_retardo and the others.
+using namespace ecfaux;
+using rotinas::FuncaoCaracter;
+using rotinas::log_ligado;
+using rotinas::loga;
+
+// A reading's progress texts: nonzero asks the reading to stop.
+using FuncaoTexto = int (*)(const char* texto);
+
+// FPLOG_modo bits of the frame's own lines.
+constexpr uint8_t kLogArquivo = 1;   // files, COO-initial file, signing, readings to file, mode
+constexpr uint8_t kLogFrame = 2;     // waits, forwarding and fixed-answer entries
+constexpr uint8_t kLogSaida = 16;    // results of the application identity
+constexpr uint8_t kLogEntrada = 32;  // its entry
+
+// ---- What a driver defines ----
+
+// The driver's routines the frame runs; null where the driver has none yet
+// (the entry then answers 15 and touches nothing).
+struct Papeis {
+  // The printer's current COO as digits: 0 or the reader's failure.
+  int (*le_coo)(char* coo, std::size_t tamanho) = nullptr;
+  // Fills the 100-byte configuration record: 0 or a failure.
+  int (*le_configuracao)(unsigned char* cfg) = nullptr;
+  // The multiplication (rounding) mode.
+  int (*modo_multiplicacao)() = nullptr;
+  // The 5-byte sensor answer into the reply buffer for the selection bits.
+  int (*le_sensores)(int selecao) = nullptr;
+  // The summer-time switch: 1 on, 0 off.
+  int (*verao)(int liga) = nullptr;
+  int (*leitura_x)() = nullptr;
+  int (*reducao_z)() = nullptr;
+  int (*le_relogio)() = nullptr;
+  int (*canc_item)(unsigned posicao) = nullptr;
+  // The printed fiscal-memory reading by date: complete 1, simplified 0.
+  int (*mf_le_por_data)(const char* faixa, int completa) = nullptr;
+  // The fiscal-memory and detail-memory readings into a character sink.
+  int (*mf_em_disco_por_data)(FuncaoCaracter, FuncaoTexto, const char* faixa, int modo) = nullptr;
+  int (*mf_em_disco_por_reducao)(FuncaoCaracter, FuncaoTexto, const char* faixa, int modo) = nullptr;
+  int (*mfd_em_disco_por_coo)(FuncaoCaracter, FuncaoTexto, const char* faixa) = nullptr;
+  int (*mfd_em_disco_por_data)(FuncaoCaracter, FuncaoTexto, const char* faixa) = nullptr;
+
+  // A driver's own form of a frame entry, in place of the frame's.
+  // The detail memory to a file: (target, range, kMfdPorCoo or kMfdPorData).
+  int (*mfd_em_arq)(const char* caminho, const char* faixa, int tipo) = nullptr;
+  int (*id_aplicacao)(const char* texto) = nullptr;
+  int (*leit_x_troca1)() = nullptr;
+  int (*pode_reduzir)() = nullptr;
+  int (*espera_terminar_reducao)() = nullptr;
+};
+
+constexpr int kMfdPorCoo = 1, kMfdPorData = 2;
+
+struct Valores {
+  const char* arquivo_coo_inicial;
+  // The persistent block and where its fields are.
+  ecfaux::Bloco bloco;
+  int tam_linha;             // bytes of a line-table entry
+  int max_descricao_longa;
+  int largura_unidade;
+  int32_t* colunas_ecf;      // the printer's columns, 0 until the model is known
+  char* unidade_do_item;
+  // The consumer address is two 40-character print lines of one field.
+  bool endereco_em_metades;
+  // FPLOG_modo bits of ECFIF_pega_configuracao (start, result) and of
+  // ECFIF_identifica_consumidor.
+  uint8_t log_configuracao_inicio, log_configuracao_fim, log_consumidor;
+  // ECFIF_cfg bytes 5 to 8 after a failed read.
+  unsigned char cfg_falha[4];
+  int limite_texto;          // of ecfaux_acrescenta_texto
+  int limite_linha_cheia;    // of ecfaux_acrescenta_linha_cheia
+  int tentativas_sensores;   // tries of ECFIF_le_sensores
+  // With ECFIF_modo_reducao 1, ECFIF_rz_sem_esperar only notes the reduction.
+  bool rz_adiavel;
+  // The driver's reply buffer and its length, its serial-configured flag and
+  // its forced multiplication option.
+  unsigned char* retornado;
+  int32_t* tam_retorno;
+  uint8_t* porta_configurada;
+  const long* multiplic_forcado;
+  Papeis papeis;
+};
+
+// Defined once by each serial driver.
+const Valores& valores();
+
+// ---- The frame's services ----
+
+// Set by ECFIF_rz_sem_esperar while a deferred Z reduction waits; cleared by
+// the driver when it makes the reduction.
+extern bool rz_pendente;
+
+// The application identity ECFIF_id_aplicacao kept (up to 84 characters),
+// empty until one was given.
+const char* identidade_aplicacao();
+
+// The reading output file: opened for writing unless one is open (1 when a
+// file is open), closed, and the character sink handed to the readings
+// (1 when no file is open or the write fails).
+int ecfaux_abre_arquivo_leitura(const char* caminho);
+void ecfaux_fecha_arquivo_leitura();
+int ecfaux_grava_caracter_leitura(int caracter);
+
+// The driver's port set-up once (ECFIF_porta_serial at ECFIF_veloc_serial, one
+// stop bit, no parity, 8 bits) while its configured flag is clear.
+void ecfaux_configura_serial();
+// Restarts both rings of the printer's port and drops every pending byte.
+void ecfaux_limpa_serial();
+
+// 1 when ECFIF_pega_configuracao succeeds and the firmware version at the
+// start of ECFIF_cfg is v.
+int ecfaux_eh_versao(uint16_t v);
+
+// Characters, digits and fields.
+int ecfaux_converte_acento(int caracter);
+int ecfaux_extrai_digitos_valor(char* destino, const char* valor);
+int ecfaux_verifica_alfanumerico(const char* texto);
+char* ecfaux_completa_campo(char* destino, int caracter, int n);
+void ecfaux_acrescenta_texto(char** cursor, const char* texto, int* contador);
+int ecfaux_acrescenta_linha_cheia(char* linha, const char* texto);
+void ecfaux_bcd_para_digitos(char* destino, unsigned char bcd);
+int converte_ascii_hexa(int caracter);
+void seta_bit(unsigned char* bytes, int n);
+void reseta_bit(unsigned char* bytes, int n);
+int testa_bit(const unsigned char* bytes, int n);
+
+}  // namespace quadro_serial
+
+#endif
