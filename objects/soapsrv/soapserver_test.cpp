@@ -28,7 +28,7 @@ const definicaoRtti* Calculadora_rtti() { return &g_Calculadora; }
 YSoapServer* g_servidor = nullptr;
 std::atomic<void*> g_visto{nullptr};
 std::atomic<int> g_ativo_no_tratador{-1};
-Yorba_Operacao* g_operacao = nullptr;
+std::atomic<Yorba_Operacao*> g_operacao{nullptr};
 
 int soma(void* eu, YNo* req, YNo* resp) {
   auto* c = static_cast<Calculadora*>(eu);
@@ -42,6 +42,29 @@ bool ativo(void* objeto) {
   bool r = YSet_tem(&g_servidor->ativos->set, objeto) != 0;
   YObMutex_libera(g_servidor->mutex);
   return r;
+}
+
+// The test thread reaches service objects only under the server's mutex,
+// as the server's threads do: what it learnt of them through a socket is no
+// ordering a race detector sees.
+time_t prazo_de(void* objeto) {
+  YObMutex_requisita0(g_servidor->mutex, __FILE__, __LINE__);
+  time_t t = YWebService_getMomentoLimite(static_cast<YWebService*>(objeto));
+  YObMutex_libera(g_servidor->mutex);
+  return t;
+}
+
+void expira_ja(void* objeto) {
+  YObMutex_requisita0(g_servidor->mutex, __FILE__, __LINE__);
+  YWebService_setMomentoLimite(static_cast<YWebService*>(objeto), ::time(nullptr) - 1);
+  YObMutex_libera(g_servidor->mutex);
+}
+
+// Stops the server and waits for its connections, so that its settings may
+// change (they are set while it is stopped).
+void para(YSoapServer* s) {
+  YObThread_stop(&s->thread);
+  while (__atomic_load_n(&s->web->conexoes, __ATOMIC_ACQUIRE) > 0) std::this_thread::yield();
 }
 
 int quem(void* eu, YNo*, YNo* resp) {
@@ -72,7 +95,7 @@ int lento(void* eu, YNo*, YNo* resp) {
   ::usleep(100000);
   c->total = antes + 1;
   YliberaObjeto(r);
-  YNo_setInt(resp, "return", c->total);
+  YNo_setInt(resp, "return", antes + 1);
   return 0;
 }
 
@@ -134,6 +157,9 @@ class Soap : public ::testing::Test {
     ASSERT_NE(YSoapServer_registraPortType(servidor, &calc), nullptr);
     YSoapServer_registraPortType(servidor, &outro);
     YSoapServer_registraPortType(servidor, &quebrado);
+    std::filesystem::create_directory("site");
+    yvtest::write_file("site/a.html", "ola");
+    YSoapServer_setDiretorioBase(servidor, "site");
     YObThread_start(&servidor->thread);
     ASSERT_TRUE(espera_escuta(porta));
   }
@@ -163,9 +189,9 @@ class Soap : public ::testing::Test {
 TEST_F(Soap, ConstroiGivesAHandleThatLaterCallsReachUntilDestroi) {
   std::string handle = constroi();
   ASSERT_NE(handle, "<ausente>");
-  auto* objeto = static_cast<Calculadora*>(YObStrToPtr(handle.c_str()));
+  void* objeto = YObStrToPtr(handle.c_str());
   EXPECT_TRUE(ativo(objeto));
-  EXPECT_GT(YWebService_getMomentoLimite(&objeto->base), ::time(nullptr) + YSOAPSERVER_PRAZO - 10);
+  EXPECT_GT(prazo_de(objeto), ::time(nullptr) + YSOAPSERVER_PRAZO - 10);
   EXPECT_EQ(retorno("soma", eu(handle) + "<a>2</a>"), "2");
 
   Resposta r = chama("soma", eu(handle) + "<a>3</a>");
@@ -189,8 +215,8 @@ TEST_F(Soap, ConstroiGivesAHandleThatLaterCallsReachUntilDestroi) {
 
 TEST_F(Soap, AnObjectPastItsDeadlineIsReleased) {
   std::string handle = constroi();
-  auto* objeto = static_cast<YWebService*>(YObStrToPtr(handle.c_str()));
-  YWebService_setMomentoLimite(objeto, ::time(nullptr) - 1);
+  void* objeto = YObStrToPtr(handle.c_str());
+  expira_ja(objeto);
   auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (ativo(objeto) && std::chrono::steady_clock::now() < limite)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -263,7 +289,11 @@ TEST_F(Soap, TheWsdlWithItsMacros) {
   // Not a port type: the file server.
   EXPECT_EQ(pede(porta, "GET", "/soap/wsdl/Calculadora2").status, 404);
   EXPECT_FALSE(pede(porta, "GET", "/wsdl/Quebrado").respondeu);
-  YSoapServer_registraMacro(servidor, "PORTA", nullptr);  // as before YSoapServer_setPorta
+  // As before YSoapServer_setPorta; macros are set while the server is stopped.
+  para(servidor);
+  YSoapServer_registraMacro(servidor, "PORTA", nullptr);
+  YObThread_start(&servidor->thread);
+  ASSERT_TRUE(espera_escuta(porta));
   EXPECT_FALSE(pede(porta, "GET", "/soap/wsdl/Calculadora").respondeu);
 }
 
@@ -304,7 +334,9 @@ TEST_F(Soap, TwoConnectionsCallOneObjectAtOnce) {
 }
 
 TEST_F(Soap, AWaitingOperationIsReleasedFromASoapThread) {
-  YalocaObjeto(&g_operacao, Yorba_Operacao_rtti);
+  Yorba_Operacao* operacao = nullptr;
+  YalocaObjeto(&operacao, Yorba_Operacao_rtti);
+  g_operacao = operacao;
   std::atomic<bool> livre{false};
   std::thread espera([&] {
     Yorba_Operacao_esperaCondicao(g_operacao);
@@ -316,17 +348,14 @@ TEST_F(Soap, AWaitingOperationIsReleasedFromASoapThread) {
   EXPECT_TRUE(livre);
   while (!livre) Yorba_Operacao_sinalizaCondicao(g_operacao);  // no hang when it failed
   espera.join();
-  YliberaObjeto(g_operacao);
   g_operacao = nullptr;
+  YliberaObjeto(operacao);
 }
 
 TEST_F(Soap, FilesStillServedAndTheFileServerPutBackOnStop) {
-  std::filesystem::create_directory("site");
-  yvtest::write_file("site/a.html", "ola");
-  YSoapServer_setDiretorioBase(servidor, "site");
   std::string curl = roda("curl -s http://127.0.0.1:" + std::to_string(porta) + "/a.html");
   EXPECT_EQ(curl, "ola");
-  YObThread_stop(&servidor->thread);
+  para(servidor);
   EXPECT_EQ(servidor->web->usuario, servidor->web);
   // Started again, on the same web server.
   YWebServer* web = servidor->web;

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -138,7 +139,7 @@ struct Resposta {
 // through a file of the test's working directory.
 inline Resposta pede(int porta, const std::string& metodo, const std::string& alvo, const std::string& corpo = "",
                      const std::vector<std::string>& headers = {}) {
-  static int contador = 0;
+  static std::atomic<int> contador{0};
   std::string arquivo = "-";
   if (!corpo.empty()) {
     arquivo = "corpo" + std::to_string(::getpid()) + "_" + std::to_string(++contador);
