@@ -6,7 +6,10 @@
    ".../wsdl/<port type>", creates a service object with the built-in
    method "constroi", calls methods on it passing its handle back in the
    element "eu", and ends it with "destroi"; "invoca" runs a method given by
-   name with an escaped XML fragment as its parameter. Objects left idle for
+   name with an escaped XML fragment as its parameter (nested at most
+   YSOAP_MAX_PROFUNDIDADE deep; deeper ends the connection, as elements
+   nested too deep do). A SOAPAction method name longer than 128 characters
+   ends the connection unanswered too. Objects left idle for
    YSOAPSERVER_PRAZO seconds are released by the server's expiry thread.
    Every error of a call is answered as a SOAP Fault, with status 200.
 
