@@ -2,7 +2,10 @@
 //
 // LOGFRONT_FAMILIA is the export prefix (WSLOG, YSATLOG, FPLOG) and
 // LOGFRONT_NOME the log name and directory of a template channel, whose
-// LOGFRONT_MANTER days of files are kept (12 unless given);
+// LOGFRONT_MANTER days of files are kept (12 unless given); LOGFRONT_CAMINHO,
+// LOGFRONT_TAMANHO and LOGFRONT_APAGAR give another directory, file size and
+// count of older files deleted; LOGFRONT_SEM_SAIDA registers no exit handler
+// and gives the owner F_instala and F_desinstala instead;
 // LOGFRONT_FISCAL builds the fiscal-printer channel, whose record, directory
 // and mode byte are exported data.
 #include <cstdarg>
@@ -26,7 +29,11 @@ uint8_t FPLOG_modo = 0;
 uint8_t FPLOG_instalado = 0;
 #else
 #include "logfront.h"
+#if LOGFRONT_SEM_SAIDA
+LOGFRONT_DECLARA_SEM_SAIDA(LOGFRONT_FAMILIA)
+#else
 LOGFRONT_DECLARA(LOGFRONT_FAMILIA)
+#endif
 #endif
 
 namespace {
@@ -40,8 +47,17 @@ uint8_t g_modo_visto = 0;
 #ifndef LOGFRONT_MANTER
 #define LOGFRONT_MANTER 12
 #endif
-GENLOG_def g_registro = {LF_TEXTO(LOGFRONT_NOME), LF_TEXTO(LOGFRONT_NOME), nullptr, 0x42, 0, 0x0D, 0, 102400, 26,
-                         LOGFRONT_MANTER, 10};
+#ifndef LOGFRONT_CAMINHO
+#define LOGFRONT_CAMINHO LOGFRONT_NOME
+#endif
+#ifndef LOGFRONT_TAMANHO
+#define LOGFRONT_TAMANHO 102400
+#endif
+#ifndef LOGFRONT_APAGAR
+#define LOGFRONT_APAGAR 10
+#endif
+GENLOG_def g_registro = {LF_TEXTO(LOGFRONT_NOME), LF_TEXTO(LOGFRONT_CAMINHO), nullptr, 0x42, 0, 0x0D, 0,
+                         LOGFRONT_TAMANHO, 26, LOGFRONT_MANTER, LOGFRONT_APAGAR};
 uint8_t g_instalado = 0;
 #endif
 
@@ -59,6 +75,9 @@ void desinstala_na_saida() {
 }
 
 void registra_saida() {
+#if LOGFRONT_SEM_SAIDA
+  return;  // the owner uninstalls the channel itself
+#endif
   if (g_saida_registrada) return;
   g_saida_registrada = std::atexit(desinstala_na_saida) == 0;
 }
@@ -191,6 +210,16 @@ void LF(print)(const char* titulo, const char* formato, ...) {
   LF(lista_print)(titulo, formato, args);
   va_end(args);
 }
+
+#if LOGFRONT_SEM_SAIDA
+int LF(instala)(void) { return instala() ? 1 : 0; }
+
+void LF(desinstala)(void) {
+  if (!g_instalado) return;
+  GENLOG_desinstala(&g_registro);
+  g_instalado = 0;
+}
+#endif
 
 #endif
 

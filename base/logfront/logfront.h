@@ -45,4 +45,12 @@
   LOGFRONT_API void F##_lista_print(const char* titulo, const char* formato, va_list args);             \
   LOGFRONT_API void F##_p_lista_print(const char* titulo, const char* formato, va_list args);
 
+/* A channel built with LOGFRONT_SEM_SAIDA registers no exit handler; its
+   owner installs it (F_instala, 1) and uninstalls it (F_desinstala). */
+#define LOGFRONT_DECLARA_SEM_SAIDA(F) LOGFRONT_DECLARA_SEM_SAIDA_(F)
+#define LOGFRONT_DECLARA_SEM_SAIDA_(F) \
+  LOGFRONT_DECLARA_(F)                 \
+  LOGFRONT_API int F##_instala(void);  \
+  LOGFRONT_API void F##_desinstala(void);
+
 #endif

@@ -11,6 +11,6 @@ void SERPORT_limpa_aux_rx(int) {}
 int SERPORT_tratou_byte_rec2(int, int) { return 0; }
 int SERPORT_tratou_byte_rec3(int, int) { return 0; }
 int SERPORT_tratou_byte_rec4(int, int) { return 0; }
-int SERPORT_buffer_enchendo(void) { return 0; }
+int SERPORT_buffer_enchendo(int) { return 0; }
 
 }  // extern "C"

@@ -198,14 +198,16 @@ int SERPORT_tratou_argumento(const char* opcao);
    consumed), to SERPORT_trata_byte_recebido. SERPORT_limpa_aux_rx (port) is
    called, with the lock held, whenever a port's receive ring is emptied (it
    must not call this library). The defaults do nothing (answer 0).
-   rec2-rec4 and SERPORT_buffer_enchendo are not called here. */
+   rec2-rec4 and SERPORT_buffer_enchendo are not called here; a device
+   library answers through SERPORT_buffer_enchendo (handler) whether the
+   keyboard buffer behind that handler is filling up. */
 int SERPORT_tratou_byte_rec1(int tratador, int byte);
 void SERPORT_trata_byte_recebido(int tratador, int byte);
 void SERPORT_limpa_aux_rx(int porta);
 int SERPORT_tratou_byte_rec2(int tratador, int byte);
 int SERPORT_tratou_byte_rec3(int tratador, int byte);
 int SERPORT_tratou_byte_rec4(int tratador, int byte);
-int SERPORT_buffer_enchendo(void);
+int SERPORT_buffer_enchendo(int tratador);
 
 #pragma GCC visibility pop
 #ifdef __cplusplus
