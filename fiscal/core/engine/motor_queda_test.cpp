@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -220,6 +221,56 @@ TEST_F(MotorQueda, KilledBeforeEachWriteOfTheDay) {
 
 TEST_F(MotorQueda, KilledWithEachWritePartWayDone) {
   for (long k = 1; k <= total; ++k) queda(k, true);
+}
+
+}  // namespace
+
+namespace {
+
+class MotorCarga : public MotorTeste {};
+
+// What a load makes of file 8 beside its slots: missing, short or an older
+// image gives way to the newest slot (and is written level again); written
+// by someone else, it wins and becomes the newest slot.
+TEST_F(MotorCarga, FileEightAgainstItsSlots) {
+  cria();
+  motor_prog_grava(MOTOR_PROG_PAGAMENTO, 0, "DINHEIRO");
+  motor_atualiza_checksum();
+  ASSERT_EQ(motor_salva_mt(), 0);
+  ASSERT_EQ(cmd(0x31), MOTOR_OK);
+  const std::string velho = yvtest::read_file("ecf/Q47Q0008.XXX");
+  ASSERT_EQ(cmd(0x38), MOTOR_OK);
+  const std::string novo = yvtest::read_file("ecf/Q47Q0008.XXX");
+  ASSERT_NE(velho, novo);
+  std::string outro = novo;
+  outro[5000] = 'x';  // an unused gap: the image stays valid
+  struct Caso {
+    const char* nome;
+    std::function<void()> prepara;
+    std::string esperado;
+  };
+  const Caso casos[] = {
+      {"missing", [] { ::unlink("ecf/Q47Q0008.XXX"); }, novo},
+      {"short", [&] { yvtest::write_file("ecf/Q47Q0008.XXX", novo.substr(0, 100)); }, novo},
+      {"older image", [&] { yvtest::write_file("ecf/Q47Q0008.XXX", velho); }, novo},
+      {"written by someone else", [&] { yvtest::write_file("ecf/Q47Q0008.XXX", outro); }, outro},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    yvtest::write_file("ecf/Q47Q0008.XXX", novo);
+    std::memset(&motor_mt, 0, sizeof motor_mt);
+    ASSERT_EQ(motor_le_mt("ecf"), 1);  // level again: the slots know this image
+    c.prepara();
+    std::memset(&motor_mt, 0, sizeof motor_mt);
+    ASSERT_EQ(motor_le_mt("ecf"), 1);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&motor_mt), MOTOR_TAM_MT), c.esperado);
+    EXPECT_EQ(yvtest::read_file("ecf/Q47Q0008.XXX"), c.esperado);
+    // Without file 8 the slots alone give the same image.
+    ::unlink("ecf/Q47Q0008.XXX");
+    std::memset(&motor_mt, 0, sizeof motor_mt);
+    ASSERT_EQ(motor_le_mt("ecf"), 1);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&motor_mt), MOTOR_TAM_MT), c.esperado);
+  }
 }
 
 }  // namespace
