@@ -5,6 +5,7 @@
 #include <time.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace yvrig {
 namespace {
@@ -20,6 +21,14 @@ std::string hex4(unsigned v, bool lower) {
 }
 
 std::string two_bytes(uint16_t v) { return {static_cast<char>(v >> 8), static_cast<char>(v & 0xFF)}; }
+
+std::string two_digits(size_t n) {
+  char b[8];
+  std::snprintf(b, sizeof b, "%02zu", n % 100);
+  return b;
+}
+
+constexpr uint16_t kPastTheTable = 0x0907;
 
 }  // namespace
 
@@ -165,13 +174,80 @@ void EpsonPrinter::take(const std::string& f) {
   answer(requests.back());
 }
 
+EpsonPrinter::Records EpsonPrinter::Records::tm_t88() {
+  Records d;
+  d.fields[0x0402] = {"EP031000000000012345", "EPSON", "EPSON DO BRASIL", "TM-T88 FBII", "ECF-IF",
+                      "01.05.00", "001", "002", "15032020"};
+  d.fields[0x0507] = {"MERCADO MODELO LTDA", "RUA DAS FLORES 100", "CENTRO", "SAO PAULO SP", "",
+                      "12.345.678/0001-90", "123.456.789.110", "1234567", "001", "0001", "20032020", "03"};
+  d.fields[0x0907] = {"000123", "000045", "000002", "000010", "0003", "0000", "000004",
+                      "000020", "0001", "000000", "0000", "0000", "000000", "000000"};
+  std::vector<std::string> totals = {"000000000000123456", "00000000001000"};
+  for (int i = 0; i < 19; ++i) totals.push_back("0000000000000");
+  d.fields[0x0906] = totals;
+  d.fields[0x080A] = {"15062026", "103000", "14062026", "000000", "000120", "000000", "000000",
+                      "000000", "000000", "000000", "N", "N", "N"};
+  d.fields[0x090A] = {"050", "000", "N", "N", "N", "N", "N", "N", "N", "000", "480", "N", "N", "N", "N", "048"};
+  std::vector<std::string> memory;
+  for (int i = 0; i < 16; ++i) memory.push_back("0000000000");
+  memory.push_back("N");
+  memory.push_back("0000");
+  d.fields[0x090B] = memory;
+  d.fields[0x0513] = {"N"};
+  d.fields[0x0A0A] = {"000123", "00000000000000", "0000000000000", "000", "000", "000",
+                      "00", "00", "00", "00", "00"};
+  d.fields[0x0A03] = {"00000000000000"};
+  d.tax_rates = {{"T1", "1800", "0000000001000"}, {"S1", "0500", "0000000000500"}};
+  d.payment_forms = {{"DINHEIRO", "N"}, {"CARTAO", "S"}};
+  d.nonfiscal = {"SANGRIA", "SUPRIMENTO"};
+  return d;
+}
+
+bool EpsonPrinter::from_records(const Request& r, Answer* a) const {
+  const Records& d = *records;
+  a->printer_status = d.printer_status;
+  a->fiscal_status = d.fiscal_status;
+  const bool nonfiscal = r.extension == 1;
+  const size_t index = r.fields.empty() ? 0 : static_cast<size_t>(std::atoi(r.fields[0].c_str()));
+  switch (r.command) {
+    case 0x0001: return true;
+    case 0x0542:
+      for (const auto& t : d.tax_rates) a->fields.insert(a->fields.end(), t.begin(), t.end());
+      return true;
+    case 0x0901:
+      a->fields = {two_digits(nonfiscal ? d.nonfiscal.size() : d.payment_forms.size())};
+      return true;
+    case 0x050D:
+    case 0x0902: {
+      const bool operations = r.command == 0x0902 && nonfiscal;
+      const size_t n = operations ? d.nonfiscal.size() : d.payment_forms.size();
+      if (index < 1 || index > n) {
+        a->code = kPastTheTable;
+        return true;
+      }
+      const std::string& name = operations ? d.nonfiscal[index - 1] : d.payment_forms[index - 1].first;
+      if (r.command == 0x050D)
+        a->fields = {name, d.payment_forms[index - 1].second};
+      else
+        a->fields = {name, "0000000000000", "0000000000000", "0"};
+      return true;
+    }
+    default: {
+      auto it = d.fields.find(r.command);
+      if (it == d.fields.end()) return false;
+      a->fields = it->second;
+      return true;
+    }
+  }
+}
+
 void EpsonPrinter::answer(const Request& r) {
   Answer a;
   if (script) {
     a = script(r);
   } else if (auto it = answers.find(r.command); it != answers.end()) {
     a = it->second;
-  } else {
+  } else if (!records || !from_records(r, &a)) {
     a = standard;
   }
   int64_t t = now_us() + a.delay_ms * 1000;

@@ -10,8 +10,11 @@
 // frame: printer status, fiscal status, return code, fields 4 and 5 and the
 // command's own fields, from the script. A fault replaces the answer: NAK, a
 // wrong or lower-case checksum, a frame without its STX, or silence. ACKs the
-// host sends are counted. The printer keeps no state of its own yet: what it
-// answers is what the script says.
+// host sends are counted. With `records` set it also serves its information
+// records (identification, owner data, counters, totals, tax rates, dates,
+// capabilities, memory, the open receipt, payment forms and non-fiscal
+// operations) the way the printer sends them; otherwise what it answers is
+// what the script says.
 #ifndef YV_EPSONSIM_HPP
 #define YV_EPSONSIM_HPP
 
@@ -66,6 +69,25 @@ class EpsonPrinter {
   std::map<uint16_t, Answer> answers;
   Answer standard;
 
+  // The information records, each as the fields the printer sends (before
+  // the driver's formatting). The tables answer by index: 0x0901 the count
+  // (extension 0 payment forms, 1 non-fiscal operations), 0x050D and 0x0902
+  // the item of the 1-based index field (past the table: return code
+  // 0x0907). Every answer, the status query 0x0001 included, carries the two
+  // status fields below.
+  struct Records {
+    std::map<uint16_t, std::vector<std::string>> fields;
+    std::vector<std::vector<std::string>> tax_rates;                   // 0x0542: code, rate, value
+    std::vector<std::pair<std::string, std::string>> payment_forms;    // name, flag
+    std::vector<std::string> nonfiscal;                                // names
+    std::string printer_status = std::string(2, '\0');
+    std::string fiscal_status = std::string("\0\x80", 2);              // day open, no document
+    // A TM-T88 FBII with firmware 01.05.00, 48 columns, COO 123, CRZ 45.
+    static Records tm_t88();
+  };
+  // Served after the script and `answers`, before `standard`.
+  std::optional<Records> records;
+
   std::vector<Request> requests;
   // In order: "request XXXX" (command in hex) for every request, "nak",
   // "intermediate" and "final" for what was sent, "ack" for every ACK
@@ -95,6 +117,7 @@ class EpsonPrinter {
   void feed(std::string_view bytes);
   void take(const std::string& frame);
   void answer(const Request& r);
+  bool from_records(const Request& r, Answer* a) const;
   void send_due();
   static int64_t now_us();
 

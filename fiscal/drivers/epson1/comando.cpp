@@ -40,7 +40,9 @@ struct Repeticao {
   int codigo;
   int (*operacao)();
 };
-constexpr Repeticao kRepeticoes[] = {{0, nullptr}};
+constexpr Repeticao kRepeticoes[] = {
+    {22, ECFIF_le_fabricacao},
+};
 
 int (*operacao_repetida(int codigo))() {
   for (const auto& r : kRepeticoes)
@@ -61,16 +63,7 @@ struct Envelope {
 void epson_configura_porta() {
   if (FPEPSON1_porta_configurada != 0) return;
   if (opcoes.veloc == 38400) ECFIF_veloc_serial = 9;
-  int p = porta();
-  nSERIALconf(p, ECFIF_veloc_serial, 1, 0, 8, 0);
-  n_ativaSERIAL(p);
-  nSERIALreset(p);
-  nSERIALativaDTR(p);
-  nSERIALmodoRTS(p, 0);
-  nSERIALativaRTS(p);
-  nSERIALiniciaTX(p);
-  nSERIALiniciaRX(p);
-  FPEPSON1_porta_configurada = 1;
+  quadro_serial::ecfaux_configura_serial();
 }
 
 bool epson_garante_buffer(int tamanho) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "fpepson1.h"
+#include "quadro_serial.hpp"
 #include "rotinas.hpp"
 
 namespace epson1 {
@@ -205,13 +206,20 @@ static_assert(offsetof(BlocoEpson, dia_aberto) == 2683);
 extern BlocoEpson bloco;
 
 // Sets the changed bit of ECFIF_nvmem; every writer of the block calls it.
-void marca_alterado();
+using ecfaux::ecfaux_marca_alterado;
+// The frame's waits, which keep the POS running.
+using ecfaux::ecfaux_ms_retardo;
+using ecfaux::ecfaux_retardo;
 
-// Stores text k of a line table (cut to FPEPSON1_colunas_ecf); k = 0 with an
-// empty text clears the table. Nothing while the column count is 0 or k is
-// outside 0..quantas-1.
-void epson_guarda_linha(epson_linha* tabela, int quantas, int k, const char* texto);
-void epson_limpa_linhas(epson_linha* tabela, int quantas);
+// Stores text k of a line table (cut to FPEPSON1_colunas_ecf, at most 50);
+// k = 0 with an empty text clears the table. Nothing while the column count
+// is 0 or k is outside 0..quantas-1. The frame's line tables.
+inline void epson_guarda_linha(epson_linha* tabela, int quantas, int k, const char* texto) {
+  ecfaux::ecfaux_guarda_linha(reinterpret_cast<unsigned char*>(tabela), quantas, k, texto);
+}
+inline void epson_limpa_linhas(epson_linha* tabela, int quantas) {
+  ecfaux::ecfaux_limpa_linhas(reinterpret_cast<unsigned char*>(tabela), quantas);
+}
 
 // A print text of exactly `largura` characters in dst (largura + 1 bytes):
 // a leading '!' gives ESC 0x05 (expanded) and largura - 2 characters. Answers
@@ -226,6 +234,39 @@ int epson_id_aplicacao(const char* texto);
 
 // The printer-safe form of one character.
 int ajusta_carac(int c);
+
+// ---- information queries -------------------------------------------------
+
+// The driver's values and routines for the older frame.
+int epson_le_coo(char* coo, std::size_t tamanho);
+int epson_le_modo_multiplicacao();
+
+// Record `registro` of `tamanho` bytes of the command's answer (extension 0)
+// into dst, zero-filled past the answer: 0, the command's failure, or -1 when
+// the record lies past the answer.
+int epson_le_registro(void* dst, int tamanho, int comando, int registro);
+// FPEPSON1_exec_argum up to max(tentativas, 1) times: 0 at the first
+// success, else the last failure.
+int epson_repete_comando(int comando, int extensao, int tentativas);
+// The status query (0x0001): printer status in bytes 0-1, fiscal status in
+// bytes 2-3 of the reply buffer.
+int epson_le_status();
+// The open receipt's record (0x0A0A, 52 bytes).
+inline constexpr int kTamCupom = 52;
+int epson_le_cupom(unsigned char* dst);
+
+// The fiscal-memory reading by reduction range that the gross sales of the
+// last Z are read from (character sink, text sink, range, extensions of the
+// first and the next commands); null while the driver has none: 15.
+extern int (*epson_leitura_mf_por_reducoes)(int (*caracter)(int), int (*texto)(const char*), const char* faixa,
+                                            int primeira, int seguintes);
+// The gross sales in a reading file: the digits of the amount on the line of
+// "Venda Bruta(R$)" from its 21st character. 0, 2 file not opened, 3 text
+// not found or line not read.
+int epson_valor_da_venda_bruta(const char* caminho, char* valor);
+
+// Frees the information cache (also at unload).
+void epson_libera_cache();
 
 }  // namespace epson1
 

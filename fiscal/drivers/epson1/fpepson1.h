@@ -21,6 +21,8 @@
 #include <stdint.h>
 
 #include "fpshared.h"
+/* The entries of the serial drivers' frame that this driver exports too. */
+#include "quadro_serial.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -109,6 +111,72 @@ int ECFIF_envelope_suportado(void);
 /* Frees the reply buffer; the serial port stays open. */
 void ECFIF_fim_protocolo(void);
 void ECFIF_libera_memoria(void);
+
+/* ---- Information queries ----
+   The driver's answers in the interface's layouts; each reads the printer's
+   information records (0x0402 identification, 0x0507 owner data, 0x0907
+   counters, 0x0906 totals, 0x0542 tax rates, 0x080A dates, 0x090A
+   capabilities, 0x090B memory, 0x0A0A the open receipt). */
+
+/* Results of the queries besides those of the command layer. */
+enum {
+  FPEPSON1_NAO_SUPORTADO = 15,      /* unknown item, no such tax rate */
+  FPEPSON1_FORA_DA_TABELA = 19,     /* index past the table */
+  FPEPSON1_MODELO_DESCONHECIDO = 29, /* the model name is not one of this driver's */
+  FPEPSON1_SEM_IDENTIFICACAO = 39,  /* identification or capabilities not read */
+  FPEPSON1_SEM_AREA = 42,           /* no memory for a work area or the cache */
+  FPEPSON1_FORA_DA_RESPOSTA = -1    /* a record or field the answer does not hold */
+};
+
+/* The longest text of ECFIF_le_info (item 46) and its NUL. */
+#define FPEPSON1_TAM_INFO 81
+
+/* Identifies the printer once per process: the 24-byte version answer in
+   ECFIF_retornado (firmware code, model letter '[', columns, capabilities),
+   FPEPSON1_modelo_ecf, FPEPSON1_colunas_ecf and ECFIF_versao_firmware set.
+   0 at once when the firmware is already known; 39 when the identification
+   or capabilities cannot be read; 29 for a model name not in the table (the
+   firmware stays recorded). ECFIF_apenas_versao is the same. */
+int ECFIF_versao(void);
+int ECFIF_apenas_versao(void);
+/* The 18-byte fabrication answer in ECFIF_retornado (packed BCD: serial,
+   CRO, CRZ, tax-id changes left, Z reductions left and done); 42 without a
+   work area, else a read's failure, after which ECFIF_repete runs it again. */
+int ECFIF_le_fabricacao(void);
+/* Fills the 100-byte configuration record cfg (identification first, so the
+   printer is identified afresh): 0 or the first failure. */
+int ECFIF_le_configuracao(unsigned char* cfg);
+/* The printer state code into *estado: 1 day not open, 2 idle, 3 receipt
+   open, 4 non-fiscal voucher, 5 linked voucher or report open, 6 total
+   given, 8 change printed, 9 management report. Asks again every 5 s,
+   showing "Lendo estado ECF", until the printer answers; 0 (2 for a null
+   pointer). */
+int FPEPSON1_le_estado_do_ecf(unsigned char* estado);
+int ECFIF_le_estado_do_ecf(unsigned char* estado);
+/* Payment form indice (0..19) into nome (17 bytes): 15 characters (a
+   leading blank shown as '.'), a blank and a NUL. 19 past the printer's
+   forms, 2 for a null buffer. */
+int ECFIF_le_forma_de_pagamento(int indice, char* nome);
+/* Non-fiscal operation indice (0..19) into saida (18 bytes): 2, the
+   15-character name, a blank and a NUL. */
+int ECFIF_le_cnf(int indice, unsigned char* saida);
+/* Tax-rate entry indice (0..23) into entrada (10 bytes): the kind (0 ICMS,
+   20 ISS, 'c' unused; 4, 5, 6, 24, 25, 26 for the fixed entries 18 to 23),
+   the code and a NUL at 1..3, the rate "dd.dd" and a NUL at 4..9. 19 past 23. */
+int ECFIF_le_tributacao(int indice, unsigned char* entrada);
+/* Information item codigo as text into texto (FPEPSON1_TAM_INFO bytes).
+   modo 0 reuses the records read since the last call with a nonzero mode;
+   ECFIF_le_info reads afresh. 0; 15 for an item this printer does not
+   serve; 2 for a null buffer; 19 or -1 for records the answer lacks; other
+   failures are tried again every 5 s, showing "Lendo informacao". */
+int ECFIF_le_info_modo(char* texto, int codigo, int modo);
+int ECFIF_le_info(char* texto, int codigo);
+/* The gross sales of the last Z reduction as digits into valor (81 bytes),
+   read from a fiscal-memory reading of that reduction. */
+int FPEPSON1_le_ultRZ_vb(char* valor);
+/* 1 when the firmware is newer than 01.02, else 0 (also when it cannot be
+   read); asked once per process. */
+int FPEPSON1_versao_sup_120(void);
 
 /* Start options. Every option starting with "FPEPSON1_" (any case) is taken
    (1), known or not: ACERTA_RELOGIO, AUTENT_POR_CIMA, AUTENT_VERTICAL,

@@ -63,4 +63,20 @@ class Fpepson1 : public ::testing::Test {
   yvrig::EpsonPrinter ecf{linha};
 };
 
+// The same printer serving its information records (a TM-T88 FBII).
+class Fpepson1Registros : public Fpepson1 {
+ protected:
+  void SetUp() override {
+    Fpepson1::SetUp();
+    ecf.records = yvrig::EpsonPrinter::Records::tm_t88();
+  }
+  yvrig::EpsonPrinter::Records& reg() { return *ecf.records; }
+  // Requests of the command so far.
+  int pedidos(uint16_t comando) const {
+    int n = 0;
+    for (const auto& r : ecf.requests) n += r.command == comando;
+    return n;
+  }
+};
+
 #endif

@@ -1,6 +1,7 @@
 // What the Epson serial driver keeps between calls: its start options, its
 // settings and version, the persistent block behind ECFIF_nvmem with its line
 // tables, and the application identity sent at the end of a document.
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -38,7 +39,6 @@ namespace {
 constexpr unsigned kInteira = ARGOPT_MAIUSCULAS | ARGOPT_EXATO;
 constexpr unsigned kPrefixo = ARGOPT_MAIUSCULAS;
 constexpr int kLarguraId = 42;
-constexpr int kMaxColunas = 50;
 
 bool palavra(const char* resto, const char* chave, int32_t* ligado) {
   if (ARGOPT_compara(resto, chave, kInteira) == nullptr) return false;
@@ -84,30 +84,7 @@ void trata_opcao(const char* resto) {
 
 }  // namespace
 
-void marca_alterado() { ECFIF_nvmem.flags |= 1; }
-
 int ajusta_carac(int c) { return Y8859_filtra_carac(c); }
-
-void epson_limpa_linhas(epson_linha* tabela, int quantas) {
-  if (tabela == nullptr || quantas <= 0) return;
-  std::memset(tabela, 0, sizeof(epson_linha) * static_cast<std::size_t>(quantas));
-  marca_alterado();
-}
-
-void epson_guarda_linha(epson_linha* tabela, int quantas, int k, const char* texto) {
-  int colunas = FPEPSON1_colunas_ecf;
-  if (tabela == nullptr || colunas <= 0 || k < 0 || k >= quantas) return;
-  if (k == 0 && (texto == nullptr || texto[0] == '\0')) {
-    epson_limpa_linhas(tabela, quantas);
-    return;
-  }
-  if (colunas > kMaxColunas) colunas = kMaxColunas;
-  epson_linha& l = tabela[k];
-  std::memset(&l, 0, sizeof l);
-  l.usada = 1;
-  yv::copy_text(l.texto, static_cast<std::size_t>(colunas) + 1, texto);
-  marca_alterado();
-}
 
 int epson_monta_linha(char* dst, const char* texto, int largura) {
   if (largura < 0) largura = 0;
@@ -162,5 +139,69 @@ int ECFIF_tratou_argumento(const char* opcao) {
 }
 
 const char* ECFIF_versao_da_biblioteca(void) { return ECFIF_texto_id_versao; }
+
+// The driver as the older frame sees it: its block, its settings and the
+// routines it has so far.
+const quadro_serial::Valores& quadro_serial::valores() {
+  using epson1::BlocoEpson;
+#define POS(campo) static_cast<uint16_t>(offsetof(BlocoEpson, campo))
+#define TEXTO(campo) \
+  ecfaux::Texto { POS(campo), static_cast<uint16_t>(sizeof(BlocoEpson::campo) - 1) }
+  static const Valores v = {
+      .arquivo_coo_inicial = "EPSCOOIN.TXT",
+      .bloco =
+          {
+              .dados = reinterpret_cast<unsigned char*>(&epson1::bloco),
+              .tamanho = sizeof epson1::bloco,
+              .linhas_publicit = POS(mensagens),
+              .linhas_descritivo = POS(descritivas),
+              .n_pagamentos = POS(qtd_vinculaveis),
+              .pagamentos = POS(vinculaveis),
+              .tam_pagamentos = sizeof epson1::bloco.vinculaveis,
+              .args_item = {TEXTO(ecfaux_args_item.codigo), TEXTO(ecfaux_args_item.descricao),
+                            TEXTO(ecfaux_args_item.quantidade), TEXTO(ecfaux_args_item.unidade),
+                            TEXTO(ecfaux_args_item.preco), TEXTO(ecfaux_args_item.tributo)},
+              .args_pagamento = {POS(ecfaux_args_pagamento.indice), TEXTO(ecfaux_args_pagamento.valor),
+                                 TEXTO(ecfaux_args_pagamento.texto1), TEXTO(ecfaux_args_pagamento.texto2)},
+              .cliente_cpf_cnpj = TEXTO(consumidor_cpf),
+              .cliente_nome = TEXTO(consumidor_nome),
+              .cliente_endereco = TEXTO(consumidor_endereco),
+              // The block keeps no item position of its own; nothing of this
+              // frame reads one.
+              .rep_posicao = POS(indice_cnf),
+              .rep_tipo_relatorio = POS(tipo_relatorio),
+              .rep_indice_cnf = POS(indice_cnf),
+              .rep_valor = TEXTO(valor_cnf),
+              .doc_aberto = POS(doc_aberto),
+              .estado_dia = POS(dia_aberto),
+          },
+      .tam_linha = sizeof(epson1::epson_linha),
+      .max_descricao_longa = 233,
+      .largura_unidade = 3,
+      .colunas_ecf = &FPEPSON1_colunas_ecf,
+      .unidade_do_item = FPEPSON1_unidade_do_item,
+      .log_configuracao_inicio = epson1::kLogEntrada,
+      .log_configuracao_fim = epson1::kLogResultado,
+      .log_consumidor = epson1::kLogEntrada,
+      .cfg_falha = {'2', 0, 1, '-'},
+      .limite_texto = 200,
+      .limite_linha_cheia = 80,
+      .tentativas_sensores = 3,
+      .rz_adiavel = true,
+      .retornado = ECFIF_retornado,
+      .tam_retorno = &ECFIF_tam_retorno,
+      .porta_configurada = &FPEPSON1_porta_configurada,
+      .multiplic_forcado = &epson1::opcoes.multiplic,
+      .papeis =
+          {
+              .le_coo = epson1::epson_le_coo,
+              .le_configuracao = ECFIF_le_configuracao,
+              .modo_multiplicacao = epson1::epson_le_modo_multiplicacao,
+          },
+  };
+#undef TEXTO
+#undef POS
+  return v;
+}
 
 ECFIF_nvmem_desc* ECFIF_aponta_nvmem(void) { return &ECFIF_nvmem; }

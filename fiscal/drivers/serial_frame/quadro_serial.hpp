@@ -79,8 +79,6 @@ struct Valores {
   int largura_unidade;
   int32_t* colunas_ecf;      // the printer's columns, 0 until the model is known
   char* unidade_do_item;
-  // The consumer address is two 40-character print lines of one field.
-  bool endereco_em_metades;
   // FPLOG_modo bits of ECFIF_pega_configuracao (start, result) and of
   // ECFIF_identifica_consumidor.
   uint8_t log_configuracao_inicio, log_configuracao_fim, log_consumidor;

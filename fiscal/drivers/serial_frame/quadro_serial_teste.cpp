@@ -18,7 +18,9 @@ long multiplic = 0;
 
 }  // namespace quadro_serial_teste
 
-extern "C" ECFIF_nvmem_desc ECFIF_nvmem = {&quadro_serial_teste::bloco, sizeof quadro_serial_teste::bloco, 2, 0};
+extern "C" {
+ECFIF_nvmem_desc ECFIF_nvmem = {&quadro_serial_teste::bloco, sizeof quadro_serial_teste::bloco, 2, 0};
+}
 
 namespace quadro_serial_teste {
 
@@ -148,7 +150,6 @@ const quadro_serial::Valores kValores = {
     .largura_unidade = 3,
     .colunas_ecf = &colunas,
     .unidade_do_item = unidade,
-    .endereco_em_metades = false,
     .log_configuracao_inicio = 2,
     .log_configuracao_fim = 2,
     .log_consumidor = 1,

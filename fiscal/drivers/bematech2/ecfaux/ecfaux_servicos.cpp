@@ -215,13 +215,14 @@ const char* texto_da_linha(const unsigned char* tabela, int k) {
 }
 
 void ecfaux_limpa_linhas(unsigned char* tabela, int linhas) {
+  if (tabela == nullptr || linhas <= 0) return;
   std::memset(tabela, 0, static_cast<std::size_t>(linhas) * static_cast<std::size_t>(perfil().tam_linha));
   ecfaux_marca_alterado();
 }
 
 void ecfaux_guarda_linha(unsigned char* tabela, int linhas, int k, const char* texto) {
   int colunas = *perfil().colunas_ecf;
-  if (colunas < 1 || k < 0 || k >= linhas) return;
+  if (tabela == nullptr || colunas < 1 || k < 0 || k >= linhas) return;
   if (k == 0 && (texto == nullptr || texto[0] == '\0')) {
     ecfaux_limpa_linhas(tabela, linhas);
     return;
