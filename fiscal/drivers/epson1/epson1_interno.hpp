@@ -265,6 +265,14 @@ extern int (*epson_leitura_mf_por_reducoes)(int (*caracter)(int), int (*texto)(c
 // not found or line not read.
 int epson_valor_da_venda_bruta(const char* caminho, char* valor);
 
+// The detail-memory readings the MFD-to-file entries run (null while the
+// driver has none: 15): into a character sink by COO or date range, and the
+// maker's outside reader (target, mode 2 by COO or 0 by date, first, last).
+extern int (*epson_mfd_em_disco)(int tipo, int (*caracter)(int), const char* faixa);
+extern int (*epson_executa_leitor_mfd)(const char* caminho, int modo, const char* primeiro, const char* ultimo);
+// The frame's MFD-to-file entries in this driver's form.
+int epson_mfd_em_arq(const char* caminho, const char* faixa, int tipo);
+
 // Frees the information cache (also at unload).
 void epson_libera_cache();
 

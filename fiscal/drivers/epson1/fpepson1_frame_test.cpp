@@ -4,6 +4,7 @@
 // tries, the deferred reduction and the port set-up.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "fpepson1_teste.hpp"
 
@@ -99,6 +100,41 @@ TEST_F(Fpepson1Quadro, EntradasDoQuadro) {
   EXPECT_EQ(ECFIF_id_aplicacao("LOJA 1"), 0);
   EXPECT_STREQ(quadro_serial::identidade_aplicacao(), "LOJA 1");
   EXPECT_TRUE(ecf.requests.empty());
+}
+
+// The detail memory to a file: on firmware up to 01.02 into the target
+// itself; on the newer models through the maker's reader, with a range of
+// exactly 12 digits since it goes into the reader's command line.
+TEST_F(Fpepson1Quadro, MemoriaDeFitaEmArquivo) {
+  static std::vector<std::string> chamadas;
+  epson_mfd_em_disco = [](int tipo, int (*c)(int), const char* faixa) {
+    chamadas.push_back("disco(" + std::to_string(tipo) + "," + faixa + ")");
+    for (char ch : std::string("MFD\n")) c(ch);
+    return 0;
+  };
+  epson_executa_leitor_mfd = [](const char* caminho, int modo, const char* a, const char* b) {
+    chamadas.push_back(std::string("leitor(") + caminho + "," + std::to_string(modo) + "," + a + "," + b + ")");
+    return 0;
+  };
+  reg().fields[0x0402][5] = "01.02.00";
+  ASSERT_EQ(ECFIF_versao(), 0);
+  int quantos = 9;
+  EXPECT_EQ(ECFIF_mfd_em_arq_por_coo("mfd.txt", &quantos, "000001000009"), 0);
+  EXPECT_EQ(quantos, 0);
+  EXPECT_EQ(yvtest::read_file("mfd.txt"), "MFD\n");
+
+  ECFIF_versao_firmware = 0;
+  reg().fields[0x0402][3] = "TM-T88 FBIII";
+  ASSERT_EQ(ECFIF_versao(), 0);
+  EXPECT_EQ(ECFIF_mfd_em_arq_por_coo("mfd.txt", nullptr, "000001000009"), 0);
+  EXPECT_EQ(ECFIF_mfd_em_arq_por_data("mfd.txt", nullptr, "010126310126"), 0);
+  for (const char* faixa : {"00000100000", "0000010000091", "00000100000;", "; rm -rf /"})
+    EXPECT_EQ(ECFIF_mfd_em_arq_por_coo("mfd.txt", nullptr, faixa), 2) << faixa;
+  epson_mfd_em_disco = nullptr;
+  epson_executa_leitor_mfd = nullptr;
+  EXPECT_EQ(chamadas, (std::vector<std::string>{"disco(1,000001000009)", "leitor(mfd.txt,2,000001,000009)",
+                                                "leitor(mfd.txt,0,01012026,31012026)"}));
+  EXPECT_EQ(ECFIF_mfd_em_arq_por_data("mfd.txt", nullptr, "010126310126"), 15);
 }
 
 }  // namespace

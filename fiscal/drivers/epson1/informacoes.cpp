@@ -4,6 +4,7 @@
 // of the printer's records they are built from.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "alloc.h"
 #include "epson1_interno.hpp"
@@ -373,6 +374,30 @@ int versao_sup_120() {
 }
 
 }  // namespace
+
+int (*epson_mfd_em_disco)(int, int (*)(int), const char*) = nullptr;
+int (*epson_executa_leitor_mfd)(const char*, int, const char*, const char*) = nullptr;
+
+int epson_mfd_em_arq(const char* caminho, const char* faixa, int tipo) {
+  const int m = FPEPSON1_modelo_ecf;
+  if (m != 7 && m != 8 && m != 9 && FPEPSON1_versao_sup_120() == 0) {
+    if (epson_mfd_em_disco == nullptr) return ECFIF_NAO_SUPORTADO;
+    if (quadro_serial::ecfaux_abre_arquivo_leitura(caminho) == 0) return ECFIF_ARQ_NAO_CRIADO;
+    int r = epson_mfd_em_disco(tipo, quadro_serial::ecfaux_grava_caracter_leitura, faixa);
+    quadro_serial::ecfaux_fecha_arquivo_leitura();
+    return r;
+  }
+  // The halves go into the outside reader's command line: digits only.
+  constexpr std::size_t kDigitos = 12;
+  if (std::strlen(faixa) != kDigitos || std::strspn(faixa, "0123456789") != kDigitos) return FPEPSON1_ERRO_CAMPOS;
+  if (epson_executa_leitor_mfd == nullptr) return ECFIF_NAO_SUPORTADO;
+  if (tipo == quadro_serial::kMfdPorCoo) {
+    const std::string primeiro(faixa, 6), ultimo(faixa + 6, 6);
+    return epson_executa_leitor_mfd(caminho, 2, primeiro.c_str(), ultimo.c_str());
+  }
+  auto data = [](const char* ddmmaa) { return std::string(ddmmaa, 4) + "20" + std::string(ddmmaa + 4, 2); };
+  return epson_executa_leitor_mfd(caminho, 0, data(faixa).c_str(), data(faixa + 6).c_str());
+}
 
 int epson_le_registro(void* dst, int tamanho, int comando, int registro) {
   int r = FPEPSON1_exec_argum(comando, 0);

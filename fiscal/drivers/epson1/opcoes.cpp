@@ -197,6 +197,7 @@ const quadro_serial::Valores& quadro_serial::valores() {
               .le_coo = epson1::epson_le_coo,
               .le_configuracao = ECFIF_le_configuracao,
               .modo_multiplicacao = epson1::epson_le_modo_multiplicacao,
+              .mfd_em_arq = epson1::epson_mfd_em_arq,
           },
   };
 #undef TEXTO
