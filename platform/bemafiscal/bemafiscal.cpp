@@ -1,19 +1,35 @@
 // Stand-in for Bematech's fiscal library "libbemafiscal.so.7": each
 // Bematech_FI_* function records its call with its argument texts and answers
-// from the script the test sets through the bemafiscal_* controls.
+// from the script the test sets through the bemafiscal_* controls, over a
+// small model of the printer.
 //
 // Script keys (values are texts; lists are separated by '|'):
 //   "<Name>"          return values of Bematech_FI_<Name>, one per call, the
 //                     last one repeating (default 1)
 //   "<Name>.saida"    what the function writes into its output arguments, one
-//                     field per output in order (numbers in decimal or 0x hex)
+//                     field per output in order (numbers in decimal or 0x hex);
+//                     given, it replaces what the model answers
 //   "<Name>.status"   "ack|st1|st2|extended": what RetornoImpressora and
 //                     RetornoImpressoraMFD report after a call of <Name>
-//                     (default "6|0|0|0")
+//                     (default "6|0|0|0"); several separated by ';', one per
+//                     call, the last repeating
 //   "<Name>.omite"    "1": the function is left out of the library (a lookup
 //                     of it finds no address); set it before the first lookup
+//   "<Name>.perdida"  one "0" or "1" per call, the last repeating: "1" makes
+//                     the call take effect on the model even when it answers
+//                     a failure (done, but the answer lost)
+// The model: the fiscal flags (receipt open, totalled), the movement date
+// (set by the first receipt), the last item number, the COO, and the tables
+// of tax rates, payment forms and non-fiscal totalisers, each answered in
+// the layout of the family's function. A call takes effect when it answers
+// 1 with a clean status, or when it is marked lost. Model keys:
+//   "modelo.aliquotas"     the tax positions in order, "T1800|S0500|..."
+//                          (T ICMS, S ISS; four digits of rate)
+//   "modelo.formas"        the payment forms in order, "Dinheiro|Cartao:1"
+//                          (":1" takes a linked receipt)
+//   "modelo.totalizadores" the non-fiscal totalisers in order
 // The journal holds one line per call: `Name("text",...)`, output-only
-// arguments left out.
+// arguments left out, CR and LF written as \r and \n.
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -27,7 +43,18 @@ struct Status {
   short ack = 6, st1 = 0, st2 = 0, estendido = 0;
 };
 
+// What the printer holds between calls.
+struct Impressora {
+  short flags = 0;
+  std::string data = "000000";
+  int ultimo_item = 0;
+  long coo = 0;
+};
+
+constexpr short kCupomAberto = 0x01, kCupomTotalizado = 0x02;
+
 struct Estado {
+  Impressora impressora;
   std::map<std::string, std::string> roteiro;
   std::map<std::string, std::size_t> proximo;  // next return value of each list
   std::string chamadas;
@@ -45,11 +72,11 @@ std::string valor(const std::string& chave) {
   return it != estado().roteiro.end() ? it->second : std::string();
 }
 
-std::vector<std::string> campos(const std::string& texto) {
+std::vector<std::string> campos(const std::string& texto, char separador = '|') {
   std::vector<std::string> v;
   std::size_t ini = 0;
   for (;;) {
-    std::size_t fim = texto.find('|', ini);
+    std::size_t fim = texto.find(separador, ini);
     v.push_back(texto.substr(ini, fim - ini));
     if (fim == std::string::npos) return v;
     ini = fim + 1;
@@ -67,28 +94,44 @@ void registra(const char* nome, std::initializer_list<const char*> args) {
     if (!primeiro) j += ',';
     primeiro = false;
     j += '"';
-    j += a != nullptr ? a : "(null)";
+    for (const char* p = a != nullptr ? a : "(null)"; *p != '\0'; ++p) {
+      if (*p == '\r')
+        j += "\\r";
+      else if (*p == '\n')
+        j += "\\n";
+      else
+        j += *p;
+    }
     j += '"';
   }
   j += ")\n";
 }
 
-// The next scripted return value of the function.
-int retorna(const char* nome) {
-  std::string lista = valor(nome);
-  if (lista.empty()) return 1;
-  std::vector<std::string> v = campos(lista);
-  std::size_t& i = estado().proximo[nome];
-  int r = static_cast<int>(numero(v[i < v.size() ? i : v.size() - 1]));
+// The next item of a scripted list (each key keeps its own place), the
+// last one repeating; empty when the key is not scripted.
+std::string proximo_texto(const std::string& chave, char separador) {
+  std::string lista = valor(chave);
+  if (lista.empty()) return lista;
+  std::vector<std::string> v = campos(lista, separador);
+  std::size_t& i = estado().proximo[chave];
+  std::string r = v[i < v.size() ? i : v.size() - 1];
   if (i + 1 < v.size()) ++i;
   return r;
 }
+
+long proximo(const std::string& chave, long padrao) {
+  std::string t = proximo_texto(chave, '|');
+  return t.empty() ? padrao : numero(t);
+}
+
+// The next scripted return value of the function.
+int retorna(const char* nome) { return static_cast<int>(proximo(nome, 1)); }
 
 // An ordinary call: recorded, the status after it set, its return value.
 int chamada(const char* nome, std::initializer_list<const char*> args) {
   registra(nome, args);
   Status s;
-  std::string texto = valor(std::string(nome) + ".status");
+  std::string texto = proximo_texto(std::string(nome) + ".status", ';');
   if (!texto.empty()) {
     std::vector<std::string> v = campos(texto);
     short* alvo[4] = {&s.ack, &s.st1, &s.st2, &s.estendido};
@@ -96,6 +139,17 @@ int chamada(const char* nome, std::initializer_list<const char*> args) {
   }
   estado().status = s;
   return retorna(nome);
+}
+
+// A call that changes the printer: the change is made when the call answers
+// success with a clean status, or when its answer is marked lost.
+template <typename Efeito>
+int chamada_com_efeito(const char* nome, std::initializer_list<const char*> args, Efeito efeito) {
+  int r = chamada(nome, args);
+  const Status& s = estado().status;
+  bool limpo = r == 1 && s.ack == 6 && s.st1 == 0 && s.st2 == 0 && s.estendido == 0;
+  if (proximo(std::string(nome) + ".perdida", 0) == 1 || limpo) efeito(estado().impressora);
+  return r;
 }
 
 // Output field i of the function's script.
@@ -116,6 +170,79 @@ void escreve(short* destino, const char* nome, std::size_t i = 0) {
 
 bool omitida(const char* nome) { return valor(std::string(nome) + ".omite") == "1"; }
 
+// A call that only answers: recorded, and each output filled from its field
+// of the script.
+template <typename... T>
+int consulta(const char* nome, T*... destinos) {
+  int r = chamada(nome, {});
+  std::size_t i = 0;
+  (escreve(destinos, nome, i++), ...);
+  return r;
+}
+
+bool tem_saida(const char* nome) { return estado().roteiro.count(std::string(nome) + ".saida") != 0; }
+
+// The scripted output when there is one, else the model's answer.
+void responde(char* destino, const char* nome, const std::string& modelo) {
+  if (destino == nullptr) return;
+  if (tem_saida(nome))
+    escreve(destino, nome);
+  else
+    std::memcpy(destino, modelo.c_str(), modelo.size() + 1);
+}
+
+std::string digitos(long n, int largura) {
+  std::string s = std::to_string(n);
+  return s.size() < static_cast<std::size_t>(largura) ? std::string(largura - s.size(), '0') + s : s;
+}
+
+std::vector<std::string> tabela(const char* chave, const char* padrao) {
+  auto it = estado().roteiro.find(chave);
+  return campos(it != estado().roteiro.end() ? it->second : padrao);
+}
+
+// The n entries of a table, each the name blank-padded to `nome` characters,
+// the rest of `entrada` characters zeros, and a comma.
+std::string entradas(const std::vector<std::string>& nomes, std::size_t n, std::size_t nome, std::size_t entrada) {
+  std::string s;
+  for (std::size_t i = 0; i < n; ++i) {
+    std::string e = i < nomes.size() ? nomes[i].substr(0, nomes[i].find(':')) : "";
+    e.resize(nome, ' ');
+    e.resize(entrada - 1, '0');
+    s += e + ',';
+  }
+  return s;
+}
+
+std::vector<std::string> formas() { return tabela("modelo.formas", "Dinheiro|Cheque|Cartao:1"); }
+
+std::vector<std::string> totalizadores() { return tabela("modelo.totalizadores", "Sangria|Suprimento"); }
+
+// The 16 tax positions of one kind ('T' or 'S', or both for 0), four digits
+// each at intervals of five, "0000" where there is none.
+std::string aliquotas(char tipo) {
+  std::vector<std::string> v = tabela("modelo.aliquotas", "T1800|T1200|S0500");
+  std::string s;
+  for (std::size_t i = 0; i < 16; ++i) {
+    std::string a = i < v.size() && v[i].size() == 5 && (tipo == 0 || v[i][0] == tipo) ? v[i].substr(1) : "0000";
+    s += a + (i < 15 ? "," : "");
+  }
+  return s;
+}
+
+// ---- The printer's changes ----
+
+void abre_cupom(Impressora& i) {
+  i.flags = static_cast<short>((i.flags | kCupomAberto) & ~kCupomTotalizado);
+  i.ultimo_item = 0;
+  ++i.coo;
+  if (i.data == "000000") i.data = "010124";
+}
+void vende(Impressora& i) { ++i.ultimo_item; }
+void totaliza(Impressora& i) { i.flags |= kCupomTotalizado; }
+void fecha_cupom(Impressora& i) { i.flags = static_cast<short>(i.flags & ~(kCupomAberto | kCupomTotalizado)); }
+void nada(Impressora&) {}
+
 // ---- The maker's functions ----
 
 int AbrePortaSerial() { return chamada("AbrePortaSerial", {}); }
@@ -128,47 +255,150 @@ int ProgramaIdAplicativoMFD(char* id) { return chamada("ProgramaIdAplicativoMFD"
 int ProgramaIdAplicativoCV0909(char* id) { return chamada("ProgramaIdAplicativoCV0909", {id}); }
 
 // Functions that answer one text.
-#define BEMAFISCAL_TEXTO(nome)      \
-  int nome(char* texto) {           \
-    int r = chamada(#nome, {});     \
-    escreve(texto, #nome);          \
-    return r;                       \
-  }
+#define BEMAFISCAL_TEXTO(nome) \
+  int nome(char* texto) { return consulta(#nome, texto); }
 BEMAFISCAL_TEXTO(ModeloImpressora)
-BEMAFISCAL_TEXTO(DataMovimento)
 BEMAFISCAL_TEXTO(VersaoFirmware)
 BEMAFISCAL_TEXTO(VersaoFirmwareMFD)
 BEMAFISCAL_TEXTO(VersaoFirmwareCV0909)
-BEMAFISCAL_TEXTO(NumeroCupom)
-BEMAFISCAL_TEXTO(NumeroCupomCV0909)
-BEMAFISCAL_TEXTO(UltimoItemVendido)
+BEMAFISCAL_TEXTO(NumeroCaixa)
+BEMAFISCAL_TEXTO(NumeroIntervencoes)
+BEMAFISCAL_TEXTO(NumeroReducoes)
+BEMAFISCAL_TEXTO(NumeroSerie)
+BEMAFISCAL_TEXTO(NumeroSerieMFD)
+BEMAFISCAL_TEXTO(NumeroSerieCV0909)
+BEMAFISCAL_TEXTO(ReducoesRestantesMFD)
+BEMAFISCAL_TEXTO(VerificaModoOperacao)
 #undef BEMAFISCAL_TEXTO
 
-int DataHoraImpressora(char* data, char* hora) {
-  int r = chamada("DataHoraImpressora", {});
-  escreve(data, "DataHoraImpressora", 0);
-  escreve(hora, "DataHoraImpressora", 1);
+// Functions that answer one text from the model unless scripted.
+#define BEMAFISCAL_MODELO(nome, resposta)      \
+  int nome(char* texto) {                      \
+    int r = chamada(#nome, {});                \
+    const Impressora& i = estado().impressora; \
+    (void)i;                                   \
+    responde(texto, #nome, resposta);          \
+    return r;                                  \
+  }
+BEMAFISCAL_MODELO(DataMovimento, i.data)
+BEMAFISCAL_MODELO(NumeroCupom, digitos(i.coo, 6))
+BEMAFISCAL_MODELO(NumeroCupomCV0909, digitos(i.coo, 9))
+BEMAFISCAL_MODELO(UltimoItemVendido, digitos(i.ultimo_item, 4))
+BEMAFISCAL_MODELO(RetornoAliquotas, aliquotas(0))
+BEMAFISCAL_MODELO(VerificaAliquotasIss, aliquotas('S'))
+BEMAFISCAL_MODELO(VerificaFormasPagamento, entradas(formas(), 50, 16, 58))
+BEMAFISCAL_MODELO(VerificaFormasPagamentoMFD, entradas(formas(), 20, 16, 46))
+BEMAFISCAL_MODELO(VerificaTotalizadoresNaoFiscais, entradas(totalizadores(), 9, 19, 20))
+BEMAFISCAL_MODELO(VerificaTotalizadoresNaoFiscaisMFD, entradas(totalizadores(), 30, 19, 20))
+BEMAFISCAL_MODELO(VerificaTotalizadoresNaoFiscaisCV0909, entradas(totalizadores(), 30, 19, 20))
+#undef BEMAFISCAL_MODELO
+
+// The CV0909 payment table: "name,flag," for each form.
+int TabelaFormasPagamento(char* texto) {
+  int r = chamada("TabelaFormasPagamento", {});
+  std::string s;
+  for (const std::string& f : formas()) {
+    std::size_t dois_pontos = f.find(':');
+    s += f.substr(0, dois_pontos) + "," + (dois_pontos != std::string::npos ? f.substr(dois_pontos + 1) : "0") + ",";
+  }
+  if (!s.empty()) s.pop_back();
+  responde(texto, "TabelaFormasPagamento", s);
   return r;
 }
+
+// Calls that change the printer (or nothing), with their text arguments.
+int AbreCupom(char* cpf) { return chamada_com_efeito("AbreCupom", {cpf}, abre_cupom); }
+int AbreCupomMFD(char* cpf, char* nome, char* endereco) {
+  return chamada_com_efeito("AbreCupomMFD", {cpf, nome, endereco}, abre_cupom);
+}
+int AbreCupomCV0909(char* cpf, char* nome, char* endereco) {
+  return chamada_com_efeito("AbreCupomCV0909", {cpf, nome, endereco}, abre_cupom);
+}
+int VendeItem(char* codigo, char* descricao, char* aliquota, char* tipo, char* quantidade, int casas, char* preco,
+              char* tipo_desconto, char* desconto) {
+  std::string c = std::to_string(casas);
+  return chamada_com_efeito(
+      "VendeItem", {codigo, descricao, aliquota, tipo, quantidade, c.c_str(), preco, tipo_desconto, desconto}, vende);
+}
+int VendeItemDepartamento(char* codigo, char* descricao, char* aliquota, char* preco, char* quantidade, char* acrescimo,
+                          char* desconto, char* departamento, char* unidade) {
+  return chamada_com_efeito(
+      "VendeItemDepartamento",
+      {codigo, descricao, aliquota, preco, quantidade, acrescimo, desconto, departamento, unidade}, vende);
+}
+int VendeItemCV0909(char* codigo, char* descricao, char* aliquota, char* quantidade, int casas, char* preco,
+                    char* unidade, char* casas_preco, char* arredonda) {
+  std::string c = std::to_string(casas);
+  return chamada_com_efeito(
+      "VendeItemCV0909", {codigo, descricao, aliquota, quantidade, c.c_str(), preco, unidade, casas_preco, arredonda},
+      vende);
+}
+int CancelaItemGenerico(char* item) { return chamada_com_efeito("CancelaItemGenerico", {item}, nada); }
+int AcrescimoDescontoItemMFD(char* item, char* tipo, char* modo, char* valor) {
+  return chamada_com_efeito("AcrescimoDescontoItemMFD", {item, tipo, modo, valor}, nada);
+}
+int AcrescimoDescontoItemCV0909(char* item, char* tipo, char* modo, char* valor) {
+  return chamada_com_efeito("AcrescimoDescontoItemCV0909", {item, tipo, modo, valor}, nada);
+}
+int IniciaFechamentoCupom(char* tipo, char* modo, char* valor) {
+  return chamada_com_efeito("IniciaFechamentoCupom", {tipo, modo, valor}, totaliza);
+}
+int AcrescimoDescontoSubtotalMFD(char* tipo, char* modo, char* valor) {
+  return chamada_com_efeito("AcrescimoDescontoSubtotalMFD", {tipo, modo, valor}, nada);
+}
+int AcrescimoDescontoSubtotalCV0909(char* tipo, char* modo, char* valor) {
+  return chamada_com_efeito("AcrescimoDescontoSubtotalCV0909", {tipo, modo, valor}, nada);
+}
+int CancelaCupom() { return chamada_com_efeito("CancelaCupom", {}, fecha_cupom); }
+int CancelaCupomMFD(char* cpf, char* nome, char* endereco) {
+  return chamada_com_efeito("CancelaCupomMFD", {cpf, nome, endereco}, fecha_cupom);
+}
+int CancelaCupomAtualCV0909() { return chamada_com_efeito("CancelaCupomAtualCV0909", {}, fecha_cupom); }
+int CancelaCupomCV0909(char* coo) { return chamada_com_efeito("CancelaCupomCV0909", {coo}, nada); }
+int SubTotalizaCupomMFD() { return chamada_com_efeito("SubTotalizaCupomMFD", {}, nada); }
+int SubTotalizaRecebimentoMFD() { return chamada_com_efeito("SubTotalizaRecebimentoMFD", {}, nada); }
+int TotalizaCupomMFD() { return chamada_com_efeito("TotalizaCupomMFD", {}, totaliza); }
+int TotalizaRecebimentoMFD() { return chamada_com_efeito("TotalizaRecebimentoMFD", {}, nada); }
+int EfetuaFormaPagamentoIndice(char* forma, char* valor) {
+  return chamada_com_efeito("EfetuaFormaPagamentoIndice", {forma, valor}, nada);
+}
+int EfetuaFormaPagamentoIndiceDescricaoForma(char* forma, char* valor, char* texto) {
+  return chamada_com_efeito("EfetuaFormaPagamentoIndiceDescricaoForma", {forma, valor, texto}, nada);
+}
+int EfetuaFormaPagamentoIndiceMFD(char* forma, char* valor, char* parcelas, char* texto) {
+  return chamada_com_efeito("EfetuaFormaPagamentoIndiceMFD", {forma, valor, parcelas, texto}, nada);
+}
+int EfetuaFormaPagamentoIndiceCV0909(char* forma, char* valor, char* parcelas, char* texto, char* codigo) {
+  return chamada_com_efeito("EfetuaFormaPagamentoIndiceCV0909", {forma, valor, parcelas, texto, codigo}, nada);
+}
+int TerminaFechamentoCupom(char* mensagem) {
+  return chamada_com_efeito("TerminaFechamentoCupom", {mensagem}, fecha_cupom);
+}
+int TerminaFechamentoCupomCV0909(char* mensagem) {
+  return chamada_com_efeito("TerminaFechamentoCupomCV0909", {mensagem}, fecha_cupom);
+}
+
+int MarcaModeloTipoImpressoraMFD(char* marca, char* modelo, char* tipo) {
+  return consulta("MarcaModeloTipoImpressoraMFD", marca, modelo, tipo);
+}
+
+int VerificaEstadoGaveta(short* estado) { return consulta("VerificaEstadoGaveta", estado); }
+
+int DataHoraImpressora(char* data, char* hora) { return consulta("DataHoraImpressora", data, hora); }
 
 int FlagsFiscais(short* flags) {
   int r = chamada("FlagsFiscais", {});
-  escreve(flags, "FlagsFiscais");
+  if (tem_saida("FlagsFiscais"))
+    escreve(flags, "FlagsFiscais");
+  else if (flags != nullptr)
+    *flags = estado().impressora.flags;
   return r;
 }
 
-int VerificaZPendente(short* pendente) {
-  int r = chamada("VerificaZPendente", {});
-  escreve(pendente, "VerificaZPendente");
-  return r;
-}
+int VerificaZPendente(short* pendente) { return consulta("VerificaZPendente", pendente); }
 
 int VerificaEstadoImpressora(short* ack, short* st1, short* st2) {
-  int r = chamada("VerificaEstadoImpressora", {});
-  escreve(ack, "VerificaEstadoImpressora", 0);
-  escreve(st1, "VerificaEstadoImpressora", 1);
-  escreve(st2, "VerificaEstadoImpressora", 2);
-  return r;
+  return consulta("VerificaEstadoImpressora", ack, st1, st2);
 }
 
 // The status readers report the status after the last ordinary call.
@@ -195,11 +425,10 @@ int RetornoImpressoraMFD(short* ack, short* st1, short* st2, short* estendido) {
 
 // Each export is resolved when it is looked up, so that a test can leave it
 // out: its resolver then answers no address.
-#define BEMAFISCAL_EXPORTA(nome, tipo, parametros)                                                 \
-  extern "C" {                                                                                    \
-  static decltype(&nome) resolve_##nome() { return omitida(#nome) ? nullptr : &nome; }             \
-  __attribute__((visibility("default"))) tipo Bematech_FI_##nome parametros                       \
-      __attribute__((ifunc("resolve_" #nome)));                                                   \
+#define BEMAFISCAL_EXPORTA(nome, tipo, parametros)                                                                    \
+  extern "C" {                                                                                                        \
+  static decltype(&nome) resolve_##nome() { return omitida(#nome) ? nullptr : &nome; }                                \
+  __attribute__((visibility("default"))) tipo Bematech_FI_##nome parametros __attribute__((ifunc("resolve_" #nome))); \
   }
 
 BEMAFISCAL_EXPORTA(AbrePortaSerial, int, ())
@@ -222,6 +451,50 @@ BEMAFISCAL_EXPORTA(VerificaZPendente, int, (short*))
 BEMAFISCAL_EXPORTA(VerificaEstadoImpressora, int, (short*, short*, short*))
 BEMAFISCAL_EXPORTA(RetornoImpressora, int, (short*, short*, short*))
 BEMAFISCAL_EXPORTA(RetornoImpressoraMFD, int, (short*, short*, short*, short*))
+BEMAFISCAL_EXPORTA(NumeroCaixa, int, (char*))
+BEMAFISCAL_EXPORTA(NumeroIntervencoes, int, (char*))
+BEMAFISCAL_EXPORTA(NumeroReducoes, int, (char*))
+BEMAFISCAL_EXPORTA(NumeroSerie, int, (char*))
+BEMAFISCAL_EXPORTA(NumeroSerieMFD, int, (char*))
+BEMAFISCAL_EXPORTA(NumeroSerieCV0909, int, (char*))
+BEMAFISCAL_EXPORTA(ReducoesRestantesMFD, int, (char*))
+BEMAFISCAL_EXPORTA(VerificaModoOperacao, int, (char*))
+BEMAFISCAL_EXPORTA(RetornoAliquotas, int, (char*))
+BEMAFISCAL_EXPORTA(VerificaAliquotasIss, int, (char*))
+BEMAFISCAL_EXPORTA(VerificaFormasPagamento, int, (char*))
+BEMAFISCAL_EXPORTA(VerificaFormasPagamentoMFD, int, (char*))
+BEMAFISCAL_EXPORTA(VerificaTotalizadoresNaoFiscais, int, (char*))
+BEMAFISCAL_EXPORTA(VerificaTotalizadoresNaoFiscaisMFD, int, (char*))
+BEMAFISCAL_EXPORTA(VerificaTotalizadoresNaoFiscaisCV0909, int, (char*))
+BEMAFISCAL_EXPORTA(TabelaFormasPagamento, int, (char*))
+BEMAFISCAL_EXPORTA(AbreCupom, int, (char*))
+BEMAFISCAL_EXPORTA(AbreCupomMFD, int, (char*, char*, char*))
+BEMAFISCAL_EXPORTA(AbreCupomCV0909, int, (char*, char*, char*))
+BEMAFISCAL_EXPORTA(VendeItem, int, (char*, char*, char*, char*, char*, int, char*, char*, char*))
+BEMAFISCAL_EXPORTA(VendeItemDepartamento, int, (char*, char*, char*, char*, char*, char*, char*, char*, char*))
+BEMAFISCAL_EXPORTA(VendeItemCV0909, int, (char*, char*, char*, char*, int, char*, char*, char*, char*))
+BEMAFISCAL_EXPORTA(CancelaItemGenerico, int, (char*))
+BEMAFISCAL_EXPORTA(AcrescimoDescontoItemMFD, int, (char*, char*, char*, char*))
+BEMAFISCAL_EXPORTA(AcrescimoDescontoItemCV0909, int, (char*, char*, char*, char*))
+BEMAFISCAL_EXPORTA(IniciaFechamentoCupom, int, (char*, char*, char*))
+BEMAFISCAL_EXPORTA(AcrescimoDescontoSubtotalMFD, int, (char*, char*, char*))
+BEMAFISCAL_EXPORTA(AcrescimoDescontoSubtotalCV0909, int, (char*, char*, char*))
+BEMAFISCAL_EXPORTA(CancelaCupom, int, ())
+BEMAFISCAL_EXPORTA(CancelaCupomMFD, int, (char*, char*, char*))
+BEMAFISCAL_EXPORTA(CancelaCupomAtualCV0909, int, ())
+BEMAFISCAL_EXPORTA(CancelaCupomCV0909, int, (char*))
+BEMAFISCAL_EXPORTA(SubTotalizaCupomMFD, int, ())
+BEMAFISCAL_EXPORTA(SubTotalizaRecebimentoMFD, int, ())
+BEMAFISCAL_EXPORTA(TotalizaCupomMFD, int, ())
+BEMAFISCAL_EXPORTA(TotalizaRecebimentoMFD, int, ())
+BEMAFISCAL_EXPORTA(EfetuaFormaPagamentoIndice, int, (char*, char*))
+BEMAFISCAL_EXPORTA(EfetuaFormaPagamentoIndiceDescricaoForma, int, (char*, char*, char*))
+BEMAFISCAL_EXPORTA(EfetuaFormaPagamentoIndiceMFD, int, (char*, char*, char*, char*))
+BEMAFISCAL_EXPORTA(EfetuaFormaPagamentoIndiceCV0909, int, (char*, char*, char*, char*, char*))
+BEMAFISCAL_EXPORTA(TerminaFechamentoCupom, int, (char*))
+BEMAFISCAL_EXPORTA(TerminaFechamentoCupomCV0909, int, (char*))
+BEMAFISCAL_EXPORTA(MarcaModeloTipoImpressoraMFD, int, (char*, char*, char*))
+BEMAFISCAL_EXPORTA(VerificaEstadoGaveta, int, (short*))
 
 #undef BEMAFISCAL_EXPORTA
 

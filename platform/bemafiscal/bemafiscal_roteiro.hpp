@@ -1,6 +1,6 @@
-// The test side of the Bematech library stand-in: loads it by path (before
-// the driver binds it, so the driver finds this copy by its SONAME), sets its
-// script and reads its journal of calls. See bemafiscal.cpp for the keys.
+// The test side of the Bematech library stand-in: opens the copy in the
+// library folder (the one the driver binds), sets its script and reads its
+// journal of calls. See bemafiscal.cpp for the keys.
 #ifndef YV_BEMAFISCAL_ROTEIRO_HPP
 #define YV_BEMAFISCAL_ROTEIRO_HPP
 
@@ -10,13 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "yvtest.hpp"
+
 namespace bemafiscal {
 
 class Roteiro {
  public:
-  // The test program gets the stand-in's path from its build:
-  //   target_compile_definitions(<test> PRIVATE BEMAFISCAL_ARQUIVO="$<TARGET_FILE:yvbemafiscal>")
-  explicit Roteiro(const char* arquivo = BEMAFISCAL_ARQUIVO) : h_(dlopen(arquivo, RTLD_NOW | RTLD_LOCAL)) {
+  explicit Roteiro(const std::string& arquivo = yvtest::libdir() + "/libbemafiscal.so.7")
+      : h_(dlopen(arquivo.c_str(), RTLD_NOW | RTLD_LOCAL)) {
     if (h_ == nullptr) return;
     define_ = reinterpret_cast<void (*)(const char*, const char*)>(dlsym(h_, "bemafiscal_define"));
     chamadas_ = reinterpret_cast<const char* (*)()>(dlsym(h_, "bemafiscal_chamadas"));

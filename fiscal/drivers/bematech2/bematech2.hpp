@@ -93,19 +93,63 @@ enum Slot : int {
   kAbrePortaSerial = 0,
   kFechaPortaSerial = 1,
   kAberturaDoDia = 2,
+  kAbreCupom = 6,
+  kAbreCupomMFD = 7,
+  kAbreCupomCV0909 = 8,
+  kAcrescimoDescontoItemMFD = 17,
+  kAcrescimoDescontoItemCV0909 = 18,
+  kAcrescimoDescontoSubtotalMFD = 19,
+  kAcrescimoDescontoSubtotalCV0909 = 20,
+  kCancelaCupom = 26,
+  kCancelaCupomMFD = 27,
+  kCancelaCupomAtualCV0909 = 28,
+  kCancelaCupomCV0909 = 29,
+  kCancelaItemGenerico = 30,
   kDataHoraImpressora = 50,
   kDataMovimento = 51,
+  kEfetuaFormaPagamentoIndice = 53,
+  kEfetuaFormaPagamentoIndiceDescricaoForma = 54,
+  kEfetuaFormaPagamentoIndiceMFD = 55,
+  kEfetuaFormaPagamentoIndiceCV0909 = 56,
+  kTerminaFechamentoCupom = 65,
+  kTerminaFechamentoCupomCV0909 = 66,
   kFlagsFiscais = 68,
   kHabilitaDesabilitaRetornoEstendidoMFD = 71,
+  kIniciaFechamentoCupom = 75,
+  kMarcaModeloTipoImpressoraMFD = 94,
   kModeloImpressora = 99,
+  kNumeroCaixa = 102,
   kNumeroCupom = 103,
   kNumeroCupomCV0909 = 104,
+  kNumeroIntervencoes = 106,
+  kNumeroReducoes = 109,
+  kNumeroSerie = 110,
+  kNumeroSerieMFD = 111,
+  kNumeroSerieCV0909 = 112,
   kProgramaIdAplicativoMFD = 120,
   kProgramaIdAplicativoCV0909 = 121,
+  kReducoesRestantesMFD = 124,
   kRetornoImpressora = 128,
   kRetornoImpressoraMFD = 129,
+  kRetornoAliquotas = 132,
+  kSubTotalizaCupomMFD = 142,
+  kSubTotalizaRecebimentoMFD = 143,
+  kTotalizaCupomMFD = 144,
+  kTotalizaRecebimentoMFD = 145,
+  kTabelaFormasPagamento = 146,
   kUltimoItemVendido = 147,
+  kVendeItem = 152,
+  kVendeItemDepartamento = 153,
+  kVendeItemCV0909 = 154,
+  kVerificaAliquotasIss = 155,
+  kVerificaEstadoGaveta = 156,
   kVerificaEstadoImpressora = 157,
+  kVerificaFormasPagamento = 158,
+  kVerificaFormasPagamentoMFD = 159,
+  kVerificaModoOperacao = 161,
+  kVerificaTotalizadoresNaoFiscais = 166,
+  kVerificaTotalizadoresNaoFiscaisMFD = 167,
+  kVerificaTotalizadoresNaoFiscaisCV0909 = 168,
   kVerificaZPendente = 171,
   kVersaoFirmware = 172,
   kVersaoFirmwareMFD = 173,
@@ -156,11 +200,73 @@ int ecflocal_ultimo_item_vendido(int* numero);
 // The current COO as digits (6, or 9 on the CV0909 models).
 int ecflocal_le_coo(char* coo, std::size_t tamanho);
 
-// Operations of the readings, reports and tables that the session uses and
-// whose bodies are not in this driver yet: they answer 15.
+// A maker's answer written into the caller's room: leave it plenty (the
+// largest, the older models' payment-form table, is 50 entries of 58).
+constexpr std::size_t kTamResposta = 4096;
+
+// One call of a slot's function that answers one text: the session, the
+// binding, the call and the mapping, logged under bit 4 with the answer. The
+// answer is emptied first.
+int le_texto(int slot, char* resposta);
+
+// FlagsFiscais (logged under bit 4): bit values of the fiscal flags.
+int le_flags_fiscais(short* flags);
+constexpr short kFlagCupomAberto = 0x01, kFlagCupomTotalizado = 0x02, kFlagDiaFechado = 0x08,
+                kFlagSemCancelamento = 0x20;
+
+// State, sensors, configuration and tables (bematech2_estado.cpp).
+// The state code of the printer and its document, read until it answers
+// (a binding failure, which never heals in the process, ends the wait).
+int le_estado_do_ecf(unsigned char* estado);
+// Codes of le_estado_do_ecf.
+enum Estado : unsigned char {
+  kEstadoSemMovimento = 1,
+  kEstadoLivre = 2,
+  kEstadoCupomAberto = 3,
+  kEstadoNaoFiscal = 4,
+  kEstadoVinculado = 5,
+  kEstadoCupomTotalizado = 6,
+  kEstadoRelatorio = 9,
+  kEstadoDiaFechado = 51,
+  kEstadoIncoerente = 52,
+};
+int le_fabricacao();
+int le_configuracao(unsigned char* cfg);
+// The name of payment form `indice` (0-based) into nome (17 bytes).
+int le_forma_de_pagamento(int indice, char* nome);
+// Field n of a comma-separated answer, at most `maximo` characters, into
+// saida; false when the answer ends before it.
+bool ecflocal_campo_da_lista(char* saida, const char* lista, int n, int maximo);
+
+// Payment records and simulated non-fiscal indexes (bematech2_pagamentos.cpp).
+// 1 when the driver registers the non-fiscal index without a printer document.
+int ecflocal_cnf_simulado(int indice);
+// Appends a payment record with the printer's current COO; the caller marks
+// the block changed.
+void ecflocal_guarda_pagamento(int indice, const char* forma, const char* valor);
+
+// The fiscal sale (bematech2_venda.cpp), for the frame's roles and the
+// repetition.
+int inicia_cf(const char* cpf_cnpj, const char* nome, const char* endereco);
+int registra_item(const char* codigo, const char* descricao, const char* quantidade, const char* unidade,
+                  const char* preco, const char* aliquota);
+int canc_anterior();
+int canc_cupom();
+int canc_it_posic(int posicao);
+int desc_item_pos(int posicao, const char* valor);
+int acresc_item_pos(int posicao, const char* valor);
+int desconto_subtot(const char* valor);
+int acresc_subtot(const char* valor);
+int fim_venda();
+int forma_de_pagamento(int indice, const char* valor, const char* texto1, const char* texto2);
+int guarda_subtotal(const char* texto);
+int imprime_total(const char* texto);
+
+// Operations of the readings and documents that the session and the sale
+// already call but whose bodies are not in this driver yet: they answer 15.
 int leitura_x();
 int abre_relatorio();
-int le_forma_de_pagamento(int indice, char* nome);
+int fim_cnf();
 
 }  // namespace bematech2
 

@@ -1,6 +1,6 @@
-// Operations of the readings, reports and tables that the session already
-// calls but whose bodies are not in this driver yet: each answers 15 (not
-// supported) until its own source takes its place.
+// Operations of the readings and documents that the session and the sale
+// already call but whose bodies are not in this driver yet: each answers 15
+// (not supported) until its own source takes its place.
 #include "bematech2.hpp"
 
 namespace bematech2 {
@@ -9,9 +9,8 @@ int leitura_x() { return ECFIF_NAO_SUPORTADO; }
 
 int abre_relatorio() { return ECFIF_NAO_SUPORTADO; }
 
-int le_forma_de_pagamento(int, char* nome) {
-  if (nome != nullptr) nome[0] = '\0';
-  return ECFIF_NAO_SUPORTADO;
-}
+// The closing of a non-fiscal receipt, which the fiscal closing runs instead
+// when the printer has one open.
+int fim_cnf() { return ECFIF_NAO_SUPORTADO; }
 
 }  // namespace bematech2

@@ -99,7 +99,20 @@ const quadro2::Valores kValores = {
         {
             .abre = ECFIF_abre,
             .abre_com_relat = ECFIF_abre_com_relat,
+            .canc_anterior = ECFIF_canc_anterior,
+            .canc_cupom = ECFIF_canc_cupom,
+            .canc_it_posic = ECFIF_canc_it_posic,
+            .desc_item_pos = ECFIF_desc_item_pos,
+            .acresc_item_pos = ECFIF_acresc_item_pos,
+            .desconto_subtot = ECFIF_desconto_subtot,
+            .acresc_subtot = ECFIF_acresc_subtot,
+            .fim_venda = ECFIF_fim_venda,
+            .forma_de_pagamento = ECFIF_forma_de_pagamento,
+            .guarda_subtotal = ECFIF_guarda_subtotal,
+            .imprime_total = ECFIF_imprime_total,
+            .le_fabricacao = ECFIF_le_fabricacao,
             .versao = ECFIF_versao,
+            .le_configuracao = ECFIF_le_configuracao,
         },
 };
 
@@ -113,6 +126,13 @@ class Bematech final : public quadro2::Marca {
   const char* nome_funcao(int slot) override { return bematech2::nome_funcao(slot); }
   int mapeia_erro(int valor, const char* nome) override { return ecflocal_mapeia_erro(valor, nome); }
   int le_coo(char* coo, std::size_t tamanho) override { return ecflocal_le_coo(coo, tamanho); }
+  int inicia_cf(const char* cpf_cnpj, const char* nome, const char* endereco) override {
+    return FPBEMATECH2_inicia_cf(cpf_cnpj, nome, endereco);
+  }
+  int registra_item(const char* codigo, const char* descricao, const char* quantidade, const char* unidade,
+                    const char* preco, const char* aliquota) override {
+    return FPBEMATECH2_registra_item(codigo, descricao, quantidade, unidade, preco, aliquota);
+  }
 };
 
 }  // namespace

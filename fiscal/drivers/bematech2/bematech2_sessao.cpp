@@ -26,13 +26,8 @@ using quadro2::termina;
 constexpr int kRepeteAbre = 1, kRepeteAbreComRelat = 2, kRepeteVersao = 33;
 constexpr int kTentativas = 3;
 
-// The maker's answers are written into the caller's room: leave it plenty.
-constexpr std::size_t kTamResposta = 256;
-
 // Status bits of the paper check.
 constexpr short kSemPapel = 0x80, kPoucoPapel = 0x40, kEmErro = 0x10;
-// FlagsFiscais: the day was closed by a Z reduction.
-constexpr short kFlagDiaFechado = 8;
 // Extended errors of the paper sensor that an MFD model reports for a
 // paper state the check itself reads.
 constexpr int kErroSensorA = 7, kErroSensorB = 8;
@@ -109,8 +104,7 @@ int verifica_uma_vez() {
   int r = ecflocal_verifica_sensor_papel(opcoes.papel);
   if (r != 0) return r;
   short flags = 0;
-  r = chama_fornecedor<int(short*)>(kFlagsFiscais, [&](auto f) { return f(&flags); });
-  loga(kLogFornecedor, "Bematech_FI_FlagsFiscais(0x%04X)=%d.", static_cast<unsigned short>(flags), r);
+  r = le_flags_fiscais(&flags);
   if (r != 0) return r;
   if ((flags & kFlagDiaFechado) != 0) return FPBEMATECH2_DIA_FECHADO;
   char movimento[kTamResposta] = {};

@@ -10,9 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bemafiscal_roteiro.hpp"
 #include "fpshared.h"
@@ -49,6 +52,60 @@ class Bematech : public ::testing::Test {
 
   // The printer the stand-in plays.
   void modelo(const std::string& texto) { bema.define("ModeloImpressora.saida", texto); }
+
+  // Fields of the persistent block.
+  static constexpr int kFormaUltimoPgto = 600, kTotalPago = 617, kNPagamentos = 625, kPagamentos = 626,
+                       kTamPagamento = 46, kRepIndiceCnf = 3946, kRepValor = 3950, kDocAberto = 3965,
+                       kEstadoDia = 3966, kCpf = 3293, kNome = 3314, kEndereco = 3345, kLinhasDescritivo = 400;
+  std::string texto(int pos) { return reinterpret_cast<const char*>(bloco() + pos); }
+  void grava(int pos, const std::string& t) { std::memcpy(bloco() + pos, t.c_str(), t.size() + 1); }
+  void grava_int(int pos, int32_t v) { std::memcpy(bloco() + pos, &v, sizeof v); }
+  uint64_t total_pago() {
+    uint64_t v;
+    std::memcpy(&v, bloco() + kTotalPago, sizeof v);
+    return v;
+  }
+  // Payment record i: form index, name, value, COO.
+  struct Pagamento {
+    uint32_t indice;
+    std::string forma, valor, coo;
+  };
+  Pagamento pagamento(int i) {
+    const unsigned char* p = bloco() + kPagamentos + i * kTamPagamento;
+    Pagamento r;
+    std::memcpy(&r.indice, p, 4);
+    r.forma = reinterpret_cast<const char*>(p + 4);
+    r.valor = reinterpret_cast<const char*>(p + 21);
+    r.coo = reinterpret_cast<const char*>(p + 36);
+    return r;
+  }
+  bool linha_descritiva_usada(int k) { return bloco()[kLinhasDescritivo + 50 * k] == 1; }
+
+  // The repetition code's operation again.
+  int repete() { return op("ECFIF_repete"); }
+
+  // The notices the driver shows the operator, "<motive><text>".
+  std::vector<std::string>& avisos() {
+    static std::vector<std::string> v;
+    *f<ECFIF_pfunc_aviso_t* (*)()>("ECFIF_aponta_pfunc_aviso")() = [](int motivo, const char* t) {
+      v.push_back(std::to_string(motivo) + (t != nullptr ? t : ""));
+      return 0;
+    };
+    return v;
+  }
+
+  // Calls of the maker's functions whose names begin with one of the texts,
+  // in order.
+  std::vector<std::string> chamadas_de(std::initializer_list<std::string> nomes) {
+    std::vector<std::string> v;
+    for (const auto& c : bema.chamadas())
+      for (const auto& n : nomes)
+        if (c.compare(0, n.size(), n) == 0) {
+          v.push_back(c);
+          break;
+        }
+    return v;
+  }
 
   // The whole log text written so far.
   std::string log() {

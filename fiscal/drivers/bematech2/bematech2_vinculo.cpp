@@ -344,6 +344,20 @@ void ecflocal_dado_coletado(char* saida, const char* resposta, int maximo, int n
   loga(quadro2::kLogEntrada, "DadoColetado=%02d:[%s].", n, saida);
 }
 
+int le_texto(int slot, char* resposta) {
+  resposta[0] = '\0';
+  int r = quadro2::chama_fornecedor<int(char*)>(slot, [&](auto f) { return f(resposta); });
+  loga(quadro2::kLogFornecedor, "%s(%s)=%d.", quadro2::texto_log(nome_funcao(slot)), resposta, r);
+  return r;
+}
+
+int le_flags_fiscais(short* flags) {
+  *flags = 0;
+  int r = quadro2::chama_fornecedor<int(short*)>(kFlagsFiscais, [&](auto f) { return f(flags); });
+  loga(quadro2::kLogFornecedor, "Bematech_FI_FlagsFiscais(0x%04X)=%d.", static_cast<unsigned short>(*flags), r);
+  return r;
+}
+
 }  // namespace bematech2
 
 extern "C" void ECFIF_fim_protocolo(void) {

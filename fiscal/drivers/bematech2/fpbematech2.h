@@ -92,6 +92,141 @@ int ECFIF_versao(void);
    Models without the function answer 0. */
 int ECFIF_id_aplicacao(const char* texto);
 
+/* ---- State, configuration and tables ---- */
+
+/* State codes of ECFIF_le_estado_do_ecf. */
+enum {
+  FPBEMATECH2_ESTADO_SEM_MOVIMENTO = 1,  /* no document, no movement, the day not open */
+  FPBEMATECH2_ESTADO_LIVRE = 2,          /* no document open */
+  FPBEMATECH2_ESTADO_CUPOM = 3,          /* a fiscal receipt is open */
+  FPBEMATECH2_ESTADO_NAO_FISCAL = 4,     /* a non-fiscal receipt is open */
+  FPBEMATECH2_ESTADO_VINCULADO = 5,      /* a linked non-fiscal receipt is open */
+  FPBEMATECH2_ESTADO_CUPOM_TOTAL = 6,    /* a fiscal receipt is open and totalled */
+  FPBEMATECH2_ESTADO_RELATORIO = 9,      /* a management report is open */
+  FPBEMATECH2_ESTADO_DIA_FECHADO = 51,   /* the day was closed by a Z reduction */
+  FPBEMATECH2_ESTADO_INCOERENTE = 52     /* the driver's document does not fit the printer */
+};
+
+/* The state code into *estado. The printer is asked until it answers, every
+   5 s with the notice "Lendo estado ECF" (motive 3, cleared after); the
+   driver's open document and day state follow what the printer reports.
+   0; 2 for a null pointer; 20900 and up when the maker's library cannot be
+   bound (that never heals, so the wait ends). */
+int ECFIF_le_estado_do_ecf(unsigned char* estado);
+
+/* The five sensor bytes into ECFIF_retornado (ECFIF_tam_retorno 5), all
+   selected: [0] drawer open (0x02; inverted by ECFBEMATECH_GAVETA_FECHADA),
+   [1] paper out (0x04), [2] 1 (0x10), [3] 1 in the operation mode '0'
+   (0x01), [4] 0 (0x08). Bytes not selected are 0. Asked until the printer
+   answers, every 5 s with the notice "Lendo sensores". 0, or 20900 and up. */
+int ECFIF_le_sensores(void);
+int ECFIF_le_selec_sensores(int selecao);
+
+/* Fills the 100-byte configuration record (ECFIF_configuracao of fpshared.h):
+   version, fabrication answer, ECF number, state, movement date and COO in
+   packed BCD, brand and model blank-padded to 20. Up to three tries; 0, 2
+   for a null pointer, or the third failure. */
+int ECFIF_le_configuracao(unsigned char* cfg);
+
+/* The 18-byte fabrication answer in ECFIF_retornado (ECFIF_tam_retorno 18),
+   packed BCD: fabrication number, CRO, CRZ, 0009, 0010, Z reductions left,
+   0000, Z reductions in all. 0 or the failure (repeated by ECFIF_repete). */
+int ECFIF_le_fabricacao(void);
+
+/* Tax position indice (0..15 rates, 16..21 totalisers) into *registro; a
+   position without a rate is QUADRO2_ALIQUOTA_VAZIA with 0. 2 for a null
+   record; 19 for a position the printer does not have (the older models
+   stop at 18). */
+int ECFIF_le_tributacao(int indice, registro_aliquota* registro);
+
+/* Name of non-fiscal totaliser indice (0..8 on the older models, 0..29 on
+   the others): saida[0] = 2, then the name (at most 16 characters, empty
+   when the position is free) and a NUL; 18 bytes. 2 for a null pointer, 19
+   outside the table. */
+int ECFIF_le_cnf(int indice, unsigned char* saida);
+
+/* Name of payment form indice (0..49 on the older models, 0..19 on the
+   others; at most 16 characters and a NUL, empty when the form is free).
+   2 for a null pointer, 19 outside the table. */
+int ECFIF_le_forma_de_pagamento(int indice, char* saida);
+
+/* No document for authentication waits: 0. */
+int ECFIF_tem_doc_autent(void);
+
+/* ---- The fiscal sale ----
+   Values are digit texts with 2 implied decimals (1250 = 12,50), quantities
+   with 3 (1000 = 1,000); a value that is not digits, or too long for the
+   printer's field, answers 2. Each operation keeps its arguments so that
+   ECFIF_repete runs it again after a failure. Failures the printer may have
+   carried out all the same (a lost answer) are checked against the printer
+   and answered 0 when it did. */
+
+/* Opens the fiscal receipt with the consumer's tax id, name and address
+   (each may be null), after the paper check; the stored consumer data and
+   payment records are cleared. 11 or 12 for paper out or low; 0 when the
+   printer has the receipt open already. ECFIF_inicio_venda (quadro2.h)
+   opens it with the data of ECFIF_identifica_consumidor. */
+int FPBEMATECH2_inicia_cf(const char* cpf_cnpj, const char* nome, const char* endereco);
+
+/* Registers one item: code, description (the descriptive lines of
+   ECFIF_descritivo follow it), quantity, unit (letters; else
+   FPBEMATECH2_unidade_do_item, else "UN"), unit price, tax code. 2 before
+   the printer's model is known. The descriptive lines are cleared once the
+   item is registered. */
+int FPBEMATECH2_registra_item(const char* codigo, const char* descricao, const char* quantidade,
+                              const char* unidade, const char* preco, const char* aliquota);
+
+/* Descriptive line 0..3 of the next item (index 0 with an empty text clears
+   all four). Always 0. */
+int ECFIF_descritivo(int indice, const char* texto);
+
+/* Discount on the last item sold. */
+int ECFIF_desconto_item(const char* valor);
+/* Discount or surcharge on the item at position (from 1); 15 on the older
+   models. */
+int ECFIF_desc_item_pos(int posicao, const char* valor);
+int ECFIF_acresc_item_pos(int posicao, const char* valor);
+/* Discount or surcharge on the subtotal. */
+int ECFIF_desconto_subtot(const char* valor);
+int ECFIF_acresc_subtot(const char* valor);
+/* Cancels the item at position 1..999 (2 outside). */
+int ECFIF_canc_it_posic(int posicao);
+/* Cancels the current receipt; the previous one. */
+int ECFIF_canc_cupom(void);
+int ECFIF_canc_anterior(void);
+/* Subtotal and total, up to three tries each; the texts are only logged. */
+int ECFIF_guarda_subtotal(const char* texto);
+int ECFIF_imprime_total(const char* texto);
+
+/* A payment on form indice (from 1, at most 49) of valor, with two texts
+   printed on the payment line (first on the printer's columns, second on the
+   rest of 80). A zero value answers 0 with nothing paid when no value was
+   kept for the document, else 2. In a non-fiscal receipt the driver keeps
+   itself, the payment only adds to the document's total. Payments that can
+   take a linked receipt are kept for it (the last 50). */
+int ECFIF_forma_de_pagamento(int indice, const char* valor, const char* texto1, const char* texto2);
+
+/* Closes the receipt with the promotional lines of ECFIF_publicit (a line
+   beginning with '!' printed wide), which are cleared; with a non-fiscal
+   receipt open, closes that one instead. */
+int ECFIF_fim_venda(void);
+
+/* Capability answers. 1 when the previous receipt can be cancelled (also
+   when the printer cannot be reached). */
+int ECFIF_pode_canc_anterior(void);
+/* 1 on the older models and when the printer cannot be reached, else 0. */
+int ECFIF_pode_desc_item(void);
+int ECFIF_pode_acres_item(void);
+/* 1 on the MFD and CV0909 models, else 0. */
+int ECFIF_suporta_desc_item_pos(void);
+/* Items a cancellation reaches back: 100 on the older models (and when the
+   printer cannot be reached), else 300. */
+int ECFIF_max_itens_anteriores(void);
+/* ECFBEMATECH_MAXIMO_DE_ITENS= when 1..999, else 999. */
+int ECFIF_maximo_de_itens(void);
+/* ECFBEMATECH_MULTIPLIC= less 1 when 1..3, else 0. */
+int ECFIF_modo_multiplicacao(void);
+
 #pragma GCC visibility pop
 #ifdef __cplusplus
 }

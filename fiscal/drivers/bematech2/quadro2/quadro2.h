@@ -29,6 +29,30 @@ enum {
   QUADRO2_RESPOSTA_DESCONHECIDA = 1177 /* an answer of the maker's library no table knows */
 };
 
+/* One tax position as ECFIF_le_tributacao answers it (11 bytes). */
+typedef struct {
+  uint8_t tipo;     /* QUADRO2_ALIQUOTA_* */
+  char codigo[4];   /* the position's code text, NUL-padded */
+  char taxa[6];     /* the rate as "dd.dd" and a NUL */
+} __attribute__((packed)) registro_aliquota;
+
+/* Kinds of a tax position. */
+enum {
+  QUADRO2_ALIQUOTA_ICMS = 0,
+  QUADRO2_ALIQUOTA_F = 4,        /* substitution totaliser */
+  QUADRO2_ALIQUOTA_I = 5,        /* exemption totaliser */
+  QUADRO2_ALIQUOTA_N = 6,        /* non-taxed totaliser */
+  QUADRO2_ALIQUOTA_ISS = 20,
+  QUADRO2_ALIQUOTA_ISS_F = 24,
+  QUADRO2_ALIQUOTA_ISS_I = 25,
+  QUADRO2_ALIQUOTA_ISS_N = 26,
+  QUADRO2_ALIQUOTA_VAZIA = 99    /* a position without a rate */
+};
+
+/* Size of the fabrication answer that ECFIF_le_fabricacao leaves in
+   ECFIF_retornado. */
+#define QUADRO2_TAM_FABRICACAO 18
+
 /* Size of ECFIF_retornado; ECFIF_maxtam_resposta (512) of it are usable. */
 #define QUADRO2_TAM_RETORNADO 513
 
