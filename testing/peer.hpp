@@ -60,10 +60,12 @@ struct HttpRequest {
 };
 
 // The HTTP peer seen by one test: a tag of the test's own is the first
-// segment of every path it uses (testing/peers/http_peer.py).
+// segment of every path it uses (testing/peers/http_peer.py). Another peer
+// that keeps the same scripts and records (the substitute store server of
+// platform/storesrv) is named by its peer name.
 class HttpPeer : public Peer {
  public:
-  HttpPeer() : Peer("http") {
+  explicit HttpPeer(const std::string& nome = "http") : Peer(nome) {
     const auto* info = testing::UnitTest::GetInstance()->current_test_info();
     tag_ = std::string(info->test_suite_name()) + "_" + info->name() + "_" + std::to_string(::getpid());
     for (char& c : tag_)
