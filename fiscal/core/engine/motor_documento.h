@@ -77,7 +77,13 @@ int motor_cnf_negativo();
 
 // Totals and payments.
 int motor_verifica_pago();
+// A double-width line of a five-letter label and an amount filling half the
+// usable width: the amount in 13 characters, 17 at 56 columns when longo_em_56.
+void motor_imprime_valor_duplo(const char* rotulo, const unsigned char* valor, int longo_em_56);
 void motor_imprime_total(int dupla);
+// What 0x4F does after its total line: the state by the amount paid, the
+// amount kept for authentication, a zero receipt closed; 0.
+int motor_conclui_total();
 void motor_imprime_troco();
 void motor_registra_pagamento(int forma, const unsigned char* valor);
 int motor_completa_pagamento();

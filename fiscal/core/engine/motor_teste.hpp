@@ -45,6 +45,18 @@ class MotorTeste : public ::testing::Test {
   // Creates the memories of "ecf"; the fixture's tests start from there.
   void cria() { ASSERT_EQ(motor_cria_memorias("ecf", "1234567A", 0), MOTOR_OK); }
 
+  // A tax rate T18, a negative and a positive non-fiscal type, payment
+  // forms 1 and 3, written to file 8.
+  void programa() {
+    motor_prog_grava(MOTOR_PROG_ALIQUOTA, 0, "1800");
+    motor_prog_grava(MOTOR_PROG_TIPO_CNF, 0, "-SANGRIA");
+    motor_prog_grava(MOTOR_PROG_TIPO_CNF, 1, "+SUPRIMENTO");
+    motor_prog_grava(MOTOR_PROG_PAGAMENTO, 0, "DINHEIRO");
+    motor_prog_grava(MOTOR_PROG_PAGAMENTO, 2, "CARTAO");
+    motor_atualiza_checksum();
+    ASSERT_EQ(motor_salva_mt(), 0);
+  }
+
   int cmd(int codigo, const char* texto = "") {
     tam = -1;
     std::memset(resposta, 0xAA, sizeof resposta);

@@ -40,18 +40,19 @@ int motor_verifica_pago() {
   return 1;
 }
 
+void motor_imprime_valor_duplo(const char* rotulo, const unsigned char* valor, int longo_em_56) {
+  const int w = motor_colunas();
+  const bool longo = longo_em_56 && w == 56;
+  const int n = w == 42 ? 3 : w == 45 ? 4 : w == 48 ? 5 : w == 50 ? 7 : w == 56 ? (longo ? 6 : 10) : 2;
+  const std::string modelo = "!" + std::string(rotulo) + brancos(n) + "@\r";
+  const motor_campo_modelo campos[] = {{longo ? MOTOR_CAMPO_VALOR17 : MOTOR_CAMPO_VALOR13, valor},
+                                       {MOTOR_CAMPO_FIM, nullptr}};
+  motor_imprime_modelo(campos, modelo.c_str());
+}
+
 void motor_imprime_total(int dupla) {
   if (dupla && motor_mt.total_cupom[0] == 0 && motor_mt.total_cupom[1] == 0) {
-    const int w = motor_colunas();
-    const char* modelo = w == 42 ? "!TOTAL   @\r"
-                         : w == 45 ? "!TOTAL    @\r"
-                         : w == 48 ? "!TOTAL     @\r"
-                         : w == 50 ? "!TOTAL       @\r"
-                         : w == 56 ? "!TOTAL      @\r"
-                                   : "!TOTAL  @\r";
-    const motor_campo_modelo campos[] = {{w == 56 ? MOTOR_CAMPO_VALOR17 : MOTOR_CAMPO_VALOR13, motor_mt.total_cupom},
-                                         {MOTOR_CAMPO_FIM, nullptr}};
-    motor_imprime_modelo(campos, modelo);
+    motor_imprime_valor_duplo("TOTAL", motor_mt.total_cupom, 1);
     return;
   }
   motor_imprime_traco_total();
@@ -227,6 +228,10 @@ int motor_cmd_imprime_total() {
     motor_imprime_traco_valor(inicio);
     motor_imprime_linha_documento(linha);
   }
+  return motor_conclui_total();
+}
+
+int motor_conclui_total() {
   motor_limpa_ultimo_item();
   if (!motor_verifica_pago()) motor_mt.estado = MOTOR_EST_TOTALIZADO;
   motor_guarda_valor_autenticacao(motor_mt.valor_trabalho);

@@ -26,9 +26,10 @@ extern "C" {
 #define IYRCB_SEM_MODO 39          /* no special code has set mode 1 or 2 yet */
 #define IYRCB_ARQ_NAO_CRIADO 81    /* the state report file cannot be created */
 
-/* The longest reply of a command, in bytes; a caller's reply buffer holds at
-   least this much. */
-#define IYRCB_MAX_RESPOSTA 72
+/* The longest reply of a command, in bytes (an information text of 79
+   characters and its NUL); a caller's reply buffer holds at least this
+   much. */
+#define IYRCB_MAX_RESPOSTA 80
 
 /* Keeps the serial port number the library's printer uses from now on. The
    driver calls it with ECFIF_porta_serial before every command. */
