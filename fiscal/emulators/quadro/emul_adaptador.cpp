@@ -1,0 +1,244 @@
+// The printer adapter frame: binding, options, the cached model, line print, barcode and QR code algorithms, document-station loops and notices.
+#include "emul_adaptador.hpp"
+
+#include <cstdio>
+#include <cstring>
+
+#include "argopt.h"
+#include "emul_espera.hpp"
+#include "fpshared.h"
+#include "latin1.h"
+#include "motor_estado.h"
+#include "yv_text.hpp"
+
+namespace emul {
+
+namespace {
+
+constexpr int64_t kEsperaDocumentoMs = 1000;
+constexpr int64_t kEsperaFalhaMs = 5000;
+const char kFechoBloco[] = "----------------------------------------------";
+
+bool eh_tipo_impressora(int tipo) { return tipo == kImpressora || tipo == kImpressoraComDocumento; }
+
+bool so_digitos(const char* s) {
+  for (; *s != '\0'; ++s)
+    if (*s < '0' || *s > '9') return false;
+  return true;
+}
+
+}  // namespace
+
+adaptador::adaptador(const valores_marca& v) : v_(v) {
+  // The adapters' waits keep the POS running through the shared library's
+  // scheduler step.
+  passo_espera = FPSHARED_escalador;
+}
+
+// ---- Binding, communication, model ----
+
+int adaptador::pega_funcao(void** funcao, int slot, const char* nome) {
+  return auxiliares::vincula_funcao_fornecedor(funcao, fornecedor_.celula(), v_.slots, v_.tag, v_.biblioteca, slot,
+                                               nome);
+}
+
+int adaptador::abre() {
+  if (aberta_) return 0;
+  const int r = abre_comunicacao();
+  if (r == 0) aberta_ = true;
+  return r;
+}
+
+void adaptador::fecha() {
+  fecha_comunicacao();
+  aberta_ = false;
+}
+
+void adaptador::inicia() { (void)abre(); }
+
+int adaptador::modelo_conhecido() {
+  if (modelo_conhecido_) return 1;
+  if (!aberta_ || le_modelo() != 0) return 0;
+  modelo_conhecido_ = true;
+  return 1;
+}
+
+int adaptador::aplica_modelo(std::span<const linha_modelo> tabela, int codigo) {
+  for (const linha_modelo& l : tabela) {
+    if (l.codigo != codigo) continue;
+    int c = condensado_ ? l.colunas_condensado : l.colunas;
+    if (c > v_.limite_colunas) c = v_.limite_colunas;
+    resposta_modelo_[0] = static_cast<unsigned char>(codigo);
+    resposta_modelo_[1] = static_cast<unsigned char>(c);
+    resposta_modelo_[2] = static_cast<unsigned char>(l.guilhotina);
+    resposta_modelo_[3] = static_cast<unsigned char>(l.linhas_avanco);
+    resposta_modelo_[4] = static_cast<unsigned char>(l.cmc7);
+    resposta_modelo_[5] = static_cast<unsigned char>(l.capacidades);
+    tipo_ = l.tipo;
+    return 0;
+  }
+  return kErroModeloDesconhecido;
+}
+
+int adaptador::tipo_modelo() { return modelo_conhecido() ? tipo_ : 0; }
+int adaptador::colunas() { return modelo_conhecido() ? resposta_modelo_[1] : v_.colunas_padrao; }
+int adaptador::tem_guilhotina() { return modelo_conhecido() ? resposta_modelo_[2] : 0; }
+int adaptador::linhas_avanco() { return modelo_conhecido() ? resposta_modelo_[3] : v_.linhas_avanco_padrao; }
+int adaptador::tem_cmc7() { return modelo_conhecido() ? resposta_modelo_[4] : 0; }
+int adaptador::capacidades() { return modelo_conhecido() ? resposta_modelo_[5] : 0; }
+
+// ---- Options ----
+
+int adaptador::trata_argumento(const char* linha) {
+  const char* r = linha != nullptr ? ARGOPT_compara(linha, "FW_", ARGOPT_MAIUSCULAS) : nullptr;
+  if (r == nullptr) return 1;
+  const unsigned inteira = ARGOPT_MAIUSCULAS | ARGOPT_EXATO;
+  if (ARGOPT_compara(r, "IMPRIME_CONDENSADO", inteira) != nullptr)
+    condensado_ = true;
+  else if (v_.aceita_verso_cheque && ARGOPT_compara(r, "IMPRIME_VERSO_CHEQUE", inteira) != nullptr)
+    verso_cheque_ = true;
+  else if (ARGOPT_compara(r, "INVERTE_GAVETA", inteira) != nullptr)
+    inverte_gaveta_ = true;
+  else if (!ARGOPT_pegou_int(&tipo_barscan_, r, "TIPO_BARSCAN=", ARGOPT_MAIUSCULAS) &&
+           !ARGOPT_pegou_int(&altura_barscan_, r, "ALTURA_BARSCAN=", ARGOPT_MAIUSCULAS) &&
+           !ARGOPT_pegou_int(&largura_barscan_, r, "LARGURA_BARSCAN=", ARGOPT_MAIUSCULAS))
+    (void)trata_opcao_marca(r);
+  return 1;
+}
+
+// ---- Lines ----
+
+int adaptador::imprime_linha(const char* texto, int dupla) {
+  int max = colunas();
+  if (dupla) max /= 2;
+  std::string l;
+  for (const char* p = texto != nullptr ? texto : ""; *p != '\0' && *p != '\n' && static_cast<int>(l.size()) < max;
+       ++p)
+    l += static_cast<char>(Y8859_filtra_carac(static_cast<unsigned char>(*p)));
+  while (!l.empty() && l.back() == ' ') l.pop_back();
+  const int r = imprime_linha_marca(l.c_str(), dupla);
+  // The engine prints a line again for as long as the port answers busy: a
+  // failure must never read as busy.
+  if (r == kOcupada) return MOTOR_PORTA_OCUPADA;
+  return r == MOTOR_PORTA_OCUPADA ? MOTOR_PORTA_FALHOU : r;
+}
+
+// ---- Barcodes and QR codes ----
+
+void adaptador::imprime_bloco_barras(int tipo, const char* dados) {
+  int tt = tipo % 100;
+  if (tt < 0) tt = -tt;
+  char titulo[64];
+  // "Código" in Latin-1, as every printed text of the engine.
+  std::snprintf(titulo, sizeof titulo, "------------ C\xF3" "digo de barras[%02d] ------------", tt);
+  (void)imprime_linha("", 0);
+  (void)imprime_linha(titulo, 0);
+  (void)imprime_linha(dados, 0);
+  (void)imprime_linha(kFechoBloco, 0);
+  (void)imprime_linha("", 0);
+}
+
+void adaptador::imprime_bloco_qrcode(const char* dados) {
+  (void)imprime_linha("", 0);
+  (void)imprime_linha("------------------ QR Code  ------------------", 0);
+  const std::string d = dados != nullptr ? dados : "";
+  const size_t largura = colunas() > 0 ? static_cast<size_t>(colunas()) : 1;
+  for (size_t i = 0; i < d.size(); i += largura) (void)imprime_linha(d.substr(i, largura).c_str(), 0);
+  (void)imprime_linha(kFechoBloco, 0);
+  (void)imprime_linha("", 0);
+}
+
+int adaptador::codigo_barras(int tipo, const char* dados) {
+  if (dados == nullptr || dados[0] == '\0') return 1;
+  if (abre() != 0) return 0;
+  (void)descarrega(true);
+  if (!eh_tipo_impressora(tipo_modelo())) {
+    imprime_bloco_barras(tipo, dados);
+    return 1;
+  }
+  if (tipo == 0) tipo = tipo_barscan_;
+  auxiliares::linha_barscan linha{};
+  if (!auxiliares::pega_tipo_barscan(auxiliares::tabela_barscan, &linha, tipo)) return 0;
+  const int tam = static_cast<int>(std::strlen(dados));
+  if (tam > linha.tamanho_maximo || (tam < linha.tamanho_maximo && !linha.aceita_menor)) return 0;
+  // A code its type cannot hold ends here as printed: the caller does not
+  // send it again.
+  if (linha.so_digitos && !so_digitos(dados)) return 1;
+  int altura = 0, largura = 0;
+  auxiliares::pega_valor_na_faixa(&altura, v_.altura_barras, v_.altura_min, v_.altura_max, altura_barscan_);
+  auxiliares::pega_valor_na_faixa(&largura, v_.largura_barras, v_.largura_min, v_.largura_max, largura_barscan_);
+  return imprime_barras(tipo, dados, altura, largura) == 0 ? 1 : 0;
+}
+
+int adaptador::qrcode(const char* dados) {
+  if (dados == nullptr || dados[0] == '\0') return 1;
+  if (abre() != 0) return 0;
+  (void)descarrega(true);
+  if (!eh_tipo_impressora(tipo_modelo())) {
+    imprime_bloco_qrcode(dados);
+    return 1;
+  }
+  return imprime_qrcode(dados) == 0 ? 1 : 0;
+}
+
+int adaptador::qrcode_texto(const char* dados, const char*) {
+  return dados == nullptr ? MOTOR_NAO_SUPORTADO : qrcode(dados);
+}
+
+int adaptador::le_cmc7(char* out, size_t size) {
+  std::string linha;
+  const int r = le_cmc7_marca(linha);
+  if (out != nullptr && size > 0) yv::copy_text(out, size, linha);
+  return r;
+}
+
+// ---- Document station, notices, waits ----
+
+void adaptador::aviso(int motivo, const char* texto) { (void)ECFIF_avisa_txt_motivo(motivo, texto); }
+
+void adaptador::espera(int64_t ms) { espera_ms(ms); }
+
+void adaptador::avisa(const char* texto, int64_t ms) {
+  aviso(ECFIF_AVISO_TEXTO, texto);
+  espera(ms);
+  aviso(ECFIF_AVISO_LIMPA);
+}
+
+bool adaptador::documento_falhou(int r) {
+  if (r == 0) return false;
+  aviso(ECFIF_AVISO_TEXTO, EMUL_AVISO_FALHOU);
+  espera(kEsperaFalhaMs);
+  aviso(ECFIF_AVISO_LIMPA);
+  aviso(ECFIF_AVISO_LIMPA);
+  return true;
+}
+
+void adaptador::espera_documento() {
+  for (;;) {
+    int presente = 0;
+    if (documento_falhou(documento_presente(&presente))) return;
+    if (presente) {
+      aviso(ECFIF_AVISO_LIMPA);
+      return;
+    }
+    aviso(ECFIF_AVISO_INSIRA);
+    espera(kEsperaDocumentoMs);
+  }
+}
+
+void adaptador::ejeta_documento() {
+  for (;;) {
+    int presente = 0;
+    int r = ejeta();
+    if (r == 0) r = documento_presente(&presente);
+    if (documento_falhou(r)) return;
+    if (!presente) {
+      aviso(ECFIF_AVISO_LIMPA);
+      return;
+    }
+    aviso(ECFIF_AVISO_RETIRE);
+    espera(kEsperaDocumentoMs);
+  }
+}
+
+}  // namespace emul

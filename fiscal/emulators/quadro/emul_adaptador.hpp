@@ -1,0 +1,199 @@
+// The printer adapter frame of the emulator libraries: the printer port that
+// every brand adapter over a maker's library derives from. The frame does
+// what all brands share (binding the maker's functions by name, the "FW_"
+// option lines, the model read once and cached, the cut, filter and trim of
+// a printed line, the barcode and QR code algorithms with their text blocks,
+// the document-station loops with their notices and the waits); a brand
+// fills in its calls to the maker's library through the protected hooks.
+#ifndef YV_EMUL_ADAPTADOR_HPP
+#define YV_EMUL_ADAPTADOR_HPP
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "auxiliares.hpp"
+#include "auxiliares_vinculo.hpp"
+#include "motor_porta.h"
+
+namespace emul {
+
+// What a brand fixes for the frame.
+struct valores_marca {
+  const char* tag;         // the binder's 4-character tag of the maker's library
+  const char* biblioteca;  // its file name
+  int slots;               // function slots of the binder
+  int modelo;              // model number of the version reply
+  int colunas_padrao;      // columns while the model is unknown
+  int linhas_avanco_padrao;
+  int limite_colunas;      // the model's columns are capped here
+  int altura_barras, altura_min, altura_max;  // barcode height default and range
+  int largura_barras, largura_min, largura_max;
+  bool aceita_verso_cheque;  // the option IMPRIME_VERSO_CHEQUE is the brand's
+};
+
+// A row of a brand's model table.
+struct linha_modelo {
+  int codigo;  // as the maker's library reports it
+  int tipo;    // 1 receipt printer, 2 with document station
+  int colunas, colunas_condensado;
+  int guilhotina, linhas_avanco, cmc7, capacidades;  // capability bits: 0 cheque, 1 authentication
+};
+
+// Model kinds.
+enum { kImpressora = 1, kImpressoraComDocumento = 2 };
+
+// Results of the frame.
+enum {
+  kErroModeloDesconhecido = 29,
+  kErroSemModelo = 39,
+  kErroAbertura = 40,
+  kErroFornecedor = 41,
+  kErroArquivoNaoExiste = 2,
+  kErroSemCheque = 61,
+  kErroSemCmc7 = 69,
+  kErroTipoBarras = 34,
+};
+
+// Notices of the frame (ECFIF_avisa_txt_motivo).
+#define EMUL_AVISO_FALHOU "ImpressoraFalhou"
+#define EMUL_AVISO_CHEQUE "ImprimindoCheque"
+#define EMUL_AVISO_SEM_ARQUIVO "ArquivoNaoExiste"
+#define EMUL_AVISO_AUTENTICANDO "Autenticando doc"
+#define EMUL_AVISO_CMC7 "Lendo cod. CMC-7"
+#define EMUL_AVISO_POUCO_PAPEL "Pouco papel"
+#define EMUL_AVISO_SEM_PAPEL "Papel no fim"
+
+class adaptador : public motor_porta {
+ public:
+  explicit adaptador(const valores_marca& v);
+  ~adaptador() override = default;
+  adaptador(const adaptador&) = delete;
+  adaptador& operator=(const adaptador&) = delete;
+
+  // Start hook: opens communication (the entry completes pending documents
+  // after it).
+  void inicia() override;
+  // "FW_" option lines; every line answers 1.
+  int trata_argumento(const char* linha) override;
+  int colunas() override;
+  int modelo() override { return v_.modelo; }
+  int linhas_avanco() override;
+  int capacidades() override;
+  int tem_guilhotina() override;
+  int tem_cmc7() override;
+  int tem_cheque() override { return (capacidades() & 0x01) != 0; }
+  // Paper out counts as printer status 1; the status byte is 124, 126 with
+  // the paper out, bit 0 the drawer.
+  int estado() override { return estado_papel() != 0 ? 1 : 0; }
+  int sensores() override { return (estado_papel() != 0 ? 0x7E : 0x7C) | (gaveta_aberta() ? 0x01 : 0x00); }
+  // The line cut at the columns (half for double width), at LF or NUL,
+  // filtered to printer-safe characters and without trailing blanks, then
+  // printed by the brand. 1 only while the printer is busy.
+  int imprime_linha(const char* texto, int dupla) override;
+  int codigo_barras(int tipo, const char* dados) override;
+  int qrcode(const char* dados) override;
+  int qrcode_texto(const char* dados, const char* texto) override;
+  // A CMC-7 line read by the brand, copied within the engine's buffer.
+  int le_cmc7(char* out, size_t size) override;
+
+  // The binding of one function of the maker's library: 0 with *funcao, or
+  // 20900 + the binder's code.
+  int pega_funcao(void** funcao, int slot, const char* nome);
+  template <typename F>
+  int funcao(F*& f, int slot, const char* nome) {
+    void* p = nullptr;
+    int r = pega_funcao(&p, slot, nome);
+    f = reinterpret_cast<F*>(p);
+    return r;
+  }
+
+  // 1 once the model is known: read once, after communication is open.
+  int modelo_conhecido();
+  // The model kind (0 while unknown).
+  int tipo_modelo();
+  // Communication, opened lazily; 0 or the brand's failure.
+  int abre();
+  void fecha();
+  bool aberta() const { return aberta_; }
+
+  // Options.
+  bool condensado() const { return condensado_; }
+  bool verso_cheque() const { return verso_cheque_; }
+  bool inverte_gaveta() const { return inverte_gaveta_; }
+  int tipo_barscan() const { return tipo_barscan_; }
+
+  // Document station: waits until a document is inserted, or removed after
+  // an eject, asking the operator every second.
+  void espera_documento();
+  void ejeta_documento();
+  // A notice with text (motive 3) for ms milliseconds, then cleared.
+  static void avisa(const char* texto, int64_t ms);
+  static void aviso(int motivo, const char* texto = nullptr);
+  static void espera(int64_t ms);
+
+ protected:
+  // ---- Brand hooks ----
+  // Opens the maker's library session: 0, or the failure (the brand closes
+  // what it opened; the next operation tries again).
+  virtual int abre_comunicacao() = 0;
+  virtual void fecha_comunicacao() {}
+  // Reads the connected model, fills the answer through aplica_modelo: 0,
+  // 29 unknown model, 39 the query failed.
+  virtual int le_modelo() = 0;
+  // Prints a cut, filtered, trimmed line: 0 printed, kOcupada while busy,
+  // any other value a failure.
+  virtual int imprime_linha_marca(const char* linha, int dupla) = 0;
+  // Prints the lines the brand holds in a buffer; descarta drops them when
+  // that fails. 0 or the failure.
+  virtual int descarrega(bool /*descarta*/) { return 0; }
+  // Barcode of a type of tabela_barscan with the height and width in range:
+  // 0 printed.
+  virtual int imprime_barras(int /*tipo*/, const char* /*dados*/, int /*altura*/, int /*largura*/) {
+    return kErroTipoBarras;
+  }
+  // QR code: 0 printed.
+  virtual int imprime_qrcode(const char* /*dados*/) { return 1; }
+  // 1 while the drawer is open (the brand applies INVERTE_GAVETA).
+  virtual int gaveta_aberta() { return 0; }
+  // Document station: presence (0 read, or a failure) and eject.
+  virtual int documento_presente(int* presente) {
+    *presente = 0;
+    return 1;
+  }
+  virtual int ejeta() { return 1; }
+  // Reads a CMC-7 line: 0 read.
+  virtual int le_cmc7_marca(std::string& linha) {
+    linha.clear();
+    return 1;
+  }
+  // An option after "FW_" that the frame does not know; nonzero when taken.
+  virtual int trata_opcao_marca(const char* /*resto*/) { return 0; }
+
+  // Fills the model answer from the row of the brand's table whose code
+  // matches: 0, or 29 when none does.
+  int aplica_modelo(std::span<const linha_modelo> tabela, int codigo);
+  // The text blocks of the frame, printed through the line print.
+  void imprime_bloco_barras(int tipo, const char* dados);
+  void imprime_bloco_qrcode(const char* dados);
+
+  static constexpr int kOcupada = -1000;
+
+  const valores_marca& v_;
+
+ private:
+  bool documento_falhou(int r);
+
+  auxiliares::ConjuntoFornecedor fornecedor_;
+  bool aberta_ = false;
+  bool modelo_conhecido_ = false;
+  unsigned char resposta_modelo_[6] = {};
+  int tipo_ = 0;
+  bool condensado_ = false, verso_cheque_ = false, inverte_gaveta_ = false;
+  int tipo_barscan_ = 0, altura_barscan_ = 0, largura_barscan_ = 0;
+};
+
+}  // namespace emul
+
+#endif
