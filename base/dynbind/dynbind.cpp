@@ -6,6 +6,8 @@
 #include <cstring>
 #include <new>
 
+#include "yv_asan.hpp"
+
 namespace {
 
 constexpr int kDefaultLibraries = 4;
@@ -63,7 +65,7 @@ DYNBIND_ctrl* create(int libraries, int slots, bool lazy) {
 // Opens from this library, so that a bare file name is searched in this
 // library's run path ($ORIGIN: the folder of its siblings).
 void* open_library(const char* file, int mode) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(YV_ASAN)
   // The address sanitizer wraps dlopen, and the dynamic linker would then
   // search the wrapper's run path instead of ours: call the C library's own.
   using Open = void* (*)(const char*, int);

@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <new>
 
-#if defined(__SANITIZE_ADDRESS__)
+#include "yv_asan.hpp"
+
+#if defined(YV_ASAN)
 #include <sanitizer/asan_interface.h>
 #endif
 
@@ -25,7 +27,7 @@ bool valid(const YTHREAD_ctrl* t) {
 // frame `top` of the thread's start routine, before anything instrumented
 // runs on that stack again.
 YV_RUNS_IN_UNWIND void forget_unwound_frames([[maybe_unused]] void* top) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(YV_ASAN)
   pthread_attr_t attr;
   if (pthread_getattr_np(pthread_self(), &attr) != 0) return;
   void* low = nullptr;

@@ -4,6 +4,8 @@
 #include "dynbind.h"
 #include "msgqueue.h"
 
+struct YRABBIT_CTX;  // the AMQP wrapper's context, opaque here
+
 namespace {
 
 constexpr const char kTag[] = "YRABBIT";
@@ -66,6 +68,12 @@ int vincula(Slot slot, void** fn) {
   return YFILAMSG_OK;
 }
 
+// The wrapper's context type, as its functions declare it: a function called
+// through a pointer of another type (void* for it) is undefined, and clang's
+// sanitizer stops there.
+YRABBIT_CTX* contexto(void* handle) { return static_cast<YRABBIT_CTX*>(handle); }
+YRABBIT_CTX** contexto(void** handle) { return reinterpret_cast<YRABBIT_CTX**>(handle); }
+
 // Calls the wrapper function of a slot that answers an int; the wrapper's
 // result goes to *status and a non-zero one becomes the slot's third code.
 template <typename... A>
@@ -97,13 +105,13 @@ void YFILAMSG_termina(void) {
   g_tentou = false;
 }
 
-int YFILAMSG_cria(int* status, void** handle) { return encaminha(kCria, status, handle); }
+int YFILAMSG_cria(int* status, void** handle) { return encaminha(kCria, status, contexto(handle)); }
 
-int YFILAMSG_destroi(void** handle) { return encaminha_void(kDestroi, handle); }
+int YFILAMSG_destroi(void** handle) { return encaminha_void(kDestroi, contexto(handle)); }
 
 int YFILAMSG_x_conecta(int* status, int* ultimo, void* handle, int segundos, const char* host, int porta,
                        const char* usuario, const char* senha) {
-  int r = encaminha(kConecta, status, handle, static_cast<long>(segundos), host, porta, usuario, senha);
+  int r = encaminha(kConecta, status, contexto(handle), static_cast<long>(segundos), host, porta, usuario, senha);
   if (ultimo != nullptr) YFILAMSG_ultimo_status(ultimo, handle);
   return r;
 }
@@ -113,23 +121,23 @@ int YFILAMSG_conecta(int* status, void* handle, int segundos, const char* host, 
   return YFILAMSG_x_conecta(status, nullptr, handle, segundos, host, porta, usuario, senha);
 }
 
-int YFILAMSG_desconecta(int* status, void* handle) { return encaminha(kDesconecta, status, handle); }
+int YFILAMSG_desconecta(int* status, void* handle) { return encaminha(kDesconecta, status, contexto(handle)); }
 
 int YFILAMSG_envia_msg(int* status, void* handle, const char* exchange, const char* chave, const char* msg) {
-  return encaminha(kEnvia, status, handle, exchange, chave, msg);
+  return encaminha(kEnvia, status, contexto(handle), exchange, chave, msg);
 }
 
 int YFILAMSG_cria_fila_msg(int* status, void* handle, const char* exchange, const char* chave) {
-  return encaminha(kCriaFila, status, handle, exchange, chave);
+  return encaminha(kCriaFila, status, contexto(handle), exchange, chave);
 }
 
 int YFILAMSG_desvincula_fila(int* status, void* handle, const char* exchange, const char* chave) {
-  return encaminha(kDesvincula, status, handle, exchange, chave);
+  return encaminha(kDesvincula, status, contexto(handle), exchange, chave);
 }
 
 int YFILAMSG_recebe_msg(int* status, void* handle, int segundos, char** texto, int* tamanho) {
   int wrapper = 0;
-  int r = encaminha(kRecebe, &wrapper, handle, static_cast<long>(segundos), texto, tamanho);
+  int r = encaminha(kRecebe, &wrapper, contexto(handle), static_cast<long>(segundos), texto, tamanho);
   if (r == YFILAMSG_ERR_RECEBE || r == YFILAMSG_OK) {
     if (status != nullptr) *status = wrapper;
     if (wrapper == YFILAMSG_WRAPPER_TEMPO) {
@@ -145,7 +153,7 @@ int YFILAMSG_libera(char** texto) { return encaminha_void(kFree, texto); }
 int YFILAMSG_ultimo_status(int* status, void* handle) {
   void* fn = nullptr;
   if (int r = vincula(kStatus, &fn); r != YFILAMSG_OK) return r;
-  int s = reinterpret_cast<int (*)(void*)>(fn)(handle);
+  int s = reinterpret_cast<int (*)(YRABBIT_CTX*)>(fn)(contexto(handle));
   if (status != nullptr) *status = s;
   return YFILAMSG_OK;
 }

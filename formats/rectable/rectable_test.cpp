@@ -151,18 +151,18 @@ TEST(Rectable, GroupedEvictionRoundRobin) {
   for (int table = 200; table < 208; ++table) RECTABLE_c_le(t.get(), table, 0, buf.data(), 40);
   for (int i = 0; i < RECTABLE_SLOTS; ++i) {
     EXPECT_TRUE(t->slots[i].aberto);
-    EXPECT_EQ(t->slots[i].tabela, 200 + i);
+    EXPECT_EQ(+t->slots[i].tabela, 200 + i);
   }
   RECTABLE_c_le(t.get(), 208, 0, buf.data(), 40);
-  EXPECT_EQ(t->slots[1].tabela, 208);
-  EXPECT_EQ(t->ultimo_liberado, 1);
+  EXPECT_EQ(+t->slots[1].tabela, 208);
+  EXPECT_EQ(+t->ultimo_liberado, 1);
   EXPECT_EQ(t.count("agrup_aloca(201,1,\"TBA\",\".1VN\"):liberando para 208;40b"), 1);
   RECTABLE_c_le(t.get(), 209, 0, buf.data(), 40);
-  EXPECT_EQ(t->slots[2].tabela, 209);
-  EXPECT_EQ(t->slots[0].tabela, 200);
+  EXPECT_EQ(+t->slots[2].tabela, 209);
+  EXPECT_EQ(+t->slots[0].tabela, 200);
   // A table already open keeps its slot.
   RECTABLE_c_le(t.get(), 208, 0, buf.data(), 40);
-  EXPECT_EQ(t->ultimo_liberado, 2);
+  EXPECT_EQ(+t->ultimo_liberado, 2);
 }
 
 // Flag 0x20 sends every table to grouped mode; without it tables 0-199 never
@@ -173,7 +173,7 @@ TEST(Rectable, ModeFlags) {
     TableContext t(kGrouped);
     RECTABLE_c_le(t.get(), 5, 0, data.data(), 16);
     EXPECT_TRUE(t->slots[0].aberto);
-    EXPECT_EQ(t->slots[0].tabela, 5);
+    EXPECT_EQ(+t->slots[0].tabela, 5);
     EXPECT_EQ(t->direto, nullptr);
   }
   {
@@ -199,7 +199,7 @@ TEST(Rectable, GroupedSizeMismatchNotice) {
   RECTABLE_c_le(t.get(), 7, 0, buf.data(), 40);
   RECTABLE_c_le(t.get(), 7, 0, buf.data(), 20);
   EXPECT_EQ(t.count("agrup_aloca(\"TBA\",\".1VN\"):p0=7;40b (!= 20!)"), 1);
-  EXPECT_EQ(t->slots[1].tam_registro, 20);
+  EXPECT_EQ(+t->slots[1].tam_registro, 20);
   EXPECT_TRUE(exists("TBA00714.1VN"));
   EXPECT_TRUE(exists("TBA0070K.1VN"));
 }
@@ -595,7 +595,7 @@ TEST(Rectable, TooManyOpenFiles) {
   EXPECT_EQ(grouped_buf, record(40, 'f'));
   EXPECT_EQ(t.count("agrup_abre(302,0,\"TBA\",\".1VN\"):falha em fopen(r+),tent=1,errno=24["), 1);
   EXPECT_FALSE(t->slots[0].aberto);  // the first open slot was given up
-  EXPECT_EQ(t->slots[2].tabela, 302);
+  EXPECT_EQ(+t->slots[2].tabela, 302);
   EXPECT_EQ(direct, RECTABLE_ERRO_ABERTOS);
   EXPECT_EQ(buf, record(40, '\0'));
   EXPECT_EQ(t.count("Nc_abre(5,0,\"TBA\",\".1VN\"):falha em open(),errno=24["), 1);
@@ -684,5 +684,5 @@ TEST(RectableDirect, RefusedRecordFallsBackToGrouped) {
   std::string small(4, '\0');
   EXPECT_EQ(RECTABLE_c_le(t.get(), 3, 0, small.data(), 4), RECTABLE_FIM);
   EXPECT_TRUE(t->slots[0].aberto);
-  EXPECT_EQ(t->slots[0].tabela, 3);
+  EXPECT_EQ(+t->slots[0].tabela, 3);
 }

@@ -58,9 +58,9 @@ TEST(Guid, GeneratorLayout) {
   uint32_t before = static_cast<uint32_t>(std::time(nullptr));
   YGUID_prepara(&g, node, 6);
   uint32_t after = static_cast<uint32_t>(std::time(nullptr));
-  EXPECT_GE(g.inicio, before);
-  EXPECT_LE(g.inicio, after);
-  EXPECT_EQ(g.contador, 0u);
+  EXPECT_GE(+g.inicio, before);
+  EXPECT_LE(+g.inicio, after);
+  EXPECT_EQ(+g.contador, 0u);
   char want[40];
   std::snprintf(want, sizeof want, "00000000-%04x-40%02x-80%02x-554433221100", g.inicio & 0xFFFF,
                 g.inicio >> 16 & 0xFF, g.inicio >> 24);
@@ -75,8 +75,8 @@ TEST(Guid, GeneratorLayout) {
   g.contador = 0xFFFFFFFF;
   g.inicio = 5;
   YGUID_proximo(&g);
-  EXPECT_EQ(g.contador, 0u);
-  EXPECT_GE(g.inicio, before);
+  EXPECT_EQ(+g.contador, 0u);
+  EXPECT_GE(+g.inicio, before);
   EXPECT_EQ(std::string(g.texto).substr(0, 9), "00000000-");
   EXPECT_EQ(std::string(g.texto).substr(24), "554433221100");
 

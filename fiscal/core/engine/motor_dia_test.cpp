@@ -95,7 +95,7 @@ TEST_F(MotorDia, ScriptedFiscalDay) {
   EXPECT_TRUE(impresso("001 AGUA T18.00%"));
   ASSERT_EQ(cmd(0x3B, linha("PAO", "1,00", 'F', '#')), MOTOR_OK);
   ASSERT_EQ(cmd(0x3B, linha("SAL", "1,50", 'I', '#')), MOTOR_OK);
-  EXPECT_EQ(motor_mt.itens, 3);
+  EXPECT_EQ(+motor_mt.itens, 3);
   EXPECT_EQ(mt(motor_mt.total_cupom), valor(350));
   EXPECT_EQ(mt(motor_mt.parciais[0]), valor(100));
   ASSERT_EQ(cmd(0x3C, linha("desconto", "0,50", 'I')), MOTOR_OK);
@@ -255,7 +255,7 @@ TEST_F(MotorDia, ItemsPastTheTable) {
   unsigned char r[MOTOR_TAM_RESPOSTA_CHAMADOR];
   int n = 0;
   for (int i = 0; i < 1001; ++i) ASSERT_EQ(motor_executa_texto_ou_comando(0x3B, item.c_str(), r, &n), MOTOR_OK);
-  EXPECT_EQ(motor_mt.itens, 1001);
+  EXPECT_EQ(+motor_mt.itens, 1001);
   EXPECT_EQ(mt(motor_mt.total_cupom), valor(100100));
   EXPECT_EQ(cmd(0x65, "0999"), MOTOR_OK);
   EXPECT_EQ(cmd(0x65, "1000"), MOTOR_INDICE_INVALIDO);
@@ -386,7 +386,7 @@ TEST_F(MotorDia, SaleSurvivesRestart) {
   motor_ctx = {};
   ASSERT_EQ(cmd(0x3B, linha("B", "3,00", 'F', '#')), MOTOR_OK);
   EXPECT_EQ(motor_mt.estado, MOTOR_EST_VENDA);
-  EXPECT_EQ(motor_mt.itens, 2);
+  EXPECT_EQ(+motor_mt.itens, 2);
   EXPECT_EQ(coo(), coo_antes);
   EXPECT_EQ(ccf(), ccf_antes);
   EXPECT_EQ(cmd(0x38), MOTOR_OK);  // already open: no new receipt

@@ -88,10 +88,10 @@ TEST_F(Frontend, TaxpayerRecord) {
   ECFIF_X_usuario u;
   ASSERT_EQ(ECFIF_X_traz_usuario(1, &u, &cfg), ECFIF_OK);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(u.data_inicio), 3), (std::string{bcd(1), bcd(2), bcd(3)}));
-  EXPECT_EQ(u.ecf_inicio, 7);
+  EXPECT_EQ(+u.ecf_inicio, 7);
   EXPECT_EQ(u.cro_valido, 1);
-  EXPECT_EQ(u.cro_inicio, 5);
-  EXPECT_EQ(u.cro_fim, 9);
+  EXPECT_EQ(+u.cro_inicio, 5);
+  EXPECT_EQ(+u.cro_fim, 9);
   EXPECT_EQ(u.total_valido, 1);
   EXPECT_EQ(std::memcmp(u.total, kGt.data(), 8), 0);
   EXPECT_EQ(std::string(u.linhas[0]), "LOJA " + std::string(45, 'X'));
@@ -107,8 +107,8 @@ TEST_F(Frontend, TaxpayerRecord) {
   cfg.firmware_maior = 3;
   cfg.cro[1] = bcd(12);
   EXPECT_EQ(ECFIF_X_traz_usuario(1, &u, &cfg), 8);
-  EXPECT_EQ(u.cro_fim, 12);
-  EXPECT_EQ(u.ecf_inicio, 0);
+  EXPECT_EQ(+u.cro_fim, 12);
+  EXPECT_EQ(+u.ecf_inicio, 0);
 
   t.roteiro(0x58, "0099", {Resposta(19)});
   EXPECT_EQ(ECFIF_X_traz_usuario(0, &u, &cfg), 19);
