@@ -137,7 +137,22 @@ struct YFDET {
     YJSON_destroi(t);
     // A damaged or foreign key never names a file to rename.
     if (!chave_valida(chave.c_str())) status = 0;
+    // Blocks are appended to nome_com_path: a control file naming any other
+    // file than the one this journal forms for its operation (an altered
+    // file could name any file the process may write) counts as damaged.
+    if (!nome_proprio()) {
+      em_branco();
+      controle = 2;
+      return;
+    }
     controle = 1;
+  }
+
+  // The current file is the journal's own name for the current operation:
+  // its folder, the state letter and the key; or there is no operation.
+  bool nome_proprio() const {
+    if (status != 'T' && status != 'P') return nome_com_path.empty();
+    return chave_valida(chave.c_str()) && nome_com_path == caminho(nome(chave, status));
   }
 
   void escreve_controle() {

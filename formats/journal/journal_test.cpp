@@ -252,6 +252,42 @@ TEST_F(Journal, ControlFileStates) {
   EXPECT_EQ(std::system("test $(ls jrn | grep -c tmp) -eq 0"), 0);
 }
 
+// Blocks go only to the file the journal forms for the operation: a control
+// file naming another file counts as damaged, and the operation starts anew
+// in the journal's folder.
+TEST_F(Journal, ControlFileNamesOnlyItsOwnFile) {
+  const std::string k1 = K1;
+  const std::string victims[] = {"victim.txt", "jrn/../victim.txt", "jrn/X" + k1 + ".YFDET",
+                                 "jrn/T" + std::string(K2) + ".YFDET", "jrn//T" + k1 + ".YFDET",
+                                 "jrn/P" + k1 + ".YFDET"};
+  for (const auto& v : victims) {
+    SCOPED_TRACE(v);
+    std::system("rm -rf jrn/* victim.txt");
+    yvtest::write_file("victim.txt", "keep");
+    std::string esc;
+    for (char c : v) esc += c == '/' ? std::string("\\/") : std::string(1, c);
+    yvtest::write_file("jrn/Lctrl_yfdet.nvl",
+                       "{\"chave\":\"" + k1 + "\",\"nome_com_path\":\"" + esc + "\",\"status\":84,\"data\":\"2024-03-05\"}");
+    YFDET_destroi(j);
+    j = YFDET_cria();
+    YFDET_recarregar_chave(j);  // the current operation is now that of the file
+    EXPECT_EQ(YFDET_mais_um_bloco(j, K1, "a", 1, 1), YFDET_OK);
+    EXPECT_EQ(yvtest::read_file("victim.txt"), "keep");
+    EXPECT_EQ(yvtest::read_file(arquivo('T', K1)), bloco(0, kInicio) + bloco(1, "a"));
+    EXPECT_FALSE(existe(arquivo('P', K1)));
+    EXPECT_EQ(controle("nome_com_path"), arquivo('T', K1));
+  }
+  // The journal's own name is taken: the operation continues in its file.
+  std::system("rm -rf jrn/*");
+  yvtest::write_file(arquivo('T', K1), bloco(0, kInicio));
+  yvtest::write_file("jrn/Lctrl_yfdet.nvl", "{\"chave\":\"" + k1 + "\",\"nome_com_path\":\"jrn\\/T" + k1 +
+                                                ".YFDET\",\"status\":84,\"data\":\"2024-03-05\"}");
+  YFDET_destroi(j);
+  j = YFDET_cria();
+  EXPECT_EQ(YFDET_mais_um_bloco(j, K1, "b", 1, 2), YFDET_OK);
+  EXPECT_EQ(yvtest::read_file(arquivo('T', K1)), bloco(0, kInicio) + bloco(0, kInicio) + bloco(2, "b"));
+}
+
 TEST(JournalNames, BuildAndSplit) {
   char n[28];
   EXPECT_STREQ(YFDET_monta_nome(n, nullptr, 'X'), "?????????????????????.YFDET");
