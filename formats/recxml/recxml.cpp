@@ -189,6 +189,7 @@ int write_file(const char* path, const RECXML_CAMPO* t, int n, int flags, const 
     if (xmlTextWriterEndElement(w) < 0) return fail(RECXML_ERRO_FECHA);
   if (xmlTextWriterEndDocument(w) < 0) return fail(RECXML_ERRO_SALVA);
   xmlFreeTextWriter(w);  // completes the document
+  yv::xml::EscapedNamespaces escaped(doc.get());
   if (path == nullptr || xmlSaveFileEnc(path, doc.get(), "ISO-8859-1") < 0) return RECXML_ERRO_SALVA;
   return RECXML_OK;
 }
@@ -221,6 +222,7 @@ int extend_file(const char* path, const RECXML_CAMPO* t, int n, int flags, const
       if (xmlNewTextChild(node, nullptr, X(row.nome), X(utf8->c_str())) == nullptr) return RECXML_ERRO_GRAVACAO;
     }
   }
+  yv::xml::EscapedNamespaces escaped(doc.get());
   if (xmlSaveFileEnc(path, doc.get(), "ISO-8859-1") < 0) return RECXML_ERRO_SALVA;
   return RECXML_OK;
 }

@@ -67,7 +67,8 @@ typedef struct RECXML_CAMPO {
 #define RECXML_T_DD_MM_AAAA 28
 #define RECXML_T_HHMM3 29         /* three bytes, written as HHMM */
 #define RECXML_T_SS3 30           /* three bytes, only the seconds written */
-#define RECXML_T_STRING 31        /* pointer to a counted text */
+#define RECXML_T_STRING 31        /* pointer to a counted text, or null; reading
+                                     releases the text it held before */
 #define RECXML_T_BSTR38 32        /* digit strings BSTR38 .. BSTR21, 32 to 39 */
 #define RECXML_T_BSTR21 39
 #define RECXML_T_DATAC 40         /* DATAC from and to a year-first text */
@@ -82,6 +83,16 @@ typedef struct RECXML_CAMPO {
 #define RECXML_F_SEM_BRANCOS 8    /* writing: leave out empty or all-blank texts */
 #define RECXML_F_ATRIBUTO_T 16    /* writing: attribute "T" with the kind number */
 #define RECXML_F_T_SEM_ZERO 32    /* with 16: no attribute where the kind is 0 */
+
+/* Limits of every document read (RECXML_le_arquivo, RECXML_modifica_arquivo
+   and the loading forms of libyvxml): a longer file or text, a start tag
+   with more attributes (namespace declarations included), more namespace
+   declarations in scope at once, or any attribute-list declaration, and the
+   document is not loaded. libxml2 spends time that grows with the square of
+   the last three; documents exchanged by the system stay far below them. */
+#define RECXML_LIMITE_DOCUMENTO (16 * 1024 * 1024) /* bytes */
+#define RECXML_LIMITE_ATRIBUTOS 256
+#define RECXML_LIMITE_NAMESPACES 64
 
 /* Result codes. */
 #define RECXML_OK 0
@@ -120,8 +131,10 @@ void RECXML_termina(void);
    search with flags bit 0, else the first row of that name); a child
    without text, without a row, or whose text holds a character outside
    ISO-8859-1 is skipped and its field keeps its value. A record size of 1 or
-   more skips rows whose field does not lie inside it. doc is not used.
-   Never fails. */
+   more skips rows whose field does not lie inside it. A type-31 field must
+   hold null or a counted text (RECXML_aloca_string): a new text releases the
+   one it replaces, so an element that appears twice leaks nothing; the
+   caller releases the last one. doc is not used. Never fails. */
 void RECXML_varre_lendo(struct _xmlDoc* doc, struct _xmlNs* ns, struct _xmlNode* node,
                         const RECXML_CAMPO* tabela, int linhas, int flags, void* registro, int tamanho);
 
@@ -135,7 +148,8 @@ int RECXML_varre_gravando(struct _xmlDoc* doc, struct _xmlTextWriter* escritor, 
 /* Reads the file into the record: root element raiz, then one child level
    per name of the list (ended by a null pointer), then the reading walk.
    With a namespace URI only elements of that namespace count. 0; 1 the
-   file cannot be read or parsed (or declares entities); 2 no root element;
+   file cannot be read or parsed (or declares entities, or is beyond the
+   limits above); 2 no root element;
    3 the URI is not declared in scope of the root; 4 the root has another
    name; 5 a path level is missing. */
 int RECXML_le_arquivo(const char* caminho, const RECXML_CAMPO* tabela, int linhas, int flags, void* registro,

@@ -407,7 +407,8 @@ std::optional<std::string> field_text(const RECXML_CAMPO& row, const unsigned ch
       if (bf.inert) return std::nullopt;
       auto v = widened(f, w, 4);
       if (!v) return std::nullopt;
-      uint32_t bits = (static_cast<uint32_t>(*v) & bf.mask) >> bf.shift;
+      // A shift past the 32 bits leaves an empty mask: no bits.
+      uint32_t bits = bf.shift >= 32 ? 0 : (static_cast<uint32_t>(*v) & bf.mask) >> bf.shift;
       if (t == 8) return format("%u", bits);
       return std::string(1, static_cast<char>(letter_out(t)(static_cast<int>(bits))));
     }
@@ -516,7 +517,7 @@ void store_text(const RECXML_CAMPO& row, unsigned char* record, const std::strin
       else
         n = static_cast<uint32_t>(letter_in(t)(static_cast<unsigned char>(s[0])));
       if (!n) return;
-      uint32_t moved = static_cast<uint32_t>(static_cast<uint64_t>(*n) << bf.shift);
+      uint32_t moved = bf.shift >= 32 ? 0 : static_cast<uint32_t>(static_cast<uint64_t>(*n) << bf.shift);
       set_low_word(f, w, (low_word(f, w) & ~bf.mask) | (moved & bf.mask));
       return;
     }
@@ -553,6 +554,11 @@ void store_text(const RECXML_CAMPO& row, unsigned char* record, const std::strin
       if (c == nullptr) return;
       std::memcpy(c, text.data(), text.size());
       c[text.size()] = '\0';
+      // An element that appears twice (files extended by
+      // RECXML_modifica_arquivo) replaces the text stored before it.
+      char* old = nullptr;
+      std::memcpy(&old, f, sizeof old);
+      RECXML_libera_string(old);
       std::memcpy(f, &c, sizeof c);
       return;
     }

@@ -291,6 +291,15 @@ TEST(Recxml, OversizedParametersStayInBounds) {
   EXPECT_EQ(written(row("s", 9, 0, 4, 1000), f).size(), std::string("<s>0.</s>").size() + 28);
   read_into(row("i", 0, 0, 8, 1000), f, "1");
   EXPECT_EQ(f[0], 0);  // 10^37 does not fit in 8 bytes: cleared
+  // A bit field shifted past its 32 bits has no bits: it writes 0 and reading
+  // changes nothing (the shift is not taken beyond the word).
+  for (uint32_t shift : {32u, 79u, 255u}) {
+    SCOPED_TRACE(shift);
+    unsigned char g[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+    EXPECT_EQ(written(row("b", 8, 0, 4, shift << 8 | 3), g), "<b>0</b>");
+    read_into(row("b", 8, 0, 4, shift << 8 | 3), g, "5");
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(g), 4), "\xFF\xFF\xFF\xFF");
+  }
 }
 
 TEST(Recxml, WritingFlags) {
@@ -374,6 +383,25 @@ TEST(Recxml, ExtendingTwiceAddsTwoCopies) {
   ASSERT_EQ(RECXML_modifica_arquivo("x.xml", tab, 1, 0, f, 8, nullptr, "r", "p", "q", nullptr), 0);
   EXPECT_EQ(yvtest::read_file("x.xml"),
             "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<r><p><q><a>v&amp;x;</a><a>v&amp;x;</a></q></p></r>\n");
+}
+
+// A counted text whose element appears twice, as in a file extended twice,
+// keeps the last text; the texts it replaces, the field's own included, are
+// released (the leak checker sees any that is not).
+TEST(Recxml, RepeatedCountedTextReleasesTheEarlierOne) {
+  char* texto = RECXML_aloca_string(3);
+  std::memcpy(texto, "abc", 3);
+  unsigned char f[sizeof texto];
+  std::memcpy(f, &texto, sizeof texto);
+  const RECXML_CAMPO tab[] = {row("p", 31, 0, 0)};
+  yvtest::write_file("x.xml", "<r/>");
+  ASSERT_EQ(RECXML_modifica_arquivo("x.xml", tab, 1, 0, f, sizeof f, nullptr, "r", nullptr), 0);
+  ASSERT_EQ(RECXML_modifica_arquivo("x.xml", tab, 1, 0, f, sizeof f, nullptr, "r", nullptr), 0);
+  ASSERT_EQ(RECXML_le_arquivo("x.xml", tab, 1, 0, f, sizeof f, nullptr, "r", nullptr), 0);
+  char* lido = nullptr;
+  std::memcpy(&lido, f, sizeof lido);
+  EXPECT_STREQ(lido, "abc");
+  RECXML_libera_string(lido);
 }
 
 TEST(Recxml, WalksOverCallerNodesAndWriters) {

@@ -1,16 +1,22 @@
 // libxml2 helpers shared by the record converter and the XML handle: the one
-// way untrusted XML is parsed, child lookup by name, and node texts owned RAII.
-// Internal to the two libraries (both compile it in); not part of an interface.
+// way untrusted XML is parsed and saved, child lookup by name, and node texts
+// owned RAII. Internal to the two libraries (both compile it and
+// xml_shared.cpp in); not part of an interface.
 #ifndef YV_XML_SHARED_HPP
 #define YV_XML_SHARED_HPP
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "recxml.h"
 
 namespace yv::xml {
 
@@ -42,15 +48,35 @@ inline xmlDocPtr accept(xmlDocPtr d) {
   return d;
 }
 
-inline xmlDocPtr read_text(const char* text, const char* encoding, int options) {
-  if (text == nullptr) return nullptr;
-  return accept(xmlReadDoc(reinterpret_cast<const xmlChar*>(text), nullptr, encoding, safe_options(options)));
-}
+// Loading limits (the headers' RECXML_LIMITE_* and YXML_LIMITE_*): a longer
+// document, a start tag with more attributes, more namespace declarations in
+// scope, or an attribute-list declaration, and the document is not loaded.
+constexpr std::size_t kMaxDocument = RECXML_LIMITE_DOCUMENTO;
+constexpr int kMaxAttributes = RECXML_LIMITE_ATRIBUTOS;
+constexpr int kMaxNamespacesInScope = RECXML_LIMITE_NAMESPACES;
 
-inline xmlDocPtr read_file(const char* path, const char* encoding, int options) {
-  if (path == nullptr) return nullptr;
-  return accept(xmlReadFile(path, encoding, safe_options(options)));
-}
+// The parsers of every document from outside: within the limits, with the
+// safe options, silent, a document that declares entities refused; null when
+// not loaded. A file is read whole first (no decompression).
+xmlDocPtr read_text(const char* text, const char* encoding, int options);
+xmlDocPtr read_file(const char* path, const char* encoding, int options);
+
+// libxml2 saves a namespace URI as it stands, choosing only its quotes: a
+// "<" (from "&lt;") would leave a document that no longer loads, and a tab
+// or line break (from a character reference) would come back as a blank.
+// While an object of this class lives, such URIs hold their escaped form;
+// the document is saved inside its scope.
+class EscapedNamespaces {
+ public:
+  explicit EscapedNamespaces(xmlDocPtr doc);
+  ~EscapedNamespaces();
+  EscapedNamespaces(const EscapedNamespaces&) = delete;
+  EscapedNamespaces& operator=(const EscapedNamespaces&) = delete;
+
+ private:
+  void escape(xmlNsPtr ns);
+  std::vector<std::pair<xmlNsPtr, const xmlChar*>> swapped_;
+};
 
 inline bool name_is(const xmlNode* n, const char* name) {
   return n->name != nullptr && std::strcmp(reinterpret_cast<const char*>(n->name), name) == 0;

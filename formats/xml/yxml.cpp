@@ -69,7 +69,11 @@ int serialise(xmlDocPtr doc, xmlBufferPtr* buf, int opcoes) {
   if (*buf == nullptr) {
     *buf = xmlBufferCreate();
     if (*buf == nullptr) return YXML_ERRO_CRIA_BUFFER;
+    // The default scheme grows the buffer by a few bytes at a time, so that
+    // saving a large document copies it over and over.
+    xmlBufferSetAllocationScheme(*buf, XML_BUFFER_ALLOC_DOUBLEIT);
   }
+  yv::xml::EscapedNamespaces escaped(doc);
   xmlSaveCtxtPtr ctx = xmlSaveToBuffer(*buf, nullptr, (opcoes & 1) ? XML_SAVE_NO_DECL : 0);
   if (ctx == nullptr) return YXML_ERRO_CONTEXTO;
   long r = xmlSaveDoc(ctx, doc);
@@ -167,6 +171,7 @@ int YXML_grava_opc_xml_em_arquivo(YXML** h, const char* caminho, int opcoes) {
   if (int r = ensure_record(h); r != YXML_OK) return r;
   if (opcoes == 0) {
     if ((*h)->documento == nullptr || caminho == nullptr) return YXML_ERRO_GRAVA_ARQUIVO;
+    yv::xml::EscapedNamespaces escaped((*h)->documento);
     return xmlSaveFile(caminho, (*h)->documento) < 0 ? YXML_ERRO_GRAVA_ARQUIVO : YXML_OK;
   }
   DYNSTR* b = nullptr;
@@ -252,7 +257,25 @@ int YXML_atualiza_conteudo(YXML** h, int cursor, const char* texto) {
   if (int r = nav_check(h, cursor, -1); r != YXML_OK) return r;
   xmlNodePtr c = (*h)->cursor[cursor];
   if (c == nullptr) return YXML_ERRO_TAG;
-  xmlNodeSetContent(c, texto != nullptr ? X(texto) : nullptr);
+  // The node's children are freed: cursors into them move up to the node.
+  for (auto& other : (*h)->cursor) {
+    for (xmlNodePtr a = other != nullptr ? other->parent : nullptr; a != nullptr; a = a->parent) {
+      if (a == c) {
+        other = c;
+        break;
+      }
+    }
+  }
+  // An element's new content is the text as it stands, as YXML_adiciona_tag
+  // writes it: xmlNodeSetContent alone would take "&" for the start of a
+  // reference, cutting the text or leaving one to an undeclared entity that
+  // makes the saved document unreadable.
+  if (c->type == XML_ELEMENT_NODE) {
+    xmlNodeSetContent(c, nullptr);
+    if (texto != nullptr && texto[0] != '\0') xmlNodeAddContent(c, X(texto));
+  } else {
+    xmlNodeSetContent(c, texto != nullptr ? X(texto) : nullptr);
+  }
   return YXML_OK;
 }
 
@@ -275,6 +298,9 @@ int YXML_copia_no(YXML** alvo, int cursor_alvo, YXML** origem, int cursor_origem
     return YXML_ERRO_CURSOR;
   YXML* t = *alvo;
   const bool as_root = xmlDocGetRootElement(t->documento) == nullptr;
+  // Only an element can be a document's root: anything else would be saved
+  // as a text that is no document.
+  if (as_root && src->type != XML_ELEMENT_NODE) return YXML_ERRO_CURSOR;
   xmlNodePtr parent = nullptr;
   if (!as_root) {
     if (int r = parent_for(t, cursor_alvo, &parent); r != YXML_OK) return YXML_ERRO_CURSOR;
@@ -296,7 +322,8 @@ int YXML_grava_opc_no_em_DYNSTR(YXML** h, int cursor, DYNSTR** out, int opcoes) 
   if (h == nullptr) return YXML_ERRO_HANDLE;
   if (*h == nullptr || !source_ok(cursor)) return YXML_ERRO_CURSOR;
   xmlNodePtr n = source_node(*h, cursor);
-  if (n == nullptr) return YXML_ERRO_CURSOR;
+  // The node becomes the root of a document of its own: an element only.
+  if (n == nullptr || n->type != XML_ELEMENT_NODE) return YXML_ERRO_CURSOR;
   xmlDocPtr d = xmlNewDoc(X("1.0"));
   if (d == nullptr) return YXML_ERRO_NOVO_DOC;
   xmlNodePtr copy = xmlDocCopyNode(n, d, 1);

@@ -14,7 +14,11 @@
 
    Loaded XML is untrusted (SAT modules, servers): it is parsed without
    entity substitution, DTD loading or network access, and a document that
-   declares entities is refused with YXML_ERRO_PARSE. A handle is used by one
+   declares entities or exceeds the limits below is refused with
+   YXML_ERRO_PARSE; a file is read as it stands (a compressed file is not
+   expanded). Parser messages are never printed. When a document is saved,
+   a namespace URI holding "<", a tab or a line break is written escaped, so
+   that the saved document loads again with the same URI. A handle is used by one
    thread at a time; nothing is locked or logged. This library calls neither
    libxml2's initialisation nor its clean-up (see RECXML_inicia). */
 #ifndef YV_YXML_H
@@ -44,11 +48,18 @@ typedef struct YXML {
   struct _xmlNode* cursor[6];
 } YXML;
 
+/* Loading limits, those of the record converter (recxml.h): document bytes,
+   attributes of one start tag, namespace declarations in scope; a document
+   with an attribute-list declaration is not loaded either. */
+#define YXML_LIMITE_DOCUMENTO RECXML_LIMITE_DOCUMENTO
+#define YXML_LIMITE_ATRIBUTOS RECXML_LIMITE_ATRIBUTOS
+#define YXML_LIMITE_NAMESPACES RECXML_LIMITE_NAMESPACES
+
 /* Result codes of the whole family. */
 #define YXML_OK 0
 #define YXML_ERRO_HANDLE 1           /* the handle pointer is null */
 #define YXML_ERRO_MEMORIA 2          /* allocating the record failed */
-#define YXML_ERRO_PARSE 3            /* parsing the text or file failed */
+#define YXML_ERRO_PARSE 3            /* parsing the text or file failed, or beyond the limits */
 #define YXML_ERRO_GRAVA_ARQUIVO 4    /* saving to a file failed */
 #define YXML_ERRO_CURSOR 5           /* target cursor out of 0-5, or the cursor needed is empty */
 #define YXML_ERRO_ORIGEM 6           /* source cursor out of -1 to 5 */
@@ -164,8 +175,9 @@ int YXML_compara_tag(YXML** h, int cursor, const char* nome);
 
 /* ---- Node operations ---- */
 
-/* Replaces the node's content (libxml2 xmlNodeSetContent). 0; 1; 18; 5;
-   7 empty cursor. */
+/* Replaces the node's content with the text as it stands ("&" and "<" are
+   characters of it, as for YXML_adiciona_tag). Cursors below the node move
+   to the node, whose old children are freed. 0; 1; 18; 5; 7 empty cursor. */
 int YXML_atualiza_conteudo(YXML** h, int cursor, const char* texto);
 /* Appends a child element holding the text (escaped; null is empty) to the
    node at the cursor; -1 is the root member, else the document's root
@@ -177,10 +189,12 @@ int YXML_adiciona_tag(YXML** h, int cursor, const char* nome, const char* texto)
    YXML_adiciona_tag), or as its root element when it has none. modo 1: with
    attributes, namespaces and descendants; 2: with attributes and
    namespaces; other: the node alone. 0; 1; 36; 5 (also for a target with
-   an open writer); 37; 39. */
+   an open writer, and for a node that is no element where it would become
+   the root); 37; 39. */
 int YXML_copia_no(YXML** alvo, int cursor_alvo, YXML** origem, int cursor_origem, int modo);
 /* The node (cursor -1: the root) as a document of its own in a new string
-   buffer (freed by the caller with DYNSTR_destroi). 0; 1; 5; 38; 37; 17; 19;
+   buffer (freed by the caller with DYNSTR_destroi). 0; 1; 5 (also for a node
+   that is no element: it cannot be a document's root); 38; 37; 17; 19;
    20; 42. */
 int YXML_grava_opc_no_em_DYNSTR(YXML** h, int cursor, DYNSTR** out, int opcoes);
 /* The same written to a file; 4 when writing fails. */

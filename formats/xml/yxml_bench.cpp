@@ -25,6 +25,21 @@ void BM_RefuseEntityBomb(benchmark::State& state) {
 }
 BENCHMARK(BM_RefuseEntityBomb)->Arg(1000)->Arg(30000);
 
+// A start tag with tens of thousands of attributes: libxml2 would take
+// seconds over it; the limits refuse it in one pass over the text.
+void BM_RefuseAttributeBomb(benchmark::State& state) {
+  std::string doc = "<r";
+  for (int i = 0; i < state.range(0); ++i) doc += " a" + std::to_string(i) + "=''";
+  doc += "/>";
+  for (auto _ : state) {
+    YXML* h = nullptr;
+    benchmark::DoNotOptimize(YXML_carrega_string(&h, doc.c_str()));
+    YXML_descarta(&h);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(doc.size()));
+}
+BENCHMARK(BM_RefuseAttributeBomb)->Arg(20000)->Arg(100000);
+
 void BM_LoadPlainDocument(benchmark::State& state) {
   std::string doc = "<r>";
   for (int i = 0; i < 1000; ++i) doc += "<a>" + std::to_string(i) + "</a>";

@@ -8,6 +8,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -192,6 +194,20 @@ TEST(Yxml, NodesSavedAndLoadedAsDocuments) {
   ASSERT_EQ(YXML_grava_no_em_arquivo(&d, 0, "node.xml"), 0);
   EXPECT_EQ(yvtest::read_file("node.xml"), "<?xml version=\"1.0\"?>\n<a><b>1</b></a>\n");
   EXPECT_EQ(YXML_grava_opc_no_em_DYNSTR(&d, 6, &b, 0), YXML_ERRO_CURSOR);
+  // A text node is no document's root: refused rather than saved as a text
+  // that does not load.
+  ASSERT_EQ(YXML_procura_subnivel(&d, 1, -1, "a", "b", nullptr), 0);
+  ASSERT_EQ(YXML_inicia_varredura(&d, 1, 1), 0);
+  EXPECT_EQ(YXML_grava_opc_no_em_DYNSTR(&d, 1, &b, 0), YXML_ERRO_CURSOR);
+  YXML* empty = nullptr;
+  ASSERT_EQ(YXML_carrega_string(&empty, "<x/>"), 0);
+  xmlUnlinkNode(empty->raiz);
+  xmlFreeNode(empty->raiz);
+  empty->raiz = nullptr;
+  for (auto& c : empty->cursor) c = nullptr;
+  EXPECT_EQ(YXML_copia_no(&empty, -1, &d, 1, 1), YXML_ERRO_CURSOR);
+  EXPECT_EQ(YXML_copia_no(&empty, -1, &d, 0, 1), 0);
+  YXML_descarta(&empty);
 
   Doc t("<t/>");
   EXPECT_EQ(YXML_carrega_no_de_arquivo(&t, -1, "node.xml"), 0);
@@ -432,7 +448,7 @@ TEST(Yxml, RecordTablesThroughTheWriter) {
   EXPECT_EQ(YXML_le_tabela(&h, tab, 2, 0, &out, sizeof out, "r", "a", "zz", nullptr), YXML_ERRO_CAMINHO_TABELA);
   ASSERT_EQ(YXML_le_tabela(&h, tab, 2, 0, &out, sizeof out, "r", "a", "b", nullptr), 0);
   EXPECT_STREQ(out.nome, "Caf\xE9");
-  EXPECT_EQ(out.qtd, 42u);
+  EXPECT_EQ(+out.qtd, 42u);
   // Without an open writer the table is refused and the document kept.
   EXPECT_EQ(YXML_grava_tabela(&h, tab, 2, 0, &in, sizeof in, nullptr), YXML_ERRO_SEM_ESCRITOR);
   EXPECT_EQ(YXML_root_igual(&h, "r"), 1);
@@ -521,6 +537,152 @@ TEST(Yxml, ExternalEntityIsRefusedAndNotRead) {
 TEST(Yxml, DoctypeWithoutEntitiesStillLoads) {
   Doc d("<!DOCTYPE r><r><a>1</a></r>");
   EXPECT_EQ(YXML_root_igual(&d, "r"), 1);
+}
+
+// Updating a node frees what was under it: cursors there move up to the
+// node itself instead of pointing at freed nodes.
+TEST(Yxml, CursorsInsideAnUpdatedNodeMoveToIt) {
+  Doc d("<r><a><b><c>x</c></b></a><z>1</z></r>");
+  ASSERT_EQ(YXML_procura_subnivel(&d, 1, -1, "a", "b", nullptr), 0);
+  ASSERT_EQ(YXML_procura_subnivel(&d, 2, -1, "a", "b", "c", nullptr), 0);
+  ASSERT_EQ(YXML_inicia_varredura(&d, 3, 2), 0);  // the text node "x"
+  ASSERT_EQ(YXML_posiciona_em_tag(&d, 4, -1, "z"), 0);
+  ASSERT_EQ(YXML_posiciona_em_tag(&d, 0, -1, "a"), 0);
+  ASSERT_EQ(YXML_atualiza_conteudo(&d, 0, "new"), 0);
+  for (int c : {1, 2, 3}) EXPECT_EQ(d.h->cursor[c], d.h->cursor[0]) << c;
+  char buf[8] = "";
+  EXPECT_EQ(YXML_extrai_conteudo(&d, 2, buf, sizeof buf, 0), 0);
+  EXPECT_STREQ(buf, "new");
+  EXPECT_EQ(YXML_compara_tag(&d, 3, "a"), 0);
+  EXPECT_EQ(YXML_extrai_conteudo(&d, 4, buf, sizeof buf, 0), 0);
+  EXPECT_STREQ(buf, "1");
+  EXPECT_EQ(YXML_proximo_filho(&d, 1), 0);
+  EXPECT_EQ(YXML_compara_tag(&d, 1, "z"), 0);
+}
+
+// An element's new content is a plain text: "&" neither cuts it nor leaves a
+// reference to an undeclared entity that would make the saved document
+// unreadable.
+TEST(Yxml, UpdatedContentIsPlainText) {
+  Doc d("<r><a>old</a></r>");
+  ASSERT_EQ(YXML_posiciona_em_tag(&d, 0, -1, "a"), 0);
+  for (const char* t : {"A&B", "x &amp; y", "&undeclared; <b>", ""}) {
+    SCOPED_TRACE(t);
+    ASSERT_EQ(YXML_atualiza_conteudo(&d, 0, t), 0);
+    char buf[32] = "?";
+    EXPECT_EQ(YXML_extrai_conteudo(&d, 0, buf, sizeof buf, 0), 0);
+    EXPECT_STREQ(buf, t);
+    Doc again(serialised(&d).c_str());
+    EXPECT_NE(again.h, nullptr);
+  }
+}
+
+// What libxml2 would say goes to the error output while the test runs.
+class StderrCapture {
+ public:
+  StderrCapture() : saved_(dup(2)) {
+    std::fflush(stderr);
+    int fd = ::open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(fd, 2);
+    close(fd);
+  }
+  ~StderrCapture() { restore(); }
+  std::string text() {
+    restore();
+    return yvtest::read_file("stderr.txt");
+  }
+
+ private:
+  void restore() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    dup2(saved_, 2);
+    close(saved_);
+    saved_ = -1;
+  }
+  int saved_;
+};
+
+// A document beyond the limits is refused the same way from a text and from
+// a file, and no form prints a parser message.
+TEST(Yxml, LimitsRefuseTextsAndFilesSilently) {
+  auto attributes = [](int n, const char* name = "a") {
+    std::string s = "<r";
+    for (int i = 0; i < n; ++i) s += " " + std::string(name) + std::to_string(i) + "=''";
+    return s + "/>";
+  };
+  auto nested = [](int levels, int each) {
+    std::string s;
+    for (int l = 0; l < levels; ++l) {
+      s += "<e";
+      for (int i = 0; i < each; ++i) s += " xmlns:p" + std::to_string(l) + "_" + std::to_string(i) + "='u'";
+      s += ">";
+    }
+    s += "<a/>";
+    for (int l = 0; l < levels; ++l) s += "</e>";
+    return s;
+  };
+  auto utf16le = [](const std::string& s) {
+    std::string o = "\xFF\xFE";
+    for (char c : s) o += std::string{c, '\0'};
+    return o;
+  };
+  const std::string huge = "<r>" + std::string(20 * 1024 * 1024, 'a') + "</r>";
+  struct Case {
+    std::string doc;
+    bool loads;
+  } cases[] = {
+      {attributes(YXML_LIMITE_ATRIBUTOS), true},
+      {attributes(YXML_LIMITE_ATRIBUTOS + 1), false},
+      {attributes(20000), false},
+      {attributes(YXML_LIMITE_ATRIBUTOS + 1, "xmlns:a"), false},
+      {nested(4, YXML_LIMITE_NAMESPACES / 4), true},
+      {"<r>" + nested(4, YXML_LIMITE_NAMESPACES / 4) + nested(4, YXML_LIMITE_NAMESPACES / 4) + "</r>", true},
+      {nested(5, YXML_LIMITE_NAMESPACES / 4), false},
+      {"<r><!-- " + attributes(300) + " --><![CDATA[" + attributes(300) + "]]><?p " + attributes(300) + "?></r>", true},
+      {"<r a='" + std::string(300, '=') + "'/>", true},
+      {"<!DOCTYPE r [<!ATTLIST r a CDATA 'x'>]><r/>", false},
+      {"<!DOCTYPE r [<!ELEMENT r EMPTY>]><r/>", true},
+      {utf16le(attributes(YXML_LIMITE_ATRIBUTOS + 1)), false},
+      {"<?xml version='1.0' encoding='UTF-16'?>" + attributes(YXML_LIMITE_ATRIBUTOS + 1), false},
+      {huge, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.doc.substr(0, 60));
+    const int want = c.loads ? YXML_OK : YXML_ERRO_PARSE;
+    yvtest::write_file("doc.xml", c.doc);
+    StderrCapture err;
+    YXML* h = nullptr;
+    if (c.doc.find('\0') == std::string::npos) {
+      EXPECT_EQ(YXML_carrega_string(&h, c.doc.c_str()), want);
+      YXML_descarta(&h);
+    }
+    EXPECT_EQ(YXML_carrega_arquivo(&h, "doc.xml"), want);
+    YXML_descarta(&h);
+    EXPECT_EQ(err.text(), "");
+  }
+}
+
+// A namespace URI that holds "<" or a line break (read from references) is
+// saved escaped: the saved document loads again with the same URI.
+TEST(Yxml, NamespaceUrisSurviveASave) {
+  Doc d("<r xmlns:a='&lt;x&amp;&#10;y\"&apos;' xmlns='t&#9;&lt;'><a:b/></r>");
+  std::string once = serialised(&d);
+  Doc again(once.c_str());
+  ASSERT_NE(again.h, nullptr);
+  EXPECT_EQ(serialised(&again), once);
+  xmlNsPtr ns = again.h->raiz->nsDef;
+  ASSERT_NE(ns, nullptr);
+  std::string uris = reinterpret_cast<const char*>(ns->href);
+  uris += "|" + std::string(reinterpret_cast<const char*>(ns->next->href));
+  EXPECT_EQ(uris, "<x&#38;\ny\"'|t\t<");
+  // The document in memory keeps its URIs as read.
+  EXPECT_EQ(reinterpret_cast<const char*>(d.h->raiz->nsDef->href), std::string("<x&#38;\ny\"'"));
+  yvtest::write_file("ns.xml", "");
+  ASSERT_EQ(YXML_grava_xml_em_arquivo(&d, "ns.xml"), 0);
+  YXML* f = nullptr;
+  EXPECT_EQ(YXML_carrega_arquivo(&f, "ns.xml"), 0);
+  YXML_descarta(&f);
 }
 
 }  // namespace
