@@ -248,6 +248,10 @@ char* DATAC_dtoa_DDMMAAAA(char* texto, const DATAC* d) {
 
 DATAC* DATAC_fmt_atod(DATAC* dst, int formato, int quatro, const char* texto) {
   int64_t n = texto != nullptr ? std::atoll(texto) : 0;
+  // A date has no sign: "-" is no digit, so the text holds no number. Taken
+  // as one, its parts came out negative and built a value whose bit 23
+  // claimed the other encoding.
+  if (n < 0) n = 0;
   if (formato == DATAC_DECIMAL && !quatro) {
     store(dst, static_cast<uint32_t>(n) & ~kPacked);
     return dst;
