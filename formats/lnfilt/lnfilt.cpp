@@ -126,7 +126,9 @@ int LNFILTCPO_compara(const LNFILTCPO* cpo, const char* linha, const char* reser
     if (!is_end(*l)) ++l;
     if (!is_end(*r)) ++r;
   };
-  for (int i = 0; i < cpo->coluna; ++i) advance();
+  // Once both texts have ended nothing moves: a column of millions costs no
+  // more than the texts are long.
+  for (int i = 0; i < cpo->coluna && !(is_end(*l) && is_end(*r)); ++i) advance();
   if (is_end(*l) && is_end(*r)) return LNFILT_CMP_NENHUMA;
   int diff = 0;
   for (int i = 0; i < cpo->tamanho; ++i) {
