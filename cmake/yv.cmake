@@ -1,6 +1,14 @@
 # Build rules shared by every directory: deliverable libraries, plug-ins,
 # stand-ins of outside libraries, tests and benchmarks.
 
+# The fuzz targets (yv_fuzz below) learn from the coverage of the libraries
+# they call: under clang with the sanitizers and the tests, every file gets
+# the coverage hooks. libFuzzer's runtime in a fuzz target takes them; in any
+# other program the sanitizer runtime's empty defaults do.
+if(YV_SANITIZE AND YV_TESTS AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 # The exports that stay replaceable through the dynamic linker, by library
 # (cmake/interposable.txt). Every other call a library makes to its own
 # exports binds locally, so two libraries defining one name (two drivers in one
@@ -244,4 +252,65 @@ function(yv_deliverables_check)
   add_test(NAME deliverables
     COMMAND ${CMAKE_SOURCE_DIR}/cmake/check_deliverables.sh ${CMAKE_BINARY_DIR}/deliverables.txt ${YV_LIBDIR}
             ${CMAKE_SOURCE_DIR}/cmake/interposable.txt)
+endfunction()
+
+# yv_fuzz(<name> SOURCES ... LINKS <targets> [DICT <file>] [SECONDS <n>])
+# A libFuzzer target beside the parser it feeds, with its seed corpus in the
+# folder "corpus" beside it (regression inputs of past findings included).
+# Under clang the target is built by the ordinary build (sanitizers on when
+# YV_SANITIZE is); under another compiler the first fuzz test builds every
+# target once in a clang build of its own (<build>/fuzz). CTest runs each
+# target for SECONDS (default 8) through testing/fuzz/yvfuzz.sh, which skips
+# (77) where clang or its fuzzer runtime is missing; scripts/fuzz.sh runs them
+# for as long as asked.
+function(yv_fuzz name)
+  if(NOT YV_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "DICT;SECONDS" "SOURCES;LINKS" ${ARGN})
+  if(NOT A_SECONDS)
+    set(A_SECONDS 8)
+  endif()
+  set(runner ${CMAKE_SOURCE_DIR}/testing/fuzz/yvfuzz.sh)
+  set(corpus ${CMAKE_CURRENT_SOURCE_DIR}/corpus)
+  set(dict "")
+  if(A_DICT)
+    get_filename_component(dict ${A_DICT} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    add_executable(${name} ${A_SOURCES})
+    set_target_properties(${name} PROPERTIES BUILD_RPATH "${YV_LIBDIR}")
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer -Wl,--enable-new-dtags -rdynamic)
+    target_link_libraries(${name} PRIVATE yvcommon ${A_LINKS})
+    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/testing/fuzz)
+    set_property(GLOBAL APPEND PROPERTY YV_PROGRAMS ${name})
+    if(NOT TARGET yv_fuzzers)
+      add_custom_target(yv_fuzzers)
+    endif()
+    add_dependencies(yv_fuzzers ${name})
+    set(binary $<TARGET_FILE:${name}>)
+  else()
+    set(binary ${CMAKE_BINARY_DIR}/fuzz/bin/${name})
+    get_property(have GLOBAL PROPERTY YV_FUZZ_BUILD_TEST)
+    if(NOT have)
+      set_property(GLOBAL PROPERTY YV_FUZZ_BUILD_TEST ON)
+      string(REPLACE ";" "," only "${YV_ONLY}")
+      add_test(NAME fuzz_build COMMAND ${runner} build ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/fuzz "${only}")
+      set_tests_properties(fuzz_build PROPERTIES FIXTURES_SETUP yv_fuzz_build SKIP_RETURN_CODE 77
+                           TIMEOUT 1800 LABELS fuzz)
+    endif()
+  endif()
+  add_test(NAME ${name} COMMAND ${runner} run ${binary} ${corpus} ${A_SECONDS} "${dict}")
+  set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600 LABELS fuzz)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED yv_fuzz_build)
+  endif()
+  # The list scripts/fuzz.sh runs from: name, program, seed corpus, dictionary.
+  get_property(listed GLOBAL PROPERTY YV_FUZZ_LISTED)
+  if(NOT listed)
+    set_property(GLOBAL PROPERTY YV_FUZZ_LISTED ON)
+    file(WRITE ${CMAKE_BINARY_DIR}/fuzz_targets.txt "")
+  endif()
+  file(APPEND ${CMAKE_BINARY_DIR}/fuzz_targets.txt "${name} ${YV_BINDIR}/${name} ${corpus} ${dict}\n")
 endfunction()
