@@ -141,6 +141,20 @@ TEST_F(Venda, SaleOnACv0909Model) {
   EXPECT_EQ(pagamento(0).coo, "000012345");
 }
 
+// The CV0909 sale's last argument: "A" for the MULTIPLIC settings 2 and 3.
+TEST_F(Venda, Cv0909RoundingLetter) {
+  modelo("MP4200FI");
+  for (const char* m : {"0", "1", "2", "3", "4"}) {
+    SCOPED_TRACE(m);
+    ASSERT_EQ(opcao((std::string("ECFBEMATECH_MULTIPLIC=") + m).c_str()), 1);
+    bema.limpa();
+    ASSERT_EQ(item("1", "X", "1000", "UN", "100", "01"), 0);
+    const bool arredonda = m[0] == '2' || m[0] == '3';
+    const std::string v = chamadas_de({"VendeItemCV0909"}).at(0);
+    EXPECT_EQ(v.substr(v.size() - 8), arredonda ? "\"2\",\"A\")" : "\"2\",\"T\")");
+  }
+}
+
 // The older models' sale takes a whole quantity as the number of units and
 // a fractional one with its 3 decimals; the price always with 3 decimals.
 TEST_F(Venda, OlderModelQuantities) {
