@@ -29,6 +29,10 @@ struct Fabricante {
   DYNBIND_ctrl* conjunto = nullptr;
   bool aberto = false;
 
+  // A POS that unloads the hub without closing its keyboard leaves no set
+  // behind. No lock: nothing binds while the library goes.
+  ~Fabricante() { DYNBIND_destroi(conjunto); }
+
   template <typename F>
   int vincula(int indice, const char* simbolo, F*& funcao) {
     void* p = nullptr;

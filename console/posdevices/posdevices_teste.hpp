@@ -19,14 +19,13 @@ namespace pdteste {
 
 namespace fs = std::filesystem;
 
-class Hub : public ::testing::Test {
- protected:
-  void SetUp() override {
-    base_ = fs::current_path() / "base";
+// The log base in the working directory and the channel's lines.
+class Registro {
+ public:
+  Registro() : base_(fs::current_path() / "base") {
     fs::create_directory(base_);
     yvtest::write_file("GENLOGER.CFG", "BASE=" + base_.string() + "\n");
   }
-  void TearDown() override { POSDEVICESLOG_termina(); }
 
   // Everything the channel wrote, every file of its directory in turn.
   std::string log() const {
@@ -45,7 +44,14 @@ class Hub : public ::testing::Test {
     return achadas;
   }
 
+ private:
   fs::path base_;
+};
+
+// A test of the linked library, which uninstalls the channel at its end.
+class Hub : public ::testing::Test, public Registro {
+ protected:
+  void TearDown() override { POSDEVICESLOG_termina(); }
 };
 
 // Every key word waiting in the keyboard buffer, taken.
