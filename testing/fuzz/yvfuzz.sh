@@ -46,6 +46,8 @@ run() {
     exit 77
   fi
   name=$(basename "$bin")
+  # git keeps no empty folder: a target without seeds starts from nothing.
+  mkdir -p "$seeds"
   seeds=$(cd "$seeds" && pwd)
   [ -n "$dict" ] && dict=$(cd "$(dirname "$dict")" && pwd)/$(basename "$dict")
   # Targets write and sync files for every input: a memory file system where
