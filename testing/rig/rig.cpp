@@ -399,6 +399,11 @@ std::string Line::receive_wait(size_t n, int timeout_ms) {
 
 void Line::stall(bool on) {
   if (on) {
+    {
+      std::lock_guard<std::mutex> g(lock_);
+      if (step_device_) resting_device_ = std::move(step_device_);
+      step_device_ = {};
+    }
     // The kernel moves bytes between its buffers behind our back and so frees
     // room again: fill until the terminal stays full for a while.
     char fill[4096] = {};
@@ -421,6 +426,9 @@ void Line::stall(bool on) {
     if (k <= 0) break;
     skip_ -= static_cast<size_t>(k);
   }
+  std::lock_guard<std::mutex> g(lock_);
+  if (!step_device_) step_device_ = std::move(resting_device_);
+  resting_device_ = {};
 }
 
 void Line::on_step(Device device) {

@@ -81,7 +81,8 @@ class Line {
 
   // A device that accepts nothing: fills the terminal so that the host's
   // writes fail as on a device holding its line; false releases it (the host's
-  // later bytes arrive in order, nothing of the filling is seen).
+  // later bytes arrive in order, nothing of the filling is seen). The step
+  // device rests meanwhile, since a step would read the filling away.
   void stall(bool on);
 
   // Lines the device drives (all active when the Line is made: a powered device).
@@ -132,6 +133,7 @@ class Line {
   struct termios settings_ = {};
   bool settings_set_ = false;
   Device step_device_;
+  Device resting_device_;  // the step device while the line is stalled
   friend void step();
 };
 

@@ -66,6 +66,11 @@ struct Papeis {
   int (*leit_x_troca1)() = nullptr;
   int (*pode_reduzir)() = nullptr;
   int (*espera_terminar_reducao)() = nullptr;
+  // 1 when a document waits in place for authentication (else the frame's 0).
+  int (*tem_doc_autent)() = nullptr;
+  // The largest COO the printer counts to before it starts again at 1, where
+  // that depends on the printer (else 999999).
+  uint32_t (*maior_coo)() = nullptr;
 };
 
 constexpr int kMfdPorCoo = 1, kMfdPorData = 2;
@@ -96,6 +101,8 @@ struct Valores {
   uint8_t* porta_configurada;
   const long* multiplic_forcado;
   Papeis papeis;
+  // The forced multiplication option of a driver that keeps it in one byte.
+  const uint8_t* multiplic_forcado8 = nullptr;
 };
 
 // Defined once by each serial driver.

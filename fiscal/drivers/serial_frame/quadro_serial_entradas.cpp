@@ -55,7 +55,9 @@ int modo_multiplicacao() {
   int r = papel(papeis().modo_multiplicacao);
   if (log_ligado(kLogArquivo) && r != g_ultimo_modo) {
     const long* forcado = valores().multiplic_forcado;
-    loga(kLogArquivo, "Multipl=%d(forc=%ld)", r, forcado != nullptr ? *forcado : 0L);
+    const uint8_t* forcado8 = valores().multiplic_forcado8;
+    long f = forcado != nullptr ? *forcado : forcado8 != nullptr ? *forcado8 : 0L;
+    loga(kLogArquivo, "Multipl=%d(forc=%ld)", r, f);
     g_ultimo_modo = r;
   }
   return r;
@@ -185,6 +187,7 @@ const ecfaux::Perfil& ecfaux::perfil() {
         .coo_inexistente = "%s inexiste.",
         .coo_circular = true,
         .le_coo = quadro_serial::le_coo,
+        .maior_coo = v.papeis.maior_coo,
     };
   }();
   return p;
@@ -295,7 +298,12 @@ int ECFIF_pode_reduzir(void) {
   });
 }
 
-int ECFIF_tem_doc_autent(void) { return fixa("tem_doc_autent()", 0); }
+int ECFIF_tem_doc_autent(void) {
+  return yv::guard(0, [] {
+    int r = fixa("tem_doc_autent()", 0);
+    return papeis().tem_doc_autent != nullptr ? papeis().tem_doc_autent() : r;
+  });
+}
 
 int ECFIF_espera_terminar_reducao(void) {
   return yv::guard(kNaoSuportado, [] {

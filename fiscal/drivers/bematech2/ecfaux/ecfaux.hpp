@@ -66,6 +66,9 @@ struct Perfil {
   bool coo_circular;
   // The printer's current COO as digits: 0 or the reader's failure.
   int (*le_coo)(char* coo, std::size_t tamanho);
+  // Where the COO wraps when coo_circular: the largest COO the printer
+  // counts to (null: 999999).
+  uint32_t (*maior_coo)() = nullptr;
 };
 
 // Defined once by each frame.

@@ -37,19 +37,20 @@ void campo_cliente(char* saida, const char* texto, int largura) {
   saida[largura] = '\0';
 }
 
-// The COO after n steps: plain sum, or within 1..999999 where the counter wraps.
-void soma_coo(BIN8* valor, int n, bool circular) {
+// The COO after n steps: plain sum, or within 1..maior where the counter wraps.
+void soma_coo(BIN8* valor, int n, bool circular, uint32_t maior_coo) {
   BIN8 um;
   _ato8(&um, "1");
+  char texto_maior[16];
+  std::snprintf(texto_maior, sizeof texto_maior, "%u", static_cast<unsigned>(maior_coo));
   BIN8 maior;
-  _ato8(&maior, "999999");
+  _ato8(&maior, texto_maior);
   for (int i = 0; i < n; ++i) {
     if (circular && _8compara(valor, &maior) >= 0) _ato8(valor, "0");
     _8soma(valor, valor, &um);
   }
   BIN8 zero{};
   if (_8compara(valor, &zero) == 0) *valor = um;
-  static_assert(kMaiorCoo == 999999);
 }
 
 }  // namespace
@@ -190,7 +191,7 @@ int ecfaux_grava_coo_inicial(int n) {
   if (r != 0) return r;
   BIN8 valor;
   _ato8(&valor, coo);
-  soma_coo(&valor, n, p.coo_circular);
+  soma_coo(&valor, n, p.coo_circular, p.maior_coo != nullptr ? p.maior_coo() : kMaiorCoo);
   char texto[24];
   _8toa(texto, &valor);
   r = ecfaux_grava_em_arquivo(p.arquivo_coo_inicial, texto, static_cast<int>(std::strlen(texto)));
