@@ -7,6 +7,12 @@
 #include "rtclock.h"
 #include "rtclock0.h"
 
+// The emulator libraries carry the engine but do not link the date library
+// themselves (their lines name only the clock library): the clock library
+// needs it, so it is in every process that runs the engine and the
+// reference binds to it at load.
+extern "C" int RTCLOCK_ano_com_quatro(int ano) __attribute__((weak));
+
 namespace {
 
 int dias_no_mes(int mes, int ano2) {

@@ -39,7 +39,7 @@ class porta_jornal : public camada {
   // The command executor below the guarded one: free text is not run while
   // printing is off (0, reply length 0) and is recorded whatever its result;
   // every other code runs the engine's executor.
-  int executa(int codigo, const char* texto, unsigned char* resposta, int* tam);
+  int executa(int codigo, const char* texto, unsigned char* resposta, int* tam) override;
 
   // The current document key (empty before the first document).
   const char* chave() const { return chave_; }

@@ -280,6 +280,10 @@ void instala(const perfil& p, motor_porta& adaptador, camada* jornal) {
   if (p.grava_memoria_livre) linha(0x5F).tratador = cmd_grava_memoria;
 }
 
+int camada::executa(int codigo, const char* texto, unsigned char* resposta, int* tam) {
+  return motor_executa_texto_ou_comando(codigo, texto, resposta, tam);
+}
+
 const perfil* perfil_atual() { return g_perfil; }
 motor_porta* adaptador_atual() { return g_adaptador; }
 

@@ -92,6 +92,9 @@ class camada : public motor_porta {
   virtual void fecha_jornal() = 0;
   // Information query 300: the journal object's identity.
   virtual void texto_jornal(char* out, size_t tam) = 0;
+  // The command executor under the library's guarded one, for every code
+  // (free text too); the engine's executor unless the layer has its own.
+  virtual int executa(int codigo, const char* texto, unsigned char* resposta, int* tam);
 };
 
 // Installs the profile: the command rows, the roles and the port (the

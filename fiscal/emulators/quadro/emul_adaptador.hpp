@@ -108,6 +108,14 @@ class adaptador : public motor_porta {
     f = reinterpret_cast<F*>(p);
     return r;
   }
+  // Binds and calls one function of the maker's library: its answer, or
+  // 20900 + the binder's code when it cannot be bound.
+  template <typename F, typename... A>
+  int chama(int slot, const char* nome, A... a) {
+    F* f = nullptr;
+    const int r = funcao(f, slot, nome);
+    return r != 0 ? r : f(a...);
+  }
 
   // 1 once the model is known: read once, after communication is open.
   int modelo_conhecido();
@@ -171,6 +179,9 @@ class adaptador : public motor_porta {
   // An option after "FW_" that the frame does not know; nonzero when taken.
   virtual int trata_opcao_marca(const char* /*resto*/) { return 0; }
 
+  // Condensed print switched by the brand itself (a model that prints
+  // condensed whatever the option says); before the model is read.
+  void define_condensado(bool c) { condensado_ = c; }
   // Fills the model answer from the row of the brand's table whose code
   // matches: 0, or 29 when none does.
   int aplica_modelo(std::span<const linha_modelo> tabela, int codigo);
