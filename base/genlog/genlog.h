@@ -70,7 +70,9 @@ typedef struct GENLOG_estado GENLOG_estado;
 #define GENLOG_ZERADO_
 #endif
 
-typedef struct {
+/* The tag names the type for linkage in C++, where its field initialisers
+   keep it from being a C struct. */
+typedef struct GENLOG_def {
   const char* nome;     /* first field of the header and word of every banner */
   const char* caminho;  /* single file: its path; daily/monthly: the log directory */
   const char* rotulo;   /* label shown with GENLOG_PRE_ROTULO; may be null */

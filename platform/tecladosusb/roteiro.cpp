@@ -74,6 +74,25 @@ std::string texto(const char* s) {
   return r + "\"";
 }
 
+std::string texto(const char* s, int n) {
+  static const char hex[] = "0123456789ABCDEF";
+  std::string r = "\"";
+  for (int i = 0; s != nullptr && i < n; ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c == '\n')
+      r += "\\n";
+    else if (c == '\r')
+      r += "\\r";
+    else if (c == '\\')
+      r += "\\\\";
+    else if (c < 0x20 || c >= 0x7F)
+      r += std::string("\\x") + hex[c >> 4] + hex[c & 0x0F];
+    else
+      r += static_cast<char>(c);
+  }
+  return r + "\"";
+}
+
 int resposta(const std::string& nome, int padrao) {
   auto it = estado().listas.find(nome);
   if (it == estado().listas.end() || it->second.empty()) return padrao;

@@ -43,6 +43,10 @@ namespace roteiro {
 void anota(const std::string& nome, std::initializer_list<std::string> argumentos = {});
 // An argument text as the journal shows it: quoted, CR as \r.
 std::string texto(const char* s);
+// A text of n bytes as the journal shows it: quoted, with line feeds, CR,
+// backslashes and bytes outside printable ASCII escaped (\n, \r, \\, \xNN),
+// so that a text of several lines keeps to one journal line.
+std::string texto(const char* s, int n);
 // The next answer of "<nome>" (a '|' list, the last one repeating), or
 // padrao when the script has none.
 int resposta(const std::string& nome, int padrao);
