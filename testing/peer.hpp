@@ -1,14 +1,17 @@
-// Test peers started by the CTest fixtures of testing/peers: where a peer listens, and the HTTP peer's scripts and records.
+// Test peers started by the CTest fixtures of testing/peers: where a peer listens, the HTTP peer's scripts and records, the FTP peers' folders.
 #ifndef YV_TEST_PEER_HPP
 #define YV_TEST_PEER_HPP
 
 #include <gtest/gtest.h>
 #include <strings.h>
+#include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -116,6 +119,64 @@ class HttpPeer : public Peer {
   }
 
   std::string tag_;
+};
+
+// The FTP or SFTP peer ("ftp", "sftp") seen by one test: a folder of the
+// test's own in the home of the peer's user, filled straight on disk and
+// given to that user. Either server starts in the home, so url() names the
+// same folder on both.
+class FtpPeer : public Peer {
+ public:
+  explicit FtpPeer(const std::string& nome) : Peer(nome), sftp_(nome == "sftp") {
+    if (!ok()) return;
+    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    tag_ = std::string(info->test_suite_name()) + "_" + info->name() + "_" + std::to_string(::getpid());
+    for (char& c : tag_)
+      if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-') c = '_';
+    uid_ = static_cast<uid_t>(std::atol(read_file(dir() + "/uid").c_str()));
+    gid_ = static_cast<gid_t>(std::atol(read_file(dir() + "/gid").c_str()));
+    pasta("");
+  }
+  bool sftp() const { return sftp_; }
+  // "ftp://127.0.0.1:port" or "sftp://127.0.0.1:port", the "ftp_endereco".
+  std::string servidor() const { return std::string(sftp_ ? "sftp" : "ftp") + "://" + endereco(); }
+  // The test's folder as seen from the home, the "ftp_path".
+  std::string caminho(const std::string& resto = "") const { return (sftp_ ? "~/" : "") + tag_ + resto; }
+  std::string url(const std::string& resto = "") const { return servidor() + "/" + caminho(resto); }
+  // The same folder on disk.
+  std::string local(const std::string& resto = "") const { return dir() + "/raiz/" + tag_ + resto; }
+  // The user's credentials, the general layer of the settings "YFTP".
+  void credenciais() const { write_file("YFTP0000.CFG", read_file(dir() + "/YFTP0000.CFG")); }
+
+  // A folder (with its parents) of the test's folder, the user's.
+  void pasta(const std::string& resto) const {
+    std::filesystem::create_directories(local(resto));
+    // resto begins with "/"; the folders up to the test's own are the user's.
+    for (std::string p = resto;;) {
+      EXPECT_EQ(::chown(local(p).c_str(), uid_, gid_), 0) << local(p);
+      if (p.empty()) break;
+      const size_t barra = p.rfind('/');
+      p = barra == std::string::npos ? "" : p.substr(0, barra);
+    }
+  }
+  // A file of the test's folder, the user's, modified at the given time
+  // (seconds since 1970; 0 leaves it now).
+  void arquivo(const std::string& resto, const std::string& conteudo, std::time_t quando = 0) const {
+    const size_t barra = resto.rfind('/');
+    if (barra != std::string::npos && barra > 0) pasta(resto.substr(0, barra));
+    write_file(local(resto), conteudo);
+    EXPECT_EQ(::chown(local(resto).c_str(), uid_, gid_), 0);
+    if (quando != 0) {
+      struct timeval t[2] = {{quando, 0}, {quando, 0}};
+      EXPECT_EQ(::utimes(local(resto).c_str(), t), 0);
+    }
+  }
+
+ private:
+  bool sftp_;
+  std::string tag_;
+  uid_t uid_ = 0;
+  gid_t gid_ = 0;
 };
 
 }  // namespace yvtest

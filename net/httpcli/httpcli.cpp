@@ -77,21 +77,10 @@ std::string parte_path(const std::string& url) {
 
 bool corpo_do_chamador(const YURL_CTX* h) { return h->corpo && !h->corpo_do_formulario; }
 
-// A block into the log as text when it is plain ASCII, else as hex.
-void despeja(const char* titulo, const char* dados, size_t n) {
-  int tamanho = n > INT_MAX ? INT_MAX : static_cast<int>(n);
-  for (size_t i = 0; i < n; ++i)
-    if ((static_cast<unsigned char>(dados[i]) & 0x80) != 0) {
-      YURL_log_dump(titulo, dados, tamanho);
-      return;
-    }
-  YURL_log_txt_dump(titulo, dados, tamanho);
-}
-
 void guarda_corpo(YURL_CTX* h, const char* dados, size_t n, bool do_formulario) {
   h->corpo.emplace(dados, n);
   h->corpo_do_formulario = do_formulario;
-  if (yvurl::log_em(h, YURL_LOG_CORPOS) && !yvurl::trace_dados(h)) despeja("http_dados", dados, n);
+  if (yvurl::log_em(h, YURL_LOG_CORPOS) && !yvurl::trace_dados(h)) yvurl::despeja("http_dados", dados, n);
 }
 
 bool comeca_sem_caixa(const char* s, size_t n, const char* prefixo_) {
@@ -138,31 +127,31 @@ int trace(CURL*, curl_infotype tipo, char* dados, size_t n, void* ud) {
     const long tam = static_cast<long>(n);
     switch (tipo) {
       case CURLINFO_TEXT:
-        if (cab) despeja("cURL", dados, n);
+        if (cab) yvurl::despeja("cURL", dados, n);
         break;
       case CURLINFO_HEADER_IN:
         if (cab)
-          despeja("RxH", dados, n);
+          yvurl::despeja("RxH", dados, n);
         else
           yvurl::loga(h, YURL_LOG_PASSOS, "RxH:%ldb.", tam);
         break;
       case CURLINFO_HEADER_OUT:
         if (cab) {
           std::string m = mascara_credenciais(dados, n);
-          despeja("TxH", m.data(), m.size());
+          yvurl::despeja("TxH", m.data(), m.size());
         } else {
           yvurl::loga(h, YURL_LOG_PASSOS, "TxH:%ldb.", tam);
         }
         break;
       case CURLINFO_DATA_IN:
         if (dad)
-          despeja("RxD", dados, n);
+          yvurl::despeja("RxD", dados, n);
         else
           yvurl::loga(h, YURL_LOG_PASSOS, "RxD:%ldb.", tam);
         break;
       case CURLINFO_DATA_OUT:
         if (dad)
-          despeja("TxD", dados, n);
+          yvurl::despeja("TxD", dados, n);
         else
           yvurl::loga(h, YURL_LOG_PASSOS, "TxD:%ldb.", tam);
         break;
@@ -241,17 +230,7 @@ int monta_formulario(YURL_CTX* h, CURL* easy) {
   return YURL_OK;
 }
 
-struct Transferencia {
-  CURL* easy = nullptr;
-  curl_slist* cabecalhos = nullptr;
-  Transferencia() = default;
-  Transferencia(const Transferencia&) = delete;
-  Transferencia& operator=(const Transferencia&) = delete;
-  ~Transferencia() {
-    if (easy != nullptr) curl_easy_cleanup(easy);
-    curl_slist_free_all(cabecalhos);
-  }
-};
+using Transferencia = yvurl::Transferencia;  // its list: the header lines
 
 // One request: builds the URL and body, sets the transfer up, performs it.
 int executa(YURL_CTX* h, curl_write_callback escritor, void* dados) {
@@ -354,11 +333,11 @@ int executa(YURL_CTX* h, curl_write_callback escritor, void* dados) {
     if (!tem) h->cabecalhos.push_back({"Expect:", YurlDono::expect});
   }
   for (const auto& c : h->cabecalhos) {
-    curl_slist* l = curl_slist_append(t.cabecalhos, c.linha.c_str());
+    curl_slist* l = curl_slist_append(t.lista, c.linha.c_str());
     if (l == nullptr) return YURL_ERRO_MEMORIA;
-    t.cabecalhos = l;
+    t.lista = l;
   }
-  curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.cabecalhos);
+  curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.lista);
 
   if (h->upload_fonte != nullptr) curl_easy_setopt(e, CURLOPT_READDATA, h->upload_fonte);
   if (h->upload_tamanho > 0)
@@ -424,6 +403,16 @@ const char* ou_null(const char* s) { return s != nullptr ? s : "(null)"; }
 }  // namespace
 
 namespace yvurl {
+
+void despeja(const char* titulo, const char* dados, size_t n) {
+  int tamanho = n > INT_MAX ? INT_MAX : static_cast<int>(n);
+  for (size_t i = 0; i < n; ++i)
+    if ((static_cast<unsigned char>(dados[i]) & 0x80) != 0) {
+      YURL_log_dump(titulo, dados, tamanho);
+      return;
+    }
+  YURL_log_txt_dump(titulo, dados, tamanho);
+}
 
 int url_base(YURL_CTX* h, std::string& url, bool com_sessao) {
   if (com_sessao && h->sessao_saas) {

@@ -87,6 +87,20 @@ struct YURL_CTX {
 
 namespace yvurl {
 
+// One libcurl easy handle of a request and the string list given to it,
+// freed together.
+struct Transferencia {
+  CURL* easy = nullptr;
+  curl_slist* lista = nullptr;
+  Transferencia() = default;
+  Transferencia(const Transferencia&) = delete;
+  Transferencia& operator=(const Transferencia&) = delete;
+  ~Transferencia() {
+    if (easy != nullptr) curl_easy_cleanup(easy);
+    curl_slist_free_all(lista);
+  }
+};
+
 inline bool log_em(const YURL_CTX* h, long bit) { return h != nullptr && (h->cfg.opcoes_log & bit) != 0; }
 // The trace dumps headers (16 and 32) or data (16 and 64): the separate
 // header lines and body dumps are then left out.
@@ -113,6 +127,9 @@ int url_completa(YURL_CTX* h, CURL* easy, std::string& url);
 // removes every line of one owner.
 void guarda_cabecalho(YURL_CTX* h, const char* linha, YurlDono dono);
 void remove_cabecalhos(YURL_CTX* h, YurlDono dono);
+
+// A block into the log as text when it is plain ASCII, else as hex.
+void despeja(const char* titulo, const char* dados, size_t n);
 
 // A libcurl transfer result in the codes of the library.
 int codigo_de_curl(int resultado);

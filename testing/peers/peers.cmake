@@ -43,3 +43,11 @@ yv_peer(http python3 -u ${yv_peers_src}/http_peer.py {port} {dir})
 # also requires the client certificate it makes (tls_peer.sh).
 yv_peer(tls sh ${yv_peers_src}/tls_peer.sh {port})
 yv_peer(tls_cliente sh ${yv_peers_src}/tls_peer.sh {port} cliente)
+# vsftpd, and sshd with its built-in sftp server, each for a throw-away local
+# user whose credentials it leaves in the settings file YFTP0000.CFG
+# (ftp_peer.py; the peers need root).
+yv_peer(ftp python3 -u ${yv_peers_src}/ftp_peer.py ftp {port} {dir})
+yv_peer(sftp python3 -u ${yv_peers_src}/ftp_peer.py sftp {port} {dir})
+# An FTP server whose listings hold names that lead out of a folder
+# (ftp_hostil.py).
+yv_peer(ftp_hostil python3 -u ${yv_peers_src}/ftp_hostil.py {port})
