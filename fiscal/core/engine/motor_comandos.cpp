@@ -129,16 +129,19 @@ int motor_executa_guardado_base(const char* dir, int codigo, const char* texto, 
     return MOTOR_INDISPONIVEL;
   }
   int r = motor_executa_texto_ou_comando(codigo, texto, resposta, tam);
-  if (motor_ctx.alterado) {
-    // A write that failed stays due: the next command writes again, so a
-    // command reported as done keeps its state across a restart once the
-    // disk recovers.
-    if (motor_salva_mt() == 0)
-      motor_ctx.alterado = false;
-    else
-      motor_papel.registra("Falha ao gravar a memoria de trabalho (arquivo 8)");
-  }
+  motor_grava_se_alterada();
   return r;
+}
+
+void motor_grava_se_alterada() {
+  if (!motor_ctx.alterado) return;
+  // A write that failed stays due: the next command writes again, so a
+  // command reported as done keeps its state across a restart once the
+  // disk recovers.
+  if (motor_salva_mt() == 0)
+    motor_ctx.alterado = false;
+  else
+    motor_papel.registra("Falha ao gravar a memoria de trabalho (arquivo 8)");
 }
 
 int motor_carrega_estado(const char* dir) {

@@ -49,6 +49,9 @@ int motor_executa_guardado(const char* dir, int codigo, const char* texto, unsig
 // Loads the directory's working memory and identity unless it is the loaded
 // one; 1 when loaded, 0 when no identity is configured for it.
 int motor_carrega_estado(const char* dir);
+// Writes the working memory back when a command changed it; a failed write
+// stays due for the next command.
+void motor_grava_se_alterada(void);
 // Free text (0x21, 0x22) or a dispatched command (0x30 and above); other
 // codes answer 15. Copies the engine reply to the caller's buffer.
 int motor_executa_texto_ou_comando(int codigo, const char* texto, unsigned char* resposta, int* tam);
