@@ -1,0 +1,322 @@
+/* The Bematech MFD fiscal-printer driver over the printer's own serial
+   protocol: the command layer that runs any Bematech command (ECFBMTC_exec
+   and its family) with the reply it leaves behind, the start options, the
+   settings and model variables, the persistent block the POS saves and
+   restores, the shared helpers of the driver's operations, and the
+   identification and information queries.
+   A command goes out as STX, a 16-bit length (low byte first: the bytes
+   after it), the introducer (ESC, or FS in the FS framing), the command (one
+   byte, or two for the extended commands 62nn), the arguments and a 16-bit
+   sum of the bytes from the introducer on. The printer answers ACK (NAK: the
+   frame is sent again, three tries in all), its two status bytes ST1 ST2,
+   the reply data (before or after the status bytes, by command) and, in the
+   FS framing, a 16-bit execution status. The reply is normalized into
+   ECFIF_buffer_protocolo: ACK, ST1, ST2, then the data; a copy goes to
+   ECFIF_retornado. Bytes are offered to the line only while CTS is active.
+   The serial port (ECFIF_porta_serial at ECFIF_veloc_serial, one stop bit,
+   no parity, 8 bits) is configured by the first exchange and again after a
+   time-out or ECFIF_fim_protocolo.
+   Everything runs on the POS thread; every wait calls SERPORT_escalador and
+   FPSHARED_escalador. Texts are NUL-terminated and owned by the caller. */
+#ifndef YV_FPBEMATECHMFD_H
+#define YV_FPBEMATECHMFD_H
+
+#include <stdint.h>
+
+#include "fpshared.h"
+/* The entries of the serial drivers' frame that this driver exports too. */
+#include "quadro_serial.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+#pragma GCC visibility push(default)
+
+/* Results of the engine, the command layer and the queries. 1, 2, 5, 9, 11,
+   12, 15, 16, 20 and 39 also come from the printer's status (the code is
+   kept in ECFBMTC_ultima_falha). */
+enum {
+  ECFBMTC_OK = 0,
+  ECFBMTC_RECUSADO_NO_ESTADO = 1,   /* refused in the printer's state; also the
+                                       payment-form file table not allocated */
+  ECFBMTC_ERRO_ARGUMENTO = 2,       /* bad argument; payment-form file not opened */
+  ECFBMTC_ARQ_SEM_SECAO = 3,        /* payment-form file without its section */
+  ECFBMTC_ARQ_SEM_FORMAS = 4,       /* payment-form file without entries */
+  ECFBMTC_MF_CHEIA = 5,
+  ECFBMTC_STATUS_IMPRESSORA = 9,
+  ECFBMTC_SEM_PAPEL = 11,
+  ECFBMTC_TAMANHO_INESPERADO = 12,  /* printer failure, or a reply of unexpected
+                                       length (a long reply past the buffer) */
+  ECFBMTC_NAO_SUPORTADO = 15,       /* negative command; model without the feature */
+  ECFBMTC_REDUCAO_PENDENTE = 16,
+  ECFBMTC_FORA_DA_TABELA = 19,      /* index beyond the table */
+  ECFBMTC_DATA_ANTERIOR = 20,       /* printer date before the open fiscal day */
+  ECFBMTC_RECUSADO = 34,            /* refused without a listed cause: ST2 in
+                                       ECFBMTC_ultima_falha */
+  ECFBMTC_NAK = 36,                 /* NAK on three tries; the port refused a byte */
+  ECFBMTC_TEMPO_ESGOTADO = 37,      /* no complete reply; transmitter not drained
+                                       in 5 s; a byte not taken in 60 s */
+  ECFBMTC_MODELO_DESCONHECIDO = 39, /* model not in the table, not identified */
+  ECFBMTC_ERRO_LINHA = 40,          /* reply timed out after a line error */
+  ECFBMTC_SEM_MEMORIA = 44,         /* no protocol buffer or table; capture file
+                                       not opened */
+  ECFBMTC_ERRO_CAPTURA = 45         /* capture file not written; the disk-mode
+                                       line consumer stopped the reading */
+};
+
+/* Printer state codes of ECFBMTC_le_estado_do_ecf besides those of the
+   interface: a document the driver cannot name is open (51), the day's
+   receipt state does not match the driver's (52). */
+enum { ECFBMTC_ESTADO_DOCUMENTO = 51, ECFBMTC_ESTADO_INDEFINIDO = 52 };
+
+/* Flag bits of ECFBMTC_executa. */
+enum {
+  ECFBMTC_FLAG_RETORNA = 1,     /* copy the reply into ECFIF_retornado */
+  ECFBMTC_FLAG_DADOS_ANTES = 2, /* the reply data comes before ST1 ST2 */
+  ECFBMTC_FLAG_ARGS_CRUS = 4,   /* arguments sent unchanged (else through ECFIF_ajusta_carac) */
+  ECFBMTC_FLAG_LONGA = 8,       /* long reply: a text stream ended by ETX */
+  ECFBMTC_FLAG_CAPTURA_MF = 16, /* the stream appended to "ARQ_MF.TXT" */
+  ECFBMTC_FLAG_CAPTURA_LX = 32  /* the stream appended to "ARQ_LX.TXT" */
+};
+
+#define ECFBMTC_TAM_RETORNADO 301
+#define ECFBMTC_TAM_NVMEM 2559
+/* Entries of ECFBMTC_formas_pagto: 16 characters blank-padded and a NUL. */
+#define ECFBMTC_MAX_FORMAS 50
+#define ECFBMTC_TAM_FORMA 17
+
+/* ---- Engine and command layer ---- */
+
+/* The normalized reply of the last command (ACK, ST1, ST2, data from byte
+   3): allocated by the first command, grown when a command needs more,
+   freed by ECFIF_libera_memoria and ECFIF_fim_protocolo (null then). A
+   refused command leaves its reply here; a NAK leaves byte 0 at 0. */
+extern unsigned char* ECFIF_buffer_protocolo;
+extern int32_t ECFIF_tam_resposta_ecf;
+/* The copy for the interface and a NUL: the normalized reply (in the FS
+   framing its last two bytes are left out), when at most
+   ECFIF_maxtam_resposta [300] bytes; 0 from the start of every try. */
+extern unsigned char ECFIF_retornado[ECFBMTC_TAM_RETORNADO];
+extern int32_t ECFIF_tam_retorno;
+extern int32_t ECFIF_maxtam_resposta;
+/* The command number last prepared (as sent, extended commands translated). */
+extern int32_t ECFIF_ultimo_comando;
+/* The 16-bit execution status of the FS framing (0 outside it). */
+extern int32_t ECFBMTCAUX_status_execucao;
+/* The failure code of the last refused command. */
+extern int32_t ECFBMTC_ultima_falha;
+/* What ECFIF_repete runs: 3 ECFIF_le_fabricacao; 0 or a code without an
+   operation resends the last frame. */
+extern int32_t ECFBMTCAUX_o_que_repetir;
+/* 1 while a fiscal-memory reading streams to the disk-mode consumer. */
+extern uint8_t BMTCLOCAL_chamou_em_disco;
+/* The printer's payment-form names (ECFBMTC_MAX_FORMAS entries of
+   ECFBMTC_TAM_FORMA bytes, an empty one starting with NUL), allocated by
+   ECFBMTC_carrega_formas_pagto, freed by ECFIF_libera_memoria;
+   ECFBMTC_carregou_fpag is 1 while it holds what the printer last said. */
+extern char* ECFBMTC_formas_pagto;
+extern uint8_t ECFBMTC_carregou_fpag;
+
+/* Runs one command by number (extended commands as 62nn): flushes the
+   buffered text lines first unless the command does not print, classifies
+   it (reply size, where the data lies, raw arguments, long reply), logs it
+   and runs it inside the POS envelope. The engine's result (see the enum);
+   15 for a negative command, 2 for command 8 or 35 without arguments.
+   ECFBMTC_exec has no arguments; the other two are one. */
+int ECFBMTC_exec(int comando);
+int ECFBMTC_exec_argum(int comando, const void* argumentos, int tamanho);
+int ECFBMTC_exec_argum_(int comando, const void* argumentos, int tamanho);
+/* One exchange with the caller's classification: tam_resposta data bytes,
+   the ECFBMTC_FLAG_* bits (low byte), inside the POS envelope. 2 for a
+   negative length or size, or a length without arguments; 44 when a buffer
+   cannot be had (all are freed). The two are one. */
+int ECFBMTC_executa(int comando, const void* argumentos, int tamanho, int tam_resposta, int flags);
+int ECFBMTC_executa_(int comando, const void* argumentos, int tamanho, int tam_resposta, unsigned char flags);
+/* The two ASCII digits at positions i and i + 1 of ECFIF_buffer_protocolo
+   as one packed-BCD byte; 0 outside the reply. */
+uint8_t ECFBMTC_le_bcd2(int i);
+
+/* Runs again the operation that failed last (ECFBMTCAUX_o_que_repetir), or
+   resends the saved frame inside the envelope (44 with no frame). */
+int ECFIF_repete(void);
+/* 1: the driver wraps every command in the envelope hook. */
+int ECFIF_envelope_suportado(void);
+/* Frees the protocol buffers and the payment-form table. */
+void ECFIF_libera_memoria(void);
+/* Closes the serial port and frees what ECFIF_libera_memoria frees; the
+   next command configures the port again. */
+void ECFIF_fim_protocolo(void);
+/* Fills ECFBMTC_formas_pagto from the printer unless it holds its names
+   already: 20 names of variable 49 (MFD protocol) or 50 of variable 32;
+   entries beyond stay as they were. 0, 44, or the read's failure. */
+int ECFBMTC_carrega_formas_pagto(void);
+/* The printer-safe form of one Latin-1 character. */
+int ECFIF_ajusta_carac(int caracter);
+
+/* ---- Options, settings, model and the persistent block ---- */
+
+/* Start options, defaults in brackets. */
+extern int32_t ECFBMTC_flags;                  /* [0] ECFBMTC_FLAGS=: bit 1 never probe the MFD protocol */
+extern int32_t ECFBMTCAUX_logica_gaveta;       /* [0] GAVETA_FECHADA: the drawer sensor inverted */
+extern int32_t ECFBMTCAUX_forca_multiplicacao; /* [0] MULTIPLIC=: 1..3 force mode 0..2 */
+extern int32_t ECFBMTCAUX_modo_protocolo;      /* [0] PROTOCOLO=: bit 0 the FS framing */
+extern int32_t ECFBMTCAUX_codigo_cbranco;      /* [0] CODIGO_CBRANCO */
+extern int32_t ECFBMTCAUX_acerta_relogio;      /* [0] ACERTA_RELOGIO */
+extern int32_t ECFBMTCAUX_modo_acerta_relogio; /* [0] MODO_ACERTA_RELOGIO= */
+extern int32_t ECFBMTCAUX_desativa_corte;      /* [0] DESATIVA_CORTE_EM_DOCUMENTO */
+extern int32_t ECFBMTCAUX_regitem_nlinha;      /* [0] REGITEM_NLINHA= */
+extern int32_t ECFBMTCAUX_tipo_barscan;        /* [0] TIPO_BARSCAN= */
+extern int32_t ECFBMTCAUX_margem_barscan;      /* [2] MARGEM_BARSCAN= */
+extern int32_t ECFBMTCAUX_altura_barscan;      /* [60] ALTURA_BARSCAN= */
+extern int32_t ECFBMTCAUX_barra_barscan;       /* [2] BARRA_BARSCAN= */
+extern int32_t ECFBMTCAUX_fonte_barscan;       /* [0] FONTE_BARSCAN= */
+extern int32_t ECFBMTCAUX_pos_txt_barscan;     /* [2] POSTXT_BARSCAN= */
+extern int32_t ECFBMTCAUX_forca_maximo_de_itens; /* [0] MAXIMO_DE_ITENS= */
+/* Settings of the POS. */
+extern uint8_t ECFBMTC_tempo_pulso_gaveta;     /* [20] */
+extern char ECFBMTC_unidade_do_item[3];        /* ["UN"] */
+extern int32_t ECFBMTC_tipo_relger;            /* [1] */
+extern int32_t ECFBMTC_num_tetativas_autenticacao; /* [4] */
+/* The application identification kept for the receipt close, and 1 once
+   it was sent. */
+extern char ECFBMTCAUX_idaplica[85];
+extern int32_t ECFBMTCAUX_configurada_idaplica;
+/* Set by the identification: bit 0 of BMTCLOCAL_flg_vers the MFD protocol;
+   the model code 1..14 (0 unknown) and the printer's columns (0 unknown). */
+extern int32_t BMTCLOCAL_flg_vers;
+extern int32_t ECFBMTC_modelo_ecf;
+extern int32_t ECFBMTC_num_col_ecf;
+/* "ECFBMTC ?". */
+extern const char ECFIF_texto_id_versao[10];
+
+/* One line of the line tables: 1 when used, the text and its NUL. */
+typedef struct {
+  uint8_t usada;
+  char texto[49];
+} __attribute__((packed)) BMTCLOCAL_linha;
+
+/* A payment of the last receipt, for the linked vouchers. */
+typedef struct {
+  char coo[7];    /* six digits of the receipt number and a NUL */
+  char valor[15]; /* the amount text, up to 14 characters */
+  char forma[17]; /* the payment-form name, up to 16 characters */
+} __attribute__((packed)) BMTCLOCAL_pagamento;
+
+/* The persistent block: saved and restored by the POS as it stands, so its
+   layout never changes. Bit 0 of ECFIF_nvmem's flags is set after every
+   change the driver makes. */
+typedef struct {
+  BMTCLOCAL_linha linhas_publicit[8];   /*    0 promotional lines */
+  BMTCLOCAL_linha linhas_descritivo[4]; /*  400 descriptive lines */
+  uint8_t num_pagtos_vinc;              /*  600 0..30 */
+  BMTCLOCAL_pagamento pagtos_vinc[30];  /*  601 oldest first */
+  char consumidor_documento[30];        /* 1771 */
+  char consumidor_nome[31];             /* 1801 */
+  char consumidor_endereco[81];         /* 1832 */
+  char linha_buffer[620];               /* 1913 text pending for the printer */
+  int32_t cnf_operacao;                 /* 2533 the open non-fiscal voucher's operation */
+  uint64_t cnf_valor;                   /* 2537 */
+  int32_t cnf_forma_pagto;              /* 2545 */
+  uint64_t valor_pago;                  /* 2549 */
+  uint8_t estado_doc;                   /* 2557 0 none, 1 receipt, 2 linked voucher,
+                                           3 non-fiscal voucher, 4 report, 5 other */
+  uint8_t situacao_dia;                 /* 2558 6 a document opened today, 5 after Z */
+} __attribute__((packed)) BMTCLOCAL_bloco;
+extern BMTCLOCAL_bloco BMTCLOCAL_d;
+extern ECFIF_nvmem_desc ECFIF_nvmem;
+
+/* Consumes every option starting with "ECFBEMATECH_" or "ECFBMTC_FLAGS="
+   (any case), known key or not (1); hands the others to
+   FPSHARED_tratou_argumento and answers its answer. */
+int ECFIF_tratou_argumento(const char* opcao);
+ECFIF_nvmem_desc* ECFIF_aponta_nvmem(void);
+/* ECFIF_texto_id_versao. */
+const char* ECFIF_versao_da_biblioteca(void);
+/* The item limit: ECFBMTCAUX_forca_maximo_de_itens, set to 999 when outside
+   1..999. ECFIF_max_itens_anteriores: 300. */
+int ECFIF_maximo_de_itens(void);
+int ECFIF_max_itens_anteriores(void);
+/* 1 when the configuration reads and the firmware is 1.00, 1.01, 1.02. */
+int ECFBMTC_eh_versao_1_00(void);
+int ECFBMTC_eh_versao_1_01(void);
+int ECFBMTC_eh_versao_1_02(void);
+
+/* Appends a line (tipo 1: expanded) to the pending text, flushing first
+   when it would not fit: 0, 2 without a column count or text, or the
+   flush's failure. A text of the full width gets no LF; longer ones are cut. */
+int BMTCLOCAL_bufferiza_linha(int tipo, const char* texto);
+/* Prints the pending text (command 67, else 20): 0 when printed or nothing
+   pending; any failure but 1 and 34 keeps the text and is the answer. */
+int BMTCLOCAL_imprime_buffer(void);
+/* Stores a payment of the receipt now open (its number read with command
+   30), dropping the oldest of 30; nothing for an empty text or a name
+   starting with a blank. */
+void BMTCLOCAL_armazena_fpagto_valor(const char* forma, const char* valor);
+/* The tax id in 29 characters, and with the MFD protocol the name in 30 and
+   the address in 80, into saida (140 bytes): the length written. */
+int BMTCLOCAL_formata_dados_cliente(char* saida, const char* documento, const char* nome, const char* endereco);
+/* 0 no Z reduction pending, 16 pending (the day is older than the clock,
+   by one day from 02:00), 20 the clock is before the day, or a read's
+   failure. */
+int BMTCLOCAL_verifica_ReducaoZ(void);
+/* 1 when the non-fiscal voucher exists only inside the driver. */
+int BMTCLOCAL_cnf_eh_simulado(int operacao);
+/* Blanks to '0' in the first n characters, stopping at the NUL. */
+void BMTCLOCAL_troca_brancos_por_zeros(char* texto, int n);
+/* n packed-BCD bytes as 2n digits (no NUL; answers 2n), or with a NUL. */
+int ECFBMTCAUX_bcd_para_texto(char* saida, const unsigned char* bcd, int n);
+void ECFBMTCAUX_bcd_para_asciiz(char* saida, const unsigned char* bcd, int n);
+/* Sends the application identification (84 characters, command 6264): 15
+   on models other than 7, 10 and 12, 2 for a null text. */
+int ECFBMTCAUX_id_aplicacao(const char* texto);
+/* Fixed-width field at *cursor (flags 1 '0' fill, 2 right-aligned, 4 whole
+   width; a step ends the padding at its next multiple): the cursor moves
+   past it onto a NUL. */
+void ecfaux_insere_campo(char** cursor, const char* texto, int flags, int largura, int passo);
+
+/* ---- Identification and information queries ---- */
+
+/* Reads the protocol generation and firmware once (0 at once while
+   ECFIF_versao_firmware is set). */
+int ECFIF_apenas_versao(void);
+/* Identifies the model: the 24-byte version answer in ECFIF_retornado. 12
+   for a model text of the wrong length, 39 for a model not in the table
+   (or an older printer that answers the probe), else a read's failure. */
+int ECFIF_versao(void);
+/* Fills the 100-byte record (identification afresh): 0 or the first
+   failure; 2 for a null record. */
+int ECFIF_le_configuracao(unsigned char* cfg);
+/* The 18-byte fabrication answer in ECFIF_retornado; on failure
+   ECFIF_repete runs it again. 12 for a serial-number reply over 23 bytes. */
+int ECFIF_le_fabricacao(void);
+/* Printer variable n (0..255) into the reply, up to 5 tries: 0 or the last
+   failure; 2 outside 0..255. */
+int ECFBMTC_le_parametro(int variavel);
+/* The status command, up to 10 tries 3 s apart with the notice "Lendo
+   status ECF". */
+int ECFBMTC_le_status(void);
+/* The printer state code into *estado (see the enums): 0, 2 for a null
+   pointer, or a read's failure. */
+int ECFBMTC_le_estado_do_ecf(unsigned char* estado);
+/* Tax-rate entry indice (0..15 the printer's rates, 16..18 F I N, with the
+   MFD protocol 19..21 SF SI SN) into the 10-byte record: kind, name, NUL,
+   "dd.dd", NUL. 19 for another index, 2 for a null record. */
+int ECFIF_le_tributacao(int indice, unsigned char* registro);
+/* Payment form indice (0..19, older protocol 0..49) into 17 bytes (a
+   leading blank shown as '.'). 19 past the table, 2 for a null buffer. */
+int ECFIF_le_forma_de_pagamento(int indice, char* nome);
+/* Programs a payment form (command 71): 2 for a null or empty name. */
+int ECFBMTC_programa_forma_pagamento(const char* nome);
+/* Programs the forms of the file (null: "BMTCFPAG.CFG") that the printer
+   lacks: 0; 1 no memory; 2 no file (or an empty name); 3 no section
+   "[FORMAS DE PAGAMENTO]"; 4 no entry; else a command's failure. */
+int ECFBMTC_le_arquivo_CFG(const char* arquivo);
+/* Non-fiscal operation indice (0..29; older protocol 0..51) into 18 bytes:
+   2, the name in 16 characters, NUL. 19 past the table, 2 for a null record. */
+int ECFIF_le_cnf(int indice, unsigned char* registro);
+
+#pragma GCC visibility pop
+#ifdef __cplusplus
+}
+#endif
+#endif
