@@ -159,16 +159,22 @@ class Sincronismo {
   void busca_e_apaga() {
     if (!existe(kArqRemoto)) return;
     lista_local();
-    std::set<std::string> remotos;
-    for (const std::string& linha : linhas(kArqRemoto)) {
+    const std::vector<std::string> lista = linhas(kArqRemoto);
+    for (const std::string& linha : lista) {
       Remoto r;
       if (!le_remoto(linha, r)) break;
       if (!dentro(r.relativo) || r.hora.size() > kMaxHora) {
         recusa(r.relativo);
         continue;
       }
-      remotos.insert(r.relativo);
       if (!atual(r)) busca(r);
+    }
+    // A file is kept when any line of the list names it, also one after a
+    // line the fetching stopped at.
+    std::set<std::string> remotos;
+    for (const std::string& linha : lista) {
+      Remoto r;
+      if (le_remoto(linha, r)) remotos.insert(r.relativo);
     }
     const std::string base = local_.back() == '/' ? local_ : local_ + "/";
     const std::string estados = std::string(kEstado) + "/";

@@ -25,6 +25,7 @@ import signal
 import string
 import subprocess
 import sys
+import time
 
 GECOS_PREFIX = "yv test peer "
 
@@ -100,7 +101,11 @@ def main():
     stopping = []
 
     def cleanup():
-        subprocess.run(["userdel", user], stderr=subprocess.DEVNULL)
+        # userdel refuses while a session process of the user still ends.
+        for _ in range(30):
+            if subprocess.run(["userdel", user], stderr=subprocess.DEVNULL).returncode != 8:
+                break
+            time.sleep(0.1)
 
     try:
         write(os.path.join(d, "YFTP0000.CFG"), "ftp_usuario=%s\nftp_senha=%s\n" % (user, password), 0o600)
