@@ -1,0 +1,67 @@
+// The deliverable loaded by file name, as the POS loads it, with the shared
+// fiscal-printer library coming along: its options, the shared serial speed,
+// the version text, the block descriptor and a query.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <termios.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "fpshared.h"
+#include "rig.hpp"
+#include "swedasim.hpp"
+#include "yvtest.hpp"
+
+namespace {
+
+class FpswedaCarga : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    relogio.auto_step_us(1000);
+    lib = std::make_unique<yvtest::Library>("libyvfpsweda.so.u64");
+    ASSERT_TRUE(lib->loaded()) << dlerror();
+    *lib->sym<void (**)()>("FPSHARED_pfunc_escalador") = yvrig::step;
+  }
+  void TearDown() override {
+    if (lib->loaded()) *lib->sym<void (**)()>("FPSHARED_pfunc_escalador") = nullptr;
+  }
+  int opcao(const char* texto) { return lib->sym<int (*)(const char*)>("ECFIF_tratou_argumento")(texto); }
+  speed_t velocidade() {
+    struct termios t;
+    return linha.host_settings(&t) ? cfgetospeed(&t) : B0;
+  }
+
+  yvrig::Clock relogio;
+  yvrig::Line linha{1};
+  yvrig::SwedaPrinter ecf{linha, yvrig::SwedaPrinter::Firmware::k1_15, 'I'};
+  std::unique_ptr<yvtest::Library> lib;
+};
+
+TEST_F(FpswedaCarga, OpcoesEVelocidade) {
+  EXPECT_EQ(opcao("ecfsw_flags2=8"), 1);
+  EXPECT_EQ(*lib->sym<int32_t*>("ECFSW_flags"), 8);
+  EXPECT_EQ(opcao("ECF_VELOC=19200"), 1);
+  EXPECT_EQ(lib->sym<int (*)(int)>("ECFSW_exec")(23), 0);
+  EXPECT_EQ(velocidade(), B19200);
+  ASSERT_EQ(ecf.requests.size(), 1u);
+  EXPECT_EQ(ecf.requests[0].frame, "\x1B.23}");
+}
+
+TEST_F(FpswedaCarga, VersaoBlocoEConsulta) {
+  EXPECT_STREQ(lib->sym<const char* (*)()>("ECFIF_versao_da_biblioteca")(), "ECFSW ?");
+  auto* d = lib->sym<ECFIF_nvmem_desc* (*)()>("ECFIF_aponta_nvmem")();
+  EXPECT_EQ(static_cast<void*>(d), lib->sym<void*>("ECFIF_nvmem"));
+  EXPECT_EQ(d->bloco, lib->sym<void*>("SWLOCAL_d"));
+  EXPECT_EQ(d->tamanho, 971);
+  EXPECT_EQ(d->id, 2);
+  char t[32];
+  EXPECT_EQ(lib->sym<int (*)(char*, int)>("ECFIF_le_info")(t, 34), 0);
+  EXPECT_STREQ(t, "IF ST200");
+  EXPECT_EQ(lib->sym<int (*)()>("ECFSW_eh_versao_1_15")(), 1);
+  EXPECT_EQ(lib->sym<int (*)()>("ECFIF_maximo_de_itens")(), 999);
+}
+
+}  // namespace
