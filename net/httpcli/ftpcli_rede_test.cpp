@@ -63,6 +63,12 @@ TEST_P(FtpRede, UrlCompletaEmQualquerCliente) {
                            peer.url("/b.txt").c_str(), nullptr, &n),
             YURL_OK);
   EXPECT_EQ(n, 2);
+  write_file("z.txt", "ZZZ");
+  EXPECT_EQ(YURLFTPCLI_put(kTimeout, 0, "YFTP", ".CFG", ftpcli_teste::kOutroServidor, 0, 0, "z.txt",
+                           peer.url("/novo.txt").c_str(), nullptr, &n),
+            YURL_OK);
+  EXPECT_EQ(n, 3);
+  EXPECT_EQ(read_file(peer.local("/novo.txt")), "ZZZ");
 }
 
 // "dir1\dir2\file.txt" moves the client's URL into dir1/dir2 and names the
