@@ -14,6 +14,9 @@
 #include <stdint.h>
 
 #include "fpshared.h"
+/* The older frame's entries that this driver carries (some redeclared below
+   with what they mean on a Sweda printer). */
+#include "quadro_serial.h"
 
 #ifdef __cplusplus
 extern "C" {
