@@ -335,6 +335,13 @@ TEST_F(Bmtc, ModoDisco) {
   EXPECT_EQ(g_linhas, esperado);
   EXPECT_FALSE(std::filesystem::exists("ARQ_MF.TXT"));
 
+  // The last line ended with its LF: the end marker still closes the reading.
+  g_linhas.clear();
+  r.stream = "L1\n";
+  ecf.answers[8] = r;
+  EXPECT_EQ(ECFBMTC_exec_argum(8, "000000009999R", 13), 0);
+  EXPECT_EQ(g_linhas, (std::vector<std::string>{"L1\n", "\x03"}));
+
   g_linhas.clear();
   r.stream = "a\nb\nc\nd\ne\npara\nmais\n";
   ecf.answers[8] = r;

@@ -190,10 +190,13 @@ int trata_longa(unsigned char c, int* n, bool disco, bool captura, bool* complet
     *completa = true;
     if (!disco && !captura) return 0;
     *n = kDados;
-    if (armazenados <= kDados + 1) return 0;
-    if (!disco) return bmtc_grava_captura(ECFIF_buffer_protocolo + kDados, armazenados - kDados - 1);
-    int r = entrega_linha(armazenados - 1);
+    const bool resto = armazenados > kDados + 1;
+    if (!disco) return resto ? bmtc_grava_captura(ECFIF_buffer_protocolo + kDados, armazenados - kDados - 1) : 0;
+    int r = resto ? entrega_linha(armazenados - 1) : 0;
     if (r != 0) return r;
+    // The consumer closes its output on the end marker, so it comes even
+    // when the last line ended with its LF and nothing stands before the ETX.
+    if (bmtc_linha_em_disco == nullptr) return ECFBMTC_ERRO_CAPTURA;
     static const char kFim[] = {static_cast<char>(kEtx), 0};
     return bmtc_linha_em_disco(kFim) != 0 ? ECFBMTC_ERRO_CAPTURA : 0;
   }
