@@ -45,7 +45,9 @@ def make_user(d, home):
     name = "yv" + secrets.token_hex(5)
     alphabet = string.ascii_letters + string.digits
     password = "".join(secrets.choice(alphabet) for _ in range(20))
-    run("useradd", "--no-create-home", "--home-dir", home, "--shell", "/bin/sh",
+    # No shell: the user serves these servers only, not the machine's own
+    # ssh or ftp service while the run lasts.
+    run("useradd", "--no-create-home", "--home-dir", home, "--shell", "/usr/sbin/nologin",
         "--comment", GECOS_PREFIX + d, "--user-group", name)
     subprocess.run(["chpasswd"], input=("%s:%s\n" % (name, password)).encode(), check=True)
     p = pwd.getpwnam(name)
@@ -69,7 +71,9 @@ def vsftpd(d, port, user):
         "local_umask=022", "chroot_local_user=YES", "pasv_enable=YES", "pasv_address=127.0.0.1",
         "port_enable=NO", "connect_from_port_20=NO", "secure_chroot_dir=" + empty,
         "userlist_enable=YES", "userlist_deny=NO", "userlist_file=" + os.path.join(d, "usuarios"),
-        "pam_service_name=vsftpd", "seccomp_sandbox=NO", "isolate=NO", "isolate_network=NO",
+        # A service without a file of its own is PAM's "other": the system's
+        # login checks without the vsftpd service's demand of a real shell.
+        "pam_service_name=yv-ftp-peer", "seccomp_sandbox=NO", "isolate=NO", "isolate_network=NO",
         "xferlog_enable=NO", "dirmessage_enable=NO", "ssl_enable=NO", "max_per_ip=0", "delay_failed_login=0",
         "vsftpd_log_file=" + os.path.join(d, "vsftpd.log"), ""]))
     return ["vsftpd", conf]
