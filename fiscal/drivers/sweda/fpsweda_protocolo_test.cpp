@@ -4,9 +4,11 @@
 // answers, and the command and answer log lines.
 #include <termios.h>
 
+#include <optional>
 #include <string>
 
 #include "fpsweda_teste.hpp"
+#include "serport.h"
 
 namespace {
 
@@ -129,6 +131,31 @@ TEST_F(Fpsweda, SemResposta) {
     EXPECT_EQ(ECFIF_tam_retorno, 0);
     EXPECT_GE(segundos() - antes, c.efetivo);
     EXPECT_LT(segundos() - antes, c.efetivo + 2);
+  }
+}
+
+// Line errors seen while waiting restart the reception and never end it: a
+// parity or overrun error with no answer after it is 40, a framing error
+// only a log line; an answer after the error still counts.
+TEST_F(Fpsweda, ErrosDeLinha) {
+  struct Caso {
+    unsigned char erro;
+    bool responde;
+    int resultado;
+  };
+  for (const auto& c : {Caso{1, false, ECFSW_ERRO_LINHA}, Caso{2, false, ECFSW_ERRO_LINHA},
+                        Caso{4, false, ECFSW_TEMPO_ESGOTADO}, Caso{1, true, 0}}) {
+    SCOPED_TRACE(static_cast<int>(c.erro));
+    ECFSW_timeout = 2;
+    ecf->script = [&c](const Impressora::Request& r) -> std::optional<Resposta> {
+      if (r.command != 1) return std::nullopt;
+      SERPORT_tab_portas[1].erro_linha = c.erro;
+      Resposta a = resposta(Impressora::ok("0"));
+      a.silent = !c.responde;
+      a.delay_ms = 200;
+      return a;
+    };
+    EXPECT_EQ(ECFSW_exec(1), c.resultado);
   }
 }
 
