@@ -242,8 +242,9 @@ int ECFBMTC_eh_versao_1_01(void);
 int ECFBMTC_eh_versao_1_02(void);
 
 /* Appends a line (tipo 1: expanded) to the pending text, flushing first
-   when it would not fit: 0, 2 without a column count or text, or the
-   flush's failure. A text of the full width gets no LF; longer ones are cut. */
+   when it would not fit: 0, 2 without a column count, or the flush's
+   failure. A text of the full width gets no LF; longer ones are cut; an
+   empty or null text is a lone LF. */
 int BMTCLOCAL_bufferiza_linha(int tipo, const char* texto);
 /* Prints the pending text (command 67, else 20): 0 when printed or nothing
    pending; any failure but 1 and 34 keeps the text and is the answer. */
