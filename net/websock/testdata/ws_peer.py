@@ -1,0 +1,76 @@
+#!/usr/bin/python3
+"""A WebSocket peer of version 13 (python3-websockets) for the tests of the
+WebSocket library, on 127.0.0.1 at the port given.
+
+As a server, by path:
+  /eco            echoes every message.
+  /envia?t=X      sends X right after the handshake, then echoes.
+  /grande?n=N     sends one text of N bytes "a", then echoes.
+  /ping           pings with the payload "pp"; once the pong came, sends
+                  "pong recebido", then echoes.
+  /fecha          closes at once with status 1001.
+Subprotocols "eco" and "p2" are offered.
+
+As a client, driven by a plain HTTP request to this same port:
+  GET /cliente?porta=P&t=X[&proto=Y]  connects to ws://127.0.0.1:P/py
+      (offering subprotocol Y), sends X, waits for one message and answers
+      200 with "<subprotocol>|<message>", or 500 with the error.
+"""
+import asyncio
+import http
+import sys
+import urllib.parse
+
+import websockets
+
+
+async def servidor(ws):
+    url = urllib.parse.urlsplit(ws.path)
+    q = dict(urllib.parse.parse_qsl(url.query))
+    if url.path == "/fecha":
+        await ws.close(1001, "tchau")
+        return
+    if url.path == "/envia":
+        await ws.send(q.get("t", ""))
+    elif url.path == "/grande":
+        await ws.send("a" * int(q.get("n", "0")))
+    elif url.path == "/ping":
+        espera = await ws.ping(b"pp")
+        await asyncio.wait_for(espera, 5)
+        await ws.send("pong recebido")
+    async for m in ws:
+        await ws.send(m)
+
+
+async def cliente(q):
+    proto = q.get("proto")
+    uri = "ws://127.0.0.1:%s/py" % q["porta"]
+    async with websockets.connect(uri, subprotocols=[proto] if proto else None,
+                                  open_timeout=5, close_timeout=2) as ws:
+        await ws.send(q.get("t", ""))
+        resposta = await asyncio.wait_for(ws.recv(), 5)
+        if isinstance(resposta, bytes):
+            resposta = resposta.decode("latin-1")
+        return "%s|%s" % (ws.subprotocol or "", resposta)
+
+
+async def pedido(path, headers):
+    url = urllib.parse.urlsplit(path)
+    if url.path != "/cliente":
+        return None
+    q = dict(urllib.parse.parse_qsl(url.query))
+    try:
+        texto = await cliente(q)
+        return http.HTTPStatus.OK, [("Connection", "close")], texto.encode()
+    except Exception as e:  # the test reads the error
+        return http.HTTPStatus.INTERNAL_SERVER_ERROR, [("Connection", "close")], repr(e).encode()
+
+
+async def main(porta):
+    async with websockets.serve(servidor, "127.0.0.1", porta, process_request=pedido,
+                                subprotocols=["eco", "p2"]):
+        await asyncio.Future()
+
+
+if __name__ == "__main__":
+    asyncio.run(main(int(sys.argv[1])))
