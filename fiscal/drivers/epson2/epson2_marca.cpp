@@ -1,0 +1,147 @@
+// The Epson driver's brand values for the frame: the persistent block and
+// its layout, the exported data with the brand's prefix, the constant record
+// and the brand routines the frame reaches by role.
+#include <cstddef>
+
+#include "epson2.hpp"
+
+namespace epson2 {
+
+ecflocal_bloco ecflocal_d;
+
+static_assert(sizeof(Pagamento) == 18);
+static_assert(sizeof(ecflocal_bloco) == 2355);
+static_assert(offsetof(ecflocal_bloco, linhas_publicit) == 0);
+static_assert(offsetof(ecflocal_bloco, linhas_descritivo) == 424);
+static_assert(offsetof(ecflocal_bloco, n_pagamentos) == 653);
+static_assert(offsetof(ecflocal_bloco, n_pagamentos_cupom) == 654);
+static_assert(offsetof(ecflocal_bloco, pagamentos) == 655);
+static_assert(offsetof(ecflocal_bloco, ecfaux_args_item) == 1015);
+static_assert(sizeof(ecflocal_bloco::ecfaux_args_item) == 279);
+static_assert(offsetof(ecflocal_bloco, ecfaux_args_pagamento) == 1294);
+static_assert(sizeof(ecflocal_bloco::ecfaux_args_pagamento) == 122);
+static_assert(offsetof(ecflocal_bloco, cliente_cpf_cnpj) == 1416);
+static_assert(offsetof(ecflocal_bloco, cliente_nome) == 1437);
+static_assert(offsetof(ecflocal_bloco, cliente_endereco) == 1468);
+static_assert(offsetof(ecflocal_bloco, linhas_pendentes) == 1548);
+static_assert(offsetof(ecflocal_bloco, pendentes_extra) == 2314);
+static_assert(offsetof(ecflocal_bloco, rep_posicao) == 2315);
+static_assert(offsetof(ecflocal_bloco, verao_pendente) == 2319);
+static_assert(offsetof(ecflocal_bloco, rep_tipo_relatorio) == 2323);
+static_assert(offsetof(ecflocal_bloco, rep_indice_cnf) == 2327);
+static_assert(offsetof(ecflocal_bloco, rep_valor) == 2331);
+static_assert(offsetof(ecflocal_bloco, total_pago) == 2345);
+static_assert(offsetof(ecflocal_bloco, doc_aberto) == 2353);
+static_assert(offsetof(ecflocal_bloco, estado_dia) == 2354);
+
+}  // namespace epson2
+
+extern "C" {
+char FPEPSON2_retornado[QUADRO2_TAM_RETORNADO];
+int32_t FPEPSON2_modelo_ecf = 0;
+}
+
+using epson2::ecflocal_d;
+QUADRO2_DADOS_DA_MARCA(FPEPSON2, 4, "ECFIF 1.3.6", FPEPSON2_retornado, ecflocal_d)
+
+namespace epson2 {
+
+namespace {
+
+using quadro2::Texto;
+
+#define BLOCO_POS(campo) static_cast<uint16_t>(offsetof(ecflocal_bloco, campo))
+#define BLOCO_TEXTO(campo) \
+  Texto { BLOCO_POS(campo), static_cast<uint16_t>(sizeof(ecflocal_d.campo) - 1) }
+
+const quadro2::Valores kValores = {
+    .biblioteca = "libInterfaceEpson.so.4",
+    .tag = "EPS1",
+    .slots = kSlots,
+    .prefixo_fornecedor = "EPSON_",
+    .arquivo_coo_inicial = "EPSCOOIN.TXT",
+    .tam_linha = sizeof ecflocal_d.linhas_publicit[0],
+    .max_descricao_longa = 233,
+    .largura_unidade = 3,
+    .colunas_ecf = &FPEPSON2_colunas_ecf,
+    .ultima_falha = &FPEPSON2_ultima_falha,
+    .unidade_do_item = FPEPSON2_unidade_do_item,
+    .loga_resultado_das_recusas = true,
+    .inicio_venda_repete = true,
+    .bloco =
+        {
+            .dados = reinterpret_cast<unsigned char*>(&ecflocal_d),
+            .tamanho = sizeof ecflocal_d,
+            .linhas_publicit = BLOCO_POS(linhas_publicit),
+            .linhas_descritivo = BLOCO_POS(linhas_descritivo),
+            .n_pagamentos = BLOCO_POS(n_pagamentos),
+            .pagamentos = BLOCO_POS(pagamentos),
+            .tam_pagamentos = sizeof ecflocal_d.pagamentos,
+            .args_item = {BLOCO_TEXTO(ecfaux_args_item.codigo), BLOCO_TEXTO(ecfaux_args_item.descricao),
+                          BLOCO_TEXTO(ecfaux_args_item.quantidade), BLOCO_TEXTO(ecfaux_args_item.unidade),
+                          BLOCO_TEXTO(ecfaux_args_item.preco), BLOCO_TEXTO(ecfaux_args_item.aliquota)},
+            .args_pagamento = {BLOCO_POS(ecfaux_args_pagamento.indice), BLOCO_TEXTO(ecfaux_args_pagamento.valor),
+                               BLOCO_TEXTO(ecfaux_args_pagamento.texto1),
+                               BLOCO_TEXTO(ecfaux_args_pagamento.texto2)},
+            .cliente_cpf_cnpj = BLOCO_TEXTO(cliente_cpf_cnpj),
+            .cliente_nome = BLOCO_TEXTO(cliente_nome),
+            .cliente_endereco = BLOCO_TEXTO(cliente_endereco),
+            .rep_posicao = BLOCO_POS(rep_posicao),
+            .rep_tipo_relatorio = BLOCO_POS(rep_tipo_relatorio),
+            .rep_indice_cnf = BLOCO_POS(rep_indice_cnf),
+            .rep_valor = BLOCO_TEXTO(rep_valor),
+            .doc_aberto = BLOCO_POS(doc_aberto),
+            .estado_dia = BLOCO_POS(estado_dia),
+        },
+    .operacoes =
+        {
+            .abre = ECFIF_abre,
+            .canc_anterior = ECFIF_canc_anterior,
+            .canc_cupom = ECFIF_canc_cupom,
+            .canc_it_posic = ECFIF_canc_it_posic,
+            .desc_item_pos = ECFIF_desc_item_pos,
+            .acresc_item_pos = ECFIF_acresc_item_pos,
+            .desconto_subtot = ECFIF_desconto_subtot,
+            .acresc_subtot = ECFIF_acresc_subtot,
+            .fim_venda = ECFIF_fim_venda,
+            .forma_de_pagamento = ECFIF_forma_de_pagamento,
+            .le_fabricacao = ECFIF_le_fabricacao,
+            .versao = ECFIF_versao,
+            .le_configuracao = ECFIF_le_configuracao,
+        },
+};
+
+#undef BLOCO_TEXTO
+#undef BLOCO_POS
+
+class Epson final : public quadro2::Marca {
+ public:
+  int garante_sessao() override { return epson_garante_sessao(); }
+  int pega_funcao(void** funcao, int slot) override { return epson_pega_funcao(funcao, slot); }
+  const char* nome_funcao(int slot) override { return epson2::nome_funcao(slot); }
+  int mapeia_erro(int valor, const char* nome) override { return epson_mapeia_erro(valor, nome); }
+  int le_coo(char* coo, std::size_t tamanho) override { return epson_le_coo(coo, tamanho); }
+  int inicia_cf(const char* cpf_cnpj, const char* nome, const char* endereco) override {
+    return FPEPSON2_inicia_cf(cpf_cnpj, nome, endereco);
+  }
+  int registra_item(const char* codigo, const char* descricao, const char* quantidade, const char* unidade,
+                    const char* preco, const char* aliquota) override {
+    return FPEPSON2_registra_item(codigo, descricao, quantidade, unidade, preco, aliquota);
+  }
+  int le_numero_de_itens(int* n) override { return epson_le_numero_ultimo_item(n); }
+};
+
+}  // namespace
+
+}  // namespace epson2
+
+namespace quadro2 {
+
+const Valores& valores() { return epson2::kValores; }
+
+Marca& marca() {
+  static epson2::Epson e;
+  return e;
+}
+
+}  // namespace quadro2
