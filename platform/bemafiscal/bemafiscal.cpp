@@ -51,7 +51,7 @@ struct Impressora {
   long coo = 0;
 };
 
-constexpr short kCupomAberto = 0x01, kCupomTotalizado = 0x02;
+constexpr short kCupomAberto = 0x01, kCupomTotalizado = 0x02, kVerao = 0x04, kDiaFechado = 0x08;
 
 struct Estado {
   Impressora impressora;
@@ -269,6 +269,31 @@ BEMAFISCAL_TEXTO(NumeroSerieMFD)
 BEMAFISCAL_TEXTO(NumeroSerieCV0909)
 BEMAFISCAL_TEXTO(ReducoesRestantesMFD)
 BEMAFISCAL_TEXTO(VerificaModoOperacao)
+BEMAFISCAL_TEXTO(DadosUltimaReducao)
+BEMAFISCAL_TEXTO(DadosUltimaReducaoMFD)
+BEMAFISCAL_TEXTO(DadosUltimaReducaoCV0909)
+BEMAFISCAL_TEXTO(GrandeTotal)
+BEMAFISCAL_TEXTO(CNPJMFD)
+BEMAFISCAL_TEXTO(InscricaoEstadualMFD)
+BEMAFISCAL_TEXTO(InscricaoMunicipal)
+BEMAFISCAL_TEXTO(InscricaoMunicipalMFD)
+BEMAFISCAL_TEXTO(ClicheProprietario)
+BEMAFISCAL_TEXTO(ContadorComprovantesCredito)
+BEMAFISCAL_TEXTO(ContadorCupomFiscal)
+BEMAFISCAL_TEXTO(ContadorCupomFiscalMFD)
+BEMAFISCAL_TEXTO(ContadorRelatoriosGerenciaisMFD)
+BEMAFISCAL_TEXTO(NumeroOperacoesNaoFiscais)
+BEMAFISCAL_TEXTO(NumeroOperacoesNaoFiscaisCV0909)
+BEMAFISCAL_TEXTO(NumeroSubstituicoesProprietario)
+BEMAFISCAL_TEXTO(PercentualLivreMFD)
+BEMAFISCAL_TEXTO(SubTotal)
+BEMAFISCAL_TEXTO(SubTotalComprovanteNaoFiscalMFD)
+BEMAFISCAL_TEXTO(VendaBruta)
+BEMAFISCAL_TEXTO(VerificaTotalizadoresParciais)
+BEMAFISCAL_TEXTO(VerificaTotalizadoresParciaisMFD)
+BEMAFISCAL_TEXTO(Cancelamentos)
+BEMAFISCAL_TEXTO(Descontos)
+BEMAFISCAL_TEXTO(Acrescimos)
 #undef BEMAFISCAL_TEXTO
 
 // Functions that answer one text from the model unless scripted.
@@ -377,6 +402,77 @@ int TerminaFechamentoCupom(char* mensagem) {
 int TerminaFechamentoCupomCV0909(char* mensagem) {
   return chamada_com_efeito("TerminaFechamentoCupomCV0909", {mensagem}, fecha_cupom);
 }
+
+// The documents besides the fiscal receipt and the readings: recorded, the
+// printer's model changed only where a later answer depends on it.
+std::string inteiro(int n) { return std::to_string(n); }
+void fecha_dia(Impressora& i) { i.flags |= kDiaFechado; }
+void troca_verao(Impressora& i) { i.flags ^= kVerao; }
+void entra_verao(Impressora& i) { i.flags |= kVerao; }
+void sai_verao(Impressora& i) { i.flags = static_cast<short>(i.flags & ~kVerao); }
+
+int AbreComprovanteNaoFiscalVinculado(char* forma, char* valor, char* coo) {
+  return chamada_com_efeito("AbreComprovanteNaoFiscalVinculado", {forma, valor, coo}, nada);
+}
+int AbreComprovanteNaoFiscalVinculadoMFD(char* forma, char* valor, char* coo, char* cpf, char* nome, char* endereco) {
+  return chamada_com_efeito("AbreComprovanteNaoFiscalVinculadoMFD", {forma, valor, coo, cpf, nome, endereco}, nada);
+}
+int AbreComprovanteNaoFiscalVinculadoCV0909(int posicao, char* forma, int a, int b, char* cpf, char* nome,
+                                            char* endereco) {
+  return chamada_com_efeito(
+      "AbreComprovanteNaoFiscalVinculadoCV0909",
+      {inteiro(posicao).c_str(), forma, inteiro(a).c_str(), inteiro(b).c_str(), cpf, nome, endereco}, nada);
+}
+int AbreRecebimentoNaoFiscalMFD(char* cpf, char* nome, char* endereco) {
+  return chamada_com_efeito("AbreRecebimentoNaoFiscalMFD", {cpf, nome, endereco}, nada);
+}
+int AbreRecebimentoNaoFiscalCV0909(char* cpf, char* nome, char* endereco) {
+  return chamada_com_efeito("AbreRecebimentoNaoFiscalCV0909", {cpf, nome, endereco}, nada);
+}
+int AbreRelatorioGerencialMFD(char* tipo) { return chamada_com_efeito("AbreRelatorioGerencialMFD", {tipo}, nada); }
+int AbreRelatorioGerencialCV0909(char* tipo) {
+  return chamada_com_efeito("AbreRelatorioGerencialCV0909", {tipo}, nada);
+}
+int EfetuaRecebimentoNaoFiscalMFD(char* indice, char* valor) {
+  return chamada_com_efeito("EfetuaRecebimentoNaoFiscalMFD", {indice, valor}, nada);
+}
+int EfetuaRecebimentoNaoFiscalCV0909(char* indice, char* valor) {
+  return chamada_com_efeito("EfetuaRecebimentoNaoFiscalCV0909", {indice, valor}, nada);
+}
+int FechaComprovanteNaoFiscalVinculado() { return chamada("FechaComprovanteNaoFiscalVinculado", {}); }
+int FechaRecebimentoNaoFiscalMFD(char* texto) { return chamada("FechaRecebimentoNaoFiscalMFD", {texto}); }
+int FechaRecebimentoNaoFiscalCV0909(char* texto) { return chamada("FechaRecebimentoNaoFiscalCV0909", {texto}); }
+int FechaRelatorioGerencial() { return chamada("FechaRelatorioGerencial", {}); }
+int FechaRelatorioGerencialCV0909(int n) { return chamada("FechaRelatorioGerencialCV0909", {inteiro(n).c_str()}); }
+int ReimpressaoNaoFiscalVinculadoMFD() { return chamada("ReimpressaoNaoFiscalVinculadoMFD", {}); }
+int ReimpressaoNaoFiscalVinculadoCV0909() { return chamada("ReimpressaoNaoFiscalVinculadoCV0909", {}); }
+int SegundaViaNaoFiscalVinculadoMFD() { return chamada("SegundaViaNaoFiscalVinculadoMFD", {}); }
+int SegundaViaNaoFiscalVinculadoCV0909() { return chamada("SegundaViaNaoFiscalVinculadoCV0909", {}); }
+int RelatorioGerencial(char* texto) { return chamada("RelatorioGerencial", {texto}); }
+int UsaComprovanteNaoFiscalVinculado(char* texto) { return chamada("UsaComprovanteNaoFiscalVinculado", {texto}); }
+int UsaRelatorioGerencialMFD(char* texto) { return chamada("UsaRelatorioGerencialMFD", {texto}); }
+int UsaRelatorioGerencialCV0909(char* texto) { return chamada("UsaRelatorioGerencialCV0909", {texto}); }
+int RecebimentoNaoFiscal(char* indice, char* valor, char* forma) {
+  return chamada("RecebimentoNaoFiscal", {indice, valor, forma});
+}
+int Sangria(char* valor) { return chamada("Sangria", {valor}); }
+int SangriaCV0909(char* valor, char* texto) { return chamada("SangriaCV0909", {valor, texto}); }
+int Suprimento(char* valor, char* forma) { return chamada("Suprimento", {valor, forma}); }
+int SuprimentoCV0909(char* valor, char* texto) { return chamada("SuprimentoCV0909", {valor, texto}); }
+
+int LeituraX() { return chamada("LeituraX", {}); }
+int LeituraXSerial() { return chamada("LeituraXSerial", {}); }
+int FechamentoDoDia() { return chamada_com_efeito("FechamentoDoDia", {}, fecha_dia); }
+int ReducaoZ(char* data, char* hora) { return chamada_com_efeito("ReducaoZ", {data, hora}, fecha_dia); }
+int ReducaoZCV0909(char* data, char* hora, int transmite) {
+  return chamada_com_efeito("ReducaoZCV0909", {data, hora, inteiro(transmite).c_str()}, fecha_dia);
+}
+int ProgramaHorarioVerao() { return chamada_com_efeito("ProgramaHorarioVerao", {}, troca_verao); }
+int ProgramaHorarioVeraoCV0909(int entrar) {
+  return chamada_com_efeito("ProgramaHorarioVeraoCV0909", {inteiro(entrar).c_str()}, entrar != 0 ? entra_verao : sai_verao);
+}
+int FlagsFiscais3MFD(short* flags) { return consulta("FlagsFiscais3MFD", flags); }
+int CGC_IE(char* cnpj, char* ie) { return consulta("CGC_IE", cnpj, ie); }
 
 int MarcaModeloTipoImpressoraMFD(char* marca, char* modelo, char* tipo) {
   return consulta("MarcaModeloTipoImpressoraMFD", marca, modelo, tipo);
@@ -495,6 +591,68 @@ BEMAFISCAL_EXPORTA(TerminaFechamentoCupom, int, (char*))
 BEMAFISCAL_EXPORTA(TerminaFechamentoCupomCV0909, int, (char*))
 BEMAFISCAL_EXPORTA(MarcaModeloTipoImpressoraMFD, int, (char*, char*, char*))
 BEMAFISCAL_EXPORTA(VerificaEstadoGaveta, int, (short*))
+
+BEMAFISCAL_EXPORTA(DadosUltimaReducao, int, (char*))
+BEMAFISCAL_EXPORTA(DadosUltimaReducaoMFD, int, (char*))
+BEMAFISCAL_EXPORTA(DadosUltimaReducaoCV0909, int, (char*))
+BEMAFISCAL_EXPORTA(GrandeTotal, int, (char*))
+BEMAFISCAL_EXPORTA(CNPJMFD, int, (char*))
+BEMAFISCAL_EXPORTA(InscricaoEstadualMFD, int, (char*))
+BEMAFISCAL_EXPORTA(InscricaoMunicipal, int, (char*))
+BEMAFISCAL_EXPORTA(InscricaoMunicipalMFD, int, (char*))
+BEMAFISCAL_EXPORTA(ClicheProprietario, int, (char*))
+BEMAFISCAL_EXPORTA(ContadorComprovantesCredito, int, (char*))
+BEMAFISCAL_EXPORTA(ContadorCupomFiscal, int, (char*))
+BEMAFISCAL_EXPORTA(ContadorCupomFiscalMFD, int, (char*))
+BEMAFISCAL_EXPORTA(ContadorRelatoriosGerenciaisMFD, int, (char*))
+BEMAFISCAL_EXPORTA(NumeroOperacoesNaoFiscais, int, (char*))
+BEMAFISCAL_EXPORTA(NumeroOperacoesNaoFiscaisCV0909, int, (char*))
+BEMAFISCAL_EXPORTA(NumeroSubstituicoesProprietario, int, (char*))
+BEMAFISCAL_EXPORTA(PercentualLivreMFD, int, (char*))
+BEMAFISCAL_EXPORTA(SubTotal, int, (char*))
+BEMAFISCAL_EXPORTA(SubTotalComprovanteNaoFiscalMFD, int, (char*))
+BEMAFISCAL_EXPORTA(VendaBruta, int, (char*))
+BEMAFISCAL_EXPORTA(VerificaTotalizadoresParciais, int, (char*))
+BEMAFISCAL_EXPORTA(VerificaTotalizadoresParciaisMFD, int, (char*))
+BEMAFISCAL_EXPORTA(Cancelamentos, int, (char*))
+BEMAFISCAL_EXPORTA(Descontos, int, (char*))
+BEMAFISCAL_EXPORTA(Acrescimos, int, (char*))
+BEMAFISCAL_EXPORTA(AbreComprovanteNaoFiscalVinculado, int, (char*, char*, char*))
+BEMAFISCAL_EXPORTA(AbreComprovanteNaoFiscalVinculadoMFD, int, (char*, char*, char*, char*, char*, char*))
+BEMAFISCAL_EXPORTA(AbreComprovanteNaoFiscalVinculadoCV0909, int, (int, char*, int, int, char*, char*, char*))
+BEMAFISCAL_EXPORTA(AbreRecebimentoNaoFiscalMFD, int, (char*, char*, char*))
+BEMAFISCAL_EXPORTA(AbreRecebimentoNaoFiscalCV0909, int, (char*, char*, char*))
+BEMAFISCAL_EXPORTA(AbreRelatorioGerencialMFD, int, (char*))
+BEMAFISCAL_EXPORTA(AbreRelatorioGerencialCV0909, int, (char*))
+BEMAFISCAL_EXPORTA(EfetuaRecebimentoNaoFiscalMFD, int, (char*, char*))
+BEMAFISCAL_EXPORTA(EfetuaRecebimentoNaoFiscalCV0909, int, (char*, char*))
+BEMAFISCAL_EXPORTA(FechaComprovanteNaoFiscalVinculado, int, ())
+BEMAFISCAL_EXPORTA(FechaRecebimentoNaoFiscalMFD, int, (char*))
+BEMAFISCAL_EXPORTA(FechaRecebimentoNaoFiscalCV0909, int, (char*))
+BEMAFISCAL_EXPORTA(FechaRelatorioGerencial, int, ())
+BEMAFISCAL_EXPORTA(FechaRelatorioGerencialCV0909, int, (int))
+BEMAFISCAL_EXPORTA(ReimpressaoNaoFiscalVinculadoMFD, int, ())
+BEMAFISCAL_EXPORTA(ReimpressaoNaoFiscalVinculadoCV0909, int, ())
+BEMAFISCAL_EXPORTA(SegundaViaNaoFiscalVinculadoMFD, int, ())
+BEMAFISCAL_EXPORTA(SegundaViaNaoFiscalVinculadoCV0909, int, ())
+BEMAFISCAL_EXPORTA(RelatorioGerencial, int, (char*))
+BEMAFISCAL_EXPORTA(UsaComprovanteNaoFiscalVinculado, int, (char*))
+BEMAFISCAL_EXPORTA(UsaRelatorioGerencialMFD, int, (char*))
+BEMAFISCAL_EXPORTA(UsaRelatorioGerencialCV0909, int, (char*))
+BEMAFISCAL_EXPORTA(RecebimentoNaoFiscal, int, (char*, char*, char*))
+BEMAFISCAL_EXPORTA(Sangria, int, (char*))
+BEMAFISCAL_EXPORTA(SangriaCV0909, int, (char*, char*))
+BEMAFISCAL_EXPORTA(Suprimento, int, (char*, char*))
+BEMAFISCAL_EXPORTA(SuprimentoCV0909, int, (char*, char*))
+BEMAFISCAL_EXPORTA(LeituraX, int, ())
+BEMAFISCAL_EXPORTA(LeituraXSerial, int, ())
+BEMAFISCAL_EXPORTA(FechamentoDoDia, int, ())
+BEMAFISCAL_EXPORTA(ReducaoZ, int, (char*, char*))
+BEMAFISCAL_EXPORTA(ReducaoZCV0909, int, (char*, char*, int))
+BEMAFISCAL_EXPORTA(ProgramaHorarioVerao, int, ())
+BEMAFISCAL_EXPORTA(ProgramaHorarioVeraoCV0909, int, (int))
+BEMAFISCAL_EXPORTA(FlagsFiscais3MFD, int, (short*))
+BEMAFISCAL_EXPORTA(CGC_IE, int, (char*, char*))
 
 #undef BEMAFISCAL_EXPORTA
 

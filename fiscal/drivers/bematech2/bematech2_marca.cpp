@@ -99,6 +99,7 @@ const quadro2::Valores kValores = {
         {
             .abre = ECFIF_abre,
             .abre_com_relat = ECFIF_abre_com_relat,
+            .c85_abrir_relatorio = ECFIF_c85_abrir_relatorio,
             .canc_anterior = ECFIF_canc_anterior,
             .canc_cupom = ECFIF_canc_cupom,
             .canc_it_posic = ECFIF_canc_it_posic,
@@ -106,14 +107,32 @@ const quadro2::Valores kValores = {
             .acresc_item_pos = ECFIF_acresc_item_pos,
             .desconto_subtot = ECFIF_desconto_subtot,
             .acresc_subtot = ECFIF_acresc_subtot,
+            .cnf_vinculado = ECFIF_cnf_vinculado,
+            .copia_de_cnf_vinculado = ECFIF_copia_de_cnf_vinculado,
+            .fim_cnf = ECFIF_fim_cnf,
+            .fim_cnf_vinc = ECFIF_fim_cnf_vinc,
+            .fim_relat = ECFIF_fim_relat,
             .fim_venda = ECFIF_fim_venda,
             .forma_de_pagamento = ECFIF_forma_de_pagamento,
             .guarda_subtotal = ECFIF_guarda_subtotal,
             .imprime_total = ECFIF_imprime_total,
+            .inicia_cnf = [](int indice) { return ECFIF_inicia_cnf(static_cast<unsigned>(indice)); },
             .le_fabricacao = ECFIF_le_fabricacao,
+            .le_relogio = ECFIF_le_relogio,
+            .leitura_x = ECFIF_leitura_x,
+            .leitura_x_com_relat = ECFIF_leitura_x_com_relat,
+            .leitura_x_pela_serial = FPBEMATECH2_leitura_x_pela_serial,
+            .registra_em_cnf = [](int indice, const char* valor) {
+              return ECFIF_registra_em_cnf(static_cast<unsigned>(indice), valor);
+            },
+            .reducao_z = ECFIF_reducao_z,
+            .reducao_z_com_relat = ECFIF_reducao_z_com_relat,
             .versao = ECFIF_versao,
             .le_configuracao = ECFIF_le_configuracao,
+            .le_info_modo = ECFIF_le_info_modo,
+            .abre_relatorio = ECFIF_abre_relatorio,
         },
+    .tentativas_verao = 3,
 };
 
 #undef BLOCO_TEXTO
@@ -133,6 +152,9 @@ class Bematech final : public quadro2::Marca {
                     const char* preco, const char* aliquota) override {
     return FPBEMATECH2_registra_item(codigo, descricao, quantidade, unidade, preco, aliquota);
   }
+  int cnfcd_segunda_via() override { return FPBEMATECH2_cnfcd_segunda_via(); }
+  int pode_reduzir() override { return bematech2::pode_reduzir(); }
+  int programa_verao(int entrar) override { return bematech2::programa_verao(entrar); }
 };
 
 }  // namespace

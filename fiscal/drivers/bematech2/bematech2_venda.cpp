@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "bematech2.hpp"
+#include "bematech2_chamadas.hpp"
 #include "bin.h"
 #include "yv_boundary.hpp"
 #include "yv_text.hpp"
@@ -47,44 +47,15 @@ constexpr int kEstendidoPagamentoFeito = 22, kEstendidoFechamentoFeito = 66;
 
 // Digits that a value field of the maker's arguments holds (its width less
 // the comma).
-constexpr int kDigitosValor = 13, kDigitosPreco = 7, kDigitosQuantidade = 6, kDigitosQuantidadeInteira = 7;
+constexpr int kDigitosPreco = 7, kDigitosQuantidade = 6, kDigitosQuantidadeInteira = 7;
 
 // ---- Arguments ----
-
-// A digit text (null or empty counts as zero) whose value fits in `digitos`
-// digits: a longer one would lose its high digits in the field.
-bool digitos_cabem(const char* texto, int digitos) {
-  if (texto == nullptr) return true;
-  while (*texto == '0') ++texto;
-  int n = 0;
-  for (; texto[n] != '\0'; ++n)
-    if (texto[n] < '0' || texto[n] > '9') return false;
-  return n <= digitos;
-}
-
-bool zero(const char* texto) {
-  BIN8 v;
-  return _ato8(&v, texto != nullptr ? texto : "") == 0;
-}
 
 long numero(const char* texto) {
   long n = 0;
   for (const char* p = texto; p != nullptr && *p >= '0' && *p <= '9'; ++p) n = n * 10 + (*p - '0');
   return n;
 }
-
-// "A": a decimal field of `largura` characters with `d` - 1 decimals, its
-// leading zeros dropped (a zero value gives the comma and the zeros).
-std::string campo_valor(const char* digitos, int largura, int d) {
-  char buf[64];
-  char* c = buf;
-  quadro2::ecfaux_insere_valor(&c, digitos, largura, d);
-  const char* p = buf;
-  while (*p == '0') ++p;
-  return p;
-}
-
-std::string valor_14(const char* digitos) { return campo_valor(digitos, 14, 3); }
 
 // The interface's 2-decimal price with 3 decimals.
 std::string preco_3_casas(const char* preco, int largura) {
@@ -109,11 +80,6 @@ std::string aliquota_do_item(const char* aliquota) {
   return a.substr(std::min(a.find_first_not_of(' '), a.size()));
 }
 
-std::string sem_brancos_no_fim(std::string t) {
-  t.erase(t.find_last_not_of(' ') + 1);
-  return t;
-}
-
 std::string unidade_do_item(const char* unidade) {
   char buf[8];
   quadro2::ecfaux_monta_unidade(buf, unidade);
@@ -125,59 +91,6 @@ std::string descricao_longa(const char* descricao, int coluna, int passo) {
   int n = 0;
   quadro2::ecfaux_monta_descricao_longa(buf, descricao, &n, coluna, passo);
   return sem_brancos_no_fim(buf);
-}
-
-// The consumer data stored for the receipt, padded to 20, 30 and 79.
-struct Cliente {
-  char cpf[21], nome[31], endereco[80];
-};
-
-Cliente cliente(const char* cpf, const char* nome, const char* endereco) {
-  Cliente c;
-  quadro2::ecfaux_formata_dados_cliente(c.cpf, c.nome, c.endereco, cpf, nome, endereco);
-  return c;
-}
-
-Cliente cliente_guardado() {
-  return cliente(ecflocal_d.cliente_cpf_cnpj, ecflocal_d.cliente_nome, ecflocal_d.cliente_endereco);
-}
-
-// ---- Logging of the maker's calls ----
-
-std::string juntos(std::initializer_list<std::string_view> args) {
-  std::string s;
-  bool primeiro = true;
-  for (auto a : args) {
-    if (!primeiro) s += ';';
-    primeiro = false;
-    s += a;
-  }
-  return s;
-}
-
-// Before the call, under bit 32: "<name>(<a;b;...>)...".
-void anuncia(int slot, std::initializer_list<std::string_view> args) {
-  if (quadro2::log_ligado(kLogEntrada)) loga(kLogEntrada, "%s(%s)...", nome_funcao(slot), juntos(args).c_str());
-}
-
-// After the call, under bit 4: "<name>(<a;b;...>)=<r>.".
-int relata(int slot, std::initializer_list<std::string_view> args, int r) {
-  if (quadro2::log_ligado(kLogFornecedor))
-    loga(kLogFornecedor, "%s(%s)=%d.", nome_funcao(slot), juntos(args).c_str(), r);
-  return r;
-}
-
-// A call with text arguments only, as most of the maker's functions take them.
-template <typename... T>
-int chama_textos(int slot, T&... args) {
-  using Assinatura = int(decltype((void)args, static_cast<char*>(nullptr))...);
-  int r = chama_fornecedor<Assinatura>(slot, [&](auto f) { return f(args.data()...); });
-  return relata(slot, {std::string_view(args)...}, r);
-}
-
-int chama_sem_argumentos(int slot) {
-  int r = chama_fornecedor<int()>(slot, [](auto f) { return f(); });
-  return relata(slot, {}, r);
 }
 
 // The MFD models cancel the current or the previous receipt alike, with the
@@ -387,46 +300,8 @@ void guarda_se_vinculavel(int indice, const char* forma, const char* valor) {
   if (tem != 0) ecflocal_guarda_pagamento(indice, forma, valor);
 }
 
-// ---- Closing ----
-
-// One promotional line for the closing message: cut to the columns, or, for
-// a text that begins with '!', its characters each followed by a blank.
-std::string linha_da_mensagem(const char* texto) {
-  const std::size_t colunas = static_cast<std::size_t>(std::max<int>(FPBEMATECH2_colunas_ecf, 0));
-  auto ajusta = [](char c) { return static_cast<char>(ECFIF_ajusta_carac(static_cast<unsigned char>(c))); };
-  std::string linha;
-  if (texto[0] == '!') {
-    for (const char* p = texto + 1; *p != '\0' && linha.size() < colunas; ++p) {
-      linha += ajusta(*p);
-      if (linha.size() < colunas) linha += ' ';
-    }
-  } else {
-    for (const char* p = texto; *p != '\0' && linha.size() < colunas; ++p) linha += ajusta(*p);
-  }
-  return linha;
-}
-
-std::string mensagem_promocional() {
-  const unsigned char* linhas = quadro2::linhas_publicit();
-  std::string m;
-  for (int k = 0; k < quadro2::kLinhasPublicit; ++k) {
-    if (!quadro2::linha_usada(linhas, k)) continue;
-    std::string l = linha_da_mensagem(quadro2::texto_da_linha(linhas, k));
-    loga(kLogEntrada, "linha_da_mensagem(%03d:%s).", k, l.c_str());
-    m += l + "\r\n";
-  }
-  return m;
-}
-
-bool estado_em(std::initializer_list<unsigned char> estados) {
-  unsigned char e = 0;
-  if (le_estado_do_ecf(&e) != 0) return false;
-  for (unsigned char x : estados)
-    if (x == e) return true;
-  return false;
-}
-
 // ---- One pass of the subtotal and of the total ----
+
 
 // A non-fiscal receipt with a value that the printer itself keeps.
 bool recebimento_no_ecf() {
@@ -783,19 +658,7 @@ int fim_venda() {
 
 }  // namespace bematech2
 
-namespace {
-
 using namespace bematech2;
-
-// What an operation answers when it could not run at all (out of memory).
-constexpr int kFalhaInterna = FPBEMATECH2_SEM_RESPOSTA;
-
-template <typename F>
-int guarda(F&& f) {
-  return yv::guard(kFalhaInterna, std::forward<F>(f));
-}
-
-}  // namespace
 
 extern "C" {
 

@@ -412,9 +412,10 @@ TEST_F(Venda, ClosingWithANonFiscalReceiptOpen) {
   modelo("MP4000FI");
   bloco()[kDocAberto] = 2;
   bema.define("DataMovimento.saida", "010124");
-  EXPECT_EQ(op("ECFIF_fim_venda"), 15);  // the non-fiscal closing is not in this driver yet
-  EXPECT_EQ(chamadas_de({"Termina"}), Textos());
-  EXPECT_EQ(bloco()[kDocAberto], 2);
+  grava_int(kRepIndiceCnf, 5);
+  EXPECT_EQ(op("ECFIF_fim_venda"), 0);
+  EXPECT_EQ(chamadas_de({"Termina", "Fecha"}), Textos({"FechaRecebimentoNaoFiscalMFD(\"\")"}));
+  EXPECT_EQ(bloco()[kDocAberto], 0);
 }
 
 // The promotional lines: cut to the columns, the wide ones spread.

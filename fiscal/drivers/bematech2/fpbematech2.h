@@ -17,6 +17,7 @@
 #include <stdint.h>
 
 #include "fpshared.h"
+#include "bin.h"
 #include "quadro2.h"
 
 #ifdef __cplusplus
@@ -66,12 +67,11 @@ int ECFIF_tratou_argumento(const char* opcao);
 /* Opens the printer and the fiscal day: the COO-initial file "BMTCOOIN.TXT"
    (the printer's COO + 1) is written when missing; with
    EMITE_RELAT_TIPO_60_MESTRE the MFD models open the day with the maker's
-   day opening, else with ECF_INICIO_DIA_COM_LX an X reading is printed
-   (this driver has no X reading yet: the opening then answers 15).
+   day opening, else with ECF_INICIO_DIA_COM_LX an X reading is printed.
    0, or the failure (the persistent block unchanged). */
 int ECFIF_abre(void);
 
-/* ECFIF_abre, then a management report (none yet in this driver); a failure
+/* ECFIF_abre, then a management report (ECFIF_abre_relatorio); a failure
    of the report counts as success. */
 int ECFIF_abre_com_relat(void);
 
@@ -226,6 +226,84 @@ int ECFIF_max_itens_anteriores(void);
 int ECFIF_maximo_de_itens(void);
 /* ECFBEMATECH_MULTIPLIC= less 1 when 1..3, else 0. */
 int ECFIF_modo_multiplicacao(void);
+
+/* ---- Non-fiscal documents and management reports ----
+   Each clears the repetition code and sets its own on a failure, so that
+   ECFIF_repete runs it again with the saved index, value or report type. */
+
+/* Starts a non-fiscal receipt of index (the withdrawals and supplies the
+   driver keeps itself send nothing until ECFIF_fim_cnf). */
+int ECFIF_inicia_cnf(unsigned indice);
+/* Registers valor on index in the open non-fiscal receipt: 2 for a zero
+   value, 1 when none is open. */
+int ECFIF_registra_em_cnf(unsigned indice, const char* valor);
+/* Closes the non-fiscal receipt (the fiscal one when that is open) with the
+   promotional lines; a kept receipt of zero value is cancelled. */
+int ECFIF_fim_cnf(void);
+/* Opens the linked receipt of the newest recorded payment, the next older
+   when the printer refuses it; 1 with no payment recorded. */
+int ECFIF_cnf_vinculado(void);
+/* Closes the linked receipt (the report when the printer has one open). */
+int ECFIF_fim_cnf_vinc(void);
+/* Reprint and second copy of the last linked receipt (15 on the older
+   models). */
+int ECFIF_copia_de_cnf_vinculado(void);
+int FPBEMATECH2_cnfcd_reimpressao(void);
+int FPBEMATECH2_cnfcd_segunda_via(void);
+/* 1 when the printer has management reports (MFD and CV0909 models). */
+int ECFIF_tem_relger(void);
+/* Opens a management report of the type (its last two digits). */
+int ECFIF_c85_abrir_relatorio(int tipo);
+/* Opens the report of the type in the first line of "YRELATG.TMP" (one or
+   two digits), else FPBEMATECH2_tipo_relger. */
+int ECFIF_abre_relatorio(void);
+/* Closes the report (the linked receipt when the printer has one open). */
+int ECFIF_fim_relat(void);
+/* Keeps a line for the open report or linked receipt (sent as one text
+   before 511 bytes are passed, and before a closing); 2 while the column
+   count is unknown. */
+int ECFIF_imprime_linha(const char* texto);
+/* Prints a line in double width at once, after the kept lines. */
+int ECFIF_imprime_expandido(const char* texto);
+/* 15; the other two do nothing and answer 0. */
+int ECFIF_inicio_nao_icms(void);
+int ECFIF_consiste_linha(const char* texto);
+int ECFIF_linha_marcacao(int n);
+
+/* ---- Readings, the Z reduction and the clock ---- */
+
+/* The X reading (after the paper check); through the serial port. */
+int ECFIF_leitura_x(void);
+int FPBEMATECH2_leitura_x_pela_serial(void);
+/* The Z reduction: a paper failure only delays it 15 s; "BMTCOOIN.TXT"
+   receives the COO + 2; with ECFBEMATECH_ACERTA_RELOGIO the printer's clock
+   is moved toward the computer's by at most 293 s (a printer ahead waits
+   first). FPBEMATECH2_DIA_FECHADO counts as success. */
+int ECFIF_reducao_z(void);
+/* The last reduction's data into the caller's table of 120 values (n is
+   not used); 44 without memory. */
+int ECFIF_le_rz(BIN8* tabela_rz, int n);
+/* 1 both. */
+int ECFIF_pode_ler_rz(void);
+int ECFIF_pode_ler_dados_antes_da_rz(void);
+/* The 8-byte clock answer in ECFIF_retornado (see ECFIF_le_datalida). */
+int ECFIF_le_relogio(void);
+/* 0. */
+int ECFIF_sensores_ok(void);
+
+/* ---- Information ---- */
+
+/* The longest information reply: code 46, two header lines on twice the
+   printer's widest column count, and a NUL. */
+#define FPBEMATECH2_TAM_INFO 97
+
+/* Information item codigo as text into buffer (FPBEMATECH2_TAM_INFO bytes):
+   0, 15 for a code the model has not, 19 for a tax position past the
+   printer's, 2 for a null buffer with a nonzero code. Mode 0 reuses the
+   totals read by the last call; any other mode (and ECFIF_le_info) reads
+   them fresh. While the printer does not answer the reading is tried again
+   every 5 s with the notice "Lendo informacao". */
+int ECFIF_le_info_modo(char* buffer, int codigo, int modo);
 
 #pragma GCC visibility pop
 #ifdef __cplusplus

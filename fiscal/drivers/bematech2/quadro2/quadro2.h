@@ -141,6 +141,45 @@ int ECFIF_le_info(char* buffer, int item);
    again. */
 int ECFIF_pega_configuracao(void);
 
+/* ---- Around the X and Z readings ----
+   Each runs the driver's own reading, report and clock operations (15 while
+   the driver has none). */
+
+/* With ECFIF_modo_reducao 1 only notes the Z reduction (0) for
+   ECFIF_espera_terminar_reducao, which then makes it; with any other mode
+   the first makes the reduction at once and the second answers 0. While a
+   reduction waits, the reduction counter of the information readers counts
+   it. */
+int ECFIF_rz_sem_esperar(void);
+int ECFIF_espera_terminar_reducao(void);
+
+/* The Z reduction, then a management report; the report's failure counts as
+   success. Repeated by ECFIF_repete. */
+int ECFIF_reducao_z_com_relat(void);
+
+/* The X reading, then a management report; either failure is the result.
+   Repeated by ECFIF_repete. */
+int ECFIF_leitura_x_com_relat(void);
+
+/* The X reading. */
+int ECFIF_leit_x_troca1(void);
+int ECFIF_leit_x_troca2(void);
+
+/* The driver's 8-byte clock answer (packed BCD day, month, century, year,
+   hour, minute, second, then 1 in daylight-saving time) copied into *saida:
+   0, the clock read's failure, 30 for a shorter answer, 2 for a null
+   pointer. */
+int ECFIF_le_datalida(uint64_t* saida);
+
+/* Switches the printer into or out of daylight-saving time; nothing is sent
+   when it is in the wished state already. 0 or the failure. */
+int ECFIF_entra_verao(void);
+int ECFIF_sai_verao(void);
+
+/* 1 when a Z reduction may be made now, also when the printer cannot be
+   asked; 0 when the day's reduction was made already. */
+int ECFIF_pode_reduzir(void);
+
 /* Runs again the last operation that failed, with the arguments it kept in
    the persistent block, and returns its result; 0 when no operation failed
    since the library was loaded (the repetition code does not survive a

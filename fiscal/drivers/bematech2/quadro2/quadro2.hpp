@@ -61,6 +61,8 @@ struct Operacoes {
   int (*versao)() = nullptr;                                                                  // 33
   int (*le_configuracao)(unsigned char* cfg) = nullptr;
   int (*le_info_modo)(char* buffer, int item, int modo) = nullptr;
+  // The management report that the readings with a report open after them.
+  int (*abre_relatorio)() = nullptr;
 };
 
 // The brand's constant values.
@@ -84,6 +86,8 @@ struct Valores {
   bool inicio_venda_repete;
   Bloco bloco;
   Operacoes operacoes;
+  // Tries of ECFIF_entra_verao and ECFIF_sai_verao.
+  int tentativas_verao = 1;
 };
 
 // The brand routines the frame reaches by role.
@@ -108,6 +112,11 @@ class Marca {
   virtual int cnfcd_segunda_via();
   // The number of the last item sold.
   virtual int le_numero_de_itens(int* n);
+  // Roles of the readings: 1 when a Z reduction may be made now (1 while
+  // the driver cannot tell), and the daylight-saving switch (1 enter, 0
+  // leave; 15 while the driver has none).
+  virtual int pode_reduzir();
+  virtual int programa_verao(int entrar);
 
  protected:
   ~Marca() = default;
@@ -175,6 +184,11 @@ int chama_fornecedor(int slot, Chamada&& chamada, int* valor = nullptr) {
 // Steps 7 and 8: logs "<nome>()=<r>." and keeps the repetition code on a
 // failure; answers r.
 int termina(const char* nome, int resultado, int codigo_repete);
+
+// 1 while a Z reduction that ECFIF_rz_sem_esperar put off waits for
+// ECFIF_espera_terminar_reducao; not persistent. The information readers
+// count it in the reduction counter.
+extern int32_t ecflocal_rz_adiada;
 
 // ---- Binding ----
 

@@ -176,8 +176,7 @@ int ECFIF_canc_desconto(const char* texto) {
 }
 
 int ECFIF_cancela(const char* texto) {
-  loga(kLogEntrada, "cancela(%s)", texto_log(texto));
-  return ECFIF_NAO_SUPORTADO;
+  return yv::guard(kNaoSuportado, [&] { return recusa("cancela", texto_log(texto)); });
 }
 
 int ECFIF_troco(const char* texto) {

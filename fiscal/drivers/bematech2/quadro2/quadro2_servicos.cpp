@@ -37,6 +37,8 @@ int Marca::registra_item(const char*, const char*, const char*, const char*, con
 }
 int Marca::cnfcd_segunda_via() { return ECFIF_NAO_SUPORTADO; }
 int Marca::le_numero_de_itens(int*) { return ECFIF_NAO_SUPORTADO; }
+int Marca::pode_reduzir() { return 1; }
+int Marca::programa_verao(int) { return ECFIF_NAO_SUPORTADO; }
 
 // ---- Binding ----
 

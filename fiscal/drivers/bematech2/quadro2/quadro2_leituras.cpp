@@ -1,0 +1,148 @@
+// The exports around the X and Z readings that behave alike in every
+// second-generation driver: the deferred Z reduction, the readings followed
+// by a management report, the clock copy, daylight-saving time and the
+// question whether a reduction may be made, each over the brand's
+// operations and routines.
+#include <algorithm>
+#include <cstring>
+
+#include "quadro2.hpp"
+#include "yv_boundary.hpp"
+
+namespace quadro2 {
+
+int32_t ecflocal_rz_adiada = 0;
+
+}  // namespace quadro2
+
+namespace {
+
+using namespace quadro2;
+
+constexpr int kNaoSuportado = ECFIF_NAO_SUPORTADO;
+constexpr int kRepeteLeituraXComRelat = 27, kRepeteReducaoZComRelat = 32;
+// The clock answer: day, month, century, year, hour, minute, second, and
+// the daylight-saving flag.
+constexpr int kTamRelogio = 8;
+
+// The driver's operation, or 15 when it has none.
+int operacao(int (*f)()) { return f != nullptr ? f() : kNaoSuportado; }
+
+const Operacoes& ops() { return valores().operacoes; }
+
+int rz_sem_esperar() {
+  loga(kLogEntrada, "rz_sem_esperar()...");
+  int r = 0;
+  if (ECFIF_modo_reducao == 1)
+    ecflocal_rz_adiada = 1;
+  else
+    r = operacao(ops().reducao_z);
+  loga(kLogSaida, "rz_sem_esperar()=%d.", r);
+  return r;
+}
+
+int espera_terminar_reducao() {
+  loga(kLogEntrada, "espera_terminar_reducao()...");
+  int r = 0;
+  if (ECFIF_modo_reducao == 1) {
+    ecflocal_rz_adiada = 0;
+    r = operacao(ops().reducao_z);
+  }
+  loga(kLogSaida, "espera_terminar_reducao()=%d.", r);
+  return r;
+}
+
+// The report after a Z reduction is a courtesy: the day is closed already.
+int reducao_z_com_relat() {
+  loga(kLogEntrada, "reducao_z_com_relat()...");
+  ecfaux_codigo_repete = 0;
+  int r = operacao(ops().reducao_z);
+  if (r == 0) {
+    int relatorio = operacao(ops().abre_relatorio);
+    if (relatorio != 0) loga(kLogSaida, "reducao_z_com_relat()=%d, tratado como OK.", relatorio);
+  }
+  loga(kLogSaida, "abre_com_relat()=%d.", r);
+  if (r != 0) ecfaux_codigo_repete = kRepeteReducaoZComRelat;
+  return r;
+}
+
+int leitura_x_com_relat() {
+  loga(kLogEntrada, "leitura_x_com_relat()...");
+  ecfaux_codigo_repete = 0;
+  int r = operacao(ops().leitura_x);
+  if (r == 0) r = operacao(ops().abre_relatorio);
+  return termina("leitura_x_com_relat", r, kRepeteLeituraXComRelat);
+}
+
+int leit_x_troca(const char* nome) {
+  loga(kLogEntrada, "%s()...", nome);
+  int r = operacao(ops().leitura_x);
+  loga(kLogSaida, "%s()=%d.", nome, r);
+  return r;
+}
+
+int le_datalida(uint64_t* saida) {
+  loga(kLogEntrada, "le_datalida()...");
+  int r = saida != nullptr ? operacao(ops().le_relogio) : ECFIF_ERRO_ARGUMENTO;
+  if (r == 0 && ECFIF_tam_retorno < kTamRelogio) r = ECFIF_RESPOSTA_CURTA;
+  if (r == 0) std::memcpy(saida, ECFIF_retornado, kTamRelogio);
+  loga(kLogSaida, "le_datalida()=%d.", r);
+  return r;
+}
+
+int verao(int entrar) {
+  const char* nome = entrar != 0 ? "entra_verao" : "sai_verao";
+  const int tentativas = std::max(1, valores().tentativas_verao);
+  int r = 0;
+  for (int tentativa = 1; tentativa <= tentativas; ++tentativa) {
+    loga(kLogEntrada, "%s()...", nome);
+    r = marca().programa_verao(entrar);
+    loga(kLogSaida, "%s()=%d.", nome, r);
+    if (r == 0) break;
+    if (tentativas > 1) loga(kLogEntrada, "executa_retentando[%d/%d]=%d.", tentativa, tentativas, r);
+  }
+  return r;
+}
+
+int pode_reduzir() {
+  loga(kLogEntrada, "pode_reduzir()...");
+  int r = marca().pode_reduzir();
+  loga(kLogSaida, "pode_reduzir()=%d.", r);
+  return r;
+}
+
+}  // namespace
+
+extern "C" {
+
+int ECFIF_rz_sem_esperar(void) { return yv::guard(kNaoSuportado, rz_sem_esperar); }
+
+int ECFIF_espera_terminar_reducao(void) { return yv::guard(kNaoSuportado, espera_terminar_reducao); }
+
+int ECFIF_reducao_z_com_relat(void) { return yv::guard(kNaoSuportado, reducao_z_com_relat); }
+
+int ECFIF_leitura_x_com_relat(void) { return yv::guard(kNaoSuportado, leitura_x_com_relat); }
+
+int ECFIF_leit_x_troca1(void) {
+  return yv::guard(kNaoSuportado, [] { return leit_x_troca("leit_x_troca1"); });
+}
+
+int ECFIF_leit_x_troca2(void) {
+  return yv::guard(kNaoSuportado, [] { return leit_x_troca("leit_x_troca2"); });
+}
+
+int ECFIF_le_datalida(uint64_t* saida) {
+  return yv::guard(kNaoSuportado, [&] { return le_datalida(saida); });
+}
+
+int ECFIF_entra_verao(void) {
+  return yv::guard(kNaoSuportado, [] { return verao(1); });
+}
+
+int ECFIF_sai_verao(void) {
+  return yv::guard(kNaoSuportado, [] { return verao(0); });
+}
+
+int ECFIF_pode_reduzir(void) { return yv::guard(1, pode_reduzir); }
+
+}  // extern "C"
