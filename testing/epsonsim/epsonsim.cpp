@@ -4,6 +4,8 @@
 
 #include <time.h>
 
+#include <ctime>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -241,14 +243,86 @@ bool EpsonPrinter::from_records(const Request& r, Answer* a) const {
   }
 }
 
+void EpsonPrinter::from_fiscal(const Request& r, Answer* a) {
+  Fiscal& f = *fiscal;
+  auto digits = [](int v, int n) {
+    char b[16];
+    std::snprintf(b, sizeof b, "%0*d", n, v);
+    return std::string(b);
+  };
+  auto status = [&] {
+    a->fiscal_status = std::string{'\0', static_cast<char>((f.day_open ? 0x80 : 0) | (f.document & 0x0F))};
+  };
+  status();
+  if (r.command == 0x0001 && !f.slip.empty()) {
+    a->printer_status = f.slip.front();
+    f.slip.pop_front();
+  }
+  if (auto c = f.codes.find(r.command); c != f.codes.end() && !c->second.empty()) {
+    const uint16_t code = c->second.front();
+    c->second.pop_front();
+    if (code != 0) {
+      a->code = code;
+      a->fields.clear();
+    }
+  }
+  switch (a->code != 0 ? 0 : r.command) {
+    case 0x0805: f.day_open = true; break;
+    case 0x0A01: f.document = 1, f.items = 0, f.phase = 0, ++f.coo; break;
+    case 0x0A02: ++f.items; break;
+    case 0x0A05: f.phase = 3; break;
+    case 0x0A06: f.document = 0, f.phase = 0; break;
+    case 0x0A18:
+      if (r.extension == 8) f.document = 0;
+      break;
+    case 0x0E01: f.document = r.extension == 4 ? 4 : 2, ++f.coo; break;
+    case 0x0E15: f.document = 8; break;
+    case 0x0E30:
+      if (r.extension == 0) f.document = 3, ++f.coo;
+      break;
+    case 0x0E06: f.document = 0; break;
+    case 0x0802: ++f.coo; break;
+    case 0x0801: f.day_open = false, f.document = 0, ++f.coo; break;
+    case 0x0510: f.summer = !f.summer; break;
+    case 0x0903: a->fields = {digits(f.items, 3)}; break;
+    case 0x0907:
+      if (!a->fields.empty()) a->fields[0] = digits(f.coo, 6);
+      break;
+    case 0x0A0A:
+      if (!a->fields.empty()) {
+        a->fields.front() = digits(f.coo, 6);
+        a->fields.back() = digits(f.phase, 2);
+      }
+      break;
+    case 0x0502: {
+      const time_t t = ::time(nullptr) + f.clock_offset_s;
+      struct tm tm;
+      ::localtime_r(&t, &tm);
+      char d[16], h[16];
+      std::snprintf(d, sizeof d, "%02d%02d%04d", tm.tm_mday, tm.tm_mon + 1, tm.tm_year + 1900);
+      std::snprintf(h, sizeof h, "%02d%02d%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
+      a->fields = {d, h};
+      break;
+    }
+    case 0x0511: a->fields = {f.summer ? "S" : "N"}; break;
+    default: break;
+  }
+  status();
+  if (auto c = f.faults.find(r.command); c != f.faults.end() && !c->second.empty()) {
+    a->fault = c->second.front();
+    c->second.pop_front();
+  }
+}
+
 void EpsonPrinter::answer(const Request& r) {
   Answer a;
   if (script) {
     a = script(r);
   } else if (auto it = answers.find(r.command); it != answers.end()) {
     a = it->second;
-  } else if (!records || !from_records(r, &a)) {
-    a = standard;
+  } else {
+    if (!records || (!from_records(r, &a) && !fiscal)) a = standard;
+    if (records && fiscal) from_fiscal(r, &a);
   }
   int64_t t = now_us() + a.delay_ms * 1000;
   switch (a.fault) {

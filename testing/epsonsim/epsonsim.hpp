@@ -19,6 +19,7 @@
 #define YV_EPSONSIM_HPP
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
@@ -88,6 +89,33 @@ class EpsonPrinter {
   // Served after the script and `answers`, before `standard`.
   std::optional<Records> records;
 
+  // With `records`: a printer whose fiscal state follows the commands. The
+  // fiscal status carries the day bit (0x80) and the document nibble; the
+  // commands that open and close the day, receipts, vouchers and reports
+  // move them and count the COO; items are counted (0x0903); the counters
+  // (0x0907) and the receipt record (0x0A0A) carry the COO and the phase;
+  // the clock (0x0502) runs at an offset from the virtual clock and the
+  // summer-time flag (0x0511) flips with 0x0510.
+  struct Fiscal {
+    int document = 0;   // 0 none, 1 receipt, 2 voucher, 3 linked voucher, 4 report, 8 voucher payment
+    bool day_open = true;
+    int items = 0;
+    int coo = 123;
+    int phase = 0;      // of the open receipt: 0 items, 3 payment
+    bool summer = false;
+    int64_t clock_offset_s = 0;  // the printer's clock minus the virtual clock
+    // Return codes of the next requests of a command, one taken per request;
+    // a nonzero one refuses the command and changes nothing.
+    std::map<uint16_t, std::deque<uint16_t>> codes;
+    // Printer status of the next status queries (0x0001), one taken per
+    // query (the slip station: document waited for, inserted, removed).
+    std::deque<std::string> slip;
+    // Faults of the next requests of a command, after the command took
+    // effect or was refused (an answer lost while the printer worked).
+    std::map<uint16_t, std::deque<Fault>> faults;
+  };
+  std::optional<Fiscal> fiscal;
+
   std::vector<Request> requests;
   // In order: "request XXXX" (command in hex) for every request, "nak",
   // "intermediate" and "final" for what was sent, "ack" for every ACK
@@ -118,6 +146,7 @@ class EpsonPrinter {
   void take(const std::string& frame);
   void answer(const Request& r);
   bool from_records(const Request& r, Answer* a) const;
+  void from_fiscal(const Request& r, Answer* a);
   void send_due();
   static int64_t now_us();
 

@@ -40,8 +40,23 @@ struct Repeticao {
   int codigo;
   int (*operacao)();
 };
+int repete_c85() { return ECFIF_c85_abrir_relatorio(static_cast<int>(bloco.tipo_relatorio)); }
+int repete_inicia_cnf() { return ECFIF_inicia_cnf(bloco.indice_cnf); }
+int repete_item() { return epson_registra_item_salvo(0); }
+int repete_item_3casas() { return epson_registra_item_salvo(1); }
 constexpr Repeticao kRepeticoes[] = {
-    {22, ECFIF_le_fabricacao},
+    {1, ECFIF_abre},           {2, ECFIF_abre_com_relat},
+    {3, ECFIF_abre_gaveta},    {4, repete_c85},
+    {5, ECFIF_canc_anterior},  {6, ECFIF_canc_cupom},
+    {7, ECFIF_cnf_vinculado},  {8, ECFIF_fim_cnf},
+    {9, ECFIF_fim_cnf_vinc},   {10, ECFIF_fim_relat},
+    {11, ECFIF_fim_venda},     {12, epson_pagamento_salvo},
+    {13, repete_inicia_cnf},   {14, ECFIF_inicio_venda},
+    {15, ECFIF_leitura_x},     {16, ECFIF_leitura_x_com_relat},
+    {17, epson_registra_em_cnf_salvo}, {18, repete_item},
+    {19, repete_item_3casas},  {20, ECFIF_reducao_z},
+    {21, ECFIF_reducao_z_com_relat}, {22, ECFIF_le_fabricacao},
+    {23, ECFIF_le_relogio},
 };
 
 int (*operacao_repetida(int codigo))() {
@@ -372,6 +387,8 @@ int executa_comando(int reenvio) {
   if (r != 0) return r;
   return epson_mapeia_erro();
 }
+
+bool epson_sem_papel(unsigned char status_baixo) { return epson_papel_acabou(status_baixo); }
 
 }  // namespace epson1
 

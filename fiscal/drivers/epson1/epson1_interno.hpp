@@ -224,7 +224,11 @@ inline void epson_limpa_linhas(epson_linha* tabela, int quantas) {
 // A print text of exactly `largura` characters in dst (largura + 1 bytes):
 // a leading '!' gives ESC 0x05 (expanded) and largura - 2 characters. Answers
 // the field length.
-int epson_monta_linha(char* dst, const char* texto, int largura);
+// With filtro the line filter runs on the characters (dst then needs
+// largura + 2 bytes: the filter may lengthen the text by one).
+int epson_monta_linha(char* dst, const char* texto, int largura, int filtro = 0);
+// The same without the ESC pair: a leading '!' is only skipped.
+int epson_monta_linha_simples(char* dst, const char* texto, int largura, int filtro);
 // One text field built by epson_monta_linha, or an empty field for an empty
 // text; nonzero when it cannot be added.
 int epson_campo_linha(char* dst, const char* texto, int largura);
@@ -272,6 +276,47 @@ extern int (*epson_mfd_em_disco)(int tipo, int (*caracter)(int), const char* fai
 extern int (*epson_executa_leitor_mfd)(const char* caminho, int modo, const char* primeiro, const char* ultimo);
 // The frame's MFD-to-file entries in this driver's form.
 int epson_mfd_em_arq(const char* caminho, const char* faixa, int tipo);
+
+// ---- documents, the sale and the day ----
+
+// The paper-end test on the low printer status byte.
+bool epson_sem_papel(unsigned char status_baixo);
+// The status query and the document nibble of the fiscal status: 0 or the
+// query's failure; epson_documento_lido tells whether the last one answered.
+int epson_documento(int* nibble);
+bool epson_documento_lido();
+// The interface state code (FPEPSON1_le_estado_do_ecf), which waits for the
+// printer until it answers.
+int epson_estado();
+// Sends the application identity when the POS gave one; a failure is only logged.
+void epson_envia_identidade();
+// Sends the buffered lines: 0, or the failure with the buffer kept.
+int dispara_impressao_linhas();
+// Records a payment that may take a linked voucher.
+void epson_guarda_vinculavel(unsigned indice, const char* valor);
+// The slip-station waits.
+int aguarda_insercao_papel(int* resultado, int segundos);
+int epson_aguarda_cheque(int* resultado);
+int epson_aguarda_endosso(int* resultado);
+void epson_aguarda_retirada();
+void epson_aguarda_pronta();
+// Ejects the document of the slip station (0xEE12).
+int epson_libera_documento();
+// The item count (0x0903), four tries.
+int epson_le_num_itens(int* n);
+// The operations ECFIF_repete runs with the arguments saved in the block.
+int epson_registra_item_salvo(int tres_casas);
+int epson_pagamento_salvo();
+int epson_registra_em_cnf_salvo();
+// The driver's routines the older frame runs by role.
+int epson_canc_item(unsigned numero);
+int epson_verao(int liga);
+int epson_leitura_x();
+int epson_reducao_z();
+int epson_le_relogio();
+int epson_pode_reduzir();
+int epson_espera_terminar_reducao();
+int epson_le_sensores(int selecao);
 
 // Frees the information cache (also at unload).
 void epson_libera_cache();

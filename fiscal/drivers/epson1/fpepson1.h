@@ -178,6 +178,146 @@ int FPEPSON1_le_ultRZ_vb(char* valor);
    read); asked once per process. */
 int FPEPSON1_versao_sup_120(void);
 
+/* ---- The fiscal day, the sale, documents and lines ----
+   Each operation clears the repeat code on entry and, on failure, records
+   its own, so that ECFIF_repete runs it again with the arguments saved in
+   the persistent block (1 ECFIF_abre, 2 ECFIF_abre_com_relat, 3
+   ECFIF_abre_gaveta, 4 ECFIF_c85_abrir_relatorio, 5 ECFIF_canc_anterior, 6
+   ECFIF_canc_cupom, 7 ECFIF_cnf_vinculado, 8 ECFIF_fim_cnf, 9
+   ECFIF_fim_cnf_vinc, 10 ECFIF_fim_relat, 11 ECFIF_fim_venda, 12 the
+   payment, 13 ECFIF_inicia_cnf, 14 ECFIF_inicio_venda, 15 ECFIF_leitura_x,
+   16 ECFIF_leitura_x_com_relat, 17 ECFIF_registra_em_cnf, 18 and 19 the
+   item registrations, 20 ECFIF_reducao_z, 21 ECFIF_reducao_z_com_relat, 23
+   ECFIF_le_relogio). Where the printer refuses a step that is already done
+   the driver logs "tratado como OK" and answers 0. */
+enum {
+  FPEPSON1_NAO_PERMITIDO = 1,     /* the open document does not allow it, no
+                                     pending payment, 3 decimals not set */
+  FPEPSON1_ESTADO_DOCUMENTO = 24, /* wrong document for the line, or the
+                                     print command cannot be started */
+  FPEPSON1_RESPOSTA_CURTA = 30,   /* a clock answer shorter than 7 bytes */
+  FPEPSON1_POUCOS_CAMPOS = 42,    /* a Z-data answer with fewer than 6 fields */
+  FPEPSON1_SEM_AUTENTICACAO = 61  /* authentication on an unknown model */
+};
+/* A payment that may still take a linked voucher (FPEPSON1_le_vinculavel). */
+typedef struct __attribute__((packed)) {
+  uint32_t indice;   /* payment form 1..20 */
+  char valor[14];    /* amount, NUL-terminated */
+  char coo[6];       /* the receipt's COO */
+  char nul;
+} FPEPSON1_vinculavel;
+
+/* The fiscal day: ECFIF_abre opens it (0x0805; printer code 0x0802 taken as
+   done); ECFIF_leitura_x prints the X reading; ECFIF_reducao_z runs the Z
+   reduction, with the option ACERTA_RELOGIO moving the printer clock toward
+   the computer's by at most 293 s (when the printer is ahead the driver
+   first waits that long, showing "AjustandoRelogio"); a summer-time change
+   asked once (ECFIF_entra_verao, ECFIF_sai_verao) runs after the next Z,
+   asked twice it runs at once. The _com_relat forms open a management
+   report after the operation. */
+int ECFIF_abre(void);
+int ECFIF_abre_com_relat(void);
+int ECFIF_leitura_x(void);
+int ECFIF_leitura_x_com_relat(void);
+int ECFIF_leit_x_troca2(void);
+int ECFIF_reducao_z(void);
+int ECFIF_reducao_z_com_relat(void);
+/* 1 when the printer can read Z data (firmware above 01.02 or models 7-9). */
+int ECFIF_pode_ler_rz(void);
+/* The data of reduction numero into the 120 64-bit slots of registro: 0,
+   15 when the printer cannot, 42 too few fields, 36 an unreadable field. */
+int ECFIF_le_rz(void* registro, int numero);
+/* The clock into ECFIF_retornado (8 bytes: day, month, 0x20, year, hour,
+   minute, second in BCD, 1 when summer time is on). */
+int ECFIF_le_relogio(void);
+/* n lines of paper feed in a voucher or report (buffered lines first); 0
+   without a command outside one. */
+int ECFIF_espaceja(int n);
+int ECFIF_abre_gaveta(void);
+
+/* The sale. Quantities carry 3 implied decimals, unit prices 2 (3 with
+   FPEPSON1_registra_item_3casas, which answers 1 on a printer not set to 3
+   decimals). */
+int ECFIF_inicio_venda(void);
+int ECFIF_inic_venda_txt(const char* texto);
+int FPEPSON1_cf_abertura_txt(const char* cpf, const char* nome, const char* endereco1, const char* endereco2);
+int FPEPSON1_dados_consumidor(const char* cpf, const char* nome, const char* endereco1, const char* endereco2,
+                              int flag);
+int FPEPSON1_registra_item(const char* codigo, const char* descricao, const char* quantidade, const char* unidade,
+                           const char* preco, const char* tributo);
+int FPEPSON1_registra_item_3casas(const char* codigo, const char* descricao, const char* quantidade,
+                                  const char* unidade, const char* preco, const char* tributo);
+/* A surcharge on the last item only (15 for another position). */
+int ECFIF_acresc_item_pos(int posicao, const char* valor);
+int ECFIF_desc_item_pos(int posicao, const char* valor); /* 15 */
+int ECFIF_pode_desc_item(void);
+int ECFIF_pode_acres_item(void);
+int ECFIF_suporta_desc_item_pos(void);
+int ECFIF_maximo_de_itens(void);
+int FPEPSON1_cf_desconto_acrescimo(int tipo, const char* valor);
+int FPEPSON1_desc_subtot_perc(const char* valor);
+int FPEPSON1_acres_subtot_perc(const char* valor);
+int FPEPSON1_desc_subtot(const char* valor);
+int ECFIF_desconto_subtot(const char* valor);
+int ECFIF_acresc_subtot(const char* valor);
+int FPEPSON1_cf_cancelamentos(int tipo, int numero);
+int ECFIF_canc_cupom(void);
+int ECFIF_canc_anterior(void);
+/* 0 when the previous receipt may be cancelled, else 1 or a failure. */
+int ECFIF_pode_canc_anterior(void);
+int FPEPSON1_canc_item(unsigned numero);
+int ECFIF_forma_de_pagamento(int indice, const char* valor, const char* texto1, const char* texto2);
+int FPEPSON1_pagamento(unsigned indice, const char* valor, const char* texto1, const char* texto2);
+int ECFIF_guarda_subtotal(const char* texto);
+int ECFIF_imprime_total(const char* texto);
+int ECFIF_troco(const char* texto);
+int ECFIF_suporta_id_consumidor(void);
+/* Promotional line k (0..7) and descriptive line k (0..3) of the block. */
+int ECFIF_publicit(int k, const char* texto);
+int ECFIF_descritivo(int k, const char* texto);
+/* Closes the receipt with the 8 promotional lines (and the application
+   identity); a voucher open instead is closed as one. */
+int ECFIF_fim_venda(void);
+int FPEPSON1_fecha_cupom(const char* const linhas[8], int modo);
+/* Authentication in the slip station by model (61 for an unknown one). */
+int ECFIF_autenticacao(const char* texto);
+int FPEPSON1_autenticacao(const char* texto, int modo);
+int FPEPSON1_endosso(const char* texto);
+/* 5 when the fiscal memory has no day left, else 0. */
+int ECFIF_mf_dia_livre(void);
+
+/* Non-fiscal vouchers, linked vouchers and management reports. */
+int FPEPSON1_cnf_operacoes(int tipo, int indice);
+int FPEPSON1_cnfcd_operacoes(int extensao, int indice, const char* valor, int numero, const char* coo);
+int ECFIF_inicia_cnf(unsigned indice);
+int ECFIF_registra_em_cnf(unsigned indice, const char* valor);
+int FPEPSON1_registra_em_cnf(unsigned indice, const char* valor);
+int ECFIF_fim_cnf(void);
+int FPEPSON1_cnf_fechamento(int modo);
+/* Opens a linked voucher for the newest pending payment (1 when none). */
+int ECFIF_cnf_vinculado(void);
+int ECFIF_fim_cnf_vinc(void);
+int ECFIF_copia_de_cnf_vinculado(void);
+/* Pending payment i (0..29) into *registro; a zero record past the last. */
+int FPEPSON1_le_vinculavel(int i, FPEPSON1_vinculavel* registro);
+/* The report number is FPEPSON1_tipo_relger unless "YRELATG.TMP" begins with
+   one or two digits. */
+int ECFIF_abre_relatorio(void);
+int ECFIF_c85_abrir_relatorio(int numero);
+int ECFIF_fim_relat(void);
+/* One line of the open report or voucher ('!' first: expanded), buffered in
+   the persistent block on newer printers and sent by the close. */
+int ECFIF_imprime_linha(const char* texto);
+int ECFIF_imprime_expandido(const char* texto);
+/* 0, 11 paper end, 71 cover open, 12 mechanism, 16 reduction pending. */
+int ECFIF_verifica(void);
+/* Puts a blank between a number and a long word glued to it, in place, in
+   a line of 32 to 60 characters: the number of rewrites (0..10). A line may
+   grow by one character. */
+int FPEPSON1_filtrou_linha(char* linha);
+/* The printer-safe form of one character. */
+int ECFIF_ajusta_carac(int c);
+
 /* Start options. Every option starting with "FPEPSON1_" (any case) is taken
    (1), known or not: ACERTA_RELOGIO, AUTENT_POR_CIMA, AUTENT_VERTICAL,
    GAVETA_FECHADA, HABILITA_TRATAMENTO_LMFC_AUTO (after every answer the

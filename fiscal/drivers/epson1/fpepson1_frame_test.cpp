@@ -79,19 +79,14 @@ TEST_F(Fpepson1Quadro, ModoDeMultiplicacao) {
   EXPECT_EQ(conta(l, "Multipl=2(forc=0)"), 1u);
 }
 
-// Deferred with ECFIF_modo_reducao 1; the other frame entries answer 15
-// while the driver has no operation behind them.
+// Deferred with ECFIF_modo_reducao 1; the frame entries the driver has no
+// operation behind answer 15.
 TEST_F(Fpepson1Quadro, EntradasDoQuadro) {
   quadro_serial::rz_pendente = false;
   ECFIF_modo_reducao = 1;
   EXPECT_EQ(ECFIF_rz_sem_esperar(), 0);
   EXPECT_TRUE(quadro_serial::rz_pendente);
   ECFIF_modo_reducao = 0;
-  EXPECT_EQ(ECFIF_rz_sem_esperar(), 15);
-  EXPECT_EQ(ECFIF_le_sensores(), 15);
-  EXPECT_EQ(ECFIF_leit_x_troca1(), 15);
-  unsigned char data[8];
-  EXPECT_EQ(ECFIF_le_datalida(data), 15);
   yvtest::write_file("alvo.txt", "antigo");
   EXPECT_EQ(ECFIF_mf_em_arq_por_data("alvo.txt", nullptr, "010126310126", 1), 15);
   EXPECT_EQ(yvtest::read_file("alvo.txt"), "antigo");

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "epson1_interno.hpp"
 #include "epsonsim.hpp"
@@ -77,6 +78,53 @@ class Fpepson1Registros : public Fpepson1 {
     for (const auto& r : ecf.requests) n += r.command == comando;
     return n;
   }
+};
+
+// The printer keeping its fiscal state (yvrig::EpsonPrinter::Fiscal), known
+// as a TM-T88 FBII of 48 columns, every log bit on and the POS notices kept.
+class Fpepson1Dia : public Fpepson1Registros {
+ protected:
+  void SetUp() override {
+    Fpepson1Registros::SetUp();
+    ecf.fiscal.emplace();
+    // The driver's busy waits read the clock; each reading moves it.
+    relogio.auto_step_us(10000);
+    FPLOG_modo = 0xFF;
+    FPEPSON1_modelo_ecf = 6;
+    FPEPSON1_colunas_ecf = 48;
+    avisos().clear();
+    ECFIF_pfunc_aviso = [](int motivo, const char* texto) {
+      if (motivo == ECFIF_AVISO_TEXTO && texto != nullptr) avisos().push_back(texto);
+      return 0;
+    };
+  }
+  void TearDown() override {
+    ECFIF_pfunc_aviso = nullptr;
+    Fpepson1Registros::TearDown();
+  }
+  static std::vector<std::string>& avisos() {
+    static std::vector<std::string> v;
+    return v;
+  }
+  yvrig::EpsonPrinter::Fiscal& fis() { return *ecf.fiscal; }
+  std::size_t marca() const { return ecf.requests.size(); }
+  // The commands sent since the mark, less the status, receipt-record and
+  // identification reads the driver makes on its way.
+  std::vector<uint16_t> comandos(std::size_t desde) const {
+    std::vector<uint16_t> v;
+    for (std::size_t i = desde; i < ecf.requests.size(); ++i) {
+      const uint16_t c = ecf.requests[i].command;
+      if (c != 0x0001 && c != 0x0A0A && c != 0x0402) v.push_back(c);
+    }
+    return v;
+  }
+  // The last request of the command (an empty one when none).
+  yvrig::EpsonPrinter::Request ultimo(uint16_t comando) const {
+    for (auto it = ecf.requests.rbegin(); it != ecf.requests.rend(); ++it)
+      if (it->command == comando) return *it;
+    return {};
+  }
+  static std::string pad(const std::string& t, std::size_t n) { return t + std::string(n - t.size(), ' '); }
 };
 
 #endif

@@ -86,7 +86,7 @@ void trata_opcao(const char* resto) {
 
 int ajusta_carac(int c) { return Y8859_filtra_carac(c); }
 
-int epson_monta_linha(char* dst, const char* texto, int largura) {
+int epson_monta_linha(char* dst, const char* texto, int largura, int filtro) {
   if (largura < 0) largura = 0;
   if (texto == nullptr) texto = "";
   int i = 0;
@@ -104,6 +104,7 @@ int epson_monta_linha(char* dst, const char* texto, int largura) {
       dst[i++] = ' ';
   }
   dst[i] = '\0';
+  if (filtro != 0) FPEPSON1_filtrou_linha(dst + (largura - caracteres));
   return largura;
 }
 
@@ -197,7 +198,15 @@ const quadro_serial::Valores& quadro_serial::valores() {
               .le_coo = epson1::epson_le_coo,
               .le_configuracao = ECFIF_le_configuracao,
               .modo_multiplicacao = epson1::epson_le_modo_multiplicacao,
+              .le_sensores = epson1::epson_le_sensores,
+              .verao = epson1::epson_verao,
+              .leitura_x = epson1::epson_leitura_x,
+              .reducao_z = epson1::epson_reducao_z,
+              .le_relogio = epson1::epson_le_relogio,
+              .canc_item = epson1::epson_canc_item,
               .mfd_em_arq = epson1::epson_mfd_em_arq,
+              .pode_reduzir = epson1::epson_pode_reduzir,
+              .espera_terminar_reducao = epson1::epson_espera_terminar_reducao,
           },
   };
 #undef TEXTO
