@@ -9,6 +9,7 @@
 
 #include "fpshared.h"
 #include "rig.hpp"
+#include "emul_adaptador_teste.hpp"
 #include "tecladosusb_roteiro.hpp"
 
 namespace {
@@ -26,16 +27,9 @@ class Suremark : public ::testing::Test {
   tecladosusb::Roteiro roteiro{SUREMARK_BIBLIOTECA};
   Sondado a;
   yvrig::Clock relogio;
+  emul_teste::Avisos avisos;
 
-  void SetUp() override {
-    ASSERT_TRUE(roteiro.carregado());
-    avisos.clear();
-    ECFIF_pfunc_aviso = [](int motivo, const char* texto) {
-      avisos.push_back(std::to_string(motivo) + (texto != nullptr ? std::string(":") + texto : ""));
-      return 0;
-    };
-  }
-  void TearDown() override { ECFIF_pfunc_aviso = nullptr; }
+  void SetUp() override { ASSERT_TRUE(roteiro.carregado()); }
 
   void abre(int modelo = 0x80) {
     roteiro.define("obterModeloImpressora.saida", std::to_string(modelo));
@@ -43,16 +37,8 @@ class Suremark : public ::testing::Test {
     ASSERT_EQ(a.modelo_conhecido(), 1);
     roteiro.limpa();
   }
-  std::vector<std::string> de(const std::string& nome) const {
-    std::vector<std::string> v;
-    for (const auto& l : roteiro.chamadas())
-      if (l.compare(0, nome.size() + 1, nome + "(") == 0) v.push_back(l);
-    return v;
-  }
-  static std::vector<std::string> avisos;
+  std::vector<std::string> de(const std::string& nome) const { return emul_teste::de(roteiro.chamadas(), nome); }
 };
-
-std::vector<std::string> Suremark::avisos;
 
 // The code page and character set, then condensed or normal print; the
 // condensed option gives a 0x80 printer 56 columns, else 44.
@@ -139,10 +125,10 @@ TEST_F(Suremark, PaperAndDrawer) {
   };
   for (const Caso c : {Caso{"0", 0, "0"}, Caso{"2", 0, "3:Pouco papel"}, Caso{"3", 1, "0"}}) {
     SCOPED_TRACE(c.papel);
-    avisos.clear();
+    avisos.limpa();
     roteiro.define("verificarPapel.saida", c.papel);
     EXPECT_EQ(a.estado_papel(), c.estado);
-    EXPECT_EQ(avisos, std::vector<std::string>{c.aviso});
+    EXPECT_EQ(avisos.lista(), std::vector<std::string>{c.aviso});
   }
   roteiro.define("verificarPapel.saida", "3");
   roteiro.define("verificarGaveta.saida", "1");
@@ -207,10 +193,10 @@ TEST_F(Suremark, ChequeOnTheDocumentStation) {
   abre(0x9E);
   EXPECT_EQ(a.cheque("237", "1500", "15/12/2026", "FULANO", "SAO PAULO", "T"), 0);
   EXPECT_TRUE(de("imprimirCheque").empty());
-  EXPECT_NE(std::find(avisos.begin(), avisos.end(), "3:ArquivoNaoExiste"), avisos.end());
+  EXPECT_TRUE(avisos.tem("3:ArquivoNaoExiste"));
   yvtest::write_file(SUREMARK_ARQ_LAYOUTS, "<layouts/>\n");
   roteiro.limpa();
-  avisos.clear();
+  avisos.limpa();
   roteiro.define("imprimirCheque", "1|0");
   EXPECT_EQ(a.cheque("237", "1500", "15/12/2026", "FULANO", "SAO PAULO", "T"), 0);
   const auto c = de("imprimirCheque");
@@ -219,7 +205,7 @@ TEST_F(Suremark, ChequeOnTheDocumentStation) {
   EXPECT_EQ(c[0], "imprimirCheque(237" + resto);
   EXPECT_EQ(c[1], "imprimirCheque(1" + resto);
   EXPECT_EQ(de("ejetarDocumento").size(), 1u);
-  EXPECT_NE(std::find(avisos.begin(), avisos.end(), "3:ImprimindoCheque"), avisos.end());
+  EXPECT_TRUE(avisos.tem("3:ImprimindoCheque"));
   // A receipt-only model has no cheque.
   Sondado b;
   roteiro.define("obterModeloImpressora.saida", "128");
@@ -239,10 +225,10 @@ TEST_F(Suremark, Authentication) {
   EXPECT_EQ(de("autenticarDocumento"), std::vector<std::string>{"autenticarDocumento(\"AUT 123\",7,\" \",1)"});
   EXPECT_EQ(de("posicionarDocumento").size(), 1u);
   roteiro.limpa();
-  avisos.clear();
+  avisos.limpa();
   roteiro.define("autenticarDocumento", "5");
   EXPECT_EQ(a.autentica("AUT"), 0);
-  EXPECT_NE(std::find(avisos.begin(), avisos.end(), "3:ImpressoraFalhou"), avisos.end());
+  EXPECT_TRUE(avisos.tem("3:ImpressoraFalhou"));
   // On the back of the cheque.
   Sondado b;
   b.trata_argumento("FW_IMPRIME_VERSO_CHEQUE");
