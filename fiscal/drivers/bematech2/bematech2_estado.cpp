@@ -9,6 +9,7 @@
 #include <string>
 
 #include "bematech2.hpp"
+#include "quadro2_leitores.hpp"
 #include "fplog.h"
 #include "yv_boundary.hpp"
 #include "yv_text.hpp"
@@ -42,43 +43,12 @@ constexpr int kTamCfg = 100;
 // The non-fiscal totaliser names and payment-form names handed out.
 constexpr int kTamNome = 16;
 
-// A binding failure is permanent in the process (the binder never tries a
-// failed library or function again): waiting for it would never end.
-bool vinculo_falhou(int r) { return r >= QUADRO2_VINCULO; }
-
-// Two digit characters as one packed-BCD byte, kept to 8 bits.
-unsigned char bcd(char alto, char baixo) {
-  return static_cast<unsigned char>((static_cast<unsigned>(static_cast<unsigned char>(alto)) << 4) +
-                                    (static_cast<unsigned char>(baixo) & 0x0F));
-}
-
-// n digit characters (n even) as n / 2 packed-BCD bytes.
-void para_bcd(unsigned char* destino, const char* digitos, int n) {
-  for (int i = 0; i + 1 < n; i += 2) destino[i / 2] = bcd(digitos[i], digitos[i + 1]);
-}
-
-// A number of at most four digits as four packed-BCD digits.
-void numero_para_bcd(unsigned char* destino, int n) {
-  char d[8];
-  std::snprintf(d, sizeof d, "%04d", std::clamp(n, 0, 9999));
-  para_bcd(destino, d, 4);
-}
-
-int bcd_para_numero(const unsigned char* b, int bytes) {
-  int n = 0;
-  for (int i = 0; i < bytes; ++i) n = n * 100 + (b[i] >> 4) * 10 + (b[i] & 0x0F);
-  return n;
-}
-
-// The log prefix of a table reader, "<name>(<index>):", and its failure line.
-struct Prefixo {
-  char texto[32];
-  Prefixo(const char* nome, int indice) { std::snprintf(texto, sizeof texto, "%s(%d):", nome, indice); }
-  int falha(int r) const {
-    loga(kLogSaida, "%s r=%d.", texto, r);
-    return r;
-  }
-};
+using quadro2::bcd;
+using quadro2::bcd_para_numero;
+using quadro2::numero_para_bcd;
+using quadro2::para_bcd;
+using quadro2::Prefixo;
+using quadro2::vinculo_falhou;
 
 bool em_branco(char c) { return c == ' ' || c == '\0'; }
 
@@ -128,23 +98,7 @@ int le_estado(unsigned char* estado) {
 
 }  // namespace
 
-int le_estado_do_ecf(unsigned char* estado) {
-  loga(kLogEntrada, "Estado(%u;%u)...", static_cast<unsigned>(quadro2::doc_aberto()),
-       static_cast<unsigned>(quadro2::estado_dia()));
-  if (estado == nullptr) return ECFIF_ERRO_ARGUMENTO;
-  unsigned char lido = 0;
-  int r;
-  while ((r = le_estado(&lido)) != 0 && !vinculo_falhou(r)) {
-    ECFIF_avisa_txt_motivo(ECFIF_AVISO_TEXTO, "Lendo estado ECF");
-    quadro2::ecfaux_retardo(kEsperaLeitura);
-  }
-  ECFIF_avisa_txt_motivo(ECFIF_AVISO_LIMPA, nullptr);
-  if (r != 0) return r;
-  *estado = lido;
-  loga(kLogEntrada, "Estado(%u;%u)=%u.", static_cast<unsigned>(quadro2::doc_aberto()),
-       static_cast<unsigned>(quadro2::estado_dia()), static_cast<unsigned>(lido));
-  return 0;
-}
+int le_estado_do_ecf(unsigned char* estado) { return quadro2::le_estado_esperando(le_estado, estado); }
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "epson2.hpp"
+#include "quadro2_leitores.hpp"
 #include "yv_boundary.hpp"
 #include "yv_text.hpp"
 
@@ -29,7 +30,6 @@ using quadro2::kLogSaida;
 using quadro2::kLogVinculo;
 using quadro2::loga;
 
-constexpr int kEsperaLeitura = 5;
 constexpr int kTentativasSensores = 3;
 constexpr int kRepeteFabricacao = 24;
 
@@ -50,43 +50,15 @@ constexpr int kPosicoesAliquota = 18, kPosicoesTotal = 24;
 constexpr std::size_t kLinhaAliquota = 23, kLinhaNaoFiscal = 34, kLinhaPagamento = 44;
 constexpr int kFormas = 20, kNaoFiscaisScu = 30, kNaoFiscais = 20;
 
-// A binding failure is permanent in the process (the binder never tries a
-// failed library or function again): waiting for it would never end.
-bool vinculo_falhou(int r) { return r >= QUADRO2_VINCULO; }
+using quadro2::bcd;
+using quadro2::bcd_para_numero;
+using quadro2::numero_para_bcd;
+using quadro2::Prefixo;
 
-// Two digit characters as one packed-BCD byte, kept to 8 bits.
-unsigned char bcd(char alto, char baixo) {
-  return static_cast<unsigned char>((static_cast<unsigned>(static_cast<unsigned char>(alto)) << 4) +
-                                    (static_cast<unsigned char>(baixo) & 0x0F));
-}
-
-// n digit characters (n even) as n / 2 packed-BCD bytes.
+// Digit characters as packed-BCD bytes, two to a byte.
 void para_bcd(unsigned char* destino, const std::string& digitos) {
-  for (std::size_t i = 0; i + 1 < digitos.size(); i += 2) destino[i / 2] = bcd(digitos[i], digitos[i + 1]);
+  quadro2::para_bcd(destino, digitos.c_str(), static_cast<int>(digitos.size()));
 }
-
-// A number of at most four digits as four packed-BCD digits.
-void numero_para_bcd(unsigned char* destino, int n) {
-  char d[8];
-  std::snprintf(d, sizeof d, "%04d", std::clamp(n, 0, 9999));
-  para_bcd(destino, d);
-}
-
-int bcd_para_numero(const unsigned char* b, int bytes) {
-  int n = 0;
-  for (int i = 0; i < bytes; ++i) n = n * 100 + (b[i] >> 4) * 10 + (b[i] & 0x0F);
-  return n;
-}
-
-// The log prefix of a table reader, "<name>(<index>):", and its failure line.
-struct Prefixo {
-  char texto[32];
-  Prefixo(const char* nome, int indice) { std::snprintf(texto, sizeof texto, "%s(%d):", nome, indice); }
-  int falha(int r, uint8_t bit = kLogSaida) const {
-    loga(bit, "%s r=%d.", texto, r);
-    return r;
-  }
-};
 
 // Field 1 of a generic SCU query's reply, at most maximo characters.
 std::string campo_1(Resposta& r, int maximo) {
@@ -176,23 +148,7 @@ int le_estado(unsigned char* estado) {
 
 }  // namespace
 
-int le_estado_do_ecf(unsigned char* estado) {
-  loga(kLogEntrada, "Estado(%u;%u)...", static_cast<unsigned>(quadro2::doc_aberto()),
-       static_cast<unsigned>(quadro2::estado_dia()));
-  if (estado == nullptr) return ECFIF_ERRO_ARGUMENTO;
-  unsigned char lido = 0;
-  int r;
-  while ((r = le_estado(&lido)) != 0 && !vinculo_falhou(r)) {
-    ECFIF_avisa_txt_motivo(ECFIF_AVISO_TEXTO, "Lendo estado ECF");
-    quadro2::ecfaux_retardo(kEsperaLeitura);
-  }
-  ECFIF_avisa_txt_motivo(ECFIF_AVISO_LIMPA, nullptr);
-  if (r != 0) return r;
-  *estado = lido;
-  loga(kLogEntrada, "Estado(%u;%u)=%u.", static_cast<unsigned>(quadro2::doc_aberto()),
-       static_cast<unsigned>(quadro2::estado_dia()), static_cast<unsigned>(lido));
-  return 0;
-}
+int le_estado_do_ecf(unsigned char* estado) { return quadro2::le_estado_esperando(le_estado, estado); }
 
 bool estado_em(std::initializer_list<unsigned char> estados) {
   unsigned char e = 0;

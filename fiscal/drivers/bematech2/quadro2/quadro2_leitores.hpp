@@ -1,0 +1,75 @@
+// What the brands' readers of state and tables share: the packed BCD they
+// make of the digit characters of the maker's replies, the log prefix of a
+// table reader, and the state read that waits until the printer answers.
+#ifndef YV_QUADRO2_LEITORES_HPP
+#define YV_QUADRO2_LEITORES_HPP
+
+#include <algorithm>
+#include <cstdio>
+
+#include "quadro2.hpp"
+
+namespace quadro2 {
+
+// A binding failure is permanent in the process (the binder never tries a
+// failed library or function again): waiting for it would never end.
+inline bool vinculo_falhou(int r) { return r >= QUADRO2_VINCULO; }
+
+// Two digit characters as one packed-BCD byte, kept to 8 bits.
+inline unsigned char bcd(char alto, char baixo) {
+  return static_cast<unsigned char>((static_cast<unsigned>(static_cast<unsigned char>(alto)) << 4) +
+                                    (static_cast<unsigned char>(baixo) & 0x0F));
+}
+
+// n digit characters (n even) as n / 2 packed-BCD bytes.
+inline void para_bcd(unsigned char* destino, const char* digitos, int n) {
+  for (int i = 0; i + 1 < n; i += 2) destino[i / 2] = bcd(digitos[i], digitos[i + 1]);
+}
+
+// A number of at most four digits as four packed-BCD digits.
+inline void numero_para_bcd(unsigned char* destino, int n) {
+  char d[8];
+  std::snprintf(d, sizeof d, "%04d", std::clamp(n, 0, 9999));
+  para_bcd(destino, d, 4);
+}
+
+inline int bcd_para_numero(const unsigned char* b, int bytes) {
+  int n = 0;
+  for (int i = 0; i < bytes; ++i) n = n * 100 + (b[i] >> 4) * 10 + (b[i] & 0x0F);
+  return n;
+}
+
+// The log prefix of a table reader, "<name>(<index>):", and its failure line.
+struct Prefixo {
+  char texto[32];
+  Prefixo(const char* nome, int indice) { std::snprintf(texto, sizeof texto, "%s(%d):", nome, indice); }
+  int falha(int r, uint8_t bit = kLogSaida) const {
+    loga(bit, "%s r=%d.", texto, r);
+    return r;
+  }
+};
+
+// The state code through the brand's reader, asked until the printer
+// answers, every 5 s with the notice "Lendo estado ECF"; the wait ends on a
+// binding failure, which is returned. 2 for a null pointer.
+template <typename Leitor>
+int le_estado_esperando(Leitor le, unsigned char* estado) {
+  loga(kLogEntrada, "Estado(%u;%u)...", static_cast<unsigned>(doc_aberto()), static_cast<unsigned>(estado_dia()));
+  if (estado == nullptr) return ECFIF_ERRO_ARGUMENTO;
+  unsigned char lido = 0;
+  int r;
+  while ((r = le(&lido)) != 0 && !vinculo_falhou(r)) {
+    ECFIF_avisa_txt_motivo(ECFIF_AVISO_TEXTO, "Lendo estado ECF");
+    ecfaux_retardo(5);
+  }
+  ECFIF_avisa_txt_motivo(ECFIF_AVISO_LIMPA, nullptr);
+  if (r != 0) return r;
+  *estado = lido;
+  loga(kLogEntrada, "Estado(%u;%u)=%u.", static_cast<unsigned>(doc_aberto()), static_cast<unsigned>(estado_dia()),
+       static_cast<unsigned>(lido));
+  return 0;
+}
+
+}  // namespace quadro2
+
+#endif
