@@ -6,6 +6,7 @@
 
 #include "frontend.h"
 #include "frontend_interno.hpp"
+#include "rotinas.hpp"
 #include "rtclock.h"
 
 namespace {
@@ -60,77 +61,6 @@ int transfere(int final_, const char* dados) {
     }
   }
   return com_numero(kCmdTransferencia, final_);
-}
-
-int de_bcd(unsigned char b) { return (b >> 4) * 10 + (b & 0x0F); }
-unsigned char para_bcd(int v) { return static_cast<unsigned char>((v / 10) << 4 | v % 10); }
-
-int dias_no_mes(int mes, int ano) {
-  static constexpr int kDias[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (mes == 2 && ano % 4 == 0) return 29;
-  return mes >= 1 && mes <= 12 ? kDias[mes - 1] : 31;
-}
-
-// The reading as day, month, 2-digit year, hour, minute, second.
-struct Leitura {
-  int dia, mes, ano, hora, minuto, segundo;
-};
-
-void atrasa(Leitura& l, int s) {
-  l.segundo -= s;
-  int emprestimos = 0;
-  while (l.segundo < 0) {
-    l.segundo += 60;
-    ++emprestimos;
-  }
-  l.minuto -= emprestimos;
-  emprestimos = 0;
-  while (l.minuto < 0) {
-    l.minuto += 60;
-    ++emprestimos;
-  }
-  if (emprestimos == 0) return;
-  if (l.hora > 0) {
-    --l.hora;
-    return;
-  }
-  l.hora = 23;
-  if (l.dia > 1) {
-    --l.dia;
-    return;
-  }
-  if (l.mes > 1) {
-    --l.mes;
-  } else {
-    l.mes = 12;
-    l.ano = (l.ano + 99) % 100;
-  }
-  l.dia = dias_no_mes(l.mes, l.ano);
-}
-
-void adianta(Leitura& l, int s) {
-  l.segundo += s;
-  l.minuto += l.segundo / 60;
-  l.segundo %= 60;
-  int horas = l.minuto / 60;
-  l.minuto %= 60;
-  if (horas == 0) return;
-  if (l.hora < 23) {
-    ++l.hora;
-    return;
-  }
-  l.hora = 0;
-  if (l.dia < dias_no_mes(l.mes, l.ano)) {
-    ++l.dia;
-    return;
-  }
-  l.dia = 1;
-  if (l.mes < 12) {
-    ++l.mes;
-  } else {
-    l.mes = 1;
-    l.ano = (l.ano + 1) % 100;
-  }
 }
 
 void hex2(char* p, unsigned char b) {
@@ -224,15 +154,13 @@ int ECFIF_corrige_relogio(void) {
   RTCLOCK_le(sistema);
   RTCLOCK_momento d = RTCLOCK_calc_momento(sistema) - RTCLOCK_calc_momento(impressora);
   if (d >= -kToleranciaRelogio && d <= kToleranciaRelogio) return ECFIF_OK;
-  Leitura l{de_bcd(impressora[0]), de_bcd(impressora[1]), de_bcd(impressora[2]),
-            de_bcd(impressora[3]), de_bcd(impressora[4]), de_bcd(impressora[5])};
+  unsigned char l[6];
+  std::memcpy(l, impressora, sizeof l);
   if (d < 0)
-    atrasa(l, static_cast<int>(std::min<RTCLOCK_momento>(-d, kMaxCorrecao)));
+    rotinas::subtrai_segundos_bcd(l, static_cast<unsigned>(std::min<RTCLOCK_momento>(-d, kMaxCorrecao)));
   else
-    adianta(l, static_cast<int>(std::min<RTCLOCK_momento>(d, kMaxCorrecao)));
-  const unsigned char ano = para_bcd(l.ano);
-  const unsigned char bytes[7] = {para_bcd(l.dia), para_bcd(l.mes), static_cast<unsigned char>(ano >= 0x80 ? 0x19 : 0x20),
-                                  ano, para_bcd(l.hora), para_bcd(l.minuto), para_bcd(l.segundo)};
+    rotinas::soma_segundos_bcd(l, static_cast<unsigned>(std::min<RTCLOCK_momento>(d, kMaxCorrecao)));
+  const unsigned char bytes[7] = {l[0], l[1], static_cast<unsigned char>(l[2] >= 0x80 ? 0x19 : 0x20), l[2], l[3], l[4], l[5]};
   char t[15];
   for (int i = 0; i < 7; ++i) hex2(t + 2 * i, bytes[i]);
   t[14] = '\0';
