@@ -5,6 +5,7 @@
 
 #include "argopt.h"
 #include "bematech2.hpp"
+#include "quadro2_leitores.hpp"
 #include "yv_boundary.hpp"
 #include "yv_text.hpp"
 
@@ -35,10 +36,8 @@ constexpr int kErroSensorA = 7, kErroSensorB = 8;
 constexpr std::size_t kTamIdAplicacao = 84;
 char g_id_aplicacao[kTamIdAplicacao + 1];
 
-// The version answer, kept so that a later call hands the same bytes back.
-constexpr int kTamVersao = 24;
-unsigned char g_versao[kTamVersao];
-bool g_tem_versao = false;
+constexpr int kTamVersao = quadro2::VersaoGuardada::kTamanho;
+quadro2::VersaoGuardada g_versao;
 
 struct Chave {
   const char* nome;
@@ -169,22 +168,11 @@ void monta_versao(const unsigned char* modelo) {
       b3,
       0,
   };
-  std::memcpy(g_versao, v, kTamVersao);
-  g_tem_versao = true;
-}
-
-void entrega_versao() {
-  std::memcpy(ECFIF_retornado, g_versao, kTamVersao);
-  ECFIF_tam_retorno = kTamVersao;
+  g_versao.guarda(v);
 }
 
 int versao() {
-  if (ECFIF_versao_firmware != 0) {
-    // Read already: the printer is not asked again, but another reader may
-    // have used the answer buffer since, so the answer goes back into it.
-    if (g_tem_versao) entrega_versao();
-    return 0;
-  }
+  if (g_versao.ja_lida()) return 0;
   loga(kLogEntrada, "versao()...");
   quadro2::ecfaux_codigo_repete = 0;
   int r = ecflocal_garante_sessao();
@@ -201,7 +189,6 @@ int versao() {
       ECFIF_versao_firmware = v;
       loga(kLogFornecedor, "vfw=%x[%s].", v, firmware);
       monta_versao(modelo);
-      entrega_versao();
     }
   }
   return termina("versao", r, kRepeteVersao);

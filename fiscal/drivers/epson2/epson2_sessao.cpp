@@ -5,6 +5,7 @@
 
 #include "argopt.h"
 #include "epson2.hpp"
+#include "quadro2_leitores.hpp"
 #include "yv_boundary.hpp"
 #include "yv_text.hpp"
 
@@ -26,10 +27,8 @@ constexpr int kRepeteAbre = 1, kRepeteVersao = 33;
 constexpr std::size_t kTamIdAplicacao = 84;
 char g_id_aplicacao[kTamIdAplicacao + 1];
 
-// The version answer, kept so that a later call hands the same bytes back.
-constexpr int kTamVersao = 24;
-unsigned char g_versao[kTamVersao];
-bool g_tem_versao = false;
+constexpr int kTamVersao = quadro2::VersaoGuardada::kTamanho;
+quadro2::VersaoGuardada g_versao;
 
 // One key of the options: a flag matches the whole rest of the option, a
 // valued key is followed by a decimal number.
@@ -144,22 +143,11 @@ void monta_versao(const RegistroModelo& m) {
       m.bytes[2],
       0,
   };
-  std::memcpy(g_versao, v, kTamVersao);
-  g_tem_versao = true;
-}
-
-void entrega_versao() {
-  std::memcpy(ECFIF_retornado, g_versao, kTamVersao);
-  ECFIF_tam_retorno = kTamVersao;
+  g_versao.guarda(v);
 }
 
 int versao() {
-  if (ECFIF_versao_firmware != 0) {
-    // Read already: the printer is not asked again, but another reader may
-    // have used the answer buffer since, so the answer goes back into it.
-    if (g_tem_versao) entrega_versao();
-    return 0;
-  }
+  if (g_versao.ja_lida()) return 0;
   loga(kLogEntrada, "versao()...");
   quadro2::ecfaux_codigo_repete = 0;
   RegistroModelo m;
@@ -170,7 +158,6 @@ int versao() {
     ECFIF_versao_firmware = bcd(d.em(f), d.em(f + 1)) * 256 + bcd(d.em(f + 6), d.em(f + 7));
     loga(kLogFornecedor, "vfw=%x[%s].", static_cast<unsigned>(ECFIF_versao_firmware), d.desde(f));
     monta_versao(m);
-    entrega_versao();
   }
   return termina("versao", r, kRepeteVersao);
 }

@@ -1,11 +1,13 @@
 // What the brands' readers of state and tables share: the packed BCD they
 // make of the digit characters of the maker's replies, the log prefix of a
-// table reader, and the state read that waits until the printer answers.
+// table reader, the state read that waits until the printer answers, and the
+// version answer kept between calls.
 #ifndef YV_QUADRO2_LEITORES_HPP
 #define YV_QUADRO2_LEITORES_HPP
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "quadro2.hpp"
 
@@ -69,6 +71,32 @@ int le_estado_esperando(Leitor le, unsigned char* estado) {
        static_cast<unsigned>(lido));
   return 0;
 }
+
+// The 24-byte version answer of ECFIF_versao. The printer is asked only
+// while ECFIF_versao_firmware is 0; a later call hands the kept bytes back,
+// since another reader may have used the answer buffer since.
+struct VersaoGuardada {
+  static constexpr int kTamanho = 24;
+  unsigned char bytes[kTamanho] = {};
+  bool tem = false;
+
+  // Keeps the answer and hands it out.
+  void guarda(const unsigned char* v) {
+    std::memcpy(bytes, v, kTamanho);
+    tem = true;
+    entrega();
+  }
+  void entrega() const {
+    std::memcpy(ECFIF_retornado, bytes, kTamanho);
+    ECFIF_tam_retorno = kTamanho;
+  }
+  // Read already: the kept answer goes back into the buffer.
+  bool ja_lida() const {
+    if (ECFIF_versao_firmware == 0) return false;
+    if (tem) entrega();
+    return true;
+  }
+};
 
 }  // namespace quadro2
 
