@@ -190,6 +190,22 @@ TEST_F(EpsonEstado, Configuration) {
   EXPECT_EQ(le(cfg), 1);
 }
 
+// The frame keeps the record: one pass in this driver, the defaults after a
+// failure, and the printer asked again on the next call.
+TEST_F(EpsonEstado, ConfigurationCache) {
+  auto* cfg = reinterpret_cast<unsigned char*>(f<ECFIF_configuracao* (*)()>("ECFIF_aponta_cfg")());
+  modelo("TM-T88 FBIII");
+  eps.define("Obter_Numero_ECF_Loja.erro", "0101");
+  EXPECT_EQ(op("ECFIF_pega_configuracao"), 1);
+  EXPECT_EQ(eps.conta("Obter_Numero_ECF_Loja"), 1);
+  EXPECT_EQ(std::vector<int>(cfg, cfg + 10), std::vector<int>({0, 0, 0, 0, 0, 48, 0, 1, '-', 0}));
+  eps.define("Obter_Numero_ECF_Loja.erro", "0000");
+  EXPECT_EQ(op("ECFIF_pega_configuracao"), 0);
+  EXPECT_EQ(cfg[2], 0x01);
+  EXPECT_EQ(op("ECFIF_pega_configuracao"), 0);
+  EXPECT_EQ(eps.conta("Obter_Numero_ECF_Loja"), 2);
+}
+
 TEST_F(EpsonEstado, TaxPositions) {
   auto le = f<int (*)(int, registro_aliquota*)>("ECFIF_le_tributacao");
   auto caso = [&](int i) {
