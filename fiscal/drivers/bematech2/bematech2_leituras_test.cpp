@@ -312,3 +312,22 @@ TEST_F(Leituras, MayReduce) {
 }
 
 }  // namespace
+
+namespace {
+
+// The day's opening prints an X reading when the POS asks for one, and the
+// opening with a report opens it after.
+TEST_F(Leituras, OpeningWithXReadingAndReport) {
+  modelo("MP4000FI");
+  *f<int32_t*>("ECFIF_inicio_dia_com_lx") = 1;
+  ASSERT_EQ(op("ECFIF_abre"), 0);
+  EXPECT_EQ(chamadas_de({"LeituraX", "AbreRelatorio"}), Textos({"LeituraX()"}));
+  bema.limpa();
+  ASSERT_EQ(op("ECFIF_abre_com_relat"), 0);
+  EXPECT_EQ(chamadas_de({"LeituraX", "AbreRelatorio"}), Textos({"LeituraX()", "AbreRelatorioGerencialMFD(\"01\")"}));
+  // A failing X reading fails the opening.
+  bema.define("LeituraX.status", "6|0|0|1");
+  EXPECT_EQ(op("ECFIF_abre"), 2);
+}
+
+}  // namespace
