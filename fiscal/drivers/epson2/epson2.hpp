@@ -262,6 +262,11 @@ int epson_estado_cupom();
 // nonzero), 71 mechanism, 12 failure state, else 0.
 int verifica_status_periodico(Status& s, int papel);
 int epson_le_numero_ultimo_item(int* n);
+// Waits until the document sensors show the slip taken out, with the
+// operator's notice; a status that cannot be read ends the wait after 5 s.
+void epson_espera_retirar_documento();
+// 1 when the cheque position marker "poscheque.dat" exists.
+int epson_existe_posicao_cheque();
 
 // Scales a value of the interface (2 decimals) to the printer's value
 // decimals into *saida: 0, 1 for decimals other than 2 or 3, 2 for a text

@@ -152,3 +152,42 @@ TEST_F(EpsonArquivoAliquotas, ScuPosition) {
 }
 
 }  // namespace
+
+namespace {
+
+// The slip taken out ends the wait; an unreadable status gives up after 5 s.
+TEST(EpsonInterno, WaitForTheDocumentToBeRemoved) {
+  yvrig::Clock relogio;
+  relogio.auto_step_us(1000);
+  interfaceepson::Roteiro eps;
+  ASSERT_TRUE(eps.carregado());
+  static std::vector<std::string> avisos;
+  ECFIF_pfunc_aviso = [](int motivo, const char* t) {
+    avisos.push_back(std::to_string(motivo) + (t != nullptr ? t : ""));
+    return 0;
+  };
+  ASSERT_EQ(epson2::epson_garante_sessao(), 0);
+  eps.limpa();
+  eps.define("Obter_Estado_ImpressoraEX.saida", "0000000100000000;0000000000010000;0000000000000000");
+  int64_t antes = relogio.elapsed_us();
+  epson2::epson_espera_retirar_documento();
+  EXPECT_EQ(eps.conta("Obter_Estado_ImpressoraEX"), 3);
+  EXPECT_EQ(avisos, std::vector<std::string>({"1", "1", "0"}));
+  EXPECT_GE(relogio.elapsed_us() - antes, 2'000'000);
+
+  avisos.clear();
+  eps.define("Obter_Estado_ImpressoraEX", "1");
+  antes = relogio.elapsed_us();
+  epson2::epson_espera_retirar_documento();
+  EXPECT_EQ(avisos, std::vector<std::string>({"3ImpressoraFalhou", "0", "0"}));
+  EXPECT_GE(relogio.elapsed_us() - antes, 5'000'000);
+  epson2::epson_fecha_sessao();
+}
+
+TEST(EpsonInterno, ChequePositionMarker) {
+  EXPECT_EQ(epson2::epson_existe_posicao_cheque(), 0);
+  yvtest::write_file("poscheque.dat", "");
+  EXPECT_EQ(epson2::epson_existe_posicao_cheque(), 1);
+}
+
+}  // namespace

@@ -3,7 +3,10 @@
 // of the maker's errors to interface codes, the reading of its replies, the
 // identification of the model and the small reads every operation shares
 // (decimals, counters, COO, paper, coupon state, last item).
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -393,6 +396,33 @@ int epson_le_numero_ultimo_item(int* n) {
   r = le_texto(kObterNumeroUltimoItem, resposta);
   if (r == 0 && n != nullptr) *n = resposta.numero(0, 3);
   return r;
+}
+
+void epson_espera_retirar_documento() {
+  for (;;) {
+    Status s;
+    if (!le_status(s).ok()) {
+      ECFIF_avisa_txt_motivo(ECFIF_AVISO_TEXTO, "ImpressoraFalhou");
+      quadro2::ecfaux_retardo(kEsperaQueda);
+      ECFIF_avisa_txt_motivo(ECFIF_AVISO_LIMPA, nullptr);
+      ECFIF_avisa_txt_motivo(ECFIF_AVISO_LIMPA, nullptr);
+      return;
+    }
+    if (s.s1.em(7) == '0' && s.s1.em(9) == '0' && s.s1.em(10) == '0' && s.s1.em(11) == '0') {
+      ECFIF_avisa_txt_motivo(ECFIF_AVISO_LIMPA, nullptr);
+      return;
+    }
+    ECFIF_avisa_txt_motivo(ECFIF_AVISO_RETIRE, nullptr);
+    quadro2::ecfaux_retardo(1);
+  }
+}
+
+int epson_existe_posicao_cheque() {
+  constexpr const char* kMarcador = "poscheque.dat";
+  if (::access(kMarcador, F_OK) == 0) return 1;
+  if (errno == ENOENT) loga(quadro2::kLogSaida, "%s nao existe.", kMarcador);
+  else loga(quadro2::kLogSaida, "access(%s):errno=%d.", kMarcador, errno);
+  return 0;
 }
 
 // ---- Values ----
