@@ -276,10 +276,6 @@ void adaptador::texto_info(char* out, size_t tam) {
   if (out != nullptr && tam > 0) yv::copy_text(out, tam, nome_modelo());
 }
 
-void adaptador::texto_info_2(char* out, size_t tam) {
-  if (out != nullptr && tam > 0) out[0] = '\0';
-}
-
 int adaptador::prepara_slip(int flag, int* largura, int* linhas) {
   if (largura != nullptr) *largura = modelo_conhecido() ? colunas() : kColunas;
   if (linhas != nullptr) *linhas = flag != 0 ? 13 : 1;

@@ -38,7 +38,6 @@ class adaptador : public emul::adaptador {
   int logotipo() override;
   int imprime_xml(int subendereco, const char* texto) override;
   void texto_info(char* out, size_t tam) override;
-  void texto_info_2(char* out, size_t tam) override;
 
   // The maker's answer as a result: 0 success, else the interface's code.
   int mapeia(int retorno);
