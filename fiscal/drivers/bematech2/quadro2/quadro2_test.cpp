@@ -333,3 +333,29 @@ TEST_F(Quadro, TaxRateTable) {
 }
 
 }  // namespace
+
+// The entries around the readings over a brand without readings: the
+// deferred reduction is only noted, the rest answer 15, and a reduction may
+// be made when the brand cannot tell.
+TEST_F(Quadro, ReadingEntriesWithoutTheBrandsOperations) {
+  ECFIF_modo_reducao = 1;
+  EXPECT_EQ(ECFIF_rz_sem_esperar(), 0);
+  EXPECT_EQ(quadro2::ecflocal_rz_adiada, 1);
+  EXPECT_EQ(ECFIF_espera_terminar_reducao(), 15);
+  EXPECT_EQ(quadro2::ecflocal_rz_adiada, 0);
+  ECFIF_modo_reducao = 0;
+  EXPECT_EQ(ECFIF_rz_sem_esperar(), 15);
+  EXPECT_EQ(ECFIF_espera_terminar_reducao(), 0);
+  EXPECT_EQ(ECFIF_reducao_z_com_relat(), 15);
+  EXPECT_EQ(quadro2::ecfaux_codigo_repete, 32);
+  EXPECT_EQ(ECFIF_leitura_x_com_relat(), 15);
+  EXPECT_EQ(quadro2::ecfaux_codigo_repete, 27);
+  EXPECT_EQ(ECFIF_leit_x_troca1(), 15);
+  EXPECT_EQ(ECFIF_leit_x_troca2(), 15);
+  uint64_t relogio = 0;
+  EXPECT_EQ(ECFIF_le_datalida(nullptr), 2);
+  EXPECT_EQ(ECFIF_le_datalida(&relogio), 15);
+  EXPECT_EQ(ECFIF_entra_verao(), 15);
+  EXPECT_EQ(ECFIF_sai_verao(), 15);
+  EXPECT_EQ(ECFIF_pode_reduzir(), 1);
+}
