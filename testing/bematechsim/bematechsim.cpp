@@ -193,7 +193,11 @@ void BematechPrinter::answer(const Request& r) {
   Answer a;
   if (scripted) a = *scripted;
   else if (auto it = answers.find(r.command); it != answers.end()) a = it->second;
-  else a = standard(r);
+  else if (z_done_ && r.variable() == 17 && !after_z.empty()) {
+    a = after_z.front();
+    after_z.erase(after_z.begin());
+  } else a = standard(r);
+  if (!a.silent && a.st1 == 0 && a.st2 == 0) advance(r);
   if (a.silent) return;
   if (!a.data) {
     Answer s = standard(r);
@@ -245,6 +249,38 @@ void BematechPrinter::answer(const Request& r) {
                       }});
   }
   queue_.push_back({t, [this] { events.push_back("reply"); }});
+}
+
+void BematechPrinter::advance(const Request& r) {
+  if (!stateful) return;
+  std::string& v17 = variables[17];
+  if (v17.empty()) v17.assign(1, '\0');
+  auto flags = [&](uint8_t set, uint8_t clear) {
+    v17[0] = static_cast<char>((static_cast<uint8_t>(v17[0]) | set) & ~clear);
+  };
+  auto next_coo = [&] {
+    std::string& coo = variables[6];
+    coo.resize(3, '\0');
+    for (int i = 2; i >= 0; --i) {
+      auto b = static_cast<uint8_t>(coo[static_cast<size_t>(i)]);
+      if ((b & 0x0F) < 9) {
+        coo[static_cast<size_t>(i)] = static_cast<char>(b + 1);
+        return;
+      }
+      b = static_cast<uint8_t>((b & 0xF0) + 0x10);
+      coo[static_cast<size_t>(i)] = static_cast<char>(b >= 0xA0 ? 0 : b);
+      if (b < 0xA0) return;
+    }
+  };
+  switch (r.command) {
+    case 0: flags(0x01, 0x02); next_coo(); break;
+    case 32: if ((v17[0] & 0x01) != 0) flags(0x02, 0); break;
+    case 34: case 14: flags(0, 0x03); break;
+    case 18: v17[0] = static_cast<char>(static_cast<uint8_t>(v17[0]) ^ 0x04); break;
+    case 5: z_done_ = true; next_coo(); break;
+    case 6: next_coo(); break;
+    default: break;
+  }
 }
 
 void BematechPrinter::queue_nak() {

@@ -77,6 +77,14 @@ class BematechPrinter {
   std::string tax_rates;                 // command 26: 33 bytes
   std::string subtotal;                  // command 29: 7 BCD bytes
   uint8_t drawer = 0;                    // command 23
+  // The state moved by the commands it accepts: the fiscal flags of variable
+  // 17 (bit 0 receipt open, bit 1 totalizing, bit 2 summer time) by the
+  // opening (0), the totalization (32), the closing (34), the cancellation
+  // (14) and the summer-time switch (18); the COO of variable 6 by every
+  // opening, closing and reading. After a Z reduction (5) the variable-17
+  // answers come from after_z in turn, while it lasts.
+  bool stateful = true;
+  std::vector<Answer> after_z;
 
   // The printer's own reply sizes, by command and by variable (-1: none listed).
   static int data_size(const Request& r);
@@ -96,6 +104,8 @@ class BematechPrinter {
   void feed(std::string_view bytes);
   void take(const std::string& f);
   void answer(const Request& r);
+  void advance(const Request& r);
+  bool z_done_ = false;
   void queue_nak();
   Answer standard(const Request& r) const;
   void run_due();

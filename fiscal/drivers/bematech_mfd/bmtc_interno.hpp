@@ -91,6 +91,13 @@ int le_coo(char* coo, std::size_t tamanho);
 // '.' followed by the name's second character; blanks fill.
 void formata_forma(char* destino, const char* nome);
 
+
+// ---- sale ----
+
+// The frame's roles of item cancellation and application identity.
+int papel_canc_item(unsigned posicao);
+int papel_id_aplicacao(const char* texto);
+
 }  // namespace bmtc
 
 #endif

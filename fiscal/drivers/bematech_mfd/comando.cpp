@@ -109,6 +109,9 @@ struct Repeticao {
 };
 constexpr Repeticao kRepeticoes[] = {
     {3, ECFIF_le_fabricacao},
+    {7, ECFIF_fim_venda},
+    {10, ECFIF_inicio_venda},
+    {13, [] { return ECFIF_imprime_total(nullptr); }},
 };
 
 // Closes the POS envelope of a command on every way out.

@@ -316,6 +316,80 @@ int ECFBMTC_le_arquivo_CFG(const char* arquivo);
    2, the name in 16 characters, NUL. 19 past the table, 2 for a null record. */
 int ECFIF_le_cnf(int indice, unsigned char* registro);
 
+/* ---- The fiscal day and the sale ---- */
+
+/* The access texts of command 6260 sent at the opening for REGITEM_NLINHA=
+   1 and 2 (nine characters as the printer expects them; empty sends
+   nothing). */
+extern char ECFBMTCAUX_acesso_nlinha1[10];
+extern char ECFBMTCAUX_acesso_nlinha2[10];
+
+/* Opens the driver's day: the COO-initial file, the item-line access text,
+   the payment forms of "BMTCFPAG.CFG", an X reading when the day starts with
+   one. Failures but the reading's are not reported. */
+int ECFIF_abre(void);
+/* The X reading (command 6): leaves the document state alone right after a
+   reduction. */
+int ECFIF_leitura_x(void);
+int ECFIF_leit_x_troca2(void);
+
+/* The receipt opening with the stored consumer (or the given one): a
+   printer that already holds an open receipt (state 52) is accepted. */
+int ECFIF_inicio_venda(void);
+int ECFIF_inic_venda_txt(const char* texto);
+int ECFBMTC_cf_abertura_txt(const char* documento, const char* nome, const char* endereco);
+int ECFIF_suporta_id_consumidor(void);
+/* An item in the layout of the model: 2 without a column count, else the
+   printer's answer (a failed long-description command stops the item). */
+int ECFBMTC_registra_item(const char* codigo, const char* descricao, const char* aliquota, const char* quantidade,
+                          const char* preco);
+int ECFBMTC_registra_item_desc(const char* codigo, const char* descricao, const char* aliquota, const char* quantidade,
+                               const char* preco, const char* desconto);
+int ECFBMTC_registra_item_3casas(const char* codigo, const char* descricao, const char* aliquota,
+                                 const char* quantidade, const char* preco, const char* desconto);
+int ECFBMTC_registra_item_und(const char* codigo, const char* descricao, const char* aliquota, const char* quantidade,
+                              const char* preco, const char* unidade);
+/* Discount or surcharge on item 1..999 (MFD protocol, else 15). */
+int ECFIF_desc_item_pos(int item, const char* valor);
+int ECFBMTC_desc_item(int item, const char* valor);
+int ECFIF_acresc_item_pos(int item, const char* valor);
+int ECFIF_pode_desc_item(void);
+int ECFIF_pode_acres_item(void);
+int ECFIF_suporta_desc_item_pos(void);
+/* Subtotal discounts and surcharges by value (14 digits) or percentage (4). */
+int ECFIF_desconto_subtot(const char* valor);
+int ECFBMTC_desc_subtot(const char* valor);
+int ECFBMTC_desc_subtot_perc(const char* percentual);
+int ECFIF_acresc_subtot(const char* valor);
+int ECFBMTC_acres_subtot_perc(const char* percentual);
+/* Cancel discount or surcharge 0..999 (2 above, 15 on older printers). */
+int ECFBMTC_cancela_desconto(unsigned numero);
+int ECFBMTC_cancela_acrescimo(unsigned numero);
+/* Cancels the item of the last four digits of the number. */
+int ECFBMTC_canc_item(unsigned posicao);
+int ECFIF_pode_canc_anterior(void);
+int ECFIF_canc_anterior(void);
+int ECFIF_canc_cupom(void);
+int ECFBMTC_cancela_cupom(const char* documento, const char* nome, const char* endereco);
+int ECFIF_guarda_subtotal(const char* texto);
+int ECFIF_troco(const char* texto);
+/* Starts the totalization unless the printer is in it already. */
+int ECFIF_imprime_total(const char* texto);
+/* Payment with form indice (1-based) and up to two text lines. */
+int ECFBMTC_pagamento(int indice, const char* valor, const char* texto1, const char* texto2);
+/* Stores descriptive line 0..3 or promotional line 0..7. */
+int ECFIF_descritivo(int linha, const char* texto);
+int ECFIF_publicit(int linha, const char* texto);
+/* Closes the receipt with the stored promotional lines (or the given ones). */
+int ECFIF_fim_venda(void);
+int ECFBMTC_fecha_cupom(const char* l1, const char* l2, const char* l3, const char* l4, const char* l5,
+                        const char* l6, const char* l7, const char* l8);
+/* The amount of the open non-fiscal voucher (1 outside one). */
+int ECFBMTC_registra_em_cnf(int operacao, const char* valor);
+int ECFBMTC_registra_em_comprovante(int operacao, const char* valor);
+/* Stored payment indice 0..29 (39 bytes; an empty record past the last). */
+int ECFBMTC_le_vinculavel(int indice, char* saida);
+
 #pragma GCC visibility pop
 #ifdef __cplusplus
 }

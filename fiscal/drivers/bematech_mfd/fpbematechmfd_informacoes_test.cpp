@@ -308,16 +308,6 @@ TEST_F(Bmtc, OperacoesNaoFiscais) {
   EXPECT_EQ(ECFIF_le_cnf(0, nullptr), ECFBMTC_ERRO_ARGUMENTO);
 }
 
-std::string formas(std::initializer_list<const char*> nomes) {
-  std::string d;
-  for (const char* n : nomes) {
-    std::string e(n);
-    e.resize(16, '\0');
-    d += e;
-  }
-  return d;
-}
-
 // A payment form by index, a leading blank shown as '.'; past the printer's
 // count, 19.
 TEST_F(Bmtc, FormaDePagamento) {

@@ -56,6 +56,16 @@ class Bmtc : public ::testing::Test {
     r.execution = execucao;
     return r;
   }
+  // The payment-form table of variable 49: 16 bytes a name, NUL-filled.
+  static std::string formas(std::initializer_list<const char*> nomes) {
+    std::string d;
+    for (const char* n : nomes) {
+      std::string e(n);
+      e.resize(16, '\0');
+      d += e;
+    }
+    return d;
+  }
   // The sound frames the printer took, by command.
   std::vector<int> comandos() const {
     std::vector<int> v;

@@ -229,6 +229,9 @@ const quadro_serial::Valores& quadro_serial::valores() {
               .le_configuracao = ECFIF_le_configuracao,
               .modo_multiplicacao = le_modo_multiplicacao,
               .le_sensores = le_sensores,
+              .leitura_x = ECFIF_leitura_x,
+              .canc_item = papel_canc_item,
+              .id_aplicacao = papel_id_aplicacao,
           },
   };
 #undef TEXTO
