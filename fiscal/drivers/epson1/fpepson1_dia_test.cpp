@@ -162,6 +162,29 @@ TEST_F(Fpepson1Dia, HorarioDeVerao) {
   ASSERT_EQ(ECFIF_tam_retorno, 8);
   EXPECT_EQ(ECFIF_retornado[2], 0x20);
   EXPECT_EQ(ECFIF_retornado[7], 0);
+  unsigned char data[8];
+  ASSERT_EQ(ECFIF_le_datalida(data), 0);
+  EXPECT_EQ(std::memcmp(data, ECFIF_retornado, 8), 0);
+}
+
+// A Z the POS defers runs when it waits for it, and a clock read follows.
+TEST_F(Fpepson1Dia, ReducaoAdiada) {
+  ECFIF_modo_reducao = 1;
+  std::size_t m = marca();
+  ASSERT_EQ(ECFIF_rz_sem_esperar(), 0);
+  EXPECT_EQ(comandos(m), Pedidos{});
+  const double antes = segundos();
+  ASSERT_EQ(ECFIF_espera_terminar_reducao(), 0);
+  EXPECT_GE(segundos() - antes, 10.0);
+  EXPECT_EQ(comandos(m).back(), 0x0502);
+  EXPECT_EQ(pedidos(0x0801), 1);
+  EXPECT_FALSE(quadro_serial::rz_pendente);
+  ECFIF_modo_reducao = 0;
+  fis().codes[0x0810] = {};
+  reg().fields[0x0810] = {"2"};
+  EXPECT_EQ(ECFIF_pode_reduzir(), 0);
+  reg().fields[0x0810] = {"0"};
+  EXPECT_EQ(ECFIF_pode_reduzir(), 1);
 }
 
 // The Z's tolerated failures: an answer lost while the printer reduced, the
