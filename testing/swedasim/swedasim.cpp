@@ -11,6 +11,7 @@ namespace {
 
 constexpr unsigned char kEsc = 0x1B;
 constexpr int kStatus = 23, kState = 28, kInfo = 27, kTable = 29;
+constexpr int kX = 13, kZ = 14, kSummer = 36, kRz = 59, kContinue = -1;
 
 std::string digits(int v, int n) {
   char b[16];
@@ -147,7 +148,10 @@ void SwedaPrinter::take(Request r) {
   } else {
     a = persona(r);
   }
-  if (a.executed && r.command != kStatus) sequence = (sequence + 1) % 10000;
+  if (a.executed && r.command != kStatus) {
+    sequence = (sequence + 1) % 10000;
+    moves(r);
+  }
   if (a.silent) return;
   int64_t due = now_us() + a.delay_ms * 1000;
   if (a.dsr_low_ms > 0) {
@@ -169,26 +173,80 @@ void SwedaPrinter::send_due() {
   }
 }
 
-SwedaPrinter::Answer SwedaPrinter::persona(const Request& r) const {
+void SwedaPrinter::moves(const Request& r) {
+  switch (r.command) {
+    case kX:
+      ++x_count;
+      ++coo;
+      break;
+    case kZ:
+      ++z_count;
+      ++coo;
+      crz = (crz + 1) % 10000;
+      day_flag = 'S';
+      end_of_day = 'N';
+      if (firmware == Firmware::k1_15) busy_ = busy_after_z;
+      break;
+    case kSummer:
+      if (!r.text.empty()) summer = r.text[0];
+      break;
+    case kRz: in_rz_ = true; break;
+    default: break;
+  }
+}
+
+SwedaPrinter::Answer SwedaPrinter::persona(const Request& r) {
   const char page = r.text.empty() ? '\0' : r.text[0];
   switch (r.command) {
-    case kStatus: return with(ok(status23()));
+    case kStatus:
+      if (document_pairs.size() > 1) {
+        std::string s = status23();
+        document_pairs.pop_front();
+        return with(ok(s));
+      }
+      return with(ok(status23()));
+    case kContinue:
+      if (in_rz_ && !rz_blocks.empty()) {
+        std::string b = rz_blocks.front();
+        rz_blocks.pop_front();
+        return with(ok(b));
+      }
+      in_rz_ = false;
+      return with(".]}");
+    case kInfo:
+      if (busy_ > 0) {
+        --busy_;
+        return with(error("ECF OCUPADO"));
+      }
+      return with(ok(page27(page)));
     case kState: return with(ok(state28()));
-    case kInfo: return with(ok(page27(page)));
     case kTable: return with(ok(page29(page)));
     default: return with(ok("0000"));
   }
 }
 
 std::string SwedaPrinter::status23() const {
-  return Page(12).put(2, document_in_place ? '0' : '1').put(4, paper).put(7, digits(sequence, 4)).s;
+  Page p(12);
+  p.put(2, document_in_place ? '0' : '1').put(4, paper).put(7, digits(sequence, 4));
+  if (!document_pairs.empty()) p.put(2, std::string_view(document_pairs.front()).substr(0, 2));
+  return p.s;
 }
 
 std::string SwedaPrinter::state28() const {
   const int d = older() ? 3 : 0;
   Page p(130);
   p.put(8 - d, mark).put(9 - d, padded(document, 8)).put(19 - d, end_of_day);
-  p.put(45 - d, clock).put(55 - d, summer);
+  std::string c = clock;
+  if (clock_offset_s) {
+    const time_t t = ::time(nullptr) + *clock_offset_s;
+    struct tm tm;
+    ::localtime_r(&t, &tm);
+    char b[16];
+    std::snprintf(b, sizeof b, "%02d%02d%02d%02d%02d", tm.tm_mday, tm.tm_mon + 1, tm.tm_year % 100, tm.tm_hour,
+                  tm.tm_min);
+    c = b;
+  }
+  p.put(45 - d, c).put(55 - d, summer);
   if (older()) {
     p.put(123, day_flag).put(124, drawer);
   } else {

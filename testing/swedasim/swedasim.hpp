@@ -12,7 +12,10 @@
 // command it executes other than 23, also when it does not answer), the state
 // query 28 with its document text, day flags and clock digits, and the
 // information and table pages of commands 27 and 29 laid out as that
-// firmware lays them out; any other command is accepted. An answer may come
+// firmware lays them out; any other command is accepted. Executed commands
+// move the day: an X or Z advances the COO, a Z closes the day and counts the
+// reduction, command 36 switches summer time, and a Z-data reading (59)
+// answers its blocks to "++" until the short answer "]". An answer may come
 // late, after DSR was held inactive for a while, or not at all.
 #ifndef YV_SWEDASIM_HPP
 #define YV_SWEDASIM_HPP
@@ -86,6 +89,8 @@ class SwedaPrinter {
   char flag_123 = 'N';              // newer firmware: 'S' a linked document is open
   char end_of_day = 'N';            // 'F': the day must be closed
   std::string clock = "1503250930"; // ddmmyyhhmm
+  // When set, the clock follows the computer's (local time) this many seconds ahead.
+  std::optional<int64_t> clock_offset_s;
   char summer = 'N';
   char drawer = 'N';
   // Status query 23.
@@ -114,6 +119,19 @@ class SwedaPrinter {
   std::vector<std::string> payment_forms;                     // names; up to 20
   std::map<int, std::string> nonfiscal;                       // interface index -> type and 14 characters
 
+  // ---- the day as the commands move it ----
+  // A 1.15 printer finishing a reduction refuses this many information
+  // queries (27) after the Z command.
+  int busy_after_z = 0;
+  // The blocks of a Z-data reading (59), one per "++" (data after the
+  // indicator), then the short answer "]".
+  std::deque<std::string> rz_blocks;
+  // AUT and SLIP pairs the status query answers in turn ("00", "50", "55");
+  // the last one stays.
+  std::deque<std::string> document_pairs;
+  // The Z reductions and X readings executed.
+  int z_count = 0, x_count = 0;
+
   // The pages as the printer sends them after the indicator (reply position 1 on).
   std::string page27(char page) const;
   std::string page29(char page) const;
@@ -134,7 +152,11 @@ class SwedaPrinter {
   void install();
   void feed(std::string_view bytes);
   void take(Request r);
-  Answer persona(const Request& r) const;
+  Answer persona(const Request& r);
+  // What an executed command changes of the day.
+  void moves(const Request& r);
+  int busy_ = 0;
+  bool in_rz_ = false;
   void send_due();
   static int64_t now_us();
   bool older() const { return firmware == Firmware::k0_2 || firmware == Firmware::k0_3; }

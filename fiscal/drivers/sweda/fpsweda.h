@@ -293,6 +293,39 @@ int ECFSW_programa_forma_pagamento(const char* texto);
 /* 1 when a document is in place for authentication, else 0. */
 int ECFIF_tem_doc_autent(void);
 
+/* ---- The fiscal day ---- */
+
+/* The day opened: 18 when the printer reports it closed, or the state
+   query's failure; then the payment forms of "SWEDFPAG.CFG" programmed
+   (result ignored) and, with ECFIF_inicio_dia_com_lx, the X reading's result. */
+int ECFIF_abre(void);
+/* 11 when the status says paper end, 16 when the day must be closed first,
+   0, or a query's failure. */
+int ECFIF_verifica(void);
+/* The X reading (relat nonzero: the report follows it). */
+int ECFIF_leitura_x(void);
+int ECFIF_leit_x_troca2(void);
+int ECFSW_leitura_x(int relat);
+/* The Z reduction with the COO-initial file advanced by 2; on 1.15 the end
+   is awaited (37 when it does not come), with SWLOCAL_acerta_relogio the
+   printer's clock moved toward the computer's by at most 293 s. 30 for a
+   clock answer too short. */
+int ECFIF_reducao_z(void);
+int ECFIF_reducao_z_com_relat(void);
+int ECFSW_reducao_z(int relat);
+/* The Z data of reduction numero into the caller's 120 64-bit slots
+   (registro_dados_rz): 0, 15 off firmware 1.15, 2 for a null record, or the
+   failure of a command (the record filled from what arrived). */
+int ECFIF_le_rz(void* registro, int numero);
+/* 1 on firmware 1.15. */
+int ECFIF_pode_ler_rz(void);
+/* The 8 clock bytes in ECFIF_retornado (day, month, 0x20, year, hour,
+   minute in BCD, 0, summer time 1/0): 0 or the state query's failure
+   (repeat code 8). */
+int ECFIF_le_relogio(void);
+/* Command 21 or 42 by ECFSW_flags or the model letter. */
+int ECFIF_abre_gaveta(void);
+
 #pragma GCC visibility pop
 #ifdef __cplusplus
 }

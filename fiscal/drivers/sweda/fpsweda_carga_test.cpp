@@ -64,7 +64,7 @@ TEST_F(FpswedaCarga, VersaoBlocoEConsulta) {
   EXPECT_EQ(lib->sym<int (*)()>("ECFIF_maximo_de_itens")(), 999);
   // The frame's entries come along; those the driver has no operation for yet answer 15.
   EXPECT_EQ(lib->sym<int (*)()>("ECFIF_pode_ler_dados_antes_da_rz")(), 1);
-  EXPECT_EQ(lib->sym<int (*)()>("ECFIF_rz_sem_esperar")(), 15);
+  EXPECT_EQ(lib->sym<int (*)()>("ECFIF_pode_ler_rz")(), 1);
   EXPECT_EQ(lib->sym<int (*)(const char*)>("ECFIF_cancela")(nullptr), 15);
 }
 

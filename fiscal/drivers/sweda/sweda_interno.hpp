@@ -86,6 +86,14 @@ int sw_pagina(int comando, char pagina);
 std::string sw_trecho(int de, int ate);
 void sw_libera_cache();
 
+// ---- the day's routines the frame reaches by role ----
+
+int dia_le_sensores(int mascara);
+int dia_verao(int liga);
+int dia_rz_sem_esperar();
+int dia_espera_terminar_reducao();
+int dia_pode_reduzir();
+
 }  // namespace sweda
 
 #endif
