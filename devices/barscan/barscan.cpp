@@ -1,5 +1,6 @@
 // The scanner channels: install and enable, serial scanners (set-up, programming, send permission, parser), adapter readers, the scheduler step and the code transfer.
 #include <cctype>
+#include <chrono>
 #include <cstddef>
 #include <cstdio>
 
@@ -116,8 +117,11 @@ void prepara_porta(const Leitor& l) {
   nSERIALreset(p);
 }
 
+// The ring is written out on every full answer; a scanner that never takes
+// its bytes must not hold the POS for ever, so the byte is given up after 2 s.
 void transmite(int p, int byte) {
-  while (nSERIALtransm(p, byte) == SERPORT_CHEIO) {
+  const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (nSERIALtransm(p, byte) == SERPORT_CHEIO && std::chrono::steady_clock::now() < limite) {
   }
 }
 

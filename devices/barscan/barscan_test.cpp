@@ -166,6 +166,23 @@ TEST_F(Scanner, ProgrammingOnAndOff) {
   EXPECT_EQ(programado_, "");
 }
 
+// A scanner that never takes its bytes does not hold the POS.
+TEST_F(Scanner, ProgrammingGivesUpOnAStalledLine) {
+  yvrig::Clock relogio;
+  relogio.auto_step_us(200000);
+  instala(config(0, BARSCAN_PROG_MOLDURA));
+  linha_.stall(true);
+  for (int i = 0; i < 120; ++i) ASSERT_EQ(nBARSCAN_habilita(0), 1);  // 600 bytes for a 512-byte ring
+  linha_.stall(false);
+  ASSERT_EQ(nBARSCAN_habilita(0), 1);
+  std::string recebido;
+  for (int i = 0; i < 5; ++i) {
+    SERPORT_escalador();
+    recebido += linha_.receive();
+  }
+  EXPECT_NE(recebido.find(std::string("\x02" "01\x03\x02", 5)), std::string::npos);
+}
+
 // RTS follows the scanner's signal when the POS allows it; bytes sent
 // without permission are dropped.
 TEST_F(Scanner, SendPermissionFollowsTheScannersSignal) {
