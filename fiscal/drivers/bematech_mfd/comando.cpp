@@ -109,7 +109,12 @@ struct Repeticao {
 };
 constexpr Repeticao kRepeticoes[] = {
     {3, ECFIF_le_fabricacao},
+    {4, ECFIF_fim_cnf},
+    {5, ECFIF_fim_cnf_vinc},
+    {6, ECFIF_fim_relat},
     {7, ECFIF_fim_venda},
+    {8, [] { return ECFIF_inicia_cnf(BMTCLOCAL_d.cnf_operacao); }},
+    {9, ECFIF_cnf_vinculado},
     {10, ECFIF_inicio_venda},
     {13, [] { return ECFIF_imprime_total(nullptr); }},
 };

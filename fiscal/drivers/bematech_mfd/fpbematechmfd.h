@@ -390,6 +390,36 @@ int ECFBMTC_registra_em_comprovante(int operacao, const char* valor);
 /* Stored payment indice 0..29 (39 bytes; an empty record past the last). */
 int ECFBMTC_le_vinculavel(int indice, char* saida);
 
+/* ---- Non-fiscal documents, reports and the line buffer ---- */
+
+/* A line (expanded with SO) into the pending text. */
+int ECFIF_imprime_linha(const char* texto);
+int ECFIF_imprime_expandido(const char* texto);
+/* In a report or linked voucher: linhas empty lines; 0 or less ends the
+   document (feed, cut on cutting models, flush; a failed flush is
+   forgiven). Outside them 0 and nothing. */
+int ECFIF_espaceja(int linhas);
+int ECFIF_abre_gaveta(void);
+int ECFIF_tem_relger(void);
+/* The management report of ECFBMTC_tipo_relger or of the number on the
+   first line of "YRELATG.TMP" (15 on older printers). */
+int ECFIF_abre_relatorio(void);
+int ECFIF_fim_relat(void);
+/* The non-fiscal voucher of the operation: kept inside the driver for
+   operation 29 or without the MFD protocol, else command 77. */
+int ECFIF_inicia_cnf(int operacao);
+int ECFBMTC_abre_cnf(const char* documento, const char* nome, const char* endereco);
+/* Closes the voucher; an MFD voucher without amount is cancelled. */
+int ECFIF_fim_cnf(void);
+/* The linked voucher of the newest kept payment the printer accepts (1
+   when none is left). */
+int ECFIF_cnf_vinculado(void);
+int ECFBMTC_cnfcd_abrir(const char* documento, const char* nome, const char* endereco);
+int ECFIF_fim_cnf_vinc(void);
+int ECFIF_copia_de_cnf_vinculado(void);
+int ECFBMTC_cnfcd_segunda_via(void);
+int ECFBMTC_cnfcd_reimpressao(void);
+
 #pragma GCC visibility pop
 #ifdef __cplusplus
 }

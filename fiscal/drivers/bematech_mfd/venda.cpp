@@ -393,6 +393,11 @@ std::string mensagem_fechamento(const char* const linhas[8]) {
   return m;
 }
 
+// The closing and the voucher end call each other while the printer keeps
+// refusing in a voucher state; one re-entry closes what it still holds, a
+// second answers the failure.
+int g_reentradas_fechamento = 0;
+
 void fechou() {
   define_estado_doc(0);
   ecfaux::ecfaux_limpa_linhas(ecfaux::linhas_publicit(), ecfaux::kLinhasPublicit);
@@ -419,6 +424,14 @@ int fecha_cupom(const char* const linhas[8]) {
       loga(kLogResultado, "fecha_cupom()=%d, tratado como OK.", r);
       fechou();
       return 0;
+    case 4:
+    case 5: {
+      if (g_reentradas_fechamento > 0) return r;
+      ++g_reentradas_fechamento;
+      const int f = estado == 4 ? ECFIF_fim_cnf() : ECFIF_fim_cnf_vinc();
+      --g_reentradas_fechamento;
+      return f;
+    }
     default: return r;
   }
 }
