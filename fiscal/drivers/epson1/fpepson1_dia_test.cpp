@@ -30,6 +30,7 @@ time_t instante(const std::string& data, const std::string& hora) {
 }
 
 TEST_F(Fpepson1Dia, UmDiaInteiro) {
+  loga_tudo();
   fis().day_open = false;
   fis().codes[0x0805] = {0x0802};
   ASSERT_EQ(ECFIF_abre(), 0);
@@ -190,6 +191,7 @@ TEST_F(Fpepson1Dia, ReducaoAdiada) {
 // The Z's tolerated failures: an answer lost while the printer reduced, the
 // reduction already done, and code 0x0801.
 TEST_F(Fpepson1Dia, ZToleradas) {
+  loga_tudo();
   fis().faults[0x0801] = {Falha::kWrongChecksum};
   EXPECT_EQ(ECFIF_reducao_z(), 0);
   fis().codes[0x0801] = {0x080E};

@@ -146,6 +146,7 @@ TEST_F(Fpepson1Documentos, NumeroDoRelatorio) {
 
 // Each closing hands over to the other when the other document is open.
 TEST_F(Fpepson1Documentos, FechamentosCruzados) {
+  loga_tudo();
   EXPECT_EQ(ECFIF_cnf_vinculado(), 1);
   EXPECT_EQ(bloco.doc_aberto, 4);
   EXPECT_EQ(epson_o_que_repetir, 7);

@@ -81,7 +81,8 @@ class Fpepson1Registros : public Fpepson1 {
 };
 
 // The printer keeping its fiscal state (yvrig::EpsonPrinter::Fiscal), known
-// as a TM-T88 FBII of 48 columns, every log bit on and the POS notices kept.
+// as a TM-T88 FBII of 48 columns, the POS notices kept. Log lines are
+// synced one by one: the tests that read the log turn it on (loga_tudo).
 class Fpepson1Dia : public Fpepson1Registros {
  protected:
   void SetUp() override {
@@ -89,7 +90,6 @@ class Fpepson1Dia : public Fpepson1Registros {
     ecf.fiscal.emplace();
     // The driver's busy waits read the clock; each reading moves it.
     relogio.auto_step_us(10000);
-    FPLOG_modo = 0xFF;
     FPEPSON1_modelo_ecf = 6;
     FPEPSON1_colunas_ecf = 48;
     avisos().clear();
@@ -106,6 +106,7 @@ class Fpepson1Dia : public Fpepson1Registros {
     static std::vector<std::string> v;
     return v;
   }
+  static void loga_tudo() { FPLOG_modo = epson1::kLogErro | epson1::kLogResultado | epson1::kLogEntrada; }
   yvrig::EpsonPrinter::Fiscal& fis() { return *ecf.fiscal; }
   std::size_t marca() const { return ecf.requests.size(); }
   // The commands sent since the mark, less the status, receipt-record and

@@ -65,6 +65,7 @@ TEST_F(Fpepson1Venda, UmaLinha) {
 
 // An item whose answer was lost: the item count tells whether it went in.
 TEST_F(Fpepson1Venda, ItemSemResposta) {
+  loga_tudo();
   fis().faults[0x0A02] = {Falha::kSilence};
   EXPECT_EQ(FPEPSON1_registra_item("1", "ARROZ", "1000", "UN", "199", "T1"), 0);
   EXPECT_EQ(fis().items, 1);
@@ -134,6 +135,7 @@ TEST_F(Fpepson1Venda, Pagamentos) {
 }
 
 TEST_F(Fpepson1Venda, FalhasToleradas) {
+  loga_tudo();
   // The receipt already open.
   fis().codes[0x0A01] = {0x0A01};
   EXPECT_EQ(ECFIF_inicio_venda(), 0);
