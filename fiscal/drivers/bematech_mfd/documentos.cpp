@@ -218,11 +218,7 @@ int fim_cnf() {
   repetir(0);
   if (BMTCLOCAL_cnf_eh_simulado(BMTCLOCAL_d.cnf_operacao) != 0) return fim_cnf_simulado();
   if (BMTCLOCAL_d.cnf_valor == 0) return cancela_cnf();
-  const char* l[8];
-  for (int i = 0; i < 8; ++i)
-    l[i] = ecfaux::linha_usada(ecfaux::linhas_publicit(), i) ? ecfaux::texto_da_linha(ecfaux::linhas_publicit(), i)
-                                                             : nullptr;
-  const int r = ECFBMTC_fecha_cupom(l[0], l[1], l[2], l[3], l[4], l[5], l[6], l[7]);
+  const int r = yv::guard(kFalha, fecha_com_publicit);
   loga(kLogResultado, "fim_cnf()=%d.", r);
   if (r != 0) {
     repetir(4);

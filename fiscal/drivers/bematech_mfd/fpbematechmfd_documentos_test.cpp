@@ -17,16 +17,7 @@ class Documentos : public Bmtc {
  protected:
   void SetUp() override {
     Bmtc::SetUp();
-    BMTCLOCAL_flg_vers = 1;
-    ECFBMTC_modelo_ecf = 5;
-    ECFBMTC_num_col_ecf = 48;
-    FPLOG_modo = 3;
-  }
-  std::vector<std::string> args(int comando) const {
-    std::vector<std::string> v;
-    for (const auto& r : ecf.requests)
-      if (r.error.empty() && r.command == comando) v.push_back(r.args);
-    return v;
+    pronta_para_documentos();
   }
   static unsigned char* cfg() { return reinterpret_cast<unsigned char*>(&ECFIF_cfg); }
   static void pagamento(int i, const char* coo, const char* valor, const char* forma) {

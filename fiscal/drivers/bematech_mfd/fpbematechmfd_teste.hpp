@@ -66,6 +66,20 @@ class Bmtc : public ::testing::Test {
     }
     return d;
   }
+  // The arguments of the sound frames of one command, in order.
+  std::vector<std::string> args(int comando) const {
+    std::vector<std::string> v;
+    for (const auto& r : ecf.requests)
+      if (r.error.empty() && r.command == comando) v.push_back(r.args);
+    return v;
+  }
+  // An identified MFD printer of 48 columns, the log on.
+  static void pronta_para_documentos() {
+    BMTCLOCAL_flg_vers = 1;
+    ECFBMTC_modelo_ecf = 5;
+    ECFBMTC_num_col_ecf = 48;
+    FPLOG_modo = 3;
+  }
   // The sound frames the printer took, by command.
   std::vector<int> comandos() const {
     std::vector<int> v;

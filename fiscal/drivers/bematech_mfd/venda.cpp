@@ -439,11 +439,7 @@ int fecha_cupom(const char* const linhas[8]) {
 int fim_venda() {
   loga(kLogResultado, "fim_venda()...");
   repetir(0);
-  const char* linhas[8];
-  for (int i = 0; i < 8; ++i)
-    linhas[i] = ecfaux::linha_usada(ecfaux::linhas_publicit(), i) ? ecfaux::texto_da_linha(ecfaux::linhas_publicit(), i)
-                                                                  : nullptr;
-  const int r = fecha_cupom(linhas);
+  const int r = fecha_com_publicit();
   loga(kLogResultado, "fim_venda()=%d.", r);
   if (r == 0) {
     define_estado_doc(0);
@@ -533,6 +529,14 @@ int seguro(F&& f) {
 }
 
 }  // namespace
+
+int fecha_com_publicit() {
+  const char* linhas[8];
+  for (int i = 0; i < 8; ++i)
+    linhas[i] = ecfaux::linha_usada(ecfaux::linhas_publicit(), i) ? ecfaux::texto_da_linha(ecfaux::linhas_publicit(), i)
+                                                                  : nullptr;
+  return fecha_cupom(linhas);
+}
 
 int papel_canc_item(unsigned posicao) { return canc_item(posicao); }
 int papel_id_aplicacao(const char* texto) { return id_aplicacao(texto); }
