@@ -298,7 +298,7 @@ void EpsonPrinter::from_fiscal(const Request& r, Answer* a) {
       const time_t t = ::time(nullptr) + f.clock_offset_s;
       struct tm tm;
       ::localtime_r(&t, &tm);
-      char d[16], h[16];
+      char d[40], h[40];
       std::snprintf(d, sizeof d, "%02d%02d%04d", tm.tm_mday, tm.tm_mon + 1, tm.tm_year + 1900);
       std::snprintf(h, sizeof h, "%02d%02d%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
       a->fields = {d, h};
