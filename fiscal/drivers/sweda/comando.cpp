@@ -209,6 +209,7 @@ struct Repeticao {
 };
 constexpr Repeticao kRepeticoes[] = {
     {7, ECFIF_le_fabricacao},
+    {4, ECFIF_fim_venda},
     {8, ECFIF_le_relogio},
 };
 

@@ -326,6 +326,63 @@ int ECFIF_le_relogio(void);
 /* Command 21 or 42 by ECFSW_flags or the model letter. */
 int ECFIF_abre_gaveta(void);
 
+/* ---- The sale ---- */
+
+/* Amounts are decimal digit texts in cents, quantities in thousandths.
+   Every entry answers the command's result (2 for a null argument where a
+   text is needed, 15 where the firmware lacks the operation). */
+/* The receipt opened with the consumer's tax id when one is kept (else no
+   text, or for inic_venda_txt the text, whose success empties the consumer
+   fields). */
+int ECFIF_inicio_venda(void);
+int ECFIF_inic_venda_txt(const char* texto);
+/* Command 1: code, quantity, unit price, total, description (24 characters,
+   then the rest of the long description in lines of 40, or with flag set
+   the code width), tax code. A price and quantity that do not give the
+   total mark the item for the printer ('~'). Answered 2, it is sent once
+   more after 1 s. */
+int ECFSW_registra_item(const char* codigo, const char* descricao, const char* quantidade, const char* preco,
+                        const char* total, const char* tributo, int flag);
+/* Discount on the last item, by position (1.15), on the subtotal;
+   surcharges by position and on the subtotal (1.15). */
+int ECFSW_desconta(const char* valor);
+int ECFIF_desc_item_pos(int posicao, const char* valor);
+int ECFIF_acresc_item_pos(int posicao, const char* valor);
+int ECFSW_desc_subtot(const char* valor);
+int ECFIF_desconto_subtot(const char* valor);
+int ECFIF_acresc_subtot(const char* valor);
+/* Item n cancelled (older firmware: the last one); the receipt; the last one. */
+int ECFSW_canc_item(int n);
+int ECFIF_canc_cupom(void);
+int ECFIF_canc_anterior(void);
+/* A payment in form forma with up to 80 characters of text (1 counts as
+   done); the amount of a non-fiscal entry with up to 40. */
+int ECFSW_pagamento(int forma, const char* valor, const char* texto);
+int ECFSW_registra_em_cnf(int indice, const char* valor, const char* texto);
+/* The closing with the kept promotional lines: a failure while the printer
+   is at rest or in its sale answers 0; any other sets repeat code 4. */
+int ECFIF_fim_venda(void);
+/* The closing with up to 8 lines of 40 (null: none; a leading '!' prints
+   the line highlighted); below 1.10 a refusal (2) is sent again as "NN". */
+int ECFSW_fecha_cupom(const char* t1, const char* t2, const char* t3, const char* t4, const char* t5, const char* t6,
+                      const char* t7, const char* t8);
+int ECFSW_fecha_cup_aux(int modo, const char* t1, const char* t2, const char* t3, const char* t4, const char* t5,
+                        const char* t6, const char* t7, const char* t8);
+/* Descriptive (0..4) and promotional (0..7) lines kept in SWLOCAL_d: 0. */
+int ECFIF_descritivo(int n, const char* texto);
+int ECFIF_publicit(int n, const char* texto);
+/* The 32 linkable flags of group 0..11 (19 outside) into saida; all '0'
+   below 1.10. */
+int ECFSW_le_vinculavel(int grupo, char* saida);
+/* Answered without a command. */
+int ECFIF_guarda_subtotal(const char* texto);
+int ECFIF_imprime_total(const char* texto);
+int ECFIF_troco(const char* texto);
+int ECFIF_pode_canc_anterior(void);
+int ECFIF_pode_desc_item(void);
+int ECFIF_pode_acres_item(void);
+int ECFIF_suporta_desc_item_pos(void);
+
 #pragma GCC visibility pop
 #ifdef __cplusplus
 }

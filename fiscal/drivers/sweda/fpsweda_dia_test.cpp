@@ -33,12 +33,6 @@ class FpswedaDia : public Fpsweda {
     ECFIF_modo_reducao = 0;
     Fpsweda::TearDown();
   }
-  std::vector<std::string> textos(int comando) const {
-    std::vector<std::string> t;
-    for (const auto& r : ecf->requests)
-      if (r.command == comando) t.push_back(r.text);
-    return t;
-  }
   // Moves the virtual clock to 100 ms past a second whose remainder by 60 is resto.
   void alinha(int resto) {
     struct timespec ts;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "fplog.h"
 #include "rig.hpp"
@@ -61,6 +62,13 @@ class Fpsweda : public ::testing::Test {
   }
   static std::string retornado() {
     return std::string(reinterpret_cast<const char*>(ECFIF_retornado), static_cast<std::size_t>(ECFIF_tam_retorno));
+  }
+  // The texts of every request of a command, in order.
+  std::vector<std::string> textos(int comando) const {
+    std::vector<std::string> t;
+    for (const auto& r : ecf->requests)
+      if (r.command == comando) t.push_back(r.text);
+    return t;
   }
   static Resposta resposta(std::string bytes) { return Impressora::with(std::move(bytes)); }
   double segundos() const { return static_cast<double>(relogio.elapsed_us()) / 1e6; }

@@ -382,6 +382,7 @@ const quadro_serial::Valores& quadro_serial::valores() {
               // The frame's ECFIF_rz_sem_esperar: deferred on 1.15 in reduction mode 1.
               .reducao_z = dia_rz_sem_esperar,
               .le_relogio = ECFIF_le_relogio,
+              .canc_item = venda_canc_item,
               .id_aplicacao = id_aplicacao,
               .pode_reduzir = dia_pode_reduzir,
               .espera_terminar_reducao = dia_espera_terminar_reducao,

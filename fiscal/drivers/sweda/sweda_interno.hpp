@@ -93,6 +93,7 @@ int dia_verao(int liga);
 int dia_rz_sem_esperar();
 int dia_espera_terminar_reducao();
 int dia_pode_reduzir();
+int venda_canc_item(unsigned n);
 
 }  // namespace sweda
 

@@ -1,0 +1,170 @@
+// A sale on the simulated Sweda printer: the item text and its long
+// description, the retry of a refused item, discounts, payments, the closing
+// by firmware with its retry, cancellations and the linkable flags.
+#include <string>
+#include <vector>
+
+#include "fpsweda_teste.hpp"
+
+namespace {
+
+class FpswedaVenda : public Fpsweda {
+ protected:
+  void TearDown() override {
+    ECFSW_coment_antes = 0;
+    ECFSW_flags = 0;
+    Fpsweda::TearDown();
+  }
+  static Resposta erro(const char* texto) { return resposta(Impressora::error(texto)); }
+};
+
+std::string em(std::string s, std::size_t n) {
+  s.resize(n, ' ');
+  return s;
+}
+
+TEST_F(FpswedaVenda, TextoDoItem) {
+  configurada();
+  struct Caso {
+    const char *codigo, *descricao, *qtd, *preco, *total;
+    int flag;
+    uint8_t antes;
+    const char* descritiva;
+    std::string texto;
+  };
+  const std::string fixo = "T01";
+  const Caso casos[] = {
+      // Price and total agree, the flag set: the code width closes the text.
+      {"7891234567890", "ARROZ TIPO", "1000", "1000", "1000", 1, 0, nullptr,
+       "7891234567890" "0001000" "000001000" "000000001000" + em("ARROZ TIPO", 24) + fixo + "13"},
+      // They do not: the price ends in "0" and the description starts with '~'.
+      {"12", "FEIJAO", "2000", "1000", "1500", 0, 0, nullptr,
+       "0000000000012" "0002000" "000010000" "000000001500" "~" + em("FEIJAO", 23) + fixo},
+      // 30 characters: 24 in the field, 6 and 34 blanks after the tax code.
+      {"5", "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234", "1000", "250", "250", 0, 0, nullptr,
+       "0000000000005" "0001000" "000000250" "000000000250" "ABCDEFGHIJKLMNOPQRSTUVWX" + fixo + em("YZ1234", 40)},
+      // A descriptive line before the description: padded to 24, the description after.
+      {"5", "LEITE", "1000", "250", "250", 0, 1, "ABCDEF",
+       "0000000000005" "0001000" "000000250" "000000000250" + em("ABCDEF", 24) + fixo + em("LEITE", 40)},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.descricao);
+    ECFSW_coment_antes = c.antes;
+    if (c.descritiva != nullptr) {
+      ASSERT_EQ(ECFIF_descritivo(0, c.descritiva), 0);
+    }
+    ecf->requests.clear();
+    ASSERT_EQ(ECFSW_registra_item(c.codigo, c.descricao, c.qtd, c.preco, c.total, "T01", c.flag), 0);
+    EXPECT_EQ(textos(1), std::vector<std::string>{c.texto});
+    // The descriptive lines went with the item.
+    EXPECT_EQ(SWLOCAL_d.descritivo[0].usada, 0);
+  }
+  EXPECT_EQ(ECFSW_registra_item(nullptr, "X", "1000", "1", "1", "T01", 0), 2);
+}
+
+// Answered 2 the item goes once more after 1 s; a second 2 stands.
+TEST_F(FpswedaVenda, ItemRecusadoRepete) {
+  configurada();
+  ecf->queued[1] = {erro("E-CODIGO"), erro("E-CODIGO")};
+  const double antes = segundos();
+  EXPECT_EQ(ECFSW_registra_item("1", "A", "1000", "1", "1", "T01", 0), 2);
+  EXPECT_EQ(ecf->count(1), 2u);
+  EXPECT_GE(segundos() - antes, 1.0);
+  ecf->queued[1] = {erro("E-CODIGO")};
+  EXPECT_EQ(ECFSW_registra_item("1", "A", "1000", "1", "1", "T01", 0), 0);
+  EXPECT_EQ(ecf->count(1), 4u);
+}
+
+TEST_F(FpswedaVenda, DescontosPagamentoCancelamento) {
+  configurada();
+  EXPECT_EQ(ECFSW_desconta("150"), 0);
+  EXPECT_EQ(ECFSW_desc_subtot("150"), 0);
+  EXPECT_EQ(ECFIF_desc_item_pos(3, "99"), 0);
+  EXPECT_EQ(ECFIF_acresc_item_pos(12, "99"), 0);
+  EXPECT_EQ(textos(2), (std::vector<std::string>{"0000000000000150", "0000000000000099  3"}));
+  EXPECT_EQ(textos(3), std::vector<std::string>{"0000000000000150S"});
+  EXPECT_EQ(textos(60), std::vector<std::string>{"0000000000000099 12"});
+  // A payment refused as already done counts as made; its form is kept.
+  ecf->queued[10] = {erro("E-COMANDO")};
+  EXPECT_EQ(ECFSW_pagamento(1, "1500", "OBS"), 0);
+  EXPECT_EQ(ECFSW_pagamento(3, "20", ""), 0);
+  EXPECT_EQ(textos(10), (std::vector<std::string>{"01000000001500{OBS", "03000000000020"}));
+  EXPECT_EQ(SWLOCAL_d.ultima_forma_pagamento, 3u);
+  EXPECT_EQ(ECFSW_canc_item(7), 0);
+  EXPECT_EQ(ECFIF_canc_it_posic(123), 0);
+  EXPECT_EQ(textos(4), (std::vector<std::string>{"007", "123"}));
+  char f[33] = {};
+  EXPECT_EQ(ECFSW_le_vinculavel(12, f), 19);
+  EXPECT_EQ(ECFSW_le_vinculavel(4, f), 0);
+  EXPECT_EQ(ecf->count(28, "D"), 1u);
+  EXPECT_EQ(ECFIF_suporta_desc_item_pos(), 1);
+  EXPECT_EQ(ECFIF_pode_acres_item(), 0);
+
+  impressora(Firmware::k1_0, 'B');
+  configurada();
+  EXPECT_EQ(ECFSW_desconta("150"), 0);
+  EXPECT_EQ(ECFIF_desc_item_pos(3, "99"), 15);
+  EXPECT_EQ(ECFSW_pagamento(1, "1500", "OBS"), 0);
+  EXPECT_EQ(textos(2), std::vector<std::string>{"          000000000150"});
+  EXPECT_EQ(textos(10), std::vector<std::string>{"01000000001500{OBS"});
+  EXPECT_EQ(ECFSW_le_vinculavel(12, f), 0);
+  EXPECT_EQ(std::string(f, 32), std::string(32, '0'));
+}
+
+// The closing's prefix by firmware, its promotional lines, and below 1.10 a
+// refusal sent again as "NN".
+TEST_F(FpswedaVenda, Fechamento) {
+  struct Caso {
+    Firmware f;
+    char modelo;
+    std::vector<std::string> prefixos;
+  };
+  const Caso casos[] = {{Firmware::k1_15, 'I', {"N"}}, {Firmware::k1_A, 'B', {"NN", "NN"}},
+                        {Firmware::k1_0, 'B', {"SN", "NN"}}, {Firmware::k0_3, 'C', {"", ""}}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(static_cast<int>(c.f));
+    impressora(c.f, c.modelo);
+    configurada();
+    FPLOG_modo = sweda::kLogResultado;
+    ASSERT_EQ(ECFIF_publicit(0, "OBRIGADO"), 0);
+    ASSERT_EQ(ECFIF_publicit(2, "!VOLTE SEMPRE"), 0);
+    ecf->queued[12] = {erro("E-CODIGO")};
+    const int r = ECFIF_fim_venda();
+    const auto t = textos(12);
+    ASSERT_EQ(t.size(), c.prefixos.size());
+    for (std::size_t i = 0; i < t.size(); ++i)
+      EXPECT_EQ(t[i], c.prefixos[i] + "0" + em("OBRIGADO", 40) + "2" + em("VOLTE SEMPRE", 40));
+    if (c.prefixos.size() == 2) {
+      EXPECT_EQ(r, 0);
+      EXPECT_EQ(SWLOCAL_d.publicit[0].usada, 0);
+    } else {
+      // Refused while the printer rests at 'C': taken as closed.
+      EXPECT_EQ(r, 0);
+      EXPECT_NE(log().find("fim_venda()=2, tratado como OK."), std::string::npos);
+    }
+  }
+}
+
+TEST_F(FpswedaVenda, FechamentoFalhoRepete) {
+  configurada();
+  ecf->mark = 'X';
+  ecf->document = " VENDAS ";
+  ecf->queued[12] = {erro("E-VALOR")};
+  // In the sale (state 3) the refusal stands.
+  EXPECT_EQ(ECFIF_fim_venda(), 1);
+  EXPECT_EQ(ECFSWAUX_o_que_repetir, 4);
+  EXPECT_EQ(ECFIF_repete(), 0);
+  EXPECT_EQ(ecf->count(12), 2u);
+}
+
+TEST_F(FpswedaVenda, AberturaComConsumidor) {
+  configurada();
+  EXPECT_EQ(ECFIF_inicio_venda(), 0);
+  ASSERT_EQ(ECFIF_identifica_consumidor(1, "12345678909"), 0);
+  EXPECT_EQ(ECFIF_inicio_venda(), 0);
+  EXPECT_EQ(ECFIF_inic_venda_txt("OUTRO"), 0);
+  EXPECT_EQ(ECFIF_inic_venda_txt("OUTRO"), 0);
+  EXPECT_EQ(textos(17), (std::vector<std::string>{"", "12345678909", "12345678909", "OUTRO"}));
+}
+
+}  // namespace
