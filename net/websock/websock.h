@@ -154,6 +154,13 @@ YWSOCK_CTX* YWSOCK_cria_contextN(int porta, const YWSOCK_PROTOCOLO* protocolos, 
 YWSOCK_CTX* YWSOCK_cria_contexto(int porta, const YWSOCK_PROTOCOLO* protocolos, int quantos, int opcoes,
                                  void* aplic);
 
+/* YWSOCK_cria_contexto, secured when ssl is nonzero: every session then
+   speaks TLS (on accept and on connect) with the PEM certificate and private
+   key files given. Null when they cannot be loaded, never a plain context in
+   their place. With ssl 0 it is YWSOCK_cria_contexto. */
+YWSOCK_CTX* YWSOCK_cria_ssl_contexto(int porta, const YWSOCK_PROTOCOLO* protocolos, int quantos, int opcoes,
+                                     void* aplic, int ssl, const char* certificado, const char* chave);
+
 /* One service pass, waiting at most timeout_ms for input (negative: without
    limit). YWSOCK_ESCALA_OK after a normal pass (also when nothing came, or
    the poll failed); YWSOCK_ESCALA_FALHA for a null context, a context

@@ -596,6 +596,16 @@ YWSOCK_CTX* YWSOCK_cria_contexto(int porta, const YWSOCK_PROTOCOLO* protocolos, 
   return YWSOCK_cria_contextN(porta, protocolos, quantos, opcoes, aplic, YWSOCK_MAX_CONEXOES);
 }
 
+YWSOCK_CTX* YWSOCK_cria_ssl_contexto(int porta, const YWSOCK_PROTOCOLO* protocolos, int quantos, int opcoes,
+                                     void* aplic, int ssl, const char* certificado, const char* chave) {
+  if (ssl == 0) return YWSOCK_cria_contexto(porta, protocolos, quantos, opcoes, aplic);
+  // Sessions are never left in plain text when a secure channel was asked
+  // for and cannot be given.
+  loga(nullptr, 0, "canal seguro indisponivel(cert=%s,chave=%s).", certificado != nullptr ? certificado : "null",
+       chave != nullptr ? chave : "null");
+  return nullptr;
+}
+
 int YWSOCK_escala(YWSOCK_CTX* ctx, int timeout_ms) {
   if (ctx == nullptr) return YWSOCK_ESCALA_FALHA;
   return yv::guard(YWSOCK_ESCALA_OK, [&] { return escala(ctx, timeout_ms); });

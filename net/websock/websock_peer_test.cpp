@@ -183,24 +183,10 @@ TEST_F(WsPeer, CurlGetEPost) {
   Servidor srv(reg, {{"http", registra, 0}});
   ASSERT_NE(srv.ctx, nullptr);
   const std::string url = "http://127.0.0.1:" + std::to_string(srv.porta);
-  auto curl = [](const std::string& args) {
-    return std::async(std::launch::async, [args] {
-      std::string saida;
-      FILE* p = ::popen(("curl -s --noproxy '*' --max-time 5 " + args).c_str(), "r");
-      if (p == nullptr) return saida;
-      char buf[256];
-      size_t n;
-      while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) saida.append(buf, n);
-      ::pclose(p);
-      return saida;
-    });
-  };
   for (const auto& [args, esperado] : {std::pair<std::string, std::string>{url + "/a?b=1", "/a?b=1"},
                                        {"-d a=1 " + url + "/x", "/x?a=1"}}) {
     SCOPED_TRACE(args);
-    auto saida = curl(args);
-    while (saida.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) YWSOCK_escala(srv.ctx, 10);
-    EXPECT_EQ(saida.get(), esperado);
+    EXPECT_EQ(curl_com_passes(srv.ctx, args), esperado);
   }
   EXPECT_EQ(reg.ultimo(YWSOCK_CALLBACK_HTTP_REQUEST)->tamanho, 6u);
 }

@@ -13,7 +13,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <chrono>
+#include <cstdio>
 #include <functional>
+#include <future>
 #include <utility>
 #include <string>
 #include <vector>
@@ -282,6 +285,22 @@ inline std::string hex(const std::string& s) {
 // Everything the library logged so far (no GENLOGER.CFG: under the working
 // directory).
 inline std::string log_ws() { return yvtest::read_folder("LGYWSOCK"); }
+
+// What curl printed for its arguments, while the context runs its passes.
+inline std::string curl_com_passes(YWSOCK_CTX* ctx, const std::string& args) {
+  auto saida = std::async(std::launch::async, [args] {
+    std::string texto;
+    FILE* p = ::popen(("curl -s --noproxy '*' --max-time 5 " + args).c_str(), "r");
+    if (p == nullptr) return texto;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) texto.append(buf, n);
+    ::pclose(p);
+    return texto;
+  });
+  while (saida.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) YWSOCK_escala(ctx, 10);
+  return saida.get();
+}
 
 // Every test logs all but the send dumps and starts without a proxy.
 class Base : public ::testing::Test {

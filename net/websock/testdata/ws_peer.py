@@ -9,7 +9,7 @@ As a server, by path:
   /ping           pings with the payload "pp"; once the pong came, sends
                   "pong recebido", then echoes.
   /fecha          closes at once with status 1001.
-Subprotocols "eco" and "p2" are offered.
+Subprotocols "eco", "p2" and "yelvane-websocket" are offered.
 
 As a client, driven by a plain HTTP request to this same port:
   GET /cliente?porta=P&t=X[&proto=Y]  connects to ws://127.0.0.1:P/py
@@ -68,7 +68,7 @@ async def pedido(path, headers):
 
 async def main(porta):
     async with websockets.serve(servidor, "127.0.0.1", porta, process_request=pedido,
-                                subprotocols=["eco", "p2"]):
+                                subprotocols=["eco", "p2", "yelvane-websocket"]):
         await asyncio.Future()
 
 

@@ -1,0 +1,43 @@
+// The settings file of a server layer over the WebSocket library (key=value, keys in any case), read once at each creation; shared by the file server and the JSON layer.
+#ifndef YV_WEBSOCK_CFG_HPP
+#define YV_WEBSOCK_CFG_HPP
+
+#include <cstdlib>
+#include <cstring>
+
+#include "dict.h"
+#include "yv_text.hpp"
+
+namespace yvws {
+
+class Configuracao {
+ public:
+  // Values count only when the file yields at least one entry.
+  explicit Configuracao(const char* arquivo) : d_(YDIC_constroi()) {
+    if (d_ == nullptr) return;
+    YDIC_muda_opcoes(d_, YDIC_OPC_IGNORA_CAIXA);
+    lida_ = YDIC_le_de_arquivo(d_, arquivo) > 0;
+  }
+  ~Configuracao() { YDIC_destroi(d_); }
+  Configuracao(const Configuracao&) = delete;
+  Configuracao& operator=(const Configuracao&) = delete;
+
+  void inteiro(const char* chave, int& valor) const {
+    const char* v = texto(chave);
+    if (v != nullptr) valor = std::atoi(v);
+  }
+  // A text into a buffer of `tamanho` bytes (cut to fit).
+  void texto(const char* chave, char* destino, std::size_t tamanho) const {
+    const char* v = texto(chave);
+    if (v != nullptr) yv::copy_text(destino, tamanho, v);
+  }
+
+ private:
+  const char* texto(const char* chave) const { return lida_ ? YDIC_recupera(d_, chave) : nullptr; }
+  YDIC* d_;
+  bool lida_ = false;
+};
+
+}  // namespace yvws
+
+#endif

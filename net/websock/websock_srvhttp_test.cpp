@@ -1,0 +1,242 @@
+// The HTTP file server against raw peers and curl: settings, files, filters, refusals and the cross-origin lines.
+#include <sys/stat.h>
+
+#include <fstream>
+#include <string>
+
+#include "srvhttp.h"
+#include "websock_teste.hpp"
+
+using namespace wsteste;
+
+namespace {
+
+void escreve(const std::string& nome, const std::string& conteudo) { std::ofstream(nome, std::ios::binary) << conteudo; }
+
+// A server of the test on a free port, serving `base`.
+struct Srv {
+  YSRVHTTP_SRV* srv = nullptr;
+  int porta = 0;
+  explicit Srv(const char* base = nullptr) {
+    for (int i = 0; i < 5 && srv == nullptr; ++i) srv = YSRVHTTP_cria_com_porta_servidor(porta = porta_livre(), base);
+  }
+  ~Srv() { YSRVHTTP_destroi(srv); }
+  // A request and the whole answer: up to its Content-Length, or, without
+  // one, up to the empty line.
+  std::string troca(const std::string& pedido) const {
+    Raw r(porta);
+    r.envia(pedido);
+    std::string resposta;
+    for (int i = 0; i < 300; ++i) {
+      YWSOCK_escala(srv->contexto, 10);
+      resposta += r.recebe(0);
+      size_t fim = resposta.find("\r\n\r\n");
+      if (fim == std::string::npos) continue;
+      std::string tam = cabecalho(resposta.substr(0, fim + 2), "Content-Length");
+      if (tam.empty() || resposta.size() >= fim + 4 + std::stoul(tam)) break;
+    }
+    return resposta;
+  }
+  std::string get(const std::string& path, const std::string& extra = "") const {
+    return troca("GET " + path + " HTTP/1.0\r\n" + extra + "\r\n");
+  }
+};
+
+std::string status(const std::string& resposta) { return resposta.substr(0, resposta.find("\r\n")); }
+
+class SrvHttp : public Base {};
+
+// Without settings: port 8877 and the working directory; curl reads a file
+// whole with the success header.
+TEST_F(SrvHttp, SemConfiguracaoServeAPastaDeTrabalho) {
+  escreve("a.txt", "conteudo de a\n");
+  YSRVHTTP_SRV* srv = YSRVHTTP_cria_servidor(nullptr);
+  if (srv == nullptr) GTEST_SKIP() << "port 8877 is taken on this machine";
+  EXPECT_EQ(YSRVHTTP_pega_porta(srv), 8877);
+  EXPECT_STREQ(YSRVHTTP_pega_diretorio_base(srv), ".");
+  EXPECT_EQ(srv->timeout, 500);
+  std::string r = curl_com_passes(srv->contexto, "-i http://127.0.0.1:8877/a.txt");
+  YSRVHTTP_destroi(srv);
+  EXPECT_EQ(status(r), "HTTP/1.0 200 OK");
+  EXPECT_EQ(cabecalho(r, "Server"), "YWSOCK");
+  EXPECT_EQ(cabecalho(r, "Content-Type"), "application/x-download");
+  EXPECT_EQ(cabecalho(r, "Content-Length"), "14");
+  EXPECT_EQ(r.substr(r.find("\r\n\r\n") + 4), "conteudo de a\n");
+}
+
+// The settings file: its port, a base losing every trailing slash, the
+// timeout raised to 10 ms; the arguments replace port and base.
+TEST_F(SrvHttp, Configuracao) {
+  const int porta = porta_livre();
+  escreve("YSRVHTTP.CFG", "port=" + std::to_string(porta) + "\nPATH_LOCAL=dados///\nTIMEOUT=3\nMAX_CONEXOES=5\n");
+  YSRVHTTP_SRV* srv = YSRVHTTP_cria_servidor(nullptr);
+  ASSERT_NE(srv, nullptr);
+  EXPECT_EQ(YSRVHTTP_pega_porta(srv), porta);
+  EXPECT_STREQ(YSRVHTTP_pega_diretorio_base(srv), "dados");
+  EXPECT_EQ(srv->timeout, 10);
+  EXPECT_EQ(srv->max_conexoes, 5);
+  EXPECT_EQ(YSRVHTTP_escala(srv), YWSOCK_ESCALA_OK);
+  YSRVHTTP_destroi(srv);
+
+  Srv outro("");
+  ASSERT_NE(outro.srv, nullptr);
+  EXPECT_STREQ(YSRVHTTP_pega_diretorio_base(outro.srv), ".");
+  EXPECT_NE(YSRVHTTP_pega_porta(outro.srv), porta);
+  EXPECT_EQ(YSRVHTTP_escala(nullptr), YWSOCK_ESCALA_FALHA);
+  YSRVHTTP_destroi(nullptr);
+}
+
+// Files under the base; a large one streams whole; a missing one, a way out
+// of the base and the settings files get "400 Bad"; the connection stays
+// open for the next request.
+TEST_F(SrvHttp, ArquivosERecusas) {
+  ::mkdir("pub", 0755);
+  escreve("pub/b.txt", "bbb");
+  std::string grande(5000, 'g');
+  grande[4999] = 'z';
+  escreve("pub/grande.bin", grande);
+  escreve("pub/YELSAT.CFG", "codigo de ativacao");
+  escreve("pub/outro.cfg", "senha");
+  escreve("segredo.txt", "fora");
+  ::mkdir("pub/sub", 0755);
+  Srv s("pub/");
+  ASSERT_NE(s.srv, nullptr);
+
+  std::string r = s.get("/b.txt");
+  EXPECT_EQ(status(r), "HTTP/1.0 200 OK");
+  EXPECT_EQ(r.substr(r.find("\r\n\r\n") + 4), "bbb");
+  r = s.get("/grande.bin");
+  EXPECT_EQ(cabecalho(r, "Content-Length"), "5000");
+  EXPECT_EQ(r.substr(r.find("\r\n\r\n") + 4), grande);
+
+  for (const char* path : {"/falta.txt", "/../segredo.txt", "/sub/../../segredo.txt", "/..", "/YELSAT.CFG",
+                           "/outro.cfg", "/sub/../YELSAT.CfG", "/sub"}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(s.get(path), "HTTP/1.0 400 Bad\r\nServer: YWSOCK\r\n\r\n");
+  }
+  // Names like ".." inside a segment are not a way out.
+  escreve("pub/a..b", "ok");
+  EXPECT_EQ(status(s.get("/a..b")), "HTTP/1.0 200 OK");
+
+  Raw cli(s.porta);
+  cli.envia("GET /b.txt HTTP/1.0\r\n\r\n");
+  passa(s.srv->contexto, 5);
+  EXPECT_NE(cli.recebe(100).find("bbb"), std::string::npos);
+  cli.envia("GET /b.txt HTTP/1.0\r\n\r\n");
+  passa(s.srv->contexto, 5);
+  EXPECT_NE(cli.recebe(100).find("bbb"), std::string::npos);
+
+  // Base and name beyond 254 characters: no answer, the server goes on.
+  Raw longo(s.porta);
+  longo.envia("GET /" + std::string(250, 'x') + " HTTP/1.0\r\n\r\n");
+  passa(s.srv->contexto, 10);
+  EXPECT_EQ(longo.recebe(0), "");
+  EXPECT_NE(log_ws().find("nome de arquivo muito longo para servir(251b)."), std::string::npos);
+  EXPECT_EQ(status(s.get("/b.txt")), "HTTP/1.0 200 OK");
+}
+
+struct Visto {
+  std::string pedido, resto;
+  void* usuario = nullptr;
+  YWSOCK_CNX* sessao = nullptr;
+  int resultado = 0;
+  std::string texto;
+};
+
+int filtro(void* u, const char* pedido, const char* resto, DYNSTR* resposta) {
+  auto* v = static_cast<Visto*>(u);
+  v->pedido = pedido;
+  v->resto = resto;
+  DYNSTR_puts(resposta, v->texto.c_str());
+  return v->resultado;
+}
+
+int filtro_par(void* u, const char* pedido, const char* resto, DYNSTR* resposta) {
+  auto* par = static_cast<YSRVHTTP_PAR*>(u);
+  auto* v = static_cast<Visto*>(par->usuario);
+  v->sessao = par->sessao;
+  char ip[8];
+  YSRVHTTP_le_info(par->sessao, YSRVHTTP_INFO_IP, ip, 7);
+  v->texto = ip;
+  return filtro(v, pedido, resto, resposta);
+}
+
+// Filters take requests by prefix, in entry order, and answer by their result.
+TEST_F(SrvHttp, Filtros) {
+  Srv s;
+  ASSERT_NE(s.srv, nullptr);
+  Visto api, outro, par;
+  api.resultado = 1;
+  api.texto = "404 Not Found";
+  ASSERT_EQ(YSRVHTTP_configura_filtro(s.srv, "api", "/api", filtro, &api), YSRVHTTP_OK);
+  ASSERT_EQ(YSRVHTTP_configura_filtro(s.srv, "vazio", "/vazio", filtro, &outro), YSRVHTTP_OK);
+  ASSERT_EQ(YSRVHTTP_configura2_filtro(s.srv, nullptr, "/par", filtro_par, &par, YSRVHTTP_FILTRO_COM_SESSAO), 0);
+
+  EXPECT_EQ(s.get("/api/x?y=1"), "HTTP/1.0 404 Not Found\r\nServer: YWSOCK\r\n\r\n");
+  EXPECT_EQ(api.pedido, "/api/x?y=1");
+  EXPECT_EQ(api.resto, "/x?y=1");
+
+  outro.resultado = 2;
+  EXPECT_EQ(s.get("/vazio"), "HTTP/1.0 200 OK\r\nServer: YWSOCK\r\nContent-Type: text/html\r\nContent-Length: 0\r\n\r\n");
+  outro.texto = "<p>oi</p>";
+  std::string r = s.get("/vazio/a");
+  EXPECT_EQ(cabecalho(r, "Content-Length"), "9");
+  EXPECT_EQ(r.substr(r.find("\r\n\r\n") + 4), "<p>oi</p>");
+
+  // A POST's body comes after "?"; the pair carries the session.
+  par.resultado = 2;
+  r = s.troca("POST /par/p HTTP/1.0\r\nContent-Length: 3\r\n\r\nabc");
+  EXPECT_EQ(par.pedido, "/par/p?abc");
+  EXPECT_EQ(par.resto, "/p?abc");
+  EXPECT_NE(par.sessao, nullptr);
+  EXPECT_EQ(r.substr(r.find("\r\n\r\n") + 4), "127.0.0");  // 7 characters of the address
+
+  // Any other result answers nothing.
+  outro.resultado = 0;
+  Raw cli(s.porta);
+  cli.envia("GET /vazio HTTP/1.0\r\n\r\n");
+  passa(s.srv->contexto, 10);
+  EXPECT_EQ(cli.recebe(0), "");
+
+  EXPECT_EQ(YSRVHTTP_configura_filtro(s.srv, "x", "", filtro, &api), YSRVHTTP_FILTRO_RECUSADO);
+  EXPECT_EQ(YSRVHTTP_configura_filtro(s.srv, "x", nullptr, filtro, &api), YSRVHTTP_FILTRO_RECUSADO);
+  EXPECT_EQ(YSRVHTTP_configura_filtro(s.srv, "x", "/x", nullptr, &api), YSRVHTTP_FILTRO_RECUSADO);
+  EXPECT_EQ(YSRVHTTP_configura_filtro(s.srv, "quarto", "/q", filtro, &api), YSRVHTTP_OK);
+  EXPECT_EQ(YSRVHTTP_configura_filtro(s.srv, "quinto", "/5", filtro, &api), YSRVHTTP_FILTRO_RECUSADO);
+
+  char ip[20] = "x";
+  EXPECT_EQ(YSRVHTTP_le_info(nullptr, YSRVHTTP_INFO_IP, ip, 19), 0);
+  EXPECT_STREQ(ip, "");
+}
+
+// Cross-origin lines: with an Origin, and for a POST; none for a plain GET.
+TEST_F(SrvHttp, LinhasDeOrigemCruzada) {
+  escreve("a.txt", "a");
+  Srv s;
+  ASSERT_NE(s.srv, nullptr);
+  EXPECT_EQ(cabecalho(s.get("/a.txt"), "Access-Control-Allow-Credentials"), "");
+  std::string r = s.troca("POST /a.txt HTTP/1.0\r\nOrigin: http://caixa:81\r\n\r\n");
+  EXPECT_EQ(cabecalho(r, "Access-Control-Allow-Credentials"), "true");
+  EXPECT_EQ(cabecalho(r, "Access-Control-Allow-Origin"), "http://caixa:81");
+  r = s.get("/falta", "Origin: http://o\r\n");
+  EXPECT_EQ(r, "HTTP/1.0 400 Bad\r\nServer: YWSOCK\r\nAccess-Control-Allow-Credentials: true\r\n"
+               "Access-Control-Allow-Origin: http://o\r\n\r\n");
+  // Without the flag file, found missing once, a POST without Origin gets no
+  // wildcard, even once the file appears.
+  r = s.troca("POST /a.txt HTTP/1.0\r\n\r\n");
+  EXPECT_EQ(cabecalho(r, "Access-Control-Allow-Credentials"), "true");
+  EXPECT_EQ(cabecalho(r, "Access-Control-Allow-Origin"), "");
+  escreve("YSRVHTTP_CAB0.TXT", "");
+  EXPECT_EQ(cabecalho(s.troca("POST /a.txt HTTP/1.0\r\n\r\n"), "Access-Control-Allow-Origin"), "");
+}
+
+TEST_F(SrvHttp, CuringaComArquivoDeSinal) {
+  escreve("a.txt", "a");
+  escreve("YSRVHTTP_CAB0.TXT", "");
+  Srv s;
+  ASSERT_NE(s.srv, nullptr);
+  EXPECT_EQ(cabecalho(s.troca("POST /a.txt HTTP/1.0\r\n\r\n"), "Access-Control-Allow-Origin"), "*");
+  EXPECT_EQ(cabecalho(s.get("/a.txt"), "Access-Control-Allow-Origin"), "");
+}
+
+}  // namespace

@@ -1,0 +1,299 @@
+// JSON over WebSocket against raw version-13 peers and python3-websockets: settings, parsing into the receive queue, broadcast, the client's request, the file send.
+#include "wsjson.h"
+
+#include <fstream>
+#include <string>
+
+#include "peer.hpp"
+#include "websock_teste.hpp"
+
+using namespace wsteste;
+
+namespace {
+
+void escreve(const std::string& nome, const std::string& conteudo) { std::ofstream(nome, std::ios::binary) << conteudo; }
+
+// A JSON server on a free port with the settings lines given.
+struct Json {
+  YWSJSON_SRV* srv = nullptr;
+  explicit Json(const std::string& linhas = "") {
+    for (int i = 0; i < 5 && srv == nullptr; ++i) {
+      escreve("YWSJSON.CFG", "NIVEL_LOG=3\nPORT=" + std::to_string(porta_livre()) + "\n" + linhas);
+      srv = YWSJSON_cria_servidor();
+    }
+  }
+  ~Json() { YWSJSON_destroi(srv); }
+  void passa(int n = 5) const {
+    for (int i = 0; i < n; ++i) YWSOCK_escala(srv->contexto, 5);
+  }
+  bool ate(const std::function<bool()>& c) const {
+    for (int i = 0; i < 300 && !c(); ++i) YWSOCK_escala(srv->contexto, 10);
+    return c();
+  }
+  // A raw client with an established session of the JSON protocol.
+  Raw conecta() const {
+    Raw r(srv->porta);
+    r.envia(pedido_13("/", "Sec-WebSocket-Protocol: yelvane-websocket\r\n"));
+    std::string resposta;
+    ate([&] {
+      resposta += r.recebe(0);
+      return resposta.find("\r\n\r\n") != std::string::npos;
+    });
+    return r;
+  }
+  // The received trees, printed.
+  std::vector<std::string> arvores() const {
+    std::vector<std::string> v;
+    YWSJSON_ELEMENTO e;
+    while (YWSJSON_proximo_rx(srv, &e) == YWSJSON_OK) {
+      if (e.tamanho < 0) {
+        char* t = YJSON_print(static_cast<YJSON*>(e.ptr), 0);
+        v.emplace_back(t);
+        YJSON_free(t);
+        YJSON_destroi(static_cast<YJSON*>(e.ptr));
+      } else {
+        v.emplace_back(static_cast<char*>(e.ptr), static_cast<size_t>(e.tamanho));
+        YWSJSON_libera_elemento(&e);
+      }
+    }
+    return v;
+  }
+};
+
+// The text frames of a server in what came (unmasked, up to 125 bytes each).
+std::vector<std::string> textos(const std::string& bytes) {
+  std::vector<std::string> v;
+  for (size_t i = 0; i + 2 <= bytes.size();) {
+    size_t n = static_cast<unsigned char>(bytes[i + 1]) & 0x7F;
+    if (static_cast<unsigned char>(bytes[i]) != 0x81 || i + 2 + n > bytes.size()) break;
+    v.push_back(bytes.substr(i + 2, n));
+    i += 2 + n;
+  }
+  return v;
+}
+
+class WsJson : public Base {};
+
+// Without a settings file: 8899 (B form: its port) and JSON mode; the file's
+// values with their minimums.
+TEST_F(WsJson, Configuracao) {
+  YWSJSON_SRV* s = YWSJSON_cria_servidor();
+  if (s != nullptr) {
+    EXPECT_EQ(YWSJSON_pega_porta(s), 8899);
+    EXPECT_EQ(s->json, 1);
+    EXPECT_EQ(s->tam_fila_rx, 16);
+    EXPECT_EQ(s->tam_fila_tx, 100);
+    EXPECT_EQ(s->timeout, 500);
+    EXPECT_STREQ(s->diretorio_base, ".");
+    YWSJSON_destroi(s);
+  }
+  s = YWSJSON_cria_B_servidor(nullptr, 9000);
+  if (s != nullptr) {
+    EXPECT_EQ(YWSJSON_pega_porta(s), 9000);
+  }
+  YWSJSON_destroi(s);
+
+  const int porta = porta_livre();
+  escreve("outro.cfg", "port=" + std::to_string(porta) +
+                           "\nTAM_FILA_RX=5\nTAM_FILA_TX=3\nTIMEOUT=3\nPATH_LOCAL=pasta//\nJSON=0\nVERSAO_IETF=8\n");
+  s = YWSJSON_cria_B_servidor("outro.cfg", 9000);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(YWSJSON_pega_porta(s), porta);
+  EXPECT_EQ(s->rx.capacidade, 16);
+  EXPECT_EQ(s->tam_fila_tx, 32);
+  EXPECT_EQ(s->timeout, 10);
+  EXPECT_STREQ(s->diretorio_base, "pasta/");
+  EXPECT_EQ(s->json, 0);
+  EXPECT_EQ(s->versao, 8);
+  EXPECT_EQ(YWSJSON_escala(s), YWSOCK_ESCALA_OK);
+  YWSJSON_destroi(s);
+
+  YWSJSON_SRV* c = YWSJSON_cria_B_cliente("outro.cfg");
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(YWSJSON_tem_conexao_ativa(c), 0);
+  YWSJSON_destroi(c);
+  YWSJSON_destroi(nullptr);
+  EXPECT_EQ(YWSJSON_escala(nullptr), YWSOCK_ESCALA_FALHA);
+}
+
+// Values in the received text: two in one frame, one over two frames, a
+// syntax error logged and the parser restarted on the next byte.
+TEST_F(WsJson, RecebeArvores) {
+  Json j;
+  ASSERT_NE(j.srv, nullptr);
+  Raw cli = j.conecta();
+  ASSERT_EQ(YWSJSON_tem_conexao_ativa(j.srv), 1);
+  cli.envia(quadro(0x81, "{\"a\":1} [2,\"}\"]"));
+  ASSERT_TRUE(j.ate([&] { return YWSJSON_rx_quantos(j.srv) == 2; }));
+  EXPECT_EQ(j.arvores(), (std::vector<std::string>{"{\"a\":1}", "[2,\"}\"]"}));
+
+  cli.envia(quadro(0x81, "{\"b\":"));
+  j.passa();
+  EXPECT_EQ(YWSJSON_rx_quantos(j.srv), 0);
+  cli.envia(quadro(0x81, "true}"));
+  ASSERT_TRUE(j.ate([&] { return YWSJSON_rx_quantos(j.srv) == 1; }));
+  EXPECT_EQ(j.arvores(), (std::vector<std::string>{"{\"b\":true}"}));
+
+  cli.envia(quadro(0x81, "{x}{\"c\":3}"));
+  ASSERT_TRUE(j.ate([&] { return YWSJSON_rx_quantos(j.srv) == 1; }));
+  EXPECT_EQ(j.arvores(), (std::vector<std::string>{"{\"c\":3}"}));
+  EXPECT_NE(log_ws().find("falha na sintaxe(i=1,0x78)."), std::string::npos);
+
+  // An empty queue leaves the element as it was.
+  YWSJSON_ELEMENTO e{&j, 77};
+  EXPECT_EQ(YWSJSON_proximo_rx(j.srv, &e), YWSJSON_FILA_VAZIA);
+  EXPECT_EQ(e.ptr, &j);
+  EXPECT_EQ(e.tamanho, 77);
+}
+
+// A receive queue of 16 places: the 17th value is destroyed; trees left in
+// the queue are freed with the record (the sanitizer sees any leak).
+TEST_F(WsJson, FilaCheiaEDestruicao) {
+  Json j("TAM_FILA_RX=5\n");
+  ASSERT_NE(j.srv, nullptr);
+  Raw cli = j.conecta();
+  std::string muitos;
+  for (int i = 0; i < 17; ++i) muitos += "[" + std::to_string(i) + "]";
+  cli.envia(quadro(0x81, muitos));
+  ASSERT_TRUE(j.ate([&] { return YWSJSON_rx_quantos(j.srv) == 16; }));
+  j.passa();
+  EXPECT_EQ(YWSJSON_rx_quantos(j.srv), 16);
+  YWSJSON_ELEMENTO e;
+  ASSERT_EQ(YWSJSON_proximo_rx(j.srv, &e), YWSJSON_OK);
+  YJSON_destroi(static_cast<YJSON*>(e.ptr));
+  // A value half received when the session closes, and 15 trees queued.
+  cli.envia(quadro(0x81, "{\"meio\":"));
+  j.passa();
+}
+
+// Text mode queues each piece as NUL-terminated text.
+TEST_F(WsJson, ModoTexto) {
+  Json j("JSON=0\n");
+  ASSERT_NE(j.srv, nullptr);
+  Raw cli = j.conecta();
+  cli.envia(quadro(0x81, "nao e {json"));
+  ASSERT_TRUE(j.ate([&] { return YWSJSON_rx_quantos(j.srv) == 1; }));
+  YWSJSON_ELEMENTO e;
+  ASSERT_EQ(YWSJSON_proximo_rx(j.srv, &e), YWSJSON_OK);
+  EXPECT_EQ(e.tamanho, 11);
+  EXPECT_STREQ(static_cast<char*>(e.ptr), "nao e {json");
+  EXPECT_EQ(YWSJSON_libera_elemento(&e), &e);
+  EXPECT_EQ(YWSJSON_libera_elemento(&e), nullptr);
+}
+
+// Sending reaches every session in order, one text frame per message; with
+// nobody connected nothing is sent.
+TEST_F(WsJson, Envia) {
+  Json j;
+  ASSERT_NE(j.srv, nullptr);
+  EXPECT_EQ(YWSJSON_envia(j.srv, "ninguem", 7), YWSJSON_OK);
+  EXPECT_EQ(YWSJSON_envia(j.srv, nullptr, 3), YWSJSON_SEM_TEXTO);
+  Raw a = j.conecta();
+  Raw b = j.conecta();
+  YJSON* arvore = YJSON_parse_string("{\"x\":[1,2]}");
+  ASSERT_NE(arvore, nullptr);
+  EXPECT_EQ(YWSJSON_envia(j.srv, "um", 2), YWSJSON_OK);
+  EXPECT_EQ(YWSJSON_json_envia(j.srv, arvore), YWSJSON_OK);
+  YJSON_destroi(arvore);
+  escreve("msg.json", "{\"arquivo\":1}");
+  EXPECT_EQ(YWSJSON_tx_arquivo(j.srv, "msg.json"), YWSJSON_OK);
+  EXPECT_EQ(YWSJSON_tx_arquivo(j.srv, "falta.json"), YWSJSON_ARQUIVO_NAO_ABRE);
+  const std::vector<std::string> esperado{"um", "{\"x\":[1,2]}", "{\"arquivo\":1}"};
+  for (Raw* r : {&a, &b}) {
+    std::string bytes;
+    j.ate([&] {
+      bytes += r->recebe(0);
+      return textos(bytes).size() >= 3;
+    });
+    EXPECT_EQ(textos(bytes), esperado);
+  }
+}
+
+// The client's request: path "/", the protocol list (null: with the
+// exclamation mark), the configured version.
+TEST_F(WsJson, PedidoDoCliente) {
+  YWSJSON_SRV* c = YWSJSON_cria_cliente();
+  ASSERT_NE(c, nullptr);
+  Escuta e;
+  struct Caso {
+    const char* lista;
+    const char* pedido;
+  };
+  for (const Caso& k : {Caso{nullptr, "!yelvane-websocket"}, Caso{"yelvane-websocket", "yelvane-websocket"}}) {
+    int r = k.lista != nullptr ? YWSJSON_cli_conecta(c, "127.0.0.1", e.porta)
+                               : YWSJSON_cli_protoc_conecta(c, "127.0.0.1", e.porta, nullptr);
+    ASSERT_EQ(r, YWSJSON_OK);
+    Raw par = e.aceita();
+    std::string pedido;
+    for (int i = 0; i < 100 && pedido.find("\r\n\r\n") == std::string::npos; ++i) {
+      YWSJSON_escala(c);
+      pedido += par.recebe(5);
+    }
+    EXPECT_EQ(pedido.rfind("GET / HTTP/1.1\r\n", 0), 0u) << pedido;
+    EXPECT_EQ(cabecalho(pedido, "Sec-WebSocket-Protocol"), k.pedido);
+    EXPECT_EQ(cabecalho(pedido, "Sec-WebSocket-Version"), "13");
+  }
+  EXPECT_EQ(YWSJSON_cli_conecta(c, "127.0.0.1", porta_livre()) == YWSJSON_SEM_CONEXAO ||
+                YWSJSON_escala(c) == YWSOCK_ESCALA_OK,
+            true);
+  YWSJSON_destroi(c);
+  // A secure channel without a certificate is never a plain one.
+  escreve("YWSJSON.CFG", "SSL=1\nCERTIFICADO=falta.pem\nCHAVE_PRIVADA=falta.key\n");
+  EXPECT_EQ(YWSJSON_cria_cliente(), nullptr);
+}
+
+class WsJsonPython : public WsJson {
+ protected:
+  void SetUp() override {
+    WsJson::SetUp();
+    if (!peer.ok()) GTEST_SKIP() << "the python3-websockets peer is not running";
+  }
+  yvtest::Peer peer{"websockets"};
+};
+
+// python3-websockets as client of the server: its message arrives as a
+// tree and the answer sent to every peer reaches it.
+TEST_F(WsJsonPython, PythonConectaNoServidor) {
+  Json j;
+  ASSERT_NE(j.srv, nullptr);
+  Raw http(peer.port());
+  http.envia("GET /cliente?porta=" + std::to_string(j.srv->porta) +
+             "&t=%7B%22ola%22%3A1%7D&proto=yelvane-websocket HTTP/1.1\r\nHost: x\r\n\r\n");
+  ASSERT_TRUE(j.ate([&] { return YWSJSON_rx_quantos(j.srv) == 1; }));
+  EXPECT_EQ(j.arvores(), (std::vector<std::string>{"{\"ola\":1}"}));
+  EXPECT_EQ(YWSJSON_envia(j.srv, "{\"resposta\":2}", 14), YWSJSON_OK);
+  std::string r;
+  j.ate([&] {
+    r += http.recebe(0);
+    return r.find("resposta") != std::string::npos;
+  });
+  EXPECT_NE(r.find("yelvane-websocket|{\"resposta\":2}"), std::string::npos) << r;
+}
+
+// The client record against python3-websockets' echo: messages both ways,
+// in order.
+TEST_F(WsJsonPython, ClienteNoServidorPython) {
+  escreve("YWSJSON.CFG", "NIVEL_LOG=3\n");
+  YWSJSON_SRV* c = YWSJSON_cria_cliente();
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(YWSJSON_cli_conecta(c, "127.0.0.1", peer.port()), YWSJSON_OK);
+  for (int i = 0; i < 300 && YWSJSON_tem_conexao_ativa(c) == 0; ++i) YWSOCK_escala(c->contexto, 10);
+  ASSERT_EQ(YWSJSON_tem_conexao_ativa(c), 1) << log_ws();
+  for (int i = 0; i < 3; ++i) {
+    std::string m = "[" + std::to_string(i) + "]";
+    EXPECT_EQ(YWSJSON_envia(c, m.data(), static_cast<int>(m.size())), YWSJSON_OK);
+  }
+  for (int i = 0; i < 300 && YWSJSON_rx_quantos(c) < 3; ++i) YWSOCK_escala(c->contexto, 10);
+  std::vector<std::string> v;
+  YWSJSON_ELEMENTO e;
+  while (YWSJSON_proximo_rx(c, &e) == YWSJSON_OK) {
+    char* t = YJSON_print(static_cast<YJSON*>(e.ptr), 0);
+    v.emplace_back(t);
+    YJSON_free(t);
+    YJSON_destroi(static_cast<YJSON*>(e.ptr));
+  }
+  EXPECT_EQ(v, (std::vector<std::string>{"[0]", "[1]", "[2]"}));
+  YWSJSON_destroi(c);
+}
+
+}  // namespace
