@@ -195,7 +195,7 @@ void BematechPrinter::answer(const Request& r) {
   else if (auto it = answers.find(r.command); it != answers.end()) a = it->second;
   else if (z_done_ && r.variable() == 17 && !after_z.empty()) {
     a = after_z.front();
-    after_z.erase(after_z.begin());
+    after_z.pop_front();
   } else a = standard(r);
   if (!a.silent && a.st1 == 0 && a.st2 == 0) advance(r);
   if (a.silent) return;

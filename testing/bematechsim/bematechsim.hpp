@@ -20,6 +20,7 @@
 #define YV_BEMATECHSIM_HPP
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
@@ -84,7 +85,7 @@ class BematechPrinter {
   // opening, closing and reading. After a Z reduction (5) the variable-17
   // answers come from after_z in turn, while it lasts.
   bool stateful = true;
-  std::vector<Answer> after_z;
+  std::deque<Answer> after_z;
 
   // The printer's own reply sizes, by command and by variable (-1: none listed).
   static int data_size(const Request& r);

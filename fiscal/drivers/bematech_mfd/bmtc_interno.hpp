@@ -97,6 +97,8 @@ void formata_forma(char* destino, const char* nome);
 // The frame's roles of item cancellation and application identity.
 int papel_canc_item(unsigned posicao);
 int papel_id_aplicacao(const char* texto);
+// The summer-time switch of the frame: 1 on, 0 off.
+int papel_verao(int liga);
 // ECFBMTC_fecha_cupom with the stored promotional lines.
 int fecha_com_publicit();
 

@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "bmtc_interno.hpp"
+#include "rtclock.h"
+#include "rtclock0.h"
 #include "fpshared.h"
 #include "quadro_serial.h"
 #include "yv_boundary.hpp"
@@ -50,6 +52,158 @@ int abre() {
   return 0;
 }
 
+void repetir(int codigo) { ECFBMTCAUX_o_que_repetir = codigo; }
+
+constexpr int kTolerancia = 60, kMaxCorrecao = 293;
+constexpr int kEsperaBitmap = 7800;
+
+int le_relogio() {
+  loga(kLogEntrada, "le_relogio()...");
+  repetir(0);
+  int r = ECFBMTC_le_parametro(23);
+  unsigned char c[8] = {};
+  if (r == 0 && tam_dados() < 6) r = ECFBMTC_TAMANHO_INESPERADO;
+  if (r == 0) {
+    const unsigned char* d = dados();
+    c[0] = d[0];
+    c[1] = d[1];
+    c[2] = 0x20;
+    c[3] = d[2];
+    c[4] = d[3];
+    c[5] = d[4];
+    c[6] = d[5];
+    r = ECFBMTC_le_parametro(17);
+  }
+  if (r != 0) {
+    repetir(2);
+    return r;
+  }
+  c[7] = tam_dados() > 0 && (dados()[0] & 0x04) != 0 ? 1 : 0;
+  std::memcpy(ECFIF_retornado, c, sizeof c);
+  ECFIF_tam_retorno = sizeof c;
+  loga(kLogEntrada, "le_relogio():%02x/%02x/%02x%02x %02x:%02x:%02x v=%u.", c[0], c[1], c[2], c[3], c[4], c[5], c[6],
+       static_cast<unsigned>(c[7]));
+  return 0;
+}
+
+// The printer's time as {day, month, year, hour, minute, second} in BCD.
+int relogio_da_impressora(unsigned char ecf[6]) {
+  const int r = ECFIF_le_relogio();
+  if (r != 0) return r;
+  if (ECFIF_tam_retorno < 7) return ECFIF_RESPOSTA_CURTA;
+  const unsigned char* a = ECFIF_retornado;
+  const unsigned char t[6] = {a[0], a[1], a[3], a[4], a[5], a[6]};
+  std::memcpy(ecf, t, sizeof t);
+  return 0;
+}
+
+int reduz_ajustando_relogio() {
+  unsigned char ecf[6];
+  int r = relogio_da_impressora(ecf);
+  if (r != 0) return r;
+  unsigned char cpu[6];
+  RTCLOCK_le(cpu);
+  const RTCLOCK_momento d = RTCLOCK_calc_momento(cpu) - RTCLOCK_calc_momento(ecf);
+  loga(kLogResultado,
+       "ECF: %2x/%02x/%02x %2x:%02x:%02x    CPU: %2x/%02x/%02x %2x:%02x:%02x    Diferenca:%7ld segundos", ecf[0],
+       ecf[1], ecf[2], ecf[3], ecf[4], ecf[5], cpu[0], cpu[1], cpu[2], cpu[3], cpu[4], cpu[5], static_cast<long>(d));
+  if (d < -kTolerancia) {
+    // The printer is ahead: its clock must not go back past a time it has
+    // already printed, so the difference passes first, and the time sent
+    // comes from the printer's clock as it reads after the wait.
+    const int espera = -d < kMaxCorrecao ? static_cast<int>(-d) : kMaxCorrecao;
+    ECFIF_avisa_txt_motivo(ECFIF_AVISO_TEXTO, "AjustandoRelogio");
+    ECFBMTCAUX_retardo(espera);
+    ECFIF_avisa_txt_motivo(ECFIF_AVISO_LIMPA, nullptr);
+    if ((r = relogio_da_impressora(ecf)) != 0) return r;
+    rotinas::subtrai_segundos_bcd(ecf, static_cast<unsigned>(espera));
+  } else if (d > kTolerancia) {
+    rotinas::soma_segundos_bcd(ecf, static_cast<unsigned>(d < kMaxCorrecao ? d : kMaxCorrecao));
+  }
+  const int modelo = ECFBMTC_modelo_ecf;
+  const bool junto = (ECFBMTCAUX_modo_acerta_relogio & 1) != 0 || modelo == 7 || modelo == 10 || modelo == 12;
+  char a[14];
+  std::snprintf(a, sizeof a, junto ? "%02X%02X%02X%02X%02X%02X" : "%02X%02X%02X %02X%02X%02X", ecf[0], ecf[1], ecf[2],
+                ecf[3], ecf[4], ecf[5]);
+  return ECFBMTC_exec_argum(5, a, static_cast<int>(std::strlen(a)));
+}
+
+// The printer prints the reduction's image after answering: two answers of
+// variable 17 in a row tell that it is done. Only the waiting depends on it.
+void espera_bitmap() {
+  loga(kLogEntrada, "RZ:vai esperar bitmap(%dm).", kEsperaBitmap / 60);
+  ECFBMTCAUX_retardo(5);
+  const int64_t limite = agora() + kEsperaBitmap;
+  int seguidas = 0;
+  for (;;) {
+    if (agora() > limite) {
+      loga(kLogEntrada, "RZ:timeout.");
+      return;
+    }
+    ECFBMTCAUX_retardo(1);
+    const unsigned char variavel = 17;
+    const int r = ECFBMTC_exec_argum(35, &variavel, 1);
+    if (r == ECFBMTC_TEMPO_ESGOTADO) {
+      seguidas = 0;
+      continue;
+    }
+    if (r != 0) {
+      loga(kLogEntrada, "RZ:saindo da espera(falha %d).", r);
+      return;
+    }
+    if (++seguidas == 2) {
+      loga(kLogEntrada, "RZ:fim do bitmap.");
+      return;
+    }
+  }
+}
+
+int reducao_z() {
+  repetir(0);
+  ECFBMTCAUX_grava_coo_inicial(2);
+  int r;
+  if (ECFBMTCAUX_acerta_relogio != 0) {
+    r = reduz_ajustando_relogio();
+    loga(kLogResultado, "reduz_ajustando_relogio()=%d.", r);
+  } else {
+    r = ECFBMTC_exec(5);
+    loga(kLogEntrada, "reducao_z()=%d.", r);
+  }
+  ECFIF_libera_memoria();
+  if (r != 0) {
+    repetir(12);
+    return r;
+  }
+  if (protocolo_mfd()) {
+    espera_bitmap();
+    // The wait's reads took the protocol buffers again.
+    ECFIF_libera_memoria();
+  }
+  BMTCLOCAL_d.estado_doc = 0;
+  BMTCLOCAL_d.situacao_dia = 5;
+  BMTCLOCAL_d.num_pagtos_vinc = 0;
+  ecfaux_marca_alterado();
+  return 0;
+}
+
+int verao(int liga) {
+  const int r = ECFBMTC_le_parametro(17);
+  if (r != 0) return r;
+  const bool ligado = tam_dados() > 0 && (dados()[0] & 0x04) != 0;
+  if (ligado == (liga != 0)) return 0;
+  return ECFBMTC_exec(18);
+}
+
+int verifica() {
+  loga(kLogEntrada, "verifica()");
+  const int r = ECFBMTC_le_status();
+  if (r != 0) return r;
+  const unsigned char st1 = ECFIF_buffer_protocolo != nullptr ? ECFIF_buffer_protocolo[kSt1] : 0;
+  if ((st1 & 0x80) != 0) return ECFBMTC_SEM_PAPEL;
+  if ((st1 & 0x10) != 0) return ECFBMTC_TAMANHO_INESPERADO;
+  return BMTCLOCAL_verifica_ReducaoZ();
+}
+
 int leitura_x() {
   const uint8_t situacao = BMTCLOCAL_d.situacao_dia;
   const int r = ECFBMTC_exec(6);
@@ -58,6 +212,9 @@ int leitura_x() {
 }
 
 }  // namespace
+
+int papel_verao(int liga) { return yv::guard(kFalha, [&] { return verao(liga); }); }
+
 }  // namespace bmtc
 
 using namespace bmtc;
@@ -76,4 +233,22 @@ int ECFIF_leit_x_troca2(void) {
     loga(kLogEntrada, "leit_x_troca2()");
     return leitura_x();
   });
+}
+
+int ECFIF_le_relogio(void) { return yv::guard(kFalha, le_relogio); }
+
+int ECFIF_reducao_z(void) { return yv::guard(kFalha, reducao_z); }
+
+int ECFIF_reducao_z_com_relat(void) {
+  return yv::guard(kFalha, [] {
+    loga(kLogEntrada, "reducao_z_com_relat()");
+    return reducao_z();
+  });
+}
+
+int ECFIF_verifica(void) { return yv::guard(kFalha, verifica); }
+
+int ECFIF_pode_ler_rz(void) {
+  loga(kLogEntrada, "pode_ler_rz()");
+  return protocolo_mfd() ? 1 : 0;
 }

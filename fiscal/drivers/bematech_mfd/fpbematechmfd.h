@@ -332,6 +332,17 @@ int ECFIF_abre(void);
    reduction. */
 int ECFIF_leitura_x(void);
 int ECFIF_leit_x_troca2(void);
+/* The 8-byte clock answer in ECFIF_retornado: day, month, 0x20, year,
+   hour, minute, second (BCD), 1 with summer time. */
+int ECFIF_le_relogio(void);
+/* The Z reduction (command 5; with ACERTA_RELOGIO the clock corrected by up
+   to 293 s), then on MFD printers the wait until it is printed. */
+int ECFIF_reducao_z(void);
+int ECFIF_reducao_z_com_relat(void);
+/* 11 out of paper, 12 printer failure, 16 reduction pending, 20 the clock
+   before the open day, else 0 or the status read's failure. */
+int ECFIF_verifica(void);
+int ECFIF_pode_ler_rz(void);
 
 /* The receipt opening with the stored consumer (or the given one): a
    printer that already holds an open receipt (state 52) is accepted. */
