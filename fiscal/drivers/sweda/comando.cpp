@@ -209,8 +209,14 @@ struct Repeticao {
 };
 constexpr Repeticao kRepeticoes[] = {
     {7, ECFIF_le_fabricacao},
+    {1, ECFIF_abre_com_relat},
+    {3, ECFIF_fim_cnf},
     {4, ECFIF_fim_venda},
+    {5, ECFSW_fim_cnf_vinc_pub},
+    {6, documentos_repete_inicia_cnf},
     {8, ECFIF_le_relogio},
+    {9, ECFIF_fim_relat},
+    {10, ECFIF_fim_cnf_vinc},
 };
 
 int repete() {

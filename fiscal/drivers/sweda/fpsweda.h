@@ -383,6 +383,34 @@ int ECFIF_pode_desc_item(void);
 int ECFIF_pode_acres_item(void);
 int ECFIF_suporta_desc_item_pos(void);
 
+/* ---- Lines, reports and vouchers ---- */
+
+/* A text line of at most 52 characters (gathered in SWLOCAL_d.linhas on
+   1.15 models I to L, 2 for a null text there); an expanded line (the
+   gathered lines first); n line feeds (0: 4). */
+int ECFIF_imprime_linha(const char* texto);
+int ECFIF_imprime_expandido(const char* texto);
+int ECFIF_espaceja(int n);
+/* The X reading with its report (1 and 16 count as open); the day opened
+   with it (repeat code 1); 1 on firmware 1.15; the report closed (repeat 9). */
+int ECFIF_abre_relatorio(void);
+int ECFIF_leitura_x_com_relat(void);
+int ECFIF_abre_com_relat(void);
+int ECFIF_tem_relger(void);
+int ECFIF_fim_relat(void);
+/* A non-fiscal voucher of entry indice opened (repeat 6) and closed with the
+   promotional lines (repeat 3, or 5 for fim_cnf_vinc_pub). */
+int ECFIF_inicia_cnf(int indice);
+int ECFSW_inicia_cnf(int indice, const char* cpf);
+int ECFIF_fim_cnf(void);
+int ECFSW_fim_cnf_pub(void);
+int ECFSW_fim_cnf_vinc_pub(void);
+/* The voucher linked to a payment of the last receipt: 1 when no linkable
+   entry can be used; its closing (repeat 10) and its copy. */
+int ECFIF_cnf_vinculado(void);
+int ECFIF_fim_cnf_vinc(void);
+int ECFIF_copia_de_cnf_vinculado(void);
+
 #pragma GCC visibility pop
 #ifdef __cplusplus
 }

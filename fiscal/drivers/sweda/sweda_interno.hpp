@@ -94,6 +94,10 @@ int dia_rz_sem_esperar();
 int dia_espera_terminar_reducao();
 int dia_pode_reduzir();
 int venda_canc_item(unsigned n);
+// The closing of a receipt or voucher with the used promotional lines.
+int sw_fecha_com_promocionais();
+// ECFIF_repete's opening of the voucher the block names.
+int documentos_repete_inicia_cnf();
 
 }  // namespace sweda
 

@@ -344,14 +344,7 @@ void limpa_promocionais() { ECFSWAUX_limpa_linhas(SWLOCAL_d.publicit, kPromocion
 int fim_venda() {
   ECFSWAUX_o_que_repetir = 0;
   loga(kLogResultado, "fim_venda()...");
-  char linhas[kPromocionais][sizeof SWLOCAL_linha::texto + 1] = {};
-  const char* t[kPromocionais] = {};
-  for (int i = 0; i < kPromocionais; ++i) {
-    if (SWLOCAL_d.publicit[i].usada == 0) continue;
-    std::memcpy(linhas[i], SWLOCAL_d.publicit[i].texto, sizeof SWLOCAL_linha::texto);
-    t[i] = linhas[i];
-  }
-  int r = fecha_cupom(t);
+  int r = sw_fecha_com_promocionais();
   loga(kLogResultado, "fim_venda()=%d.", r);
   if (r == 0) {
     SWLOCAL_d.documento_antigo = 0;
@@ -402,6 +395,18 @@ int fixa(const char* linha, int r) {
 }  // namespace
 
 int venda_canc_item(unsigned n) { return canc_item(n); }
+
+int sw_fecha_com_promocionais() {
+  // A line whose used flag is clear goes as none.
+  char linhas[kPromocionais][sizeof SWLOCAL_linha::texto + 1] = {};
+  const char* t[kPromocionais] = {};
+  for (int i = 0; i < kPromocionais; ++i) {
+    if (SWLOCAL_d.publicit[i].usada == 0) continue;
+    std::memcpy(linhas[i], SWLOCAL_d.publicit[i].texto, sizeof SWLOCAL_linha::texto);
+    t[i] = linhas[i];
+  }
+  return fecha_cupom(t);
+}
 
 }  // namespace sweda
 

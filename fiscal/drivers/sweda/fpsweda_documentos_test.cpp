@@ -1,0 +1,106 @@
+// Lines, reports and vouchers on the simulated Sweda printer: the line buffer
+// of 1.15 models I to L, line feeds, the report and its closing, the
+// non-fiscal voucher's group and the linked voucher's choice of entry.
+#include <string>
+#include <vector>
+
+#include "fpsweda_teste.hpp"
+
+namespace {
+
+class FpswedaDocumentos : public Fpsweda {
+ protected:
+  void TearDown() override {
+    ECFSW_nao_vincula_qualquer = 0;
+    SWLOCAL_d.linhas[0] = '\0';
+    Fpsweda::TearDown();
+  }
+};
+
+TEST_F(FpswedaDocumentos, LinhasGuardadasEm115) {
+  configurada();
+  const std::string longa(60, 'A');
+  ASSERT_EQ(ECFIF_imprime_linha(longa.c_str()), 0);
+  ASSERT_EQ(ECFIF_imprime_linha("B"), 0);
+  EXPECT_EQ(ecf->count(8), 0u);
+  EXPECT_EQ(std::string(SWLOCAL_d.linhas), "0" + std::string(52, 'A') + "B\n");
+  EXPECT_EQ(ECFIF_imprime_linha(nullptr), 2);
+  // An expanded line prints the buffer first, even when that fails.
+  ecf->queued[8] = {resposta(Impressora::error("**EQUIPAMENTO VI"))};
+  ASSERT_EQ(ECFIF_imprime_expandido("GRANDE"), 0);
+  EXPECT_EQ(textos(8), (std::vector<std::string>{"0" + std::string(52, 'A') + "B\n", "2GRANDE"}));
+  EXPECT_EQ(SWLOCAL_d.linhas[0], '\0');
+
+  // Model F prints at once.
+  impressora(Firmware::k1_15, 'F');
+  configurada();
+  ASSERT_EQ(ECFIF_imprime_linha("C"), 0);
+  EXPECT_EQ(textos(8), std::vector<std::string>{"0C"});
+}
+
+TEST_F(FpswedaDocumentos, Espaceja) {
+  configurada();
+  ASSERT_EQ(ECFIF_espaceja(0), 0);
+  ASSERT_EQ(ECFIF_espaceja(20), 0);
+  EXPECT_EQ(textos(8), (std::vector<std::string>{"94", "99", "99", "92"}));
+  impressora(Firmware::k0_3, 'C');
+  configurada();
+  ASSERT_EQ(ECFIF_espaceja(3), 0);
+  EXPECT_EQ(textos(8), std::vector<std::string>{"9D3"});
+}
+
+TEST_F(FpswedaDocumentos, RelatorioGerencial) {
+  configurada();
+  // The report opening refused as already open is taken as done.
+  ecf->queued[13] = {resposta(Impressora::error("E-COMANDO"))};
+  EXPECT_EQ(ECFIF_abre_com_relat(), 0);
+  EXPECT_EQ(textos(13), std::vector<std::string>{"S"});
+  EXPECT_EQ(ECFIF_tem_relger(), 1);
+  // A closing refused in the middle of a document stays to be repeated.
+  ecf->mark = 'X';
+  ecf->document = "N.FISCAL";
+  ecf->queued[8] = {resposta(Impressora::error("E-VALOR"))};
+  EXPECT_EQ(ECFIF_fim_relat(), 1);
+  EXPECT_EQ(ECFSWAUX_o_que_repetir, 9);
+  ecf->mark = 'C';
+  EXPECT_EQ(ECFIF_repete(), 0);
+  EXPECT_EQ(textos(8), (std::vector<std::string>{"", ""}));
+}
+
+// The voucher's group is the nearest '&' entry before it.
+TEST_F(FpswedaDocumentos, NaoFiscalComGrupo) {
+  configurada();
+  ecf->nonfiscal[0] = "&GRUPO         ";
+  ecf->nonfiscal[1] = "+SANGRIA       ";
+  ecf->nonfiscal[2] = "+TROCO         ";
+  ASSERT_EQ(ECFIF_identifica_consumidor(1, "12345678909"), 0);
+  ASSERT_EQ(ECFIF_inicia_cnf(3), 0);
+  EXPECT_EQ(textos(19), std::vector<std::string>{"01      12345678909         00"});
+  EXPECT_EQ(SWLOCAL_d.consumidor_cpf[0], '\0');
+  ASSERT_EQ(ECFIF_publicit(0, "VOLTE"), 0);
+  ASSERT_EQ(ECFIF_fim_cnf(), 0);
+  EXPECT_EQ(textos(12), std::vector<std::string>{"N0" + std::string("VOLTE") + std::string(35, ' ')});
+}
+
+// The linked voucher takes the entry of the last COO, else the highest one,
+// unless the POS forbids any other.
+TEST_F(FpswedaDocumentos, VinculadoEscolheEntrada) {
+  impressora(Firmware::k1_14, 'F');
+  configurada();
+  std::string c = std::string(13, '0') + "0120ABCD" + std::string(24, '0') + "0099XY";
+  ecf->script = [&](const Impressora::Request& r) -> std::optional<Resposta> {
+    if (r.command == 28 && r.text == "C") return resposta(Impressora::ok(c));
+    return std::nullopt;
+  };
+  ECFSW_nao_vincula_qualquer = 1;
+  EXPECT_EQ(ECFIF_cnf_vinculado(), 1);
+  EXPECT_EQ(ecf->count(19), 0u);
+  ECFSW_nao_vincula_qualquer = 0;
+  ASSERT_EQ(ECFIF_cnf_vinculado(), 0);
+  c.replace(13, 4, "0123");
+  ASSERT_EQ(ECFIF_cnf_vinculado(), 0);
+  const std::string vinte(20, ' ');
+  EXPECT_EQ(textos(19), (std::vector<std::string>{"000120AB" + vinte + "01", "000123AB" + vinte + "01"}));
+}
+
+}  // namespace
