@@ -137,7 +137,7 @@ void le_proxy(YWSOCK_CNX* s, unsigned char* buf) {
     fecha_e_libera(s, 0);
     return;
   }
-  ssize_t n = ::recv(s->fd, buf, kBufferPasso, MSG_DONTWAIT);
+  ssize_t n = recebe(s, buf, kBufferPasso);
   if (n < 0) {
     if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return;
     loga(c, 3, "WAITING_PROXY_REPLY: error reading from proxy socket.");
@@ -176,7 +176,7 @@ void le_resposta_servidor(YWSOCK_CNX* s, unsigned char* buf) {
     morto();
     return;
   }
-  ssize_t n = ::recv(s->fd, buf, kBufferPasso, MSG_DONTWAIT);
+  ssize_t n = recebe(s, buf, kBufferPasso);
   if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
   if (n <= 0) {
     morto();
@@ -264,7 +264,7 @@ void servico(YWSOCK_CNX* s, short pedidos, short eventos, unsigned char* buf) {
     fecha_e_libera(s, 0);
     return;
   }
-  ssize_t n = ::recv(s->fd, buf, kBufferPasso, MSG_DONTWAIT);
+  ssize_t n = recebe(s, buf, kBufferPasso);
   if (n < 0) {
     if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return;
     loga(c, 3, "SERVING: recv()=%d[%s].", static_cast<int>(n), std::strerror(errno));
@@ -276,7 +276,13 @@ void servico(YWSOCK_CNX* s, short pedidos, short eventos, unsigned char* buf) {
     fecha_e_libera(s, 0);
     return;
   }
-  if (parse(s, buf, static_cast<size_t>(n)) == 0) poe_prazo(s, kPrazoRecepcao, 120);
+  if (parse(s, buf, static_cast<size_t>(n)) != 0) return;
+  poe_prazo(s, kPrazoRecepcao, 120);
+  // TLS may hold more of a record than one read took; poll would not tell.
+  while (na_tabela(c, s) && tls_pendente(s)) {
+    n = recebe(s, buf, kBufferPasso);
+    if (n <= 0 || parse(s, buf, static_cast<size_t>(n)) != 0) return;
+  }
 }
 
 void varre_prazos(YWSOCK_CTX* c) {
@@ -483,6 +489,7 @@ void destroi(YWSOCK_CTX* c) {
     fecha_soquete(s);
     libera_sessao(s);
   }
+  tls_libera_contexto(c);
   delete c;
 }
 
@@ -536,6 +543,7 @@ void poe_prazo(YWSOCK_CNX* s, int motivo, int segundos) {
 void limpa_prazo(YWSOCK_CNX* s) { s->motivo_prazo = 0; }
 
 void fecha_soquete(YWSOCK_CNX* s) {
+  tls_fecha(s);
   if (s->fd < 0) return;
   ::shutdown(s->fd, SHUT_RDWR);
   ::close(s->fd);
@@ -543,6 +551,7 @@ void fecha_soquete(YWSOCK_CNX* s) {
 }
 
 void libera_sessao(YWSOCK_CNX* s) {
+  tls_fecha(s);
   libera_tokens(s);
   std::free(s->usuario);
   delete s;
@@ -594,16 +603,6 @@ YWSOCK_CTX* YWSOCK_cria_contextN(int porta, const YWSOCK_PROTOCOLO* protocolos, 
 YWSOCK_CTX* YWSOCK_cria_contexto(int porta, const YWSOCK_PROTOCOLO* protocolos, int quantos, int opcoes,
                                  void* aplic) {
   return YWSOCK_cria_contextN(porta, protocolos, quantos, opcoes, aplic, YWSOCK_MAX_CONEXOES);
-}
-
-YWSOCK_CTX* YWSOCK_cria_ssl_contexto(int porta, const YWSOCK_PROTOCOLO* protocolos, int quantos, int opcoes,
-                                     void* aplic, int ssl, const char* certificado, const char* chave) {
-  if (ssl == 0) return YWSOCK_cria_contexto(porta, protocolos, quantos, opcoes, aplic);
-  // Sessions are never left in plain text when a secure channel was asked
-  // for and cannot be given.
-  loga(nullptr, 0, "canal seguro indisponivel(cert=%s,chave=%s).", certificado != nullptr ? certificado : "null",
-       chave != nullptr ? chave : "null");
-  return nullptr;
 }
 
 int YWSOCK_escala(YWSOCK_CTX* ctx, int timeout_ms) {

@@ -568,7 +568,7 @@ YWSOCK_CNX* cli_conecta(YWSOCK_CTX* c, const char* endereco, int porta, const ch
     s->proxy_pedido = formata("CONNECT %s:%u HTTP/1.0\r\nUser-agent: %s\r\n\r\n", endereco,
                               static_cast<unsigned>(porta), "YWSOCK");
     s->modo = kEsperaProxy;
-    if (!s->conectando && !envia_tudo(s->fd, s->proxy_pedido.data(), s->proxy_pedido.size())) {
+    if (!s->conectando && !envia_tudo(s, s->proxy_pedido.data(), s->proxy_pedido.size())) {
       loga(c, 3, "ERROR writing to proxy socket.");
       fecha_soquete(s);
       sai_da_tabela(c, s);
@@ -763,7 +763,7 @@ bool envia_handshake_cliente(YWSOCK_CNX* s, char* buf) {
     usado += 8;
   }
   despeja(c, 30, "Tx", buf, usado);
-  if (!envia_tudo(s->fd, buf, usado)) {
+  if (!envia_tudo(s, buf, usado)) {
     loga(c, 3, "ERROR writing to client socket.");
     fecha_e_libera(s, 0);
     return false;
@@ -867,7 +867,7 @@ bool termina_conexao(YWSOCK_CNX* s, char* buf) {
   }
   s->conectando = false;
   if (s->modo != kEsperaProxy) return envia_handshake_cliente(s, buf);
-  if (!envia_tudo(s->fd, s->proxy_pedido.data(), s->proxy_pedido.size())) {
+  if (!envia_tudo(s, s->proxy_pedido.data(), s->proxy_pedido.size())) {
     loga(c, 3, "ERROR writing to proxy socket.");
     fecha_e_libera(s, 0);
     return false;

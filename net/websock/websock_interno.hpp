@@ -13,6 +13,9 @@
 
 #include "websock.h"
 
+struct ssl_st;
+struct ssl_ctx_st;
+
 namespace yvws {
 
 constexpr int kBufferPasso = 2063;  // one receive per session and pass; one handshake request
@@ -71,6 +74,7 @@ struct YWSOCK_CTX {
   int n_protocolos;
   YWSOCK_PROTOCOLO protocolos[YWSOCK_MAX_PROTOCOLOS];
   uint64_t proxima_serie;     // numbers sessions, so a pass knows a slot's session is the one it polled
+  ssl_ctx_st* tls = nullptr;  // every session speaks TLS when set
 };
 
 struct YWSOCK_CNX {
@@ -116,6 +120,7 @@ struct YWSOCK_CNX {
   bool conectando;            // a non-blocking connect is under way
   std::string proxy_pedido;   // the CONNECT request, sent once connected
   std::string proxy_resposta; // the proxy's answer so far
+  ssl_st* ssl = nullptr;      // the session's TLS, made on its first read or write
 };
 
 namespace yvws {
@@ -170,6 +175,16 @@ int quadro_cliente(YWSOCK_CNX* s, unsigned char b);
 // kEsperaEnvioMs.
 constexpr int kEsperaEnvioMs = 5000;
 bool envia_tudo(int fd, const void* dados, size_t n);
+
+// ---- TLS (websock_tls.cpp) ----
+// A session's bytes, through its TLS when the context has one; the results
+// and errno of recv and send (EAGAIN while a TLS handshake goes on).
+ssize_t recebe(YWSOCK_CNX* s, void* buf, size_t n);
+bool envia_tudo(YWSOCK_CNX* s, const void* dados, size_t n);
+// Decrypted bytes already waiting in the session's TLS.
+bool tls_pendente(const YWSOCK_CNX* s);
+void tls_fecha(YWSOCK_CNX* s);
+void tls_libera_contexto(YWSOCK_CTX* c);
 
 // ---- digests, base64, random (websock_cripto.cpp) ----
 int base64_codifica(const unsigned char* dados, size_t n, char* saida, size_t espaco);

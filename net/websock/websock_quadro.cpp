@@ -267,7 +267,7 @@ int envia(YWSOCK_CNX* s, unsigned char* dados, size_t n, int tipo) {
   YWSOCK_CTX* c = s->ctx;
   if (n == 0 && tipo != YWSOCK_ENVIA_FECHA) return 0;
   if (tipo == YWSOCK_ENVIA_HTTP) {
-    bool ok = envia_tudo(s->fd, dados, n);
+    bool ok = envia_tudo(s, dados, n);
     poe_prazo(s, kPrazoRecepcao, 120);
     return ok ? 0 : -1;
   }
@@ -300,7 +300,7 @@ int envia(YWSOCK_CNX* s, unsigned char* dados, size_t n, int tipo) {
       total = n + 2;
     }
     despeja(c, 30, "x_envia", ini, total);
-    bool ok = envia_tudo(s->fd, ini, total);
+    bool ok = envia_tudo(s, ini, total);
     limpa_prazo(s);
     return ok ? 0 : -1;
   }
@@ -380,7 +380,7 @@ int envia(YWSOCK_CNX* s, unsigned char* dados, size_t n, int tipo) {
       for (unsigned char* q = ini + 4; q < ini + total; ++q) *q = desmascara(s, *q);
     }
   }
-  bool ok = envia_tudo(s->fd, ini, total);
+  bool ok = envia_tudo(s, ini, total);
   limpa_prazo(s);
   return ok ? 0 : -1;
 }

@@ -1,8 +1,10 @@
 // JSON over WebSocket against raw version-13 peers and python3-websockets: settings, parsing into the receive queue, broadcast, the client's request, the file send.
 #include "wsjson.h"
 
+#include <atomic>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "peer.hpp"
 #include "websock_teste.hpp"
@@ -73,6 +75,13 @@ std::vector<std::string> textos(const std::string& bytes) {
 }
 
 class WsJson : public Base {};
+
+// A throw-away self-signed certificate and its key in the working directory.
+bool certificado() {
+  return std::system("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 "
+                     "-subj /CN=localhost -keyout chave.pem -out cert.pem >/dev/null 2>&1") == 0;
+}
+const char* const kTls = "SSL=1\nCERTIFICADO=cert.pem\nCHAVE_PRIVADA=chave.pem\n";
 
 // Without a settings file: 8899 (B form: its port) and JSON mode; the file's
 // values with their minimums.
@@ -237,9 +246,83 @@ TEST_F(WsJson, PedidoDoCliente) {
                 YWSJSON_escala(c) == YWSOCK_ESCALA_OK,
             true);
   YWSJSON_destroi(c);
-  // A secure channel without a certificate is never a plain one.
+}
+
+// A secure channel whose certificate or key cannot be loaded is never a
+// plain one; a secured server speaks no plain text.
+TEST_F(WsJson, CanalSeguro) {
   escreve("YWSJSON.CFG", "SSL=1\nCERTIFICADO=falta.pem\nCHAVE_PRIVADA=falta.key\n");
   EXPECT_EQ(YWSJSON_cria_cliente(), nullptr);
+  EXPECT_EQ(YWSJSON_cria_B_servidor(nullptr, porta_livre()), nullptr);
+  ASSERT_TRUE(certificado());
+  escreve("YWSJSON.CFG", "SSL=1\nCERTIFICADO=cert.pem\n");
+  EXPECT_EQ(YWSJSON_cria_B_servidor(nullptr, porta_livre()), nullptr);
+  escreve("YWSJSON.CFG", "SSL=1\nCERTIFICADO=chave.pem\nCHAVE_PRIVADA=cert.pem\n");
+  EXPECT_EQ(YWSJSON_cria_B_servidor(nullptr, porta_livre()), nullptr);
+
+  Json j(kTls);
+  ASSERT_NE(j.srv, nullptr);
+  Raw cli(j.srv->porta);
+  cli.envia(pedido_13("/", "Sec-WebSocket-Protocol: yelvane-websocket\r\n"));
+  std::string resposta;
+  j.ate([&] {
+    resposta += cli.recebe(0);
+    return cli.fechado(0);
+  });
+  EXPECT_EQ(resposta.find("HTTP/1.1 101"), std::string::npos);
+  EXPECT_EQ(YWSJSON_tem_conexao_ativa(j.srv), 0);
+}
+
+// The client record and a secured server, each on its own thread: TLS on
+// connect and on accept, messages both ways.
+TEST_F(WsJson, ClienteEServidorSobreTls) {
+  ASSERT_TRUE(certificado());
+  const int porta = porta_livre();
+  escreve("srv.cfg", std::string(kTls) + "NIVEL_LOG=3\nPORT=" + std::to_string(porta) + "\n");
+  escreve("cli.cfg", "SSL=1\n");
+  YWSJSON_SRV* srv = YWSJSON_cria_B_servidor("srv.cfg", 0);
+  ASSERT_NE(srv, nullptr);
+  std::atomic<bool> fim{false};
+  std::thread servidor([&] {
+    while (!fim) {
+      YWSOCK_escala(srv->contexto, 5);
+      YWSJSON_ELEMENTO e;
+      while (YWSJSON_proximo_rx(srv, &e) == YWSJSON_OK) {
+        char* t = YJSON_print(static_cast<YJSON*>(e.ptr), 0);
+        std::string eco = std::string("{\"eco\":") + t + "}";
+        YJSON_free(t);
+        YJSON_destroi(static_cast<YJSON*>(e.ptr));
+        YWSJSON_envia(srv, eco.data(), static_cast<int>(eco.size()));
+      }
+    }
+  });
+  YWSJSON_SRV* c = YWSJSON_cria_B_cliente("cli.cfg");
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(YWSJSON_cli_conecta(c, "127.0.0.1", porta), YWSJSON_OK);
+  for (int i = 0; i < 300 && YWSJSON_tem_conexao_ativa(c) == 0; ++i) YWSOCK_escala(c->contexto, 10);
+  EXPECT_EQ(YWSJSON_tem_conexao_ativa(c), 1);
+  EXPECT_EQ(YWSJSON_envia(c, "[\"seguro\"]", 10), YWSJSON_OK);
+  for (int i = 0; i < 300 && YWSJSON_rx_quantos(c) == 0; ++i) YWSOCK_escala(c->contexto, 10);
+  YWSJSON_ELEMENTO e{nullptr, 0};
+  ASSERT_EQ(YWSJSON_proximo_rx(c, &e), YWSJSON_OK);
+  char* t = YJSON_print(static_cast<YJSON*>(e.ptr), 0);
+  EXPECT_STREQ(t, "{\"eco\":[\"seguro\"]}");
+  YJSON_free(t);
+  YJSON_destroi(static_cast<YJSON*>(e.ptr));
+  // Beyond one read of the pass and one TLS record: what TLS holds back is
+  // read in the same pass.
+  const std::string longo = "[\"" + std::string(40000, 'L') + "\"]";
+  EXPECT_EQ(YWSJSON_envia(c, longo.data(), static_cast<int>(longo.size())), YWSJSON_OK);
+  for (int i = 0; i < 300 && YWSJSON_rx_quantos(c) == 0; ++i) YWSOCK_escala(c->contexto, 10);
+  ASSERT_EQ(YWSJSON_proximo_rx(c, &e), YWSJSON_OK);
+  t = YJSON_print(static_cast<YJSON*>(e.ptr), 0);
+  EXPECT_EQ(std::string(t), "{\"eco\":" + longo + "}");
+  YJSON_free(t);
+  YJSON_destroi(static_cast<YJSON*>(e.ptr));
+  YWSJSON_destroi(c);
+  fim = true;
+  servidor.join();
+  YWSJSON_destroi(srv);
 }
 
 class WsJsonPython : public WsJson {
@@ -268,6 +351,25 @@ TEST_F(WsJsonPython, PythonConectaNoServidor) {
     return r.find("resposta") != std::string::npos;
   });
   EXPECT_NE(r.find("yelvane-websocket|{\"resposta\":2}"), std::string::npos) << r;
+}
+
+// The same over wss:// with a throw-away certificate.
+TEST_F(WsJsonPython, PythonConectaPorTls) {
+  ASSERT_TRUE(certificado());
+  Json j(kTls);
+  ASSERT_NE(j.srv, nullptr);
+  Raw http(peer.port());
+  http.envia("GET /cliente?porta=" + std::to_string(j.srv->porta) +
+             "&t=%5B1%5D&proto=yelvane-websocket&tls=1 HTTP/1.1\r\nHost: x\r\n\r\n");
+  ASSERT_TRUE(j.ate([&] { return YWSJSON_rx_quantos(j.srv) == 1; })) << log_ws();
+  EXPECT_EQ(j.arvores(), (std::vector<std::string>{"[1]"}));
+  EXPECT_EQ(YWSJSON_envia(j.srv, "[2]", 3), YWSJSON_OK);
+  std::string r;
+  j.ate([&] {
+    r += http.recebe(0);
+    return r.find("|[2]") != std::string::npos;
+  });
+  EXPECT_NE(r.find("yelvane-websocket|[2]"), std::string::npos) << r;
 }
 
 // The client record against python3-websockets' echo: messages both ways,

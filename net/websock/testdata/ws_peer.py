@@ -12,12 +12,13 @@ As a server, by path:
 Subprotocols "eco", "p2" and "yelvane-websocket" are offered.
 
 As a client, driven by a plain HTTP request to this same port:
-  GET /cliente?porta=P&t=X[&proto=Y]  connects to ws://127.0.0.1:P/py
-      (offering subprotocol Y), sends X, waits for one message and answers
+  GET /cliente?porta=P&t=X[&proto=Y][&tls=1]  connects to ws://127.0.0.1:P/py
+      (wss:// with tls, the certificate unchecked; offering subprotocol Y), sends X, waits for one message and answers
       200 with "<subprotocol>|<message>", or 500 with the error.
 """
 import asyncio
 import http
+import ssl
 import sys
 import urllib.parse
 
@@ -44,8 +45,14 @@ async def servidor(ws):
 
 async def cliente(q):
     proto = q.get("proto")
-    uri = "ws://127.0.0.1:%s/py" % q["porta"]
-    async with websockets.connect(uri, subprotocols=[proto] if proto else None,
+    seguro = None
+    if q.get("tls"):
+        # The tests' certificates are throw-away and self-signed.
+        seguro = ssl.SSLContext(ssl.PROTOCOL_TLS_CLIENT)
+        seguro.check_hostname = False
+        seguro.verify_mode = ssl.CERT_NONE
+    uri = "%s://127.0.0.1:%s/py" % ("wss" if seguro else "ws", q["porta"])
+    async with websockets.connect(uri, subprotocols=[proto] if proto else None, ssl=seguro,
                                   open_timeout=5, close_timeout=2) as ws:
         await ws.send(q.get("t", ""))
         resposta = await asyncio.wait_for(ws.recv(), 5)
