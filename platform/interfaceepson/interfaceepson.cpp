@@ -19,7 +19,8 @@
 //   "SCU_Obter_Dados.<group>.<item>"  the reply of one generic SCU query
 // The status read (Obter_Estado_ImpressoraEX) answers s1 (16 flags, all
 // '0'), s2 (from the model: [8] day open, [12] non-fiscal receipt open,
-// [15] fiscal coupon open), the error of the last other call, and s4.
+// [13] management report open, [14] linked receipt open, [15] fiscal coupon
+// open), the error of the last other call, and s4.
 // Model keys (tables separated by '|'):
 //   "modelo.nome"        the model name, right-aligned in 20 characters at
 //                        offset 60 of the printer data (default
@@ -51,7 +52,9 @@ namespace {
 // What the printer holds between calls.
 struct Impressora {
   bool dia_aberto = false;
-  char cupom = '0';  // '0' none, '1' fiscal coupon open, '5' non-fiscal receipt open
+  // '0' none, '1' fiscal coupon open, '5' non-fiscal receipt open, 'V' linked
+  // receipt open, 'R' management report open
+  char cupom = '0';
   int itens = 0;
   long coo = -1;      // -1: not moved yet, "modelo.coo" holds
   std::string erro = "0000";  // of the last call that is not a status read
@@ -211,6 +214,8 @@ std::string status_s2() {
   std::string s(16, '0');
   if (i.dia_aberto) s[8] = '1';
   if (i.cupom == '5') s[12] = '1';
+  if (i.cupom == 'R') s[13] = '1';
+  if (i.cupom == 'V') s[14] = '1';
   if (i.cupom == '1') s[15] = '1';
   return s;
 }
@@ -256,7 +261,12 @@ std::string dados_scu(int grupo, int item) {
     case 800: return std::string(1, dia) + "|" + dia;
     case 1512: return "002";
     case 1513: return "003";
-    case 1605: return i.cupom == '1' ? "10" : i.cupom == '5' ? "20" : "0";
+    case 1605:
+      return i.cupom == '1'   ? "10"
+             : i.cupom == '5' ? "20"
+             : i.cupom == 'V' ? "30"
+             : i.cupom == 'R' ? "32"
+                              : "0";
     default: break;
   }
   if (grupo == 12 && item >= 1) {
@@ -284,6 +294,9 @@ void abre_cupom(Impressora& i) {
 void vende(Impressora& i) { ++i.itens; }
 void fecha(Impressora& i) { i.cupom = '0'; }
 void nada(Impressora&) {}
+void abre_nao_fiscal(Impressora& i) { i.cupom = '5'; }
+void abre_vinculado(Impressora& i) { i.cupom = 'V'; }
+void abre_relatorio(Impressora& i) { i.cupom = 'R'; }
 
 // ---- The maker's functions ----
 
@@ -421,6 +434,51 @@ int SCU_Fiscal_PagamentoEX(char* forma, char* v, char* um, char* texto, char* se
 int Fiscal_Imprimir_MensagemEX(char* m) { return chamada("Fiscal_Imprimir_MensagemEX", {m}); }
 int Fiscal_Fechar_Cupom(int a, int b) { return chamada_com_efeito("Fiscal_Fechar_Cupom", {a, b}, fecha); }
 
+// ---- Non-fiscal documents ----
+
+int NaoFiscal_Abrir_Comprovante(char* cpf, char* nome, char* l1, char* l2, int modo) {
+  return chamada_com_efeito("NaoFiscal_Abrir_Comprovante", {cpf, nome, l1, l2, modo}, abre_nao_fiscal);
+}
+int SCU_NaoFiscal_Abrir_ComprovanteEX(char* cpf, char* nome, char* endereco) {
+  return chamada_com_efeito("SCU_NaoFiscal_Abrir_ComprovanteEX", {cpf, nome, endereco}, abre_nao_fiscal);
+}
+int NaoFiscal_Vender_Item(char* indice, char* v, int casas) {
+  return chamada("NaoFiscal_Vender_Item", {indice, v, casas});
+}
+int SCU_NaoFiscal_Vender_ItemEX(char* indice, char* v) { return chamada("SCU_NaoFiscal_Vender_ItemEX", {indice, v}); }
+int NaoFiscal_Fechar_Comprovante(int um) { return chamada_com_efeito("NaoFiscal_Fechar_Comprovante", {um}, fecha); }
+int SCU_NaoFiscal_Fechar_ComprovanteEX(char* um, char* m) {
+  return chamada_com_efeito("SCU_NaoFiscal_Fechar_ComprovanteEX", {um, m}, fecha);
+}
+int NaoFiscal_Sangria(char* v, int casas) { return chamada("NaoFiscal_Sangria", {v, casas}); }
+int NaoFiscal_Fundo_Troco(char* v, int casas) { return chamada("NaoFiscal_Fundo_Troco", {v, casas}); }
+int SCU_NaoFiscal_Sangria_Fundo_TrocoEX(char* tipo, char* v, char* m) {
+  return chamada("SCU_NaoFiscal_Sangria_Fundo_TrocoEX", {tipo, v, m});
+}
+int NaoFiscal_Abrir_CCD(char* forma, char* v, int casas, char* um) {
+  return chamada_com_efeito("NaoFiscal_Abrir_CCD", {forma, v, casas, um}, abre_vinculado);
+}
+int SCU_NaoFiscal_Abrir_CCDEX(char* n, char* forma, char* a, char* b, char* cpf, char* nome, char* endereco) {
+  return chamada_com_efeito("SCU_NaoFiscal_Abrir_CCDEX", {n, forma, a, b, cpf, nome, endereco}, abre_vinculado);
+}
+int NaoFiscal_Fechar_CCD(int um) { return chamada_com_efeito("NaoFiscal_Fechar_CCD", {um}, fecha); }
+int NaoFiscal_Fechar_Relatorio_Gerencial(int um) {
+  return chamada_com_efeito("NaoFiscal_Fechar_Relatorio_Gerencial", {um}, fecha);
+}
+int SCU_NaoFiscal_Fechar_CCD_RGEX(char* um) { return chamada_com_efeito("SCU_NaoFiscal_Fechar_CCD_RGEX", {um}, fecha); }
+int NaoFiscal_Reimprimir_CCD() { return chamada("NaoFiscal_Reimprimir_CCD", {}); }
+int SCU_NaoFiscal_Reimprimir_CCD() { return chamada("SCU_NaoFiscal_Reimprimir_CCD", {}); }
+int NaoFiscal_Nova_Via_CCD() { return chamada("NaoFiscal_Nova_Via_CCD", {}); }
+int SCU_NaoFiscal_Nova_Via_CCD() { return chamada("SCU_NaoFiscal_Nova_Via_CCD", {}); }
+int NaoFiscal_Abrir_Relatorio_Gerencial(char* tipo) {
+  return chamada_com_efeito("NaoFiscal_Abrir_Relatorio_Gerencial", {tipo}, abre_relatorio);
+}
+int SCU_NaoFiscal_Abrir_Relatorio_GerencialEX(char* tipo) {
+  return chamada_com_efeito("SCU_NaoFiscal_Abrir_Relatorio_GerencialEX", {tipo}, abre_relatorio);
+}
+int NaoFiscal_Imprimir_LinhaEX(char* linhas) { return chamada("NaoFiscal_Imprimir_LinhaEX", {linhas}); }
+int NaoFiscal_Imprimir_Linha(char* linha) { return chamada("NaoFiscal_Imprimir_Linha", {linha}); }
+
 }  // namespace
 
 // Each export is resolved when it is looked up, so that a test can leave it
@@ -476,6 +534,28 @@ INTERFACEEPSON_EXPORTA(NaoFiscal_Pagamento, int, (char*, char*, int, char*, char
 INTERFACEEPSON_EXPORTA(SCU_Fiscal_PagamentoEX, int, (char*, char*, char*, char*, char*))
 INTERFACEEPSON_EXPORTA(Fiscal_Imprimir_MensagemEX, int, (char*))
 INTERFACEEPSON_EXPORTA(Fiscal_Fechar_Cupom, int, (int, int))
+INTERFACEEPSON_EXPORTA(NaoFiscal_Abrir_Comprovante, int, (char*, char*, char*, char*, int))
+INTERFACEEPSON_EXPORTA(SCU_NaoFiscal_Abrir_ComprovanteEX, int, (char*, char*, char*))
+INTERFACEEPSON_EXPORTA(NaoFiscal_Vender_Item, int, (char*, char*, int))
+INTERFACEEPSON_EXPORTA(SCU_NaoFiscal_Vender_ItemEX, int, (char*, char*))
+INTERFACEEPSON_EXPORTA(NaoFiscal_Fechar_Comprovante, int, (int))
+INTERFACEEPSON_EXPORTA(SCU_NaoFiscal_Fechar_ComprovanteEX, int, (char*, char*))
+INTERFACEEPSON_EXPORTA(NaoFiscal_Sangria, int, (char*, int))
+INTERFACEEPSON_EXPORTA(NaoFiscal_Fundo_Troco, int, (char*, int))
+INTERFACEEPSON_EXPORTA(SCU_NaoFiscal_Sangria_Fundo_TrocoEX, int, (char*, char*, char*))
+INTERFACEEPSON_EXPORTA(NaoFiscal_Abrir_CCD, int, (char*, char*, int, char*))
+INTERFACEEPSON_EXPORTA(SCU_NaoFiscal_Abrir_CCDEX, int, (char*, char*, char*, char*, char*, char*, char*))
+INTERFACEEPSON_EXPORTA(NaoFiscal_Fechar_CCD, int, (int))
+INTERFACEEPSON_EXPORTA(NaoFiscal_Fechar_Relatorio_Gerencial, int, (int))
+INTERFACEEPSON_EXPORTA(SCU_NaoFiscal_Fechar_CCD_RGEX, int, (char*))
+INTERFACEEPSON_EXPORTA(NaoFiscal_Reimprimir_CCD, int, ())
+INTERFACEEPSON_EXPORTA(SCU_NaoFiscal_Reimprimir_CCD, int, ())
+INTERFACEEPSON_EXPORTA(NaoFiscal_Nova_Via_CCD, int, ())
+INTERFACEEPSON_EXPORTA(SCU_NaoFiscal_Nova_Via_CCD, int, ())
+INTERFACEEPSON_EXPORTA(NaoFiscal_Abrir_Relatorio_Gerencial, int, (char*))
+INTERFACEEPSON_EXPORTA(SCU_NaoFiscal_Abrir_Relatorio_GerencialEX, int, (char*))
+INTERFACEEPSON_EXPORTA(NaoFiscal_Imprimir_LinhaEX, int, (char*))
+INTERFACEEPSON_EXPORTA(NaoFiscal_Imprimir_Linha, int, (char*))
 
 #undef INTERFACEEPSON_EXPORTA
 

@@ -123,8 +123,30 @@ enum Slot : int {
   kFiscalVenderItem = 42,
   kFiscalVenderItemAD = 43,
   kScuFiscalVenderItem = 44,
+  kNaoFiscalAbrirCcd = 45,
+  kScuNaoFiscalAbrirCcd = 46,
+  kNaoFiscalAbrirComprovante = 47,
+  kScuNaoFiscalAbrirComprovante = 48,
+  kNaoFiscalAbrirRelatorio = 49,
+  kScuNaoFiscalAbrirRelatorio = 50,
   kNaoFiscalCancelarComprovante = 51,
+  kNaoFiscalSangria = 52,
+  kNaoFiscalFecharCcd = 55,
+  kNaoFiscalFecharComprovante = 56,
+  kScuNaoFiscalFecharComprovante = 57,
+  kNaoFiscalFecharRelatorio = 58,
+  kScuNaoFiscalFecharCcdRg = 59,
+  kNaoFiscalFundoTroco = 60,
+  kNaoFiscalNovaViaCcd = 61,
+  kScuNaoFiscalNovaViaCcd = 62,
+  kNaoFiscalImprimirLinha = 64,
+  kNaoFiscalImprimirLinhaEX = 65,
+  kNaoFiscalReimprimirCcd = 68,
   kNaoFiscalPagamento = 69,
+  kScuNaoFiscalReimprimirCcd = 70,
+  kScuNaoFiscalSangriaFundoTroco = 71,
+  kNaoFiscalVenderItem = 72,
+  kScuNaoFiscalVenderItem = 73,
   kObterArredondaTruncaFabricacao = 74,
   kObterCaracteresLinha = 79,
   kObterCasasDecimais = 80,
@@ -316,10 +338,41 @@ int registra_item(const char* codigo, const char* descricao, const char* quantid
 // width and past it to whole lines of the printer; at most 233 characters.
 std::string epson_monta_descricao_longa(const char* descricao, int largura);
 
-// Operations of the readings and documents that the session and the sale
-// already call but whose bodies are not in this driver yet: they answer 15.
-int leitura_x();
+// Text fields of the maker's arguments: laid into a field of the width
+// (ecfaux_insere_campo flags), right-aligned zero-filled, normalised to n.
+std::string campo(const char* texto, int flags, int largura);
+std::string zeros(const std::string& texto, int largura);
+std::string normaliza(const char* texto, int n);
+// A call without arguments or with one text, mapped and logged under bit 4.
+int chama_sem_argumentos(int slot);
+int chama_texto(int slot, std::string texto);
+// Promotional line k as the closing message carries it.
+std::string linha_da_mensagem(int k);
+
+// A document the maker opens with the consumer's data, in each generation.
+struct AberturaCliente {
+  int slot, slot_scu;
+  const char *nome, *nome_scu;
+};
+// Formats the consumer texts and opens the document (the session open):
+// the first generation splits the address in two lines and takes the mode
+// (0: 1 when every text is blank, else 2), the SCU one cuts the tax id to
+// 14 characters. 1 when the texts cannot be formatted.
+int abre_com_cliente(const AberturaCliente& a, const char* cpf_cnpj, const char* nome, const char* endereco,
+                     unsigned modo);
+
+// ---- Documents (epson2_documentos.cpp) ----
+
+// The closing of a non-fiscal receipt, which the fiscal closing runs instead
+// when the printer has one open.
 int fim_cnf();
+// Prints the pending report and linked-receipt lines: 0 (also when nothing
+// is pending or a print is already running), 44 or the print's failure.
+int epson_dispara_impressao_linhas();
+
+// The X reading that opens the day with ECF_INICIO_DIA_COM_LX (its body is
+// not in this driver yet: it answers 15).
+int leitura_x();
 
 }  // namespace epson2
 

@@ -9,8 +9,4 @@ namespace epson2 {
 // is not looked at).
 int leitura_x() { return ECFIF_NAO_SUPORTADO; }
 
-// The closing of a non-fiscal receipt, which the fiscal closing runs instead
-// when the printer has one open.
-int fim_cnf() { return ECFIF_NAO_SUPORTADO; }
-
 }  // namespace epson2

@@ -96,6 +96,7 @@ const quadro2::Valores kValores = {
     .operacoes =
         {
             .abre = ECFIF_abre,
+            .c85_abrir_relatorio = ECFIF_c85_abrir_relatorio,
             .canc_anterior = ECFIF_canc_anterior,
             .canc_cupom = ECFIF_canc_cupom,
             .canc_it_posic = ECFIF_canc_it_posic,
@@ -103,11 +104,18 @@ const quadro2::Valores kValores = {
             .acresc_item_pos = ECFIF_acresc_item_pos,
             .desconto_subtot = ECFIF_desconto_subtot,
             .acresc_subtot = ECFIF_acresc_subtot,
+            .cnf_vinculado = ECFIF_cnf_vinculado,
+            .copia_de_cnf_vinculado = FPEPSON2_cnfcd_reimpressao,
+            .fim_cnf = ECFIF_fim_cnf,
+            .fim_cnf_vinc = ECFIF_fim_cnf_vinc,
+            .fim_relat = ECFIF_fim_relat,
             .fim_venda = ECFIF_fim_venda,
             .forma_de_pagamento = ECFIF_forma_de_pagamento,
+            .inicia_cnf = [](int indice) { return ECFIF_inicia_cnf(static_cast<unsigned>(indice)); },
             .le_fabricacao = ECFIF_le_fabricacao,
             .versao = ECFIF_versao,
             .le_configuracao = ECFIF_le_configuracao,
+            .abre_relatorio = ECFIF_abre_relatorio,
         },
 };
 
@@ -128,6 +136,7 @@ class Epson final : public quadro2::Marca {
                     const char* preco, const char* aliquota) override {
     return FPEPSON2_registra_item(codigo, descricao, quantidade, unidade, preco, aliquota);
   }
+  int cnfcd_segunda_via() override { return FPEPSON2_cnfcd_segunda_via(); }
   int le_numero_de_itens(int* n) override { return epson_le_numero_ultimo_item(n); }
 };
 

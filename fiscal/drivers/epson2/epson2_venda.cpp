@@ -37,6 +37,8 @@ constexpr int kPrimeiraLinha = 36, kPrimeiraLinhaScu = 37;
 constexpr int kMaxPagamentos = 20, kMaxForma = 20;
 constexpr std::size_t kTamChaveCfe = 45, kTamCooCfe = 16;
 
+}  // namespace
+
 // ---- Texts laid out for the maker's arguments ----
 
 std::string campo(const char* texto, int flags, int largura) {
@@ -57,6 +59,8 @@ std::string normaliza(const char* texto, int n) {
   buf.resize(std::strlen(buf.c_str()));
   return buf;
 }
+
+namespace {
 
 std::string unidade_do_item(const char* unidade) {
   char buf[8];
@@ -338,6 +342,8 @@ int paga(int indice, const std::string& valor, int n1, const char* texto1, const
 
 // ---- Closing ----
 
+}  // namespace
+
 std::string linha_da_mensagem(int k) {
   const char* texto = quadro2::texto_da_linha(quadro2::linhas_publicit(), k);
   if (FPEPSON2_colunas_ecf < 1 || epson_garante_sessao() != 0) return "";
@@ -373,6 +379,8 @@ int chama_texto(int slot, std::string texto) {
   return r;
 }
 
+namespace {
+
 // ---- CF-e key ----
 
 int le_chave_cfe(const char* coo, char* chave) {
@@ -394,6 +402,25 @@ int le_chave_cfe(const char* coo, char* chave) {
 
 }  // namespace
 
+// ---- Documents opened with the consumer's data ----
+
+int abre_com_cliente(const AberturaCliente& a, const char* cpf_cnpj, const char* nome, const char* endereco,
+                     unsigned modo) {
+  char cpf[21], nm[31], end[80];
+  if (quadro2::ecfaux_formata_dados_cliente(cpf, nm, end, cpf_cnpj, nome, endereco) != 0) return 1;
+  if (!geracao_scu()) {
+    std::string linha1 = normaliza(end, 40), linha2 = normaliza(end + 40, 39);
+    if (modo == 0) modo = em_branco(cpf) && em_branco(nm) && linha1.empty() && linha2.empty() ? 1 : 2;
+    loga(kLogEntrada, "%s(%s;%s;%s;%s;%u)...", a.nome, cpf, nm, linha1.c_str(), linha2.c_str(), modo);
+    return chama_fornecedor<int(char*, char*, char*, char*, int)>(
+        a.slot, [&](auto f) { return f(cpf, nm, linha1.data(), linha2.data(), static_cast<int>(modo)); });
+  }
+  std::string id = std::string(cpf).substr(0, 14);
+  id.erase(id.find_last_not_of(' ') + 1);
+  loga(kLogEntrada, "%s(%s;%s;%s)...", a.nome_scu, id.c_str(), nm, end);
+  return chama_fornecedor<int(char*, char*, char*)>(a.slot_scu, [&](auto f) { return f(id.data(), nm, end); });
+}
+
 // ---- The sale road ----
 
 int inicia_cf(const char* cpf_cnpj, const char* nome, const char* endereco) {
@@ -401,22 +428,9 @@ int inicia_cf(const char* cpf_cnpj, const char* nome, const char* endereco) {
   quadro2::ecfaux_codigo_repete = 0;
   int r = epson_garante_sessao();
   if (r == 0) {
-    char cpf[21], nm[31], end[80];
-    quadro2::ecfaux_formata_dados_cliente(cpf, nm, end, cpf_cnpj, nome, endereco);
-    if (!geracao_scu()) {
-      std::string linha1 = normaliza(end, 40), linha2 = normaliza(end + 40, 39);
-      const unsigned modo = em_branco(cpf) && em_branco(nm) && linha1.empty() && linha2.empty() ? 1 : 2;
-      loga(kLogEntrada, "EPSON_Fiscal_Abrir_Cupom(%s;%s;%s;%s;%u)...", cpf, nm, linha1.c_str(), linha2.c_str(), modo);
-      r = chama_fornecedor<int(char*, char*, char*, char*, int)>(kFiscalAbrirCupom, [&](auto f) {
-        return f(cpf, nm, linha1.data(), linha2.data(), static_cast<int>(modo));
-      });
-    } else {
-      std::string id = std::string(cpf).substr(0, 14);
-      id.erase(id.find_last_not_of(' ') + 1);
-      loga(kLogEntrada, "EPSON_SCU_Fiscal_Abrir_CupomEX(%s;%s;%s)...", id.c_str(), nm, end);
-      r = chama_fornecedor<int(char*, char*, char*)>(kScuFiscalAbrirCupom,
-                                                     [&](auto f) { return f(id.data(), nm, end); });
-    }
+    r = abre_com_cliente({kFiscalAbrirCupom, kScuFiscalAbrirCupom, "EPSON_Fiscal_Abrir_Cupom",
+                          "EPSON_SCU_Fiscal_Abrir_CupomEX"},
+                         cpf_cnpj, nome, endereco, 0);
     if (r != 0 && r < QUADRO2_VINCULO && estado_em({kEstadoCupom, kEstadoCupomTotal, kEstadoCupomFim})) {
       loga(kLogSaida, "inicia_cf()=%d, tratado como OK.", r);
       r = 0;

@@ -51,7 +51,7 @@ constexpr const char* kNomes[kSlots] = {
     "EPSON_Fiscal_Vender_Item", "EPSON_Fiscal_Vender_Item_AD", "EPSON_SCU_Fiscal_Vender_ItemEX",
     "EPSON_NaoFiscal_Abrir_CCD", "EPSON_SCU_NaoFiscal_Abrir_CCDEX", "EPSON_NaoFiscal_Abrir_Comprovante",
     "EPSON_SCU_NaoFiscal_Abrir_ComprovanteEX", "EPSON_NaoFiscal_Abrir_Relatorio_Gerencial",
-    "EPSON_SCU_NaoFiscal_Abrir_Relatorio_GerencialEX", "EPSON_NaoFiscal_Cancelar_Comprovante", nullptr, nullptr,
+    "EPSON_SCU_NaoFiscal_Abrir_Relatorio_GerencialEX", "EPSON_NaoFiscal_Cancelar_Comprovante", "EPSON_NaoFiscal_Sangria", nullptr,
     nullptr, "EPSON_NaoFiscal_Fechar_CCD", "EPSON_NaoFiscal_Fechar_Comprovante",
     "EPSON_SCU_NaoFiscal_Fechar_ComprovanteEX", "EPSON_NaoFiscal_Fechar_Relatorio_Gerencial",
     "EPSON_SCU_NaoFiscal_Fechar_CCD_RGEX", "EPSON_NaoFiscal_Fundo_Troco", "EPSON_NaoFiscal_Nova_Via_CCD",

@@ -245,6 +245,46 @@ int ECFIF_modo_multiplicacao(void);
 /* 15 with FPEPSON1_PROIBE_BARSCAN, else 0. */
 int ECFIF_permite_imprimir_barscanras(void);
 
+/* ---- Non-fiscal documents and management reports ----
+   Each clears the repetition code and sets its own on a failure, so that
+   ECFIF_repete runs it again with the saved index, value or report type. */
+
+/* Starts a non-fiscal receipt of index (1 withdrawal and 2 supply, which
+   the driver keeps itself and sends nothing for until ECFIF_fim_cnf). */
+int ECFIF_inicia_cnf(unsigned indice);
+/* Registers valor on index (below 21) in the open non-fiscal receipt: 2 for
+   a zero or too long value, 1 when none is open. A withdrawal or supply adds
+   the value up. */
+int ECFIF_registra_em_cnf(unsigned indice, const char* valor);
+/* Closes the non-fiscal receipt (the fiscal coupon when that is open) with
+   the promotional lines; a withdrawal or supply prints its sum, or is
+   cancelled when its value was zero. */
+int ECFIF_fim_cnf(void);
+/* Opens the linked receipt of the newest recorded payment, the next older
+   when the printer refuses it; 1 with no payment left. */
+int ECFIF_cnf_vinculado(void);
+/* Closes the linked receipt (the report when the printer has one open),
+   after the pending lines. */
+int ECFIF_fim_cnf_vinc(void);
+/* Reprint and second copy of the last linked receipt. */
+int FPEPSON2_cnfcd_reimpressao(void);
+int FPEPSON2_cnfcd_segunda_via(void);
+/* Opens a management report of the type. */
+int ECFIF_c85_abrir_relatorio(int tipo);
+/* Opens the report of the type in the first line of "YRELATG.TMP" (one or
+   two digits), else FPEPSON2_tipo_relger; answers 1 and 16 as 0. */
+int ECFIF_abre_relatorio(void);
+/* Closes the report (the linked receipt when the printer has one open). */
+int ECFIF_fim_relat(void);
+/* Keeps a line (cut to the printer's width, an empty one a blank) for the
+   open report or linked receipt, sent as one text before 764 bytes would be
+   passed and before a closing; 2 while the width is unknown. */
+int ECFIF_imprime_linha(const char* texto);
+/* Prints a line in double size at once, after the kept lines. */
+int ECFIF_imprime_expandido(const char* texto);
+/* 15. */
+int ECFIF_inicio_nao_icms(void);
+
 #pragma GCC visibility pop
 #ifdef __cplusplus
 }
