@@ -108,6 +108,7 @@ struct Repeticao {
   int (*operacao)();
 };
 constexpr Repeticao kRepeticoes[] = {
+    {1, ECFIF_abre_com_relat},
     {2, ECFIF_le_relogio},
     {3, ECFIF_le_fabricacao},
     {4, ECFIF_fim_cnf},
@@ -117,6 +118,7 @@ constexpr Repeticao kRepeticoes[] = {
     {8, [] { return ECFIF_inicia_cnf(BMTCLOCAL_d.cnf_operacao); }},
     {9, ECFIF_cnf_vinculado},
     {10, ECFIF_inicio_venda},
+    {11, ECFIF_leitura_x_com_relat},
     {12, ECFIF_reducao_z},
     {13, [] { return ECFIF_imprime_total(nullptr); }},
 };

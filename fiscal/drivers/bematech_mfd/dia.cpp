@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bin.h"
 #include "bmtc_interno.hpp"
 #include "rtclock.h"
 #include "rtclock0.h"
@@ -29,6 +30,22 @@ void define_situacao_dia(uint8_t s) {
   ecfaux_marca_alterado();
 }
 
+void repetir(int codigo) { ECFBMTCAUX_o_que_repetir = codigo; }
+
+// The end of a step that opened a report: the report state, or the repeat
+// code of the step.
+int com_relatorio(int r, int codigo_repeticao) {
+  if (r != 0) {
+    repetir(codigo_repeticao);
+    return r;
+  }
+  BMTCLOCAL_d.estado_doc = 4;
+  BMTCLOCAL_d.situacao_dia = 6;
+  BMTCLOCAL_d.linha_buffer[0] = '\0';
+  ecfaux_marca_alterado();
+  return 0;
+}
+
 int abre() {
   loga(kLogEntrada, "abre()");
   ECFBMTCAUX_garante_coo_inicial();
@@ -51,8 +68,6 @@ int abre() {
   define_situacao_dia(6);
   return 0;
 }
-
-void repetir(int codigo) { ECFBMTCAUX_o_que_repetir = codigo; }
 
 constexpr int kTolerancia = 60, kMaxCorrecao = 293;
 constexpr int kEsperaBitmap = 7800;
@@ -211,6 +226,94 @@ int leitura_x() {
   return r;
 }
 
+int abre_com_relat() {
+  loga(kLogEntrada, "abre_com_relat()");
+  repetir(0);
+  int r;
+  if (protocolo_mfd()) {
+    if ((r = abre()) != 0) return r;
+    r = ECFIF_abre_relatorio();
+  } else {
+    ECFBMTCAUX_garante_coo_inicial();
+    ECFBMTC_le_arquivo_CFG(nullptr);
+    r = ECFBMTC_exec(20);
+  }
+  return com_relatorio(r, 1);
+}
+
+int leitura_x_com_relat() {
+  loga(kLogEntrada, "leitura_x_com_relat()");
+  repetir(0);
+  int r;
+  if (protocolo_mfd()) {
+    if ((r = ECFBMTC_exec(6)) == 0) r = ECFIF_abre_relatorio();
+  } else {
+    r = ECFBMTC_exec(20);
+  }
+  return com_relatorio(r, 11);
+}
+
+// The digits of n BCD data bytes of the last reply from position p.
+void digitos(char* saida, int p, int n) { ECFBMTCAUX_bcd_para_asciiz(saida, dados() + p, n); }
+
+int le_rz(BIN8* slots) {
+  if (!protocolo_mfd()) return kFalha;
+  char texto[40];
+  int r = 0;
+  unsigned char tipos[2] = {};
+  for (int tentativa = 0; tentativa < 5; ++tentativa) {
+    char coo[7] = "0";
+    if (ECFBMTCAUX_le_de_arquivo_coo_inicial(coo) != 0) std::snprintf(coo, sizeof coo, "0");
+    _ato8(&slots[19], coo);
+    tipos[0] = tipos[1] = 0;
+    if (ECFBMTC_le_parametro(29) == 0 && tam_dados() >= 2) {
+      tipos[0] = dados()[0];
+      tipos[1] = dados()[1];
+    }
+    if ((r = ECFBMTC_exec(88)) == 0) break;
+  }
+  if (r != 0) return r;
+  if (tam_dados() < 621) return ECFBMTC_TAMANHO_INESPERADO;
+  BIN8 resto{};
+  auto escreve = [&](int slot, int p, int n) {
+    digitos(texto, p, n);
+    _ato8(&slots[slot], texto);
+  };
+  auto desconta = [&](int slot) { _8subtrai(&resto, &resto, &slots[slot]); };
+  escreve(6, 150, 9);
+  resto = slots[6];
+  int primeiros = 0, segundos = 0;
+  for (int i = 0; i < 16; ++i) {
+    const bool segundo = i < 8 ? (tipos[0] & (0x80 >> i)) != 0 : (tipos[1] & (0x80 >> (i - 8))) != 0;
+    int& k = segundo ? segundos : primeiros;
+    if (k >= 20) continue;
+    const int base = segundo ? 80 : 40;
+    escreve(base + 20 + k, 586 + 2 * i, 2);
+    escreve(base + k, 159 + 7 * i, 7);
+    desconta(base + k);
+    ++k;
+  }
+  const struct {
+    int slot, p;
+  } totais[] = {{14, 271}, {15, 278}, {13, 285}, {17, 292}, {18, 299}, {16, 306},
+                {11, 313}, {12, 320}, {7, 327},  {8, 334},  {9, 341}};
+  for (const auto& t : totais) {
+    escreve(t.slot, t.p, 7);
+    desconta(t.slot);
+  }
+  escreve(10, 348, 7);
+  _8subtrai(&slots[5], &resto, &slots[10]);
+  escreve(1, 5, 3);
+  escreve(2, 3, 2);
+  escreve(3, 1, 2);
+  escreve(4, 22, 2);
+  const unsigned char* d = dados();
+  std::snprintf(texto, sizeof texto, "%02X%02X20%02X", d[618], d[619], d[620]);
+  _ato8(&slots[0], texto);
+  ECFBMTCAUX_grava_coo_inicial(2);
+  return 0;
+}
+
 }  // namespace
 
 int papel_verao(int liga) { return yv::guard(kFalha, [&] { return verao(liga); }); }
@@ -251,4 +354,16 @@ int ECFIF_verifica(void) { return yv::guard(kFalha, verifica); }
 int ECFIF_pode_ler_rz(void) {
   loga(kLogEntrada, "pode_ler_rz()");
   return protocolo_mfd() ? 1 : 0;
+}
+
+int ECFIF_abre_com_relat(void) { return yv::guard(kFalha, abre_com_relat); }
+
+int ECFIF_leitura_x_com_relat(void) { return yv::guard(kFalha, leitura_x_com_relat); }
+
+int ECFIF_le_rz(void* registro, int numero) {
+  (void)numero;
+  return yv::guard(kFalha, [&] {
+    if (registro == nullptr) return static_cast<int>(ECFBMTC_ERRO_ARGUMENTO);
+    return le_rz(static_cast<BIN8*>(registro));
+  });
 }

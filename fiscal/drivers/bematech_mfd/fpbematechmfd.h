@@ -343,6 +343,13 @@ int ECFIF_reducao_z_com_relat(void);
    before the open day, else 0 or the status read's failure. */
 int ECFIF_verifica(void);
 int ECFIF_pode_ler_rz(void);
+/* The opening, or the X reading, with a management report after it. */
+int ECFIF_abre_com_relat(void);
+int ECFIF_leitura_x_com_relat(void);
+/* The last reduction into the 120 8-byte slots of the Z-data record
+   (command 88, the register kinds of variable 29); 15 on older printers,
+   nothing written. */
+int ECFIF_le_rz(void* registro, int numero);
 
 /* The receipt opening with the stored consumer (or the given one): a
    printer that already holds an open receipt (state 52) is accepted. */

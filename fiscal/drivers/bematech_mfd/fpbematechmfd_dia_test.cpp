@@ -9,6 +9,7 @@
 #include "fpshared.h"
 #include "quadro_serial.h"
 #include "rotinas.hpp"
+#include "bin.h"
 #include "rtclock.h"
 
 namespace {
@@ -164,6 +165,76 @@ TEST_F(Dia, Verifica) {
   ecf.st1 = 0x10;
   EXPECT_EQ(ECFIF_verifica(), ECFBMTC_TAMANHO_INESPERADO);
   EXPECT_EQ(ECFIF_pode_ler_rz(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+uint64_t slot(const BIN8* r, int i) {
+  char t[24];
+  _8toa(t, &r[i]);
+  return std::strtoull(t, nullptr, 10);
+}
+
+// The last reduction: the registers of each kind in their slots, the
+// remainder once every total is taken out, the date, the COO-initial.
+TEST_F(Dia, DadosDaReducao) {
+  std::string d(621, '\0');
+  auto bcd_em = [&](int p, std::initializer_list<int> b) {
+    for (int v : b) d[static_cast<size_t>(p++)] = static_cast<char>(v);
+  };
+  bcd_em(150, {0, 0, 0, 0, 0, 0, 0, 0x10, 0x00});  // gross 1000
+  bcd_em(159, {0, 0, 0, 0, 0, 0x01, 0x00});        // register 0: 100
+  bcd_em(166, {0, 0, 0, 0, 0, 0x02, 0x00});        // register 1: 200
+  bcd_em(586, {0x18, 0x00, 0x07, 0x00});           // rates 18.00, 7.00
+  bcd_em(271, {0, 0, 0, 0, 0, 0x00, 0x50});        // slot 14: 50
+  bcd_em(348, {0, 0, 0, 0, 0, 0x00, 0x25});        // slot 10: 25
+  bcd_em(618, {0x15, 0x12, 0x26});
+  bcd_em(5, {0x00, 0x01, 0x23});
+  Resposta r88;
+  r88.data = d;
+  ecf.answers[88] = r88;
+  ecf.variables[29] = bytes({0x40, 0x00});  // register 1 of the second kind
+  yvtest::write_file("BMTCOOIN.TXT", "77");
+  ecf.variables[6] = bytes({0x00, 0x00, 0x99});
+  BIN8 reg[120] = {};
+  EXPECT_EQ(ECFIF_le_rz(reg, 0), 0);
+  EXPECT_EQ(slot(reg, 19), 77u);
+  EXPECT_EQ(slot(reg, 6), 1000u);
+  EXPECT_EQ(slot(reg, 40), 100u);
+  EXPECT_EQ(slot(reg, 60), 1800u);
+  EXPECT_EQ(slot(reg, 80), 200u);
+  EXPECT_EQ(slot(reg, 100), 700u);
+  EXPECT_EQ(slot(reg, 14), 50u);
+  EXPECT_EQ(slot(reg, 5), 1000u - 100 - 200 - 50 - 25);
+  EXPECT_EQ(slot(reg, 0), 15122026u);
+  EXPECT_EQ(slot(reg, 1), 123u);
+  EXPECT_EQ(yvtest::read_file("BMTCOOIN.TXT"), "101");
+
+  BMTCLOCAL_flg_vers = 0;
+  BIN8 intacto[120];
+  std::memset(intacto, 0x5A, sizeof intacto);
+  EXPECT_EQ(ECFIF_le_rz(intacto, 0), ECFBMTC_NAO_SUPORTADO);
+  EXPECT_EQ(intacto[19].b[0], 0x5A);
+}
+
+// Opening and X reading with a report: the report state, or the repeat
+// code of each when the report step fails.
+TEST_F(Dia, ComRelatorio) {
+  EXPECT_EQ(ECFIF_abre_com_relat(), 0);
+  EXPECT_EQ(comandos().back(), 83);
+  EXPECT_EQ(BMTCLOCAL_d.estado_doc, 4);
+  EXPECT_EQ(ECFIF_leitura_x_com_relat(), 0);
+  EXPECT_EQ(BMTCLOCAL_d.situacao_dia, 6);
+  ecf.answers[83] = com_status(0x20, 0x01);
+  EXPECT_EQ(ECFIF_abre_com_relat(), 1);
+  EXPECT_EQ(ECFBMTCAUX_o_que_repetir, 1);
+  EXPECT_EQ(ECFIF_leitura_x_com_relat(), 1);
+  EXPECT_EQ(ECFBMTCAUX_o_que_repetir, 11);
+  ecf.answers.erase(83);
+  EXPECT_EQ(ECFIF_repete(), 0);
+  EXPECT_EQ(BMTCLOCAL_d.estado_doc, 4);
 }
 
 }  // namespace
