@@ -479,6 +479,11 @@ int SCU_NaoFiscal_Abrir_Relatorio_GerencialEX(char* tipo) {
 int NaoFiscal_Imprimir_LinhaEX(char* linhas) { return chamada("NaoFiscal_Imprimir_LinhaEX", {linhas}); }
 int NaoFiscal_Imprimir_Linha(char* linha) { return chamada("NaoFiscal_Imprimir_Linha", {linha}); }
 
+// ---- Readings ----
+
+int RelatorioFiscal_LeituraX() { return chamada("RelatorioFiscal_LeituraX", {}); }
+int SCU_RelatorioFiscal_LeituraX() { return chamada("SCU_RelatorioFiscal_LeituraX", {}); }
+
 }  // namespace
 
 // Each export is resolved when it is looked up, so that a test can leave it
@@ -556,6 +561,8 @@ INTERFACEEPSON_EXPORTA(NaoFiscal_Abrir_Relatorio_Gerencial, int, (char*))
 INTERFACEEPSON_EXPORTA(SCU_NaoFiscal_Abrir_Relatorio_GerencialEX, int, (char*))
 INTERFACEEPSON_EXPORTA(NaoFiscal_Imprimir_LinhaEX, int, (char*))
 INTERFACEEPSON_EXPORTA(NaoFiscal_Imprimir_Linha, int, (char*))
+INTERFACEEPSON_EXPORTA(RelatorioFiscal_LeituraX, int, ())
+INTERFACEEPSON_EXPORTA(SCU_RelatorioFiscal_LeituraX, int, ())
 
 #undef INTERFACEEPSON_EXPORTA
 

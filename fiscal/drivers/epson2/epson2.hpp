@@ -165,6 +165,8 @@ enum Slot : int {
   kObterTabelaNaoFiscais = 103,
   kObterTabelaPagamentos = 104,
   kRelatorioFiscalAbrirJornada = 112,
+  kRelatorioFiscalLeituraX = 116,
+  kScuRelatorioFiscalLeituraX = 117,
 };
 constexpr int kSlots = 120;
 
@@ -370,8 +372,9 @@ int fim_cnf();
 // is pending or a print is already running), 44 or the print's failure.
 int epson_dispara_impressao_linhas();
 
-// The X reading that opens the day with ECF_INICIO_DIA_COM_LX (its body is
-// not in this driver yet: it answers 15).
+// ---- Readings (epson2_leituras.cpp) ----
+
+// The X reading, also at the day's opening with ECF_INICIO_DIA_COM_LX.
 int leitura_x();
 
 }  // namespace epson2

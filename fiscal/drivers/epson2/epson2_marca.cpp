@@ -113,6 +113,7 @@ const quadro2::Valores kValores = {
             .forma_de_pagamento = ECFIF_forma_de_pagamento,
             .inicia_cnf = [](int indice) { return ECFIF_inicia_cnf(static_cast<unsigned>(indice)); },
             .le_fabricacao = ECFIF_le_fabricacao,
+            .leitura_x = ECFIF_leitura_x,
             .versao = ECFIF_versao,
             .le_configuracao = ECFIF_le_configuracao,
             .abre_relatorio = ECFIF_abre_relatorio,

@@ -285,6 +285,11 @@ int ECFIF_imprime_expandido(const char* texto);
 /* 15. */
 int ECFIF_inicio_nao_icms(void);
 
+/* ---- Readings ---- */
+
+/* Prints the X reading. */
+int ECFIF_leitura_x(void);
+
 #pragma GCC visibility pop
 #ifdef __cplusplus
 }
