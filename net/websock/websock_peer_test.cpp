@@ -191,4 +191,27 @@ TEST_F(WsPeer, CurlGetEPost) {
   EXPECT_EQ(reg.ultimo(YWSOCK_CALLBACK_HTTP_REQUEST)->tamanho, 6u);
 }
 
+// openssl s_client speaks TLS with a secured context: its plain GET inside
+// reaches reason 7 and the raw answer goes back through TLS.
+TEST_F(WsPeer, SClientNoContextoSeguro) {
+  ASSERT_TRUE(certificado());
+  Registro reg;
+  reg.acao = [](YWSOCK_CNX* s, int motivo, void*, void*, size_t) {
+    if (motivo != YWSOCK_CALLBACK_HTTP_REQUEST) return 0;
+    std::string r = "HTTP/1.0 200 OK\r\nContent-Length: 6\r\n\r\nseguro";
+    return YWSOCK_x_envia(s, reinterpret_cast<unsigned char*>(r.data()), r.size(), YWSOCK_ENVIA_HTTP);
+  };
+  YWSOCK_PROTOCOLO p[] = {{"http", registra, 0}};
+  const int porta = porta_livre();
+  YWSOCK_CTX* ctx = YWSOCK_cria_ssl_contexto(porta, p, 1, 0, &reg, 1, "cert.pem", "chave.pem");
+  ASSERT_NE(ctx, nullptr);
+  const std::string r = roda_com_passes(ctx, "(printf 'GET /tls HTTP/1.0\\r\\n\\r\\n'; sleep 0.5) | timeout 5 "
+                                        "openssl s_client -quiet -no_ign_eof -connect 127.0.0.1:" +
+                                            std::to_string(porta) + " 2>/dev/null");
+  YWSOCK_destroi(ctx);
+  EXPECT_EQ(reg.ultimo(YWSOCK_CALLBACK_HTTP_REQUEST) != nullptr ? reg.ultimo(YWSOCK_CALLBACK_HTTP_REQUEST)->dados : "",
+            "/tls");
+  EXPECT_NE(r.find("seguro"), std::string::npos) << r;
+}
+
 }  // namespace

@@ -286,11 +286,11 @@ inline std::string hex(const std::string& s) {
 // directory).
 inline std::string log_ws() { return yvtest::read_folder("LGYWSOCK"); }
 
-// What curl printed for its arguments, while the context runs its passes.
-inline std::string curl_com_passes(YWSOCK_CTX* ctx, const std::string& args) {
-  auto saida = std::async(std::launch::async, [args] {
+// What a shell command printed, while the context runs its passes.
+inline std::string roda_com_passes(YWSOCK_CTX* ctx, const std::string& comando) {
+  auto saida = std::async(std::launch::async, [comando] {
     std::string texto;
-    FILE* p = ::popen(("curl -s --noproxy '*' --max-time 5 " + args).c_str(), "r");
+    FILE* p = ::popen(comando.c_str(), "r");
     if (p == nullptr) return texto;
     char buf[4096];
     size_t n;
@@ -300,6 +300,18 @@ inline std::string curl_com_passes(YWSOCK_CTX* ctx, const std::string& args) {
   });
   while (saida.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) YWSOCK_escala(ctx, 10);
   return saida.get();
+}
+
+// What curl printed for its arguments.
+inline std::string curl_com_passes(YWSOCK_CTX* ctx, const std::string& args) {
+  return roda_com_passes(ctx, "curl -s --noproxy '*' --max-time 5 " + args);
+}
+
+// A throw-away self-signed certificate "cert.pem" and its key "chave.pem" in
+// the working directory.
+inline bool certificado() {
+  return std::system("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 "
+                     "-subj /CN=localhost -keyout chave.pem -out cert.pem >/dev/null 2>&1") == 0;
 }
 
 // Every test logs all but the send dumps and starts without a proxy.

@@ -76,11 +76,6 @@ std::vector<std::string> textos(const std::string& bytes) {
 
 class WsJson : public Base {};
 
-// A throw-away self-signed certificate and its key in the working directory.
-bool certificado() {
-  return std::system("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 "
-                     "-subj /CN=localhost -keyout chave.pem -out cert.pem >/dev/null 2>&1") == 0;
-}
 const char* const kTls = "SSL=1\nCERTIFICADO=cert.pem\nCHAVE_PRIVADA=chave.pem\n";
 
 // Without a settings file: 8899 (B form: its port) and JSON mode; the file's
