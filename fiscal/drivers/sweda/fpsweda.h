@@ -368,6 +368,10 @@ int ECFSW_fecha_cupom(const char* t1, const char* t2, const char* t3, const char
                       const char* t7, const char* t8);
 int ECFSW_fecha_cup_aux(int modo, const char* t1, const char* t2, const char* t3, const char* t4, const char* t5,
                         const char* t6, const char* t7, const char* t8);
+/* The text printed on the document in the slip station, which is then
+   ejected; a printer failure is told to the POS ("ImpressoraFalhou") and
+   answered 0. */
+int ECFIF_autenticacao(const char* texto);
 /* Descriptive (0..4) and promotional (0..7) lines kept in SWLOCAL_d: 0. */
 int ECFIF_descritivo(int n, const char* texto);
 int ECFIF_publicit(int n, const char* texto);

@@ -14,20 +14,11 @@ namespace {
 
 class FpswedaDia : public Fpsweda {
  protected:
-  static std::vector<std::string>& avisos() {
-    static std::vector<std::string> a;
-    return a;
-  }
   void SetUp() override {
     Fpsweda::SetUp();
-    avisos().clear();
-    ECFIF_pfunc_aviso = [](int motivo, const char* texto) {
-      avisos().push_back(std::to_string(motivo) + (texto != nullptr ? texto : ""));
-      return 0;
-    };
+    capta_avisos();
   }
   void TearDown() override {
-    ECFIF_pfunc_aviso = nullptr;
     SWLOCAL_acerta_relogio = 0;
     ECFIF_inicio_dia_com_lx = 0;
     ECFIF_modo_reducao = 0;

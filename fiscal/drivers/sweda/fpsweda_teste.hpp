@@ -33,6 +33,7 @@ class Fpsweda : public ::testing::Test {
     ecf = std::make_unique<Impressora>(linha, Firmware::k1_15, 'I');
   }
   void TearDown() override {
+    ECFIF_pfunc_aviso = nullptr;
     FPSHARED_pfunc_escalador = nullptr;
     ecf.reset();
     FPLOG_fecha();
@@ -62,6 +63,18 @@ class Fpsweda : public ::testing::Test {
   }
   static std::string retornado() {
     return std::string(reinterpret_cast<const char*>(ECFIF_retornado), static_cast<std::size_t>(ECFIF_tam_retorno));
+  }
+  // The notices the POS gets from now on: motive and text.
+  static std::vector<std::string>& avisos() {
+    static std::vector<std::string> a;
+    return a;
+  }
+  static void capta_avisos() {
+    avisos().clear();
+    ECFIF_pfunc_aviso = [](int motivo, const char* texto) {
+      avisos().push_back(std::to_string(motivo) + (texto != nullptr ? texto : ""));
+      return 0;
+    };
   }
   // The texts of every request of a command, in order.
   std::vector<std::string> textos(int comando) const {

@@ -168,3 +168,36 @@ TEST_F(FpswedaVenda, AberturaComConsumidor) {
 }
 
 }  // namespace
+
+namespace {
+
+// The authentication's text by firmware; the document ejected after it, and
+// a printer failure told to the POS and answered 0.
+TEST_F(FpswedaVenda, Autenticacao) {
+  capta_avisos();
+  impressora(Firmware::k1_14, 'F');
+  configurada();
+  EXPECT_EQ(ECFIF_autenticacao("]PAGO"), 0);
+  EXPECT_EQ(textos(20), std::vector<std::string>{"0N" + std::string(15, ' ') + "0N" + em("PAGO", 20)});
+  EXPECT_EQ(ecf->count(25), 1u);
+  ecf->queued[20] = {resposta(Impressora::error("E-VALOR"))};
+  ecf->queued[26] = {resposta(Impressora::error("**EQUIPAMENTO VI"))};
+  EXPECT_EQ(ECFIF_autenticacao("PAGO"), 0);
+  EXPECT_EQ(ecf->count(26), 1u);
+  EXPECT_EQ(avisos(), (std::vector<std::string>{"3ImpressoraFalhou", "0"}));
+  // Models H to J of 1.15 have no station: nothing is sent.
+  impressora(Firmware::k1_15, 'I');
+  configurada();
+  EXPECT_EQ(ECFIF_autenticacao("PAGO"), 0);
+  EXPECT_EQ(ecf->count(20), 0u);
+  // Model L waits for the document, then for its removal.
+  impressora(Firmware::k1_15, 'L');
+  configurada();
+  avisos().clear();
+  ecf->document_pairs = {"11", "00", "00", "11", "55"};
+  EXPECT_EQ(ECFIF_autenticacao("PAGO"), 0);
+  EXPECT_EQ(textos(20), std::vector<std::string>{"0N" + std::string(15, ' ') + "0N" + em("PAGO", 65)});
+  EXPECT_EQ(avisos(), (std::vector<std::string>{"2", "0", "1", "1", "0"}));
+}
+
+}  // namespace

@@ -382,6 +382,104 @@ int le_vinculavel(int grupo, char* saida) {
   return 0;
 }
 
+constexpr int kStatus = 23, kAutentica = 20, kEjeta = 25, kAutenticaAntiga = 26;
+
+bool par(char a, char b) { return ECFIF_tam_retorno > 3 && ECFIF_retornado[2] == a && ECFIF_retornado[3] == b; }
+
+// Status queries until AUT and SLIP read the pair, the POS told in between.
+int espera_par(char a, char b, int motivo, bool aceita_37) {
+  bool avisou = false;
+  int r;
+  for (;;) {
+    r = ECFSW_exec(kStatus);
+    if (r != 0 && r != ECFSW_SEM_PAPEL && !(aceita_37 && r == ECFSW_TEMPO_ESGOTADO)) break;
+    if (r == 0 && par(a, b)) break;
+    ECFIF_avisa_txt_motivo(motivo, nullptr);
+    avisou = true;
+    ECFSW_dorme(2);
+  }
+  if (avisou) ECFIF_avisa_txt_motivo(ECFIF_AVISO_LIMPA, nullptr);
+  return r;
+}
+
+// The text blank-padded to at least n characters.
+std::string ao_menos(const char* t, std::size_t n) {
+  std::string s = t;
+  if (s.size() < n) s.resize(n, ' ');
+  return s;
+}
+
+int autentica(const std::string& arg) {
+  int r = ECFSW_exec_argum(kAutentica, arg.c_str());
+  if (r == 1) r = ECFSW_exec(kAutenticaAntiga);
+  return r;
+}
+
+int fim_autenticacao(int r) {
+  if (r == 0) {
+    int e = ECFSW_espera_avulso(50);
+    ECFSW_exec(kEjeta);
+    if (e != 0) return e;
+    ECFSW_dorme(5);
+    return 0;
+  }
+  if (r != ECFSW_NAO_SUPORTADO) {
+    ECFIF_avisa_txt_motivo(ECFIF_AVISO_TEXTO, "ImpressoraFalhou");
+    ECFSW_dorme(5);
+    ECFIF_avisa_txt_motivo(ECFIF_AVISO_LIMPA, nullptr);
+  }
+  loga(kLogResultado, "autenticacao()=%d, tratado como OK.", r);
+  if (r != ECFSW_NAO_SUPORTADO) {
+    ECFSW_exec(kEjeta);
+    ECFSW_dorme(5);
+  }
+  return 0;
+}
+
+int autenticacao(const char* texto) {
+  loga(kLogEntrada, "autenticacao(%s)", nulo(texto));
+  const char* t = texto != nullptr ? texto : "";
+  if (*t == ']') ++t;
+  std::string arg;
+  int r = 0;
+  if (sw_antigo()) {
+    if (*t == '|') ++t;
+    arg = "0" + ao_menos(std::string(t).substr(0, 40).c_str(), 40);
+    for (int i = 0; i < 3; ++i) {
+      r = ECFSW_exec_argum(kAutenticaAntiga, arg.c_str());
+      if (r != ECFSW_SEM_PAPEL && r != ECFSW_DOCUMENTO && r != ECFSW_TEMPO_ESGOTADO) break;
+      ECFSW_dorme(5);
+    }
+  } else if (v115()) {
+    arg = "0N" + std::string(15, ' ') + "0N" + ao_menos(t, 65);
+    const char m = sw_letra_modelo();
+    if (m == 'H' || m == 'I' || m == 'J') return 0;
+    if (m == 'L') {
+      r = espera_par('0', '0', ECFIF_AVISO_INSIRA, false);
+      if (r != 0 && r != ECFSW_SEM_PAPEL) return r;
+      r = autentica(arg);
+      if (r == 0 || r == ECFSW_TEMPO_ESGOTADO) {
+        r = espera_par('5', '5', ECFIF_AVISO_RETIRE, true);
+        if (r != 0 && r != ECFSW_SEM_PAPEL && r != ECFSW_TEMPO_ESGOTADO) return r;
+        return 0;
+      }
+    } else {
+      r = autentica(arg);
+    }
+  } else {
+    if (sw_eh(ECFSW_FIRMWARE_1_10) || sw_eh(ECFSW_FIRMWARE_1_14))
+      arg = "0N" + std::string(15, ' ') + "0N" + ao_menos(t, 20);
+    else
+      arg = "0N" + ao_menos(std::string(t).substr(0, 15).c_str(), 15) + "0N";
+    for (int i = 0; i < 3; ++i) {
+      r = autentica(arg);
+      if (r != ECFSW_SEM_PAPEL) break;
+      ECFSW_dorme(5);
+    }
+  }
+  return fim_autenticacao(r);
+}
+
 int fixa(const char* nome, const char* texto, int r) {
   loga(kLogEntrada, "%s(%s)", nome, nulo(texto));
   return r;
@@ -481,6 +579,8 @@ int ECFSW_fecha_cup_aux(int modo, const char* t1, const char* t2, const char* t3
   const char* const t[kPromocionais] = {t1, t2, t3, t4, t5, t6, t7, t8};
   return yv::guard(kFalha, [&] { return fecha_cup_aux(modo, t); });
 }
+
+int ECFIF_autenticacao(const char* texto) { return yv::guard(kFalha, [&] { return autenticacao(texto); }); }
 
 int ECFIF_descritivo(int n, const char* texto) {
   loga(kLogEntrada, "descritivo(%d,%s)", n, nulo(texto));
