@@ -62,6 +62,35 @@ TEST_F(FpswedaVenda, TextoDoItem) {
   EXPECT_EQ(ECFSW_registra_item(nullptr, "X", "1000", "1", "1", "T01", 0), 2);
 }
 
+// With the code flag and quantity 1, a long description is cut to the room
+// the code leaves when no more than ECFSW_maxperda_descr characters go.
+TEST_F(FpswedaVenda, DescricaoAjustadaAoCodigo) {
+  configurada();
+  ECFSW_maxperda_descr = 3;
+  const std::string d19 = "ABCDEFGHIJKLMNOPQRS", d22 = d19 + "TUV";
+  // Code of 5 digits: room 20, nothing to cut; 13 digits: room 16, 3 cut; 6 would be too many.
+  struct Caso {
+    const char* codigo;
+    std::string descricao, campo;
+  };
+  const Caso casos[] = {{"12345", d19, d19}, {"7891234567890", d19, d19.substr(0, 16)}, {"7891234567890", d22, d22}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.codigo + (" " + c.descricao));
+    ecf->requests.clear();
+    ASSERT_EQ(ECFSW_registra_item(c.codigo, c.descricao.c_str(), "1000", "100", "100", "T01", 1), 0);
+    ASSERT_EQ(textos(1).size(), 1u);
+    EXPECT_EQ(textos(1)[0].substr(41, 24), em(c.campo, 24));
+  }
+  ECFSW_maxperda_descr = 0;
+}
+
+// The amount of a non-fiscal entry with up to 40 characters of text.
+TEST_F(FpswedaVenda, RegistraEmCnf) {
+  configurada();
+  EXPECT_EQ(ECFSW_registra_em_cnf(2, "500", std::string(50, 'X').c_str()), 0);
+  EXPECT_EQ(textos(7), std::vector<std::string>{"02000000000500" + std::string(40, 'X')});
+}
+
 // Answered 2 the item goes once more after 1 s; a second 2 stands.
 TEST_F(FpswedaVenda, ItemRecusadoRepete) {
   configurada();
