@@ -405,6 +405,13 @@ int ECFBMTC_fecha_cupom(const char* l1, const char* l2, const char* l3, const ch
 /* The amount of the open non-fiscal voucher (1 outside one). */
 int ECFBMTC_registra_em_cnf(int operacao, const char* valor);
 int ECFBMTC_registra_em_comprovante(int operacao, const char* valor);
+/* Authenticates the document in the slip station (number 0..99, a text of
+   up to 48 characters): tries ECFBMTC_num_tetativas_autenticacao times while
+   the printer refuses (34, then forgiven); 0 without a slip station. */
+int ECFBMTC_autenticacao(int numero, const char* texto);
+int ECFIF_autenticacao(const char* texto);
+/* Ejects the document of the slip station (command 6249). */
+int ECFCHQ_cancela_cheque(void);
 /* Stored payment indice 0..29 (39 bytes; an empty record past the last). */
 int ECFBMTC_le_vinculavel(int indice, char* saida);
 

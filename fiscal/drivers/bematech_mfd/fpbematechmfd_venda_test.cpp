@@ -333,3 +333,28 @@ TEST_F(Venda, RegistroEmComprovante) {
 }
 
 }  // namespace
+
+namespace {
+
+// Authentication: nothing without a slip station; refused (34) on every try
+// it is forgiven after the configured tries, each followed by the ejection.
+TEST_F(Venda, Autenticacao) {
+  relogio_rapido();
+  auto* cfg = reinterpret_cast<unsigned char*>(&ECFIF_cfg);
+  cfg[2] = 1;
+  EXPECT_EQ(ECFIF_autenticacao("X"), 0);
+  EXPECT_TRUE(comandos().empty());
+  cfg[10] = 0x02;
+  EXPECT_EQ(ECFBMTC_autenticacao(100, "X"), ECFBMTC_ERRO_ARGUMENTO);
+  EXPECT_EQ(ECFBMTC_autenticacao(7, "PAGO"), 0);
+  EXPECT_EQ(args(16), std::vector<std::string>({"07PAGO" + std::string(44, ' ')}));
+  ecf.requests.clear();
+  ecf.answers[16] = com_status(0x00, 0x01);  // refused without a listed cause: 34
+  ECFBMTC_num_tetativas_autenticacao = 3;
+  EXPECT_EQ(ECFIF_autenticacao(""), 0);
+  EXPECT_EQ(comandos(), std::vector<int>({16, 6249, 16, 6249, 16, 6249}));
+  EXPECT_EQ(args(16)[0], "00");
+  EXPECT_NE(log().find("autenticacao()=34, tratado como OK."), std::string::npos);
+}
+
+}  // namespace

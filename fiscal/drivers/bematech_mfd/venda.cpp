@@ -523,6 +523,71 @@ int guarda_linha(unsigned char* tabela, int linhas, int k, const char* texto) {
   return 0;
 }
 
+// ---- Authentication in the slip station ----
+
+void aviso(int motivo, const char* texto = nullptr) { ECFIF_avisa_txt_motivo(motivo, texto); }
+
+void falhou_impressora() {
+  aviso(ECFIF_AVISO_TEXTO, "ImpressoraFalhou");
+  ECFBMTCAUX_retardo(5);
+  aviso(ECFIF_AVISO_LIMPA);
+}
+
+// While the slip station answers and its bit 1 of ST1 is as
+// given, shows the notice; then clears it and pauses a second.
+void espera_estacao(bool bit_ligado, int motivo) {
+  while (ECFBMTC_exec(6248) == 0 && ECFIF_buffer_protocolo != nullptr &&
+         ((ECFIF_buffer_protocolo[kSt1] & 0x02) != 0) == bit_ligado)
+    aviso(motivo);
+  aviso(ECFIF_AVISO_LIMPA);
+  ECFBMTCAUX_retardo(1);
+}
+
+int autenticacao(int numero, const char* texto) {
+  loga(kLogEntrada, "autenticacao(%d,%s)", numero, txt(texto));
+  int r = ECFIF_pega_configuracao();
+  if (r != 0) {
+    loga(kLogResultado, "autenticacao()=%d, tratado como OK.", r);
+    return 0;
+  }
+  if ((reinterpret_cast<const unsigned char*>(&ECFIF_cfg)[10] & 0x02) == 0) return 0;
+  if (!protocolo_mfd()) {
+    if ((ECFBMTC_flags & 1) == 0) return 0;
+    r = ECFBMTC_exec(16);
+    if (r != 0) {
+      loga(kLogResultado, "autenticacao()=%d, tratado como OK.", r);
+      falhou_impressora();
+      return 0;
+    }
+    ECFBMTCAUX_retardo(5);
+    return 0;
+  }
+  if (numero < 0 || numero > 99) return kArg;
+  char a[2 + 48 + 1];
+  std::snprintf(a, 3, "%02d", numero);
+  if (texto != nullptr && texto[0] != '\0') std::snprintf(a + 2, 49, "%-48.48s", texto);
+  const int n = static_cast<int>(std::strlen(a));
+  const bool estacao = ECFBMTC_modelo_ecf == 7 || ECFBMTC_modelo_ecf == 10;
+  const int tentativas = ECFBMTC_num_tetativas_autenticacao > 0 ? ECFBMTC_num_tetativas_autenticacao : 1;
+  for (int t = 0; t < tentativas; ++t) {
+    if (estacao) espera_estacao(true, ECFIF_AVISO_INSIRA);
+    r = ECFBMTC_exec_argum(16, a, n);
+    if (r == 0) {
+      ECFBMTCAUX_retardo(5);
+      if (estacao) espera_estacao(false, ECFIF_AVISO_RETIRE);
+      break;
+    }
+    falhou_impressora();
+    ECFCHQ_cancela_cheque();
+    if (r != ECFBMTC_RECUSADO) break;
+  }
+  if (r == ECFBMTC_RECUSADO) {
+    loga(kLogResultado, "autenticacao()=%d, tratado como OK.", r);
+    return 0;
+  }
+  return r;
+}
+
 template <typename F>
 int seguro(F&& f) {
   return yv::guard(kFalha, std::forward<F>(f));
@@ -687,4 +752,15 @@ int ECFBMTC_registra_em_comprovante(int operacao, const char* valor) {
 }
 int ECFBMTC_le_vinculavel(int indice, char* saida) {
   return seguro([&] { return le_vinculavel(indice, saida); });
+}
+
+int ECFBMTC_autenticacao(int numero, const char* texto) {
+  return seguro([&] { return autenticacao(numero, texto); });
+}
+int ECFIF_autenticacao(const char* texto) { return ECFBMTC_autenticacao(0, texto); }
+int ECFCHQ_cancela_cheque(void) {
+  return seguro([] {
+    loga(kLogEntrada, "ECFCHQ_cancela_cheque()");
+    return ECFBMTC_exec(6249);
+  });
 }
