@@ -36,6 +36,8 @@
 //   "modelo.formas"      payment forms "Dinheiro|Cartao:S" (":S" takes a
 //                        linked receipt)
 //   "modelo.naofiscais"  non-fiscal totalisers "Sangria|Suprimento"
+//   "modelo.relogio"     the clock, DDMMYYYYhhmmss (default 15032024103000)
+//   "modelo.verao"       "1": daylight-saving time in force at the start
 // The journal holds one line per call: `Name("text",5,...)`, texts quoted,
 // numbers bare, output-only arguments left out, CR and LF written as \r and
 // \n.
@@ -59,6 +61,7 @@ struct Impressora {
   long coo = -1;      // -1: not moved yet, "modelo.coo" holds
   std::string erro = "0000";  // of the last call that is not a status read
   std::vector<std::string> programadas;  // tax rates programmed by the driver
+  bool verao = false;  // daylight-saving time in force
 };
 
 struct Estado {
@@ -249,6 +252,9 @@ std::string nomes(const std::vector<std::string>& v, std::size_t largura, bool c
 std::vector<std::string> formas() { return tabela("modelo.formas", "Dinheiro|Cheque|Cartao:S"); }
 std::vector<std::string> naofiscais() { return tabela("modelo.naofiscais", "Sangria|Suprimento"); }
 
+std::string relogio() { return valor("modelo.relogio", "15032024103000"); }
+bool verao() { return estado().impressora.verao != (valor("modelo.verao") == "1"); }
+
 // The model's reply of one generic SCU query.
 std::string dados_scu(int grupo, int item) {
   const Impressora& i = estado().impressora;
@@ -259,6 +265,7 @@ std::string dados_scu(int grupo, int item) {
              digitos(std::atol(valor("modelo.crz", "0").c_str()), 4) + "|0";
     case 101: return "0|" + digitos(coo(), 9);
     case 800: return std::string(1, dia) + "|" + dia;
+    case 900: return relogio() + (verao() ? "V" : " ");
     case 1512: return "002";
     case 1513: return "003";
     case 1605:
@@ -335,6 +342,7 @@ INTERFACEEPSON_CONSULTA(Obter_Tabela_Aliquotas, aliquotas())
 INTERFACEEPSON_CONSULTA(Obter_Tabela_NaoFiscais, nomes(naofiscais(), 34, false))
 INTERFACEEPSON_CONSULTA(Obter_Tabela_Pagamentos, nomes(formas(), 44, true))
 INTERFACEEPSON_CONSULTA(Obter_Informacao_Ultimo_Documento, "01")
+INTERFACEEPSON_CONSULTA(Obter_Hora_Relogio, relogio())
 #undef INTERFACEEPSON_CONSULTA
 
 int SCU_Obter_Dados(char* grupo, char* item, char* resposta) {
@@ -479,7 +487,21 @@ int SCU_NaoFiscal_Abrir_Relatorio_GerencialEX(char* tipo) {
 int NaoFiscal_Imprimir_LinhaEX(char* linhas) { return chamada("NaoFiscal_Imprimir_LinhaEX", {linhas}); }
 int NaoFiscal_Imprimir_Linha(char* linha) { return chamada("NaoFiscal_Imprimir_Linha", {linha}); }
 
-// ---- Readings ----
+// ---- Readings and clock ----
+
+int Obter_Estado_Horario_Verao(int* em_vigor) {
+  int r = chamada("Obter_Estado_Horario_Verao", {});
+  if (em_vigor != nullptr) *em_vigor = verao() ? 1 : 0;
+  return r;
+}
+void troca_verao(Impressora& i) { i.verao = !i.verao; }
+int Config_Horario_Verao() { return chamada_com_efeito("Config_Horario_Verao", {}, troca_verao); }
+int SCU_Config_Horario_Verao(char* entrar) {
+  const bool pedido = entrar != nullptr && entrar[0] == '1';
+  return chamada_com_efeito("SCU_Config_Horario_Verao", {entrar}, [&](Impressora& i) {
+    if (verao() != pedido) troca_verao(i);
+  });
+}
 
 int RelatorioFiscal_LeituraX() { return chamada("RelatorioFiscal_LeituraX", {}); }
 int SCU_RelatorioFiscal_LeituraX() { return chamada("SCU_RelatorioFiscal_LeituraX", {}); }
@@ -562,6 +584,10 @@ INTERFACEEPSON_EXPORTA(SCU_NaoFiscal_Abrir_Relatorio_GerencialEX, int, (char*))
 INTERFACEEPSON_EXPORTA(NaoFiscal_Imprimir_LinhaEX, int, (char*))
 INTERFACEEPSON_EXPORTA(NaoFiscal_Imprimir_Linha, int, (char*))
 INTERFACEEPSON_EXPORTA(RelatorioFiscal_LeituraX, int, ())
+INTERFACEEPSON_EXPORTA(Obter_Hora_Relogio, int, (char*))
+INTERFACEEPSON_EXPORTA(Obter_Estado_Horario_Verao, int, (int*))
+INTERFACEEPSON_EXPORTA(Config_Horario_Verao, int, ())
+INTERFACEEPSON_EXPORTA(SCU_Config_Horario_Verao, int, (char*))
 INTERFACEEPSON_EXPORTA(SCU_RelatorioFiscal_LeituraX, int, ())
 
 #undef INTERFACEEPSON_EXPORTA

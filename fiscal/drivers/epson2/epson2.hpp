@@ -106,8 +106,10 @@ enum Slot : int {
   kScuFiscalCancelarCupom = 15,
   kFiscalCancelarItem = 16,
   kScuFiscalCancelarItem = 17,
+  kConfigHorarioVerao = 21,
   kConfigAliquota = 22,
   kScuConfigAliquota = 23,
+  kScuConfigHorarioVerao = 25,
   kObterDadosImpressora = 28,
   kDescontoAcrescimoItem = 30,
   kDescontoAcrescimoItemEX = 31,
@@ -156,7 +158,9 @@ enum Slot : int {
   kObterDadosJornada = 85,
   kObterDataHoraJornada = 88,
   kObterEstadoCupom = 90,
+  kObterEstadoHorarioVerao = 91,
   kObterEstadoImpressora = 92,
+  kObterHoraRelogio = 96,
   kObterInformacaoUltimoDocumento = 97,
   kObterNumeroEcfLoja = 98,
   kObterNumeroUltimoItem = 99,
@@ -376,6 +380,10 @@ int epson_dispara_impressao_linhas();
 
 // The X reading, also at the day's opening with ECF_INICIO_DIA_COM_LX.
 int leitura_x();
+// The daylight-saving switch (1 enter, 0 leave): at once on the SCU models;
+// the first generation records it for the next Z reduction and switches at
+// once when asked again while it is pending.
+int epson_horario_verao(int entrar);
 
 }  // namespace epson2
 

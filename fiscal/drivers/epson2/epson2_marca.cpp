@@ -113,6 +113,7 @@ const quadro2::Valores kValores = {
             .forma_de_pagamento = ECFIF_forma_de_pagamento,
             .inicia_cnf = [](int indice) { return ECFIF_inicia_cnf(static_cast<unsigned>(indice)); },
             .le_fabricacao = ECFIF_le_fabricacao,
+            .le_relogio = ECFIF_le_relogio,
             .leitura_x = ECFIF_leitura_x,
             .versao = ECFIF_versao,
             .le_configuracao = ECFIF_le_configuracao,
@@ -139,6 +140,7 @@ class Epson final : public quadro2::Marca {
   }
   int cnfcd_segunda_via() override { return FPEPSON2_cnfcd_segunda_via(); }
   int le_numero_de_itens(int* n) override { return epson_le_numero_ultimo_item(n); }
+  int programa_verao(int entrar) override { return epson_horario_verao(entrar); }
 };
 
 }  // namespace

@@ -289,6 +289,10 @@ int ECFIF_inicio_nao_icms(void);
 
 /* Prints the X reading. */
 int ECFIF_leitura_x(void);
+/* The printer clock into ECFIF_retornado, 8 bytes: day, month, century,
+   year, hour, minute, second in packed BCD, then 1 while daylight-saving
+   time is in force. */
+int ECFIF_le_relogio(void);
 
 #pragma GCC visibility pop
 #ifdef __cplusplus
