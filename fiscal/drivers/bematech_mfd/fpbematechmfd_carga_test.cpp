@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bematechsim.hpp"
 #include "rig.hpp"
@@ -70,6 +71,33 @@ TEST_F(BmtcCarga, VersaoEBloco) {
   EXPECT_EQ(d->id, 2);
   EXPECT_EQ(lib->sym<int (*)()>("ECFIF_envelope_suportado")(), 1);
   EXPECT_EQ(*lib->sym<int32_t*>("ECFIF_maxtam_resposta"), 300);
+}
+
+// A whole fiscal day through the loaded library: the commands in their
+// order, the receipt closed and the day after its reduction.
+TEST_F(BmtcCarga, DiaFiscal) {
+  relogio.auto_step_us(5000);
+  *lib->sym<int32_t*>("BMTCLOCAL_flg_vers") = 1;
+  *lib->sym<int32_t*>("ECFBMTC_modelo_ecf") = 5;
+  *lib->sym<int32_t*>("ECFBMTC_num_col_ecf") = 48;
+  ecf.variables[49] = std::string("DINHEIRO") + std::string(8 + 16 * 19, '\0');
+  using Texto5 = int (*)(const char*, const char*, const char*, const char*, const char*);
+  using Pagamento = int (*)(int, const char*, const char*, const char*);
+  EXPECT_EQ(lib->sym<int (*)()>("ECFIF_abre")(), 0);
+  EXPECT_EQ(lib->sym<int (*)()>("ECFIF_inicio_venda")(), 0);
+  EXPECT_EQ(lib->sym<Texto5>("ECFBMTC_registra_item")("1", "ITEM", "T1", "1000", "500"), 0);
+  EXPECT_EQ(lib->sym<int (*)(const char*)>("ECFIF_imprime_total")(nullptr), 0);
+  EXPECT_EQ(lib->sym<Pagamento>("ECFBMTC_pagamento")(1, "500", nullptr, nullptr), 0);
+  EXPECT_EQ(lib->sym<int (*)()>("ECFIF_fim_venda")(), 0);
+  EXPECT_EQ(lib->sym<int (*)()>("ECFIF_leitura_x")(), 0);
+  EXPECT_EQ(lib->sym<int (*)()>("ECFIF_reducao_z")(), 0);
+  std::vector<int> v;
+  for (const auto& r : ecf.requests)
+    if (r.error.empty() && r.command != 35) v.push_back(r.command);
+  EXPECT_EQ(v, std::vector<int>({0, 9, 32, 72, 34, 6, 5}));
+  const auto* bloco = lib->sym<const unsigned char*>("BMTCLOCAL_d");
+  EXPECT_EQ(bloco[2557], 0);  // no document
+  EXPECT_EQ(bloco[2558], 5);  // after the reduction
 }
 
 }  // namespace
