@@ -384,6 +384,8 @@ int leitura_x();
 // the first generation records it for the next Z reduction and switches at
 // once when asked again while it is pending.
 int epson_horario_verao(int entrar);
+// 1 when a Z reduction may be made now (also when the printer cannot tell).
+int epson_pode_reduzir();
 
 }  // namespace epson2
 

@@ -64,6 +64,19 @@ void define_verao_pendente(int32_t v) {
 
 }  // namespace
 
+int epson_pode_reduzir() {
+  if (epson_garante_sessao() != 0) return 1;
+  Resposta jornada;
+  if (geracao_scu()) {
+    if (scu_obter_dados("8", "0", jornada) != 0) return 1;
+    char c[2];
+    epson_pega_campo(c, jornada.texto(), 1, 0, 1, 1);
+    return c[0] == '1' || c[0] == '2' ? 1 : 0;
+  }
+  if (le_texto(kObterDadosJornada, jornada) != 0) return 1;
+  return jornada.em(64) == '1' || jornada.em(65) == '1' ? 1 : 0;
+}
+
 int epson_horario_verao(int entrar) {
   int r = epson_garante_sessao();
   if (r != 0) return r;

@@ -115,4 +115,32 @@ TEST_F(Epson, DaylightSaving) {
   EXPECT_EQ(eps.chamadas("SCU_Config_Horario_Verao("), esperado);
 }
 
+TEST_F(Epson, MayReduce) {
+  struct Caso {
+    const char* modelo;
+    const char* chave;
+    std::string resposta;
+    int esperado;
+  };
+  const std::string jornada(64, '0');
+  const Caso casos[] = {
+      {"TM-T88 FBIII", "Obter_Dados_Jornada.saida", jornada + "10", 1},
+      {"TM-T88 FBIII", "Obter_Dados_Jornada.saida", jornada + "01", 1},
+      {"TM-T88 FBIII", "Obter_Dados_Jornada.saida", jornada + "00", 0},
+      {"TM-T88 FBIII", "Obter_Dados_Jornada.saida", jornada, 0},  // cut short: blanks
+      {"TM-T900F", "SCU_Obter_Dados.8.0", "0|2", 1},
+      {"TM-T900F", "SCU_Obter_Dados.8.0", "0|0", 0},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.modelo + std::string(" ") + c.resposta);
+    *f<int32_t*>("ECFIF_versao_firmware") = 0;
+    modelo(c.modelo);
+    eps.define(c.chave, c.resposta);
+    EXPECT_EQ(op("ECFIF_pode_reduzir"), c.esperado);
+  }
+  // A failed read: 1.
+  eps.define("SCU_Obter_Dados.erro", "0E14");
+  EXPECT_EQ(op("ECFIF_pode_reduzir"), 1);
+}
+
 }  // namespace

@@ -141,6 +141,7 @@ class Epson final : public quadro2::Marca {
   int cnfcd_segunda_via() override { return FPEPSON2_cnfcd_segunda_via(); }
   int le_numero_de_itens(int* n) override { return epson_le_numero_ultimo_item(n); }
   int programa_verao(int entrar) override { return epson_horario_verao(entrar); }
+  int pode_reduzir() override { return epson_pode_reduzir(); }
 };
 
 }  // namespace
