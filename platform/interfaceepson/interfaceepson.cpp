@@ -30,7 +30,8 @@
 //                        serial number (20 at 0), brand (20 at 40) and
 //                        firmware text (at 100, default "01.00.02")
 //   "modelo.colunas"     the line width text (default "48")
-//   "modelo.coo", "modelo.crz", "modelo.cro"  counters (default 0)
+//   "modelo.coo", "modelo.crz", "modelo.cro"  counters (default 0); a Z
+//                        reduction moves the Z counter and closes the day
 //   "modelo.aliquotas"   tax positions "T1800|S0500" (T ICMS, S ISS, rate in
 //                        hundredths)
 //   "modelo.formas"      payment forms "Dinheiro|Cartao:S" (":S" takes a
@@ -59,6 +60,7 @@ struct Impressora {
   char cupom = '0';
   int itens = 0;
   long coo = -1;      // -1: not moved yet, "modelo.coo" holds
+  long crz = -1;      // -1: not moved yet, "modelo.crz" holds
   std::string erro = "0000";  // of the last call that is not a status read
   std::vector<std::string> programadas;  // tax rates programmed by the driver
   bool verao = false;  // daylight-saving time in force
@@ -185,6 +187,11 @@ long coo() {
   return i.coo >= 0 ? i.coo : std::atol(valor("modelo.coo", "0").c_str());
 }
 
+long crz() {
+  const Impressora& i = estado().impressora;
+  return i.crz >= 0 ? i.crz : std::atol(valor("modelo.crz", "0").c_str());
+}
+
 std::string nome_modelo() { return valor("modelo.nome", "TM-T88 FBIII"); }
 
 bool scu() {
@@ -208,7 +215,7 @@ std::string dados_impressora() {
 }
 
 std::string contadores() {
-  return digitos(coo(), 6) + "00" + digitos(std::atol(valor("modelo.crz", "0").c_str()), 4) + "00" +
+  return digitos(coo(), 6) + "00" + digitos(crz(), 4) + "00" +
          digitos(std::atol(valor("modelo.cro", "0").c_str()), 4) + "0000";
 }
 
@@ -262,7 +269,7 @@ std::string dados_scu(int grupo, int item) {
   switch (grupo * 100 + item) {
     case 100:
       return "0|0|0|0|0|" + digitos(std::atol(valor("modelo.cro", "0").c_str()), 3) + "|0|" +
-             digitos(std::atol(valor("modelo.crz", "0").c_str()), 4) + "|0";
+             digitos(crz(), 4) + "|0";
     case 101: return "0|" + digitos(coo(), 9);
     case 800: return std::string(1, dia) + "|" + dia;
     case 900: return relogio() + (verao() ? "V" : " ");
@@ -503,6 +510,24 @@ int SCU_Config_Horario_Verao(char* entrar) {
   });
 }
 
+// A Z reduction closes the day and moves the Z counter.
+void reduz(Impressora& i) {
+  i.dia_aberto = false;
+  i.cupom = '0';
+  i.crz = crz() + 1;
+}
+int RelatorioFiscal_RZ(char* data, char* hora, unsigned verao_rz, char* saida) {
+  int r = chamada_com_efeito("RelatorioFiscal_RZ", {data, hora, static_cast<int>(verao_rz)}, [&](Impressora& i) {
+    reduz(i);
+    if (verao_rz != 2 && verao() != (verao_rz == 1)) troca_verao(i);
+  });
+  responde(saida, "RelatorioFiscal_RZ", 1, "");
+  return r;
+}
+int SCU_RelatorioFiscal_RZEX(char* data, char* hora, char* transmite) {
+  return chamada_com_efeito("SCU_RelatorioFiscal_RZEX", {data, hora, transmite}, reduz);
+}
+
 int RelatorioFiscal_LeituraX() { return chamada("RelatorioFiscal_LeituraX", {}); }
 int SCU_RelatorioFiscal_LeituraX() { return chamada("SCU_RelatorioFiscal_LeituraX", {}); }
 
@@ -589,6 +614,8 @@ INTERFACEEPSON_EXPORTA(Obter_Estado_Horario_Verao, int, (int*))
 INTERFACEEPSON_EXPORTA(Config_Horario_Verao, int, ())
 INTERFACEEPSON_EXPORTA(SCU_Config_Horario_Verao, int, (char*))
 INTERFACEEPSON_EXPORTA(SCU_RelatorioFiscal_LeituraX, int, ())
+INTERFACEEPSON_EXPORTA(RelatorioFiscal_RZ, int, (char*, char*, unsigned, char*))
+INTERFACEEPSON_EXPORTA(SCU_RelatorioFiscal_RZEX, int, (char*, char*, char*))
 
 #undef INTERFACEEPSON_EXPORTA
 

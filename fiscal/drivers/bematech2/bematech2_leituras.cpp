@@ -31,9 +31,6 @@ constexpr int kSemMemoria = 44;
 
 // A paper failure delays a Z reduction, never stops it: the day must close.
 constexpr int kEsperaPapel = 15;
-// The clock correction: a minute either way is left alone; the printer
-// takes at most this much per reduction.
-constexpr int64_t kTolerancia = 60, kMaxCorrecao = 293;
 
 // Fiscal flags of daylight-saving time.
 constexpr short kFlagVerao = 0x04;
@@ -115,41 +112,12 @@ int leitura_x_pela_serial() {
 // ---- Z reduction ----
 
 // The date (DDMMYY) and time (hhmmss) for the reduction: empty, or the
-// printer's clock moved toward the computer's. 0 or the clock read's
-// failure.
+// printer's clock moved toward the computer's.
 int data_hora_da_reducao(std::string& data, std::string& hora) {
   data.clear();
   hora.clear();
   if (opcoes.acerta_relogio == 0) return 0;
-  int r = le_relogio();
-  if (r != 0) return r;
-  if (ECFIF_tam_retorno < 7) return ECFIF_RESPOSTA_CURTA;
-  const unsigned char* a = reinterpret_cast<const unsigned char*>(ECFIF_retornado);
-  unsigned char ecf[6] = {a[kDia], a[kMes], a[kAno], a[kHora], a[kMinuto], a[kSegundo]};
-  unsigned char cpu[6];
-  RTCLOCK_le(cpu);
-  const RTCLOCK_momento d = RTCLOCK_calc_momento(cpu) - RTCLOCK_calc_momento(ecf);
-  loga(kLogBruto,
-       "ECF: %2x/%02x/%02x %2x:%02x:%02x    CPU: %2x/%02x/%02x %2x:%02x:%02x    Diferenca:%7ld segundos", ecf[0],
-       ecf[1], ecf[2], ecf[3], ecf[4], ecf[5], cpu[0], cpu[1], cpu[2], cpu[3], cpu[4], cpu[5], static_cast<long>(d));
-  if (d < -kTolerancia) {
-    // The printer is ahead: the new time must not fall before the time it
-    // showed when the reduction was asked for, so the driver waits first.
-    ECFIF_avisa_txt_motivo(ECFIF_AVISO_TEXTO, "AjustandoRelogio");
-    const bool muito = d < -kMaxCorrecao;
-    const int64_t n = muito ? kMaxCorrecao : -d;
-    quadro2::ecfaux_retardo(static_cast<int>(muito ? kMaxCorrecao : kTolerancia));
-    ECFIF_avisa_txt_motivo(ECFIF_AVISO_LIMPA, nullptr);
-    rotinas::subtrai_segundos_bcd(ecf, static_cast<unsigned>(n));
-  } else if (d > kTolerancia) {
-    rotinas::soma_segundos_bcd(ecf, static_cast<unsigned>(d < kMaxCorrecao ? d : kMaxCorrecao));
-  }
-  char t[8];
-  std::snprintf(t, sizeof t, "%02X%02X%02X", ecf[0], ecf[1], ecf[2]);
-  data = t;
-  std::snprintf(t, sizeof t, "%02X%02X%02X", ecf[3], ecf[4], ecf[5]);
-  hora = t;
-  return 0;
+  return quadro2::data_hora_da_reducao(le_relogio, false, false, data, hora);
 }
 
 int reducao_z_com_ajuste() {

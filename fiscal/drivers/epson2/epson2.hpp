@@ -156,6 +156,7 @@ enum Slot : int {
   kObterContadores = 83,
   kScuObterDados = 84,
   kObterDadosJornada = 85,
+  kObterDadosUltimaRZ = 87,
   kObterDataHoraJornada = 88,
   kObterEstadoCupom = 90,
   kObterEstadoHorarioVerao = 91,
@@ -171,6 +172,8 @@ enum Slot : int {
   kRelatorioFiscalAbrirJornada = 112,
   kRelatorioFiscalLeituraX = 116,
   kScuRelatorioFiscalLeituraX = 117,
+  kRelatorioFiscalRZ = 118,
+  kScuRelatorioFiscalRZEX = 119,
 };
 constexpr int kSlots = 120;
 
@@ -386,6 +389,10 @@ int leitura_x();
 int epson_horario_verao(int entrar);
 // 1 when a Z reduction may be made now (also when the printer cannot tell).
 int epson_pode_reduzir();
+// The Z reduction.
+int reducao_z();
+// The Z counter (CRZ) of the printer.
+int epson_le_contador_reducao_z(int* crz);
 
 }  // namespace epson2
 

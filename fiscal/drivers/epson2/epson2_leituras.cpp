@@ -3,7 +3,9 @@
 // day's opening with ECF_INICIO_DIA_COM_LX reach, the clock read and the
 // daylight-saving switch, which the first generation puts off to the next
 // Z reduction unless asked twice.
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "epson2.hpp"
 #include "quadro2_leitores.hpp"
@@ -103,9 +105,109 @@ int epson_horario_verao(int entrar) {
   return r;
 }
 
+int epson_le_contador_reducao_z(int* crz) {
+  int r = epson_garante_sessao();
+  if (r != 0) return r;
+  Resposta contadores;
+  if (geracao_scu()) {
+    r = scu_obter_dados("1", "0", contadores);
+    if (r != 0) return r;
+    char c[10];
+    epson_pega_campo(c, contadores.texto(), 9, 6, 1, 30);
+    *crz = std::atoi(c);
+    return 0;
+  }
+  r = epson_le_contadores(contadores);
+  if (r == 0) *crz = contadores.numero(6, 6);
+  return r;
+}
+
 namespace {
 
+constexpr int kRepeteReducaoZ = 31;
+// A paper failure delays a Z reduction, never stops it: the day must close.
+constexpr int kEsperaPapel = 15;
+// The maker's answers that still count as a reduction made.
+constexpr int kRefazSemAcerto = 2, kReducaoJaFeita = 18;
+// "EPSON_RelatorioFiscal_RZ"'s daylight-saving argument.
+constexpr unsigned kRzEntraVerao = 1, kRzSaiVerao = 0, kRzMantemVerao = 2;
+// Bit 0 of epson_le_arquivos_de_configuracao: the tax-rate file.
+constexpr int kArquivoAliquotas = 1;
+
+int executa_rz(int acertar) {
+  std::string data, hora;
+  if (opcoes.acerta_relogio != 0 && acertar != 0) {
+    int r = quadro2::data_hora_da_reducao(ECFIF_le_relogio, true, true, data, hora);
+    if (r != 0) return r;
+  }
+  if (geracao_scu()) {
+    std::string transmite = opcoes.ativa_transmissao_sefaz != 0 ? "1" : "0";
+    int r = chama_fornecedor<int(char*, char*, char*)>(
+        kScuRelatorioFiscalRZEX, [&](auto f) { return f(data.data(), hora.data(), transmite.data()); });
+    loga(kLogFornecedor, "EPSON_SCU_RelatorioFiscal_RZEX(%s,%s,%s)=%d.", data.c_str(), hora.c_str(),
+         transmite.c_str(), r);
+    return r;
+  }
+  const unsigned verao = ecflocal_d.verao_pendente == kVeraoEntrar  ? kRzEntraVerao
+                         : ecflocal_d.verao_pendente == kVeraoSair ? kRzSaiVerao
+                                                                    : kRzMantemVerao;
+  Resposta saida;
+  int r = chama_fornecedor<int(char*, char*, unsigned, char*)>(
+      kRelatorioFiscalRZ, [&](auto f) { return f(data.data(), hora.data(), verao, saida.dados()); });
+  if (r == 0) define_verao_pendente(kVeraoNenhum);
+  loga(kLogFornecedor, "EPSON_RelatorioFiscal_RZ(%s,%s,%u,%s)=%d.", data.c_str(), hora.c_str(), verao, saida.texto(),
+       r);
+  return r;
+}
+
+int le_arquivos_de_configuracao(int mascara) {
+  int r = 0;
+  if ((mascara & kArquivoAliquotas) != 0) r = epson_le_arqconfig_aliquotas();
+  if (r != 0) loga(kLogEntrada, "le_arquivos_de_configuracao(0x%02X)=%d.", mascara, r);
+  return r;
+}
+
+// A failed reduction that moved the Z counter was made all the same.
+int executa_rz_conferindo(int acertar, bool conhecido, int antes) {
+  int r = executa_rz(acertar);
+  int depois = 0;
+  if (r != 0 && conhecido && epson_le_contador_reducao_z(&depois) == 0 && depois != antes) {
+    loga(kLogSaida, "CRZ: reducao_z() tratado como OK.");
+    r = 0;
+  }
+  return r;
+}
+
 }  // namespace
+
+int reducao_z() {
+  loga(kLogEntrada, "reducao_z()...");
+  quadro2::ecfaux_codigo_repete = 0;
+  if (epson_verifica_papel(1) != 0) quadro2::ecfaux_retardo(kEsperaPapel);
+  quadro2::ecfaux_grava_coo_inicial_apos_z();
+  int antes = 0;
+  const int lido = epson_le_contador_reducao_z(&antes);
+  if (lido != 0) loga(kLogSaida, "le_contador_reducao_z()=%d.", lido);
+  loga(kLogSaida, "CRZ: %d antes.", antes);
+  int r = epson_garante_sessao();
+  if (r == 0) {
+    r = executa_rz_conferindo(1, lido == 0, antes);
+    // Refused with the clock the driver sent: once more with the printer's own.
+    if (r == kRefazSemAcerto) r = executa_rz_conferindo(0, lido == 0, antes);
+    unsigned char estado = 0;
+    if (r == kReducaoJaFeita || (r != 0 && le_estado_do_ecf(&estado) == 0 && estado == kEstadoSemDia)) {
+      loga(kLogSaida, "reducao_z()=%d, tratado como OK.", r);
+      r = 0;
+    }
+    if (r == 0) {
+      ecflocal_d.n_pagamentos = 0;
+      ecflocal_d.n_pagamentos_cupom = 0;
+      quadro2::define_documento(quadro2::kSemDocumento, quadro2::kDiaFechado);
+      le_arquivos_de_configuracao(kArquivoAliquotas);
+    }
+  }
+  return termina("reducao_z", r, kRepeteReducaoZ);
+}
 
 int leitura_x() {
   loga(kLogEntrada, "leitura_x()...");
@@ -128,5 +230,6 @@ extern "C" {
 
 int ECFIF_leitura_x(void) { return yv::guard(kSemMemoriaLeitura, epson2::leitura_x); }
 int ECFIF_le_relogio(void) { return yv::guard(kSemMemoriaLeitura, epson2::le_relogio); }
+int ECFIF_reducao_z(void) { return yv::guard(kSemMemoriaLeitura, epson2::reducao_z); }
 
 }  // extern "C"

@@ -1,12 +1,15 @@
 // The Epson driver's fiscal readings over the stand-in: the X reading in
 // both generations, its repeat code, the frame's entries over it and the
 // day's opening with a reading; the clock bytes and the daylight-saving
-// switch.
+// switch; the Z reduction with its counter rule, retry, daylight-saving
+// change and clock correction on the rig's virtual clock.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "epson2_teste.hpp"
@@ -141,6 +144,158 @@ TEST_F(Epson, MayReduce) {
   // A failed read: 1.
   eps.define("SCU_Obter_Dados.erro", "0E14");
   EXPECT_EQ(op("ECFIF_pode_reduzir"), 1);
+}
+
+class Reducao : public Epson {
+ protected:
+  static constexpr int kVeraoPendente = 2319;
+  int32_t pendente() {
+    int32_t v;
+    std::memcpy(&v, bloco() + kVeraoPendente, 4);
+    return v;
+  }
+  // The printer's day open in the status, so that a failed reduction is not
+  // taken for a day already closed.
+  void dia_aberto() { eps.define("Obter_Estado_ImpressoraEX.saida2", "0000000010000000"); }
+  // The computer's (virtual) time, just past the start of a second so that
+  // the driver reads the same second.
+  std::time_t agora() {
+    timespec t;
+    clock_gettime(CLOCK_REALTIME, &t);
+    relogio.advance_us(1'000'000 - t.tv_nsec / 1000 + 1000);
+    return std::time(nullptr);
+  }
+  static std::string formata(std::time_t t, const char* formato) {
+    std::tm tm;
+    localtime_r(&t, &tm);
+    char b[16];
+    std::strftime(b, sizeof b, formato, &tm);
+    return b;
+  }
+  static std::string rz(std::time_t t, int verao) {
+    return "RelatorioFiscal_RZ(\"" + formata(t, "%d%m%Y") + "\",\"" + formata(t, "%H%M%S") + "\"," +
+           std::to_string(verao) + ")";
+  }
+};
+
+// The day ends: the COO-initial file names the next day's first document,
+// the pending daylight-saving change goes with the reduction, the receipt
+// state is reset and the tax-rate file is applied.
+TEST_F(Reducao, ZReduction) {
+  modelo("TM-T88 FBIII");
+  eps.define("modelo.coo", "100");
+  yvtest::write_file("EPSALIQ.CFG", "[ALIQUOTAS]\n01=T0700\n");
+  struct Caso {
+    int32_t pendente;
+    int verao;
+  };
+  for (const Caso& c : {Caso{1, 1}, Caso{2, 0}, Caso{0, 2}}) {
+    SCOPED_TRACE(c.pendente);
+    grava_int(kVeraoPendente, c.pendente);
+    bloco()[kDocAberto] = 1;
+    bloco()[kNPagamentos] = 3;
+    bloco()[kNPagamentosCupom] = 2;
+    eps.limpa();
+    ASSERT_EQ(op("ECFIF_reducao_z"), 0);
+    EXPECT_EQ(eps.chamadas("RelatorioFiscal_RZ"),
+              std::vector<std::string>({"RelatorioFiscal_RZ(\"\",\"\"," + std::to_string(c.verao) + ")"}));
+    EXPECT_EQ(pendente(), 0);
+    EXPECT_EQ(yvtest::read_file("EPSCOOIN.TXT"), "102");
+    EXPECT_EQ(bloco()[kDocAberto], 0);
+    EXPECT_EQ(bloco()[kNPagamentos], 0);
+    EXPECT_EQ(bloco()[kNPagamentosCupom], 0);
+    EXPECT_EQ(bloco()[kEstadoDia], 32);
+  }
+  EXPECT_EQ(eps.conta("Config_Aliquota"), 0);  // applied by the first one
+  // A refused reduction keeps the change pending and is repeated by its code.
+  dia_aberto();
+  grava_int(kVeraoPendente, 1);
+  eps.define("RelatorioFiscal_RZ.erro", "0E14;0000");
+  EXPECT_EQ(op("ECFIF_reducao_z"), 19);
+  EXPECT_EQ(pendente(), 1);
+  EXPECT_EQ(op("ECFIF_repete"), 0);
+  EXPECT_EQ(pendente(), 0);
+}
+
+// When the maker's answer is lost, the Z counter, then the printer's state
+// tell whether the reduction was made; an answer 2 is tried once more
+// without the clock.
+TEST_F(Reducao, SuccessJudgedByCounterAndState) {
+  modelo("TM-T88 FBIII");
+  eps.define("modelo.crz", "41");
+  dia_aberto();
+  eps.define("RelatorioFiscal_RZ.erro", "0E14");
+  eps.define("RelatorioFiscal_RZ.perdida", "1;0");
+  bloco()[kDocAberto] = 1;
+  EXPECT_EQ(op("ECFIF_reducao_z"), 0);  // 41 before, 42 after
+  EXPECT_EQ(bloco()[kDocAberto], 0);
+  EXPECT_EQ(op("ECFIF_reducao_z"), 19);  // the counter did not move
+  // The printer has no fiscal day open afterwards: made.
+  eps.define("Obter_Estado_ImpressoraEX.saida2", "0000000000000000");
+  EXPECT_EQ(op("ECFIF_reducao_z"), 0);
+  // 2 with the clock: once more with empty date and time.
+  dia_aberto();
+  ASSERT_EQ(opcao("FPEPSON1_ACERTA_RELOGIO"), 1);
+  eps.define("RelatorioFiscal_RZ.erro", "0201;0000");
+  eps.limpa();
+  EXPECT_EQ(op("ECFIF_reducao_z"), 0);
+  const std::vector<std::string> v = eps.chamadas("RelatorioFiscal_RZ");
+  ASSERT_EQ(v.size(), 2u);
+  EXPECT_NE(v[0], "RelatorioFiscal_RZ(\"\",\"\",2)");
+  EXPECT_EQ(v[1], "RelatorioFiscal_RZ(\"\",\"\",2)");
+  // The SCU generation: the transmission flag, the counter from its query;
+  // its clock (15/03/2024 10:30:00) is far behind and moves 293 s.
+  *f<int32_t*>("ECFIF_versao_firmware") = 0;
+  modelo("TM-T900F");
+  ASSERT_EQ(opcao("FPEPSON1_ATIVA_TRANSMISSAO_SEFAZ"), 1);
+  eps.define("SCU_RelatorioFiscal_RZEX.erro", "0E14");
+  eps.define("SCU_RelatorioFiscal_RZEX.perdida", "1");
+  eps.limpa();
+  EXPECT_EQ(op("ECFIF_reducao_z"), 0);
+  EXPECT_EQ(eps.chamadas("SCU_RelatorioFiscal_RZEX"),
+            std::vector<std::string>({"SCU_RelatorioFiscal_RZEX(\"15032024\",\"103453\",\"1\")"}));
+}
+
+// The clock correction moves the printer toward the computer by at most
+// 293 s; a printer ahead is waited for and read again; the date goes as
+// DDMM20YY.
+TEST_F(Reducao, ClockCorrection) {
+  struct Caso {
+    int adiantado;  // seconds the printer is ahead of the computer
+    int espera;     // seconds waited before the reduction
+    int correcao;   // seconds added to the printer's time read last
+    bool aviso;
+  };
+  const Caso casos[] = {
+      {30, 0, 0, false},    {-30, 0, 0, false},       {-100, 0, 100, false},
+      {-400, 0, 293, false}, {200, 60, -200, true}, {1000, 293, -293, true},
+  };
+  modelo("TM-T88 FBIII");
+  ASSERT_EQ(opcao("FPEPSON1_ACERTA_RELOGIO"), 1);
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.adiantado);
+    std::vector<std::string>& a = avisos();
+    a.clear();
+    const std::time_t cpu = agora();
+    const std::time_t ecf = cpu + c.adiantado;
+    // After a wait the printer's clock has moved on with it.
+    const std::time_t ecf_depois = ecf + c.espera;
+    eps.define("Obter_Hora_Relogio.saida",
+               formata(ecf, "%d%m%Y%H%M%S") + ";" + formata(ecf_depois, "%d%m%Y%H%M%S"));
+    eps.limpa();
+    const int64_t antes = relogio.elapsed_us();
+    ASSERT_EQ(op("ECFIF_reducao_z"), 0);
+    const int64_t esperou = relogio.elapsed_us() - antes;
+    EXPECT_GE(esperou, c.espera * 1'000'000LL);
+    EXPECT_LT(esperou, c.espera * 1'000'000LL + 2'000'000);
+    EXPECT_EQ(eps.chamadas("RelatorioFiscal_RZ"),
+              std::vector<std::string>({rz((c.aviso ? ecf_depois : ecf) + c.correcao, 2)}));
+    EXPECT_EQ(eps.conta("Obter_Hora_Relogio"), c.aviso ? 2 : 1);
+    if (c.aviso)
+      EXPECT_EQ(a, std::vector<std::string>({"3AjustandoRelogio", "0"}));
+    else
+      EXPECT_TRUE(a.empty());
+  }
 }
 
 }  // namespace

@@ -293,6 +293,13 @@ int ECFIF_leitura_x(void);
    year, hour, minute, second in packed BCD, then 1 while daylight-saving
    time is in force. */
 int ECFIF_le_relogio(void);
+/* The Z reduction: a paper failure only delays it 15 s; "EPSCOOIN.TXT"
+   receives the COO + 2; with FPEPSON1_ACERTA_RELOGIO the printer's clock is
+   moved toward the computer's by at most 293 s (a printer ahead waits
+   first). A failure counts as success when the Z counter moved, on 18 or
+   when the printer then has no fiscal day open; an answer 2 is tried once
+   more without the clock. "EPSALIQ.CFG" is applied after it. */
+int ECFIF_reducao_z(void);
 
 #pragma GCC visibility pop
 #ifdef __cplusplus

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "auxiliares.hpp"
 #include "auxiliares_vinculo.hpp"
@@ -184,6 +185,16 @@ int chama_fornecedor(int slot, Chamada&& chamada, int* valor = nullptr) {
 // Steps 7 and 8: logs "<nome>()=<r>." and keeps the repetition code on a
 // failure; answers r.
 int termina(const char* nome, int resultado, int codigo_repete);
+
+// The date and time texts for a Z reduction from the printer's clock, read
+// by le_relogio into ECFIF_retornado and moved toward the computer's, at
+// most 293 s: a minute either way is left alone; a printer ahead is waited
+// for first (with the operator's notice) so that its new time does not fall
+// before the time it showed. rele_apos_espera reads the clock again after
+// the wait; the date is DDMMYY, or DDMM20YY com_seculo. 0, the clock read's
+// failure or 30 for an answer too short.
+int data_hora_da_reducao(int (*le_relogio)(), bool rele_apos_espera, bool com_seculo, std::string& data,
+                         std::string& hora);
 
 // 1 while a Z reduction that ECFIF_rz_sem_esperar put off waits for
 // ECFIF_espera_terminar_reducao; not persistent. The information readers

@@ -4,14 +4,73 @@
 // question whether a reduction may be made, each over the brand's
 // operations and routines.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "quadro2.hpp"
+#include "rtclock.h"
+#include "rtclock0.h"
 #include "yv_boundary.hpp"
 
 namespace quadro2 {
 
 int32_t ecflocal_rz_adiada = 0;
+
+namespace {
+
+// The clock correction: a minute either way is left alone; the printer
+// takes at most this much per reduction.
+constexpr int64_t kTolerancia = 60, kMaxCorrecao = 293;
+enum { kDia, kMes, kSeculo, kAno, kHora, kMinuto, kSegundo };
+
+// Day, month, two-digit year, hour, minute and second of the clock answer.
+int le_relogio_da_impressora(int (*le_relogio)(), unsigned char ecf[6]) {
+  int r = le_relogio();
+  if (r != 0) return r;
+  if (ECFIF_tam_retorno < 7) return ECFIF_RESPOSTA_CURTA;
+  const unsigned char* a = reinterpret_cast<const unsigned char*>(ECFIF_retornado);
+  const unsigned char v[6] = {a[kDia], a[kMes], a[kAno], a[kHora], a[kMinuto], a[kSegundo]};
+  std::memcpy(ecf, v, sizeof v);
+  return 0;
+}
+
+}  // namespace
+
+int data_hora_da_reducao(int (*le_relogio)(), bool rele_apos_espera, bool com_seculo, std::string& data,
+                         std::string& hora) {
+  data.clear();
+  hora.clear();
+  unsigned char ecf[6];
+  int r = le_relogio_da_impressora(le_relogio, ecf);
+  if (r != 0) return r;
+  unsigned char cpu[6];
+  RTCLOCK_le(cpu);
+  const RTCLOCK_momento d = RTCLOCK_calc_momento(cpu) - RTCLOCK_calc_momento(ecf);
+  loga(kLogBruto,
+       "ECF: %2x/%02x/%02x %2x:%02x:%02x    CPU: %2x/%02x/%02x %2x:%02x:%02x    Diferenca:%7ld segundos", ecf[0],
+       ecf[1], ecf[2], ecf[3], ecf[4], ecf[5], cpu[0], cpu[1], cpu[2], cpu[3], cpu[4], cpu[5], static_cast<long>(d));
+  if (d < -kTolerancia) {
+    ECFIF_avisa_txt_motivo(ECFIF_AVISO_TEXTO, "AjustandoRelogio");
+    const bool muito = d < -kMaxCorrecao;
+    const int64_t n = muito ? kMaxCorrecao : -d;
+    ecfaux_retardo(static_cast<int>(muito ? kMaxCorrecao : kTolerancia));
+    ECFIF_avisa_txt_motivo(ECFIF_AVISO_LIMPA, nullptr);
+    if (rele_apos_espera && (r = le_relogio_da_impressora(le_relogio, ecf)) != 0) return r;
+    rotinas::subtrai_segundos_bcd(ecf, static_cast<unsigned>(n));
+  } else if (d > kTolerancia) {
+    rotinas::soma_segundos_bcd(ecf, static_cast<unsigned>(d < kMaxCorrecao ? d : kMaxCorrecao));
+  }
+  char t[12];
+  if (com_seculo)
+    std::snprintf(t, sizeof t, "%02X%02X20%02X", ecf[0], ecf[1], ecf[2]);
+  else
+    std::snprintf(t, sizeof t, "%02X%02X%02X", ecf[0], ecf[1], ecf[2]);
+  data = t;
+  std::snprintf(t, sizeof t, "%02X%02X%02X", ecf[3], ecf[4], ecf[5]);
+  hora = t;
+  return 0;
+}
 
 }  // namespace quadro2
 
