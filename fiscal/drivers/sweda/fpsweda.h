@@ -50,6 +50,9 @@ enum {
   ECFSW_INDICADOR_DESCONHECIDO = 41, /* unknown answer indicator */
   ECFSW_SEM_MEMORIA = 42,            /* the information cache cannot be allocated */
   ECFSW_PEDE_LEITURA_X = 47,         /* the printer wants the day's X reading first */
+  ECFSW_SEM_CHEQUE = 61,             /* the printer has no cheque station */
+  ECFSW_ERRO_LAYOUT = 62,            /* a cheque line's last column is before its first */
+  ECFSW_SEM_CMC7 = 69,               /* the model has no CMC-7 reader */
   ECFSW_ERRO_GRAVACAO = 82,          /* a file cannot be written */
   ECFSW_ERRO_LEITURA = 83,           /* a file cannot be read */
   ECFSW_ERRO_DESCONHECIDO = 1177     /* an error text the driver does not know */
@@ -414,6 +417,22 @@ int ECFSW_fim_cnf_vinc_pub(void);
 int ECFIF_cnf_vinculado(void);
 int ECFIF_fim_cnf_vinc(void);
 int ECFIF_copia_de_cnf_vinculado(void);
+
+/* ---- Cheques and CMC-7 ---- */
+
+/* One cheque (amount: digits in cents; date: ddmmyy, older firmware also
+   ddmmyyyy; extras may be null): 0 with 3 bytes in ECFIF_retornado (1 where
+   extra text k+1 was used), 61 without a cheque station, 2 for a month
+   outside 01-12 on older firmware, 22, 62, or a command's failure. The older
+   firmware lays it out from the bank's line of "SWTABCHQ.CFG". */
+int ECFSW_chq_imprime(const char* favorecido, const char* cidade, const char* data, const char* banco,
+                      const char* valor, const char* extra1, const char* extra2, const char* extra3);
+/* The currency names the newer firmware gets with a cheque: a blank and at
+   most 19 characters of each (a null name leaves its setting). */
+void ECFSW_chq_moeda(const char* singular, const char* plural);
+/* The CMC-7 line: 34 characters and a NUL in destino (maximo at least 35):
+   0, 2, 69 (model without a reader) or a command's failure. */
+int ECFIF_le_cmc7(char* destino, int maximo);
 
 #pragma GCC visibility pop
 #ifdef __cplusplus

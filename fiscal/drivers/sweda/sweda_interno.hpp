@@ -99,6 +99,14 @@ int sw_fecha_com_promocionais();
 // ECFIF_repete's opening of the voucher the block names.
 int documentos_repete_inicia_cnf();
 
+// ---- the document station ----
+
+// Status queries (23) until AUT and SLIP read a and b, the POS told motivo
+// between tries (and the notice cleared after); 11, and 37 with aceita_37,
+// count as not yet. At most limite tries when limite > 0. The last query's
+// result: 0 also when the limit ran out without the pair.
+int sw_espera_par(char a, char b, int motivo, bool aceita_37, int limite = 0);
+
 }  // namespace sweda
 
 #endif

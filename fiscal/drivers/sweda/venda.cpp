@@ -386,14 +386,16 @@ constexpr int kStatus = 23, kAutentica = 20, kEjeta = 25, kAutenticaAntiga = 26;
 
 bool par(char a, char b) { return ECFIF_tam_retorno > 3 && ECFIF_retornado[2] == a && ECFIF_retornado[3] == b; }
 
-// Status queries until AUT and SLIP read the pair, the POS told in between.
-int espera_par(char a, char b, int motivo, bool aceita_37) {
+}  // namespace
+
+int sw_espera_par(char a, char b, int motivo, bool aceita_37, int limite) {
   bool avisou = false;
   int r;
-  for (;;) {
+  for (int tentativa = 1;; ++tentativa) {
     r = ECFSW_exec(kStatus);
     if (r != 0 && r != ECFSW_SEM_PAPEL && !(aceita_37 && r == ECFSW_TEMPO_ESGOTADO)) break;
     if (r == 0 && par(a, b)) break;
+    if (limite > 0 && tentativa >= limite) break;
     ECFIF_avisa_txt_motivo(motivo, nullptr);
     avisou = true;
     ECFSW_dorme(2);
@@ -401,6 +403,8 @@ int espera_par(char a, char b, int motivo, bool aceita_37) {
   if (avisou) ECFIF_avisa_txt_motivo(ECFIF_AVISO_LIMPA, nullptr);
   return r;
 }
+
+namespace {
 
 // The text blank-padded to at least n characters.
 std::string ao_menos(const char* t, std::size_t n) {
@@ -455,11 +459,11 @@ int autenticacao(const char* texto) {
     const char m = sw_letra_modelo();
     if (m == 'H' || m == 'I' || m == 'J') return 0;
     if (m == 'L') {
-      r = espera_par('0', '0', ECFIF_AVISO_INSIRA, false);
+      r = sw_espera_par('0', '0', ECFIF_AVISO_INSIRA, false);
       if (r != 0 && r != ECFSW_SEM_PAPEL) return r;
       r = autentica(arg);
       if (r == 0 || r == ECFSW_TEMPO_ESGOTADO) {
-        r = espera_par('5', '5', ECFIF_AVISO_RETIRE, true);
+        r = sw_espera_par('5', '5', ECFIF_AVISO_RETIRE, true);
         if (r != 0 && r != ECFSW_SEM_PAPEL && r != ECFSW_TEMPO_ESGOTADO) return r;
         return 0;
       }
