@@ -350,6 +350,7 @@ INTERFACEEPSON_CONSULTA(Obter_Tabela_NaoFiscais, nomes(naofiscais(), 34, false))
 INTERFACEEPSON_CONSULTA(Obter_Tabela_Pagamentos, nomes(formas(), 44, true))
 INTERFACEEPSON_CONSULTA(Obter_Informacao_Ultimo_Documento, "01")
 INTERFACEEPSON_CONSULTA(Obter_Hora_Relogio, relogio())
+INTERFACEEPSON_CONSULTA(Obter_Dados_Ultima_RZ, std::string(1280, '0'))
 #undef INTERFACEEPSON_CONSULTA
 
 int SCU_Obter_Dados(char* grupo, char* item, char* resposta) {
@@ -610,6 +611,7 @@ INTERFACEEPSON_EXPORTA(NaoFiscal_Imprimir_LinhaEX, int, (char*))
 INTERFACEEPSON_EXPORTA(NaoFiscal_Imprimir_Linha, int, (char*))
 INTERFACEEPSON_EXPORTA(RelatorioFiscal_LeituraX, int, ())
 INTERFACEEPSON_EXPORTA(Obter_Hora_Relogio, int, (char*))
+INTERFACEEPSON_EXPORTA(Obter_Dados_Ultima_RZ, int, (char*))
 INTERFACEEPSON_EXPORTA(Obter_Estado_Horario_Verao, int, (int*))
 INTERFACEEPSON_EXPORTA(Config_Horario_Verao, int, ())
 INTERFACEEPSON_EXPORTA(SCU_Config_Horario_Verao, int, (char*))

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "bematech2_chamadas.hpp"
+#include "quadro2_leitores.hpp"
 #include "bin.h"
 #include "rtclock.h"
 #include "rtclock0.h"
@@ -191,25 +192,7 @@ std::string data_com_seculo(const std::string& d) { return d.size() >= 6 ? d.sub
 
 int numero(const std::string& t) { return std::atoi(t.c_str()); }
 
-class TabelaRz {
- public:
-  explicit TabelaRz(BIN8* t) : t_(t) {}
-  void grava(int i, const std::string& texto) { _ato8(&t_[i], texto.c_str()); }
-  void subtrai_de_5(int i) { _8subtrai(&t_[5], &t_[5], &t_[i]); }
-  void subtrai_de_5(const std::string& texto) {
-    BIN8 v;
-    _ato8(&v, texto.c_str());
-    _8subtrai(&t_[5], &t_[5], &v);
-  }
-  void loga_indice(int i) {
-    char texto[32];
-    _8toa(texto, &t_[i]);
-    loga(kLogVinculo, "le_rz(%d)z:[%s].", i, texto);
-  }
-
- private:
-  BIN8* t_;
-};
+using quadro2::TabelaRz;
 
 void preenche_antiga(TabelaRz& t, const char* r) {
   auto campo = [&](int f, int w, int o = 0) { return campo_rz(r, w, f, o, kCamposRzAntiga); };

@@ -2,7 +2,8 @@
 // both generations, its repeat code, the frame's entries over it and the
 // day's opening with a reading; the clock bytes and the daylight-saving
 // switch; the Z reduction with its counter rule, retry, daylight-saving
-// change and clock correction on the rig's virtual clock.
+// change and clock correction on the rig's virtual clock; the last
+// reduction's data in both generations.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,6 +12,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "bin.h"
 
 #include "epson2_teste.hpp"
 
@@ -296,6 +299,120 @@ TEST_F(Reducao, ClockCorrection) {
     else
       EXPECT_TRUE(a.empty());
   }
+}
+
+class UltimaRz : public Epson {
+ protected:
+  int le_rz(BIN8* t, int n = 0) { return f<int (*)(BIN8*, int)>("ECFIF_le_rz")(t, n); }
+  static uint64_t v(const BIN8& b) {
+    uint64_t x;
+    std::memcpy(&x, &b, sizeof x);
+    return x;
+  }
+  // A table whose every value is 777, so that what is not written shows.
+  static std::vector<BIN8> tabela() {
+    std::vector<BIN8> t(120);
+    for (BIN8& b : t) _ato8(&b, "777");
+    return t;
+  }
+  static std::string numero(uint64_t n, std::size_t largura) {
+    std::string s = std::to_string(n);
+    return std::string(largura - s.size(), '0') + s;
+  }
+};
+
+// The first generation's record: fixed offsets, '?' for a value it lacks,
+// the tax-rate positions T, S, T at 60, 101 and 62, the derived total.
+TEST_F(UltimaRz, FirstGenerationRecord) {
+  modelo("TM-T88 FBIII");
+  std::string r(1280, '0');
+  auto poe = [&](std::size_t pos, const std::string& t) { r.replace(pos, t.size(), t); };
+  poe(0, "31122023");
+  poe(14, "??????");
+  poe(20, "000123");
+  poe(26, "000041");
+  poe(68, "?");
+  poe(86, numero(10000, 18));
+  poe(104, numero(100, 17));  // cancellations on ICMS
+  poe(1157, "03");
+  poe(257, "T1800S0500X0000");
+  poe(383, numero(1000, 17) + numero(2000, 17) + numero(3000, 17) + numero(100, 17) + numero(200, 17) +
+               numero(300, 17));
+  r.replace(257 + 10, 1, "T");  // the third entry: T again
+  eps.define("Obter_Dados_Ultima_RZ.saida", r);
+  eps.define("modelo.coo", "500");
+  bloco()[kDocAberto] = 1;
+  std::vector<BIN8> t = tabela();
+  ASSERT_EQ(le_rz(t.data()), 0);
+  EXPECT_EQ(v(t[19]), 0u);  // '?' and no COO-initial file
+  EXPECT_EQ(v(t[0]), 31122023u);
+  EXPECT_EQ(v(t[1]), 123u);
+  EXPECT_EQ(v(t[2]), 41u);
+  EXPECT_EQ(v(t[4]), 777u);
+  EXPECT_EQ(v(t[6]), 10000u);
+  EXPECT_EQ(v(t[9]), 100u);
+  EXPECT_EQ(v(t[60]), 1800u);
+  EXPECT_EQ(v(t[40]), 1000u);
+  EXPECT_EQ(v(t[101]), 500u);
+  EXPECT_EQ(v(t[81]), 2000u);
+  EXPECT_EQ(v(t[62]), 0u);
+  EXPECT_EQ(v(t[42]), 3000u);
+  EXPECT_EQ(v(t[80]), 777u);
+  EXPECT_EQ(v(t[13]), 100u);
+  EXPECT_EQ(v(t[15]), 300u);
+  EXPECT_EQ(v(t[5]), 10000u - 100 - 6000 - 600);
+  EXPECT_EQ(bloco()[kDocAberto], 0);
+  EXPECT_EQ(bloco()[kEstadoDia], 32);
+  // The COO-initial file was rewritten for the next reading; a record with
+  // the first COO takes it over.
+  EXPECT_EQ(yvtest::read_file("EPSCOOIN.TXT"), "502");
+  t = tabela();
+  ASSERT_EQ(le_rz(t.data()), 0);
+  EXPECT_EQ(v(t[19]), 502u);
+  poe(14, "000400");
+  eps.define("Obter_Dados_Ultima_RZ.saida", r);
+  ASSERT_EQ(le_rz(t.data()), 0);
+  EXPECT_EQ(v(t[19]), 400u);
+  // A failed read keeps the state; a null table is refused.
+  bloco()[kDocAberto] = 1;
+  eps.define("Obter_Dados_Ultima_RZ.erro", "0E14");
+  EXPECT_EQ(le_rz(t.data()), 19);
+  EXPECT_EQ(bloco()[kDocAberto], 1);
+  EXPECT_EQ(le_rz(nullptr), 2);
+}
+
+// The SCU generation asks for reduction n and reads its fields and the
+// rate entries of field 16.
+TEST_F(UltimaRz, ScuQuery) {
+  modelo("TM-T900F");
+  eps.define("SCU_Obter_Dados.4.1", "0|" + numero(9000, 18));
+  std::string campos[17] = {"0041", "31122023", "x", "0042", "000000400", "000000123", "x", numero(1000, 18),
+                            numero(50, 18), numero(10, 18), numero(20, 18), "0", "0", "0", "0", "03",
+                            "T|1800|" + numero(500, 18) + "|S|0500|" + numero(600, 18) + "|T|0700|" + numero(700, 18)};
+  std::string d;
+  for (const std::string& c : campos) d += (d.empty() ? "" : "|") + c;
+  eps.define("SCU_Obter_Dados.17.5", d);
+  std::vector<BIN8> t = tabela();
+  ASSERT_EQ(le_rz(t.data(), 5), 0);
+  EXPECT_EQ(eps.chamadas("SCU_Obter_Dados(\"17\"").size(), 1u);
+  EXPECT_EQ(v(t[0]), 31122023u);
+  EXPECT_EQ(v(t[1]), 123u);
+  EXPECT_EQ(v(t[2]), 41u);
+  EXPECT_EQ(v(t[3]), 42u);
+  EXPECT_EQ(v(t[19]), 400u);
+  EXPECT_EQ(v(t[6]), 9000u);
+  EXPECT_EQ(v(t[5]), 8000u);
+  EXPECT_EQ(v(t[7]), 10u);  // surcharges on ICMS, field 9
+  EXPECT_EQ(v(t[9]), 20u);  // cancellations on ICMS, field 10
+  EXPECT_EQ(v(t[11]), 50u);
+  EXPECT_EQ(v(t[4]), 777u);
+  EXPECT_EQ(v(t[13]), 777u);
+  EXPECT_EQ(v(t[60]), 1800u);
+  EXPECT_EQ(v(t[40]), 500u);
+  EXPECT_EQ(v(t[101]), 500u);
+  EXPECT_EQ(v(t[81]), 600u);
+  EXPECT_EQ(v(t[62]), 700u);
+  EXPECT_EQ(v(t[42]), 700u);
 }
 
 }  // namespace

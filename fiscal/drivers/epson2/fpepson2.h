@@ -21,6 +21,7 @@
 
 #include <stdint.h>
 
+#include "bin.h"
 #include "fpshared.h"
 #include "quadro2.h"
 
@@ -300,6 +301,11 @@ int ECFIF_le_relogio(void);
    when the printer then has no fiscal day open; an answer 2 is tried once
    more without the clock. "EPSALIQ.CFG" is applied after it. */
 int ECFIF_reducao_z(void);
+/* The data of the last Z reduction into the caller's table of 120 values;
+   n is the reduction the TM-T800F and TM-T900F are asked for (the other
+   models give the last one). Indices it does not write keep their values;
+   2 for a null table. */
+int ECFIF_le_rz(BIN8* tabela_rz, int n);
 
 #pragma GCC visibility pop
 #ifdef __cplusplus

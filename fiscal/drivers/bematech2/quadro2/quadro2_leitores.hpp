@@ -8,10 +8,38 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "bin.h"
 #include "quadro2.hpp"
 
 namespace quadro2 {
+
+// The caller's table of the last Z reduction's values, index 5 the derived
+// total; with loga_cada every value stored is logged.
+class TabelaRz {
+ public:
+  explicit TabelaRz(BIN8* t, bool loga_cada = false) : t_(t), loga_cada_(loga_cada) {}
+  void grava(int i, const std::string& texto) {
+    _ato8(&t_[i], texto.c_str());
+    if (loga_cada_) loga_indice(i);
+  }
+  void subtrai_de_5(int i) { _8subtrai(&t_[5], &t_[5], &t_[i]); }
+  void subtrai_de_5(const std::string& texto) {
+    BIN8 v;
+    _ato8(&v, texto.c_str());
+    _8subtrai(&t_[5], &t_[5], &v);
+  }
+  void loga_indice(int i) {
+    char texto[32];
+    _8toa(texto, &t_[i]);
+    loga(kLogVinculo, "le_rz(%d)z:[%s].", i, texto);
+  }
+
+ private:
+  BIN8* t_;
+  bool loga_cada_;
+};
 
 // A binding failure is permanent in the process (the binder never tries a
 // failed library or function again): waiting for it would never end.
