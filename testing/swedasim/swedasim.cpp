@@ -190,7 +190,13 @@ void SwedaPrinter::moves(const Request& r) {
     case kSummer:
       if (!r.text.empty()) summer = r.text[0];
       break;
-    case kRz: in_rz_ = true; break;
+    // The readings that answer in blocks: Z data, fiscal memory by reductions
+    // or dates, detail memory by COO or dates.
+    case kRz:
+    case 15:
+    case 16:
+    case 55:
+    case 56: in_rz_ = true; break;
     default: break;
   }
 }

@@ -123,7 +123,8 @@ class SwedaPrinter {
   // A 1.15 printer finishing a reduction refuses this many information
   // queries (27) after the Z command.
   int busy_after_z = 0;
-  // The blocks of a Z-data reading (59), one per "++" (data after the
+  // The blocks of a Z-data (59), fiscal-memory (15, 16) or detail-memory
+  // (55, 56) reading, one per "++" (data after the
   // indicator), then the short answer "]".
   std::deque<std::string> rz_blocks;
   // AUT and SLIP pairs the status query answers in turn ("00", "50", "55");

@@ -434,6 +434,35 @@ void ECFSW_chq_moeda(const char* singular, const char* plural);
    0, 2, 69 (model without a reader) or a command's failure. */
 int ECFIF_le_cmc7(char* destino, int maximo);
 
+/* ---- Fiscal and detail memories ---- */
+
+/* A reading's character sink and progress text ("Linhas:%9ld"): nonzero
+   stops the reading. */
+typedef int (*ECFSW_pfunc_caracter)(int c);
+typedef int (*ECFSW_pfunc_texto)(const char* texto);
+/* The fiscal memory through the callbacks (either may be null): the whole,
+   by dates (ddmmyyddmmyy) or by reductions (two 4-digit CRZ); mode 1
+   complete, else simplified. 0, 2 (range of the wrong length), -1 when a
+   callback stopped it, or the failure (the last of 10 continuations). */
+int ECFIF_mf_em_disco(ECFSW_pfunc_caracter caracter, ECFSW_pfunc_texto linha);
+int ECFIF_mf_em_disco_por_data(ECFSW_pfunc_caracter caracter, ECFSW_pfunc_texto linha, const char* faixa, int modo);
+int ECFIF_mf_em_disco_por_reducao(ECFSW_pfunc_caracter caracter, ECFSW_pfunc_texto linha, const char* faixa,
+                                  int modo);
+/* The detail memory by COO (two 6-digit numbers) or dates: 15 except on
+   1.15 models I to L; a continuation that times out ends the data (0). */
+/* ECFIF_mfd_em_disco_por_coo (character sink, progress, range) is declared
+   by fpshared.h with untyped pointers; it takes the same callbacks. */
+int ECFIF_mfd_em_disco_por_data(ECFSW_pfunc_caracter caracter, ECFSW_pfunc_texto linha, const char* faixa);
+/* The complete or simplified reading by reductions, printed. */
+int ECFIF_mf_le_por_reducoes(const char* faixa);
+int ECFIF_mf_le_simpl_por_reducoes(const char* faixa);
+/* What follows key in a fiscal-memory reading by reductions (argument as
+   sent), at most 103 characters and a NUL: 0, 19 when absent, or a failure. */
+int SWLOCAL_mf_procura_texto(const char* argumento, const char* chave, char* saida);
+/* The gross sales of the last reduction as digits ("0" before any): 0, 19
+   or a failure. */
+int ECFSW_le_ultRZ_vb(char* saida);
+
 #pragma GCC visibility pop
 #ifdef __cplusplus
 }

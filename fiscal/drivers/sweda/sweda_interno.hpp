@@ -99,6 +99,17 @@ int sw_fecha_com_promocionais();
 // ECFIF_repete's opening of the voucher the block names.
 int documentos_repete_inicia_cnf();
 
+// ---- the memories the frame reads by role ----
+
+int memorias_mf_por_data(rotinas::FuncaoCaracter c, quadro_serial::FuncaoTexto l, const char* faixa, int modo);
+int memorias_mf_por_reducao(rotinas::FuncaoCaracter c, quadro_serial::FuncaoTexto l, const char* faixa, int modo);
+int memorias_mfd_por_coo(rotinas::FuncaoCaracter c, quadro_serial::FuncaoTexto l, const char* faixa);
+int memorias_mfd_por_data(rotinas::FuncaoCaracter c, quadro_serial::FuncaoTexto l, const char* faixa);
+int memorias_mf_le_por_data(const char* faixa, int completa);
+int memorias_mf_le_reducoes(const char* faixa, int completa);
+int memorias_procura_texto(const char* argumento, const char* chave, char* saida, std::size_t tamanho);
+int memorias_ult_rz_vb(char* saida);
+
 // ---- the document station ----
 
 // Status queries (23) until AUT and SLIP read a and b, the POS told motivo
