@@ -119,6 +119,7 @@ const quadro2::Valores kValores = {
             .reducao_z_com_relat = ECFIF_reducao_z_com_relat,
             .versao = ECFIF_versao,
             .le_configuracao = ECFIF_le_configuracao,
+            .le_info_modo = ECFIF_le_info_modo,
             .abre_relatorio = ECFIF_abre_relatorio,
         },
 };

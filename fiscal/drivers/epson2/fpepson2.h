@@ -307,6 +307,18 @@ int ECFIF_reducao_z(void);
    2 for a null table. */
 int ECFIF_le_rz(BIN8* tabela_rz, int n);
 
+/* ---- Information ---- */
+
+/* The longest information reply, with its NUL. */
+#define FPEPSON2_TAM_INFO 97
+
+/* Information item codigo as text into buffer (FPEPSON2_TAM_INFO bytes):
+   0, 15 for a code the model has not, 2 for a null buffer with a nonzero
+   code. Mode 0 reuses the counters, printer data, tax table and totals read
+   since the last call with another mode; any other mode (and ECFIF_le_info)
+   reads them afresh. Not retried. */
+int ECFIF_le_info_modo(char* buffer, int codigo, int modo);
+
 #pragma GCC visibility pop
 #ifdef __cplusplus
 }
