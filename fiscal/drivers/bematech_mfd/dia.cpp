@@ -69,7 +69,6 @@ int abre() {
   return 0;
 }
 
-constexpr int kTolerancia = 60, kMaxCorrecao = 293;
 constexpr int kEsperaBitmap = 7800;
 
 int le_relogio() {
@@ -101,40 +100,10 @@ int le_relogio() {
   return 0;
 }
 
-// The printer's time as {day, month, year, hour, minute, second} in BCD.
-int relogio_da_impressora(unsigned char ecf[6]) {
-  const int r = ECFIF_le_relogio();
-  if (r != 0) return r;
-  if (ECFIF_tam_retorno < 7) return ECFIF_RESPOSTA_CURTA;
-  const unsigned char* a = ECFIF_retornado;
-  const unsigned char t[6] = {a[0], a[1], a[3], a[4], a[5], a[6]};
-  std::memcpy(ecf, t, sizeof t);
-  return 0;
-}
-
 int reduz_ajustando_relogio() {
   unsigned char ecf[6];
-  int r = relogio_da_impressora(ecf);
+  int r = quadro_serial::hora_da_reducao(ecf, kLogResultado);
   if (r != 0) return r;
-  unsigned char cpu[6];
-  RTCLOCK_le(cpu);
-  const RTCLOCK_momento d = RTCLOCK_calc_momento(cpu) - RTCLOCK_calc_momento(ecf);
-  loga(kLogResultado,
-       "ECF: %2x/%02x/%02x %2x:%02x:%02x    CPU: %2x/%02x/%02x %2x:%02x:%02x    Diferenca:%7ld segundos", ecf[0],
-       ecf[1], ecf[2], ecf[3], ecf[4], ecf[5], cpu[0], cpu[1], cpu[2], cpu[3], cpu[4], cpu[5], static_cast<long>(d));
-  if (d < -kTolerancia) {
-    // The printer is ahead: its clock must not go back past a time it has
-    // already printed, so the difference passes first, and the time sent
-    // comes from the printer's clock as it reads after the wait.
-    const int espera = -d < kMaxCorrecao ? static_cast<int>(-d) : kMaxCorrecao;
-    ECFIF_avisa_txt_motivo(ECFIF_AVISO_TEXTO, "AjustandoRelogio");
-    ECFBMTCAUX_retardo(espera);
-    ECFIF_avisa_txt_motivo(ECFIF_AVISO_LIMPA, nullptr);
-    if ((r = relogio_da_impressora(ecf)) != 0) return r;
-    rotinas::subtrai_segundos_bcd(ecf, static_cast<unsigned>(espera));
-  } else if (d > kTolerancia) {
-    rotinas::soma_segundos_bcd(ecf, static_cast<unsigned>(d < kMaxCorrecao ? d : kMaxCorrecao));
-  }
   const int modelo = ECFBMTC_modelo_ecf;
   const bool junto = (ECFBMTCAUX_modo_acerta_relogio & 1) != 0 || modelo == 7 || modelo == 10 || modelo == 12;
   char a[14];

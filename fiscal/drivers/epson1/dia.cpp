@@ -16,7 +16,6 @@ namespace {
 constexpr int kRepeteAbre = 1, kRepeteAbreRelat = 2, kRepeteGaveta = 3, kRepeteLeituraX = 15,
               kRepeteLeituraXRelat = 16, kRepeteZ = 20, kRepeteZRelat = 21, kRepeteRelogio = 23;
 constexpr int kNaoSuportado = 15, kPoucosCampos = 42;
-constexpr int kTolerancia = 60, kMaxCorrecao = 293;
 constexpr int kTamRelogio = 8;
 
 void fecha_dia() {
@@ -96,39 +95,10 @@ int reducao_z_nucleo(const char* data, const char* hora) {
   return 0;
 }
 
-// The printer's time as {day, month, year, hour, minute, second} in BCD.
-int relogio_da_impressora(unsigned char ecf[6]) {
-  int r = ECFIF_le_relogio();
-  if (r != 0) return r;
-  if (ECFIF_tam_retorno < 7) return ECFIF_RESPOSTA_CURTA;
-  const unsigned char* a = ECFIF_retornado;
-  const unsigned char t[6] = {a[0], a[1], a[3], a[4], a[5], a[6]};
-  std::memcpy(ecf, t, sizeof t);
-  return 0;
-}
-
 int reducao_z_acerto() {
   unsigned char ecf[6];
-  int r = relogio_da_impressora(ecf);
+  int r = quadro_serial::hora_da_reducao(ecf, kLogErro);
   if (r != 0) return r;
-  unsigned char cpu[6];
-  RTCLOCK_le(cpu);
-  const RTCLOCK_momento d = RTCLOCK_calc_momento(cpu) - RTCLOCK_calc_momento(ecf);
-  loga(kLogErro,
-       "ECF: %2x/%02x/%02x %2x:%02x:%02x    CPU: %2x/%02x/%02x %2x:%02x:%02x    Diferenca:%7ld segundos", ecf[0],
-       ecf[1], ecf[2], ecf[3], ecf[4], ecf[5], cpu[0], cpu[1], cpu[2], cpu[3], cpu[4], cpu[5], static_cast<long>(d));
-  if (d < -kTolerancia) {
-    // The printer is ahead: its clock must not go back past a time it has
-    // already printed, so the driver lets the difference pass first.
-    const int espera = -d < kMaxCorrecao ? static_cast<int>(-d) : kMaxCorrecao;
-    ECFIF_avisa_txt_motivo(ECFIF_AVISO_TEXTO, "AjustandoRelogio");
-    ecfaux_retardo(espera);
-    ECFIF_avisa_txt_motivo(ECFIF_AVISO_LIMPA, nullptr);
-    if ((r = relogio_da_impressora(ecf)) != 0) return r;
-    rotinas::subtrai_segundos_bcd(ecf, static_cast<unsigned>(espera));
-  } else if (d > kTolerancia) {
-    rotinas::soma_segundos_bcd(ecf, static_cast<unsigned>(d < kMaxCorrecao ? d : kMaxCorrecao));
-  }
   char data[12], hora[8];
   std::snprintf(data, sizeof data, "%02X%02X%02X%02X", ecf[0], ecf[1], 0x20, ecf[2]);
   std::snprintf(hora, sizeof hora, "%02X%02X%02X", ecf[3], ecf[4], ecf[5]);

@@ -118,6 +118,18 @@ extern bool rz_pendente;
 // empty until one was given.
 const char* identidade_aplicacao();
 
+// The printer's time as {day, month, two-digit year, hour, minute, second}
+// in packed BCD, from the driver's clock answer: 0, the reading's failure,
+// or ECFIF_RESPOSTA_CURTA.
+int relogio_da_impressora(unsigned char ecf[6]);
+// The time a Z reduction that corrects the printer's clock sends: within a
+// minute of the computer's the printer's own; behind, moved forward by the
+// difference (at most 293 s); ahead, the difference (at most 293 s) passes
+// first with the notice "AjustandoRelogio", since the clock must not go
+// back past a time already printed, and is taken off the time read after
+// the wait. The comparison is logged under the driver's bit.
+int hora_da_reducao(unsigned char ecf[6], uint8_t bit_log);
+
 // The reading output file: opened for writing unless one is open (1 when a
 // file is open), closed, and the character sink handed to the readings
 // (1 when no file is open or the write fails).

@@ -10,6 +10,7 @@
 
 #include "latin1.h"
 #include "quadro_serial.hpp"
+#include "rtclock.h"
 #include "yv_boundary.hpp"
 #include "yv_text.hpp"
 
@@ -23,6 +24,9 @@ constexpr int kTipoZera = 0, kTipoCpf = 1, kTipoNome = 2, kTipoEndereco = 3;
 constexpr int kCfgFirmware = 2, kCfgFirmwareMenor = 3, kCfgPadroes = 5;
 constexpr int kTodosSensores = 31;
 constexpr int kTamDatalida = 8;
+// The clock answer up to the seconds; a correction leaves a minute either
+// way alone, and the printer takes at most 293 s a reduction.
+constexpr int kTamRelogio = 7, kToleranciaRelogio = 60, kMaxCorrecaoRelogio = 293;
 constexpr int kLarguraIdentidade = 84;
 constexpr int kNaoSuportado = ECFIF_NAO_SUPORTADO;
 
@@ -157,6 +161,39 @@ int ajusta_carac(int c) { return Y8859_filtra_carac(c); }
 int le_coo(char* coo, std::size_t tamanho) { return papel(papeis().le_coo, coo, tamanho); }
 
 }  // namespace
+
+int relogio_da_impressora(unsigned char ecf[6]) {
+  int r = papel(papeis().le_relogio);
+  if (r != 0) return r;
+  const Valores& v = valores();
+  if (*v.tam_retorno < kTamRelogio) return ECFIF_RESPOSTA_CURTA;
+  const unsigned char* a = v.retornado;
+  const unsigned char t[6] = {a[0], a[1], a[3], a[4], a[5], a[6]};
+  std::memcpy(ecf, t, sizeof t);
+  return 0;
+}
+
+int hora_da_reducao(unsigned char ecf[6], uint8_t bit_log) {
+  int r = relogio_da_impressora(ecf);
+  if (r != 0) return r;
+  unsigned char cpu[6];
+  RTCLOCK_le(cpu);
+  const RTCLOCK_momento d = RTCLOCK_calc_momento(cpu) - RTCLOCK_calc_momento(ecf);
+  loga(bit_log,
+       "ECF: %2x/%02x/%02x %2x:%02x:%02x    CPU: %2x/%02x/%02x %2x:%02x:%02x    Diferenca:%7ld segundos", ecf[0],
+       ecf[1], ecf[2], ecf[3], ecf[4], ecf[5], cpu[0], cpu[1], cpu[2], cpu[3], cpu[4], cpu[5], static_cast<long>(d));
+  if (d < -kToleranciaRelogio) {
+    const int espera = -d < kMaxCorrecaoRelogio ? static_cast<int>(-d) : kMaxCorrecaoRelogio;
+    ECFIF_avisa_txt_motivo(ECFIF_AVISO_TEXTO, "AjustandoRelogio");
+    ecfaux_retardo(espera);
+    ECFIF_avisa_txt_motivo(ECFIF_AVISO_LIMPA, nullptr);
+    if ((r = relogio_da_impressora(ecf)) != 0) return r;
+    rotinas::subtrai_segundos_bcd(ecf, static_cast<unsigned>(espera));
+  } else if (d > kToleranciaRelogio) {
+    rotinas::soma_segundos_bcd(ecf, static_cast<unsigned>(d < kMaxCorrecaoRelogio ? d : kMaxCorrecaoRelogio));
+  }
+  return 0;
+}
 
 const char* identidade_aplicacao() { return g_identidade; }
 

@@ -22,9 +22,6 @@ constexpr int kGaveta21 = 21, kGaveta42 = 42, kSensor22 = 22, kSensor43 = 43, kV
 constexpr int kDadosRz = 59, kContinua = -1, kFimLeitura = 41;
 constexpr int kRepeteRelogio = 8;
 constexpr int kTamRelogio = 8, kMinRelogio = 7;
-// The printer's clock is moved toward the computer's by at most this much at
-// a reduction, and only when they differ by more than the tolerance.
-constexpr long kMaxAcerto = 293, kTolerancia = 60;
 // Rounds of 5 s a 1.15 printer is given to finish a reduction.
 constexpr int kRodadasFimZ = 1560, kSucessosFimZ = 3;
 constexpr int kTamTextoRz = 900, kTamEntrada = 23, kMaxEntradas = 39, kMaxPorLetra = 20;
@@ -56,17 +53,6 @@ int le_relogio() {
   return 0;
 }
 
-// The printer's time as {day, month, year, hour, minute, second} in BCD.
-int relogio_da_impressora(unsigned char t[6]) {
-  int r = ECFIF_le_relogio();
-  if (r != 0) return r;
-  if (ECFIF_tam_retorno < kMinRelogio) return ECFIF_RESPOSTA_CURTA;
-  const unsigned char* a = ECFIF_retornado;
-  const unsigned char v[6] = {a[0], a[1], a[3], a[4], a[5], a[6]};
-  std::memcpy(t, v, sizeof v);
-  return 0;
-}
-
 // After document kinds printed on older firmware, the report that follows.
 int relatorio_antigo() {
   int r = ECFSW_exec_espera1(kRelatorio, nullptr, 3);
@@ -90,27 +76,8 @@ int leitura_x(int relat) {
 
 int acerta_relogio_rz(int relat, int tipo, int segundos) {
   unsigned char ecf[6];
-  int r = relogio_da_impressora(ecf);
+  int r = quadro_serial::hora_da_reducao(ecf, kLogResultado);
   if (r != 0) return r;
-  unsigned char cpu[6];
-  RTCLOCK_le(cpu);
-  const long d = static_cast<long>(RTCLOCK_calc_momento(cpu) - RTCLOCK_calc_momento(ecf));
-  loga(kLogResultado,
-       "ECF: %2x/%02x/%02x %2x:%02x:%02x    CPU: %2x/%02x/%02x %2x:%02x:%02x    Diferenca:%7ld segundos", ecf[0],
-       ecf[1], ecf[2], ecf[3], ecf[4], ecf[5], cpu[0], cpu[1], cpu[2], cpu[3], cpu[4], cpu[5], d);
-  if (d < -kTolerancia) {
-    // The printer is ahead: its clock must not go back past a time it has
-    // already printed, so the difference passes first. The printer's clock
-    // moved meanwhile: the correction applies to a reading after the wait.
-    const long w = -d < kMaxAcerto ? -d : kMaxAcerto;
-    ECFIF_avisa_txt_motivo(ECFIF_AVISO_TEXTO, "AjustandoRelogio");
-    ECFSW_dorme(static_cast<int>(w));
-    ECFIF_avisa_txt_motivo(ECFIF_AVISO_LIMPA, nullptr);
-    if ((r = relogio_da_impressora(ecf)) != 0) return r;
-    rotinas::subtrai_segundos_bcd(ecf, static_cast<unsigned>(w));
-  } else if (d > kTolerancia) {
-    rotinas::soma_segundos_bcd(ecf, static_cast<unsigned>(d < kMaxAcerto ? d : kMaxAcerto));
-  }
   char arg[16];
   std::snprintf(arg, sizeof arg, "%c%02X%02X%02X%02X%02X%02X", relat != 0 ? 'S' : 'N', ecf[0], ecf[1], ecf[2],
                 ecf[3], ecf[4], ecf[5]);
