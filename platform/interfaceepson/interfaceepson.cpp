@@ -351,6 +351,15 @@ INTERFACEEPSON_CONSULTA(Obter_Tabela_Pagamentos, nomes(formas(), 44, true))
 INTERFACEEPSON_CONSULTA(Obter_Informacao_Ultimo_Documento, "01")
 INTERFACEEPSON_CONSULTA(Obter_Hora_Relogio, relogio())
 INTERFACEEPSON_CONSULTA(Obter_Dados_Ultima_RZ, std::string(1280, '0'))
+INTERFACEEPSON_CONSULTA(Obter_GT, std::string(18, '0'))
+INTERFACEEPSON_CONSULTA(Obter_Total_Bruto, std::string(18, '0'))
+INTERFACEEPSON_CONSULTA(Obter_Total_Cancelado, std::string(34, '0'))
+INTERFACEEPSON_CONSULTA(Obter_Total_Descontos, std::string(34, '0'))
+INTERFACEEPSON_CONSULTA(Obter_Total_Acrescimos, std::string(34, '0'))
+INTERFACEEPSON_CONSULTA(Obter_Desconto_Iss, "N")
+INTERFACEEPSON_CONSULTA(Obter_Dados_Usuario, "12.345.678/0001-90111.222.333.444  123.456-7      ")
+INTERFACEEPSON_CONSULTA(Obter_Cliche_UsuarioEX, std::string(224, ' '))
+INTERFACEEPSON_CONSULTA(Obter_Estado_MFD, std::string(18, '0'))
 #undef INTERFACEEPSON_CONSULTA
 
 int SCU_Obter_Dados(char* grupo, char* item, char* resposta) {
@@ -359,6 +368,21 @@ int SCU_Obter_Dados(char* grupo, char* item, char* resposta) {
   const std::string chave = "SCU_Obter_Dados." + g + "." + i;
   std::string t = definido(chave) ? proximo_item(chave) : dados_scu(std::atoi(g.c_str()), std::atoi(i.c_str()));
   if (resposta != nullptr) std::memcpy(resposta, t.c_str(), t.size() + 1);
+  return r;
+}
+
+int Obter_Venda_Bruta(char* a, char* b) {
+  int r = chamada("Obter_Venda_Bruta", {});
+  responde(a, "Obter_Venda_Bruta", 1, "");
+  responde(b, "Obter_Venda_Bruta", 2, std::string(15, '0'));
+  return r;
+}
+
+int Obter_Versao_SWBasicoEX(char* versao, char* data, char* hora) {
+  int r = chamada("Obter_Versao_SWBasicoEX", {});
+  responde(versao, "Obter_Versao_SWBasicoEX", 1, valor("modelo.firmware", "01.00.02"));
+  responde(data, "Obter_Versao_SWBasicoEX", 2, "21102009");
+  responde(hora, "Obter_Versao_SWBasicoEX", 3, "120000");
   return r;
 }
 
@@ -562,6 +586,17 @@ INTERFACEEPSON_EXPORTA(Obter_Tabela_Pagamentos, int, (char*))
 INTERFACEEPSON_EXPORTA(Obter_Informacao_Ultimo_Documento, int, (char*))
 INTERFACEEPSON_EXPORTA(SCU_Obter_Dados, int, (char*, char*, char*))
 INTERFACEEPSON_EXPORTA(Obter_Arredonda_Trunca_Fabricacao, int, (char*, char*))
+INTERFACEEPSON_EXPORTA(Obter_GT, int, (char*))
+INTERFACEEPSON_EXPORTA(Obter_Total_Bruto, int, (char*))
+INTERFACEEPSON_EXPORTA(Obter_Total_Cancelado, int, (char*))
+INTERFACEEPSON_EXPORTA(Obter_Total_Descontos, int, (char*))
+INTERFACEEPSON_EXPORTA(Obter_Total_Acrescimos, int, (char*))
+INTERFACEEPSON_EXPORTA(Obter_Desconto_Iss, int, (char*))
+INTERFACEEPSON_EXPORTA(Obter_Dados_Usuario, int, (char*))
+INTERFACEEPSON_EXPORTA(Obter_Cliche_UsuarioEX, int, (char*))
+INTERFACEEPSON_EXPORTA(Obter_Estado_MFD, int, (char*))
+INTERFACEEPSON_EXPORTA(Obter_Venda_Bruta, int, (char*, char*))
+INTERFACEEPSON_EXPORTA(Obter_Versao_SWBasicoEX, int, (char*, char*, char*))
 INTERFACEEPSON_EXPORTA(ESC_ECF_Obter_Chave_Busca_CFE, int, (char*, char*))
 INTERFACEEPSON_EXPORTA(RelatorioFiscal_Abrir_Jornada, int, ())
 INTERFACEEPSON_EXPORTA(Config_Aliquota, int, (char*, int))

@@ -111,6 +111,7 @@ enum Slot : int {
   kScuConfigAliquota = 23,
   kScuConfigHorarioVerao = 25,
   kObterDadosImpressora = 28,
+  kObterDadosUsuario = 29,
   kDescontoAcrescimoItem = 30,
   kDescontoAcrescimoItemEX = 31,
   kScuDescontoAcrescimoItem = 32,
@@ -153,14 +154,18 @@ enum Slot : int {
   kObterCaracteresLinha = 79,
   kObterCasasDecimais = 80,
   kObterChaveBuscaCfe = 81,
+  kObterClicheUsuarioEX = 82,
   kObterContadores = 83,
   kScuObterDados = 84,
   kObterDadosJornada = 85,
   kObterDadosUltimaRZ = 87,
   kObterDataHoraJornada = 88,
+  kObterDescontoIss = 89,
   kObterEstadoCupom = 90,
   kObterEstadoHorarioVerao = 91,
   kObterEstadoImpressora = 92,
+  kObterEstadoMFD = 94,
+  kObterGT = 95,
   kObterHoraRelogio = 96,
   kObterInformacaoUltimoDocumento = 97,
   kObterNumeroEcfLoja = 98,
@@ -169,6 +174,12 @@ enum Slot : int {
   kObterTabelaAliquotas = 102,
   kObterTabelaNaoFiscais = 103,
   kObterTabelaPagamentos = 104,
+  kObterTotalAcrescimos = 105,
+  kObterTotalBruto = 106,
+  kObterTotalCancelado = 107,
+  kObterTotalDescontos = 108,
+  kObterVendaBruta = 110,
+  kObterVersaoSWBasicoEX = 111,
   kRelatorioFiscalAbrirJornada = 112,
   kRelatorioFiscalLeituraX = 116,
   kScuRelatorioFiscalLeituraX = 117,
@@ -276,6 +287,16 @@ constexpr std::size_t kDadosMarca = 40, kDadosModelo = 60, kDadosFirmware = 100,
 // One call of a slot's function that answers one text, the session open
 // first and the result mapped; logged under bit 4 with the answer.
 int le_texto(int slot, Resposta& r);
+// The log line of a call that answers texts: "<name>(<t1>,<t2>...)=<v>.".
+void loga_textos(int slot, std::initializer_list<const char*> textos, int valor);
+// One call of a slot's function that answers several texts, as le_texto.
+template <typename... Saidas>
+int le_textos(int slot, Saidas&... saidas) {
+  int v = quadro2::chama_fornecedor<int(decltype((void)saidas, static_cast<char*>(nullptr))...)>(
+      slot, [&](auto f) { return f(saidas.dados()...); });
+  loga_textos(slot, {saidas.texto()...}, v);
+  return v;
+}
 // The generic SCU query group/item (slot 84), mapped and logged under bit 4.
 int scu_obter_dados(const char* grupo, const char* item, Resposta& r);
 

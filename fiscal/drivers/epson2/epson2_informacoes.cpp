@@ -1,8 +1,11 @@
-// The Epson driver's answers to the interface's information codes that the
-// open receipt, the counters, the printer data, the tax table and the SCU
-// totals give. Counters, printer data, tax table and totals are kept between
+// The Epson driver's answers to the interface's information codes: the open
+// receipt, the counters, the day's totals, the printer's and the taxpayer's
+// data, the header lines, the MFD and the totals per tax rate. Counters,
+// printer data, tax table, tax records and the SCU totals are kept between
 // the calls with mode 0, so that a POS asking for every counter in turn
 // queries the printer once; any other mode reads afresh.
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -24,54 +27,60 @@ using quadro2::loga;
 
 constexpr int kErroArgumento = ECFIF_ERRO_ARGUMENTO, kNaoSuportado = ECFIF_NAO_SUPORTADO;
 
-// The parts read once for the calls with mode 0.
+// The parts read once for the calls with mode 0, with the tax records of
+// positions 0 to 17.
+constexpr int kRegistrosGuardados = 18;
 struct Cache {
   std::optional<std::string> contadores, dados, aliquotas, totais_dia, totais_parciais;
+  std::optional<registro_aliquota> registros[kRegistrosGuardados];
 };
-Cache g_cache;
+// One per call generation, so that a printer of the other generation never
+// gets the first one's replies.
+Cache g_caches[2];
+Cache& cache() { return g_caches[geracao_scu() ? 1 : 0]; }
 
-// Reads a part when the cache lacks it; a failed read leaves it unread.
+// Reads a part into t, from the cache when it holds it; a failed read
+// leaves it unread. The part is that of the generation in force when asked,
+// whatever the read finds out about the model.
 template <typename Leitura>
-int em_cache(std::optional<std::string>& parte, Leitura leitura) {
-  if (parte) return 0;
-  Resposta r;
-  int codigo = leitura(r);
-  if (codigo == 0) parte = std::string(r.texto());
-  return codigo;
+int em_cache(std::optional<std::string> Cache::*parte, std::string& t, Leitura leitura) {
+  std::optional<std::string>& p = cache().*parte;
+  if (!p) {
+    Resposta r;
+    int codigo = leitura(r);
+    if (codigo != 0) return codigo;
+    p = std::string(r.texto());
+  }
+  t = *p;
+  return 0;
 }
 
 int contadores(std::string& t) {
-  int r = em_cache(g_cache.contadores, [](Resposta& s) {
+  return em_cache(&Cache::contadores, t, [](Resposta& s) {
     return geracao_scu() ? scu_obter_dados("1", "0", s) : epson_le_contadores(s);
   });
-  if (r == 0) t = *g_cache.contadores;
-  return r;
 }
 
 int dados_impressora(std::string& t) {
-  int r = em_cache(g_cache.dados, [](Resposta& s) {
+  return em_cache(&Cache::dados, t, [](Resposta& s) {
     RegistroModelo m;
     int c = epson_identifica_modelo(m);
     if (c == 0) yv::copy_text(s.dados(), kTamResposta, m.dados.texto());
     return c;
   });
-  if (r == 0) t = *g_cache.dados;
-  return r;
 }
 
 int aliquotas(std::string& t) {
-  int r = em_cache(g_cache.aliquotas, [](Resposta& s) { return le_texto(kObterTabelaAliquotas, s); });
-  if (r == 0) t = *g_cache.aliquotas;
-  return r;
+  return em_cache(&Cache::aliquotas, t, [](Resposta& s) { return le_texto(kObterTabelaAliquotas, s); });
 }
 
 // The SCU totals queries; the first generation has none.
-int totais(std::optional<std::string>& parte, const char* grupo, const char* item, std::string& t) {
+int totais(std::optional<std::string> Cache::*parte, const char* grupo, const char* item, std::string& t) {
   if (!geracao_scu()) return kNaoSuportado;
-  int r = em_cache(parte, [&](Resposta& s) { return scu_obter_dados(grupo, item, s); });
-  if (r == 0) t = *parte;
-  return r;
+  return em_cache(parte, t, [&](Resposta& s) { return scu_obter_dados(grupo, item, s); });
 }
+int totais_dia(std::string& t) { return totais(&Cache::totais_dia, "4", "0", t); }
+int totais_parciais(std::string& t) { return totais(&Cache::totais_parciais, "6", "1", t); }
 
 std::string trecho(const std::string& t, std::size_t ini, std::size_t n) {
   std::string v = ini < t.size() ? t.substr(ini, n) : "";
@@ -102,6 +111,20 @@ std::string mais_um(const std::string& t) {
   BIN8 um = valor("1"), v = valor(t);
   _8soma(&v, &v, &um);
   return decimal(v);
+}
+
+// a - b, or "0" when b is not below a (never a wrapped-around number).
+std::string diferenca(const std::string& a, const std::string& b) {
+  BIN8 x = valor(a), y = valor(b), d;
+  if (_8compara(&x, &y) <= 0) return "0";
+  _8subtrai(&d, &x, &y);
+  return decimal(d);
+}
+
+std::string soma(const std::string& a, const std::string& b) {
+  BIN8 x = valor(a), y = valor(b);
+  _8soma(&x, &x, &y);
+  return decimal(x);
 }
 
 // Counter positions: first generation offset (6 characters), SCU field.
@@ -211,6 +234,188 @@ int total_por_letra(char letra, std::string& saida) {
   return 0;
 }
 
+// The day's totals of codes 20-22, 300-360 and 900-960. The first
+// generation has a call per total (the grand total, the gross sales, and
+// ICMS and ISS totals side by side for cancellations, discounts and
+// increases); the SCU one the fields of the day-totals query.
+struct TotalDoDia {
+  int slot;              // first generation
+  int icms, iss;         // SCU fields; icms 0: the ISS field alone
+};
+
+int total_do_dia(int codigo, std::string& saida) {
+  const bool iss_so = codigo >= 900;
+  const TotalDoDia t = codigo % 300 == 0 ? TotalDoDia{kObterTotalCancelado, 5, 9}
+                       : codigo % 300 == 30 ? TotalDoDia{kObterTotalDescontos, 7, 11}
+                                           : TotalDoDia{kObterTotalAcrescimos, 15, 17};
+  std::string icms, iss;
+  if (geracao_scu()) {
+    std::string d;
+    int r = totais_dia(d);
+    if (r != 0) return r;
+    icms = campo(d, 18, t.icms);
+    iss = campo(d, 18, t.iss);
+  } else {
+    Resposta v;
+    int r = le_texto(t.slot, v);
+    if (r != 0) return r;
+    icms = v.trecho(0, 17);
+    iss = v.trecho(17, 17);
+  }
+  saida = iss_so ? decimal(valor(iss)) : soma(icms, iss);
+  return 0;
+}
+
+// The grand total (GT) and the day's gross sales, 18 characters each.
+int gt_e_bruto(std::string* gt, std::string* bruto) {
+  if (geracao_scu()) {
+    std::string d;
+    int r = totais_dia(d);
+    if (r != 0) return r;
+    if (gt != nullptr) *gt = campo(d, 18, 1);
+    if (bruto != nullptr) *bruto = campo(d, 18, 3);
+    return 0;
+  }
+  Resposta v;
+  int r = 0;
+  if (gt != nullptr && (r = le_texto(kObterGT, v)) != 0) return r;
+  if (gt != nullptr) *gt = v.trecho(0, 18);
+  if (bruto != nullptr && (r = le_texto(kObterTotalBruto, v)) != 0) return r;
+  if (bruto != nullptr) *bruto = v.trecho(0, 18);
+  return 0;
+}
+
+// The taxpayer's CNPJ, IE or IM without punctuation: from the user data on
+// the first generation, from the query's own reply on the SCU one.
+struct Contribuinte {
+  int codigo;
+  std::size_t posicao, largura;
+  const char* item;
+};
+constexpr Contribuinte kContribuinte[] = {{43, 0, 18, "8"}, {44, 18, 15, "9"}, {64, 33, 15, "10"}};
+
+int contribuinte(int codigo, std::string& saida) {
+  for (const Contribuinte& c : kContribuinte) {
+    if (c.codigo != codigo) continue;
+    Resposta v;
+    int r = geracao_scu() ? scu_obter_dados("15", c.item, v) : le_texto(kObterDadosUsuario, v);
+    if (r != 0) return r;
+    const std::string t = v.trecho(geracao_scu() ? 0 : c.posicao, c.largura);
+    char s[32];
+    quadro2::ecfaux_tira_separadores(s, t.c_str(), static_cast<int>(c.largura));
+    saida = s;
+    return 0;
+  }
+  return kNaoSuportado;
+}
+
+std::string normalizado(const std::string& t, int n) {
+  std::string s(static_cast<std::size_t>(std::max(n, 0)) + 1, '\0');
+  quadro2::ecfaux_normaliza_texto(s.data(), t.c_str(), n);
+  s.resize(std::strlen(s.c_str()));
+  return s;
+}
+
+// The header lines: the first, or the second with the third.
+int cliche(bool segunda, std::string& saida) {
+  Resposta v;
+  const int colunas = std::max<int>(FPEPSON2_colunas_ecf, 0);
+  if (geracao_scu()) {
+    int r = scu_obter_dados("15", segunda ? "17" : "15", v);
+    if (r == 0) saida = normalizado(v.trecho(0, segunda ? 102 : 51), segunda ? 2 * colunas : colunas);
+    return r;
+  }
+  int r = le_texto(kObterClicheUsuarioEX, v);
+  if (r != 0) return r;
+  constexpr std::size_t kLinha = 56;
+  if (!segunda) {
+    saida = normalizado(v.trecho(0, kLinha), kLinha);
+    return 0;
+  }
+  saida = normalizado(v.trecho(2 * kLinha, kLinha), kLinha);
+  if (saida.size() < kLinha) saida += ' ';
+  saida += normalizado(v.trecho(3 * kLinha, kLinha), kLinha);
+  return 0;
+}
+
+// The firmware's recording date and time as YYYYMMDDhhmmss.
+int data_firmware(std::string& saida) {
+  Resposta versao, data, hora;
+  int r = le_textos(kObterVersaoSWBasicoEX, versao, data, hora);
+  if (r == 0) saida = data.trecho(4, 4) + data.trecho(2, 2) + data.trecho(0, 2) + hora.trecho(0, 6);
+  return r;
+}
+
+// The share of the MFD in use, in hundredths of percent, from its capacity
+// A and the figure B: "0" unless B is below A.
+int mfd_em_uso(std::string& saida) {
+  Resposta v;
+  int r = le_texto(kObterEstadoMFD, v);
+  if (r != 0) return r;
+  const long long a = v.numero(0, 9), b = v.numero(9, 9);
+  if (a <= b || b < 0) {
+    saida = "0";
+    return 0;
+  }
+  char t[24];
+  std::snprintf(t, sizeof t, "%04lld", b * 10000 / a);
+  saida = t;
+  return 0;
+}
+
+// The grand total at the start of the day as the reduction reports it: the
+// gross sales call, or reduction n's data (n the CRZ, 1 when unknown).
+int gt_da_reducao(std::string& saida) {
+  if (!geracao_scu()) {
+    Resposta a, b;
+    int r = le_textos(kObterVendaBruta, a, b);
+    if (r == 0) saida = b.trecho(0, 15);
+    return r;
+  }
+  Resposta c;
+  int n = 0;
+  if (scu_obter_dados("1", "4", c) == 0) n = std::atoi(campo(c.texto(), 4, 1).c_str());
+  if (n <= 0) n = 1;
+  Resposta d;
+  int r = scu_obter_dados("17", std::to_string(n).c_str(), d);
+  if (r == 0) saida = campo(d.texto(), 18, 7);
+  return r;
+}
+
+// The tax record of position p, from the cache for positions 0-17.
+int registro_da_posicao(int p, registro_aliquota& reg) {
+  if (p >= kRegistrosGuardados) return le_tributacao(p, &reg);
+  std::optional<registro_aliquota>& guardado = cache().registros[p];
+  if (!guardado) {
+    int r = le_tributacao(p, &reg);
+    if (r != 0) return r;
+    guardado = reg;
+  }
+  reg = *guardado;
+  return 0;
+}
+
+// The position of the n-th (from 0) tax rate of the kind, or -1.
+int procura_aliquota(int tipo, int n) {
+  for (int p = 0;; ++p) {
+    registro_aliquota reg;
+    if (registro_da_posicao(p, reg) != 0) return -1;
+    if (reg.tipo == tipo && n-- == 0) return p;
+  }
+}
+
+// The day's total of the n-th rate of the kind: 15 without it, 19 past the
+// table's rate positions.
+int total_aliquota(int tipo, int n, std::string& saida) {
+  const int p = procura_aliquota(tipo, n);
+  if (p < 0) return kNaoSuportado;
+  if (p > 18) return ECFIF_SEM_MAIS_REGISTROS;
+  std::string t;
+  int r = aliquotas(t);
+  if (r == 0) saida = trecho(t, static_cast<std::size_t>(p) * 23 + 6, 17);
+  return r;
+}
+
 int responde(int codigo, std::string& saida) {
   std::string a, b;
   int r = 0;
@@ -222,12 +427,26 @@ int responde(int codigo, std::string& saida) {
       if (codigo == 1) saida = a;
       if (codigo == 2) saida = b;
       if (codigo == 3) {
-        BIN8 sub = valor(a), pago = valor(b), falta;
-        _8subtrai(&falta, &sub, &pago);
-        saida = _8compara(&sub, &pago) > 0 ? decimal(falta) : "0";
+        saida = diferenca(a, b);
       }
       return 0;
     }
+    case 20:
+      if ((r = gt_e_bruto(&a, &b)) == 0) saida = diferenca(a, b);
+      return r;
+    case 21: return gt_e_bruto(&saida, nullptr);
+    case 22: return gt_e_bruto(nullptr, &saida);
+    case 300: case 330: case 360: case 900: case 930: case 960: return total_do_dia(codigo, saida);
+    case 30: {
+      Resposta d;
+      if ((r = le_texto(kObterDescontoIss, d)) == 0) saida = d.em(0) == 'S' ? "1" : "0";
+      return r;
+    }
+    case 41: return data_firmware(saida);
+    case 43: case 44: case 64: return contribuinte(codigo, saida);
+    case 45: case 46: return cliche(codigo == 46, saida);
+    case 49: return mfd_em_uso(saida);
+    case 70: return gt_da_reducao(saida);
     case 31: {
       Resposta n;
       if ((r = le_texto(kObterNumeroEcfLoja, n)) == 0) saida = n.trecho(0, 3);
@@ -279,17 +498,21 @@ int responde(int codigo, std::string& saida) {
     case 110:
     case 120: {
       if (!geracao_scu()) return total_por_letra(codigo == 100 ? 'F' : codigo == 110 ? 'I' : 'N', saida);
-      if ((r = totais(g_cache.totais_parciais, "6", "1", a)) == 0) saida = campo(a, 18, (codigo - 100) / 10 * 2 + 1);
+      if ((r = totais_parciais(a)) == 0) saida = campo(a, 18, (codigo - 100) / 10 * 2 + 1);
       return r;
     }
-    default: return kNaoSuportado;
+    default:
+      if (codigo >= 200 && codigo <= 229) return total_aliquota(QUADRO2_ALIQUOTA_ICMS, codigo - 200, saida);
+      if (codigo >= 250 && codigo <= 279) return total_aliquota(QUADRO2_ALIQUOTA_ISS, codigo - 250, saida);
+      return kNaoSuportado;
   }
 }
 
 int le_info(char* buffer, int codigo, int modo) {
   int r = epson_garante_sessao();
   if (r != 0) return r;
-  if (modo != 0) g_cache = Cache{};
+  if (modo != 0)
+    for (Cache& c : g_caches) c = Cache{};
   if (buffer != nullptr) buffer[0] = '\0';
   if (codigo == 0) return 0;
   if (buffer == nullptr) return kErroArgumento;

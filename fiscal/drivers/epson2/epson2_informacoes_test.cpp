@@ -3,6 +3,7 @@
 // first COO's fallbacks and the cache of mode 0.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 
 #include "epson2_teste.hpp"
@@ -20,6 +21,30 @@ class EpsonInformacoes : public epson2_teste::Epson {
   }
   std::string cupom(const char* subtotal, const char* pago) {
     return std::string("01") + std::string(6, '0') + subtotal + pago;
+  }
+  // An SCU reply of '|'-separated fields, field 0 first.
+  static std::string campos(std::initializer_list<std::string> v) {
+    std::string t;
+    for (const std::string& c : v) t += (&c == v.begin() ? "" : "|") + c;
+    return t;
+  }
+  static std::string digitos(const std::string& v, std::size_t n) { return std::string(n - v.size(), '0') + v; }
+  struct Caso {
+    int codigo;
+    const char* esperado;
+  };
+  // Another printer on the line: the kept version answer is read again.
+  void troca_modelo(const char* nome) {
+    *f<int32_t*>("ECFIF_versao_firmware") = 0;
+    modelo(nome);
+  }
+  void confere(std::initializer_list<Caso> casos) {
+    for (const Caso& c : casos) {
+      SCOPED_TRACE(c.codigo);
+      std::string s;
+      ASSERT_EQ(info(c.codigo, s), 0);
+      EXPECT_EQ(s, c.esperado);
+    }
   }
 };
 
@@ -111,6 +136,137 @@ TEST_F(EpsonInformacoes, CacheOfModeZero) {
   ASSERT_EQ(op("ECFIF_rz_sem_esperar"), 0);
   ASSERT_EQ(info(53, s), 0);
   EXPECT_EQ(s, "42");
+}
+
+// The day's totals: the first generation's calls, the SCU day-totals
+// query's fields; a start-of-day total is never a wrapped-around number.
+TEST_F(EpsonInformacoes, DayTotalsInBothGenerations) {
+  modelo("TM-T88 FBIII");
+  eps.define("Obter_GT.saida", digitos("900000", 18));
+  eps.define("Obter_Total_Bruto.saida", digitos("150000", 18));
+  eps.define("Obter_Total_Cancelado.saida", digitos("100", 17) + digitos("25", 17));
+  eps.define("Obter_Total_Descontos.saida", digitos("200", 17) + digitos("30", 17));
+  eps.define("Obter_Total_Acrescimos.saida", digitos("300", 17) + digitos("0", 17));
+  confere({{20, "750000"}, {21, "000000000000900000"}, {22, "000000000000150000"}, {300, "125"}, {330, "230"},
+           {360, "300"}, {900, "25"}, {930, "30"}, {960, "0"}});
+  eps.define("Obter_Total_Bruto.saida", digitos("990000", 18));
+  confere({{20, "0"}});
+  std::string s;
+  eps.define("Obter_GT.erro", "0E14");
+  EXPECT_EQ(info(21, s), 19);
+
+  troca_modelo("TM-T900F");
+  eps.define("SCU_Obter_Dados.4.0", campos({"x", "500000", "x", "120000", "x", "11", "x", "22", "x", "3", "x", "4",
+                                             "x", "x", "x", "55", "x", "6"}));
+  confere({{20, "380000"}, {21, "500000"}, {22, "120000"}, {300, "14"}, {330, "26"}, {360, "61"}, {900, "3"},
+           {930, "4"}, {960, "6"}});
+  eps.define("SCU_Obter_Dados.6.1", campos({"x", "71", "x", "72", "x", "73"}));
+  confere({{100, "71"}, {110, "72"}, {120, "73"}});
+}
+
+TEST_F(EpsonInformacoes, TaxpayerAndHeaderLines) {
+  modelo("TM-T88 FBIII");
+  eps.define("Obter_Cliche_UsuarioEX.saida", "  LOJA UM" + std::string(47, ' ') + std::string(56, 'x') + "SEGUNDA" +
+                                                 std::string(49, ' ') + "  TERCEIRA  ");
+  confere({{43, "12345678000190"}, {44, "111222333444"}, {64, "1234567"}, {45, "LOJA UM"},
+           {46, "SEGUNDA TERCEIRA"}});
+  // A full second line takes no blank before the third.
+  eps.define("Obter_Cliche_UsuarioEX.saida", std::string(112, ' ') + std::string(56, 'A') + "B");
+  confere({{46, (std::string(56, 'A') + "B").c_str()}});
+
+  troca_modelo("TM-T900F");
+  // The query's own reply, cut before the punctuation goes.
+  eps.define("SCU_Obter_Dados.15.8", "98.765.432/0001-10|9");
+  eps.define("SCU_Obter_Dados.15.9", "1.2.3");
+  eps.define("SCU_Obter_Dados.15.10", "IM-77");
+  eps.define("SCU_Obter_Dados.15.15", "  CABECALHO " + std::string(60, 'z'));
+  eps.define("SCU_Obter_Dados.15.17", "LINHA DOIS\nLINHA TRES");
+  confere({{43, "98765432000110"}, {44, "123"}, {64, "IM77"}, {45, ("CABECALHO " + std::string(36, 'z')).c_str()},
+           {46, "LINHA DOIS"}});
+}
+
+TEST_F(EpsonInformacoes, FirmwareDateMfdShareAndIssFlag) {
+  for (const char* m : {"TM-T88 FBIII", "TM-T900F"}) {
+    SCOPED_TRACE(m);
+    troca_modelo(m);
+    eps.define("Obter_Versao_SWBasicoEX.saida2", "21102009");
+    eps.define("Obter_Versao_SWBasicoEX.saida3", "134501");
+    eps.define("Obter_Desconto_Iss.saida", "S");
+    confere({{41, "20091021134501"}, {30, "1"}});
+    eps.define("Obter_Desconto_Iss.saida", "N");
+    confere({{30, "0"}});
+    struct Mfd {
+      const char *a, *b, *esperado;
+    };
+    for (const Mfd& c : {Mfd{"000100000", "000025000", "2500"}, Mfd{"000100000", "000000300", "0030"},
+                         Mfd{"000100000", "000100000", "0"}, Mfd{"000000000", "000000000", "0"}}) {
+      eps.define("Obter_Estado_MFD.saida", std::string(c.a) + c.b);
+      confere({{49, c.esperado}});
+    }
+  }
+}
+
+// The start-of-day total as the reduction reports it: the gross sales'
+// second output, or reduction n's data (n = 1 when the CRZ is 0 or unread).
+TEST_F(EpsonInformacoes, GrandTotalOfTheReduction) {
+  modelo("TM-T88 FBIII");
+  eps.define("Obter_Venda_Bruta.saida2", "000000001234567XYZ");
+  confere({{70, "000000001234567"}});
+
+  troca_modelo("TM-T900F");
+  eps.define("SCU_Obter_Dados.1.4", campos({"x", "0042"}));
+  eps.define("SCU_Obter_Dados.17.42", campos({"0", "1", "2", "3", "4", "5", "6", "4242"}));
+  eps.define("SCU_Obter_Dados.17.1", campos({"0", "1", "2", "3", "4", "5", "6", "1111"}));
+  confere({{70, "4242"}});
+  eps.define("SCU_Obter_Dados.1.4", campos({"x", "0"}));
+  confere({{70, "1111"}});
+  eps.define("SCU_Obter_Dados.erro", "0E14");
+  std::string s;
+  EXPECT_EQ(info(70, s), 19);
+}
+
+// The totals per rate: the n-th rate of each kind through the tax records,
+// read once per position for mode 0.
+TEST_F(EpsonInformacoes, RateTotals) {
+  modelo("TM-T88 FBIII");
+  eps.define("modelo.aliquotas", "T1800|S0500|T1200");
+  eps.define("Obter_Tabela_Aliquotas.saida", "T11800" + digitos("111", 17) + "S20500" + digitos("222", 17) +
+                                                 "T31200" + digitos("333", 17));
+  eps.limpa();
+  confere({{200, "00000000000000111"}, {201, "00000000000000333"}, {250, "00000000000000222"}});
+  const int lidas = eps.conta("Obter_Tabela_Aliquotas");
+  std::string s;
+  EXPECT_EQ(info(202, s), 15);
+  EXPECT_EQ(info(251, s), 15);
+  EXPECT_EQ(info(229, s), 15);
+  // Mode 0 serves the tax records and the table from the cache.
+  ASSERT_EQ(info(201, s, 0), 0);
+  eps.limpa();
+  ASSERT_EQ(info(200, s, 0), 0);
+  ASSERT_EQ(info(250, s, 0), 0);
+  EXPECT_EQ(s, "00000000000000222");
+  EXPECT_EQ(eps.conta("Obter_Tabela_Aliquotas"), 0);
+  EXPECT_GT(lidas, 1);
+  // Codes the driver does not answer.
+  for (int c : {47, 50, 60, 500, 549, 280})
+    EXPECT_EQ(info(c, s), 15) << c;
+}
+
+// Each call generation has its own cache: a printer of the other generation
+// never gets the first one's replies.
+TEST_F(EpsonInformacoes, CachePerCallGeneration) {
+  modelo("TM-T88 FBIII");
+  eps.define("modelo.coo", "123");
+  std::string s;
+  ASSERT_EQ(info(51, s, 0), 0);
+  EXPECT_EQ(s, "000123");
+  eps.define("modelo.nome", "TM-T900F");
+  eps.define("SCU_Obter_Dados.1.0", campos({"0", "000000124"}));
+  *f<int32_t*>("FPEPSON2_modelo_ecf") = 10;
+  eps.limpa();
+  ASSERT_EQ(info(51, s, 0), 0);
+  EXPECT_EQ(s, "000000124");
+  EXPECT_EQ(eps.conta("SCU_Obter_Dados"), 1);
 }
 
 }  // namespace

@@ -280,10 +280,17 @@ void epson_pega_campo(char* destino, const char* resposta, int maximo, int k, in
 
 // ---- One-text reads ----
 
-int le_texto(int slot, Resposta& r) {
-  int v = chama_fornecedor<int(char*)>(slot, [&](auto f) { return f(r.dados()); });
-  loga(kLogFornecedor, "%s(%s)=%d.", texto_log(nome_funcao(slot)), r.texto(), v);
-  return v;
+int le_texto(int slot, Resposta& r) { return le_textos(slot, r); }
+
+void loga_textos(int slot, std::initializer_list<const char*> textos, int valor) {
+  std::string t;
+  const char* separador = "";
+  for (const char* s : textos) {
+    t += separador;
+    t += s;
+    separador = ",";
+  }
+  loga(kLogFornecedor, "%s(%s)=%d.", texto_log(nome_funcao(slot)), t.c_str(), valor);
 }
 
 int scu_obter_dados(const char* grupo, const char* item, Resposta& r) {
