@@ -6,6 +6,7 @@
 
 #include <ctime>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -199,6 +200,9 @@ EpsonPrinter::Records EpsonPrinter::Records::tm_t88() {
   d.fields[0x0A0A] = {"000123", "00000000000000", "0000000000000", "000", "000", "000",
                       "00", "00", "00", "00", "00"};
   d.fields[0x0A03] = {"00000000000000"};
+  d.fields[0x0561] = {"EP03100001"};
+  d.fields[0x0581] = {"0107"};
+  d.fields[0x090C] = {"0045", "0000000123456"};
   d.tax_rates = {{"T1", "1800", "0000000001000"}, {"S1", "0500", "0000000000500"}};
   d.payment_forms = {{"DINHEIRO", "N"}, {"CARTAO", "S"}};
   d.nonfiscal = {"SANGRIA", "SUPRIMENTO"};
@@ -212,7 +216,16 @@ bool EpsonPrinter::from_records(const Request& r, Answer* a) const {
   const bool nonfiscal = r.extension == 1;
   const size_t index = r.fields.empty() ? 0 : static_cast<size_t>(std::atoi(r.fields[0].c_str()));
   switch (r.command) {
-    case 0x0001: return true;
+    case 0x0001:
+    // The slip station: currency names, positions, the cheque and its release.
+    case 0xEE10:
+    case 0xEE12:
+    case 0xEE18:
+    case 0xEE1A:
+    case 0xEE20:
+    case 0x0721:
+    case 0x0722: return true;
+    case 0x0724: a->fields = {d.cmc7_status + d.cmc7}; return true;
     case 0x0542:
       for (const auto& t : d.tax_rates) a->fields.insert(a->fields.end(), t.begin(), t.end());
       return true;
@@ -241,6 +254,32 @@ bool EpsonPrinter::from_records(const Request& r, Answer* a) const {
       return true;
     }
   }
+}
+
+bool EpsonPrinter::from_memories(const Request& r, Answer* a) {
+  Memories& m = *memories;
+  if (records) {
+    a->printer_status = records->printer_status;
+    a->fiscal_status = records->fiscal_status;
+  }
+  if (r.command == 0x0910 && (r.extension & 8) != 0) {
+    if ((r.extension & 4) == 0) m.mf_next = 0;
+    const size_t end = std::min(m.mf_next + m.lines_per_block, m.mf_lines.size());
+    a->fields.assign(m.mf_lines.begin() + static_cast<long>(std::min(m.mf_next, end)),
+                     m.mf_lines.begin() + static_cast<long>(end));
+    m.mf_next = end;
+    a->fields.push_back(end >= m.mf_lines.size() ? "N" : "S");
+    return true;
+  }
+  if ((r.command == 0x0940 || r.command == 0x0942) && r.extension >= 1 && r.extension <= 3) {
+    if (r.extension == 1) m.mfd_next = 0;
+    const size_t start = std::min(m.mfd_next, m.mfd.size());
+    const std::string data = m.mfd.substr(start, m.block_size);
+    m.mfd_next = start + data.size();
+    a->fields = {data.empty() ? "N" : "S", std::to_string(data.size()), data};
+    return true;
+  }
+  return false;
 }
 
 void EpsonPrinter::from_fiscal(const Request& r, Answer* a) {
@@ -320,6 +359,7 @@ void EpsonPrinter::answer(const Request& r) {
     a = script(r);
   } else if (auto it = answers.find(r.command); it != answers.end()) {
     a = it->second;
+  } else if (memories && from_memories(r, &a)) {
   } else {
     if (!records || (!from_records(r, &a) && !fiscal)) a = standard;
     if (records && fiscal) from_fiscal(r, &a);

@@ -83,11 +83,31 @@ class EpsonPrinter {
     std::vector<std::string> nonfiscal;                                // names
     std::string printer_status = std::string(2, '\0');
     std::string fiscal_status = std::string("\0\x80", 2);              // day open, no document
+    // The CMC-7 reader (0x0721 starts, 0x0724 answers, 0x0722 ends): the
+    // status byte and the characters read, in one field.
+    std::string cmc7_status = std::string(1, '\x01');
+    std::string cmc7;
     // A TM-T88 FBII with firmware 01.05.00, 48 columns, COO 123, CRZ 45.
     static Records tm_t88();
   };
   // Served after the script and `answers`, before `standard`.
   std::optional<Records> records;
+
+  // The memories the transfers read, served before `records`: the
+  // fiscal-memory report lines (0x0910 with extension bit 8; bit 4 clear
+  // starts again from the first line), `lines_per_block` to an answer and
+  // then the continuation flag ('S', 'N' on the last block); the detail
+  // memory (0x0940 and 0x0942 with extension 1, which starts again, 2 or 3)
+  // in blocks of `block_size` bytes, each answer the flag, the length in
+  // decimal and the bytes, the data followed by an empty block flagged 'N'.
+  struct Memories {
+    std::vector<std::string> mf_lines;
+    size_t lines_per_block = 3;
+    std::string mfd;
+    size_t block_size = 4;
+    size_t mf_next = 0, mfd_next = 0;
+  };
+  std::optional<Memories> memories;
 
   // With `records`: a printer whose fiscal state follows the commands. The
   // fiscal status carries the day bit (0x80) and the document nibble; the
@@ -146,6 +166,7 @@ class EpsonPrinter {
   void take(const std::string& frame);
   void answer(const Request& r);
   bool from_records(const Request& r, Answer* a) const;
+  bool from_memories(const Request& r, Answer* a);
   void from_fiscal(const Request& r, Answer* a);
   void send_due();
   static int64_t now_us();

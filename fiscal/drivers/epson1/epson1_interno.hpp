@@ -259,9 +259,11 @@ int epson_le_status();
 inline constexpr int kTamCupom = 52;
 int epson_le_cupom(unsigned char* dst);
 
-// The fiscal-memory reading by reduction range that the gross sales of the
-// last Z are read from (character sink, text sink, range, extensions of the
-// first and the next commands); null while the driver has none: 15.
+// The fiscal-memory transfer to the POS (character sink, progress texts,
+// range, extensions of the first and of every later request); the gross
+// sales of the last Z are read through it. The pointer is the tests' seam.
+int epson_le_mf_em_disco(rotinas::FuncaoCaracter caracter, quadro_serial::FuncaoTexto texto, const char* faixa,
+                         int primeira, int seguintes);
 extern int (*epson_leitura_mf_por_reducoes)(int (*caracter)(int), int (*texto)(const char*), const char* faixa,
                                             int primeira, int seguintes);
 // The gross sales in a reading file: the digits of the amount on the line of
@@ -269,11 +271,25 @@ extern int (*epson_leitura_mf_por_reducoes)(int (*caracter)(int), int (*texto)(c
 // not found or line not read.
 int epson_valor_da_venda_bruta(const char* caminho, char* valor);
 
-// The detail-memory readings the MFD-to-file entries run (null while the
-// driver has none: 15): into a character sink by COO or date range, and the
-// maker's outside reader (target, mode 2 by COO or 0 by date, first, last).
+// The detail-memory readings the MFD-to-file entries run (the pointers are
+// the tests' seams; null answers 15): into a character sink by COO or date
+// range (quadro_serial::kMfdPorCoo or kMfdPorData), and the maker's outside
+// reader (target, mode 2 by COO or 0 by date, first, last): the serial port
+// closed, the reader's file signed into the target; 2 for limits that are
+// not digits, 81 when the shell could not run it, 83 when it failed.
+int epson_mfd_por_tipo(int tipo, rotinas::FuncaoCaracter caracter, const char* faixa);
+int epson_executa_leitor(const char* caminho, int modo, const char* primeiro, const char* ultimo);
 extern int (*epson_mfd_em_disco)(int tipo, int (*caracter)(int), const char* faixa);
 extern int (*epson_executa_leitor_mfd)(const char* caminho, int modo, const char* primeiro, const char* ultimo);
+// How the outside reader's command line runs: std::system (the tests' seam).
+extern int (*epson_roda_comando)(const char* linha);
+// The frame's memory roles.
+int epson_le_mf_por_data(const char* faixa, int completa);
+int epson_mf_em_disco_por_data(rotinas::FuncaoCaracter c, quadro_serial::FuncaoTexto t, const char* faixa, int modo);
+int epson_mf_em_disco_por_reducao(rotinas::FuncaoCaracter c, quadro_serial::FuncaoTexto t, const char* faixa,
+                                  int modo);
+int epson_mfd_em_disco_por_coo(rotinas::FuncaoCaracter c, quadro_serial::FuncaoTexto t, const char* faixa);
+int epson_mfd_em_disco_por_data(rotinas::FuncaoCaracter c, quadro_serial::FuncaoTexto t, const char* faixa);
 // The frame's MFD-to-file entries in this driver's form.
 int epson_mfd_em_arq(const char* caminho, const char* faixa, int tipo);
 

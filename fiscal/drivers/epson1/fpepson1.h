@@ -318,6 +318,77 @@ int FPEPSON1_filtrou_linha(char* linha);
 /* The printer-safe form of one character. */
 int ECFIF_ajusta_carac(int c);
 
+/* ---- Fiscal and detail memories ----
+   Ranges: by reductions 8 characters (first and last CRZ, 4 digits each;
+   "0000" is asked as "0001"), by dates 12 (DDMMYYDDMMYY, sent as DDMM20YY),
+   by COO 12 (two 6-digit COOs). */
+
+/* A reading's character sink and progress texts ("Linhas:%9ld",
+   "Blocos:%9ld"): nonzero stops the reading. */
+typedef int (*FPEPSON1_pfunc_caracter)(int caracter);
+typedef int (*FPEPSON1_pfunc_progresso)(const char* texto);
+
+/* Results of the readings besides those of the command layer. */
+enum {
+  FPEPSON1_LEITOR_NAO_INICIADO = 81, /* the maker's MFD reader could not be started */
+  FPEPSON1_LEITOR_FALHOU = 83        /* the maker's MFD reader ended with an error */
+};
+
+/* The fiscal-memory command 0x0910 with the extension's bits (1 by date,
+   2 simplified, 4 next block, 8 to the POS): 2 for a missing range or one of
+   the wrong length, else the command's result. The printed readings by
+   reductions, complete and simplified. */
+int FPEPSON1_leitura_mf(const char* faixa, int extensao);
+int ECFIF_mf_le_por_reducoes(const char* faixa);
+int ECFIF_mf_le_simpl_por_reducoes(const char* faixa);
+/* The detail-memory commands by COO (0x0940) and by date (0x0942) with the
+   extension (0 printed, 1 first block, 3 next block, 2 next block of the
+   whole memory): 2 for a range that is not of 12 characters. */
+int FPEPSON1_lmfd_por_coo(const char* faixa, int extensao);
+int FPEPSON1_lmfd_por_data(const char* faixa, int extensao);
+int ECFIF_c85_mfd_le_por_coo(const char* faixa);
+int ECFIF_c85_mfd_le_por_data(const char* faixa);
+/* The fiscal memory into the callbacks (either may be null), each report
+   line followed by LF: the whole memory complete, or by dates or
+   reductions (modo 1 complete, else simplified). 0; 2 for a bad range;
+   71, 11 or 12 when the printer cannot transfer now (busy or cover open,
+   paper, mechanism); 42 for an answer with fewer than 6 fields; 36 for an
+   unreadable field or when a callback stops the reading; or a command's
+   failure. */
+int ECFIF_mf_em_disco(FPEPSON1_pfunc_caracter caracter, FPEPSON1_pfunc_progresso progresso);
+int ECFIF_mf_em_disco_por_data(FPEPSON1_pfunc_caracter caracter, FPEPSON1_pfunc_progresso progresso,
+                               const char* faixa, int modo);
+int ECFIF_mf_em_disco_por_reducao(FPEPSON1_pfunc_caracter caracter, FPEPSON1_pfunc_progresso progresso,
+                                  const char* faixa, int modo);
+/* The detail memory by COO or dates, each byte as two upper-case hexadecimal
+   characters; results as above (36 also without memory for a block).
+   ECFIF_mfd_em_disco_por_coo (character sink, progress, range) is declared
+   by fpshared.h with untyped pointers; it takes the same callbacks. */
+int ECFIF_mfd_em_disco_por_data(FPEPSON1_pfunc_caracter caracter, FPEPSON1_pfunc_progresso progresso,
+                                const char* faixa);
+/* The whole detail memory as raw bytes, then
+   "\nFim da leitura da Memoria Fita-Detalhe.\n": 0, -1 when a callback
+   stopped it, 36 for an answer without its block, or a command's failure. */
+int ECFIF_c85_mfd_em_disco(FPEPSON1_pfunc_caracter caracter, FPEPSON1_pfunc_progresso progresso);
+/* The binary downloads, which this printer does not offer: *quantos (when
+   given) is set to 0; always 15. */
+int ECFIF_binMF_em_arq(const char* caminho, int* quantos, const void* ignorado, int n);
+int ECFIF_binMF_por_data(const char* caminho, int* quantos, const void* ignorado, int n, const char* primeiro,
+                         const char* ultimo);
+int ECFIF_binMF_por_crz(const char* caminho, int* quantos, const void* ignorado, int n, const char* primeiro,
+                        const char* ultimo);
+int ECFIF_binMFD_por_data(const char* caminho, int* quantos, const void* ignorado, int n, const char* primeiro,
+                          const char* ultimo);
+int ECFIF_binMFD_por_coo(const char* caminho, int* quantos, const void* ignorado, int n, const char* primeiro,
+                         const char* ultimo);
+/* The frame's ECFIF_mfd_em_arq_por_coo and _por_data take two ways here:
+   on models 7 to 9 and firmware newer than 01.02 the maker's reader
+   "./EpsonLeMFD_s <first> <last> <mode> EpsonMFD" runs in the working
+   directory with the serial port closed (the next command sets it up
+   again); the range must then be 12 digits (else 2); its "EpsonMFD_ESP.txt"
+   is signed into (or moved to) the target; 81 when it cannot start, 83 when
+   it fails. Otherwise the detail memory is read into the target itself. */
+
 /* Start options. Every option starting with "FPEPSON1_" (any case) is taken
    (1), known or not: ACERTA_RELOGIO, AUTENT_POR_CIMA, AUTENT_VERTICAL,
    GAVETA_FECHADA, HABILITA_TRATAMENTO_LMFC_AUTO (after every answer the

@@ -79,22 +79,23 @@ TEST_F(Fpepson1Quadro, ModoDeMultiplicacao) {
   EXPECT_EQ(conta(l, "Multipl=2(forc=0)"), 1u);
 }
 
-// Deferred with ECFIF_modo_reducao 1; the frame entries the driver has no
-// operation behind answer 15.
+// Deferred with ECFIF_modo_reducao 1; the fixed answers touch no printer;
+// the fiscal memory to a file runs the driver's reading.
 TEST_F(Fpepson1Quadro, EntradasDoQuadro) {
   quadro_serial::rz_pendente = false;
   ECFIF_modo_reducao = 1;
   EXPECT_EQ(ECFIF_rz_sem_esperar(), 0);
   EXPECT_TRUE(quadro_serial::rz_pendente);
   ECFIF_modo_reducao = 0;
-  yvtest::write_file("alvo.txt", "antigo");
-  EXPECT_EQ(ECFIF_mf_em_arq_por_data("alvo.txt", nullptr, "010126310126", 1), 15);
-  EXPECT_EQ(yvtest::read_file("alvo.txt"), "antigo");
   EXPECT_EQ(ECFIF_tem_doc_autent(), 0);
   EXPECT_EQ(ECFIF_pode_ler_dados_antes_da_rz(), 1);
   EXPECT_EQ(ECFIF_id_aplicacao("LOJA 1"), 0);
   EXPECT_STREQ(quadro_serial::identidade_aplicacao(), "LOJA 1");
   EXPECT_TRUE(ecf.requests.empty());
+  // A printer answering the reading without its lines: the target is gone.
+  yvtest::write_file("alvo.txt", "antigo");
+  EXPECT_EQ(ECFIF_mf_em_arq_por_data("alvo.txt", nullptr, "010126310126", 1), 42);
+  EXPECT_FALSE(std::filesystem::exists("alvo.txt"));
 }
 
 // The detail memory to a file: on firmware up to 01.02 into the target
@@ -130,6 +131,8 @@ TEST_F(Fpepson1Quadro, MemoriaDeFitaEmArquivo) {
   EXPECT_EQ(chamadas, (std::vector<std::string>{"disco(1,000001000009)", "leitor(mfd.txt,2,000001,000009)",
                                                 "leitor(mfd.txt,0,01012026,31012026)"}));
   EXPECT_EQ(ECFIF_mfd_em_arq_por_data("mfd.txt", nullptr, "010126310126"), 15);
+  epson_mfd_em_disco = epson_mfd_por_tipo;
+  epson_executa_leitor_mfd = epson_executa_leitor;
 }
 
 }  // namespace

@@ -234,11 +234,13 @@ TEST_F(Fpepson1Itens, VendaBrutaDireta) {
 }
 
 // On the older firmware the last Z's gross sales come from a fiscal-memory
-// reading of that reduction, which this driver does not run yet.
+// reading of that reduction.
 TEST_F(Fpepson1Itens, VendaBrutaDaLeitura) {
   ASSERT_EQ(ECFIF_versao(), 0);
   reg().fields[0x0402][5] = "01.02.00";
-  EXPECT_EQ(item(70), "r=15");
+  // A printer that answers the reading without its lines.
+  char sem_linhas[FPEPSON1_TAM_INFO];
+  EXPECT_EQ(FPEPSON1_le_ultRZ_vb(sem_linhas), 42);
   yvtest::write_file("leitura.txt",
                      "Contador de Reducoes 0045\n   Venda Bruta(R$)   R$ 1.234,56\nVenda Bruta(R$)\n");
   char valor[FPEPSON1_TAM_INFO];
@@ -255,9 +257,19 @@ TEST_F(Fpepson1Itens, VendaBrutaDaLeitura) {
     return 0;
   };
   EXPECT_EQ(FPEPSON1_le_ultRZ_vb(valor), 0);
-  epson_leitura_mf_por_reducoes = nullptr;
+  epson_leitura_mf_por_reducoes = epson_le_mf_em_disco;
   EXPECT_EQ(faixa, "00450045");
   EXPECT_STREQ(valor, "9900");
+  // The reading itself, complete and to the POS, over the printer's lines.
+  ecf.memories.emplace();
+  ecf.memories->mf_lines = {"Contador de Reducoes 0045", "   Venda Bruta(R$)   R$ 1.234,56", "fim"};
+  ecf.memories->lines_per_block = 2;
+  EXPECT_EQ(item(70), "123456");
+  std::vector<uint16_t> extensoes;
+  for (const auto& r : ecf.requests)
+    if (r.command == 0x0910) extensoes.push_back(r.extension);
+  EXPECT_EQ(extensoes, (std::vector<uint16_t>{8, 8, 12}));
+  EXPECT_EQ(ecf.requests.back().fields, (std::vector<std::string>{"0045", "0045", "", ""}));
 }
 
 }  // namespace

@@ -375,8 +375,8 @@ int versao_sup_120() {
 
 }  // namespace
 
-int (*epson_mfd_em_disco)(int, int (*)(int), const char*) = nullptr;
-int (*epson_executa_leitor_mfd)(const char*, int, const char*, const char*) = nullptr;
+int (*epson_mfd_em_disco)(int, int (*)(int), const char*) = epson_mfd_por_tipo;
+int (*epson_executa_leitor_mfd)(const char*, int, const char*, const char*) = epson_executa_leitor;
 
 int epson_mfd_em_arq(const char* caminho, const char* faixa, int tipo) {
   const int m = FPEPSON1_modelo_ecf;

@@ -12,7 +12,7 @@
 
 namespace epson1 {
 
-int (*epson_leitura_mf_por_reducoes)(int (*)(int), int (*)(const char*), const char*, int, int) = nullptr;
+int (*epson_leitura_mf_por_reducoes)(int (*)(int), int (*)(const char*), const char*, int, int) = epson_le_mf_em_disco;
 
 namespace {
 
