@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "fplog.h"
+#include "rotinas_bcd.hpp"
 
 namespace rotinas {
 
@@ -26,30 +27,6 @@ inline void despeja(uint8_t bit, const char* titulo, const void* dados, int n) {
 // The command-log text a driver built for a command, followed by ">", when
 // FPLOG_modo has both bits 1 and 2 (the wire log).
 void loga_comando(int comando, const char* texto);
-
-// ---- Packed BCD ----
-
-// 0..99 as one packed-BCD byte.
-unsigned char int_para_bcd(int valor);
-// Plus or minus one in BCD, wrapping 99 -> 00 and 00 -> 99.
-unsigned char incrementa_bcd(unsigned char bcd);
-unsigned char decrementa_bcd(unsigned char bcd);
-// The value of one packed-BCD byte.
-int bcd_para_int(unsigned char bcd);
-// The value of the four decimal digits of a 16-bit packed BCD, most
-// significant nibble first (0x1234 -> 1234).
-int bcd_para_inteiro(uint16_t bcd);
-
-// Days of the month 1..12 of a two-digit year: February has 29 when the year
-// is divisible by 4 (the printers' calendar); 31 outside 1..12.
-int dias_no_mes(int mes, int ano2);
-
-// Six packed-BCD bytes: day, month, two-digit year, hour, minute, second.
-// Adds or subtracts n seconds in place, carrying through minutes, one hour,
-// days, months and years; exact for n below 3600 (the clock corrections
-// move a few hundred seconds at most). n = 0 changes nothing.
-void soma_segundos_bcd(unsigned char data_hora[6], unsigned n);
-void subtrai_segundos_bcd(unsigned char data_hora[6], unsigned n);
 
 // ---- Texts ----
 

@@ -1,5 +1,5 @@
 // Packed-BCD digits and the clock steps of the printers' BCD date-time.
-#include "rotinas.hpp"
+#include "rotinas_bcd.hpp"
 
 namespace rotinas {
 

@@ -6,6 +6,7 @@
 #include <termios.h>
 
 #include <array>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,42 @@ TEST(Rotinas, BcdDigits) {
   EXPECT_EQ(rotinas::dias_no_mes(2, 27), 28);
   EXPECT_EQ(rotinas::dias_no_mes(4, 27), 30);
   EXPECT_EQ(rotinas::dias_no_mes(12, 27), 31);
+}
+
+// The report dates: local midnights in standard time; two-digit years on the
+// clock's pivot (00-40 are 20yy), so "010121" is 2021 and "311299" 1999.
+TEST(Rotinas, ReportDates) {
+  const auto meia_noite = [](int dia, int mes, int ano) {
+    std::tm tm{};
+    tm.tm_mday = dia;
+    tm.tm_mon = mes - 1;
+    tm.tm_year = ano - 1900;
+    tm.tm_isdst = 0;
+    return std::mktime(&tm);
+  };
+  struct Caso {
+    const char* texto;
+    std::time_t esperado;
+  };
+  const Caso casos[] = {
+      {"31/12/20", meia_noite(31, 12, 2020)}, {"01/01/2021", meia_noite(1, 1, 2021)},
+      {"010121", meia_noite(1, 1, 2021)},     {"311299", meia_noite(31, 12, 1999)},
+      {"01/01/40", meia_noite(1, 1, 2040)},   {"01/01/41", meia_noite(1, 1, 1941)},
+      {"01032020", meia_noite(1, 3, 2020)},   {"31/02/2021", meia_noite(3, 3, 2021)},
+      {"1/01/2020", 0},                       {"01-01-2020", 0},
+      {"0101/2020", 0},                       {"01/0a/2020", 0},
+      {"01/01/2", 0},                         {"01/0120", 0},
+      {"", 0},                                {nullptr, 0},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.texto != nullptr ? c.texto : "null");
+    EXPECT_EQ(rotinas::texto_data_para_time(c.texto), c.esperado);
+  }
+  EXPECT_EQ(rotinas::bcd_para_inteiro(0x2020), 2020);
+  EXPECT_EQ(rotinas::bcd_para_inteiro(0x0931), 931);
+  EXPECT_EQ(rotinas::bcd_para_inteiro(0x00A1), 101);
+  const unsigned char bcd[4] = {0x29, 0x02, 0x20, 0x24};
+  EXPECT_EQ(rotinas::data_bcd_para_time(bcd), meia_noite(29, 2, 2024));
 }
 
 // Day, month, year, hour, minute, second: one hour of carry at most.
