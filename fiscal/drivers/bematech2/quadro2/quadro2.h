@@ -22,6 +22,7 @@ extern "C" {
 
 /* Result codes of the second-generation drivers besides those of fpshared.h. */
 enum {
+  QUADRO2_SEM_DOCUMENTO_ABERTO = 24, /* no management report or linked receipt open */
   QUADRO2_ERRO_GRAVACAO = 82,        /* a file of the driver cannot be written */
   QUADRO2_ERRO_LEITURA = 83,         /* a file of the driver cannot be read */
   QUADRO2_VINCULO = 20900,           /* maker's library: no binder; 20900 + the binder's
@@ -69,7 +70,7 @@ extern int32_t ECFIF_ultimo_comando;
    through by the driver. */
 extern char* ECFIF_buffer_protocolo;
 /* The driver's version text ("ECFIF 1.1.6" in libyvfpbematech2). */
-extern char ECFIF_texto_id_versao[12];
+extern char ECFIF_texto_id_versao[13];
 /* The driver's persistent state block: its size, id 2, and flags whose bit 0
    the driver sets after every change of the block (it never clears it and
    never saves the block). The POS keeps the block and restores it before the
@@ -185,6 +186,13 @@ int ECFIF_pode_reduzir(void);
    since the library was loaded (the repetition code does not survive a
    restart of the POS). */
 int ECFIF_repete(void);
+
+/* ---- Cheque back and header ----
+   These drivers print nothing on a cheque's back: 61 (logged only). */
+int ECFCHQ_usa_verso_cheque(const char* texto1, const char* texto2);
+int ECFCHQ_imprime_verso_cheque(const char* texto1, const char* texto2, const char* texto3);
+/* The header prints itself with each document: 0 (logged only). */
+int ECFIF_cabecalho(void);
 
 #pragma GCC visibility pop
 #ifdef __cplusplus
