@@ -497,6 +497,36 @@ int VerificaEstadoImpressora(short* ack, short* st1, short* st2) {
   return consulta("VerificaEstadoImpressora", ack, st1, st2);
 }
 
+// The drawer, the document station, barcodes and the cutter.
+int AcionaGaveta() { return chamada("AcionaGaveta", {}); }
+int AcionaGuilhotinaMFD(int modo) { return chamada("AcionaGuilhotinaMFD", {inteiro(modo).c_str()}); }
+int AcionaGuilhotinaCV0909() { return chamada("AcionaGuilhotinaCV0909", {}); }
+int Autenticacao() { return chamada("Autenticacao", {}); }
+int AutenticacaoMFD(char* numero, char* texto) { return chamada("AutenticacaoMFD", {numero, texto}); }
+int CancelaImpressaoCheque() { return chamada("CancelaImpressaoCheque", {}); }
+int LeituraChequeMFD(char* cmc7) { return consulta("LeituraChequeMFD", cmc7); }
+int ImprimeCheque(char* banco, char* valor, char* favorecido, char* cidade, char* data, char* texto) {
+  return chamada("ImprimeCheque", {banco, valor, favorecido, cidade, data, texto});
+}
+int ImprimeChequeMFD(char* banco, char* valor, char* favorecido, char* cidade, char* data, char* texto, char* a,
+                     char* b) {
+  return chamada("ImprimeChequeMFD", {banco, valor, favorecido, cidade, data, texto, a, b});
+}
+int ImprimeChequeMFDEx(char* banco, char* valor, char* favorecido, char* cidade, char* data, char* texto, char* a) {
+  return chamada("ImprimeChequeMFDEx", {banco, valor, favorecido, cidade, data, texto, a});
+}
+int ConfiguraCodigoBarrasMFD(int altura, int largura, int posicao, int fonte, int margem) {
+  return chamada("ConfiguraCodigoBarrasMFD", {inteiro(altura).c_str(), inteiro(largura).c_str(),
+                                              inteiro(posicao).c_str(), inteiro(fonte).c_str(),
+                                              inteiro(margem).c_str()});
+}
+int CodigoBarrasCODABARMFD(char* c) { return chamada("CodigoBarrasCODABARMFD", {c}); }
+int CodigoBarrasCODE128MFD(char* c) { return chamada("CodigoBarrasCODE128MFD", {c}); }
+int CodigoBarrasCODE39MFD(char* c) { return chamada("CodigoBarrasCODE39MFD", {c}); }
+int CodigoBarrasEAN13MFD(char* c) { return chamada("CodigoBarrasEAN13MFD", {c}); }
+int CodigoBarrasEAN8MFD(char* c) { return chamada("CodigoBarrasEAN8MFD", {c}); }
+int CodigoBarrasITFMFD(char* c) { return chamada("CodigoBarrasITFMFD", {c}); }
+
 // The status readers report the status after the last ordinary call.
 int RetornoImpressora(short* ack, short* st1, short* st2) {
   registra("RetornoImpressora", {});
@@ -528,6 +558,23 @@ int RetornoImpressoraMFD(short* ack, short* st1, short* st2, short* estendido) {
   }
 
 BEMAFISCAL_EXPORTA(AbrePortaSerial, int, ())
+BEMAFISCAL_EXPORTA(AcionaGaveta, int, ())
+BEMAFISCAL_EXPORTA(AcionaGuilhotinaMFD, int, (int))
+BEMAFISCAL_EXPORTA(AcionaGuilhotinaCV0909, int, ())
+BEMAFISCAL_EXPORTA(Autenticacao, int, ())
+BEMAFISCAL_EXPORTA(AutenticacaoMFD, int, (char*, char*))
+BEMAFISCAL_EXPORTA(CancelaImpressaoCheque, int, ())
+BEMAFISCAL_EXPORTA(LeituraChequeMFD, int, (char*))
+BEMAFISCAL_EXPORTA(ImprimeCheque, int, (char*, char*, char*, char*, char*, char*))
+BEMAFISCAL_EXPORTA(ImprimeChequeMFD, int, (char*, char*, char*, char*, char*, char*, char*, char*))
+BEMAFISCAL_EXPORTA(ImprimeChequeMFDEx, int, (char*, char*, char*, char*, char*, char*, char*))
+BEMAFISCAL_EXPORTA(ConfiguraCodigoBarrasMFD, int, (int, int, int, int, int))
+BEMAFISCAL_EXPORTA(CodigoBarrasCODABARMFD, int, (char*))
+BEMAFISCAL_EXPORTA(CodigoBarrasCODE128MFD, int, (char*))
+BEMAFISCAL_EXPORTA(CodigoBarrasCODE39MFD, int, (char*))
+BEMAFISCAL_EXPORTA(CodigoBarrasEAN13MFD, int, (char*))
+BEMAFISCAL_EXPORTA(CodigoBarrasEAN8MFD, int, (char*))
+BEMAFISCAL_EXPORTA(CodigoBarrasITFMFD, int, (char*))
 BEMAFISCAL_EXPORTA(FechaPortaSerial, int, ())
 BEMAFISCAL_EXPORTA(AberturaDoDia, int, (char*, char*))
 BEMAFISCAL_EXPORTA(HabilitaDesabilitaRetornoEstendidoMFD, int, (char*))

@@ -331,6 +331,8 @@ int cnfcd_segunda_via();
 // when there are none, or while a send is under way), or the failure with
 // the lines kept for the next send.
 int ecflocal_dispara_impressao_linhas();
+// Drops the pending lines (when they cannot be sent).
+void esvazia_pendentes();
 
 // X and Z readings and the clock (bematech2_leituras.cpp): the frame's roles.
 int leitura_x();

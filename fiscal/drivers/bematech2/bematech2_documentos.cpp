@@ -255,10 +255,14 @@ int tolera_impresso(const char* nome, int r) {
   return r;
 }
 
+}  // namespace
+
 void esvazia_pendentes() {
   std::memset(ecflocal_d.linhas_pendentes, 0, sizeof ecflocal_d.linhas_pendentes);
   quadro2::ecfaux_marca_alterado();
 }
+
+namespace {
 
 // Before a closing or an expanded line: lines that cannot go are dropped,
 // so the document can always be closed.

@@ -100,6 +100,7 @@ const quadro2::Valores kValores = {
             .abre = ECFIF_abre,
             .abre_com_relat = ECFIF_abre_com_relat,
             .c85_abrir_relatorio = ECFIF_c85_abrir_relatorio,
+            .abre_gaveta = ECFIF_abre_gaveta,
             .canc_anterior = ECFIF_canc_anterior,
             .canc_cupom = ECFIF_canc_cupom,
             .canc_it_posic = ECFIF_canc_it_posic,

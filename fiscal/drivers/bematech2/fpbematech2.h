@@ -270,6 +270,37 @@ int ECFIF_inicio_nao_icms(void);
 int ECFIF_consiste_linha(const char* texto);
 int ECFIF_linha_marcacao(int n);
 
+/* ---- Drawer, document station, barcodes and paper ---- */
+
+/* Opens the cash drawer. Repeated by ECFIF_repete. */
+int ECFIF_abre_gaveta(void);
+/* Authenticates the document in the station (number 1..99, else 1, on the
+   newer families; the text without its markers, at most 47 characters). The
+   operator is told to insert and to remove it; a failure is logged and
+   answered 0. ECFIF_autenticacao is FPBEMATECH2_autenticacao(0, texto). */
+int FPBEMATECH2_autenticacao(int numero, const char* texto);
+int ECFIF_autenticacao(const char* texto);
+/* The cheque's CMC-7 line, 36 characters, into saida (at least 37 bytes):
+   2 for a bad or short buffer, 69 on a printer without a reader; a reader
+   failure is logged and answered 0 with saida untouched. */
+int ECFIF_le_cmc7(char* saida, int tamanho);
+/* Prints a cheque (date DDMMYY or DDMMYYYY; value digits, two decimals):
+   always 0, ECFIF_retornado's first three bytes tell which texts were
+   placed. A date or value that cannot be read prints nothing. */
+int ECFCHQ_imprime_cheque(const char* favorecido, const char* cidade, const char* data, const char* banco,
+                          const char* valor, const char* texto1, const char* texto2, const char* texto3);
+/* Ejects the cheque: always 0. */
+int ECFCHQ_cancela_cheque(void);
+/* 15 on the older families, which print no barcode; else 0. */
+int ECFIF_permite_imprimir_barscanras(void);
+/* A barcode (type 1 EAN-8, 2 EAN-13, 3 Code 39, 4 Code 128, 5 Codabar,
+   6 ITF; 0 the option TIPO_BARSCAN=) in the open report or linked receipt:
+   2 for a bad code, 24 with neither open. texto is only logged. */
+int ECFIF_imprime_barscanras(int tipo, const char* codigo, const char* texto);
+/* Empty lines in the open report or linked receipt; below 1, three lines,
+   the pending lines sent and the paper cut. 0 with no such document open. */
+int ECFIF_espaceja(int linhas);
+
 /* ---- Readings, the Z reduction and the clock ---- */
 
 /* The X reading (after the paper check); through the serial port. */
