@@ -103,6 +103,8 @@ struct Valores {
   Papeis papeis;
   // The forced multiplication option of a driver that keeps it in one byte.
   const uint8_t* multiplic_forcado8 = nullptr;
+  // The line ECFIF_atocotepe_termina logs.
+  const char* atocotepe_termina = "atocotepe_termina.";
 };
 
 // Defined once by each serial driver.

@@ -225,6 +225,7 @@ const ecfaux::Perfil& ecfaux::perfil() {
         .coo_circular = true,
         .le_coo = quadro_serial::le_coo,
         .maior_coo = v.papeis.maior_coo,
+        .atocotepe_termina = v.atocotepe_termina,
     };
   }();
   return p;

@@ -69,6 +69,8 @@ struct Perfil {
   // Where the COO wraps when coo_circular: the largest COO the printer
   // counts to (null: 999999).
   uint32_t (*maior_coo)() = nullptr;
+  // The line ECFIF_atocotepe_termina logs.
+  const char* atocotepe_termina = "atocotepe_termina.";
 };
 
 // Defined once by each frame.
@@ -117,8 +119,9 @@ int ecfaux_le_de_arquivo_coo_inicial(char* buffer);
 int ecfaux_grava_coo_inicial(int n);
 int ecfaux_grava_coo_inicial_apos_z();
 
-// Appends the text to the file; failures are ignored.
-void ecfaux_anexa_em_arquivo(const char* caminho, const char* texto);
+// Appends the text to the file: 0, or 82 when it does not take it whole
+// (ecfaux_atocotepe.hpp tells more).
+int ecfaux_anexa_em_arquivo(const char* caminho, const char* texto);
 
 // ---- Line tables, saved arguments, consumer ----
 

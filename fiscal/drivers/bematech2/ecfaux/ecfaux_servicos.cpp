@@ -155,14 +155,6 @@ int ecfaux_le_de_arquivo(const char* caminho, char* buffer, int n) {
   return 0;
 }
 
-void ecfaux_anexa_em_arquivo(const char* caminho, const char* texto) {
-  if (caminho == nullptr || texto == nullptr) return;
-  std::FILE* f = std::fopen(caminho, "ab");
-  if (f == nullptr) return;
-  std::fputs(texto, f);
-  std::fclose(f);
-}
-
 // ---- The COO-initial file ----
 
 void ecfaux_garante_coo_inicial() {

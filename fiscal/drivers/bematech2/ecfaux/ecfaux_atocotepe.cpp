@@ -1,0 +1,172 @@
+// The Ato COTEPE register lines every driver writes, built once for both
+// frames: the fields, the head, the tax id, the next reduction, the line
+// writer and the end of a register session.
+#include "ecfaux_atocotepe.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "ecfaux.hpp"
+#include "fpshared.h"
+#include "rotinas.hpp"
+#include "yv_file.hpp"
+#include "yv_boundary.hpp"
+#include "yv_text.hpp"
+
+namespace ecfaux {
+
+namespace {
+
+using rotinas::loga;
+
+constexpr int kSemMemoria = 42;
+constexpr int kErroGravacao = 82;
+constexpr int kRegistroNaoGravado = 15;
+
+bool passa_por_cima(char c) { return c == '.' || c == '/' || c == '-'; }
+
+}  // namespace
+
+int ecfaux_atocotepe_aloca(SessaoAtoCotepe* sessao, std::size_t tamanho) {
+  if (sessao == nullptr) return kSemMemoria;
+  void* area = std::calloc(1, tamanho > 0 ? tamanho : 1);
+  if (area == nullptr) return kSemMemoria;
+  sessao->area = area;
+  return 0;
+}
+
+int ecfaux_anexa_em_arquivo(const char* caminho, const char* texto) {
+  if (caminho == nullptr) return kErroGravacao;
+  int fd = ::open(caminho, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  if (fd < 0) return kErroGravacao;
+  const std::size_t n = texto != nullptr ? std::strlen(texto) : 0;
+  struct stat antes {};
+  bool ok = ::fstat(fd, &antes) == 0 && yv::write_all(fd, texto, n);
+  // A line cut by a full disk or a file-size limit would be read as a
+  // register; the file goes back to the lines it had.
+  if (!ok && antes.st_size >= 0) (void)::ftruncate(fd, antes.st_size);
+  if (::close(fd) != 0) ok = false;
+  return ok ? 0 : kErroGravacao;
+}
+
+int ecfaux_grava_registro_atocotepe(const char* registro, const char* arquivo, char* linha, char* fim) {
+  if (linha == nullptr || fim == nullptr) return kRegistroNaoGravado;
+  fim[0] = '\0';
+  loga(kLogAtoCotepe, "atocotepe(%s)[%s]", texto_log(registro), linha);
+  fim[0] = '\n';
+  fim[1] = '\0';
+  int r = ecfaux_anexa_em_arquivo(arquivo, linha);
+  if (r == 0) return 0;
+  loga(kLogAtoCotepe, "atocotepe(%s):%s nao recebeu a linha (errno=%d).", texto_log(registro),
+       texto_log(arquivo), errno);
+  return kRegistroNaoGravado;
+}
+
+void ecfaux_cnpj_do_texto(char* saida, const char* texto, std::size_t maximo, bool so_brancos_iniciais) {
+  if (saida == nullptr) return;
+  int n = 0;
+  std::size_t i = 0;
+  if (texto != nullptr) {
+    if (so_brancos_iniciais)
+      while (i < maximo && texto[i] == ' ') ++i;
+    for (; i < maximo && texto[i] != '\0' && n < kLarguraCnpj; ++i) {
+      const char c = texto[i];
+      if (passa_por_cima(c) || (!so_brancos_iniciais && c == ' ')) continue;
+      saida[n++] = c;
+    }
+  }
+  while (n < kLarguraCnpj) saida[n++] = ' ';
+  saida[n] = '\0';
+}
+
+long ecfaux_reducao_seguinte(const char* crz, int n, long modulo) {
+  long valor = 0;
+  for (int i = 0; crz != nullptr && i < n && crz[i] >= '0' && crz[i] <= '9'; ++i)
+    valor = valor * 10 + (crz[i] - '0');
+  long seguinte = modulo > 0 ? (valor + 1) % modulo : valor + 1;
+  return seguinte == 0 ? 1 : seguinte;
+}
+
+// ---- One line ----
+
+bool LinhaAtoCotepe::cabe(int largura) {
+  if (largura < 0 || largura > kMaximo - tamanho()) {
+    excedeu_ = true;
+    return false;
+  }
+  return true;
+}
+
+void LinhaAtoCotepe::limpa() {
+  fim_ = linha_;
+  *fim_ = '\0';
+  excedeu_ = false;
+}
+
+void LinhaAtoCotepe::cabecalho(const char* registro, const char* serie, const char* adicional,
+                               const char* modelo) {
+  limpa();
+  T(registro, 3);
+  T(serie, 20);
+  T(adicional != nullptr ? adicional : " ", 1);
+  T(modelo, 20);
+}
+
+void LinhaAtoCotepe::T(const char* texto, int largura) {
+  if (cabe(largura)) ecfaux_insere_campo(&fim_, texto, kCompleto, largura, 0);
+}
+
+void LinhaAtoCotepe::N(const char* texto, int largura) {
+  if (cabe(largura)) ecfaux_insere_campo(&fim_, texto, kZeros | kDireita | kCompleto, largura, 0);
+}
+
+void LinhaAtoCotepe::N(long long valor, int largura) {
+  char digitos[24];
+  std::snprintf(digitos, sizeof digitos, "%lld", valor);
+  N(digitos, largura);
+}
+
+void LinhaAtoCotepe::R(const char* texto, int largura) {
+  if (!cabe(largura)) return;
+  std::size_t n = texto != nullptr ? yv::bounded_len(texto, static_cast<std::size_t>(largura)) : 0;
+  if (n > 0) std::memcpy(fim_, texto, n);
+  std::memset(fim_ + n, ' ', static_cast<std::size_t>(largura) - n);
+  fim_ += largura;
+  *fim_ = '\0';
+}
+
+void LinhaAtoCotepe::cnpj(const char* texto, std::size_t maximo, bool so_brancos_iniciais) {
+  char digitos[kLarguraCnpj + 1];
+  ecfaux_cnpj_do_texto(digitos, texto, maximo, so_brancos_iniciais);
+  R(digitos, kLarguraCnpj);
+}
+
+int LinhaAtoCotepe::grava(const char* registro, const char* arquivo) {
+  if (excedeu_) {
+    loga(kLogAtoCotepe, "atocotepe(%s):linha longa demais.", texto_log(registro));
+    return kRegistroNaoGravado;
+  }
+  return ecfaux_grava_registro_atocotepe(registro, arquivo, linha_, fim_);
+}
+
+}  // namespace ecfaux
+
+// The end of a register session, the same in every driver: the work area
+// goes; the session record may then start another session.
+int ECFIF_atocotepe_termina(void* contexto) {
+  return yv::guard(0, [&] {
+    rotinas::loga(ecfaux::kLogAtoCotepe, "%s", ecfaux::perfil().atocotepe_termina);
+    auto* sessao = static_cast<ecfaux::SessaoAtoCotepe*>(contexto);
+    if (sessao != nullptr) {
+      std::free(sessao->area);
+      sessao->area = nullptr;
+    }
+    return 0;
+  });
+}

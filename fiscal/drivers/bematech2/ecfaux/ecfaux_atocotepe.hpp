@@ -1,0 +1,101 @@
+// The register lines of the Ato COTEPE electronic file that every driver of
+// both frames writes: fixed-width fields of three kinds (T text, N number,
+// R raw), the head every line starts with, the owner's tax id, the number of
+// the next reduction, the line writer that appends an LF-ended line to the
+// register file, and the register session's work area.
+#ifndef YV_ECFAUX_ATOCOTEPE_HPP
+#define YV_ECFAUX_ATOCOTEPE_HPP
+
+#include <cstddef>
+#include <cstdint>
+
+namespace ecfaux {
+
+// The FPLOG_modo bit of the register sessions and lines.
+constexpr uint8_t kLogAtoCotepe = 16;
+
+// The POS's record of a register session, passed to every call of one
+// session: the driver's work area (null when none) and its size.
+struct SessaoAtoCotepe {
+  void* area;
+  int32_t tamanho;
+};
+
+// Allocates a zeroed work area of `tamanho` bytes into sessao->area (the
+// previous pointer is neither read nor freed, since the POS's record may be
+// uninitialised): 0, or 42 when memory fails, the record untouched then.
+// The area is freed by ECFIF_atocotepe_termina.
+int ecfaux_atocotepe_aloca(SessaoAtoCotepe* sessao, std::size_t tamanho);
+
+// Appends the text to the file, opened for binary appending and closed
+// again: 0, or 82 when the path is null or the file cannot be opened or does
+// not take the whole text; what a failed write left of the text is cut off
+// again, so the lines before stay as they were. A null text appends nothing.
+int ecfaux_anexa_em_arquivo(const char* caminho, const char* texto);
+
+// Ends the line that runs from `linha` to `fim` (just past its last field)
+// with LF and NUL, which need two bytes at `fim`; under FPLOG_modo bit 16
+// logs "atocotepe(%s)[%s]" with the type and the line (without its LF); then
+// appends it to the file. 0, or 15 when the file did not take the line (the
+// lines before stay in it).
+int ecfaux_grava_registro_atocotepe(const char* registro, const char* arquivo, char* linha, char* fim);
+
+// The owner's tax id of a register line: the first 14 characters of the
+// text, read no further than `maximo` characters nor past its end, passing
+// over '.', '/' and '-', and over blanks (all of them, or only those that
+// lead the text when `so_brancos_iniciais`); blanks fill the 14 when the
+// text has fewer. `saida` holds 15 bytes.
+constexpr int kLarguraCnpj = 14;
+void ecfaux_cnpj_do_texto(char* saida, const char* texto, std::size_t maximo, bool so_brancos_iniciais = false);
+
+// The number of the next reduction: (the reduction counter + 1) modulo
+// `modulo`, 0 taken as 1. The counter is read from the first `n` characters
+// of the text, up to the first one that is not a digit.
+long ecfaux_reducao_seguinte(const char* crz, int n, long modulo);
+
+// One register line, built field by field into its own buffer; a field that
+// would run past the longest line is not written, and the line is then
+// refused by grava().
+class LinhaAtoCotepe {
+ public:
+  static constexpr int kMaximo = 255;  // characters of a line without its LF
+
+  // The head of every line: the type (3, T), the serial number (20, T), the
+  // additional-memory character (1, T; a null text is a blank) and the
+  // model (20, T). Starts the line anew.
+  void cabecalho(const char* registro, const char* serie, const char* adicional, const char* modelo);
+
+  // T: left-aligned, blank-padded to the width, cut on the right; a null
+  // text is all blanks.
+  void T(const char* texto, int largura);
+  // N: right-aligned, '0' on the left; a longer text keeps its rightmost
+  // characters; a null text is all '0'.
+  void N(const char* texto, int largura);
+  void N(long long valor, int largura);
+  // R: the characters as they are, exactly the width; blanks where the text
+  // ends before it.
+  void R(const char* texto, int largura);
+  // The owner's tax id (R, 14) of ecfaux_cnpj_do_texto.
+  void cnpj(const char* texto, std::size_t maximo, bool so_brancos_iniciais = false);
+
+  // Empties the line.
+  void limpa();
+  const char* texto() const { return linha_; }
+  int tamanho() const { return static_cast<int>(fim_ - linha_); }
+
+  // Writes the line with ecfaux_grava_registro_atocotepe: 0, or 15 when a
+  // field did not fit or the file did not take the line.
+  int grava(const char* registro, const char* arquivo);
+
+ private:
+  // Room for `largura` more characters; marks the line overrun when none.
+  bool cabe(int largura);
+
+  char linha_[kMaximo + 2] = {};  // the fields, then LF and NUL
+  char* fim_ = linha_;
+  bool excedeu_ = false;
+};
+
+}  // namespace ecfaux
+
+#endif
