@@ -389,6 +389,49 @@ int ECFIF_binMFD_por_coo(const char* caminho, int* quantos, const void* ignorado
    is signed into (or moved to) the target; 81 when it cannot start, 83 when
    it fails. Otherwise the detail memory is read into the target itself. */
 
+/* ---- Cheques, CMC-7 and barcodes ---- */
+
+/* Results of the slip station and barcodes besides those above. */
+enum {
+  FPEPSON1_SEM_LEITOR_CMC7 = 69 /* the printer has no CMC-7 reader */
+};
+/* Prints a cheque in the slip station: the amount in cents (left-filled
+   with '0' to 13), the payee, the city, the date (DDMMYY or DDMMYYYY), two
+   extra lines (null or empty: none); the bank's positions come from its
+   line in "EPSBANCO.CFG" (blanks and '|' left out; the key is the last 4
+   characters of the bank text, or the text left-filled with '0' to 4), or
+   the built-in layout. The eighth argument is not used. 0 with 3 bytes in
+   ECFIF_retornado (1 for each extra line given, then 0) once the cheque was
+   taken out; 61 without cheque printing; 2 for a date shorter than 6, a
+   null amount, a layout that is not 34 digits or a field that cannot be
+   built; else a command's failure, after which the document is released. */
+int ECFCHQ_imprime_cheque(const char* favorecido, const char* cidade, const char* data, const char* banco,
+                          const char* valor, const char* extra1, const char* extra2, const char* oitavo);
+/* Releases the document of the slip station (0xEE12). */
+int ECFCHQ_cancela_cheque(void);
+/* Endorses the document with texto1 and texto2 (80 characters together);
+   the first argument is not used. 61 without endorsement; else 0, also
+   when the endorsement fails (logged "tratado como OK"). */
+int ECFCHQ_imprime_verso_cheque(const char* primeiro, const char* texto1, const char* texto2);
+/* The cheque's CMC-7 line into texto (tamanho bytes), '/' as ':', '=' as
+   '<', '^' as '>' and blanks left out; then waits until the cheque is taken
+   out. 0; 2 for a null buffer or a line that does not fit; 12 when the
+   reader's status refuses the line; 69 without a reader; else a command's
+   failure. */
+int ECFIF_le_cmc7(char* texto, int tamanho);
+/* 15 when barcodes are forbidden (PROIBE_BARSCAN) or the model is the
+   TM-U675 FB, else 0. */
+int ECFIF_permite_imprimir_barscanras(void);
+/* A barcode in the open report or voucher: tipo 1 EAN-8 (7 or 8 digits),
+   2 EAN-13 (12 or 13), 3 Code 39 (up to 15), 4 Code 128 (up to 20), 5
+   Codabar (up to 20), 6 ITF (up to 30 digits); 0 is the TIPO_BARSCAN=
+   setting; the height is ALTURA_BARSCAN= (1..255, else 60), the module
+   width LARGURA_BARSCAN= (2..6, else 2); lines still gathered print first.
+   The third argument is only logged. 0; 2 for an empty code, an unknown
+   type, a wrong length or a character the type does not take; 15 as
+   above; 24 with no report or voucher open; else a command's failure. */
+int ECFIF_imprime_barscanras(int tipo, const char* codigo, const char* terceiro);
+
 /* Start options. Every option starting with "FPEPSON1_" (any case) is taken
    (1), known or not: ACERTA_RELOGIO, AUTENT_POR_CIMA, AUTENT_VERTICAL,
    GAVETA_FECHADA, HABILITA_TRATAMENTO_LMFC_AUTO (after every answer the
