@@ -553,6 +553,34 @@ int SCU_RelatorioFiscal_RZEX(char* data, char* hora, char* transmite) {
   return chamada_com_efeito("SCU_RelatorioFiscal_RZEX", {data, hora, transmite}, reduz);
 }
 
+// The drawer, the document station, barcodes and the cutter.
+int Impressora_Abrir_Gaveta() { return chamada("Impressora_Abrir_Gaveta", {}); }
+int SCU_Impressora_Abrir_Gaveta() { return chamada("SCU_Impressora_Abrir_Gaveta", {}); }
+int Impressora_Cortar_Papel() { return chamada("Impressora_Cortar_Papel", {}); }
+int SCU_Impressora_Cortar_Papel() { return chamada("SCU_Impressora_Cortar_Papel", {}); }
+int Autenticar_Imprimir(char* texto) { return chamada("Autenticar_Imprimir", {texto}); }
+int Autenticar_Reimprimir() { return chamada("Autenticar_Reimprimir", {}); }
+int Cheque_Cancelar_Impressao() { return chamada("Cheque_Cancelar_Impressao", {}); }
+int Cheque_Ejetar_Endosso() { return chamada("Cheque_Ejetar_Endosso", {}); }
+int Cheque_Configurar_Moeda(char* singular, char* plural) {
+  return chamada("Cheque_Configurar_Moeda", {singular, plural});
+}
+int Cheque_Endosso_EstacaoCFG(char* a, char* b, unsigned c, char* texto, int d) {
+  return chamada("Cheque_Endosso_EstacaoCFG", {a, b, static_cast<int>(c), texto, d});
+}
+int Cheque_ImprimirEX(char* banco, char* valor, unsigned casas, char* favorecido, char* cidade, char* data,
+                      char* texto) {
+  return chamada("Cheque_ImprimirEX", {banco, valor, static_cast<int>(casas), favorecido, cidade, data, texto});
+}
+int Cheque_Ler_MICR(char* cmc7) {
+  int r = chamada("Cheque_Ler_MICR", {});
+  responde(cmc7, "Cheque_Ler_MICR", 1, "");
+  return r;
+}
+int NaoFiscal_Imprimir_Codigo_Barras(int simbologia, int altura, int largura, int a, int b, char* codigo) {
+  return chamada("NaoFiscal_Imprimir_Codigo_Barras", {simbologia, altura, largura, a, b, codigo});
+}
+
 int RelatorioFiscal_LeituraX() { return chamada("RelatorioFiscal_LeituraX", {}); }
 int SCU_RelatorioFiscal_LeituraX() { return chamada("SCU_RelatorioFiscal_LeituraX", {}); }
 
@@ -567,6 +595,19 @@ int SCU_RelatorioFiscal_LeituraX() { return chamada("SCU_RelatorioFiscal_Leitura
   }
 
 INTERFACEEPSON_EXPORTA(Serial_Abrir_PortaEX, int, ())
+INTERFACEEPSON_EXPORTA(Impressora_Abrir_Gaveta, int, ())
+INTERFACEEPSON_EXPORTA(SCU_Impressora_Abrir_Gaveta, int, ())
+INTERFACEEPSON_EXPORTA(Impressora_Cortar_Papel, int, ())
+INTERFACEEPSON_EXPORTA(SCU_Impressora_Cortar_Papel, int, ())
+INTERFACEEPSON_EXPORTA(Autenticar_Imprimir, int, (char*))
+INTERFACEEPSON_EXPORTA(Autenticar_Reimprimir, int, ())
+INTERFACEEPSON_EXPORTA(Cheque_Cancelar_Impressao, int, ())
+INTERFACEEPSON_EXPORTA(Cheque_Ejetar_Endosso, int, ())
+INTERFACEEPSON_EXPORTA(Cheque_Configurar_Moeda, int, (char*, char*))
+INTERFACEEPSON_EXPORTA(Cheque_Endosso_EstacaoCFG, int, (char*, char*, unsigned, char*, int))
+INTERFACEEPSON_EXPORTA(Cheque_ImprimirEX, int, (char*, char*, unsigned, char*, char*, char*, char*))
+INTERFACEEPSON_EXPORTA(Cheque_Ler_MICR, int, (char*))
+INTERFACEEPSON_EXPORTA(NaoFiscal_Imprimir_Codigo_Barras, int, (int, int, int, int, int, char*))
 INTERFACEEPSON_EXPORTA(Serial_Fechar_Porta, int, ())
 INTERFACEEPSON_EXPORTA(Sys_Log, int, (char*, int))
 INTERFACEEPSON_EXPORTA(Obter_Estado_ImpressoraEX, int, (char*, char*, char*, char*))

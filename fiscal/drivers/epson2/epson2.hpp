@@ -101,11 +101,23 @@ enum Slot : int {
   kAbrirPorta = 0,
   kFecharPorta = 1,
   kSysLog = 2,
+  kImpressoraAbrirGaveta = 3,
+  kScuImpressoraAbrirGaveta = 4,
+  kAutenticarImprimir = 5,
+  kAutenticarReimprimir = 6,
   kScuCancelaCupomFiscalNaoFiscal = 7,
+  kChequeCancelarImpressao = 8,
+  kChequeConfigurarMoeda = 9,
+  kChequeEjetarEndosso = 10,
+  kChequeEndossoEstacaoCFG = 11,
+  kChequeImprimirEX = 12,
+  kChequeLerMICR = 13,
   kFiscalCancelarCupom = 14,
   kScuFiscalCancelarCupom = 15,
   kFiscalCancelarItem = 16,
   kScuFiscalCancelarItem = 17,
+  kImpressoraCortarPapel = 18,
+  kScuImpressoraCortarPapel = 19,
   kConfigHorarioVerao = 21,
   kConfigAliquota = 22,
   kScuConfigAliquota = 23,
@@ -144,6 +156,7 @@ enum Slot : int {
   kScuNaoFiscalNovaViaCcd = 62,
   kNaoFiscalImprimirLinha = 64,
   kNaoFiscalImprimirLinhaEX = 65,
+  kNaoFiscalImprimirCodigoBarras = 67,
   kNaoFiscalReimprimirCcd = 68,
   kNaoFiscalPagamento = 69,
   kScuNaoFiscalReimprimirCcd = 70,
@@ -399,6 +412,8 @@ int fim_cnf();
 // Prints the pending report and linked-receipt lines: 0 (also when nothing
 // is pending or a print is already running), 44 or the print's failure.
 int epson_dispara_impressao_linhas();
+// Drops the pending lines (when they cannot be sent).
+void limpa_pendentes();
 
 // ---- Readings (epson2_leituras.cpp) ----
 

@@ -76,11 +76,15 @@ void inicia_documento_cnf() {
   quadro2::define_documento(quadro2::kNaoFiscal, quadro2::kDiaAberto);
 }
 
+}  // namespace
+
 void limpa_pendentes() {
   ecflocal_d.linhas_pendentes[0] = '\0';
   ecflocal_d.pendentes_extra = 0;
   quadro2::ecfaux_marca_alterado();
 }
+
+namespace {
 
 void termina_documento() { quadro2::define_documento(quadro2::kSemDocumento, quadro2::estado_dia()); }
 

@@ -309,12 +309,7 @@ int contribuinte(int codigo, std::string& saida) {
   return kNaoSuportado;
 }
 
-std::string normalizado(const std::string& t, int n) {
-  std::string s(static_cast<std::size_t>(std::max(n, 0)) + 1, '\0');
-  quadro2::ecfaux_normaliza_texto(s.data(), t.c_str(), n);
-  s.resize(std::strlen(s.c_str()));
-  return s;
-}
+std::string normalizado(const std::string& t, int n) { return normaliza(t.c_str(), std::max(n, 0)); }
 
 // The header lines: the first, or the second with the third.
 int cliche(bool segunda, std::string& saida) {

@@ -97,6 +97,7 @@ const quadro2::Valores kValores = {
         {
             .abre = ECFIF_abre,
             .c85_abrir_relatorio = ECFIF_c85_abrir_relatorio,
+            .abre_gaveta = ECFIF_abre_gaveta,
             .canc_anterior = ECFIF_canc_anterior,
             .canc_cupom = ECFIF_canc_cupom,
             .canc_it_posic = ECFIF_canc_it_posic,

@@ -246,6 +246,35 @@ int ECFIF_modo_multiplicacao(void);
 /* 15 with FPEPSON1_PROIBE_BARSCAN, else 0. */
 int ECFIF_permite_imprimir_barscanras(void);
 
+/* ---- Drawer, document station, barcodes and paper ----
+   Only the TM-H6000 FB, FBII and FBIII have a document station, and its
+   operations need the layout file "poscheque.dat" in the working directory
+   (the operator is told "ArquivoNaoExiste" without it). Each waits until the
+   document is taken out; a failure is logged and answered 0. */
+
+/* Opens the cash drawer. Repeated by ECFIF_repete. */
+int ECFIF_abre_gaveta(void);
+/* Authenticates the document in the station with the text (its markers
+   dropped, at most 40 characters): always 0. */
+int ECFIF_autenticacao(const char* texto);
+/* The cheque's CMC-7 line into saida: 2 for a null buffer or a size below
+   1, the session's failure, else 0 (saida filled when the reading fits). */
+int ECFIF_le_cmc7(char* saida, int tamanho);
+/* Prints a cheque (date DDMMYY or DDMMYYYY; value digits, two decimals;
+   texts 1 to 3 share 40 characters): always 0, ECFIF_retornado's first three
+   bytes tell which texts were given when the printer was asked. */
+int ECFCHQ_imprime_cheque(const char* favorecido, const char* cidade, const char* data, const char* banco,
+                          const char* valor, const char* texto1, const char* texto2, const char* texto3);
+/* Ejects the cheque: always 0. */
+int ECFCHQ_cancela_cheque(void);
+/* A barcode (type 1 EAN-8, 2 EAN-13, 3 Code 39, 4 Code 128, 5 Codabar,
+   6 ITF; FPEPSON1_TIPO_BARSCAN= of 1 or more replaces it) in the open report
+   or linked receipt: 2 for a bad code, 24 with neither open. */
+int ECFIF_imprime_barscanras(int tipo, const char* codigo, const char* texto);
+/* Empty lines in the open report or linked receipt; below 1, three lines,
+   the pending lines sent and the paper cut. 0 with no such document open. */
+int ECFIF_espaceja(int linhas);
+
 /* ---- Non-fiscal documents and management reports ----
    Each clears the repetition code and sets its own on a failure, so that
    ECFIF_repete runs it again with the saved index, value or report type. */
