@@ -5,3 +5,7 @@
 include_guard(GLOBAL)
 include(${CMAKE_CURRENT_LIST_DIR}/../../testing/peers/peers.cmake)
 yv_peer(storesrv python3 -u ${CMAKE_CURRENT_LIST_DIR}/storesrv.py {port} {dir})
+# A second instance plays the separate loyalty server, reached by its own
+# address while "FDLZB.CFG" exists: yv_test_peers(<program> storesrv
+# storesrv_fidelidade).
+yv_peer(storesrv_fidelidade python3 -u ${CMAKE_CURRENT_LIST_DIR}/storesrv.py {port} {dir})

@@ -33,6 +33,9 @@ value is one reply, or a list of replies used in turn for that operation
                N bytes are sent before the connection is closed
   delay        seconds to wait before answering
   headers      object of extra header lines
+The action of the separate loyalty server, "urn:nsfideliz/FidelizAcesso", is
+the operation "nsfideliz/FidelizAcesso"; a second instance of this server
+plays that server (platform/storesrv/storesrv.cmake).
 Without a script entry for the operation the answer is HTTP 500 with a
 Fault saying so. Texts are sent as Latin-1.
 

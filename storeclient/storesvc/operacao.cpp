@@ -1,6 +1,13 @@
 // The one runner of the store-server exports: an operation's description becomes the settings, the SOAP call, the reply check, the result mapping and the trace file.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include "storesvc_interno.hpp"
 
@@ -42,12 +49,27 @@ void grava_rastro(const Rastro& rastro, YXML** documento) {
   } else {
     std::snprintf(nome, sizeof nome, "%s", rastro.formato);
   }
-  YXML_grava_xml_em_arquivo(documento, nome);  // a trace that cannot be written is no failure of the call
+  grava_documento(documento, nome, rastro.privado);
 }
 
-struct Descarta {
-  void operator()(YXML** h) const { YXML_descarta(h); }
-};
+// The request values in member order, the caller's documents as texts.
+int valores(std::initializer_list<Argumento> argumentos, std::vector<soapfw::Argumento>& saida) {
+  for (const auto& a : argumentos) {
+    if (!a.e_documento) {
+      saida.push_back(a);
+      continue;
+    }
+    if (a.documento == nullptr) return PDVYMWS_ERRO_ARGUMENTO;
+    char* texto = nullptr;
+    if (YXML_grava_xml_em_string(a.documento, &texto) != YXML_OK || texto == nullptr) {
+      YXML_libera_string_gravado(a.documento);
+      return PDVYMWS_ERRO_DOCUMENTO;
+    }
+    std::unique_ptr<YXML*, LiberaGravado> libera(a.documento);
+    saida.emplace_back(std::string(texto));
+  }
+  return PDVYMWS_OK;
+}
 
 }  // namespace
 
@@ -61,32 +83,88 @@ unsigned esvazia_mensagem(char* mensagem, int tamanho) {
   return n;
 }
 
-int roda(const Operacao& op, const char* sessao, std::initializer_list<soapfw::Argumento> argumentos,
+int modo_servico(int servico) { return servico == 16 || servico == 17 ? 3 : 0; }
+
+int carrega_documento(YXML** documento, const char* texto) {
+  if (texto == nullptr) return YXML_ERRO_PARSE;
+  // The store server writes Latin-1; a document that declares its encoding
+  // is read in it.
+  const int codificacao = std::strncmp(texto, "<?xml", 5) == 0 ? 0 : YXML_COD_LATIN1;
+  return YXML_opc_carrega_string(documento, texto, codificacao, 0);
+}
+
+void grava_documento(YXML** documento, const char* nome, bool privado) {
+  if (!privado) {
+    YXML_grava_xml_em_arquivo(documento, nome);
+    return;
+  }
+  char* texto = nullptr;
+  if (YXML_grava_xml_em_string(documento, &texto) != YXML_OK || texto == nullptr) return;
+  std::unique_ptr<YXML*, LiberaGravado> libera(documento);
+  const int fd = ::open(nome, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  // A file that was already there keeps its owner but not its openness.
+  if (::fchmod(fd, 0600) == 0) {
+    const std::size_t n = std::strlen(texto);
+    std::size_t feito = 0;
+    while (feito < n) {
+      const ssize_t w = ::write(fd, texto + feito, n - feito);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) break;
+      feito += static_cast<std::size_t>(w);
+    }
+  }
+  ::close(fd);
+}
+
+int roda(const Operacao& op, const char* sessao, std::initializer_list<Argumento> argumentos,
          const Saida& saida) {
   return soapfw::fronteira([&]() -> int {
+    if (op.documento && saida.documento == nullptr) return PDVYMWS_ERRO_ARGUMENTO;
+    // Only a document operation empties the caller's handle: the document it
+    // held stays the caller's to free.
+    const bool esvazia = op.documento && saida.documento != nullptr;
+    if (esvazia && saida.esvazia == Esvazia::na_entrada) YXML_inicializa(saida.documento);
+    std::vector<soapfw::Argumento> pedido;
+    if (const int r = valores(argumentos, pedido); r != PDVYMWS_OK) return r;
+
     CServidorSoap servidor(op.timeout, PDVYMWS_log_opcoes);
-    servidor.configura_padrao(op.servico, op.operacao, kOperacaoPadrao);
+    servidor.configura_tudo(op.prefixo != nullptr ? op.prefixo : soapfw::prefixo_servidor(), ".CFG", op.servico,
+                            op.operacao, kOperacaoPadrao, op.complemento, op.modo);
     servidor.guarda_sessao(sessao);
     soapfw::Resposta resposta;
-    soapfw::executa(servidor, op.soap, std::span(argumentos.begin(), argumentos.size()), resposta);
+    try {
+      soapfw::executa(servidor, op.soap, pedido, resposta);
+    } catch (const CYExcecao&) {
+      if (saida.opcoes_log != nullptr) *saida.opcoes_log = servidor.opcoes_log;
+      throw;
+    }
+    if (saida.opcoes_log != nullptr) *saida.opcoes_log = servidor.opcoes_log;
+    if (esvazia && saida.esvazia == Esvazia::na_resposta) YXML_inicializa(saida.documento);
 
     if (op.soap.tipo_resposta == soapfw::Tipo::booleano) return resposta.booleano ? PDVYMWS_OK : op.falso;
+    const Rastro& rastro = saida.rastro != nullptr ? *saida.rastro : op.rastro;
+    const bool rastreia = (servidor.opcoes_log & kLogRastro) != 0;
     if (op.raiz == nullptr) {
-      if (saida.texto != nullptr) *saida.texto = std::move(resposta.texto);
+      if (saida.texto != nullptr) *saida.texto = resposta.texto;
+      if (!op.documento) return PDVYMWS_OK;
+      if (carrega_documento(saida.documento, resposta.texto.c_str()) != YXML_OK) return PDVYMWS_ERRO_NAO_XML;
+      if (rastreia) grava_rastro(rastro, saida.documento);
       return PDVYMWS_OK;
     }
     // A trace needs the document after the check: a caller without a handle
     // lends one of the call's own.
     YXML* proprio = nullptr;
-    std::unique_ptr<YXML*, Descarta> guarda(&proprio);
-    YXML** documento = saida.documento != nullptr || op.rastro.formato == nullptr ? saida.documento : &proprio;
+    std::unique_ptr<YXML*, DescartaXml> guarda(&proprio);
+    YXML** documento = saida.documento != nullptr || rastro.formato == nullptr ? saida.documento : &proprio;
     int erro = 0;
     const auto verifica = op.decodifica ? verifica_resposta_decodificada : verifica_resposta;
     int r = verifica(servidor.opcoes_log, resposta.texto.c_str(), op.raiz, documento, &erro, saida.mensagem,
                      saida.tamanho);
     if (saida.codigo != nullptr) *saida.codigo = erro;
     r = mapeia(op.mapa, r, erro);
-    if (r == PDVYMWS_OK && (servidor.opcoes_log & kLogRastro) != 0) grava_rastro(op.rastro, documento);
+    if ((r == PDVYMWS_OK || r == op.tambem_rastreado) && rastreia)
+      grava_rastro(rastro, documento);
     return r;
   });
 }

@@ -42,10 +42,6 @@ unsigned char valor_entidade(std::string_view e) {
   return ' ';
 }
 
-struct Descarta {
-  void operator()(YXML** h) const { YXML_descarta(h); }
-};
-
 int limite_int(unsigned n) { return n > INT_MAX ? INT_MAX : static_cast<int>(n); }
 
 }  // namespace
@@ -82,10 +78,7 @@ char* decodifica_entidades(char* texto) {
 int verifica_resposta_xml(int opcoes_log, YXML** documento, const char* texto, const char* raiz, int* codigo,
                           char* mensagem, unsigned tamanho) {
   if (texto == nullptr || raiz == nullptr) return PDVYMWS_ERRO_NAO_XML;
-  // The store server writes Latin-1; a document that declares its encoding
-  // is read in it.
-  const int codificacao = std::strncmp(texto, "<?xml", 5) == 0 ? 0 : YXML_COD_LATIN1;
-  if (YXML_opc_carrega_string(documento, texto, codificacao, 0) != YXML_OK) return PDVYMWS_ERRO_NAO_XML;
+  if (carrega_documento(documento, texto) != YXML_OK) return PDVYMWS_ERRO_NAO_XML;
   if (YXML_root_igual(documento, raiz) != 1) return PDVYMWS_ERRO_OUTRA_RAIZ;
   char resultado[8];
   const int r = YXML_extrai_texto_de_tag(documento, -1, "RESULTADO", resultado, sizeof resultado, 1);
@@ -112,7 +105,7 @@ int verifica_resposta(int opcoes_log, const char* texto, const char* raiz, YXML*
   if (documento != nullptr)
     return verifica_resposta_xml(opcoes_log, documento, texto, raiz, codigo, mensagem, tamanho);
   YXML* temporario = nullptr;
-  std::unique_ptr<YXML*, Descarta> guarda(&temporario);
+  std::unique_ptr<YXML*, DescartaXml> guarda(&temporario);
   return verifica_resposta_xml(opcoes_log, &temporario, texto, raiz, codigo, mensagem, tamanho);
 }
 

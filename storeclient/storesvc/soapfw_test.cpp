@@ -451,3 +451,41 @@ TEST_F(StoresvcRoda, MapaERastro) {
 }
 
 }  // namespace
+
+namespace {
+
+// A numbered trace wraps by its modulo (the message service's thousand:
+// mpdv0999.XML, then mpdv0000.XML); a private one is open to the owner alone
+// even over an older file; a document operation refuses a null handle.
+TEST_F(StoresvcRoda, RastroNumeradoEPrivado) {
+  static const PortaSoap porta{"tarvelo", "WSMSGPDVPortType", "/tarvelo/tarvelo_webservices.php5"};
+  static unsigned contador = 998;
+  static constexpr soapfw::Membro membros[] = {{"Axml_envio", soapfw::Tipo::texto}};
+  storesvc::Operacao op{.soap = {.porta = &porta, .nome = "buscarMensagemPDV", .membros = membros},
+                        .servico = 14,
+                        .operacao = 1,
+                        .documento = true,
+                        .rastro = {.formato = "mpdv%04u.XML", .contador = &contador, .modulo = 1000}};
+  responde_retorno("<MSG/>");
+  PDVYMWS_log_opcoes = 8;
+  YXML* doc = nullptr;
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(storesvc::roda(op, nullptr, {"x"}, {.documento = &doc}), 0);
+    YXML_descarta(&doc);
+  }
+  EXPECT_TRUE(std::filesystem::exists("mpdv0999.XML"));
+  EXPECT_TRUE(std::filesystem::exists("mpdv0000.XML"));
+  EXPECT_EQ(contador, 0u);
+
+  op.rastro = {.formato = "privado.xml", .privado = true};
+  yvtest::write_file("privado.xml", "velho");
+  std::filesystem::permissions("privado.xml", std::filesystem::perms::all);
+  EXPECT_EQ(storesvc::roda(op, nullptr, {"x"}, {.documento = &doc}), 0);
+  YXML_descarta(&doc);
+  EXPECT_EQ(std::filesystem::status("privado.xml").permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  EXPECT_NE(yvtest::read_file("privado.xml").find("<MSG/>"), std::string::npos);
+  EXPECT_EQ(storesvc::roda(op, nullptr, {"x"}), PDVYMWS_ERRO_ARGUMENTO);
+}
+
+}  // namespace

@@ -11,8 +11,19 @@
 
 namespace storesvc {
 
+// The member types of the request tables: texts, and numbers through the
+// unsigned handler as the store server has always read them.
+using soapfw::Membro;
+using soapfw::Tipo;
+inline constexpr Tipo T = Tipo::texto;
+inline constexpr Tipo U = Tipo::sem_sinal;
+
 // The main service of the store server.
 extern const PortaSoap tarvelo;
+
+// The members of the operations that carry a document: the document's
+// text, the transmitting store and POS.
+extern const Membro membros_xml_envio[3];
 
 }  // namespace storesvc
 
@@ -24,6 +35,14 @@ class PortType : public CPortTypeFixo {
 }  // namespace tarveloPortType
 
 namespace storesvc {
+
+// Releases a document handle's document, or its save buffer.
+struct DescartaXml {
+  void operator()(YXML** h) const { YXML_descarta(h); }
+};
+struct LiberaGravado {
+  void operator()(YXML** h) const { YXML_libera_string_gravado(h); }
+};
 
 // A refusal ("NOK", 51) with a server error code from de to ate becomes
 // resultado, or resultado + the code when soma is set.
@@ -40,12 +59,32 @@ struct Rastro {
   const char* formato = nullptr;
   unsigned* contador = nullptr;
   unsigned modulo = 0;
+  // Open to the owner alone (the document holds a credential).
+  bool privado = false;
+};
+
+// One request value: a text or number of soapfw, or the caller's document
+// written to text (59 for a null handle, 56 when it cannot be written;
+// nothing is sent then).
+struct Argumento : soapfw::Argumento {
+  using soapfw::Argumento::Argumento;
+  Argumento(YXML** d) : soapfw::Argumento(""), documento(d), e_documento(true) {}
+  YXML** documento = nullptr;
+  bool e_documento = false;
 };
 
 struct Operacao {
   soapfw::OperacaoSoap soap;
   int servico, operacao;
   int timeout = 5;
+  // Settings prefix (null: the store server in use), complement and mode.
+  const char* prefixo = nullptr;
+  const char* complemento = nullptr;
+  int modo = 0;
+  // The reply text is a document handed to the caller's handle (checked
+  // when raiz is given, else only parsed: 53 when it is not XML); a null
+  // handle is refused with 59 before anything else.
+  bool documento = false;
   // Root of the reply document checked by verifica_resposta; null: the
   // reply text is not checked.
   const char* raiz = nullptr;
@@ -55,7 +94,13 @@ struct Operacao {
   // Entities decoded in the reply text before the check.
   bool decodifica = false;
   Rastro rastro = {};
+  // A result besides 0 whose document is traced too.
+  int tambem_rastreado = PDVYMWS_OK;
 };
+
+// When the caller's reply handle is emptied: at entry, or once an answer
+// arrived (an early failure leaves it as given).
+enum class Esvazia { na_entrada, na_resposta };
 
 // Where an export takes the reply.
 struct Saida {
@@ -64,13 +109,28 @@ struct Saida {
   unsigned tamanho = 0;
   int* codigo = nullptr;       // the server's error code of a refusal
   std::string* texto = nullptr;  // the reply text of an operation without a check
+  Esvazia esvazia = Esvazia::na_entrada;
+  const Rastro* rastro = nullptr;  // in place of the operation's own
+  int* opcoes_log = nullptr;       // the log options in force after the exchange
 };
 
 // Runs one operation: the settings of the store server in use, the session
 // (null or empty: none), the arguments in member order, the exchange, then
 // the boolean or the reply check with its mapping and trace. Never throws.
-int roda(const Operacao& op, const char* sessao, std::initializer_list<soapfw::Argumento> argumentos,
+int roda(const Operacao& op, const char* sessao, std::initializer_list<Argumento> argumentos,
          const Saida& saida = {});
+
+// Settings mode of a service: 3 (no general files, the URL client's local
+// address by default) for services 16 and 17, else 0.
+int modo_servico(int servico);
+
+// Parses a reply text into the handle: Latin-1 unless it declares its own
+// encoding. YXML's code.
+int carrega_documento(YXML** documento, const char* texto);
+
+// Writes the document to the file, open to the owner alone when privado;
+// failures are not reported.
+void grava_documento(YXML** documento, const char* nome, bool privado);
 
 // The size of a caller's message buffer as the reply check takes it: 0 for
 // a null buffer or a size of 0 or less, which then receive nothing.

@@ -37,6 +37,34 @@ inline std::string json(const std::string& s) {
   return r + "\"";
 }
 
+// A request document of the caller, loaded from its text.
+inline YXML* carrega(const std::string& texto) {
+  YXML* h = nullptr;
+  EXPECT_EQ(YXML_carrega_string(&h, texto.c_str()), 0) << texto;
+  return h;
+}
+
+// The text a document is sent as, escaped as a member of the request.
+inline std::string como_membro(YXML** documento) {
+  char* texto = nullptr;
+  EXPECT_EQ(YXML_grava_xml_em_string(documento, &texto), 0);
+  std::string escapado;
+  for (const char* p = texto; p != nullptr && *p != '\0'; ++p)
+    escapado += *p == '<' ? "&lt;" : *p == '>' ? "&gt;" : *p == '&' ? "&amp;" : std::string(1, *p);
+  YXML_libera_string_gravado(documento);
+  return escapado;
+}
+
+// The text of a reply document held in a handle ("" for an empty handle).
+inline std::string texto_de(YXML** documento) {
+  if (documento == nullptr || *documento == nullptr) return "";
+  char* texto = nullptr;
+  if (YXML_grava_xml_em_string(documento, &texto) != 0 || texto == nullptr) return "";
+  std::string s = texto;
+  YXML_libera_string_gravado(documento);
+  return s;
+}
+
 // Every file of the channel, which writes under the working directory when
 // "GENLOGER.CFG" names no base.
 inline std::string log_yurl() {
@@ -70,6 +98,28 @@ class ComServidor : public ::testing::Test {
   }
 
   yvtest::HttpPeer servidor{"storesrv"};
+};
+
+// The operation element of a recorded request, from its start tag to its end
+// tag; empty when it is not there.
+inline std::string operacao(const yvtest::HttpRequest& r, const std::string& nome) {
+  const size_t i = r.body.find("<ns:" + nome + ">");
+  const std::string fim = "</ns:" + nome + ">";
+  const size_t j = r.body.find(fim);
+  return i == std::string::npos || j == std::string::npos ? "" : r.body.substr(i, j + fim.size() - i);
+}
+
+// A test of the document services: a request document of the caller and a
+// reply handle, both released at the end.
+class ComDocumentos : public ComServidor {
+ protected:
+  void TearDown() override {
+    YXML_descarta(&pedido);
+    YXML_descarta(&resposta);
+    ComServidor::TearDown();
+  }
+  YXML* pedido = carrega("<PED><ITEM>a&amp;b</ITEM></PED>");
+  YXML* resposta = nullptr;
 };
 
 }  // namespace storesvc_teste

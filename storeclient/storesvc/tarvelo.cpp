@@ -8,13 +8,9 @@ namespace storesvc {
 
 const PortaSoap tarvelo = {"tarvelo", "tarveloPortType", "/tarvelo/tarvelo_webservices.php5"};
 
+const Membro membros_xml_envio[3] = {{"Axml_envio", T}, {"ACodLojaTrans", U}, {"ACodPDVTrans", U}};
+
 namespace {
-
-using soapfw::Membro;
-using soapfw::Tipo;
-
-constexpr Tipo U = Tipo::sem_sinal;
-constexpr Tipo T = Tipo::texto;
 
 constexpr Membro kNotificaCarga[] = {{"ACodLoja", U},      {"ANumPDV", U},       {"ASequencia", T},
                                      {"ADtaUnixProcessamento", U}, {"ACodLojaTrans", U}, {"ACodPDVTrans", U}};
@@ -53,14 +49,6 @@ const Operacao kOpInventario{
 const Operacao kOpAtividade{
     .soap = {.porta = &tarvelo, .nome = "AtualizaDadosPDV", .membros = kDadosPdv, .tipo_resposta = Tipo::booleano},
     .servico = 11, .operacao = 2};
-
-struct Descarta {
-  void operator()(YXML** h) const { YXML_descarta(h); }
-};
-
-struct LiberaGravado {
-  void operator()(YXML** h) const { YXML_libera_string_gravado(h); }
-};
 
 }  // namespace
 
@@ -134,7 +122,7 @@ int PDVSAAS_premiacao(const char* sessao, int loja_trans, int pdv_trans, int loj
   if (premiado != nullptr) *premiado = 0;
   return soapfw::fronteira([&]() -> int {
     YXML* documento = nullptr;
-    std::unique_ptr<YXML*, storesvc::Descarta> guarda(&documento);
+    std::unique_ptr<YXML*, storesvc::DescartaXml> guarda(&documento);
     const int r = roda(storesvc::kOpPremiacao, sessao,
                        {soapfw::real_de_texto(valor), tipo_venda, pdv, cupom, loja, cliente, loja_trans, pdv_trans},
                        {.documento = &documento,
