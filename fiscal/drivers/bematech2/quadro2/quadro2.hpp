@@ -140,7 +140,7 @@ Marca& marca();
   int32_t* P##_aponta_tipo_relger(void) { return &P##_tipo_relger; }                          \
   int32_t* P##_aponta_ultima_falha(void) { return &P##_ultima_falha; }                        \
   char* P##_aponta_unidade_do_item(void) { return P##_unidade_do_item; }                      \
-  char ECFIF_texto_id_versao[12] = VERSAO;                                                    \
+  char ECFIF_texto_id_versao[13] = VERSAO;                                                    \
   char* ECFIF_buffer_protocolo = BUFFER;                                                      \
   ECFIF_nvmem_desc ECFIF_nvmem = {&BLOCO, static_cast<uint16_t>(sizeof BLOCO), 2, 0};         \
   }
