@@ -1,0 +1,184 @@
+// What every operation of libyvfpdaruma2 relies on: the persistent block's
+// layout, the options, the binding of the framework's functions by slot, the
+// framework session, the mapping of its results, the model, and the readers
+// of informations and of the binary status.
+#ifndef YV_DARUMA2_HPP
+#define YV_DARUMA2_HPP
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "fpdaruma2.h"
+#include "quadro2.hpp"
+
+namespace daruma2 {
+
+// ---- The persistent block, a stored format: its offsets never change ----
+
+struct __attribute__((packed)) Pagamento {
+  uint32_t indice;
+  char nome[17];
+  char valor[13];
+  char coo[7];
+};
+
+struct __attribute__((packed)) ecflocal_bloco {
+  unsigned char linhas_publicit[8][50];
+  unsigned char linhas_descritivo[4][50];
+  uint8_t verao_pendente;   // 0 none, 1 enter, 2 leave
+  uint8_t n_pagamentos;     // payments that may still get a linked receipt
+  Pagamento pagamentos[20];
+  struct __attribute__((packed)) {
+    char codigo[15];
+    char descricao[234];
+    char quantidade[8];
+    char unidade[4];
+    char preco[13];
+    char aliquota[4];
+  } ecfaux_args_item;
+  struct __attribute__((packed)) {
+    uint32_t indice;
+    char valor[13];
+    char texto1[49];
+    char texto2[49];
+  } ecfaux_args_pagamento;
+  char cliente_cpf_cnpj[21];
+  char cliente_nome[31];
+  char cliente_endereco[80];
+  char linhas_texto[620];
+  int32_t rep_posicao;
+  int32_t rep_tipo_relatorio;
+  int32_t rep_indice_cnf;
+  char rep_valor[13];
+  unsigned char soma_documento[8];
+  uint8_t doc_aberto;
+  uint8_t estado_dia;
+};
+
+extern ecflocal_bloco ecflocal_d;
+
+// ---- Options "FPDARUMA1_<key>" ----
+
+struct Opcoes {
+  int32_t acerta_relogio = 0;
+  int32_t filtra_caracter = 0;
+  int32_t gaveta_fechada = 0;
+  int32_t maximo_de_itens = 0;
+  int32_t maxperda_descr_item = 0;
+  int32_t multiplic = 0;
+  int32_t papel = 0;
+  int32_t regitem_1linha = 0;
+  int32_t tammax_descr_item = 233;
+  int32_t tipo_barscan = 0;
+  int32_t altura_barscan = 0;
+  int32_t largura_barscan = 2;
+  int32_t proibe_barscan = 0;
+};
+extern Opcoes opcoes;
+
+// ---- Binding ----
+
+enum Slot : int {
+  kBuscarPortaVelocidade = 0,
+  kFecharSerial = 1,
+  kDefinirProduto = 2,
+  kHabilitarHorarioVerao = 9,
+  kDesabilitarHorarioVerao = 10,
+  kStatusImpressoraBinario = 46,
+  kStatusUltimoCmd = 47,
+  kRetornarInformacao = 48,
+  kAlterarValor = 49,
+  kLeituraX = 57,
+  kReducaoZ = 58,
+};
+constexpr int kSlots = 59;
+
+// The framework's name of a slot's function; null for a reserved slot.
+const char* nome_funcao(int slot);
+// Binds the function of a slot: 0, or 20900 and up.
+int drm_pega_funcao(void** funcao, int slot);
+template <typename Assinatura>
+int vincula(int slot, Assinatura** funcao) {
+  void* f = nullptr;
+  int r = drm_pega_funcao(&f, slot);
+  *funcao = reinterpret_cast<Assinatura*>(f);
+  return r;
+}
+// Destroys the binding (a framework that answered -6 is loaded again by
+// the next call), with 5 s for the printer.
+void drm_termina();
+
+// ---- Session, mapping, model ----
+
+extern int32_t drm_sessao_aberta;
+extern int32_t drm_ultimo_erro;
+extern int32_t drm_modo_valor, drm_casas_valor;
+extern int32_t fpag_vinc;
+extern int32_t drm_guilhotina;
+
+// 0, 40 (no port found), 33 (a key or the product not set) or a binding
+// code.
+int drm_garante_sessao();
+// The interface code of a framework result, kept in FPDARUMA2_ultima_falha.
+int drm_trata_retorno(int valor, const char* nome);
+// Identifies the printer and writes its keys; the model row's columns, A,
+// B, C and flags into saida when given. 0, 39 or a binding code.
+int drm_identifica_modelo(unsigned char* saida);
+// Writes one framework key, logged: the mapped result.
+int drm_grava_chave(const char* chave, const char* valor);
+
+// ---- Informations and status ----
+
+// Room for an answer of the framework, which writes without being told the
+// size: the longest information it gives is far below it.
+constexpr std::size_t kTamResposta = 4096;
+
+// Information n into buffer (of tamanho bytes, the answer cut there); no
+// session check. A log mode of 0 or more replaces FPLOG_modo meanwhile.
+int drm_le_info(char* buffer, int tamanho, int numero, int modo_log);
+// drm_le_info until the same answer came n times in a row (at most 8 n
+// reads), pausing between reads on the frame's wait.
+int le_info_com_repeticao(char* buffer, int tamanho, int numero, int modo_log, int n, int pausa_ms);
+// Information n as text cut at `corte` characters, the session open first.
+int le_info_texto(int numero, std::size_t corte, std::string& saida);
+// The binary status (18 characters, '0' past the end of the answer).
+int le_status(std::string& status);
+
+int drm_le_config_valores();
+int drm_documento_eh_fiscal();
+int drm_cheque_habilitado();
+int drm_le_numero_de_itens(int* n);
+int drm_le_forma_pagamento_cadastrada(int indice, char* saida);
+int drm_verifica_papel(int para_com_pouco_papel);
+void drm_espera_documento_inserido();
+void drm_espera_documento_retirado();
+int drm_le_coo(char* coo, std::size_t tamanho);
+
+// The accent-free copy of an information text: n bytes, a NUL, accents
+// stripped with the option FILTRA_CARACTER=1, trailing blanks removed.
+void ecfaux_copia_texto_info(char* destino, const char* origem, int n);
+void ecfaux_tira_acentos(char* texto);
+char drm_sem_acento(unsigned char c);
+
+// ---- Queries (daruma2_informacoes.cpp) ----
+
+int drm_le_estado(unsigned char* estado);
+// The state read without limit, every `espera` seconds with the notice.
+int le_estado_esperando(unsigned char* estado, int espera);
+// The Z counter.
+int le_contador_reducao_z(int* crz);
+// The cache of informations is freed at unload.
+void drm_cache_libera();
+
+// ---- Readings (daruma2_leituras.cpp) ----
+
+int leitura_x();
+int reducao_z();
+int le_relogio();
+int drm_horario_verao(int entrar);
+int drm_pode_reduzir();
+
+}  // namespace daruma2
+
+#endif

@@ -1,0 +1,130 @@
+/* The Daruma second-generation fiscal-printer driver (libyvfpdaruma2): the
+   fiscal-printer interface over Daruma's framework library
+   "libDarumaFramework.so", loaded by file name and bound function by
+   function on first use. The frame's interface (quadro2.h) is exported as
+   well; this header adds the brand's data and operations.
+   Every operation runs on the POS thread; nothing is locked. Results are
+   the interface's codes (fpshared.h, quadro2.h). */
+#ifndef YV_FPDARUMA2_H
+#define YV_FPDARUMA2_H
+
+#include <stdint.h>
+
+#include "bin.h"
+#include "fpshared.h"
+#include "quadro2.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+#pragma GCC visibility push(default)
+
+/* Result codes of this driver besides those of fpshared.h and quadro2.h. */
+enum {
+  FPDARUMA2_SEM_MEMORIA = 42,    /* the information cache cannot be allocated */
+  FPDARUMA2_SEM_BUFFER = 44,     /* no memory for the last Z reduction's data */
+  FPDARUMA2_SEM_PAPEL = 11,      /* paper out (or low, with the option PAPEL=) */
+  FPDARUMA2_MECANISMO = 71,      /* printer mechanism fault */
+  FPDARUMA2_FALHA = 12,          /* printer failure */
+  FPDARUMA2_TAMPA = 16,          /* printer cover open */
+  FPDARUMA2_SEM_DIA_LIVRE = 5    /* the fiscal memory has no free day */
+};
+
+/* The identified printer: model 1..10 and its print columns (0 before the
+   version is read), and the interface code of the framework's last mapped
+   answer. */
+extern int32_t FPDARUMA2_modelo_ecf;
+extern int32_t FPDARUMA2_colunas_ecf;
+extern int32_t FPDARUMA2_ultima_falha;
+/* The management report type the report opening uses by default (1). */
+extern int32_t FPDARUMA2_tipo_relger;
+/* The unit of an item whose own unit is not letters only ("UN"). */
+extern char FPDARUMA2_unidade_do_item[4];
+/* Part of the interface; never written by this driver. */
+extern char FPDARUMA2_retornado[QUADRO2_TAM_RETORNADO];
+
+int32_t* FPDARUMA2_aponta_colunas_ecf(void);
+int32_t* FPDARUMA2_aponta_tipo_relger(void);
+int32_t* FPDARUMA2_aponta_ultima_falha(void);
+char* FPDARUMA2_aponta_unidade_do_item(void);
+
+/* One tax position as this driver's ECFIF_le_tributacao answers it (13
+   bytes): the kind (QUADRO2_ALIQUOTA_*), the name ("T1700", "S0500", "F1",
+   ...) and the rate "dd.dd", each NUL-terminated. */
+typedef struct {
+  uint8_t tipo;
+  char nome[6];
+  char taxa[6];
+} __attribute__((packed)) FPDARUMA2_aliquota;
+
+/* Start options "FPDARUMA1_<key>", the key's letters in any case: 1 for
+   every text with the prefix (an unknown key is consumed without effect);
+   every other text goes to FPSHARED_tratou_argumento. */
+int ECFIF_tratou_argumento(const char* opcao);
+
+/* The day's opening: a pending daylight-saving change, the COO-initial file
+   "DRMCOOIN.TXT", the framework's session and, with ECFIF_inicio_dia_com_lx,
+   the X reading. */
+int ECFIF_abre(void);
+/* ECFIF_abre, then the management report; the report's failure counts as
+   success. */
+int ECFIF_abre_com_relat(void);
+/* Closes the framework's port when its session is open; the binding stays. */
+void ECFIF_fim_protocolo(void);
+/* The application's identity, printed by the printer (at most 42
+   characters); kept once per process. 2 for a null text. */
+int ECFIF_id_aplicacao(const char* texto);
+
+/* The version answer (24 bytes in ECFIF_retornado), read from the printer
+   while ECFIF_versao_firmware is 0; identifies the model. */
+int ECFIF_versao(void);
+/* The fabrication answer (18 bytes of packed BCD in ECFIF_retornado). */
+int ECFIF_le_fabricacao(void);
+/* Fills a 100-byte record in the layout of ECFIF_cfg, reading the version
+   again. */
+int ECFIF_le_configuracao(unsigned char* cfg);
+/* Information item `codigo` as text into buffer (at least 97 bytes); mode 0
+   keeps the counters read by earlier calls, any other mode reads afresh.
+   Repeated every 5 s while the printer cannot answer; 15 for an item the
+   driver does not know, 19 for a tax position that does not exist, 2 for a
+   null buffer. */
+int ECFIF_le_info_modo(char* buffer, int codigo, int modo);
+/* The printer's state code, asked until it answers (1 no fiscal day, 2
+   free, 3 fiscal receipt, 4 non-fiscal receipt, 5 ..., 9 report). */
+int ECFIF_le_estado_do_ecf(unsigned char* estado);
+/* The sensors (5 bytes of 0 or 1 in ECFIF_retornado: drawer, paper out, no
+   document in the station, and two further printer flags). */
+int ECFIF_le_sensores(void);
+int ECFIF_le_selec_sensores(int selecao);
+/* The periodic check: 0, 11 paper, 71 mechanism, 12 failure, 16 cover. */
+int ECFIF_verifica(void);
+/* Tax position 0..21 into *registro: 2 for a null record, 19 above 21. */
+int ECFIF_le_tributacao(int indice, FPDARUMA2_aliquota* registro);
+/* Non-fiscal operation n (0..19): byte 0 = 2, then its name and a NUL. */
+int ECFIF_le_cnf(int indice, unsigned char* saida);
+/* Payment form n (0..19): its name (at most 15 characters) and a NUL. */
+int ECFIF_le_forma_de_pagamento(int indice, char* saida);
+/* 0, or 5 when the fiscal memory has no free day. */
+int ECFIF_mf_dia_livre(void);
+/* 0 truncation, 1 or 2 rounding of quantity times price. */
+int ECFIF_modo_multiplicacao(void);
+/* The item limit (option MAXIMO_DE_ITENS=, 999 outside 1..999). */
+int ECFIF_maximo_de_itens(void);
+int ECFIF_max_itens_anteriores(void);
+
+/* The X reading; the Z reduction with its clock correction (option
+   ACERTA_RELOGIO); the printer's clock (8 bytes of packed BCD in
+   ECFIF_retornado); the last Z reduction's data into tabela_rz. */
+int ECFIF_leitura_x(void);
+int ECFIF_reducao_z(void);
+int ECFIF_le_relogio(void);
+int ECFIF_le_rz(BIN8* tabela_rz, int n);
+/* 1: the data of a Z reduction can be read, also before it. */
+int ECFIF_pode_ler_rz(void);
+int ECFIF_pode_ler_dados_antes_da_rz(void);
+
+#pragma GCC visibility pop
+#ifdef __cplusplus
+}
+#endif
+#endif
