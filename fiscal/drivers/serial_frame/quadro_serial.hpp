@@ -71,6 +71,8 @@ struct Papeis {
   // The largest COO the printer counts to before it starts again at 1, where
   // that depends on the printer (else 999999).
   uint32_t (*maior_coo)() = nullptr;
+  // The fiscal memory's state, where the printer answers it (else the frame's 0).
+  int (*mf_estat)() = nullptr;
 };
 
 constexpr int kMfdPorCoo = 1, kMfdPorData = 2;

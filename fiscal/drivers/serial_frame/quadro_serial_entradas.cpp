@@ -361,7 +361,12 @@ int ECFIF_linha_marcacao(int linhas) {
 
 int ECFIF_consiste_linha(const char* texto) { return fixa_com_texto("consiste_linha", texto, 0); }
 
-int ECFIF_mf_estat(void) { return fixa("mf_estat()", 0); }
+int ECFIF_mf_estat(void) {
+  return yv::guard(kNaoSuportado, [] {
+    int r = fixa("mf_estat()", 0);
+    return papeis().mf_estat != nullptr ? papeis().mf_estat() : r;
+  });
+}
 
 int ECFIF_cabecalho(void) { return fixa("cabecalho()", 0); }
 
