@@ -283,15 +283,56 @@ std::string SwedaPrinter::page27(char page) const {
       Page p = Page::header(124, 'H');
       p.put(6, padded(serial, 20)).put(26, extra).put(27, padded(firmware_text, 12)).put(39, digits(cro, 4));
       p.put(43, digits(crz, 4)).put(47, digits(gnf, 6)).put(53, digits(grg, 6)).put(59, digits(ccf, 6));
-      p.put(71, digits(coo, 6)).put(77, digits(cdc, 4)).put(111, gross);
+      p.put(65, digits(cfd, 6)).put(71, digits(coo, 6)).put(77, digits(cdc, 4)).put(93, padded(grand_total, 18)).put(111, gross);
+      return p.s;
+    }
+    case '6':
+    case '7':
+    case '8':
+    case 'A':
+    case 'B':
+    case 'C':
+    case 'D':
+    case 'E': return totals27(page);
+    case 'L': {
+      Page p = Page::header(126, 'L');
+      for (int k = 0; k < 10; ++k) {
+        auto e = payment_totals.find(10 + k);
+        p.put(6 + 12 * k, padded(e != payment_totals.end() ? e->second : std::string(11, '0'), 11) + "0");
+      }
       return p.s;
     }
     case 'M': return Page::header(30, 'M').put(6, mfd_total).put(15, mfd_used).s;
     case '3': return Page::header(30, '3').put(6, padded(maker, 5)).put(11, ' ').put(12, fabrication).s;
     case '2': return Page::header(30, '2').put(8, ' ').put(9, fabrication).s;
-    case '9': return Page::header(120, '9').put(114, digits(cro, 4)).s;
+    // The older firmware keeps the CRO on page "9"; the newer its totals.
+    case '9': return older() ? Page::header(120, '9').put(114, digits(cro, 4)).s : totals27(page);
     default: return Page::header(30, page).s;
   }
+}
+
+std::string SwedaPrinter::totals27(char page) const {
+  // Slots of 16 characters from position 6, the total in the last 12.
+  Page p = Page::header(118, page);
+  auto slot = [&](int k, const std::string& total) { p.put(6 + 16 * k, "0000" + padded(total, 12)); };
+  auto total = [](const std::map<int, std::string>& m, int i) {
+    auto e = m.find(i);
+    return e != m.end() ? e->second : std::string(12, '0');
+  };
+  if (page == '6')
+    for (int k = 0; k < 7; ++k) slot(k, total(payment_totals, k));
+  if (page == '7') {
+    for (int k = 0; k < 3; ++k) slot(k, total(payment_totals, 7 + k));
+    slot(3, change_total);
+  }
+  if (page != '6') {
+    const int n = page <= '9' ? page - '7' : page - 'A' + 3;
+    for (int k = 0; k < 7; ++k) {
+      const int i = 7 * n + k - 5;
+      if (i >= 0) slot(k, total(nonfiscal_totals, i));
+    }
+  }
+  return p.s;
 }
 
 std::string SwedaPrinter::page29(char page) const {
@@ -320,7 +361,7 @@ std::string SwedaPrinter::page29(char page) const {
       p.put(b + 43, padded(o.since.substr(0, 6), 6)).put(b + 49, padded(o.since.substr(6), 4));
     } else {
       p.put(b, padded(o.tax_id, 22)).put(b + 22, padded(o.state_id, 21)).put(b + 43, std::string(16, ' '));
-      p.put(65, padded(o.since, 10));
+      p.put(65, padded(o.since, 10)).put(83, padded(o.mfd_serial, 16));
     }
   };
   Page p = Page::header(120, page);
@@ -353,7 +394,7 @@ std::string SwedaPrinter::page29(char page) const {
       p.put(6 + 15 * slot, e != nonfiscal.end() ? padded(e->second, 15) : std::string(15, ' '));
     }
   } else if (page == 'F') {
-    p = Page::header(100, page).put(89, page_f_89);
+    p = Page::header(100, page).put(79, padded(currency, 4)).put(89, page_f_89);
   }
   return p.s;
 }

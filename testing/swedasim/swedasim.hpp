@@ -99,7 +99,7 @@ class SwedaPrinter {
   // Registers.
   std::string ecf_number = "007";
   std::string date = "150325";      // ddmmyy
-  int coo = 123, crz = 12, cro = 3, ccf = 100, gnf = 5, grg = 2, cdc = 1;
+  int coo = 123, crz = 12, cro = 3, ccf = 100, gnf = 5, grg = 2, cdc = 1, cfd = 77;
   std::string serial = "SW0000000000000ABCDE";   // 20
   char extra = 'A';
   std::string firmware_text;        // 12 characters, from the firmware by default
@@ -109,15 +109,25 @@ class SwedaPrinter {
   std::string gross = "00000012345678";           // 14 (12 on page 27 "1")
   std::string mfd_total = "000100000", mfd_used = "000025000";  // 9 digits each
   char page_f_89 = 'N';
+  std::string currency = "R$";                    // table page "F", positions 79-82
   struct Owner {
     std::string tax_id;   // 22
     std::string state_id; // 21
     std::string since;    // ddmmyyhhmm
+    std::string mfd_serial = "MF0000000000042";  // newer firmware, positions 83-98
   };
   std::vector<Owner> owners;                                  // up to 5
   std::vector<std::pair<std::string, std::string>> tax_rates; // code (3), rate (4 digits); up to 15
   std::vector<std::string> payment_forms;                     // names; up to 20
   std::map<int, std::string> nonfiscal;                       // interface index -> type and 14 characters
+  // The totals the information pages of command 27 hold: the grand total
+  // (18 digits, page "H"), each non-fiscal totalizer's (12 digits, pages "7"
+  // to "E"), each payment form's (12 digits, pages "6" and "7"; 11 from
+  // form 10 on, page "L") and the change (page "7").
+  std::string grand_total = "000000000012345678";
+  std::map<int, std::string> nonfiscal_totals;
+  std::map<int, std::string> payment_totals;
+  std::string change_total = "000000000000";
 
   // ---- the day as the commands move it ----
   // A 1.15 printer finishing a reduction refuses this many information
@@ -136,6 +146,8 @@ class SwedaPrinter {
   // The pages as the printer sends them after the indicator (reply position 1 on).
   std::string page27(char page) const;
   std::string page29(char page) const;
+  // The total pages "6" to "E" of command 27.
+  std::string totals27(char page) const;
   std::string state28() const;
   std::string status23() const;
 

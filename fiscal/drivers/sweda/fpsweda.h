@@ -63,6 +63,7 @@ enum {
 #define ECFSW_TAM_RETORNADO 301  /* ECFIF_retornado: 300 characters and a NUL */
 #define ECFSW_MAX_ARGUMENTO 640  /* characters of a command's text */
 #define ECFSW_TAM_INFO 32        /* an ECFIF_le_info answer fits (22 characters and a NUL) */
+#define ECFSW_TAM_ATOCOTEPE 307  /* the register session's context block */
 
 /* Firmware codes (major * 256 + minor) at the start of ECFIF_cfg. */
 #define ECFSW_FIRMWARE_0_2 0x0020
@@ -462,6 +463,28 @@ int SWLOCAL_mf_procura_texto(const char* argumento, const char* chave, char* sai
 /* The gross sales of the last reduction as digits ("0" before any): 0, 19
    or a failure. */
 int ECFSW_le_ultRZ_vb(char* saida);
+
+/* The printer's fiscal-memory state (command 18); a free day is assumed: 0. */
+/* ECFIF_mf_estat is the frame's (quadro_serial.h). */
+int ECFIF_mf_dia_livre(void);
+
+/* ---- Ato COTEPE registers ---- */
+
+/* The POS's record of a register session: the context block and its size.
+   ECFIF_atocotepe_inicia (record, n: logged only) allocates a zeroed block
+   of ECFSW_TAM_ATOCOTEPE bytes (the pointer the record held is not read):
+   0, 2 for a null record, 42 without memory. ECFIF_atocotepe_gera (record,
+   type, path, option: logged only) allocates the block when the record has
+   none (42 without memory), removes the file and appends the lines of one
+   register ("E06", "E07", "E08", "E10", "E11", "E17", "E18"): 0; 2 for a null
+   argument; 15 for any other type, a failed reading or a line the file does
+   not take (the lines before stay). The identification, owner and model are
+   read once per block. ECFIF_atocotepe_termina (record) frees the block: 0.
+   All three are declared by fpshared.h with untyped pointers. */
+typedef struct {
+  void* bloco;
+  int tamanho;
+} ECFSW_contexto_atocotepe;
 
 #pragma GCC visibility pop
 #ifdef __cplusplus

@@ -68,4 +68,20 @@ TEST_F(FpswedaCarga, VersaoBlocoEConsulta) {
   EXPECT_EQ(lib->sym<int (*)(const char*)>("ECFIF_cancela")(nullptr), 15);
 }
 
+// A register session through the exported entries: the POS's record, a file
+// of LF-ended lines, the block freed at the end.
+TEST_F(FpswedaCarga, RegistroAtoCotepe) {
+  struct {
+    void* bloco;
+    int tamanho;
+  } sessao{nullptr, 0};
+  ASSERT_EQ(lib->sym<int (*)(void*, int)>("ECFIF_atocotepe_inicia")(&sessao, 0), 0);
+  EXPECT_EQ(sessao.tamanho, 307);
+  auto gera = lib->sym<int (*)(void*, void*, void*, int)>("ECFIF_atocotepe_gera");
+  ASSERT_EQ(gera(&sessao, const_cast<char*>("E07"), const_cast<char*>("e07.txt"), 0), 0);
+  EXPECT_EQ(yvtest::read_file("e07.txt"), "E07SW0000000000000ABCDEAIF ST200            01.00.05          \n");
+  EXPECT_EQ(lib->sym<int (*)(void*)>("ECFIF_atocotepe_termina")(&sessao), 0);
+  EXPECT_EQ(sessao.bloco, nullptr);
+}
+
 }  // namespace

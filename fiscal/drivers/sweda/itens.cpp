@@ -65,27 +65,19 @@ void guarda(char* destino, std::size_t tamanho, const std::string& texto) {
 int carrega_identificacao(Cache** c) {
   int r = cache(c);
   if (r != 0 || ((*c)->lidos & kIdentificacao) != 0) return r;
-  r = sw_pagina(kInfo, 'H');
+  r = sw_le_identificacao((*c)->identificacao, sizeof(*c)->identificacao);
   if (r != 0) return r;
-  guarda((*c)->identificacao, sizeof(*c)->identificacao, sw_trecho(6, 300));
   (*c)->lidos |= kIdentificacao;
   return 0;
 }
 
-// The last owner page that holds an owner gives their number.
 int carrega_proprietario(Cache** c) {
   int r = cache(c);
   if (r != 0 || ((*c)->lidos & kProprietario) != 0) return r;
-  static constexpr char kPaginas[] = "LKJIH";
-  for (int k = 0; k < 5; ++k) {
-    if (sw_pagina(kTabela, kPaginas[k]) != 0 || ECFIF_tam_retorno <= 16 || ECFIF_retornado[16] == ' ') continue;
-    const char donos[3] = {'0', static_cast<char>('5' - k), '\0'};
-    std::memcpy((*c)->donos, donos, sizeof donos);
-    guarda((*c)->proprietario, sizeof(*c)->proprietario, sw_trecho(6, 300));
-    (*c)->lidos |= kProprietario;
-    return 0;
-  }
-  return ECFSW_RECUSADO;
+  r = sw_le_proprietario((*c)->proprietario, sizeof(*c)->proprietario, (*c)->donos);
+  if (r != 0) return r;
+  (*c)->lidos |= kProprietario;
+  return 0;
 }
 
 int carrega_fabricante(Cache** c) {
@@ -105,22 +97,13 @@ int carrega_fabricante(Cache** c) {
 int carrega_modelo(Cache** c) {
   int r = cache(c);
   if (r != 0 || ((*c)->lidos & kModelo) != 0) return r;
-  r = sw_pagina(kInfo, '1');
+  r = sw_le_modelo((*c)->codigo_modelo, sizeof(*c)->codigo_modelo, (*c)->nome_modelo, sizeof(*c)->nome_modelo);
   if (r != 0) return r;
-  const Modelo& m = modelo(pos(123));
-  guarda((*c)->codigo_modelo, sizeof(*c)->codigo_modelo, m.codigo);
-  guarda((*c)->nome_modelo, sizeof(*c)->nome_modelo, m.nome);
   (*c)->lidos |= kModelo;
   return 0;
 }
 
-// Characters [de, ate] of a cached text read from reply position 6.
-std::string do_texto(const char* texto, int de, int ate) {
-  const int n = static_cast<int>(std::strlen(texto));
-  std::string s;
-  for (int i = de - 6; i <= ate - 6 && i < n; ++i) s += texto[i];
-  return s;
-}
+std::string do_texto(const char* texto, int de, int ate) { return sw_do_texto(texto, de, ate); }
 
 struct Resposta {
   int r = 0;
@@ -330,6 +313,43 @@ struct Descarga {
 } g_descarga;
 
 }  // namespace
+
+int sw_le_identificacao(char* saida, std::size_t tamanho) {
+  int r = sw_pagina(kInfo, 'H');
+  if (r == 0) guarda(saida, tamanho, sw_trecho(6, 300));
+  return r;
+}
+
+// The last owner page that holds an owner gives their number.
+int sw_le_proprietario(char* saida, std::size_t tamanho, char donos[3]) {
+  static constexpr char kPaginas[] = "LKJIH";
+  for (int k = 0; k < 5; ++k) {
+    if (sw_pagina(kTabela, kPaginas[k]) != 0 || ECFIF_tam_retorno <= 16 || ECFIF_retornado[16] == ' ') continue;
+    donos[0] = '0';
+    donos[1] = static_cast<char>('5' - k);
+    donos[2] = '\0';
+    guarda(saida, tamanho, sw_trecho(6, 300));
+    return 0;
+  }
+  return ECFSW_RECUSADO;
+}
+
+int sw_le_modelo(char* codigo, std::size_t n_codigo, char* nome, std::size_t n_nome) {
+  int r = sw_pagina(kInfo, '1');
+  if (r != 0) return r;
+  const Modelo& m = modelo(pos(123));
+  guarda(codigo, n_codigo, m.codigo);
+  guarda(nome, n_nome, m.nome);
+  return 0;
+}
+
+std::string sw_do_texto(const char* texto, int de, int ate) {
+  const int n = static_cast<int>(std::strlen(texto));
+  std::string s;
+  for (int i = de - 6; i <= ate - 6 && i < n; ++i)
+    if (i >= 0) s += texto[i];
+  return s;
+}
 
 void sw_libera_cache() { YALLOC_libera(reinterpret_cast<void**>(&g_cache)); }
 

@@ -393,6 +393,7 @@ const quadro_serial::Valores& quadro_serial::valores() {
               .espera_terminar_reducao = dia_espera_terminar_reducao,
               .tem_doc_autent = tem_doc_autent,
               .maior_coo = maior_coo,
+              .mf_estat = memorias_mf_estat,
           },
       .multiplic_forcado8 = &SWLOCAL_forca_multiplicacao,
   };

@@ -86,6 +86,18 @@ int sw_pagina(int comando, char pagina);
 std::string sw_trecho(int de, int ate);
 void sw_libera_cache();
 
+// What the information codes and the register files read alike, each into
+// the caller's text of `tamanho` bytes (cut, NUL-terminated): the
+// identification page (27 "H") from reply position 6; the owner text of the
+// last owner page holding one (29 "L" to "H", reply position 16 not blank)
+// from position 6, with the owner count "01" to "05"; the model's code and
+// name by the letter of page 27 "1".
+int sw_le_identificacao(char* saida, std::size_t tamanho);
+int sw_le_proprietario(char* saida, std::size_t tamanho, char donos[3]);
+int sw_le_modelo(char* codigo, std::size_t n_codigo, char* nome, std::size_t n_nome);
+// Reply positions [de, ate] of a text kept from reply position 6, never past its end.
+std::string sw_do_texto(const char* texto, int de, int ate);
+
 // ---- the day's routines the frame reaches by role ----
 
 int dia_le_sensores(int mascara);
@@ -109,6 +121,8 @@ int memorias_mf_le_por_data(const char* faixa, int completa);
 int memorias_mf_le_reducoes(const char* faixa, int completa);
 int memorias_procura_texto(const char* argumento, const char* chave, char* saida, std::size_t tamanho);
 int memorias_ult_rz_vb(char* saida);
+// Command 18, the fiscal memory's state.
+int memorias_mf_estat();
 
 // ---- the document station ----
 
