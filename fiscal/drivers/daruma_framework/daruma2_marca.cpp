@@ -3,8 +3,8 @@
 // constant record and the brand routines the frame reaches by role.
 #include <cstddef>
 
-#include "argopt.h"
 #include "daruma2.hpp"
+#include "quadro2_marca.hpp"
 #include "yv_boundary.hpp"
 
 namespace daruma2 {
@@ -49,12 +49,6 @@ namespace daruma2 {
 
 namespace {
 
-using quadro2::Texto;
-
-#define BLOCO_POS(campo) static_cast<uint16_t>(offsetof(ecflocal_bloco, campo))
-#define BLOCO_TEXTO(campo) \
-  Texto { BLOCO_POS(campo), static_cast<uint16_t>(sizeof(ecflocal_d.campo) - 1) }
-
 const quadro2::Valores kValores = {
     .biblioteca = "libDarumaFramework.so",
     .tag = "DRM1",
@@ -69,31 +63,7 @@ const quadro2::Valores kValores = {
     .unidade_do_item = FPDARUMA2_unidade_do_item,
     .loga_resultado_das_recusas = true,
     .inicio_venda_repete = true,
-    .bloco =
-        {
-            .dados = reinterpret_cast<unsigned char*>(&ecflocal_d),
-            .tamanho = sizeof ecflocal_d,
-            .linhas_publicit = BLOCO_POS(linhas_publicit),
-            .linhas_descritivo = BLOCO_POS(linhas_descritivo),
-            .n_pagamentos = BLOCO_POS(n_pagamentos),
-            .pagamentos = BLOCO_POS(pagamentos),
-            .tam_pagamentos = sizeof ecflocal_d.pagamentos,
-            .args_item = {BLOCO_TEXTO(ecfaux_args_item.codigo), BLOCO_TEXTO(ecfaux_args_item.descricao),
-                          BLOCO_TEXTO(ecfaux_args_item.quantidade), BLOCO_TEXTO(ecfaux_args_item.unidade),
-                          BLOCO_TEXTO(ecfaux_args_item.preco), BLOCO_TEXTO(ecfaux_args_item.aliquota)},
-            .args_pagamento = {BLOCO_POS(ecfaux_args_pagamento.indice), BLOCO_TEXTO(ecfaux_args_pagamento.valor),
-                               BLOCO_TEXTO(ecfaux_args_pagamento.texto1),
-                               BLOCO_TEXTO(ecfaux_args_pagamento.texto2)},
-            .cliente_cpf_cnpj = BLOCO_TEXTO(cliente_cpf_cnpj),
-            .cliente_nome = BLOCO_TEXTO(cliente_nome),
-            .cliente_endereco = BLOCO_TEXTO(cliente_endereco),
-            .rep_posicao = BLOCO_POS(rep_posicao),
-            .rep_tipo_relatorio = BLOCO_POS(rep_tipo_relatorio),
-            .rep_indice_cnf = BLOCO_POS(rep_indice_cnf),
-            .rep_valor = BLOCO_TEXTO(rep_valor),
-            .doc_aberto = BLOCO_POS(doc_aberto),
-            .estado_dia = BLOCO_POS(estado_dia),
-        },
+    .bloco = QUADRO2_BLOCO(ecflocal_bloco, ecflocal_d),
     .operacoes =
         {
             .abre = ECFIF_abre,
@@ -110,9 +80,6 @@ const quadro2::Valores kValores = {
         },
 };
 
-#undef BLOCO_TEXTO
-#undef BLOCO_POS
-
 class Daruma final : public quadro2::Marca {
  public:
   int garante_sessao() override { return drm_garante_sessao(); }
@@ -125,18 +92,8 @@ class Daruma final : public quadro2::Marca {
   int pode_reduzir() override { return drm_pode_reduzir(); }
 };
 
-// One key of the options: a flag is the whole rest of the option, a valued
-// key is followed by a decimal number.
-struct Chave {
-  const char* nome;
-  int32_t* valor;
-  bool com_valor;
-};
-
 int tratou_argumento(const char* opcao) {
-  const char* resto = ARGOPT_compara(opcao, "FPDARUMA1_", ARGOPT_MAIUSCULAS);
-  if (resto == nullptr) return FPSHARED_tratou_argumento(opcao);
-  const Chave chaves[] = {
+  const quadro2::ChaveOpcao chaves[] = {
       {"ACERTA_RELOGIO", &opcoes.acerta_relogio, false},
       {"FILTRA_CARACTER=", &opcoes.filtra_caracter, true},
       {"GAVETA_FECHADA", &opcoes.gaveta_fechada, false},
@@ -151,15 +108,7 @@ int tratou_argumento(const char* opcao) {
       {"LARGURA_BARSCAN=", &opcoes.largura_barscan, true},
       {"PROIBE_BARSCAN", &opcoes.proibe_barscan, false},
   };
-  for (const Chave& c : chaves) {
-    if (c.com_valor) {
-      if (ARGOPT_pegou_int(c.valor, resto, c.nome, ARGOPT_MAIUSCULAS) != 0) return 1;
-    } else if (ARGOPT_compara(resto, c.nome, ARGOPT_MAIUSCULAS | ARGOPT_EXATO) != nullptr) {
-      *c.valor = 1;
-      return 1;
-    }
-  }
-  return 1;
+  return quadro2::trata_opcao(opcao, "FPDARUMA1_", chaves);
 }
 
 }  // namespace
