@@ -44,20 +44,6 @@ int imprime_texto(char modo, const char* texto) {
   return r;
 }
 
-int guarda_texto(char modo, const char* texto) {
-  if (texto == nullptr) return ECFSW_ERRO_ARGUMENTO;
-  char* b = SWLOCAL_d.linhas;
-  if (std::strlen(texto) + std::strlen(b) + 2 > kMaxBuffer) ECFSWAUX_dispara_impressao_linhas();
-  std::size_t n = std::strlen(b);
-  if (n == 0) b[n++] = modo;
-  std::size_t tomados = 0;
-  for (; texto[tomados] != '\0' && tomados < kMaxLinha && n < kMaxBuffer; ++tomados) b[n++] = texto[tomados];
-  if (texto[tomados] == '\0' && tomados < kMaxLinha && n < kMaxBuffer) b[n++] = '\n';
-  b[n] = '\0';
-  marca_alterado();
-  return 0;
-}
-
 // Lines waiting go before any other print; their failure never stops it.
 void imprime_buffer() {
   if (SWLOCAL_d.linhas[0] == '\0') return;
@@ -67,6 +53,22 @@ void imprime_buffer() {
     SWLOCAL_d.linhas[0] = '\0';
     marca_alterado();
   }
+}
+
+int guarda_texto(char modo, const char* texto) {
+  if (texto == nullptr) return ECFSW_ERRO_ARGUMENTO;
+  char* b = SWLOCAL_d.linhas;
+  // Printed like before any other print: a failure empties the buffer too,
+  // so the new line is never cut against lines that stayed.
+  if (std::strlen(texto) + std::strlen(b) + 2 > kMaxBuffer) imprime_buffer();
+  std::size_t n = std::strlen(b);
+  if (n == 0) b[n++] = modo;
+  std::size_t tomados = 0;
+  for (; texto[tomados] != '\0' && tomados < kMaxLinha && n < kMaxBuffer; ++tomados) b[n++] = texto[tomados];
+  if (texto[tomados] == '\0' && tomados < kMaxLinha && n < kMaxBuffer) b[n++] = '\n';
+  b[n] = '\0';
+  marca_alterado();
+  return 0;
 }
 
 bool em_repouso() {

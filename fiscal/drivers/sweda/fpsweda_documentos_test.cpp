@@ -38,6 +38,20 @@ TEST_F(FpswedaDocumentos, LinhasGuardadasEm115) {
   EXPECT_EQ(textos(8), std::vector<std::string>{"0C"});
 }
 
+// A line that does not fit prints the buffer first; when the printer refuses
+// it the buffer is emptied anyway and the new line is kept whole.
+TEST_F(FpswedaDocumentos, LinhaQueNaoCabeNoBuffer) {
+  configurada();
+  const std::string linha(50, 'X');
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(ECFIF_imprime_linha(linha.c_str()), 0);
+  ASSERT_EQ(std::string(SWLOCAL_d.linhas).size(), 1u + 5 * 51);
+  ecf->queued[8] = {resposta(Impressora::error("**EQUIPAMENTO VI"))};
+  const std::string nova(40, 'N');
+  ASSERT_EQ(ECFIF_imprime_linha(nova.c_str()), 0);
+  EXPECT_EQ(ecf->count(8), 1u);
+  EXPECT_EQ(std::string(SWLOCAL_d.linhas), "0" + nova + "\n");
+}
+
 TEST_F(FpswedaDocumentos, Espaceja) {
   configurada();
   ASSERT_EQ(ECFIF_espaceja(0), 0);

@@ -117,3 +117,28 @@ TEST_F(FpswedaMemorias, LeiturasImpressas) {
 }
 
 }  // namespace
+
+namespace {
+
+// The whole fiscal memory is the reading by dates over the range of the
+// firmware's generation, complete.
+TEST_F(FpswedaMemorias, MemoriaInteiraPorFirmware) {
+  struct Caso {
+    Firmware firmware;
+    char modelo;
+    const char* pedido;
+  };
+  const Caso casos[] = {{Firmware::k1_A, 'C', "010198311230#"},
+                        {Firmware::k1_15, 'I', "010104311230#"},
+                        {Firmware::k1_14, 'F', "010195311230#"},
+                        {Firmware::k0_3, 'C', "010195311230#"}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.pedido);
+    impressora(c.firmware, c.modelo);
+    configurada();
+    ASSERT_EQ(ECFIF_mf_em_disco(guarda, nullptr), 0);
+    EXPECT_EQ(textos(16), std::vector<std::string>{c.pedido});
+  }
+}
+
+}  // namespace
