@@ -12,6 +12,7 @@ namespace {
 constexpr unsigned char kEsc = 0x1B;
 constexpr int kStatus = 23, kState = 28, kInfo = 27, kTable = 29;
 constexpr int kX = 13, kZ = 14, kSummer = 36, kRz = 59, kContinue = -1;
+constexpr int kText = 8, kCancelReceipt = 5, kClose = 12, kOpenReceipt = 17, kOpenDocument = 19;
 
 std::string digits(int v, int n) {
   char b[16];
@@ -150,7 +151,8 @@ void SwedaPrinter::take(Request r) {
   }
   if (a.executed && r.command != kStatus) {
     sequence = (sequence + 1) % 10000;
-    moves(r);
+    // A refusal moves nothing; an answer lost on the way was executed.
+    if (a.silent || a.bytes.compare(0, 2, ".+") == 0) moves(r);
   }
   if (a.silent) return;
   int64_t due = now_us() + a.delay_ms * 1000;
@@ -174,10 +176,17 @@ void SwedaPrinter::send_due() {
 }
 
 void SwedaPrinter::moves(const Request& r) {
+  // The document text and mark of the state query follow the documents:
+  // 'E' while one is open, 'C' once it is closed.
+  auto documento = [&](const char* texto, char m) {
+    document = texto;
+    mark = m;
+  };
   switch (r.command) {
     case kX:
       ++x_count;
       ++coo;
+      documento("LEIT. X ", r.text == "S" ? 'E' : 'C');
       break;
     case kZ:
       ++z_count;
@@ -185,7 +194,27 @@ void SwedaPrinter::moves(const Request& r) {
       crz = (crz + 1) % 10000;
       day_flag = 'S';
       end_of_day = 'N';
+      flag_123 = 'N';
+      documento("REDUCAO ", 'C');
       if (firmware == Firmware::k1_15) busy_ = busy_after_z;
+      break;
+    case kOpenReceipt:
+      ++coo;
+      documento(" VENDAS ", 'E');
+      break;
+    case kOpenDocument:
+      ++coo;
+      documento("N.FISCAL", 'E');
+      // A linked voucher's text starts with "00"; the newer firmware flags it.
+      if (!older() && r.text.compare(0, 2, "00") == 0) flag_123 = 'S';
+      break;
+    case kCancelReceipt: documento("CANCELOU", 'C'); break;
+    case kClose:
+      mark = 'C';
+      flag_123 = 'N';
+      break;
+    case kText:
+      if (r.text.empty()) mark = 'C';  // the end of a report
       break;
     case kSummer:
       if (!r.text.empty()) summer = r.text[0];

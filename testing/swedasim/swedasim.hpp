@@ -13,8 +13,11 @@
 // query 28 with its document text, day flags and clock digits, and the
 // information and table pages of commands 27 and 29 laid out as that
 // firmware lays them out; any other command is accepted. Executed commands
-// move the day: an X or Z advances the COO, a Z closes the day and counts the
-// reduction, command 36 switches summer time, and a Z-data reading (59)
+// (not those refused) move the day: an X, a Z, a receipt or a voucher opened
+// advances the COO and sets the document text and mark of the state query
+// (closings and the end of a report put the mark back to rest, a linked
+// voucher raises flag 123 on newer firmware), a Z closes the day and counts
+// the reduction, command 36 switches summer time, and a Z-data reading (59)
 // answers its blocks to "++" until the short answer "]". An answer may come
 // late, after DSR was held inactive for a while, or not at all.
 #ifndef YV_SWEDASIM_HPP

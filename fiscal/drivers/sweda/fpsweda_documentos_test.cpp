@@ -117,4 +117,35 @@ TEST_F(FpswedaDocumentos, VinculadoEscolheEntrada) {
   EXPECT_EQ(textos(19), (std::vector<std::string>{"000120AB" + vinte + "01", "000123AB" + vinte + "01"}));
 }
 
+// Below 1.10 the linked voucher names the COO and a payment form: the last
+// one paid first, then the others in order until the printer takes one.
+TEST_F(FpswedaDocumentos, VinculadoAbaixoDe110) {
+  impressora(Firmware::k1_A, 'C');
+  configurada();
+  SWLOCAL_d.ultima_forma_pagamento = 3;
+  ecf->queued[19] = {resposta(Impressora::error("E-FORMA")), resposta(Impressora::error("E-FORMA"))};
+  ASSERT_EQ(ECFIF_cnf_vinculado(), 0);
+  EXPECT_EQ(textos(19), (std::vector<std::string>{"00012303", "00012301", "00012302"}));
+  EXPECT_EQ(ecf->document, "N.FISCAL");
+  SWLOCAL_d.ultima_forma_pagamento = 0;
+}
+
+// A closing the printer executed but whose answer was lost is taken as done
+// by the state (the document closed); one it refused stays to be repeated.
+TEST_F(FpswedaDocumentos, FechamentoComRespostaPerdida) {
+  configurada();
+  ASSERT_EQ(ECFIF_cnf_vinculado(), 0);
+  EXPECT_EQ(ecf->flag_123, 'S');
+  Resposta perdida;
+  perdida.silent = true;
+  ecf->queued[12] = {resposta(Impressora::error("E-ESTADO")), perdida};
+  EXPECT_NE(ECFIF_fim_cnf_vinc(), 0);
+  EXPECT_EQ(ECFSWAUX_o_que_repetir, 10);
+  EXPECT_EQ(ecf->mark, 'E');
+  EXPECT_EQ(ECFIF_repete(), 0);
+  EXPECT_EQ(ECFSWAUX_o_que_repetir, 0);
+  EXPECT_EQ(ecf->mark, 'C');
+  EXPECT_EQ(ecf->flag_123, 'N');
+}
+
 }  // namespace
