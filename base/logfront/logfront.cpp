@@ -8,9 +8,17 @@
 // and gives the owner F_instala and F_desinstala instead;
 // LOGFRONT_FISCAL builds the fiscal-printer channel, whose record, directory
 // and mode byte are exported data.
+// Further record values: LOGFRONT_PREFIXO (0x42), LOGFRONT_MODO (0x0D),
+// LOGFRONT_ENCHIMENTO (26). LOGFRONT_PRIMEIRA_LINHA names a C text (an array
+// the library defines) written as the first line after each installation; LOGFRONT_TEXTOS and LOGFRONT_OPCOES add
+// the escaped-text lines and the option bits (logfront.h); LOGFRONT_MASCARA
+// shows in every line and dump each run of six or more digits as '*' but its
+// last four, for a channel that may see card numbers and documents.
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "genlog.h"
 
@@ -34,6 +42,16 @@ LOGFRONT_DECLARA_SEM_SAIDA(LOGFRONT_FAMILIA)
 #else
 LOGFRONT_DECLARA(LOGFRONT_FAMILIA)
 #endif
+#if LOGFRONT_TEXTOS
+LOGFRONT_DECLARA_TEXTOS(LOGFRONT_FAMILIA)
+#endif
+#if LOGFRONT_OPCOES
+LOGFRONT_DECLARA_OPCOES(LOGFRONT_FAMILIA)
+#endif
+#endif
+
+#ifdef LOGFRONT_PRIMEIRA_LINHA
+extern "C" const char LOGFRONT_PRIMEIRA_LINHA[];
 #endif
 
 namespace {
@@ -56,9 +74,21 @@ uint8_t g_modo_visto = 0;
 #ifndef LOGFRONT_APAGAR
 #define LOGFRONT_APAGAR 10
 #endif
-GENLOG_def g_registro = {LF_TEXTO(LOGFRONT_NOME), LF_TEXTO(LOGFRONT_CAMINHO), nullptr, 0x42, 0, 0x0D, 0,
-                         LOGFRONT_TAMANHO, 26, LOGFRONT_MANTER, LOGFRONT_APAGAR};
+#ifndef LOGFRONT_PREFIXO
+#define LOGFRONT_PREFIXO 0x42
+#endif
+#ifndef LOGFRONT_MODO
+#define LOGFRONT_MODO 0x0D
+#endif
+#ifndef LOGFRONT_ENCHIMENTO
+#define LOGFRONT_ENCHIMENTO 26
+#endif
+GENLOG_def g_registro = {LF_TEXTO(LOGFRONT_NOME), LF_TEXTO(LOGFRONT_CAMINHO), nullptr, LOGFRONT_PREFIXO, 0,
+                         LOGFRONT_MODO, 0, LOGFRONT_TAMANHO, LOGFRONT_ENCHIMENTO, LOGFRONT_MANTER, LOGFRONT_APAGAR};
 uint8_t g_instalado = 0;
+#endif
+#if LOGFRONT_OPCOES
+int g_opcoes = 0;
 #endif
 
 bool g_saida_registrada = false;
@@ -92,10 +122,41 @@ void linha(const char* formato, ...) {
 }
 #endif
 
+#if !LOGFRONT_FISCAL
+// One finished text handed to a line writer, which takes a format.
+[[maybe_unused]] void escreve_pronto(int (*escreve)(GENLOG_def*, const char*, va_list), const char* formato, ...) {
+  va_list args;
+  va_start(args, formato);
+  escreve(&g_registro, formato, args);
+  va_end(args);
+}
+
+#if LOGFRONT_MASCARA
+// Runs of six or more digits keep their last four; the rest become '*'.
+void mascara(char* p, std::size_t n) {
+  std::size_t i = 0;
+  while (i < n) {
+    if (p[i] < '0' || p[i] > '9') {
+      ++i;
+      continue;
+    }
+    std::size_t fim = i;
+    while (fim < n && p[fim] >= '0' && p[fim] <= '9') ++fim;
+    if (fim - i >= 6)
+      for (std::size_t k = i; k < fim - 4; ++k) p[k] = '*';
+    i = fim;
+  }
+}
+#endif
+#endif
+
 bool instala() {
   if (!g_instalado) {
     registra_saida();
     GENLOG_instala(&g_registro, 0);
+#ifdef LOGFRONT_PRIMEIRA_LINHA
+    escreve_pronto(GENLOG_p_print, "%s", LOGFRONT_PRIMEIRA_LINHA);
+#endif
 #if LOGFRONT_FISCAL
     linha("%s=%u.", "FPLOG_modo", FPLOG_modo);
     g_modo_visto = FPLOG_modo;
@@ -128,7 +189,39 @@ void imprime(int (*escreve)(GENLOG_def*, const char*, va_list), const char* titu
     } catch (...) {
     }
   }
+#if LOGFRONT_MASCARA
+  // The line is made here, so that it can be masked before the logger sees it.
+  try {
+    va_list copia;
+    va_copy(copia, args);
+    const int n = std::vsnprintf(nullptr, 0, f, copia);
+    va_end(copia);
+    if (n < 0) return;
+    std::vector<char> texto(static_cast<std::size_t>(n) + 1);
+    std::vsnprintf(texto.data(), texto.size(), f, args);
+    mascara(texto.data(), static_cast<std::size_t>(n));
+    escreve_pronto(escreve, "%s", texto.data());
+  } catch (...) {
+  }
+#else
   escreve(&g_registro, f, args);
+#endif
+}
+
+// A dump of the data as they stand, or of a masked copy.
+void despeja_dados(const char* titulo, const char* subtitulo, const void* dados, int tamanho, unsigned opcoes) {
+#if LOGFRONT_MASCARA
+  if (dados != nullptr && tamanho > 0) {
+    try {
+      std::vector<char> copia(static_cast<const char*>(dados), static_cast<const char*>(dados) + tamanho);
+      mascara(copia.data(), copia.size());
+      GENLOG_opc_dump(&g_registro, titulo, subtitulo, copia.data(), tamanho, opcoes);
+    } catch (...) {
+    }
+    return;
+  }
+#endif
+  GENLOG_opc_dump(&g_registro, titulo, subtitulo, dados, tamanho, opcoes);
 }
 
 void despeja(const char* titulo, const char* subtitulo, const void* dados, int tamanho, unsigned opcoes) {
@@ -142,10 +235,41 @@ void despeja(const char* titulo, const char* subtitulo, const void* dados, int t
     }
   }
   if (titulo != nullptr && *titulo != '\0')
-    GENLOG_opc_dump(&g_registro, entre_colchetes.c_str(), subtitulo, dados, tamanho, opcoes);
+    despeja_dados(entre_colchetes.c_str(), subtitulo, dados, tamanho, opcoes);
   else
-    GENLOG_opc_dump(&g_registro, subtitulo, nullptr, dados, tamanho, opcoes);
+    despeja_dados(subtitulo, nullptr, dados, tamanho, opcoes);
 }
+
+#if LOGFRONT_TEXTOS
+void linha_sem_titulo(const char* formato, ...) __attribute__((format(printf, 1, 2)));
+void linha_sem_titulo(const char* formato, ...) {
+  va_list args;
+  va_start(args, formato);
+  imprime(GENLOG_p_print, nullptr, formato, args);
+  va_end(args);
+}
+
+// The escaped text, cut once max characters were written.
+std::string escapado(const char* texto, int max) {
+  if (max > 120) max = 120;
+  std::string r;
+  for (const char* p = texto != nullptr ? texto : ""; *p != '\0'; ++p) {
+    if (static_cast<int>(r.size()) >= max) {
+      r += "...";
+      break;
+    }
+    switch (*p) {
+      case '\t': r += "\\t"; break;
+      case '\n': r += "\\n"; break;
+      case '\r': r += "\\r"; break;
+      case 27: r += "\\e"; break;
+      case '\\': r += "\\\\"; break;
+      default: r += *p;
+    }
+  }
+  return r;
+}
+#endif
 #endif
 
 }  // namespace
@@ -210,6 +334,38 @@ void LF(print)(const char* titulo, const char* formato, ...) {
   LF(lista_print)(titulo, formato, args);
   va_end(args);
 }
+
+#if LOGFRONT_TEXTOS
+void LF(string)(const char* prefixo, const char* rotulo, const char* texto, int max) {
+  try {
+    const std::string t = escapado(texto, max);
+    linha_sem_titulo("%s%s[%s]", prefixo != nullptr ? prefixo : "", rotulo != nullptr ? rotulo : "", t.c_str());
+  } catch (...) {
+  }
+}
+
+void LF(buf_print)(const char* texto, int max, const char* formato, ...) {
+  char linha[139];
+  va_list args;
+  va_start(args, formato);
+  std::vsnprintf(linha, sizeof linha, formato != nullptr ? formato : "", args);
+  va_end(args);
+  if (texto != nullptr && *texto != '\0')
+    LF(string)(linha, "", texto, max);
+  else
+    linha_sem_titulo("%s", linha);
+}
+
+void LF(dump_bruto)(const char* titulo, const char* subtitulo, const void* dados, int tamanho) {
+  if (instala()) despeja_dados(titulo, subtitulo, dados, tamanho, 0);
+}
+#endif
+
+#if LOGFRONT_OPCOES
+int LF(pega_opcoes)(void) { return g_opcoes; }
+
+void LF(muda_opcoes)(int opcoes) { g_opcoes = opcoes; }
+#endif
 
 #if LOGFRONT_SEM_SAIDA
 int LF(instala)(void) { return instala() ? 1 : 0; }

@@ -53,4 +53,27 @@
   LOGFRONT_API int F##_instala(void);  \
   LOGFRONT_API void F##_desinstala(void);
 
+/* Extensions a channel library chooses when it compiles the front-end:
+   LOGFRONT_TEXTOS adds, per family F:
+   F_string(prefixo, rotulo, texto, max): one line "<prefixo><rotulo>[<texto>]"
+     (null prefixo or rotulo empty); in texto TAB, LF, CR, ESC and backslash
+     are written \t, \n, \r, \e and \\, and once max (at most 120) characters
+     were written "..." ends it.
+   F_buf_print(texto, max, formato, ...): the line formatted into at most 138
+     characters, followed as by F_string by texto when texto is not empty.
+   F_dump_bruto(titulo, subtitulo, dados, tamanho): hex and ASCII dump whose
+     titles stand as given (no square brackets).
+   LOGFRONT_OPCOES adds F_pega_opcoes() and F_muda_opcoes(int): the option
+   bits of the channel, 0 at start; their meaning is the library's. */
+#define LOGFRONT_DECLARA_TEXTOS(F) LOGFRONT_DECLARA_TEXTOS_(F)
+#define LOGFRONT_DECLARA_TEXTOS_(F)                                                                     \
+  LOGFRONT_API void F##_string(const char* prefixo, const char* rotulo, const char* texto, int max);    \
+  LOGFRONT_API void F##_buf_print(const char* texto, int max, const char* formato, ...)                \
+      __attribute__((format(printf, 3, 4)));                                                            \
+  LOGFRONT_API void F##_dump_bruto(const char* titulo, const char* subtitulo, const void* dados, int tamanho);
+#define LOGFRONT_DECLARA_OPCOES(F) LOGFRONT_DECLARA_OPCOES_(F)
+#define LOGFRONT_DECLARA_OPCOES_(F)      \
+  LOGFRONT_API int F##_pega_opcoes(void); \
+  LOGFRONT_API void F##_muda_opcoes(int opcoes);
+
 #endif
