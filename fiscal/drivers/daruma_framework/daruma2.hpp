@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "fpdaruma2.h"
@@ -83,8 +84,46 @@ enum Slot : int {
   kBuscarPortaVelocidade = 0,
   kFecharSerial = 1,
   kDefinirProduto = 2,
+  kAbrirGaveta = 3,
+  kAcionarGuilhotina = 4,
+  kAutenticarCheque = 5,
+  kEjetarCheque = 6,
+  kImprimirCheque = 7,
   kHabilitarHorarioVerao = 9,
   kDesabilitarHorarioVerao = 10,
+  kCFAbrir = 11,
+  kCFAbrirPadrao = 12,
+  kCFLancarAcrescimoItem = 13,
+  kCFCancelar = 14,
+  kCFCancelarItem = 15,
+  kCFLancarDescontoItem = 16,
+  kCFEncerrar = 17,
+  kCFEncerrarPadrao = 18,
+  kCFEfetuarPagamento = 19,
+  kCFEfetuarPagamentoFormatado = 20,
+  kCFTotalizarCupom = 21,
+  kCFTotalizarCupomPadrao = 22,
+  kCFVenderSemDesc = 23,
+  kCCDImprimirTexto = 24,
+  kRGImprimirTexto = 25,
+  kCCDAbrirPadrao = 26,
+  kCNFAbrir = 28,
+  kCNFAbrirPadrao = 29,
+  kRGAbrirIndice = 30,
+  kCNFCancelar = 31,
+  kCNFCancelarItem = 32,
+  kCCDFechar = 33,
+  kCNFEncerrar = 34,
+  kCNFEncerrarPadrao = 35,
+  kRGFechar = 36,
+  kImprimirCodigoBarras = 37,
+  kCCDSegundaVia = 38,
+  kCNFEfetuarPagamento = 39,
+  kCNFEfetuarPagamentoFormatado = 40,
+  kCNFReceberSemDesc = 41,
+  kSangria = 42,
+  kSuprimento = 43,
+  kCNFTotalizarComprovantePadrao = 45,
   kStatusImpressoraBinario = 46,
   kStatusUltimoCmd = 47,
   kRetornarInformacao = 48,
@@ -170,6 +209,43 @@ int le_estado_esperando(unsigned char* estado, int espera);
 int le_contador_reducao_z(int* crz);
 // The cache of informations is freed at unload.
 void drm_cache_libera();
+
+// ---- The sale (daruma2_venda.cpp) ----
+
+// A digit text (null counts as empty) whose value is 0.
+bool valor_zero(const char* texto);
+// The cents text as the framework takes it: scaled (2 decimals as it is, 3
+// times ten, by drm_casas_valor, read first while unknown) or, with
+// por_modelo on the FS700 and FS800i models, 2 decimals as it is. 0 with
+// the digits and their decimals, 1 for unusable decimals, 2 for a text that
+// is not digits.
+int escala_valor(const char* valor, bool por_modelo, std::string& digitos, int& casas);
+// The digits as an n-character field with the decimals (00000012,34).
+std::string campo_valor(const std::string& digitos, int largura, int casas);
+// The promotional lines in use as the closing message, each ended by CR LF.
+std::string mensagem_promocional();
+// The FS700 and FS800i models.
+bool modelo_fs700_ou_fs800i();
+// The printer's state code (0 when it cannot be read).
+int estado_ecf();
+// The results after which a call is made once more, the session checked.
+bool tenta_de_novo(int r);
+// A call without arguments of a slot, mapped.
+int chama_sem_argumentos(int slot);
+// A call with texts of a slot, mapped.
+int chama_textos(int slot, std::initializer_list<const char*> textos);
+// The promotional lines, the value text and the document sum cleared, no
+// document open.
+void documento_encerrado();
+
+// ---- Documents (daruma2_documentos.cpp) ----
+
+// The open non-fiscal receipt is a withdrawal (1) or a supply (2).
+bool drm_cnf_eh_sangria_ou_suprimento();
+// Prints the gathered lines: 0, 1, 44 or the call's failure.
+int dispara_impressao_linhas();
+// Empties the gathered lines.
+void descarta_linhas();
 
 // ---- Readings (daruma2_leituras.cpp) ----
 

@@ -68,15 +68,38 @@ const quadro2::Valores kValores = {
         {
             .abre = ECFIF_abre,
             .abre_com_relat = ECFIF_abre_com_relat,
+            .c85_abrir_relatorio = ECFIF_c85_abrir_relatorio,
+            .abre_gaveta = ECFIF_abre_gaveta,
+            .canc_anterior = ECFIF_canc_anterior,
+            .canc_cupom = ECFIF_canc_cupom,
+            .canc_it_posic = ECFIF_canc_it_posic,
+            .desc_item_pos = ECFIF_desc_item_pos,
+            .acresc_item_pos = ECFIF_acresc_item_pos,
+            .desconto_subtot = ECFIF_desconto_subtot,
+            .acresc_subtot = ECFIF_acresc_subtot,
+            .cnf_vinculado = ECFIF_cnf_vinculado,
+            .copia_de_cnf_vinculado = FPDARUMA2_cnfcd_reimpressao,
+            .fim_cnf = ECFIF_fim_cnf,
+            .fim_cnf_vinc = ECFIF_fim_cnf_vinc,
+            .fim_relat = ECFIF_fim_relat,
+            .fim_venda = ECFIF_fim_venda,
+            .forma_de_pagamento = ECFIF_forma_de_pagamento,
+            .guarda_subtotal = ECFIF_guarda_subtotal,
+            .imprime_total = ECFIF_imprime_total,
+            .inicia_cnf = [](int indice) { return ECFIF_inicia_cnf(static_cast<unsigned>(indice)); },
             .le_fabricacao = ECFIF_le_fabricacao,
             .le_relogio = ECFIF_le_relogio,
             .leitura_x = ECFIF_leitura_x,
             .leitura_x_com_relat = ECFIF_leitura_x_com_relat,
+            .registra_em_cnf = [](int indice, const char* valor) {
+              return ECFIF_registra_em_cnf(static_cast<unsigned>(indice), valor);
+            },
             .reducao_z = ECFIF_reducao_z,
             .reducao_z_com_relat = ECFIF_reducao_z_com_relat,
             .versao = ECFIF_versao,
             .le_configuracao = ECFIF_le_configuracao,
             .le_info_modo = ECFIF_le_info_modo,
+            .abre_relatorio = ECFIF_abre_relatorio,
         },
 };
 
@@ -87,6 +110,14 @@ class Daruma final : public quadro2::Marca {
   const char* nome_funcao(int slot) override { return daruma2::nome_funcao(slot); }
   int mapeia_erro(int valor, const char* nome) override { return drm_trata_retorno(valor, nome); }
   int le_coo(char* coo, std::size_t tamanho) override { return drm_le_coo(coo, tamanho); }
+  int inicia_cf(const char* cpf_cnpj, const char* nome, const char* endereco) override {
+    return FPDARUMA2_inicia_cf(cpf_cnpj, nome, endereco);
+  }
+  int registra_item(const char* codigo, const char* descricao, const char* quantidade, const char* unidade,
+                    const char* preco, const char* aliquota) override {
+    return FPDARUMA2_registra_item(codigo, descricao, quantidade, unidade, preco, aliquota);
+  }
+  int cnfcd_segunda_via() override { return FPDARUMA2_cnfcd_segunda_via(); }
   int le_numero_de_itens(int* n) override { return drm_le_numero_de_itens(n); }
   int programa_verao(int entrar) override { return drm_horario_verao(entrar); }
   int pode_reduzir() override { return drm_pode_reduzir(); }

@@ -123,6 +123,94 @@ int ECFIF_le_rz(BIN8* tabela_rz, int n);
 int ECFIF_pode_ler_rz(void);
 int ECFIF_pode_ler_dados_antes_da_rz(void);
 
+/* ---- The fiscal sale ----
+   Values are digit texts in cents, quantities with 3 implied decimals. */
+
+/* Opens the fiscal receipt, with the consumer's texts when a tax id is given
+   (each may be null). */
+int FPDARUMA2_inicia_cf(const char* cpf_cnpj, const char* nome, const char* endereco);
+/* One item; a failure the item count shows made counts as success. */
+int FPDARUMA2_registra_item(const char* codigo, const char* descricao, const char* quantidade,
+                            const char* unidade, const char* preco, const char* aliquota);
+/* Descriptive line k (0..3) of the next item. */
+int ECFIF_descritivo(int indice, const char* texto);
+int ECFIF_desc_item_pos(int posicao, const char* valor);
+int ECFIF_acresc_item_pos(int posicao, const char* valor);
+/* A discount on the last item sold. */
+int ECFIF_desconto_item(const char* valor);
+int ECFIF_desconto_subtot(const char* valor);
+int ECFIF_acresc_subtot(const char* valor);
+/* 0 (logged only). */
+int ECFIF_guarda_subtotal(const char* texto);
+int ECFIF_imprime_total(const char* texto);
+/* Payment with the form of 1-based index `indice`; texts may be null. */
+int ECFIF_forma_de_pagamento(int indice, const char* valor, const char* texto1, const char* texto2);
+/* Closes the receipt with the promotional lines. */
+int ECFIF_fim_venda(void);
+int ECFIF_canc_it_posic(int posicao);
+int ECFIF_canc_cupom(void);
+int ECFIF_canc_anterior(void);
+/* 0 when the last document can be cancelled, else 1. */
+int ECFIF_pode_canc_anterior(void);
+/* 0, 0 and 1. */
+int ECFIF_pode_desc_item(void);
+int ECFIF_pode_acres_item(void);
+int ECFIF_suporta_desc_item_pos(void);
+int ECFIF_abre_gaveta(void);
+
+/* ---- Documents and text ---- */
+
+/* The management report of type FPDARUMA2_tipo_relger or the number in
+   "YRELATG.TMP". */
+int ECFIF_abre_relatorio(void);
+int ECFIF_c85_abrir_relatorio(int tipo);
+int ECFIF_fim_relat(void);
+/* 1. */
+int ECFIF_tem_relger(void);
+/* Non-fiscal receipt of operation `indice`; 1 and 2 (withdrawal and
+   supply) are made whole by ECFIF_fim_cnf. */
+int ECFIF_inicia_cnf(unsigned indice);
+int ECFIF_registra_em_cnf(unsigned indice, const char* valor);
+int ECFIF_fim_cnf(void);
+/* The linked receipt of the next recorded payment. */
+int ECFIF_cnf_vinculado(void);
+int ECFIF_fim_cnf_vinc(void);
+int ECFIF_copia_de_cnf_vinculado(void);
+int FPDARUMA2_cnfcd_reimpressao(void);
+/* The linked receipt's second copy. */
+int FPDARUMA2_cnfcd_segunda_via(void);
+/* A line gathered for the open report or linked receipt (24 when the full
+   buffer cannot be printed). */
+int ECFIF_imprime_linha(const char* texto);
+/* A line in double width, printed at once. */
+int ECFIF_imprime_expandido(const char* texto);
+/* Empty lines; below 1 six, the lines printed and the paper cut. */
+int ECFIF_espaceja(int linhas);
+/* 0 (logged only). */
+int ECFIF_linha_marcacao(int n);
+int ECFIF_consiste_linha(const char* texto);
+/* 15. */
+int ECFIF_inicio_nao_icms(void);
+int ECFIF_mf_em_disco(void* caracter, void* progresso);
+int ECFIF_mf_em_disco_por_data(void* caracter, void* progresso, const char* faixa, int modo);
+int ECFIF_mf_em_disco_por_reducao(void* caracter, void* progresso, const char* faixa, int modo);
+
+/* ---- Document station, CMC-7 and barcodes ----
+   Only the FS2100T has a document station; the cheque, ejection,
+   authentication and CMC-7 entries always answer 0 (failures are logged and
+   shown to the operator). */
+int ECFCHQ_imprime_cheque(const char* favorecido, const char* cidade, const char* data, const char* banco,
+                          const char* valor, const char* texto1, const char* texto2, const char* texto3);
+int ECFCHQ_cancela_cheque(void);
+int ECFIF_autenticacao(const char* texto);
+int ECFIF_le_cmc7(char* saida, int tamanho);
+/* 15 with the option PROIBE_BARSCAN, else 0. */
+int ECFIF_permite_imprimir_barscanras(void);
+/* A barcode (type 1 EAN-8, 2 EAN-13, 3 Code 39, 4 Code 128, 5 Codabar,
+   6 ITF; 0 the option TIPO_BARSCAN=) in the open report or linked receipt:
+   2 for a bad code, 24 with neither open. */
+int ECFIF_imprime_barscanras(int tipo, const char* codigo, const char* texto);
+
 #pragma GCC visibility pop
 #ifdef __cplusplus
 }
