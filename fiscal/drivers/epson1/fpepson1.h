@@ -432,6 +432,26 @@ int ECFIF_permite_imprimir_barscanras(void);
    above; 24 with no report or voucher open; else a command's failure. */
 int ECFIF_imprime_barscanras(int tipo, const char* codigo, const char* terceiro);
 
+/* ---- Ato COTEPE registers ---- */
+
+/* The POS's record of a register session: the driver's work area (1102
+   bytes) and its size. */
+typedef struct {
+  void* area;
+  int32_t tamanho;
+} FPEPSON1_sessao_atocotepe;
+/* ECFIF_atocotepe_inicia (session, n), ECFIF_atocotepe_gera (session, type,
+   path, option) and ECFIF_atocotepe_termina (session) are declared by
+   fpshared.h with untyped pointers and take a FPEPSON1_sessao_atocotepe.
+   inicia allocates the work area: 0, 2 for a null record, 42 without
+   memory. gera removes the file at path and appends the lines of one
+   register type ("E05", "E06", "E07", "E08", "E10", "E11", "E17", "E18";
+   the option is only logged), each ended by LF, from the printer's
+   identification, counters, totals and owner records, which a session reads
+   once: 0; 15 for another type, a null argument, a read that fails or a
+   line the file does not take (the lines before stay). termina frees the
+   work area: 0. */
+
 /* Start options. Every option starting with "FPEPSON1_" (any case) is taken
    (1), known or not: ACERTA_RELOGIO, AUTENT_POR_CIMA, AUTENT_VERTICAL,
    GAVETA_FECHADA, HABILITA_TRATAMENTO_LMFC_AUTO (after every answer the
