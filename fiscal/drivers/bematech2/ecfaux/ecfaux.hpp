@@ -119,6 +119,12 @@ int ecfaux_le_de_arquivo_coo_inicial(char* buffer);
 int ecfaux_grava_coo_inicial(int n);
 int ecfaux_grava_coo_inicial_apos_z();
 
+// Hands a produced legal file to the POS's signing hook, which leaves it
+// signed under the final name (0, or 4 when the hook refuses); without a hook
+// the file is renamed: 0, or 82 when it cannot be (logged).
+constexpr int kAssinaturaRecusada = 4;
+int ecfaux_assina_paf(const char* produzido, const char* final_);
+
 // Appends the text to the file: 0, or 82 when it does not take it whole
 // (ecfaux_atocotepe.hpp tells more).
 int ecfaux_anexa_em_arquivo(const char* caminho, const char* texto);

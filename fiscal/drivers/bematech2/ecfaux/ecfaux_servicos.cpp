@@ -132,6 +132,22 @@ int ecfaux_grava_em_arquivo(const char* caminho, const void* buffer, int tamanho
   return ECFIF_ARQ_TROCA;
 }
 
+int ecfaux_assina_paf(const char* produzido, const char* final_) {
+  if (produzido == nullptr || final_ == nullptr) return ECFIF_ERRO_ARGUMENTO;
+  const uint8_t bit = perfil().log_arquivos;
+  if (ECFIF_pfunc_assina_paf != nullptr) {
+    int r = ECFIF_pfunc_assina_paf(produzido, final_);
+    loga(bit, "gera_assinatura(%s)=%d.", final_, r);
+    return r != 0 ? kAssinaturaRecusada : 0;
+  }
+  // A legal file the POS is told was produced must be where it asked for it.
+  if (std::rename(produzido, final_) != 0) {
+    loga(bit, "assina_paf(): falhou ao renomear arquivo.");
+    return ECFIF_ARQ_TROCA;
+  }
+  return 0;
+}
+
 int ecfaux_le_de_arquivo(const char* caminho, char* buffer, int n) {
   constexpr int kErroLeitura = 83;
   if (buffer == nullptr || n < 0) return kErroLeitura;

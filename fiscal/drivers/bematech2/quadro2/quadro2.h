@@ -22,6 +22,8 @@ extern "C" {
 
 /* Result codes of the second-generation drivers besides those of fpshared.h. */
 enum {
+  QUADRO2_ASSINATURA_RECUSADA = 4,  /* the POS's signing hook refused a produced file */
+  QUADRO2_MF_SEM_ESPACO = 5,        /* the fiscal memory has no room for another day */
   QUADRO2_SEM_DOCUMENTO_ABERTO = 24, /* no management report or linked receipt open */
   QUADRO2_ERRO_GRAVACAO = 82,        /* a file of the driver cannot be written */
   QUADRO2_ERRO_LEITURA = 83,         /* a file of the driver cannot be read */
@@ -186,6 +188,40 @@ int ECFIF_pode_reduzir(void);
    since the library was loaded (the repetition code does not survive a
    restart of the POS). */
 int ECFIF_repete(void);
+
+/* ---- The fiscal memory (MF) and the detail memory (MFD) ----
+   Each runs the driver's readings (15 while the driver has none). The
+   readings into a file remove the file first and set *quantos to 0 when
+   quantos is not null; the driver's output goes through ECFIF_assina_paf to
+   the caller's path. */
+
+/* Hands the produced file to the POS's signing hook (ECFIF_pfunc_assina_paf),
+   which leaves it signed under final_ (4 when the hook answers nonzero);
+   without a hook the file is renamed: 82 when it cannot be. */
+int ECFIF_assina_paf(const char* produzido, const char* final_);
+/* The printed readings: dates ddmmyyddmmyy, reductions as two four-digit
+   numbers; complete or simplified. */
+int ECFIF_mf_le_por_data(const char* faixa);
+int ECFIF_mf_le_simpl_por_data(const char* faixa);
+int ECFIF_mf_le_por_reducoes(const char* faixa);
+int ECFIF_mf_le_simpl_por_reducoes(const char* faixa);
+/* The same readings into the file (modo 1 complete). */
+int ECFIF_mf_em_arq_por_data(const char* caminho, int* quantos, const char* faixa, int modo);
+int ECFIF_mf_em_arq_por_reducao(const char* caminho, int* quantos, const char* faixa, int modo);
+/* The MFD mirror by COO (two six-digit numbers) or by dates ddmmyyddmmyy;
+   the reference is not used. */
+int ECFIF_mfd_em_arq_por_coo(const char* caminho, int* quantos, const char* faixa);
+int ECFIF_mfd_em_arq_por_coo_com_refer(const char* caminho, int* quantos, const char* faixa,
+                                       const char* referencia);
+int ECFIF_mfd_em_arq_por_data(const char* caminho, int* quantos, const char* faixa);
+/* The legal MFD file by dates ddmmyyyy, moved to the caller's path (82 when
+   it cannot be). */
+int ECFIF_AC1704_por_data(const char* caminho, int* quantos, void* ignorado, int tipo, const char* inicio,
+                          const char* fim);
+/* 15. */
+int ECFIF_mf_aborta_leitura(void);
+int ECFIF_mfd_em_disco_por_coo(const char* a, const char* b, const char* c);
+int ECFIF_mfd_em_disco_por_data(const char* a, const char* b, const char* c);
 
 /* ---- Cheque back and header ----
    These drivers print nothing on a cheque's back: 61 (logged only). */

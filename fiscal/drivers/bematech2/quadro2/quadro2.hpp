@@ -66,6 +66,24 @@ struct Operacoes {
   int (*abre_relatorio)() = nullptr;
 };
 
+// The brand's readings of the fiscal memory (MF) and the detail memory (MFD)
+// behind the frame's entries; the frame removes the POS's file first, signs
+// or moves the brand's fixed file to it and sets the count.
+struct Memorias {
+  // The printed fiscal-memory reading by date (else by reductions), complete
+  // (else simplified).
+  int (*mf_le)(const char* faixa, bool por_data, bool completa);
+  // The same reading into the file arquivo_mf; modo 1 complete.
+  int (*mf_em_disco)(const char* faixa, bool por_data, int modo);
+  const char* arquivo_mf;
+  // The MFD mirror by date (else by COO) into arquivo_espelho.
+  int (*espelho_mfd)(const char* faixa, bool por_data);
+  const char* arquivo_espelho;
+  // The legal MFD file by date into arquivo_legal (the session open).
+  int (*arquivo_mfd_por_data)(const char* inicio, const char* fim, int tipo);
+  const char* arquivo_legal;
+};
+
 // The brand's constant values.
 struct Valores {
   const char* biblioteca;           // the maker's library file
@@ -89,6 +107,8 @@ struct Valores {
   Operacoes operacoes;
   // Tries of ECFIF_entra_verao and ECFIF_sai_verao.
   int tentativas_verao = 1;
+  // The memory readings; null: the frame's entries answer 15.
+  const Memorias* memorias = nullptr;
 };
 
 // The brand routines the frame reaches by role.
