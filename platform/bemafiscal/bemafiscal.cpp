@@ -30,6 +30,7 @@
 //   "modelo.totalizadores" the non-fiscal totalisers in order
 // The journal holds one line per call: `Name("text",...)`, output-only
 // arguments left out, CR and LF written as \r and \n.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -497,6 +498,69 @@ int VerificaEstadoImpressora(short* ack, short* st1, short* st2) {
   return consulta("VerificaEstadoImpressora", ack, st1, st2);
 }
 
+// The memory readings: a successful one leaves its output file (the fixed
+// name the maker's library writes, or the one it is given) in the working
+// directory, holding the call's journal line.
+int com_arquivo(const char* nome, std::initializer_list<const char*> args, const char* arquivo) {
+  int r = chamada(nome, args);
+  if (r == 1 && arquivo != nullptr) {
+    std::string linha = estado().chamadas.substr(estado().chamadas.rfind('\n', estado().chamadas.size() - 2) + 1);
+    if (FILE* f = std::fopen(arquivo, "w")) {
+      std::fputs(linha.c_str(), f);
+      std::fclose(f);
+    }
+  }
+  return r;
+}
+int LeituraMemoriaFiscalData(char* i, char* f) { return chamada("LeituraMemoriaFiscalData", {i, f}); }
+int LeituraMemoriaFiscalDataMFD(char* i, char* f, char* t) { return chamada("LeituraMemoriaFiscalDataMFD", {i, f, t}); }
+int LeituraMemoriaFiscalDataCV0909(char* i, char* f, char* t) {
+  return chamada("LeituraMemoriaFiscalDataCV0909", {i, f, t});
+}
+int LeituraMemoriaFiscalReducao(char* i, char* f) { return chamada("LeituraMemoriaFiscalReducao", {i, f}); }
+int LeituraMemoriaFiscalReducaoMFD(char* i, char* f, char* t) {
+  return chamada("LeituraMemoriaFiscalReducaoMFD", {i, f, t});
+}
+int LeituraMemoriaFiscalReducaoCV0909(char* i, char* f, char* t) {
+  return chamada("LeituraMemoriaFiscalReducaoCV0909", {i, f, t});
+}
+int LeituraMemoriaFiscalSerialData(char* i, char* f) {
+  return com_arquivo("LeituraMemoriaFiscalSerialData", {i, f}, "Retorno.txt");
+}
+int LeituraMemoriaFiscalSerialDataMFD(char* i, char* f, char* t) {
+  return com_arquivo("LeituraMemoriaFiscalSerialDataMFD", {i, f, t}, "Retorno.txt");
+}
+int LeituraMemoriaFiscalSerialDataCV0909(char* i, char* f, char* t) {
+  return com_arquivo("LeituraMemoriaFiscalSerialDataCV0909", {i, f, t}, "Retorno.txt");
+}
+int LeituraMemoriaFiscalSerialReducao(char* i, char* f) {
+  return com_arquivo("LeituraMemoriaFiscalSerialReducao", {i, f}, "Retorno.txt");
+}
+int LeituraMemoriaFiscalSerialReducaoMFD(char* i, char* f, char* t) {
+  return com_arquivo("LeituraMemoriaFiscalSerialReducaoMFD", {i, f, t}, "Retorno.txt");
+}
+int LeituraMemoriaFiscalSerialReducaoCV0909(char* i, char* f, char* t) {
+  return com_arquivo("LeituraMemoriaFiscalSerialReducaoCV0909", {i, f, t}, "Retorno.txt");
+}
+int EspelhoMFD(char* arquivo, char* i, char* f, char* t, char* u, char* modulo, char* expoente) {
+  return com_arquivo("EspelhoMFD", {arquivo, i, f, t, u, modulo, expoente}, arquivo);
+}
+int ArquivoMFDPath(char* origem, char* arquivo, char* i, char* f, char* t, char* u, char* s, char* modulo,
+                   char* expoente, int n) {
+  return com_arquivo("ArquivoMFDPath", {origem, arquivo, i, f, t, u, s, modulo, expoente, inteiro(n).c_str()},
+                     arquivo);
+}
+int MFDownload(char* arquivo) { return com_arquivo("MFDownload", {arquivo}, arquivo); }
+int MFDownloadCV0909(char* arquivo, char* t, char* i, char* f) {
+  return com_arquivo("MFDownloadCV0909", {arquivo, t, i, f}, arquivo);
+}
+int MFDDownload(char* arquivo, char* t, char* i, char* f, char* u) {
+  return com_arquivo("MFDDownload", {arquivo, t, i, f, u}, arquivo);
+}
+int MFDDownloadCV0909(char* arquivo, char* t, char* i, char* f) {
+  return com_arquivo("MFDDownloadCV0909", {arquivo, t, i, f}, arquivo);
+}
+
 // The drawer, the document station, barcodes and the cutter.
 int AcionaGaveta() { return chamada("AcionaGaveta", {}); }
 int AcionaGuilhotinaMFD(int modo) { return chamada("AcionaGuilhotinaMFD", {inteiro(modo).c_str()}); }
@@ -559,6 +623,24 @@ int RetornoImpressoraMFD(short* ack, short* st1, short* st2, short* estendido) {
 
 BEMAFISCAL_EXPORTA(AbrePortaSerial, int, ())
 BEMAFISCAL_EXPORTA(AcionaGaveta, int, ())
+BEMAFISCAL_EXPORTA(LeituraMemoriaFiscalData, int, (char*, char*))
+BEMAFISCAL_EXPORTA(LeituraMemoriaFiscalDataMFD, int, (char*, char*, char*))
+BEMAFISCAL_EXPORTA(LeituraMemoriaFiscalDataCV0909, int, (char*, char*, char*))
+BEMAFISCAL_EXPORTA(LeituraMemoriaFiscalReducao, int, (char*, char*))
+BEMAFISCAL_EXPORTA(LeituraMemoriaFiscalReducaoMFD, int, (char*, char*, char*))
+BEMAFISCAL_EXPORTA(LeituraMemoriaFiscalReducaoCV0909, int, (char*, char*, char*))
+BEMAFISCAL_EXPORTA(LeituraMemoriaFiscalSerialData, int, (char*, char*))
+BEMAFISCAL_EXPORTA(LeituraMemoriaFiscalSerialDataMFD, int, (char*, char*, char*))
+BEMAFISCAL_EXPORTA(LeituraMemoriaFiscalSerialDataCV0909, int, (char*, char*, char*))
+BEMAFISCAL_EXPORTA(LeituraMemoriaFiscalSerialReducao, int, (char*, char*))
+BEMAFISCAL_EXPORTA(LeituraMemoriaFiscalSerialReducaoMFD, int, (char*, char*, char*))
+BEMAFISCAL_EXPORTA(LeituraMemoriaFiscalSerialReducaoCV0909, int, (char*, char*, char*))
+BEMAFISCAL_EXPORTA(EspelhoMFD, int, (char*, char*, char*, char*, char*, char*, char*))
+BEMAFISCAL_EXPORTA(ArquivoMFDPath, int, (char*, char*, char*, char*, char*, char*, char*, char*, char*, int))
+BEMAFISCAL_EXPORTA(MFDownload, int, (char*))
+BEMAFISCAL_EXPORTA(MFDownloadCV0909, int, (char*, char*, char*, char*))
+BEMAFISCAL_EXPORTA(MFDDownload, int, (char*, char*, char*, char*, char*))
+BEMAFISCAL_EXPORTA(MFDDownloadCV0909, int, (char*, char*, char*, char*))
 BEMAFISCAL_EXPORTA(AcionaGuilhotinaMFD, int, (int))
 BEMAFISCAL_EXPORTA(AcionaGuilhotinaCV0909, int, ())
 BEMAFISCAL_EXPORTA(Autenticacao, int, ())

@@ -69,6 +69,10 @@ struct Opcoes {
   int32_t tipo_barscan = 0;
   int32_t altura_barscan = 0;
   int32_t largura_barscan = 1;
+  // The file with the key pair that signs the MFD mirror and legal file
+  // (CHAVE_PAF=<file>): the modulus and the private exponent, 256
+  // upper-case hexadecimal digits each, on its first two lines.
+  char chave_paf[256] = "";
 };
 extern Opcoes opcoes;
 
@@ -333,6 +337,9 @@ int cnfcd_segunda_via();
 int ecflocal_dispara_impressao_linhas();
 // Drops the pending lines (when they cannot be sent).
 void esvazia_pendentes();
+
+// The fiscal-memory and detail-memory readings (bematech2_memorias.cpp).
+extern const quadro2::Memorias kMemorias;
 
 // X and Z readings and the clock (bematech2_leituras.cpp): the frame's roles.
 int leitura_x();

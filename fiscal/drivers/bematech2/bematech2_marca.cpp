@@ -134,6 +134,7 @@ const quadro2::Valores kValores = {
             .abre_relatorio = ECFIF_abre_relatorio,
         },
     .tentativas_verao = 3,
+    .memorias = &kMemorias,
 };
 
 #undef BLOCO_TEXTO

@@ -67,6 +67,7 @@ int tratou_argumento(const char* opcao) {
   };
   for (const Chave& c : inteiros)
     if (ARGOPT_pegou_int(c.valor, resto, c.nome, ARGOPT_MAIUSCULAS) != 0) return 1;
+  ARGOPT_pegou_string(opcoes.chave_paf, sizeof opcoes.chave_paf, resto, "CHAVE_PAF=", ARGOPT_MAIUSCULAS);
   return 1;
 }
 

@@ -301,6 +301,35 @@ int ECFIF_imprime_barscanras(int tipo, const char* codigo, const char* texto);
    the pending lines sent and the paper cut. 0 with no such document open. */
 int ECFIF_espaceja(int linhas);
 
+/* ---- The fiscal memory (MF) and the detail memory (MFD) ----
+   The printed readings, the readings into a file, the MFD mirror and the
+   legal file by date are the frame's entries (quadro2.h); the mirror and the
+   legal file are signed with the key pair in the file named by
+   ECFBEMATECH_CHAVE_PAF=<file> (83 without a valid one). */
+
+/* The legal MFD file by COO (the first six characters of each): moved to
+   the caller's path (82 when it cannot be); *quantos set to 0. */
+int ECFIF_AC1704_por_coo(const char* caminho, int* quantos, void* ignorado, int tipo, const char* inicio,
+                         const char* fim);
+/* Binary downloads of the fiscal memory and of the MFD by dates ddmmyyyy
+   or COOs (at most 9 characters), moved to the caller's path: 15 on the
+   older families, 2 for limits of another length (*quantos untouched), 82
+   when the download cannot be moved. n is only logged. */
+int ECFIF_binMF_em_arq(const char* caminho, int* quantos, const void* ignorado, int n);
+int ECFIF_binMFD_por_data(const char* caminho, int* quantos, const void* ignorado, int n, const char* inicio,
+                          const char* fim);
+int ECFIF_binMFD_por_coo(const char* caminho, int* quantos, const void* ignorado, int n, const char* inicio,
+                         const char* fim);
+/* 5 when the fiscal memory has no room for another day; 0 otherwise, also
+   when the printer cannot be asked. */
+int ECFIF_mf_dia_livre(void);
+/* 0. */
+int ECFIF_mf_estat(void);
+/* 15. */
+int ECFIF_mf_em_disco(void* caracter, void* progresso);
+int ECFIF_mf_em_disco_por_data(void* caracter, void* progresso, const char* faixa, int modo);
+int ECFIF_mf_em_disco_por_reducao(void* caracter, void* progresso, const char* faixa, int modo);
+
 /* ---- Readings, the Z reduction and the clock ---- */
 
 /* The X reading (after the paper check); through the serial port. */
