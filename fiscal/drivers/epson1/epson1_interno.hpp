@@ -281,7 +281,9 @@ int epson_mfd_por_tipo(int tipo, rotinas::FuncaoCaracter caracter, const char* f
 int epson_executa_leitor(const char* caminho, int modo, const char* primeiro, const char* ultimo);
 extern int (*epson_mfd_em_disco)(int tipo, int (*caracter)(int), const char* faixa);
 extern int (*epson_executa_leitor_mfd)(const char* caminho, int modo, const char* primeiro, const char* ultimo);
-// How the outside reader's command line runs: std::system (the tests' seam).
+// How the outside reader's command line runs: roda_no_shell, through the
+// system shell (the pointer is the tests' seam).
+int roda_no_shell(const char* linha);
 extern int (*epson_roda_comando)(const char* linha);
 // The frame's memory roles.
 int epson_le_mf_por_data(const char* faixa, int completa);

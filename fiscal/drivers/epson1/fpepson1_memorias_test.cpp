@@ -23,7 +23,7 @@ class Fpepson1Memorias : public Fpepson1Registros {
   }
   void TearDown() override {
     ECFIF_pfunc_assina_paf = nullptr;
-    epson_roda_comando = std::system;
+    epson_roda_comando = roda_no_shell;
     Fpepson1Registros::TearDown();
   }
   yvrig::EpsonPrinter::Memories& mem() { return *ecf.memories; }

@@ -238,7 +238,9 @@ int nao_suportado(int* quantos) {
 
 }  // namespace
 
-int (*epson_roda_comando)(const char* linha) = std::system;
+int roda_no_shell(const char* linha) { return std::system(linha); }
+
+int (*epson_roda_comando)(const char* linha) = roda_no_shell;
 
 int epson_le_mf_em_disco(rotinas::FuncaoCaracter caracter, quadro_serial::FuncaoTexto texto, const char* faixa,
                          int primeira, int seguintes) {
