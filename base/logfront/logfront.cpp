@@ -14,6 +14,8 @@
 // the escaped-text lines and the option bits (logfront.h); LOGFRONT_MASCARA
 // shows in every line and dump each run of six or more digits as '*' but its
 // last four, for a channel that may see card numbers and documents.
+// LOGFRONT_CONTROLE adds the uninstall, clean-up and installed calls;
+// LOGFRONT_INSTALADO names a uint8_t the library exports as its installed flag.
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -48,10 +50,16 @@ LOGFRONT_DECLARA_TEXTOS(LOGFRONT_FAMILIA)
 #if LOGFRONT_OPCOES
 LOGFRONT_DECLARA_OPCOES(LOGFRONT_FAMILIA)
 #endif
+#if LOGFRONT_CONTROLE
+LOGFRONT_DECLARA_CONTROLE(LOGFRONT_FAMILIA)
+#endif
 #endif
 
 #ifdef LOGFRONT_PRIMEIRA_LINHA
 extern "C" const char LOGFRONT_PRIMEIRA_LINHA[];
+#endif
+#ifdef LOGFRONT_INSTALADO
+extern "C" uint8_t LOGFRONT_INSTALADO;
 #endif
 
 namespace {
@@ -85,7 +93,11 @@ uint8_t g_modo_visto = 0;
 #endif
 GENLOG_def g_registro = {LF_TEXTO(LOGFRONT_NOME), LF_TEXTO(LOGFRONT_CAMINHO), nullptr, LOGFRONT_PREFIXO, 0,
                          LOGFRONT_MODO, 0, LOGFRONT_TAMANHO, LOGFRONT_ENCHIMENTO, LOGFRONT_MANTER, LOGFRONT_APAGAR};
+#ifdef LOGFRONT_INSTALADO
+uint8_t& g_instalado = LOGFRONT_INSTALADO;
+#else
 uint8_t g_instalado = 0;
+#endif
 #endif
 #if LOGFRONT_OPCOES
 int g_opcoes = 0;
@@ -359,6 +371,20 @@ void LF(buf_print)(const char* texto, int max, const char* formato, ...) {
 void LF(dump_bruto)(const char* titulo, const char* subtitulo, const void* dados, int tamanho) {
   if (instala()) despeja_dados(titulo, subtitulo, dados, tamanho, 0);
 }
+#endif
+
+#if LOGFRONT_CONTROLE
+void LF(desinstala)(void) {
+  if (!g_instalado) return;
+  GENLOG_desinstala(&g_registro);
+  g_instalado = 0;
+}
+
+void LF(limpa_passado)(void) {
+  if (instala()) GENLOG_limpa_passado(&g_registro);
+}
+
+int LF(instalado)(void) { return g_instalado != 0 ? 1 : 0; }
 #endif
 
 #if LOGFRONT_OPCOES

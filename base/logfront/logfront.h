@@ -71,6 +71,14 @@
   LOGFRONT_API void F##_buf_print(const char* texto, int max, const char* formato, ...)                \
       __attribute__((format(printf, 3, 4)));                                                            \
   LOGFRONT_API void F##_dump_bruto(const char* titulo, const char* subtitulo, const void* dados, int tamanho);
+/* LOGFRONT_CONTROLE adds F_desinstala() (uninstalls now when installed; the
+   next line installs again), F_limpa_passado() (installs when needed and runs
+   the retention clean-up now) and F_instalado() (1 while installed). */
+#define LOGFRONT_DECLARA_CONTROLE(F) LOGFRONT_DECLARA_CONTROLE_(F)
+#define LOGFRONT_DECLARA_CONTROLE_(F)       \
+  LOGFRONT_API void F##_desinstala(void);    \
+  LOGFRONT_API void F##_limpa_passado(void); \
+  LOGFRONT_API int F##_instalado(void);
 #define LOGFRONT_DECLARA_OPCOES(F) LOGFRONT_DECLARA_OPCOES_(F)
 #define LOGFRONT_DECLARA_OPCOES_(F)      \
   LOGFRONT_API int F##_pega_opcoes(void); \
