@@ -86,4 +86,27 @@ TEST_F(Fpepson1Carga, VersaoEBloco) {
   EXPECT_EQ(lib->sym<int (*)()>("ECFIF_envelope_suportado")(), 1);
 }
 
+// The fiscal memory to a file and a register session through the
+// deliverable's own entries (the shared library has bodies of the same
+// names that answer 15).
+TEST_F(Fpepson1Carga, MemoriasERegistrosPelaBiblioteca) {
+  ecf.records = yvrig::EpsonPrinter::Records::tm_t88();
+  ecf.memories.emplace();
+  ecf.memories->mf_lines = {"A", "B"};
+  auto mf_em_arq = lib->sym<int (*)(const char*, int*, const char*, int)>("ECFIF_mf_em_arq_por_reducao");
+  EXPECT_EQ(mf_em_arq("mf.txt", nullptr, "00010002", 1), 0);
+  EXPECT_EQ(yvtest::read_file("mf.txt"), "A\nB\n");
+  struct {
+    void* area;
+    int32_t tamanho;
+  } sessao{};
+  EXPECT_EQ(lib->sym<int (*)(void*, int)>("ECFIF_atocotepe_inicia")(&sessao, 0), 0);
+  EXPECT_EQ(lib->sym<int (*)(void*, void*, void*, int)>("ECFIF_atocotepe_gera")(
+                &sessao, const_cast<char*>("E08"), const_cast<char*>("e08.txt"), 0),
+            0);
+  EXPECT_EQ(yvtest::read_file("e08.txt").size(), 79u);
+  EXPECT_EQ(lib->sym<int (*)(void*)>("ECFIF_atocotepe_termina")(&sessao), 0);
+  EXPECT_EQ(sessao.area, nullptr);
+}
+
 }  // namespace
