@@ -374,6 +374,13 @@ void LF(dump_bruto)(const char* titulo, const char* subtitulo, const void* dados
 #endif
 
 #if LOGFRONT_CONTROLE
+void LF(linha)(const char* formato, ...) {
+  va_list args;
+  va_start(args, formato);
+  imprime(GENLOG_p_print, nullptr, formato, args);
+  va_end(args);
+}
+
 void LF(desinstala)(void) {
   if (!g_instalado) return;
   GENLOG_desinstala(&g_registro);

@@ -73,9 +73,11 @@
   LOGFRONT_API void F##_dump_bruto(const char* titulo, const char* subtitulo, const void* dados, int tamanho);
 /* LOGFRONT_CONTROLE adds F_desinstala() (uninstalls now when installed; the
    next line installs again), F_limpa_passado() (installs when needed and runs
-   the retention clean-up now) and F_instalado() (1 while installed). */
+   the retention clean-up now), F_instalado() (1 while installed) and
+   F_linha(formato, ...) (one untitled line, as F_p_lista_print). */
 #define LOGFRONT_DECLARA_CONTROLE(F) LOGFRONT_DECLARA_CONTROLE_(F)
-#define LOGFRONT_DECLARA_CONTROLE_(F)       \
+#define LOGFRONT_DECLARA_CONTROLE_(F)                                                             \
+  LOGFRONT_API void F##_linha(const char* formato, ...) __attribute__((format(printf, 1, 2)));   \
   LOGFRONT_API void F##_desinstala(void);    \
   LOGFRONT_API void F##_limpa_passado(void); \
   LOGFRONT_API int F##_instalado(void);

@@ -22,13 +22,8 @@ constexpr int kTentativas = 3;
 
 int g_fd = -1;
 
-void log(const char* formato, ...) __attribute__((format(printf, 1, 2)));
-void log(const char* formato, ...) {
-  va_list args;
-  va_start(args, formato);
-  ESTEIRALF_p_lista_print(nullptr, formato, args);
-  va_end(args);
-}
+// Every step goes to the library's channel.
+constexpr auto log = &ESTEIRALF_linha;
 
 bool tipo_valido(int tipo, const char* nome) {
   if (tipo == YESTEIRA_TIPO_FAST) return true;
