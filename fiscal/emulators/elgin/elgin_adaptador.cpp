@@ -54,7 +54,6 @@ constexpr int kEstiloCondensado = 1, kEstiloDuplo = 8;
 constexpr int kSemLegenda = 4;
 constexpr int kErroSimbologia = 69;
 constexpr int kFalhaXml = 1;
-constexpr int64_t kAvisoFalha = 5000;
 
 int simbologia(int tipo) {
   switch (tipo) {
@@ -72,23 +71,17 @@ int simbologia(int tipo) {
 
 adaptador::adaptador() : emul::adaptador(kValores) {}
 
+// Small positive answers are success; larger ones mean the printer is gone.
+constexpr emul::linha_retorno kRetornos[] = {
+    {-44, emul::kErroSemModelo, true},  {-21, emul::kErroSemModelo, true}, {-19, emul::kErroSemModelo, true},
+    {-22, emul::kErroFornecedor, true}, {-6, emul::kErroFornecedor, true}, {-5, emul::kErroFornecedor, true},
+    {-18, 37, true},                    {-3, emul::kErroArquivoNaoExiste, false},
+    {-2, emul::kErroArquivoNaoExiste, false},
+};
+
 int adaptador::mapeia(int r) {
   if (r >= 0 && r <= kMaiorSucesso) return 0;
-  if (r > kMaiorSucesso) r = -44;
-  int codigo;
-  switch (r) {
-    case -44: case -21: case -19: codigo = emul::kErroSemModelo; break;
-    case -22: case -6: case -5: codigo = emul::kErroFornecedor; break;
-    case -18: codigo = 37; break;
-    case -3: case -2: return emul::kErroArquivoNaoExiste;
-    default: return kErroDesconhecido;
-  }
-  // The printer is gone or refused: the next operation connects again.
-  if (aberta()) {
-    fecha();
-    avisa(EMUL_AVISO_FALHOU, kAvisoFalha);
-  }
-  return codigo;
+  return mapeia_tabela(kRetornos, r > kMaiorSucesso ? -44 : r);
 }
 
 // A function that cannot be bound answers the binder's code; every answer

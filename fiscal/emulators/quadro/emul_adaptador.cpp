@@ -29,6 +29,12 @@ bool so_digitos(const char* s) {
 
 }  // namespace
 
+const linha_retorno tabela_retornos_si[13] = {
+    {1, 0, false},  {0, kErroFornecedor, true}, {-1, 43, true}, {-2, 2, false}, {-3, 2, false},
+    {-99, 2, false}, {-4, kErroAbertura, true},  {-8, kErroAbertura, true},      {-9, kErroAbertura, true},
+    {-27, 34, false}, {-50, kErroSemModelo, true}, {-52, kErroSemModelo, true},   {-51, 11, false},
+};
+
 adaptador::adaptador(const valores_marca& v) : v_(v) {
   // The adapters' waits keep the POS running through the shared library's
   // scheduler step.
@@ -93,7 +99,7 @@ int adaptador::trata_argumento(const char* linha) {
   const char* r = linha != nullptr ? ARGOPT_compara(linha, "FW_", ARGOPT_MAIUSCULAS) : nullptr;
   if (r == nullptr) return 1;
   const unsigned inteira = ARGOPT_MAIUSCULAS | ARGOPT_EXATO;
-  if (ARGOPT_compara(r, "IMPRIME_CONDENSADO", inteira) != nullptr)
+  if (v_.aceita_condensado && ARGOPT_compara(r, "IMPRIME_CONDENSADO", inteira) != nullptr)
     condensado_ = true;
   else if (v_.aceita_verso_cheque && ARGOPT_compara(r, "IMPRIME_VERSO_CHEQUE", inteira) != nullptr)
     verso_cheque_ = true;
@@ -114,7 +120,7 @@ int adaptador::imprime_linha(const char* texto, int dupla) {
   std::string l;
   for (const char* p = texto != nullptr ? texto : ""; *p != '\0' && *p != '\n' && static_cast<int>(l.size()) < max;
        ++p)
-    l += static_cast<char>(Y8859_filtra_carac(static_cast<unsigned char>(*p)));
+    l += filtra_linhas() ? static_cast<char>(Y8859_filtra_carac(static_cast<unsigned char>(*p))) : *p;
   while (!l.empty() && l.back() == ' ') l.pop_back();
   const int r = imprime_linha_marca(l.c_str(), dupla);
   // The engine prints a line again for as long as the port answers busy: a
@@ -148,33 +154,43 @@ void adaptador::imprime_bloco_qrcode(const char* dados) {
   (void)imprime_linha("", 0);
 }
 
+bool adaptador::imprime_pela_biblioteca() { return eh_tipo_impressora(tipo_modelo()); }
+
+faixas_barras adaptador::faixas() {
+  return {v_.altura_barras, v_.altura_min, v_.altura_max, v_.largura_barras, v_.largura_min, v_.largura_max};
+}
+
 int adaptador::codigo_barras(int tipo, const char* dados) {
   if (dados == nullptr || dados[0] == '\0') return 1;
   if (abre() != 0) return 0;
   (void)descarrega(true);
-  if (!eh_tipo_impressora(tipo_modelo())) {
+  if (!imprime_pela_biblioteca()) {
     imprime_bloco_barras(tipo, dados);
     return 1;
   }
   if (tipo == 0) tipo = tipo_barscan_;
   auxiliares::linha_barscan linha{};
-  if (!auxiliares::pega_tipo_barscan(auxiliares::tabela_barscan, &linha, tipo)) return 0;
-  const int tam = static_cast<int>(std::strlen(dados));
+  const std::span<const auxiliares::linha_barscan> tabela =
+      v_.barscan.empty() ? std::span<const auxiliares::linha_barscan>(auxiliares::tabela_barscan) : v_.barscan;
+  if (!auxiliares::pega_tipo_barscan(tabela, &linha, tipo)) return 0;
+  const int tam = conta_barras(tipo, static_cast<int>(std::strlen(dados)));
   if (tam > linha.tamanho_maximo || (tam < linha.tamanho_maximo && !linha.aceita_menor)) return 0;
+  const std::string contados(dados, static_cast<size_t>(tam));
   // A code its type cannot hold ends here as printed: the caller does not
   // send it again.
-  if (linha.so_digitos && !so_digitos(dados)) return 1;
+  if (linha.so_digitos && !so_digitos(contados.c_str())) return 1;
+  const faixas_barras f = faixas();
   int altura = 0, largura = 0;
-  auxiliares::pega_valor_na_faixa(&altura, v_.altura_barras, v_.altura_min, v_.altura_max, altura_barscan_);
-  auxiliares::pega_valor_na_faixa(&largura, v_.largura_barras, v_.largura_min, v_.largura_max, largura_barscan_);
-  return imprime_barras(tipo, dados, altura, largura) == 0 ? 1 : 0;
+  auxiliares::pega_valor_na_faixa(&altura, f.altura, f.altura_min, f.altura_max, altura_barscan_);
+  auxiliares::pega_valor_na_faixa(&largura, f.largura, f.largura_min, f.largura_max, largura_barscan_);
+  return imprime_barras(tipo, contados.c_str(), altura, largura) == 0 ? 1 : 0;
 }
 
 int adaptador::qrcode(const char* dados) {
   if (dados == nullptr || dados[0] == '\0') return 1;
   if (abre() != 0) return 0;
   (void)descarrega(true);
-  if (!eh_tipo_impressora(tipo_modelo())) {
+  if (!imprime_pela_biblioteca()) {
     imprime_bloco_qrcode(dados);
     return 1;
   }
@@ -190,6 +206,52 @@ int adaptador::le_cmc7(char* out, size_t size) {
   const int r = le_cmc7_marca(linha);
   if (out != nullptr && size > 0) yv::copy_text(out, size, linha);
   return r;
+}
+
+// ---- Result mapping, CMC-7, tag texts ----
+
+void adaptador::falha_fecha() {
+  if (aberta_) {
+    fecha();
+    avisa(EMUL_AVISO_FALHOU, kEsperaFalhaMs);
+  }
+  aberta_ = false;
+}
+
+int adaptador::mapeia_tabela(std::span<const linha_retorno> tabela, int retorno) {
+  for (const linha_retorno& l : tabela) {
+    if (l.retorno != retorno) continue;
+    if (l.fecha) falha_fecha();
+    return l.codigo;
+  }
+  return kErroDesconhecido;
+}
+
+std::string adaptador::converte_cmc7(const char* lido, const char* dois_pontos, const char* menor,
+                                     const char* maior) {
+  std::string r;
+  for (const char* p = lido != nullptr ? lido : ""; *p != '\0'; ++p) {
+    if (*p == ' ')
+      continue;
+    else if (std::strchr(dois_pontos, *p) != nullptr)
+      r += ':';
+    else if (std::strchr(menor, *p) != nullptr)
+      r += '<';
+    else if (std::strchr(maior, *p) != nullptr)
+      r += '>';
+    else
+      r += *p;
+  }
+  return r;
+}
+
+std::string adaptador::espacado(const char* texto, size_t max) {
+  std::string s;
+  for (size_t i = 0; texto != nullptr && i < max && texto[i] != '\0' && texto[i] != '\n'; ++i) {
+    s += texto[i];
+    s += ' ';
+  }
+  return s;
 }
 
 // ---- Document station, notices, waits ----
@@ -216,7 +278,7 @@ bool adaptador::documento_falhou(int r) {
 void adaptador::espera_documento() {
   for (;;) {
     int presente = 0;
-    if (documento_falhou(documento_presente(&presente))) return;
+    if (documento_falhou(ve_documento(&presente, false))) return;
     if (presente) {
       aviso(ECFIF_AVISO_LIMPA);
       return;
@@ -230,7 +292,7 @@ void adaptador::ejeta_documento() {
   for (;;) {
     int presente = 0;
     int r = ejeta();
-    if (r == 0) r = documento_presente(&presente);
+    if (r == 0) r = ve_documento(&presente, true);
     if (documento_falhou(r)) return;
     if (!presente) {
       aviso(ECFIF_AVISO_LIMPA);

@@ -31,6 +31,27 @@ struct valores_marca {
   int altura_barras, altura_min, altura_max;  // barcode height default and range
   int largura_barras, largura_min, largura_max;
   bool aceita_verso_cheque;  // the option IMPRIME_VERSO_CHEQUE is the brand's
+  // The brand's barcode rows (empty: auxiliares::tabela_barscan).
+  std::span<const auxiliares::linha_barscan> barscan = {};
+  // The option IMPRIME_CONDENSADO is the brand's.
+  bool aceita_condensado = true;
+};
+
+// A row of a result mapper: the maker's answer, the engine's code and
+// whether that answer means the printer is gone (the connection closes).
+struct linha_retorno {
+  int retorno;
+  int codigo;
+  bool fecha;
+};
+
+// The mapper of the Sweda and Daruma libraries (answer 1 is success).
+extern const linha_retorno tabela_retornos_si[13];
+
+// Height and width of a barcode: defaults and ranges.
+struct faixas_barras {
+  int altura, altura_min, altura_max;
+  int largura, largura_min, largura_max;
 };
 
 // A row of a brand's model table.
@@ -54,6 +75,9 @@ enum {
   kErroSemCheque = 61,
   kErroSemCmc7 = 69,
   kErroTipoBarras = 34,
+  kErroSemMemoria = 44,
+  // A maker's answer that no row of a mapper knows.
+  kErroDesconhecido = 1177,
 };
 
 // Notices of the frame (ECFIF_avisa_txt_motivo).
@@ -131,6 +155,8 @@ class adaptador : public motor_porta {
   bool verso_cheque() const { return verso_cheque_; }
   bool inverte_gaveta() const { return inverte_gaveta_; }
   int tipo_barscan() const { return tipo_barscan_; }
+  int altura_barscan() const { return altura_barscan_; }
+  int largura_barscan() const { return largura_barscan_; }
 
   // Document station: waits until a document is inserted, or removed after
   // an eject, asking the operator every second.
@@ -140,6 +166,21 @@ class adaptador : public motor_porta {
   static void avisa(const char* texto, int64_t ms);
   static void aviso(int motivo, const char* texto = nullptr);
   static void espera(int64_t ms);
+
+  // The maker's answer through a result mapper: the row's code, 1177 for an
+  // answer of no row. A closing row closes an open connection and shows
+  // "ImpressoraFalhou" for 5 s (falha_fecha).
+  int mapeia_tabela(std::span<const linha_retorno> tabela, int retorno);
+  // The printer is gone: an open connection is closed with the notice
+  // "ImpressoraFalhou" for 5 s; the next operation opens it again.
+  void falha_fecha();
+  // A CMC-7 line read by a maker's library in the interface's symbols: blanks
+  // dropped, the characters of each set written as ':', '<' and '>'.
+  static std::string converte_cmc7(const char* lido, const char* dois_pontos, const char* menor,
+                                   const char* maior);
+  // The characters of a text up to max, each followed by a blank: the
+  // double width of the tag languages.
+  static std::string espacado(const char* texto, size_t max);
 
  protected:
   // ---- Brand hooks ----
@@ -170,6 +211,17 @@ class adaptador : public motor_porta {
     *presente = 0;
     return 1;
   }
+  // The same asked while waiting for the removal (retirada) or for the
+  // document; for the libraries that ask the two apart.
+  virtual int ve_documento(int* presente, bool /*retirada*/) { return documento_presente(presente); }
+  // Barcodes and QR codes go to the maker's library (else the text blocks).
+  virtual bool imprime_pela_biblioteca();
+  // The characters of a barcode that count (checked and printed).
+  virtual int conta_barras(int /*tipo*/, int tamanho) { return tamanho; }
+  // Barcode height and width defaults and ranges (the brand values').
+  virtual faixas_barras faixas();
+  // Each printed character goes through Y8859_filtra_carac.
+  virtual bool filtra_linhas() { return true; }
   virtual int ejeta() { return 1; }
   // Reads a CMC-7 line: 0 read.
   virtual int le_cmc7_marca(std::string& linha) {

@@ -70,23 +70,6 @@ std::string data_do_cheque(const char* d) {
   return s;
 }
 
-// The reader's line from its second character on, without blanks, its
-// separators in the interface's symbols.
-std::string converte_cmc7(const char* lido) {
-  std::string r;
-  if (lido[0] == '\0') return r;
-  for (const char* p = lido + 1; *p != '\0'; ++p) {
-    switch (*p) {
-      case ' ': break;
-      case 'a': r += ':'; break;
-      case 'c': r += '<'; break;
-      case 'e': r += '>'; break;
-      default: r += *p; break;
-    }
-  }
-  return r;
-}
-
 int simbologia(int tipo) {
   switch (tipo) {
     case 1: return 3;   // EAN-8
@@ -371,7 +354,8 @@ int adaptador::le_cmc7_marca(std::string& linha) {
       avisa(EMUL_AVISO_FALHOU, kAvisoFalhaCmc7);
     } else if (lido[0] != '\0') {
       lido[sizeof lido - 1] = '\0';
-      linha = converte_cmc7(lido);
+      // The reader's line from its second character on.
+      linha = converte_cmc7(lido + 1, "a", "c", "e");
       avisa(EMUL_AVISO_CMC7, kAvisoCmc7);
     }
   }
