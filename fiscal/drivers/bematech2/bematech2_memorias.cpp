@@ -220,13 +220,9 @@ int move_para(const char* nome, const char* fixo, const char* caminho) {
   return QUADRO2_ERRO_GRAVACAO;
 }
 
-void zera(int* quantos) {
-  if (quantos != nullptr) *quantos = 0;
-}
-
 int ac1704_por_coo(const char* caminho, int* quantos, int tipo, const char* inicio, const char* fim) {
   loga(kLogEntrada, "ac1704_por_coo(%s,%d,%s,%s)...", texto_log(caminho), tipo, texto_log(inicio), texto_log(fim));
-  zera(quantos);
+  quadro2::zera_contagem(quantos);
   int r = caminho == nullptr || inicio == nullptr || fim == nullptr ? ECFIF_ERRO_ARGUMENTO : 0;
   if (r == 0) {
     std::remove(caminho);
@@ -261,7 +257,7 @@ int bin_mf(const char* caminho, int* quantos, int n) {
     }
     if (r == 0) r = move_para("binMF_em_arq", kBinarioMF, caminho);
   }
-  zera(quantos);
+  quadro2::zera_contagem(quantos);
   loga(kLogSaida, "binMF_em_arq(%s,%d)=%d.", texto_log(caminho), n, r);
   return r;
 }
@@ -300,7 +296,7 @@ int bin_mfd(const char* caminho, int* quantos, int n, const char* inicio, const 
          f.c_str(), u.c_str(), r);
   }
   if (r == 0) r = move_para(nome, kBinarioMFD, caminho);
-  zera(quantos);
+  quadro2::zera_contagem(quantos);
   loga(kLogSaida, "%s(%s,%d,%s,%s)=%d.", nome, texto_log(caminho), n, texto_log(inicio), texto_log(fim), r);
   return r;
 }

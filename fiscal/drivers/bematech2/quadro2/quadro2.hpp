@@ -84,6 +84,9 @@ struct Memorias {
   const char* arquivo_legal;
 };
 
+// The count of a reading into a file, when the POS asked for it: 0.
+void zera_contagem(int* quantos);
+
 // The brand's constant values.
 struct Valores {
   const char* biblioteca;           // the maker's library file

@@ -15,9 +15,7 @@ constexpr int kFalha = ECFIF_NAO_SUPORTADO;
 
 const Memorias* memorias() { return valores().memorias; }
 
-void zera(int* quantos) {
-  if (quantos != nullptr) *quantos = 0;
-}
+void zera(int* quantos) { zera_contagem(quantos); }
 
 int mf_le(const char* nome, const char* faixa, bool por_data, bool completa) {
   loga(kLogEntrada, "%s(%s)...", nome, texto_log(faixa));
@@ -75,6 +73,10 @@ int ac1704_por_data(const char* caminho, int* quantos, int tipo, const char* ini
 }
 
 }  // namespace
+
+void zera_contagem(int* quantos) {
+  if (quantos != nullptr) *quantos = 0;
+}
 
 }  // namespace quadro2
 
