@@ -43,6 +43,7 @@
 // numbers bare, output-only arguments left out, CR and LF written as \r and
 // \n.
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -352,6 +353,7 @@ INTERFACEEPSON_CONSULTA(Obter_Informacao_Ultimo_Documento, "01")
 INTERFACEEPSON_CONSULTA(Obter_Hora_Relogio, relogio())
 INTERFACEEPSON_CONSULTA(Obter_Dados_Ultima_RZ, std::string(1280, '0'))
 INTERFACEEPSON_CONSULTA(Obter_GT, std::string(18, '0'))
+INTERFACEEPSON_CONSULTA(Obter_Estado_Memoria_Fiscal, "000002000000000100")
 INTERFACEEPSON_CONSULTA(Obter_Total_Bruto, std::string(18, '0'))
 INTERFACEEPSON_CONSULTA(Obter_Total_Cancelado, std::string(34, '0'))
 INTERFACEEPSON_CONSULTA(Obter_Total_Descontos, std::string(34, '0'))
@@ -553,6 +555,49 @@ int SCU_RelatorioFiscal_RZEX(char* data, char* hora, char* transmite) {
   return chamada_com_efeito("SCU_RelatorioFiscal_RZEX", {data, hora, transmite}, reduz);
 }
 
+// The memory readings and downloads: a successful one leaves its output file
+// in the working directory, holding the call's journal line.
+int com_arquivo(const char* nome, std::initializer_list<Arg> args, const std::string& arquivo) {
+  int r = chamada(nome, args);
+  if (r == 0 && !arquivo.empty()) {
+    const std::string& j = estado().chamadas;
+    const std::string linha = j.substr(j.rfind('\n', j.size() - 2) + 1);
+    if (FILE* f = std::fopen(arquivo.c_str(), "w")) {
+      std::fputs(linha.c_str(), f);
+      std::fclose(f);
+    }
+  }
+  return r;
+}
+int Config_Habilita_EAD(int ligado) { return chamada("Config_Habilita_EAD", {ligado}); }
+int RelatorioFiscal_Leitura_MF(char* p, char* u, int tipo, char* buffer, char* arquivo, int* linhas, int tamanho) {
+  if (linhas != nullptr) *linhas = 0;
+  if (buffer != nullptr && tamanho > 0) buffer[0] = '\0';
+  return com_arquivo("RelatorioFiscal_Leitura_MF", {p, u, tipo, arquivo, tamanho}, arquivo != nullptr ? arquivo : "");
+}
+int SCU_RelatorioFiscal_Leitura_MF(char* a, char* modo, char* tipo, char* p, char* u, char* buffer) {
+  if (buffer != nullptr) buffer[0] = '\0';
+  return chamada("SCU_RelatorioFiscal_Leitura_MF", {a, modo, tipo, p, u});
+}
+int Obter_Arquivo_Binario_MF(char* caminho) { return com_arquivo("Obter_Arquivo_Binario_MF", {caminho}, caminho); }
+int SCU_Obter_Binario_MF(char* tipo, char* p, char* u, char* caminho) {
+  return com_arquivo("SCU_Obter_Binario_MF", {tipo, p, u, caminho}, caminho);
+}
+int Obter_Arquivos_Binarios(char* p, char* u, unsigned tipo, char* companheiro, char* caminho) {
+  return com_arquivo("Obter_Arquivos_Binarios", {p, u, static_cast<int>(tipo), companheiro, caminho}, caminho);
+}
+int SCU_Obter_Binario_MFD(char* tipo, char* p, char* u, char* caminho) {
+  return com_arquivo("SCU_Obter_Binario_MFD", {tipo, p, u, caminho}, caminho);
+}
+// The legal file's data (22 or 23) goes to "<prefix>_CTP.txt", the reading
+// to "<prefix>_ESP.txt".
+int Obter_Dados_MF_MFD(char* p, char* u, unsigned tipo, unsigned a, unsigned b, unsigned c, char* prefixo) {
+  const std::string nome = std::string(prefixo != nullptr ? prefixo : "") + (b == 22 || b == 23 ? "_CTP.txt" : "_ESP.txt");
+  return com_arquivo("Obter_Dados_MF_MFD",
+                     {p, u, static_cast<int>(tipo), static_cast<int>(a), static_cast<int>(b), static_cast<int>(c), prefixo},
+                     nome);
+}
+
 // The drawer, the document station, barcodes and the cutter.
 int Impressora_Abrir_Gaveta() { return chamada("Impressora_Abrir_Gaveta", {}); }
 int SCU_Impressora_Abrir_Gaveta() { return chamada("SCU_Impressora_Abrir_Gaveta", {}); }
@@ -596,6 +641,15 @@ int SCU_RelatorioFiscal_LeituraX() { return chamada("SCU_RelatorioFiscal_Leitura
 
 INTERFACEEPSON_EXPORTA(Serial_Abrir_PortaEX, int, ())
 INTERFACEEPSON_EXPORTA(Impressora_Abrir_Gaveta, int, ())
+INTERFACEEPSON_EXPORTA(Config_Habilita_EAD, int, (int))
+INTERFACEEPSON_EXPORTA(RelatorioFiscal_Leitura_MF, int, (char*, char*, int, char*, char*, int*, int))
+INTERFACEEPSON_EXPORTA(SCU_RelatorioFiscal_Leitura_MF, int, (char*, char*, char*, char*, char*, char*))
+INTERFACEEPSON_EXPORTA(Obter_Arquivo_Binario_MF, int, (char*))
+INTERFACEEPSON_EXPORTA(SCU_Obter_Binario_MF, int, (char*, char*, char*, char*))
+INTERFACEEPSON_EXPORTA(Obter_Arquivos_Binarios, int, (char*, char*, unsigned, char*, char*))
+INTERFACEEPSON_EXPORTA(SCU_Obter_Binario_MFD, int, (char*, char*, char*, char*))
+INTERFACEEPSON_EXPORTA(Obter_Dados_MF_MFD, int, (char*, char*, unsigned, unsigned, unsigned, unsigned, char*))
+INTERFACEEPSON_EXPORTA(Obter_Estado_Memoria_Fiscal, int, (char*))
 INTERFACEEPSON_EXPORTA(SCU_Impressora_Abrir_Gaveta, int, ())
 INTERFACEEPSON_EXPORTA(Impressora_Cortar_Papel, int, ())
 INTERFACEEPSON_EXPORTA(SCU_Impressora_Cortar_Papel, int, ())

@@ -415,6 +415,9 @@ int epson_dispara_impressao_linhas();
 // Drops the pending lines (when they cannot be sent).
 void limpa_pendentes();
 
+// The fiscal-memory and detail-memory readings (epson2_memorias.cpp).
+extern const quadro2::Memorias kMemorias;
+
 // ---- Readings (epson2_leituras.cpp) ----
 
 // The X reading, also at the day's opening with ECF_INICIO_DIA_COM_LX.

@@ -123,6 +123,7 @@ const quadro2::Valores kValores = {
             .le_info_modo = ECFIF_le_info_modo,
             .abre_relatorio = ECFIF_abre_relatorio,
         },
+    .memorias = &kMemorias,
 };
 
 #undef BLOCO_TEXTO

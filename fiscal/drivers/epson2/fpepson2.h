@@ -246,6 +246,34 @@ int ECFIF_modo_multiplicacao(void);
 /* 15 with FPEPSON1_PROIBE_BARSCAN, else 0. */
 int ECFIF_permite_imprimir_barscanras(void);
 
+/* ---- The fiscal memory (MF) and the detail memory (MFD) ----
+   The printed readings, the readings into a file, the MFD reading and the
+   legal file by date are the frame's entries (quadro2.h). The downloads
+   switch the printer's EAD signing off first; limits longer than 15
+   characters and paths longer than 255 answer 2. *quantos is set to 0 once
+   the printer took the request. n is only logged. */
+
+/* The whole fiscal memory in binary into the caller's path. */
+int ECFIF_binMF_em_arq(const char* caminho, int* quantos, const void* ignorado, int n);
+/* The fiscal memory in binary by dates or reductions (TM-T800F and TM-T900F
+   only, else 15). */
+int ECFIF_binMF_por_data(const char* caminho, int* quantos, const void* ignorado, int n, const char* primeiro,
+                         const char* ultimo);
+int ECFIF_binMF_por_crz(const char* caminho, int* quantos, const void* ignorado, int n, const char* primeiro,
+                        const char* ultimo);
+/* The detail memory in binary by dates or COOs (15 on the TM-H6000 FB and
+   TM-T88 FB). */
+int ECFIF_binMFD_por_data(const char* caminho, int* quantos, const void* ignorado, int n, const char* primeiro,
+                          const char* ultimo);
+int ECFIF_binMFD_por_coo(const char* caminho, int* quantos, const void* ignorado, int n, const char* primeiro,
+                         const char* ultimo);
+/* The legal file by COO: 15 (*quantos set to 0). */
+int ECFIF_AC1704_por_coo(const char* caminho, int* quantos, void* ignorado, int tipo, const char* primeiro,
+                         const char* ultimo);
+/* 5 when the fiscal memory has no room for another day; 0 otherwise, also
+   when the printer cannot be asked. */
+int ECFIF_mf_dia_livre(void);
+
 /* ---- Drawer, document station, barcodes and paper ----
    Only the TM-H6000 FB, FBII and FBIII have a document station, and its
    operations need the layout file "poscheque.dat" in the working directory
