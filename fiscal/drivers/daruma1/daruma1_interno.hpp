@@ -1,0 +1,100 @@
+// What the files of the Daruma serial driver share: the log bits, the
+// transport's state and internal entries (register reads, the status query,
+// block downloads, the line mode), the options and the persistent block.
+#ifndef YV_DARUMA1_INTERNO_HPP
+#define YV_DARUMA1_INTERNO_HPP
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "fpdaruma1.h"
+#include "quadro_serial.hpp"
+#include "rotinas.hpp"
+
+namespace daruma1 {
+
+using rotinas::despeja;
+using rotinas::log_ligado;
+using rotinas::loga;
+
+// Bits of FPLOG_modo, named by their value as everywhere in the driver.
+inline constexpr uint8_t kLog1 = 1, kLog2 = 2, kLog4 = 4, kLog16 = 16, kLog32 = 32;
+
+inline constexpr int kRegistro = 200;
+
+// ---- transport ----
+
+// Set once the port is configured; cleared by the time-outs that call for a
+// new configuration.
+extern uint8_t drm_serial_configurada;
+// The repeat code of the last failed operation (ECFIF_repete).
+extern int32_t drm_o_que_repetir;
+// The printer's last error number (0 to 255).
+extern int32_t drm_ultimo_erro;
+// Set around a fiscal-memory reading: every answer line goes to
+// drm_consumidor_linhas (nonzero stops the reading with 45).
+extern uint8_t drm_modo_linhas;
+extern int (*drm_consumidor_linhas)(const char* linha);
+
+// The answer of the last exchange: its length and the byte at a position
+// counted from the ':' ('\0' outside it).
+int tam_resposta();
+char resposta_em(int pos);
+// n answer characters from pos (fewer where the answer ends).
+std::string trecho(int pos, int n);
+
+// The register named by a three-digit text, checked to be that register:
+// 0 or a code (30 after five answers of another register).
+int executa_leitura(const char* registro);
+// Element `indice` (of `tamanho` bytes, the first at position 5) of a
+// register into destino: 0, 19 past the answer, or a code.
+int drm_le_registro(void* destino, int tamanho, const char* registro, int indice);
+// The status query; its hexadecimal digits stay for drm_status_em.
+int drm_consulta_estado();
+char drm_status_em(int pos);
+// 1 when the last status answer reports the paper end.
+int drm_papel_acabou();
+// 1 when the printer's firmware is of the newer command generation.
+int vers_sup_140();
+// Its answer once worked out: -1 unknown, 0 or 1.
+extern int drm_vers_sup_140;
+// A command whose answer is an MFD block download into the file (null: none),
+// the progress told to the callback under the label (default "MFD").
+int drm_executa_blocos(int tipo, int comando, const char* argumentos, int bloco, const char* caminho,
+                       int (*progresso)(const char*), const char* rotulo);
+// The COO-initial file rewritten with the printer's COO + incremento.
+int drm_grava_coo_inicial(int incremento);
+// The COO of register 026 as six digits (the frame's role).
+int le_coo(char* coo, std::size_t tamanho);
+
+// ---- options and block ----
+
+extern uint8_t drm_filtra_caracter;
+extern uint8_t drm_gaveta_invertida;
+extern uint8_t drm_vb;
+extern int32_t drm_papel;
+extern uint8_t drm_multiplicacao;
+extern int32_t drm_modo_vb;
+extern uint8_t drm_acerta_relogio;
+// Learned by ECFIF_versao.
+extern int32_t drm_guilhotina;
+extern uint8_t drm_gti;
+
+extern FPDARUMA1_bloco drm_nvbloco;
+inline constexpr uint8_t kDiaAberto = 2;
+void marca_alterado();
+
+// The consumer fields of the open commands: tax id (20), 0xFF, name (30),
+// 0xFF, address (75), 0xFF, each padded with blanks; saida holds 130 bytes.
+inline constexpr int kTamCamposConsumidor = 20 + 1 + 30 + 1 + 75 + 1;
+void drm_campos_consumidor(char* saida);
+// Sends the waiting lines to the open report or linked voucher.
+int dispara_impressao_linhas();
+// The code page 850 filter and the accent filter over a text in place.
+int drm_filtra_carac850(int c);
+void drm_traduz_texto(char* texto);
+
+}  // namespace daruma1
+
+#endif

@@ -1,0 +1,244 @@
+/* The Daruma fiscal-printer driver over the printer's own serial protocol:
+   the command transport (FPDARUMA1_exec_argum) with the answer it leaves
+   behind, the start options, the persistent block the POS saves and
+   restores, the identification of the printer and the configuration record,
+   the document state, the printer's tables and the buffered printing of
+   lines into reports and linked vouchers.
+   A command goes out as its first byte (ESC, FS or GS, by the command
+   type), the type byte (when not 0), the command number (when not 0), the
+   argument text and a BCC, the XOR of every byte before it; bytes are
+   queued one at a time, only while the printer holds DSR active. The
+   printer answers ':', a text and CR, and after FS and GS commands a BCC of
+   ':' through CR. The answer of an error-checked command (types 'C' and 'F')
+   carries the printer's error number at positions 3 to 5 (counted from the
+   ':'), which the driver turns into a result code; error 140 asks for the
+   command again. The serial port (ECFIF_porta_serial at ECFIF_veloc_serial,
+   one stop bit, no parity, 8 bits) is configured by the first exchange and
+   again after a time-out.
+   Everything runs on the POS thread; every wait calls SERPORT_escalador and
+   FPSHARED_escalador. Texts are NUL-terminated and owned by the caller. */
+#ifndef YV_FPDARUMA1_H
+#define YV_FPDARUMA1_H
+
+#include <stdint.h>
+
+#include "fpshared.h"
+/* The entries of the serial drivers' frame that this driver exports too. */
+#include "quadro_serial.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+#pragma GCC visibility push(default)
+
+/* Result codes. The printer's own errors come out as the codes of its error
+   table (1, 2, 3, 5, 6, 7, 9, 10, 11, 12, 14, 15, 16, 18, 22, 23, 24, 25, 26,
+   28, 29, 39), the code also kept in FPDARUMA1_ultima_falha. */
+enum {
+  FPDARUMA1_OK = 0,
+  FPDARUMA1_RECUSADO = 1,             /* state digit not known; a command the
+                                         printer kept asking to be repeated */
+  FPDARUMA1_ERRO_ARGUMENTO = 2,       /* unknown command type or number; null
+                                         buffer or text; no column count yet */
+  FPDARUMA1_SEM_PAPEL = 11,
+  FPDARUMA1_REDUCAO_PENDENTE = 16,    /* the day must be closed first */
+  FPDARUMA1_FORA_DA_TABELA = 19,      /* index outside the table or the answer */
+  FPDARUMA1_SEM_DOCUMENTO = 24,       /* lines to print with no report or
+                                         linked voucher open */
+  FPDARUMA1_MODELO_EM_BRANCO = 29,
+  FPDARUMA1_RESPOSTA_CURTA = 30,      /* answer too short, or of another register */
+  FPDARUMA1_TEXTO_LONGO = 32,         /* argument text over 650 characters */
+  FPDARUMA1_PORTA_RECUSOU = 36,       /* the serial library refused a byte */
+  FPDARUMA1_TEMPO_ESGOTADO = 37,      /* no DSR, ring not drained, no answer */
+  FPDARUMA1_MODELO_DESCONHECIDO = 39, /* version or model not read, or not known */
+  FPDARUMA1_ERRO_LINHA = 40,          /* time-out after a line error */
+  FPDARUMA1_BCC_INVALIDO = 41,        /* wrong BCC; wrong MFD block header; block
+                                         not acknowledged */
+  FPDARUMA1_SEM_MEMORIA = 44,         /* no exchange buffers; line file not opened */
+  FPDARUMA1_ERRO_GRAVACAO = 45,       /* line or block not written; the reader of
+                                         the lines or the progress asked to stop */
+  FPDARUMA1_RESPOSTA_LONGA = 46,      /* an answer or block over 5119 bytes (the
+                                         answer is cleared) */
+  FPDARUMA1_ERRO_ARQUIVO = 82,        /* the COO-initial file not written */
+  FPDARUMA1_ERRO_DESCONHECIDO = 1177  /* a printer error outside its table */
+};
+
+/* Command types (the first byte they go out with). */
+enum {
+  FPDARUMA1_TIPO_STATUS = 6,     /* GS: the status query, no command, no text */
+  FPDARUMA1_TIPO_FISCAL = 'F',   /* FS, error-checked */
+  FPDARUMA1_TIPO_CONFIG = 'C',   /* FS, error-checked */
+  FPDARUMA1_TIPO_REGISTRO = 'R', /* FS: register read, command 200 */
+  FPDARUMA1_TIPO_ESPECIAL = 'N'  /* FS */
+};
+
+#define FPDARUMA1_TAM_RETORNADO 301
+#define FPDARUMA1_TAM_RESPOSTA 5120
+#define FPDARUMA1_MAX_ARGUMENTOS 650
+#define FPDARUMA1_TAM_NVMEM 2232
+
+/* ---- Transport ---- */
+
+/* The printer's answer as received, NUL-terminated (FPDARUMA1_TAM_RESPOSTA
+   bytes): allocated by the first command, freed by ECFIF_libera_memoria and
+   ECFIF_fim_protocolo (null then). Its length counts the CR (a NUL in its
+   place after ESC commands) and, after FS and GS commands, the BCC. */
+extern char* ECFIF_buffer_protocolo;
+extern int32_t ECFIF_tam_resposta_ecf;
+/* The answer of an error-checked command accepted by the printer, when it
+   is at most ECFIF_maxtam_resposta [300] bytes (never more than 300), with a
+   NUL; the identification entries write their records here. 0 from the
+   start of every exchange. */
+extern unsigned char ECFIF_retornado[FPDARUMA1_TAM_RETORNADO];
+extern int32_t ECFIF_tam_retorno;
+extern int32_t ECFIF_maxtam_resposta;
+/* The command number of the last command prepared. */
+extern int32_t ECFIF_ultimo_comando;
+/* The code of the printer's last error (177 for one outside the table). */
+extern int32_t FPDARUMA1_ultima_falha;
+
+/* Runs one command inside the POS envelope: type, command number 0 to 255
+   (0: none sent) and the argument text (null: none), each byte but 0xFF
+   through ECFIF_ajusta_carac. 0 or a result code: 2 for an unknown type or a
+   command outside 0 to 255, 32 for a text over 650 characters, 44 without
+   buffers, or the exchange's failure. The two are one. */
+int FPDARUMA1_exec_argum(int tipo, int comando, const char* argumentos);
+int FPDARUMA1_exec_argum_(int tipo, int comando, const char* argumentos);
+/* Runs again the operation that failed last (6: ECFIF_le_fabricacao), or
+   resends the frame of the last command inside the envelope (44 when none
+   was ever built). Operations of the driver not built yet answer 15. */
+int ECFIF_repete(void);
+/* 1: the driver wraps every command in the envelope hook. */
+int ECFIF_envelope_suportado(void);
+/* Frees the exchange buffers; the next command allocates them again. */
+void ECFIF_libera_memoria(void);
+/* The packed byte of the answer characters at pos and pos + 1:
+   ((first << 4) & 0xFF) + (second & 0x0F); 0 outside the answer buffer. */
+unsigned char FPDARUMA1_le_bcd2(int pos);
+/* The printer-safe form of one Latin-1 character. */
+int ECFIF_ajusta_carac(int caracter);
+
+/* ---- Options, settings and the persistent block ---- */
+
+/* Consumes options beginning with "FPDARUMA1_" (any case): FILTRA_CARACTER=,
+   GAVETA_FECHADA, VB, UNIDADE=, PAPEL=, MULTIPLIC=, MODO_VB=, ACERTA_RELOGIO
+   (1; an unknown key is consumed with no effect); any other option goes to
+   FPSHARED_tratou_argumento, whose answer is returned. */
+int ECFIF_tratou_argumento(const char* opcao);
+
+/* Model 1 to 7 (FS600, FS2100T, FS700 H, FS700 M, MACH 1, MACH 2, MACH 3),
+   0 until identified; columns (48 once identified); the first payment-form
+   index kept for linked vouchers (0 until read); the default management-
+   report type [1]; the default item unit ["UND"]. */
+extern int32_t FPDARUMA1_modelo_ecf;
+extern int32_t FPDARUMA1_colunas_ecf;
+extern int32_t FPDARUMA1_indice_fpag_vinc;
+extern int32_t FPDARUMA1_tipo_relger;
+extern char FPDARUMA1_unidade_do_item[4];
+
+/* A line of the line tables: 1 when used, the text and its NUL. */
+typedef struct {
+  uint8_t usada;
+  char texto[49];
+} __attribute__((packed)) FPDARUMA1_linha;
+
+/* A payment kept for the linked vouchers. */
+typedef struct {
+  uint32_t forma;   /* payment-form index */
+  char coo[7];      /* the sale's COO and a NUL */
+  char valor[13];   /* the value as sent, zero-filled, and a NUL */
+} __attribute__((packed)) FPDARUMA1_pagamento;
+
+/* The persistent block ECFIF_nvmem points to (FPDARUMA1_TAM_NVMEM bytes);
+   the POS saves it whenever bit 0 of the descriptor's flags is set. */
+typedef struct {
+  FPDARUMA1_linha publicit[8];       /*    0 printed at the end of a document */
+  FPDARUMA1_linha descritivo[4];     /*  400 printed with the next item */
+  uint8_t n_pagamentos;              /*  600 */
+  uint8_t verao_pendente;            /*  601 0 none, 1 enter, 2 leave */
+  FPDARUMA1_pagamento pagamentos[30];/*  602 oldest first */
+  char consumidor_cpf[21];           /* 1322 */
+  char consumidor_nome[31];          /* 1343 */
+  char consumidor_endereco[76];      /* 1374 */
+  char linhas[481];                  /* 1450 lines waiting to be printed */
+  int32_t indice_cnf;                /* 1931 the non-fiscal voucher last opened */
+  uint8_t reservado[295];            /* 1935 zero */
+  uint8_t cnf_aberto;                /* 2230 1 while a non-fiscal voucher is open */
+  uint8_t dia;                       /* 2231 2 once the day was opened here, 0
+                                        after a Z reduction */
+} __attribute__((packed)) FPDARUMA1_bloco;
+
+/* The descriptor of the persistent block: {block, 2232, 2, flags}. */
+extern ECFIF_nvmem_desc ECFIF_nvmem;
+ECFIF_nvmem_desc* ECFIF_aponta_nvmem(void);
+
+/* ---- Start and end ---- */
+
+/* Starts the day: applies a pending summer-time change (kept when it
+   fails), makes sure the COO-initial file "DRMCOOIN.TXT" exists and marks
+   the day opened; with ECFIF_inicio_dia_com_lx the X reading must succeed
+   first (its failure is the answer). */
+int ECFIF_abre(void);
+/* 0, 11 (paper end), 16 (the day must be closed: its date is not today's,
+   or the printer says so), or a read's failure. */
+int ECFIF_verifica(void);
+/* Frees the exchange buffers; the serial port stays open. */
+void ECFIF_fim_protocolo(void);
+
+/* ---- Identification and configuration ---- */
+
+/* Identifies the printer (firmware, model, columns, payment index for
+   linked vouchers, paper cutter) and writes the 24-byte version answer into
+   ECFIF_retornado; nothing is sent while ECFIF_versao_firmware is known. 0,
+   29 (blank model name), 30 (answer too short) or 39. ECFIF_apenas_versao
+   is the same with its own log lines. */
+int ECFIF_versao(void);
+int ECFIF_apenas_versao(void);
+/* The 18-byte fabrication answer (packed BCD: serial, CRO, CRZ, counters)
+   into ECFIF_retornado; 0 or the read's failure (repeated by ECFIF_repete). */
+int ECFIF_le_fabricacao(void);
+/* Fills the 100-byte configuration record from the printer (the firmware
+   and payment index read again): 0 or the first failure; 2 for null. */
+int ECFIF_le_configuracao(unsigned char* cfg);
+
+/* The document state code into *estado: 1 idle before the day is opened,
+   2 idle, 3 sale, 4 non-fiscal voucher, 5 linked voucher, 6 sale totalled,
+   7 paid, 8 change printed, 9 X reading or report. ECFIF_le_estado_do_ecf
+   waits, with the notice "Lendo estado ECF", until the state can be read
+   and answers 0 (2 for null); FPDARUMA1_le_estado_do_ecf answers 0, 1 for
+   a state digit it does not know, or the read's failure. */
+int ECFIF_le_estado_do_ecf(unsigned char* estado);
+int FPDARUMA1_le_estado_do_ecf(unsigned char* estado);
+
+/* Tax rate 0 to 18 into a 10-byte record (kind, two-digit label and NUL,
+   "dd.dd" and NUL; kind 'c' for a free slot, 4, 5 and 6 for the fixed
+   totalizers 16 to 18, else 0 ICMS or 20). 0, 2 for null, 19, or a read's
+   failure. */
+int ECFIF_le_tributacao(int indice, unsigned char* registro);
+/* Payment form 0 to 19: its 15 characters and a blank into 17 bytes (a
+   leading blank shown as '.'). Non-fiscal voucher 0 to 19: 2, its 15
+   characters, a blank and a NUL into 18 bytes. 0, 2 for null, 19, or a
+   read's failure. */
+int ECFIF_le_forma_de_pagamento(int indice, char* nome);
+int ECFIF_le_cnf(int indice, unsigned char* registro);
+
+/* ---- Lines ---- */
+
+/* Adds one line (cut to the printer's columns; expanded with
+   ECFIF_imprime_expandido) to the lines waiting for the open report or
+   linked voucher; a line that does not fit sends those first (a refused
+   send drops them). 0, or 2 while the columns are unknown. */
+int ECFIF_imprime_linha(const char* texto);
+int ECFIF_imprime_expandido(const char* texto);
+/* Promotional (0 to 7) and descriptive (0 to 3) lines kept in the block;
+   index 0 with an empty text empties the table. Always 0. */
+int ECFIF_publicit(int indice, const char* texto);
+int ECFIF_descritivo(int indice, const char* texto);
+/* 1: the next receipt takes the consumer fields. */
+int ECFIF_suporta_id_consumidor(void);
+
+#pragma GCC visibility pop
+#ifdef __cplusplus
+}
+#endif
+#endif
