@@ -102,6 +102,30 @@ int papel_verao(int liga);
 // ECFBMTC_fecha_cupom with the stored promotional lines.
 int fecha_com_publicit();
 
+// ---- the document station ----
+
+// ST1 bits of the station's status (command 6248): waiting for a document,
+// the document out.
+inline constexpr uint8_t kEstacaoEspera = 0x02, kEstacaoLivre = 0x04;
+// A notice to the POS (no text: null).
+void aviso(int motivo, const char* texto = nullptr);
+// "ImpressoraFalhou" shown for 5 s.
+void falhou_impressora();
+// While the station answers with the ST1 bit as given, shows the notice;
+// then clears it and pauses a second.
+void espera_estacao(uint8_t bit, bool ligado, int motivo);
+
+// ---- information and memories ----
+
+// Frees the information cache.
+void libera_itens();
+// The frame's roles of the fiscal-memory readings and the detail-memory
+// download (into the target, signed).
+int memorias_mf_por_data(rotinas::FuncaoCaracter c, quadro_serial::FuncaoTexto l, const char* faixa, int completa);
+int memorias_mf_por_reducao(rotinas::FuncaoCaracter c, quadro_serial::FuncaoTexto l, const char* faixa, int completa);
+int memorias_mf_le_por_data(const char* faixa, int completa);
+int memorias_mfd_em_arq(const char* caminho, const char* faixa, int tipo);
+
 }  // namespace bmtc
 
 #endif

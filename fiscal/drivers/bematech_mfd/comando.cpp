@@ -169,8 +169,9 @@ int exec_argum(int comando, const unsigned char* argumentos, int tamanho) {
   const bool tem_argumentos = argumentos != nullptr && tamanho > 0;
   if (comando == kLeituraMf) {
     if (!tem_argumentos) return ECFBMTC_ERRO_ARGUMENTO;
-    // Only a reading returned over the line streams; a printed one answers its status.
-    if (tamanho <= kPosicaoModoMf || argumentos[kPosicaoModoMf] != 'R') {
+    // Only a reading returned over the line streams, complete ('R') or
+    // simplified ('r'); a printed one answers its status.
+    if (tamanho <= kPosicaoModoMf || (argumentos[kPosicaoModoMf] != 'R' && argumentos[kPosicaoModoMf] != 'r')) {
       tam_resposta = 0;
       flags &= static_cast<uint8_t>(~(kLonga | kCapturaMf));
     }

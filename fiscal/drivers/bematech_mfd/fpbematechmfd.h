@@ -58,10 +58,17 @@ enum {
                                        in 5 s; a byte not taken in 60 s */
   ECFBMTC_MODELO_DESCONHECIDO = 39, /* model not in the table, not identified */
   ECFBMTC_ERRO_LINHA = 40,          /* reply timed out after a line error */
+  ECFBMTC_SEM_AREA = 42,            /* the information cache or register area
+                                       cannot be allocated */
   ECFBMTC_SEM_MEMORIA = 44,         /* no protocol buffer or table; capture file
                                        not opened */
-  ECFBMTC_ERRO_CAPTURA = 45         /* capture file not written; the disk-mode
+  ECFBMTC_ERRO_CAPTURA = 45,        /* capture file not written; the disk-mode
                                        line consumer stopped the reading */
+  ECFBMTC_SEM_CHEQUE = 61,          /* the model prints no cheque, nor its back */
+  ECFBMTC_SEM_LEITOR = 69,          /* no CMC-7 reader; a barcode type outside the table */
+  ECFBMTC_NAO_INICIADO = 81,        /* a download program could not be started */
+  ECFBMTC_SEM_RETORNO = 82,         /* a download program left no result file */
+  ECFBMTC_FALHA_PROGRAMA = 83       /* the first download program failed */
 };
 
 /* Printer state codes of ECFBMTC_le_estado_do_ecf besides those of the
@@ -84,6 +91,10 @@ enum {
 /* Entries of ECFBMTC_formas_pagto: 16 characters blank-padded and a NUL. */
 #define ECFBMTC_MAX_FORMAS 50
 #define ECFBMTC_TAM_FORMA 17
+/* An ECFIF_le_info answer fits (96 characters and a NUL). */
+#define ECFBMTC_TAM_INFO 97
+/* The register session's work area. */
+#define ECFBMTC_TAM_ATOCOTEPE 1589
 
 /* ---- Engine and command layer ---- */
 
@@ -444,6 +455,95 @@ int ECFIF_fim_cnf_vinc(void);
 int ECFIF_copia_de_cnf_vinculado(void);
 int ECFBMTC_cnfcd_segunda_via(void);
 int ECFBMTC_cnfcd_reimpressao(void);
+
+/* ---- Information codes ---- */
+
+/* The item of the code into texto (ECFBMTC_TAM_INFO bytes, emptied first):
+   0 (code 0: the empty text), 2 without a text, 12 for a variable-60 or
+   serial-number reply of the wrong length, 15 for a code not answered, a
+   rate not programmed or an item the older protocol lacks, 42 without
+   memory for the cache, or a command's failure. Mode 0 answers from the
+   cache of the printer's totals and identification when it holds them; any
+   other mode (and ECFIF_le_info always) reads afresh. */
+int ECFIF_le_info(char* texto, int codigo);
+int ECFIF_le_info_modo(char* texto, int codigo, int modo);
+
+/* ---- Fiscal and detail memories ---- */
+
+/* A reading's character sink and progress text ("Linhas:%9ld"): nonzero
+   stops the reading (45). */
+typedef int (*ECFBMTC_pfunc_caracter)(int c);
+typedef int (*ECFBMTC_pfunc_texto)(const char* texto);
+/* The fiscal memory streamed by command 8 into the functions: the whole (2
+   when both are null; "\nFim da leitura da Memoria.\n" after it), by dates
+   (exactly 12 characters, ddmmyyddmmyy) or by reductions (exactly 8, two
+   4-digit numbers); complete 1 streams the complete reading, else the
+   simplified one. 2 for a range of another length. */
+int ECFIF_mf_em_disco(ECFBMTC_pfunc_caracter caracter, ECFBMTC_pfunc_texto linha);
+int ECFIF_mf_em_disco_por_data(ECFBMTC_pfunc_caracter caracter, ECFBMTC_pfunc_texto linha, const char* faixa,
+                               int completa);
+int ECFIF_mf_em_disco_por_reducao(ECFBMTC_pfunc_caracter caracter, ECFBMTC_pfunc_texto linha, const char* faixa,
+                                  int completa);
+/* The disk-mode consumer of one streamed line: 0 going on, 1 to stop. */
+int BMTCLOCAL_exec_funcoes(const char* linha);
+/* The printed complete or simplified reading by reductions (at least 8
+   characters, else 2). */
+int ECFIF_mf_le_por_reducoes(const char* faixa);
+int ECFIF_mf_le_simpl_por_reducoes(const char* faixa);
+/* The detail memory does not stream: 15. ECFIF_mfd_em_disco_por_coo is
+   declared by fpshared.h with untyped pointers. The downloads to a file
+   (ECFIF_mfd_em_arq_por_coo, _por_data: 12 digits, two COO or two ddmmyy
+   dates) run "./LinuxMFD" and then "./bemamfd" or "./bemamfd2" from the
+   working directory with the port released: 15 on models without them, 2
+   for another range, 81 a program not started, 82 "LinuxMFD.ret" or
+   "GER_LEIT.TXT" missing after the programs, 83 the first program failed. */
+int ECFIF_mfd_em_disco_por_data(ECFBMTC_pfunc_caracter caracter, ECFBMTC_pfunc_texto linha, const char* faixa);
+/* 5 when the printer has a free day (bit 7 of variable 17), else 0; 0 also
+   when the printer does not answer. */
+int ECFIF_mf_dia_livre(void);
+
+/* ---- Ato COTEPE registers ---- */
+
+/* The POS's record of a register session: the work area and its size.
+   ECFIF_atocotepe_inicia (record, n: logged only) allocates a zeroed area of
+   ECFBMTC_TAM_ATOCOTEPE bytes (the pointer the record held is not read): 0,
+   2 for a null record, 42 without memory. ECFIF_atocotepe_gera (record,
+   type, path, n: logged only) allocates the area when the record has none,
+   removes the file and appends the lines of one register ("E06", "E07",
+   "E08", "E10", "E11", "E17", "E18"): 0; 2 for a null argument; 15 for any
+   other type, a printer of the older protocol, a failed reading or a line
+   the file does not take (the lines before stay). The identification and
+   the maker and model are read once per area. ECFIF_atocotepe_termina
+   frees the area: 0. All three are declared by fpshared.h. */
+typedef struct {
+  void* area;
+  int32_t tamanho;
+} ECFBMTC_contexto_atocotepe;
+
+/* ---- Cheques, CMC-7 and barcodes ---- */
+
+/* A cheque (amount in cents, date ddmmyy or ddmmyyyy, the bank's layout from
+   "BMTBANCO.CFG", "BTMFDBAN.CFG" or "I4610BAN.CFG" by model): 0 with 3 bytes
+   in ECFIF_retornado (1 where text 1 and text 2 were given, 0), also when
+   the printer refused it (the operator was told "ImpressoraFalhou"); 61 on
+   a model without cheques, 2 for a date shorter than 6, or the currency
+   names' failure. The document is released at the end. */
+int ECFCHQ_imprime_cheque(const char* favorecido, const char* cidade, const char* data, const char* banco,
+                          const char* valor, const char* texto1, const char* texto2, const char* texto3);
+/* The back of a cheque is not printed: 61. */
+int ECFCHQ_imprime_verso_cheque(const char* texto1, const char* texto2, const char* texto3);
+/* The CMC-7 line (blanks dropped, '=' '^' '/' as '<' '>' ':') into saida of
+   tamanho bytes: 0; 2 without an output or with fewer than 38 bytes (the
+   cheque read and released anyway); 69 without a reader; 12 for a reply too
+   short; or the reading's failure. */
+int ECFIF_le_cmc7(char* saida, int tamanho);
+/* 0 on the models that print barcodes, else 15. */
+int ECFIF_permite_imprimir_barscanras(void);
+/* A barcode of type 1..6 (0: TIPO_BARSCAN=) into the open document after
+   the five setting sequences: 0, 15 on a model without barcodes, 2 for an
+   empty text or one of the wrong length or characters, 69 for another type,
+   or the first command's failure. */
+int ECFIF_imprime_barscanras(int tipo, const char* texto, const char* nao_usado);
 
 #pragma GCC visibility pop
 #ifdef __cplusplus

@@ -234,8 +234,13 @@ const quadro_serial::Valores& quadro_serial::valores() {
               .reducao_z = ECFIF_reducao_z,
               .le_relogio = ECFIF_le_relogio,
               .canc_item = papel_canc_item,
+              .mf_le_por_data = memorias_mf_le_por_data,
+              .mf_em_disco_por_data = memorias_mf_por_data,
+              .mf_em_disco_por_reducao = memorias_mf_por_reducao,
+              .mfd_em_arq = memorias_mfd_em_arq,
               .id_aplicacao = papel_id_aplicacao,
           },
+      .atocotepe_termina = "AtoCOTEPE termina.",
   };
 #undef TEXTO
 #undef POS

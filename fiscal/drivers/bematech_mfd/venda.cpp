@@ -525,24 +525,6 @@ int guarda_linha(unsigned char* tabela, int linhas, int k, const char* texto) {
 
 // ---- Authentication in the slip station ----
 
-void aviso(int motivo, const char* texto = nullptr) { ECFIF_avisa_txt_motivo(motivo, texto); }
-
-void falhou_impressora() {
-  aviso(ECFIF_AVISO_TEXTO, "ImpressoraFalhou");
-  ECFBMTCAUX_retardo(5);
-  aviso(ECFIF_AVISO_LIMPA);
-}
-
-// While the slip station answers and its bit 1 of ST1 is as
-// given, shows the notice; then clears it and pauses a second.
-void espera_estacao(bool bit_ligado, int motivo) {
-  while (ECFBMTC_exec(6248) == 0 && ECFIF_buffer_protocolo != nullptr &&
-         ((ECFIF_buffer_protocolo[kSt1] & 0x02) != 0) == bit_ligado)
-    aviso(motivo);
-  aviso(ECFIF_AVISO_LIMPA);
-  ECFBMTCAUX_retardo(1);
-}
-
 int autenticacao(int numero, const char* texto) {
   loga(kLogEntrada, "autenticacao(%d,%s)", numero, txt(texto));
   int r = ECFIF_pega_configuracao();
@@ -570,11 +552,11 @@ int autenticacao(int numero, const char* texto) {
   const bool estacao = ECFBMTC_modelo_ecf == 7 || ECFBMTC_modelo_ecf == 10;
   const int tentativas = ECFBMTC_num_tetativas_autenticacao > 0 ? ECFBMTC_num_tetativas_autenticacao : 1;
   for (int t = 0; t < tentativas; ++t) {
-    if (estacao) espera_estacao(true, ECFIF_AVISO_INSIRA);
+    if (estacao) espera_estacao(kEstacaoEspera, true, ECFIF_AVISO_INSIRA);
     r = ECFBMTC_exec_argum(16, a, n);
     if (r == 0) {
       ECFBMTCAUX_retardo(5);
-      if (estacao) espera_estacao(false, ECFIF_AVISO_RETIRE);
+      if (estacao) espera_estacao(kEstacaoEspera, false, ECFIF_AVISO_RETIRE);
       break;
     }
     falhou_impressora();
@@ -605,6 +587,22 @@ int fecha_com_publicit() {
 
 int papel_canc_item(unsigned posicao) { return canc_item(posicao); }
 int papel_id_aplicacao(const char* texto) { return id_aplicacao(texto); }
+
+void aviso(int motivo, const char* texto) { ECFIF_avisa_txt_motivo(motivo, texto); }
+
+void falhou_impressora() {
+  aviso(ECFIF_AVISO_TEXTO, "ImpressoraFalhou");
+  ECFBMTCAUX_retardo(5);
+  aviso(ECFIF_AVISO_LIMPA);
+}
+
+void espera_estacao(uint8_t bit, bool ligado, int motivo) {
+  while (ECFBMTC_exec(6248) == 0 && ECFIF_buffer_protocolo != nullptr &&
+         ((ECFIF_buffer_protocolo[kSt1] & bit) != 0) == ligado)
+    aviso(motivo);
+  aviso(ECFIF_AVISO_LIMPA);
+  ECFBMTCAUX_retardo(1);
+}
 
 }  // namespace bmtc
 
