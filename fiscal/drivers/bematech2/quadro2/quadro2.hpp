@@ -84,6 +84,15 @@ struct Memorias {
   const char* arquivo_legal;
 };
 
+// The brand's register files of the electronic fiscal file: the block a
+// session keeps for the model group in force (its size tells the group),
+// and the register of one type into the file, the block laid out for that
+// group (0, or the builder's failure; 15 for a type the brand refuses).
+struct Registros {
+  std::size_t (*tamanho_do_bloco)();
+  int (*gera)(void* bloco, const char* registro, const char* arquivo);
+};
+
 // The count of a reading into a file, when the POS asked for it: 0.
 void zera_contagem(int* quantos);
 
@@ -112,6 +121,8 @@ struct Valores {
   int tentativas_verao = 1;
   // The memory readings; null: the frame's entries answer 15.
   const Memorias* memorias = nullptr;
+  // The register files; null: no register is written (15).
+  const Registros* registros = nullptr;
 };
 
 // The brand routines the frame reaches by role.
