@@ -295,6 +295,13 @@ BEMAFISCAL_TEXTO(VerificaTotalizadoresParciaisMFD)
 BEMAFISCAL_TEXTO(Cancelamentos)
 BEMAFISCAL_TEXTO(Descontos)
 BEMAFISCAL_TEXTO(Acrescimos)
+BEMAFISCAL_TEXTO(SimboloMoeda)
+BEMAFISCAL_TEXTO(NumeroSerieMemoriaMFD)
+BEMAFISCAL_TEXTO(ContadorFitaDetalheMFD)
+BEMAFISCAL_TEXTO(VerificaRecebimentoNaoFiscal)
+BEMAFISCAL_TEXTO(VerificaRecebimentoNaoFiscalMFD)
+BEMAFISCAL_TEXTO(VerificaRecebimentoNaoFiscalCV0909)
+BEMAFISCAL_TEXTO(VerificaFormasPagamentoCV0909)
 #undef BEMAFISCAL_TEXTO
 
 // Functions that answer one text from the model unless scripted.
@@ -623,6 +630,13 @@ int RetornoImpressoraMFD(short* ack, short* st1, short* st2, short* estendido) {
 
 BEMAFISCAL_EXPORTA(AbrePortaSerial, int, ())
 BEMAFISCAL_EXPORTA(AcionaGaveta, int, ())
+BEMAFISCAL_EXPORTA(SimboloMoeda, int, (char*))
+BEMAFISCAL_EXPORTA(NumeroSerieMemoriaMFD, int, (char*))
+BEMAFISCAL_EXPORTA(ContadorFitaDetalheMFD, int, (char*))
+BEMAFISCAL_EXPORTA(VerificaRecebimentoNaoFiscal, int, (char*))
+BEMAFISCAL_EXPORTA(VerificaRecebimentoNaoFiscalMFD, int, (char*))
+BEMAFISCAL_EXPORTA(VerificaRecebimentoNaoFiscalCV0909, int, (char*))
+BEMAFISCAL_EXPORTA(VerificaFormasPagamentoCV0909, int, (char*))
 BEMAFISCAL_EXPORTA(LeituraMemoriaFiscalData, int, (char*, char*))
 BEMAFISCAL_EXPORTA(LeituraMemoriaFiscalDataMFD, int, (char*, char*, char*))
 BEMAFISCAL_EXPORTA(LeituraMemoriaFiscalDataCV0909, int, (char*, char*, char*))

@@ -340,6 +340,8 @@ void esvazia_pendentes();
 
 // The fiscal-memory and detail-memory readings (bematech2_memorias.cpp).
 extern const quadro2::Memorias kMemorias;
+// The registers of the electronic fiscal file (bematech2_atocotepe.cpp).
+extern const quadro2::Registros kRegistros;
 
 // X and Z readings and the clock (bematech2_leituras.cpp): the frame's roles.
 int leitura_x();

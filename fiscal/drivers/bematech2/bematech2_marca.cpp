@@ -135,6 +135,7 @@ const quadro2::Valores kValores = {
         },
     .tentativas_verao = 3,
     .memorias = &kMemorias,
+    .registros = &kRegistros,
 };
 
 #undef BLOCO_TEXTO
