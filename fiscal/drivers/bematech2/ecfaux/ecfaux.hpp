@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "ecfaux_campo.hpp"
 #include "fpshared.h"
 
 // The driver's persistent block descriptor; every driver defines it.
@@ -157,12 +158,7 @@ int ecfaux_formata_dados_cliente(char* cpf_cnpj, char* nome, char* endereco, con
 
 // ---- Text fields, copies and small files ----
 
-// Field flags of ecfaux_insere_campo.
-constexpr int kZeros = 1;       // pad with '0' (else blanks)
-constexpr int kDireita = 2;     // right-align
-constexpr int kCompleto = 4;    // always fill the whole width
-
-void ecfaux_insere_campo(char** cursor, const char* texto, int flags, int largura, int passo);
+// ecfaux_insere_campo and its flags: ecfaux_campo.hpp.
 void ecfaux_insere_valor(char** cursor, const char* digitos, int largura, int d);
 void ecfaux_completa_com_brancos(char* texto, int largura);
 void ecfaux_copia_ajustando(char* destino, const char* origem, int n);
