@@ -231,6 +231,9 @@ class adaptador : public motor_porta {
   // An option after "FW_" that the frame does not know; nonzero when taken.
   virtual int trata_opcao_marca(const char* /*resto*/) { return 0; }
 
+  // The model is read again at its next use (a brand whose printer may be
+  // another after a reopening).
+  void esquece_modelo() { modelo_conhecido_ = false; }
   // Condensed print switched by the brand itself (a model that prints
   // condensed whatever the option says); before the model is read.
   void define_condensado(bool c) { condensado_ = c; }

@@ -16,11 +16,17 @@ int adaptador_tags::descarrega(bool descarta) {
     if (!copia.empty() && copia.back() == '\n') copia.pop_back();
     copia += fecho_linhas();
     r = abre();
-    if (r == 0) r = imprime_linhas(copia);
+    if (r == 0) {
+      const int p = imprime_linhas(copia);
+      if (p == 0)
+        buffer_.clear();
+      else if (!regras_.falha_guarda_linhas)
+        r = p;
+    }
   } catch (const std::bad_alloc&) {
     r = kErroSemMemoria;
   }
-  if (r == 0 || descarta) buffer_.clear();
+  if (r != 0 && descarta) buffer_.clear();
   descarregando_ = false;
   return r;
 }

@@ -21,6 +21,9 @@ struct regras_linhas {
   // A flush that fails to make room drops the gathered lines with the new
   // one (else they stay for the next flush and the new line is refused).
   bool descarta_se_falhar;
+  // A flush answers only whether communication opened: the lines the
+  // library refused stay gathered for the next flush.
+  bool falha_guarda_linhas = false;
 };
 
 class adaptador_tags : public adaptador {
