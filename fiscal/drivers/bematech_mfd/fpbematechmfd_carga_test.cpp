@@ -100,4 +100,22 @@ TEST_F(BmtcCarga, DiaFiscal) {
   EXPECT_EQ(bloco[2558], 5);  // after the reduction
 }
 
+// An information code and a register session through the exported entries.
+TEST_F(BmtcCarga, InformacaoERegistro) {
+  char t[97];
+  ASSERT_EQ(lib->sym<int (*)(char*, int)>("ECFIF_le_info")(t, 41), 0);
+  EXPECT_STREQ(t, "20070103090807");
+  struct {
+    void* area;
+    int32_t tamanho;
+  } sessao{nullptr, 0};
+  ASSERT_EQ(lib->sym<int (*)(void*, int)>("ECFIF_atocotepe_inicia")(&sessao, 0), 0);
+  EXPECT_EQ(sessao.tamanho, 1589);
+  EXPECT_EQ(lib->sym<int (*)(void*, void*, void*, int)>("ECFIF_atocotepe_gera")(
+                &sessao, const_cast<char*>("E05"), const_cast<char*>("reg.txt"), 0),
+            15);
+  EXPECT_EQ(lib->sym<int (*)(void*)>("ECFIF_atocotepe_termina")(&sessao), 0);
+  EXPECT_EQ(sessao.area, nullptr);
+}
+
 }  // namespace
