@@ -89,7 +89,8 @@ class TextoMontado {
   explicit TextoMontado(std::size_t tamanho) : t_(tamanho + 1, '\0') {}
   ~TextoMontado() {
     std::memset(t_.data(), '_', n_);
-    explicit_bzero(t_.data() + n_, t_.size() - n_);
+    // The overwrite must happen although the memory is freed right after.
+    asm volatile("" : : "r"(t_.data()) : "memory");
   }
   TextoMontado(const TextoMontado&) = delete;
   TextoMontado& operator=(const TextoMontado&) = delete;
