@@ -145,6 +145,20 @@ TEST_F(FpswedaAtoCotepe, FirmwareLimitsOfTheTotals) {
   EXPECT_EQ(f.find("TROCO"), std::string::npos);
 }
 
+// From the eleventh form on, 1.15 keeps 11 digits a form on page "L".
+TEST_F(FpswedaAtoCotepe, LaterPaymentFormsOn115) {
+  ecf->payment_forms.clear();
+  for (int i = 0; i < 12; ++i) ecf->payment_forms.push_back("FORMA" + std::to_string(i));
+  ecf->payment_totals[9] = "000000000900";
+  ecf->payment_totals[11] = "00000001234";
+  ASSERT_EQ(gera("E18"), 0);
+  const std::string f = arquivo();
+  ASSERT_EQ(f.size(), 13u * 81);
+  EXPECT_EQ(f.substr(9 * 81 + 52, 28), "FORMA9         0000000000900");
+  EXPECT_EQ(f.substr(11 * 81 + 52, 28), "FORMA11        0000000001234");
+  EXPECT_EQ(f.substr(12 * 81 + 52, 5), "TROCO");
+}
+
 // A tax id with fewer than 14 usable characters is filled with blanks; the
 // state registration that follows it in the owner text is not taken.
 TEST_F(FpswedaAtoCotepe, ShortOwnerTaxId) {
