@@ -15,6 +15,7 @@
 #include <openssl/md5.h>
 #include <openssl/objects.h>
 #include <openssl/pem.h>
+#include <openssl/rand.h>
 #include <openssl/sha.h>
 
 namespace yvsign {
@@ -235,6 +236,12 @@ void obtem_chave_publica(ChaveRsa& chave, const char* pem) {
   if (bio == nullptr) return;
   chave.rsa = PEM_read_bio_RSA_PUBKEY(bio, nullptr, nullptr, const_cast<char*>(""));
   BIO_free(bio);
+}
+
+void inicializa() {
+  OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CRYPTO_STRINGS | OPENSSL_INIT_ADD_ALL_CIPHERS | OPENSSL_INIT_ADD_ALL_DIGESTS,
+                      nullptr);
+  RAND_load_file("/dev/urandom", 1024);
 }
 
 void loga_erros(const Canal& canal) {

@@ -75,6 +75,9 @@ void obtem_chave(ChaveRsa& chave, const char* pem);
 // A public key from its SubjectPublicKeyInfo PEM text.
 void obtem_chave_publica(ChaveRsa& chave, const char* pem);
 
+// Loads OpenSSL's error texts and seeds its random generator from /dev/urandom.
+void inicializa();
+
 // Every queued OpenSSL error as a line "*** <text>".
 void loga_erros(const Canal& canal);
 

@@ -148,12 +148,7 @@ extern "C" {
 const char* YAD_versao_da_biblioteca(void) { return YAD_texto_id_versao; }
 
 void YAD_000(void) {
-  yv::guard_void([] {
-    OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CRYPTO_STRINGS | OPENSSL_INIT_ADD_ALL_CIPHERS |
-                            OPENSSL_INIT_ADD_ALL_DIGESTS,
-                        nullptr);
-    RAND_load_file("/dev/urandom", 1024);
-  });
+  yv::guard_void(yvsign::inicializa);
 }
 
 int YAD_005(const char* origem, const char* saida, int flags, const char* chave, int tipo) {
