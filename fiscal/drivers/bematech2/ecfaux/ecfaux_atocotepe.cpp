@@ -47,10 +47,11 @@ int ecfaux_anexa_em_arquivo(const char* caminho, const char* texto) {
   if (fd < 0) return kErroGravacao;
   const std::size_t n = texto != nullptr ? std::strlen(texto) : 0;
   struct stat antes {};
-  bool ok = ::fstat(fd, &antes) == 0 && yv::write_all(fd, texto, n);
+  const bool medido = ::fstat(fd, &antes) == 0;
+  bool ok = medido && yv::write_all(fd, texto, n);
   // A line cut by a full disk or a file-size limit would be read as a
   // register; the file goes back to the lines it had.
-  if (!ok && antes.st_size >= 0) (void)::ftruncate(fd, antes.st_size);
+  if (!ok && medido) (void)::ftruncate(fd, antes.st_size);
   if (::close(fd) != 0) ok = false;
   return ok ? 0 : kErroGravacao;
 }
