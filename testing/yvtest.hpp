@@ -4,6 +4,9 @@
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <cstdlib>
 #include <filesystem>
@@ -108,6 +111,29 @@ class LibraryFolder {
 
  private:
   std::string dir_;
+};
+
+// While it lives, the files this process writes cannot grow past `bytes`
+// (RLIMIT_FSIZE), and a write beyond fails instead of raising SIGXFSZ: a
+// full disk where a test needs one.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) : sinal_(std::signal(SIGXFSZ, SIG_IGN)) {
+    ::getrlimit(RLIMIT_FSIZE, &antes_);
+    rlimit limite = antes_;
+    limite.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limite);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &antes_);
+    std::signal(SIGXFSZ, sinal_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit antes_{};
+  void (*sinal_)(int);
 };
 
 }  // namespace yvtest
