@@ -124,6 +124,18 @@ TEST_F(AtoCotepeMfd, LidoUmaVezEReducaoSeguinte) {
   }
 }
 
+// A line the file does not take answers 15; the lines before it stay whole.
+TEST_F(AtoCotepeMfd, LinhaQueOArquivoNaoRecebe) {
+  int r = 0;
+  {
+    yvtest::FileSizeLimit limite(200);  // two lines of 81 bytes and part of the third
+    r = gera("E18");
+  }
+  EXPECT_EQ(r, 15);
+  EXPECT_EQ(arquivo().size(), 2u * 81);
+  EXPECT_EQ(arquivo().substr(0, 81), cabecalho("E18") + "03000042DINHEIRO       0000000010000\n");
+}
+
 TEST_F(AtoCotepeMfd, Recusas) {
   for (const char* tipo : {"E03", "E05", "E09", "E12", ""}) {
     SCOPED_TRACE(tipo);

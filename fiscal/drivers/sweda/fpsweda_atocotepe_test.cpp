@@ -2,8 +2,6 @@
 // exact line, the context read once, the sequence number, the totals of E17
 // and E18, refusals and lines the file does not take; the fiscal memory's
 // state and free day.
-#include <signal.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -170,15 +168,11 @@ TEST_F(FpswedaAtoCotepe, ShortOwnerTaxId) {
 // A line the file cannot take answers 15; the lines before it stay whole.
 TEST_F(FpswedaAtoCotepe, LineTheFileDoesNotTake) {
   ASSERT_EQ(gera("E07", "pasta/que/falta.txt"), 15);
-  rlimit antes{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &antes), 0);
-  auto sinal = ::signal(SIGXFSZ, SIG_IGN);
-  rlimit limite = antes;
-  limite.rlim_cur = 120;  // one line of 81 bytes and part of the next
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limite), 0);
-  const int r = gera("E17");
-  ::setrlimit(RLIMIT_FSIZE, &antes);
-  ::signal(SIGXFSZ, sinal);
+  int r = 0;
+  {
+    yvtest::FileSizeLimit limite(120);  // one line of 81 bytes and part of the next
+    r = gera("E17");
+  }
   EXPECT_EQ(r, 15);
   EXPECT_EQ(arquivo(), cabecalho("E17") + "01000013SANGRIA        0000000000000\n");
 }

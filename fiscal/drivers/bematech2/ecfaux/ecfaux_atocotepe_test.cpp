@@ -4,11 +4,9 @@
 #include "ecfaux_atocotepe.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstring>
 #include <string>
 
@@ -177,15 +175,11 @@ TEST_F(AtoCotepe, LinesNotWrittenAnswerFailure) {
 // leaves the file with the lines before it, whole.
 TEST_F(AtoCotepe, LineCutByTheFileLimitIsTakenOff) {
   ASSERT_EQ(ecfaux::ecfaux_anexa_em_arquivo("reg.txt", "E17 primeira\n"), 0);
-  rlimit antes{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &antes), 0);
-  auto sinal = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit limite = antes;
-  limite.rlim_cur = 20;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limite), 0);
-  int r = ecfaux::ecfaux_anexa_em_arquivo("reg.txt", "E17 segunda linha longa\n");
-  ::setrlimit(RLIMIT_FSIZE, &antes);
-  std::signal(SIGXFSZ, sinal);
+  int r = 0;
+  {
+    yvtest::FileSizeLimit limite(20);
+    r = ecfaux::ecfaux_anexa_em_arquivo("reg.txt", "E17 segunda linha longa\n");
+  }
   EXPECT_EQ(r, 82);
   EXPECT_EQ(yvtest::read_file("reg.txt"), "E17 primeira\n");
   EXPECT_EQ(ecfaux::ecfaux_anexa_em_arquivo("reg.txt", nullptr), 0);
