@@ -417,6 +417,8 @@ void limpa_pendentes();
 
 // The fiscal-memory and detail-memory readings (epson2_memorias.cpp).
 extern const quadro2::Memorias kMemorias;
+// The registers of the electronic fiscal file (epson2_atocotepe.cpp).
+extern const quadro2::Registros kRegistros;
 
 // ---- Readings (epson2_leituras.cpp) ----
 

@@ -124,6 +124,7 @@ const quadro2::Valores kValores = {
             .abre_relatorio = ECFIF_abre_relatorio,
         },
     .memorias = &kMemorias,
+    .registros = &kRegistros,
 };
 
 #undef BLOCO_TEXTO
