@@ -5,6 +5,8 @@
 
 #include <time.h>
 
+#include <cstdlib>
+
 namespace yvrig {
 namespace {
 
@@ -169,15 +171,50 @@ DarumaPrinter::Answer DarumaPrinter::persona(const Request& r) {
     auto v = registers.find(r.args);
     return with("R" + r.args + (v != registers.end() ? v->second : std::string()));
   }
-  if (r.first == kGs && r.type == kStatus) return with(status);
+  if (r.first == kGs && r.type == kStatus) {
+    if (statuses.empty()) return with(status);
+    std::string s = statuses.front();
+    statuses.pop_front();
+    return with(s);
+  }
   if (r.first == kFs && (r.type == 'C' || r.type == 'F')) {
     if (busy_140 > 0) {
       --busy_140;
       return with("F0140" + warning);
     }
+    if (error == "000") moves(r);
     return with("F0" + error + warning);
   }
   return with("");
+}
+
+void DarumaPrinter::moves(const Request& r) {
+  if (!stateful || r.type != 'F') return;
+  auto tres = [](int v) {
+    std::string s = std::to_string(v % 1000);
+    return std::string(3 - s.size(), '0') + s;
+  };
+  switch (r.command) {
+    case 200: {
+      const int coo = (std::atoi(registers["026"].c_str()) + 1) % 1000000;
+      std::string c = std::to_string(coo);
+      registers["026"] = std::string(6 - c.size(), '0') + c;
+      registers["056"] = "1";
+      registers["057"] = "1";
+      registers["058"] = "000";
+      break;
+    }
+    case 201:
+    case 207: registers["058"] = tres(std::atoi(registers["058"].c_str()) + 1); break;
+    case 206: registers["057"] = "2"; break;
+    case 209: registers["057"] = "3"; break;
+    case 210:
+    case 211:
+      registers["056"] = "0";
+      registers["057"] = "0";
+      break;
+    default: break;
+  }
 }
 
 void DarumaPrinter::send_due() {

@@ -16,7 +16,8 @@
 // 'R', command 200, three-digit register) answers 'R', the register number
 // and the register's value; the status query (type 6) its hexadecimal status
 // digits; an error-checked command (types 'C' and 'F') "F0", three error
-// digits and two warning digits; any other frame an empty text. An answer
+// digits and two warning digits, and an accepted command of the sale moves
+// the registers of the receipt's state; any other frame an empty text. An answer
 // may come late, be followed by text lines up to 0xFF, by the blocks of an
 // MFD download (one per ACK the host sends), or not come at all.
 #ifndef YV_DARUMASIM_HPP
@@ -77,6 +78,11 @@ class DarumaPrinter {
   std::map<std::string, std::string> registers;  // value from answer position 5
   std::string status = "0000000000";             // hexadecimal digits from position 1
   std::string error = "000", warning = "00";     // of the error-checked commands
+  // Status answers used once each before `status`, in order.
+  std::deque<std::string> statuses;
+  // The sale moves registers 056 (document), 057 (phase), 058 (last item)
+  // and 026 (COO) as the printer accepts its commands.
+  bool stateful = true;
   // The next error-checked commands answer error 140 (repeat) this many times.
   int busy_140 = 0;
   // Nothing is answered while set.
@@ -106,6 +112,7 @@ class DarumaPrinter {
   void feed(std::string_view bytes);
   void take(std::string frame, bool bcc_ok);
   Answer persona(const Request& r);
+  void moves(const Request& r);
   void send_due();
   static int64_t now_us();
 

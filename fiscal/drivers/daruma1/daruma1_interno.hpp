@@ -86,14 +86,24 @@ inline constexpr uint8_t kDiaAberto = 2;
 void marca_alterado();
 
 // The consumer fields of the open commands: tax id (20), 0xFF, name (30),
-// 0xFF, address (75), 0xFF, each padded with blanks; saida holds 130 bytes.
+// 0xFF, address (75), 0xFF, each padded with blanks (null: blanks); saida
+// holds kTamCamposConsumidor + 1 bytes.
 inline constexpr int kTamCamposConsumidor = 20 + 1 + 30 + 1 + 75 + 1;
-void drm_campos_consumidor(char* saida);
+void drm_campos_consumidor(char* saida, const char* cpf, const char* nome, const char* endereco);
 // Sends the waiting lines to the open report or linked voucher.
 int dispara_impressao_linhas();
 // The code page 850 filter and the accent filter over a text in place.
 int drm_filtra_carac850(int c);
 void drm_traduz_texto(char* texto);
+
+// ---- sale ----
+
+// The closing lines of the texts (null ones skipped): each cut to the
+// columns with LF when shorter; '!' first prints it expanded at half width.
+std::string drm_linhas_de_fecho(const char* const textos[], int n);
+// The multiplication mode (the frame's role) and the item cancellation.
+int drm_modo_multiplicacao();
+int venda_canc_item(unsigned item);
 
 }  // namespace daruma1
 

@@ -59,6 +59,8 @@ enum {
                                          the lines or the progress asked to stop */
   FPDARUMA1_RESPOSTA_LONGA = 46,      /* an answer or block over 5119 bytes (the
                                          answer is cleared) */
+  FPDARUMA1_SEM_CHEQUE = 61,          /* cheque or back printing not on this model */
+  FPDARUMA1_SEM_CMC7 = 69,            /* CMC-7 reading not on this model */
   FPDARUMA1_ERRO_ARQUIVO = 82,        /* the COO-initial file not written */
   FPDARUMA1_ERRO_DESCONHECIDO = 1177  /* a printer error outside its table */
 };
@@ -147,7 +149,7 @@ typedef struct {
   uint32_t forma;   /* payment-form index */
   char coo[7];      /* the sale's COO and a NUL */
   char valor[13];   /* the value as sent, zero-filled, and a NUL */
-} __attribute__((packed)) FPDARUMA1_pagamento;
+} __attribute__((packed)) FPDARUMA1_pagamento_guardado;
 
 /* The persistent block ECFIF_nvmem points to (FPDARUMA1_TAM_NVMEM bytes);
    the POS saves it whenever bit 0 of the descriptor's flags is set. */
@@ -156,7 +158,7 @@ typedef struct {
   FPDARUMA1_linha descritivo[4];     /*  400 printed with the next item */
   uint8_t n_pagamentos;              /*  600 */
   uint8_t verao_pendente;            /*  601 0 none, 1 enter, 2 leave */
-  FPDARUMA1_pagamento pagamentos[30];/*  602 oldest first */
+  FPDARUMA1_pagamento_guardado pagamentos[30];/*  602 oldest first */
   char consumidor_cpf[21];           /* 1322 */
   char consumidor_nome[31];          /* 1343 */
   char consumidor_endereco[76];      /* 1374 */
@@ -236,6 +238,93 @@ int ECFIF_publicit(int indice, const char* texto);
 int ECFIF_descritivo(int indice, const char* texto);
 /* 1: the next receipt takes the consumer fields. */
 int ECFIF_suporta_id_consumidor(void);
+
+/* ---- The sale ----
+   Values are decimal digit texts with the decimals implied (the printer's
+   own fields); every entry answers 0 or a result code: 1 when the printer is
+   not in a state that allows the command (read from its registers 056 and
+   057), 2 for a bad argument (null value, item outside 1 to 999, payment
+   form outside 1 to 20, no column count or no identified model). */
+
+/* Opens the receipt with the consumer kept by ECFIF_identifica_consumidor
+   (ECFIF_inic_venda_txt: the text as the tax id when none is kept) or the
+   given fields (each may be null); on success the consumer and the kept
+   payments are cleared and the day counts as opened. */
+int ECFIF_inicio_venda(void);
+int ECFIF_inic_venda_txt(const char* texto);
+int FPDARUMA1_inicia_cf(const char* cpf, const char* nome, const char* endereco);
+/* One item: code (its last 14 characters), description (with the pending
+   descriptive lines, at most 233 characters), quantity, unit (blank, or not
+   all letters and digits: the default unit), unit price and tax code; the
+   _desc forms a discount value, the _nl_ forms a two-digit line count. The
+   descriptive lines are used up whatever the printer answers. */
+int FPDARUMA1_registra_item(const char* codigo, const char* descricao, const char* quantidade, const char* unidade,
+                            const char* preco, const char* aliquota);
+int FPDARUMA1_registra_item_desc(const char* codigo, const char* descricao, const char* quantidade,
+                                 const char* unidade, const char* preco, const char* aliquota, const char* desconto);
+int FPDARUMA1_registra_nl_item(const char* codigo, const char* descricao, const char* quantidade,
+                               const char* unidade, const char* preco, const char* aliquota, int linhas);
+int FPDARUMA1_registra_nl_it_desc(const char* codigo, const char* descricao, const char* quantidade,
+                                  const char* unidade, const char* preco, const char* aliquota, const char* desconto,
+                                  int linhas);
+/* Discount or surcharge on item n (negative: the last item). */
+int ECFIF_desc_item_pos(int item, const char* valor);
+int FPDARUMA1_desc_item(int item, const char* valor);
+int ECFIF_acresc_item_pos(int item, const char* valor);
+/* 0, 0, 1 and 999. */
+int ECFIF_pode_desc_item(void);
+int ECFIF_pode_acres_item(void);
+int ECFIF_suporta_desc_item_pos(void);
+int ECFIF_maximo_de_itens(void);
+/* Subtotal: kind 0 percentage discount, 1 value discount, 2 percentage
+   surcharge, 3 value surcharge, in a sale or a non-fiscal voucher. */
+int FPDARUMA1_cf_desconto_acrescimo(int tipo, const char* valor);
+int FPDARUMA1_desc_subtot_perc(const char* valor);
+int FPDARUMA1_desc_subtot(const char* valor);
+int FPDARUMA1_acres_subtot_perc(const char* valor);
+int ECFIF_acresc_subtot(const char* valor);
+int ECFIF_desconto_subtot(const char* valor);
+/* 0, nothing sent. */
+int ECFIF_guarda_subtotal(const char* texto);
+/* Totals the document (a value discount of 0) unless its total is printed. */
+int ECFIF_imprime_total(const char* texto);
+/* Cancels item 1 to 999 of the sale or voucher, or the receipt. */
+int FPDARUMA1_canc_item(int item);
+int ECFIF_canc_cupom(void);
+/* Payment form 1 to 20 with its value and two texts (null: none). A zero
+   value sends nothing; a payment inside a voucher of index 1 or 2 too. A
+   form from FPDARUMA1_indice_fpag_vinc on is kept for the linked vouchers
+   (the last 30). */
+int ECFIF_forma_de_pagamento(int forma, const char* valor, const char* texto1, const char* texto2);
+int FPDARUMA1_pagamento(int forma, const char* valor, const char* texto1, const char* texto2);
+int ECFIF_troco(const char* texto);
+/* Closes the receipt with the promotional lines (each of the eight texts may
+   be null; a text beginning with '!' prints expanded). ECFIF_fim_venda uses
+   the kept lines: a failure while no document is open counts as done,
+   another is repeated by ECFIF_repete. */
+int FPDARUMA1_fecha_cupom(const char* l1, const char* l2, const char* l3, const char* l4, const char* l5,
+                          const char* l6, const char* l7, const char* l8);
+int ECFIF_fim_venda(void);
+/* Prints up to 80 characters on the document in the station (FS2100T);
+   always 0, a failed print cancels the document. */
+int ECFIF_autenticacao(const char* texto);
+
+/* ---- Cheques and CMC-7 (FS2100T) ---- */
+
+/* Prints a cheque: payee, city, date (DDMMYY or DDMMYYYY), bank, value and
+   up to two extra texts (the third is not printed), then waits while the
+   cheque stays in the station (notice 1 every 3 s). ECFIF_retornado then
+   holds {extra 1 given, extra 2 given, 0}. 0 (also when the print itself
+   failed: the document is cancelled), 61, or 2 (a field refused, or a date
+   shorter than 6 characters). */
+int ECFCHQ_imprime_cheque(const char* favorecido, const char* cidade, const char* data, const char* banco,
+                          const char* valor, const char* extra1, const char* extra2, const char* extra3);
+int ECFCHQ_cancela_cheque(void);
+/* The two extra texts on the back of the cheque: 0 or 61. */
+int ECFCHQ_imprime_verso_cheque(const char* texto, const char* extra1, const char* extra2);
+/* The CMC-7 line and a NUL into saida: 0, 2 (no buffer, or the line does
+   not fit), 69, or the exchange's failure. */
+int ECFIF_le_cmc7(char* saida, int tamanho);
 
 #pragma GCC visibility pop
 #ifdef __cplusplus

@@ -57,7 +57,7 @@ TEST_F(Daruma1, Bloco) {
   EXPECT_STREQ(drm_nvbloco.consumidor_cpf, "123.456.789-01234567");
   EXPECT_EQ(ECFIF_identifica_consumidor(2, "FULANO"), 0);
   char campos[kTamCamposConsumidor + 1];
-  drm_campos_consumidor(campos);
+  drm_campos_consumidor(campos, drm_nvbloco.consumidor_cpf, drm_nvbloco.consumidor_nome, nullptr);
   ASSERT_EQ(std::strlen(campos), static_cast<size_t>(kTamCamposConsumidor));
   EXPECT_EQ(std::string(campos).substr(0, 21), "123.456.789-01234567\xFF");
   EXPECT_EQ(std::string(campos).substr(21, 31), "FULANO" + std::string(24, ' ') + "\xFF");

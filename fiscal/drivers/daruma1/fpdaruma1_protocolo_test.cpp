@@ -297,8 +297,8 @@ TEST_F(Daruma1, Repete) {
   drm_o_que_repetir = 5;
   EXPECT_EQ(FPDARUMA1_exec_argum('R', 200, "026"), 0);
   EXPECT_EQ(pedidos().back(), "82,200,026");
-  EXPECT_EQ(ECFIF_repete(), 15);  // the sale's closing is not in this driver yet
-  EXPECT_EQ(ecf.requests.size(), 3u);
+  EXPECT_EQ(ECFIF_repete(), 0);  // the sale's closing
+  EXPECT_EQ(pedidos().back().substr(0, 7), "70,210,");
 }
 
 TEST_F(Daruma1, RotulosDoLog) {

@@ -22,7 +22,7 @@ ECFIF_nvmem_desc ECFIF_nvmem = {&daruma1::drm_nvbloco, sizeof(FPDARUMA1_bloco), 
 
 // Blocks saved by the POS are read back byte for byte: the layout never changes.
 static_assert(sizeof(FPDARUMA1_linha) == 50);
-static_assert(sizeof(FPDARUMA1_pagamento) == 24);
+static_assert(sizeof(FPDARUMA1_pagamento_guardado) == 24);
 static_assert(sizeof(FPDARUMA1_bloco) == FPDARUMA1_TAM_NVMEM);
 static_assert(offsetof(FPDARUMA1_bloco, descritivo) == 400);
 static_assert(offsetof(FPDARUMA1_bloco, n_pagamentos) == 600);
@@ -186,14 +186,14 @@ int dispara_impressao_linhas() {
   return r;
 }
 
-void drm_campos_consumidor(char* saida) {
+void drm_campos_consumidor(char* saida, const char* cpf, const char* nome, const char* endereco) {
   char* cursor = saida;
   const char sep[2] = {static_cast<char>(kSeparador), '\0'};
-  ecfaux::ecfaux_insere_campo(&cursor, drm_nvbloco.consumidor_cpf, ecfaux::kCompleto, 20, 0);
+  ecfaux::ecfaux_insere_campo(&cursor, cpf != nullptr ? cpf : "", ecfaux::kCompleto, 20, 0);
   ecfaux::ecfaux_insere_campo(&cursor, sep, ecfaux::kCompleto, 1, 0);
-  ecfaux::ecfaux_insere_campo(&cursor, drm_nvbloco.consumidor_nome, ecfaux::kCompleto, 30, 0);
+  ecfaux::ecfaux_insere_campo(&cursor, nome != nullptr ? nome : "", ecfaux::kCompleto, 30, 0);
   ecfaux::ecfaux_insere_campo(&cursor, sep, ecfaux::kCompleto, 1, 0);
-  ecfaux::ecfaux_insere_campo(&cursor, drm_nvbloco.consumidor_endereco, ecfaux::kCompleto, 75, 0);
+  ecfaux::ecfaux_insere_campo(&cursor, endereco != nullptr ? endereco : "", ecfaux::kCompleto, 75, 0);
   ecfaux::ecfaux_insere_campo(&cursor, sep, ecfaux::kCompleto, 1, 0);
 }
 
@@ -298,7 +298,7 @@ const quadro_serial::Valores& quadro_serial::valores() {
               .estado_dia = POS(dia),
           },
       .tam_linha = sizeof(FPDARUMA1_linha),
-      .max_descricao_longa = 0,
+      .max_descricao_longa = 233,
       .largura_unidade = 3,
       .colunas_ecf = &FPDARUMA1_colunas_ecf,
       .unidade_do_item = FPDARUMA1_unidade_do_item,
@@ -318,6 +318,8 @@ const quadro_serial::Valores& quadro_serial::valores() {
           {
               .le_coo = le_coo,
               .le_configuracao = ECFIF_le_configuracao,
+              .modo_multiplicacao = drm_modo_multiplicacao,
+              .canc_item = venda_canc_item,
               .id_aplicacao = id_aplicacao,
           },
       .multiplic_forcado8 = &drm_multiplicacao,

@@ -95,6 +95,7 @@ struct Repeticao {
   int (*operacao)();
 };
 constexpr Repeticao kRepeticoes[] = {
+    {5, ECFIF_fim_venda},
     {6, ECFIF_le_fabricacao},
 };
 
