@@ -1,6 +1,8 @@
-// The TCP connection module compiled into every library that makes framed TCP connections: record, deadlines, connect, disconnect.
+// The TCP connection module compiled into every library that makes framed TCP connections: record, deadlines, connect, disconnect, bounded transfers.
 #include "cnxtcp.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -43,6 +45,35 @@ int falha(YTAMTCP_CNX* c, int codigo) {
 }
 
 void* aloca(int tamanho) { return std::calloc(1, static_cast<std::size_t>(tamanho)); }
+
+// One turn of a wait: the socket call's answer.
+enum class Vez { feito, segue, nada_ainda, perdida };
+
+// Runs `tenta` until it is done, calling the wait step whenever nothing
+// moved, and checking the record's deadline before every try: feito,
+// perdida, or nada_ainda when the deadline passed.
+template <typename F>
+Vez ate_o_prazo(YTAMTCP_CNX* c, CNXTCP_espera espera, F tenta) {
+  while (!cnxtcp_prazo_esgotado(c)) {
+    Vez v = tenta();
+    if (v == Vez::feito || v == Vez::perdida) return v;
+    if (v == Vez::nada_ainda && espera != nullptr) espera();
+  }
+  return Vez::nada_ainda;
+}
+
+int codigo(Vez v, int prazo, int perdida) {
+  return v == Vez::feito ? YTAMTCP_OK : v == Vez::perdida ? perdida : prazo;
+}
+
+int tamanho_da_vez(std::size_t n) { return static_cast<int>(std::min<std::size_t>(n, INT_MAX)); }
+
+// A failed receive means a lost connection: the record is disconnected.
+int recebido(YTAMTCP_CNX* c, Vez v, CNXTCP_espera espera) {
+  if (v != Vez::perdida) return codigo(v, YTAMTCP_ERR_PRAZO_RECEPCAO, 0);
+  cnxtcp_desconecta(c, espera);
+  return YTAMTCP_ERR_RECEPCAO;
+}
 
 }  // namespace
 
@@ -140,6 +171,58 @@ int cnxtcp_destroi(YTAMTCP_CNX* c, CNXTCP_espera espera) {
   std::free(c->ender_local);
   c->ender_local = nullptr;
   return YTAMTCP_OK;
+}
+
+int cnxtcp_envia(YTAMTCP_CNX* c, const void* dados, size_t n, CNXTCP_espera espera) {
+  if (n == 0) return YTAMTCP_OK;
+  const auto* p = static_cast<const unsigned char*>(dados);
+  Vez v = ate_o_prazo(c, espera, [&] {
+    int oferta = tamanho_da_vez(n);
+    int enviados = 0;
+    int r = YSQT_envia_um_bloco(c->controle, p, oferta, &enviados);
+    if (r == YSQT_OK) enviados = oferta;
+    else if (r == 1) enviados = std::clamp(enviados, 0, oferta);
+    else return Vez::perdida;
+    p += enviados;
+    n -= static_cast<std::size_t>(enviados);
+    return n == 0 ? Vez::feito : r == YSQT_OK ? Vez::segue : Vez::nada_ainda;
+  });
+  return codigo(v, YTAMTCP_ERR_PRAZO_ENVIO, YTAMTCP_ERR_ENVIO);
+}
+
+int cnxtcp_espera_saida(YTAMTCP_CNX* c, CNXTCP_espera espera) {
+  Vez v = ate_o_prazo(c, espera, [&] {
+    int r = YSQT_tx_vazio(c->controle);
+    return r == YSQT_OK ? Vez::feito : r == 1 ? Vez::nada_ainda : Vez::perdida;
+  });
+  return codigo(v, YTAMTCP_ERR_PRAZO_SAIDA, YTAMTCP_ERR_ENVIO);
+}
+
+int cnxtcp_recebe_byte(YTAMTCP_CNX* c, unsigned char* byte, CNXTCP_espera espera) {
+  return recebido(c,
+                  ate_o_prazo(c, espera,
+                              [&] {
+                                int r = YSQT_recebe_um_byte(c->controle, byte);
+                                return r == YSQT_OK ? Vez::feito : r == 1 ? Vez::nada_ainda : Vez::perdida;
+                              }),
+                  espera);
+}
+
+int cnxtcp_recebe(YTAMTCP_CNX* c, void* buffer, size_t n, CNXTCP_espera espera) {
+  if (n == 0) return YTAMTCP_OK;
+  auto* p = static_cast<unsigned char*>(buffer);
+  return recebido(c,
+                  ate_o_prazo(c, espera,
+                              [&] {
+                                int k = 0;
+                                int r = YSQT_recebe_um_bloco(c->controle, p, tamanho_da_vez(n), &k);
+                                if (r == 1) return Vez::nada_ainda;
+                                if (r != YSQT_OK) return Vez::perdida;
+                                p += k;
+                                n -= static_cast<std::size_t>(k);
+                                return n == 0 ? Vez::feito : Vez::segue;
+                              }),
+                  espera);
 }
 
 }  // extern "C"

@@ -1,5 +1,6 @@
 /* The TCP connection module: preparing a YTAMTCP_CNX record, its deadlines,
-   the change of address and port, connect and disconnect. One source that
+   the change of address and port, connect and disconnect, and the sends and
+   receives bounded by the record's deadline. One source that
    each library needing such connections compiles in (the framed TCP client,
    the payment terminal and pharmacy clients): link the object library
    yvcnxtcp (target_link_libraries(<target> PRIVATE yvcnxtcp)). Its functions
@@ -8,6 +9,8 @@
    of tcpframe.h. Not installed: it is no interface of any deliverable. */
 #ifndef YV_CNXTCP_H
 #define YV_CNXTCP_H
+
+#include <stddef.h>
 
 #include "tcpframe.h"
 
@@ -42,6 +45,24 @@ int cnxtcp_desconecta(YTAMTCP_CNX* c, CNXTCP_espera espera);
 
 /* Disconnects, then frees the local address; 0. */
 int cnxtcp_destroi(YTAMTCP_CNX* c, CNXTCP_espera espera);
+
+/* The transfers below run until done or until the record's deadline (set
+   by the caller with cnxtcp_inicia_prazo) has passed, calling `espera`
+   whenever the socket has nothing to give or take. The record must be
+   connected. */
+
+/* Offers the n bytes until all went: 0; 13 the deadline passed; 14 the
+   connection was lost. */
+int cnxtcp_envia(YTAMTCP_CNX* c, const void* dados, size_t n, CNXTCP_espera espera);
+
+/* Waits until what was sent has left: 0; 6 the deadline passed; 14 the
+   connection was lost. */
+int cnxtcp_espera_saida(YTAMTCP_CNX* c, CNXTCP_espera espera);
+
+/* Reads exactly n bytes (cnxtcp_recebe_byte: one): 0; 8 the deadline
+   passed; 4 the connection was lost, and the record is now disconnected. */
+int cnxtcp_recebe(YTAMTCP_CNX* c, void* buffer, size_t n, CNXTCP_espera espera);
+int cnxtcp_recebe_byte(YTAMTCP_CNX* c, unsigned char* byte, CNXTCP_espera espera);
 
 #ifdef __cplusplus
 }

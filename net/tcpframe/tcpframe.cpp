@@ -4,7 +4,6 @@
 #include <sched.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -28,80 +27,11 @@ void espera() {
 
 bool conectado(const YTAMTCP_CNX* c) { return c != nullptr && c->conectado != 0; }
 
-// One turn of a wait: the socket call's answer.
-enum class Vez { feito, segue, nada_ainda, perdida };
-
-// Runs `tenta` until it is done, calling the wait step whenever nothing
-// moved, and checking the record's deadline before every try: feito,
-// perdida, or nada_ainda when the deadline passed.
-template <typename F>
-Vez ate_o_prazo(YTAMTCP_CNX* c, F tenta) {
-  while (!cnxtcp_prazo_esgotado(c)) {
-    Vez v = tenta();
-    if (v == Vez::feito || v == Vez::perdida) return v;
-    if (v == Vez::nada_ainda) espera();
-  }
-  return Vez::nada_ainda;
-}
-
-int codigo(Vez v, int prazo, int perdida) {
-  return v == Vez::feito ? YTAMTCP_OK : v == Vez::perdida ? perdida : prazo;
-}
-
-int tamanho_da_vez(std::size_t n) { return static_cast<int>(std::min<std::size_t>(n, INT_MAX)); }
-
-// Offers the bytes until all went; the deadline was set by the caller.
-int envia_bytes(YTAMTCP_CNX* c, const unsigned char* p, std::size_t n) {
-  if (n == 0) return YTAMTCP_OK;
-  Vez v = ate_o_prazo(c, [&] {
-    int oferta = tamanho_da_vez(n);
-    int enviados = 0;
-    int r = YSQT_envia_um_bloco(c->controle, p, oferta, &enviados);
-    if (r == YSQT_OK) enviados = oferta;
-    else if (r == 1) enviados = std::clamp(enviados, 0, oferta);
-    else return Vez::perdida;
-    p += enviados;
-    n -= static_cast<std::size_t>(enviados);
-    return n == 0 ? Vez::feito : r == YSQT_OK ? Vez::segue : Vez::nada_ainda;
-  });
-  return codigo(v, YTAMTCP_ERR_PRAZO_ENVIO, YTAMTCP_ERR_ENVIO);
-}
-
-// Waits, within the same deadline, until what was sent has left.
-int espera_saida(YTAMTCP_CNX* c) {
-  Vez v = ate_o_prazo(c, [&] {
-    int r = YSQT_tx_vazio(c->controle);
-    return r == YSQT_OK ? Vez::feito : r == 1 ? Vez::nada_ainda : Vez::perdida;
-  });
-  return codigo(v, YTAMTCP_ERR_PRAZO_SAIDA, YTAMTCP_ERR_ENVIO);
-}
-
-// A failed receive means a lost connection: the record is disconnected.
-int recebido(YTAMTCP_CNX* c, Vez v) {
-  if (v != Vez::perdida) return codigo(v, YTAMTCP_ERR_PRAZO_RECEPCAO, 0);
-  cnxtcp_desconecta(c, espera);
-  return YTAMTCP_ERR_RECEPCAO;
-}
-
-int recebe_byte(YTAMTCP_CNX* c, unsigned char* b) {
-  return recebido(c, ate_o_prazo(c, [&] {
-                    int r = YSQT_recebe_um_byte(c->controle, b);
-                    return r == YSQT_OK ? Vez::feito : r == 1 ? Vez::nada_ainda : Vez::perdida;
-                  }));
-}
-
-int recebe_bytes(YTAMTCP_CNX* c, unsigned char* p, std::size_t n) {
-  if (n == 0) return YTAMTCP_OK;
-  return recebido(c, ate_o_prazo(c, [&] {
-                    int k = 0;
-                    int r = YSQT_recebe_um_bloco(c->controle, p, tamanho_da_vez(n), &k);
-                    if (r == 1) return Vez::nada_ainda;
-                    if (r != YSQT_OK) return Vez::perdida;
-                    p += k;
-                    n -= static_cast<std::size_t>(k);
-                    return n == 0 ? Vez::feito : Vez::segue;
-                  }));
-}
+// The connection module's transfers with this library's wait step.
+int envia_bytes(YTAMTCP_CNX* c, const unsigned char* p, std::size_t n) { return cnxtcp_envia(c, p, n, espera); }
+int espera_saida(YTAMTCP_CNX* c) { return cnxtcp_espera_saida(c, espera); }
+int recebe_byte(YTAMTCP_CNX* c, unsigned char* b) { return cnxtcp_recebe_byte(c, b, espera); }
+int recebe_bytes(YTAMTCP_CNX* c, unsigned char* p, std::size_t n) { return cnxtcp_recebe(c, p, n, espera); }
 
 // Reads and drops the rest of a message that did not fit.
 int descarta(YTAMTCP_CNX* c, std::size_t n) {
