@@ -1,0 +1,112 @@
+// Tests of the coupon codes and of the coupon engine's code routines they are built on.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstring>
+#include <string>
+
+#include "codigo_pin.h"
+#include "pincy.h"
+
+namespace {
+
+// Odd parity in every byte, not weak.
+const char kChave[] = "17428856458888819731";
+const char kOutra[] = "17279655951921914625";
+const char kNumero[] = "1234567890123456789";
+
+std::string gera(const char* numero, int flags, const char* chave = kChave, int esperado = 0) {
+  char saida[16] = {};
+  EXPECT_EQ(PINCY_EXTR_gera(saida, numero, chave, flags), esperado);
+  return saida;
+}
+
+}  // namespace
+
+// Luhn's digit: known numbers check, the digit is written in place, refused texts stay as given.
+TEST(CouponRoutines, CheckDigit) {
+  char valido[] = "79927398713";
+  EXPECT_EQ(verifica_digito_pin(valido, 0), 1);
+  char errado[] = "79927398710";
+  EXPECT_EQ(verifica_digito_pin(errado, 0), 0);
+  EXPECT_EQ(verifica_digito_pin(errado, 1), 1);
+  EXPECT_STREQ(errado, "79927398713");
+  for (const char* recusado : {"12345678901234567890123", "1234 5678", "1", "", "00000"}) {
+    SCOPED_TRACE(recusado);
+    char t[32];
+    std::strcpy(t, recusado);
+    EXPECT_EQ(verifica_digito_pin(t, 1), 0);
+    EXPECT_STREQ(t, recusado);
+  }
+  PIN_regra_dv regra = PIN_regra_cupom;
+  regra.modulo = 17;
+  EXPECT_EQ(calcula_digito_verificador(valido, &regra, 0), 0);
+  regra = PIN_regra_cupom;
+  regra.posicao = 11;
+  EXPECT_EQ(calcula_digito_verificador(valido, &regra, 0), 0);
+}
+
+// Base 26 from 'A': zero is fourteen A, the largest value HLHXCZMXSYUMQP.
+TEST(CouponRoutines, BaseN) {
+  char t[15];
+  converte_base_n(t, 0, 14, 26, 'A');
+  EXPECT_STREQ(t, "AAAAAAAAAAAAAA");
+  converte_base_n(t, UINT64_MAX, 14, 26, 'A');
+  EXPECT_STREQ(t, "HLHXCZMXSYUMQP");
+  converte_base_n(t, 255, 4, 10, '0');
+  EXPECT_STREQ(t, "0255");
+  converte_base_n(t, 12345, 3, 10, '0');
+  EXPECT_STREQ(t, "345");  // only the low digits fit
+}
+
+// A code reads back with any two-character prefix, in lower case, with and without the length letter.
+TEST(CouponCode, RoundTrip) {
+  char esperado[] = "1234567890123456789";
+  verifica_digito_pin(esperado, 1);
+  for (const int flags : {0, PINCY_FLAG_LETRA_TAMANHO}) {
+    SCOPED_TRACE(flags);
+    const std::string codigo = gera(kNumero, flags);
+    ASSERT_EQ(codigo.size(), flags != 0 ? 15u : 14u);
+    if (flags != 0) {
+      EXPECT_EQ(codigo[0], 'O');
+    }
+    for (const char* prefixo : {"XY", "9-", "  "}) {
+      std::string lido = prefixo + codigo;
+      for (int minuscula = 0; minuscula < 2; ++minuscula) {
+        char saida[20] = {};
+        ASSERT_EQ(PINCY_EXTR_extrai(saida, lido.c_str(), 0, kChave, flags), 0) << lido;
+        EXPECT_STREQ(saida, esperado);
+        for (auto& c : lido) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      }
+    }
+  }
+}
+
+// Refusals of the generator: lengths, non-digits, keys of even parity and weak keys.
+TEST(CouponCode, GeneratorRefusals) {
+  gera("123456789012345678", 0, kChave, 34);
+  gera("12345678901234567890", 0, kChave, 34);
+  gera("12345678901234567a9", 0, kChave, 34);
+  EXPECT_EQ(PINCY_EXTR_gera(nullptr, kNumero, kChave, 0), 34);
+  gera(kNumero, 0, "17428856458888819730", 1);
+  EXPECT_EQ(gera(kNumero, PINCY_FLAG_LETRA_TAMANHO, "17428856458888819730", 1), "O");
+  gera(kNumero, 0, "72340172838076673", 2);
+}
+
+// Refusals of the reader: length letter, letters, keys, another key.
+TEST(CouponCode, ReaderRefusals) {
+  const std::string codigo = gera(kNumero, 0);
+  char saida[20] = "intacta";
+  EXPECT_EQ(PINCY_EXTR_extrai(saida, ("XYN" + codigo).c_str(), 0, kChave, PINCY_FLAG_LETRA_TAMANHO), 22);
+  EXPECT_EQ(PINCY_EXTR_extrai(saida, ("XY1" + codigo).c_str(), 0, kChave, PINCY_FLAG_LETRA_TAMANHO), 21);
+  EXPECT_EQ(PINCY_EXTR_extrai(saida, ("XYO" + codigo.substr(1)).c_str(), 0, kChave, PINCY_FLAG_LETRA_TAMANHO), 22);
+  std::string ruim = "XY" + codigo;
+  ruim[5] = '5';
+  EXPECT_EQ(PINCY_EXTR_extrai(saida, ruim.c_str(), 0, kChave, 0), 10);
+  EXPECT_EQ(PINCY_EXTR_extrai(saida, ("XY" + codigo).c_str(), 0, "17428856458888819730", 0), 1);
+  EXPECT_EQ(PINCY_EXTR_extrai(saida, ("XY" + codigo).c_str(), 0, "72340172838076673", 0), 2);
+  const int outra = PINCY_EXTR_extrai(saida, ("XY" + codigo).c_str(), 0, kOutra, 0);
+  EXPECT_TRUE(outra == 23 || outra == 24) << outra;
+  EXPECT_EQ(PINCY_EXTR_extrai(saida, nullptr, 0, kChave, 0), 10);
+  EXPECT_STREQ(saida, "intacta");
+}

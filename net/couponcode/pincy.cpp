@@ -1,0 +1,94 @@
+// Promotion coupon codes: the coupon engine's code routines behind the two calls the POS makes.
+#include "pincy.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "bin.h"
+#include "codigo_pin.h"
+#include "yv_boundary.hpp"
+
+namespace {
+
+constexpr std::size_t kDigitos = 19;
+constexpr char kLetraTamanho = 'O';  // 'O' - 'A' = 14 letters follow
+
+uint64_t valor_de(const char* texto) {
+  BIN8 b{};
+  _ato8(&b, texto);
+  uint64_t v = 0;
+  for (int i = 7; i >= 0; --i) v = v << 8 | b.b[i];
+  return v;
+}
+
+// The key's value as the DES key block, least significant byte first.
+void chave_de(const char* texto, unsigned char chave[8]) {
+  const uint64_t v = valor_de(texto != nullptr ? texto : "");
+  for (int i = 0; i < 8; ++i) chave[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+bool so_digitos(const char* p, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i)
+    if (p[i] < '0' || p[i] > '9') return false;
+  return true;
+}
+
+int letra_maiuscula(char c) { return std::toupper(static_cast<unsigned char>(c)); }
+
+}  // namespace
+
+extern "C" {
+
+int PINCY_EXTR_gera(char* saida, const char* numero, const char* chave, int flags) {
+  return yv::guard(PINCY_ERR_NUMERO, [&] {
+    if (saida == nullptr || numero == nullptr) return PINCY_ERR_NUMERO;
+    // A non-digit would be read as the end of the number: the code would not give it back.
+    if (strnlen(numero, kDigitos + 1) != kDigitos || !so_digitos(numero, kDigitos)) return PINCY_ERR_NUMERO;
+    char copia[kDigitos + 1];
+    std::memcpy(copia, numero, sizeof copia);
+    verifica_digito_pin(copia, 1);
+    unsigned char k[8];
+    chave_de(chave, k);
+    char* letras = saida;
+    if ((flags & PINCY_FLAG_LETRA_TAMANHO) != 0) {
+      *letras++ = kLetraTamanho;
+      *letras = '\0';
+    }
+    return cifra_codigo_pin(letras, valor_de(copia), k);
+  });
+}
+
+int PINCY_EXTR_extrai(char* saida, const char* codigo, int nao_usado, const char* chave, int flags) {
+  (void)nao_usado;
+  return yv::guard(PINCY_ERR_LETRA, [&] {
+    if (saida == nullptr || codigo == nullptr) return PINCY_ERR_LETRA;
+    unsigned char k[8];
+    chave_de(chave, k);
+    const char* p = codigo;
+    for (int i = 0; i < 2 && *p != '\0'; ++i) ++p;
+    if ((flags & PINCY_FLAG_LETRA_TAMANHO) != 0) {
+      const int letra = letra_maiuscula(*p);
+      if (letra < 'A' || letra > 'Z') return PINCY_ERR_LETRA_TAMANHO;
+      ++p;
+      if (std::strlen(p) != static_cast<std::size_t>(letra - 'A')) return PINCY_ERR_TAMANHO;
+    }
+    uint64_t cifrado = 0;
+    for (; *p != '\0'; ++p) {
+      const int letra = letra_maiuscula(*p);
+      if (letra < 'A' || letra > 'Z') return PINCY_ERR_LETRA;
+      cifrado = cifrado * 26 + static_cast<uint64_t>(letra - 'A');
+    }
+    uint64_t valor = 0;
+    if (const int r = decifra_codigo_pin(cifrado, k, &valor); r != PIN_OK) return r;
+    BIN8 b;
+    for (int i = 0; i < 8; ++i) b.b[i] = static_cast<unsigned char>(valor >> (8 * i));
+    char digitos[21];
+    _8btoa(&b, digitos, 20);
+    if (digitos[0] != '0') return PINCY_ERR_DIGITOS;
+    if (verifica_digito_pin(digitos + 1, 0) != 1) return PINCY_ERR_DV;
+    std::memcpy(saida, digitos + 1, kDigitos + 1);
+    return PINCY_OK;
+  });
+}
+
+}  // extern "C"
