@@ -1,0 +1,183 @@
+/* End-of-transaction partners: the handle the POS creates at the end of a
+   sale to settle something with an outside partner (check or pay a parking
+   ticket, check a discount card, notify a partner service). The POS
+   initialises the handle for one partner type, reads the field descriptor
+   (which fields the operator must enter), runs the exchange calls with the
+   sale's numbers and the entered text, and reads the texts, codes and values
+   the library prepared.
+
+   Every partner outcome is reported through the state (resultado, cod_falha,
+   the display time-out and texts), never through a call's return value.
+   Lines go to the URL client's log channel "LGYURL". Everything runs on the
+   POS thread and blocks until the partner answered or the transport gave
+   up. A handle is used by one thread at a time.
+
+   Built-in partner types so far: 2 NEPOS ticket and 3 LINKC ticket (framed
+   TCP, "NEPOS00.CFG" / "LINKC00.CFG"), 4 discount card (the partner library
+   "spaceCardInterface.so"), 20 and 21 SKIDATA (HTTP with JSON,
+   "SKIDATA.CFG"). The other types are accepted and keep their descriptors,
+   but answer no exchange yet: each call stores its arguments only. */
+#ifndef YV_POSTTXN_H
+#define YV_POSTTXN_H
+
+#include <stdint.h>
+
+#include "fixval.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+#pragma GCC visibility push(default)
+
+/* Size tag of an allocated state. */
+#define YFIMTRN_TAMANHO_ESTADO 2816
+
+/* resultado: nothing done yet; refused or unusable (enter the data again);
+   the exchange is over (accepted, or failed in a way a new entry would not
+   mend: the display text says which). */
+#define YFIMTRN_RES_NADA 0
+#define YFIMTRN_RES_REFAZER 2
+#define YFIMTRN_RES_ENCERRADO 4
+
+/* The state record, allocated and freed by the library (2816 bytes, zeroed
+   by every initialisation). Texts are NUL-terminated Latin-1. */
+typedef struct {
+  int32_t tratamento;       /* partner type 1..21 */
+  int32_t linhas;           /* line count of the last wrap */
+  char impressao[512];      /* text to print on the receipt */
+  char exibicao[512];       /* text to show to the operator */
+  char titulo[512];         /* title of the operator display */
+  char rodape[512];         /* footer of the operator display */
+  int32_t timeout;          /* display time-out handed out with exibicao */
+  int32_t resultado;        /* YFIMTRN_RES_* */
+  int32_t tipo;             /* first integer argument of the last exchange call */
+  int32_t loja;             /* store number */
+  int32_t pdv;              /* checkout number */
+  int64_t cupom;            /* receipt number of the sale */
+  int32_t guiche;           /* counter number (notifications only) */
+  int32_t funcao;           /* operator function (notifications only) */
+  char nome_operador[30];   /* operator name (notifications only) */
+  char token[300];          /* access token, saved field 3 only */
+  FIXVAL valor;             /* purchase value of the sale */
+  FIXVAL valorPagamento;    /* parking payment value of the confirmation */
+  int64_t tempoAbono;       /* allowance time of the B_ and C_ calls */
+  int32_t sem_confirmar;    /* flag of the generic calculation reply */
+  FIXVAL valor_calculado;   /* value to pay computed by the partner */
+  FIXVAL valor_pago;        /* value already paid (saved field 0) */
+  int64_t data_hora_a_validar; /* partner date-time to validate (saved field 1) */
+  int32_t duracao;          /* stay duration in minutes (saved field 2) */
+  char descritor[300];      /* field descriptor */
+  int32_t descritor_pronto; /* 1 once descritor was built for this state */
+  int32_t cod_falha;        /* failure code of the last exchange */
+  unsigned char reservado[32];
+} YFIMTRN_estado;
+
+/* The caller-owned handle. */
+typedef struct {
+  YFIMTRN_estado* estado; /* null when no state is held */
+  int tamanho;            /* 2816 with a state, else 0 */
+} YFIMTRN_objeto;
+
+/* 1 for the partner types 1..21, else 0. */
+int YFIMTRN_tipo_suportado(unsigned tipo);
+
+/* Empties the handle (no state); whatever it held is not looked at. */
+void YFIMTRN_cria(YFIMTRN_objeto* h);
+/* Frees the state when there is one and empties the handle. */
+void YFIMTRN_destroi(YFIMTRN_objeto* h);
+
+/* Gives the handle a zeroed state of partner type tratamento (an existing
+   allocation is kept) and copies the field descriptor as
+   YFIMTRN_pega_descritor does: 1. 0 for a type outside 1..21 (the state is
+   freed) or when memory fails (no state is kept). */
+int YFIMTRN_inicializou(YFIMTRN_objeto* h, int tratamento, char* descritor, int tamanho_descritor);
+/* The same without the descriptor. */
+int YFIMTRN_inicializou_com_valor(YFIMTRN_objeto* h, int tratamento);
+
+/* Copies the field descriptor, "|<n>|" then per field a 16-character label,
+   a 10-digit field code and "|" (empty for types without fields), as at
+   most tamanho - 1 characters and a NUL. A size below 1 writes nothing. */
+void YFIMTRN_pega_descritor(YFIMTRN_objeto* h, char* destino, int tamanho);
+
+/* The exchange calls. entrada is the text the operator entered: one item
+   when it starts with a digit, else its first character separates up to
+   five items ("|0713|4321"); at most 149 characters are taken. Each call
+   stores its arguments and runs the partner type's operation when it has
+   one; texts and codes of earlier calls stay until a back-end replaces
+   them. They answer 0 as a rule (SKIDATA: 9 when its JSON objects cannot be
+   made); a handle without a state answers 0 and nothing is done. valor and
+   entrada must not be null (valor may be for the exemption); a null entrada
+   counts as empty. */
+int YFIMTRN_notifica(YFIMTRN_objeto* h, int tipo, int loja, int pdv, long cupom, const char* entrada,
+                     const FIXVAL* valor);
+int YFIMTRN_notifica_ex(YFIMTRN_objeto* h, int tipo, int loja, int pdv, long cupom, const char* entrada,
+                        const FIXVAL* valor, int guiche, int funcao, const char* nome_operador);
+int YFIMTRN_B_notifica(YFIMTRN_objeto* h, int tipo, int loja, int pdv, long cupom, const char* entrada,
+                       const FIXVAL* valor, long tempoAbono, int guiche, int funcao, const char* nome_operador);
+int YFIMTRN_calcula_valor(YFIMTRN_objeto* h, int tipo, int loja, int pdv, long cupom, const char* entrada,
+                          const FIXVAL* valor);
+int YFIMTRN_B_calcula_valor(YFIMTRN_objeto* h, int tipo, int loja, int pdv, long cupom, const char* entrada,
+                            const FIXVAL* valor, long tempoAbono);
+int YFIMTRN_confirma_valor(YFIMTRN_objeto* h, int tipo, int loja, int pdv, long cupom, const char* entrada,
+                           const FIXVAL* valor);
+int YFIMTRN_B_confirma_valor(YFIMTRN_objeto* h, int tipo, int loja, int pdv, long cupom, const char* entrada,
+                             const FIXVAL* valor, long tempoAbono);
+/* valorPagamento null keeps the value stored before. */
+int YFIMTRN_C_confirma_valor(YFIMTRN_objeto* h, int tipo, int loja, int pdv, long cupom, const char* entrada,
+                             const FIXVAL* valor, const FIXVAL* valorPagamento, long tempoAbono);
+int YFIMTRN_isenta_valor(YFIMTRN_objeto* h, int tipo, int loja, int pdv, long cupom, const char* entrada,
+                         const FIXVAL* valor);
+int YFIMTRN_B_isenta_valor(YFIMTRN_objeto* h, int tipo, int loja, int pdv, long cupom, const char* entrada,
+                           const FIXVAL* valor, long tempoAbono);
+
+/* Pointers into the state, valid until the next exchange call,
+   initialisation or YFIMTRN_destroi; null when the text is empty or the
+   handle holds no state. The display text also sets *timeout (untouched
+   when null is answered; timeout may be null). */
+const char* YFIMTRN_aponta_texto_impressao(YFIMTRN_objeto* h);
+const char* YFIMTRN_aponta_texto_exibicao(YFIMTRN_objeto* h, int* timeout);
+const char* YFIMTRN_aponta_titulo_exibicao(YFIMTRN_objeto* h);
+const char* YFIMTRN_aponta_rodape_exibicao(YFIMTRN_objeto* h);
+/* Never null while a state is held. */
+const FIXVAL* YFIMTRN_aponta_valor_calculado(YFIMTRN_objeto* h);
+
+/* The state's fields; 0 without a state. */
+int YFIMTRN_pega_resultado(YFIMTRN_objeto* h);
+int YFIMTRN_pega_cod_falha(YFIMTRN_objeto* h);
+int YFIMTRN_sem_confirmar(YFIMTRN_objeto* h);
+int YFIMTRN_duracao(YFIMTRN_objeto* h);
+
+/* Wraps the print or display text in place at colunas columns: a blank
+   becomes a line feed where a line would hold more than colunas + 1
+   characters (a longer word stays whole). Stores and answers the line
+   count (a final line feed counts no further line; 0 for an empty text or
+   no state). */
+int YFIMTRN_ajusta_texto_impressao(YFIMTRN_objeto* h, int colunas);
+int YFIMTRN_ajusta_texto_exibicao(YFIMTRN_objeto* h, int colunas);
+
+/* Saved fields, kept between a calculation and a later confirmation:
+   0 valor_pago (money text), 1 data_hora_a_validar ("%ld"), 2 duracao
+   ("%d"), 3 token (299 characters at most; it cannot be read back).
+   guardou: 1 stored; 0 for a null text, another campo or no state.
+   pegou: 1 copied as at most tamanho - 1 characters and a NUL; 0 for
+   campo 3, another campo, no state or a size below 1 (nothing written). */
+int YFIMTRN_guardou_campo(YFIMTRN_objeto* h, int campo, const char* texto);
+int YFIMTRN_pegou_campo(YFIMTRN_objeto* h, int campo, char* destino, int tamanho);
+
+/* One line into the log channel (through the URL client's log adaptor). */
+void YFIMTRN_log_print(const char* formato, ...) __attribute__((format(printf, 1, 2)));
+/* A titled text block of tamanho bytes into the log channel. */
+void YFIMTRN_log_dump(const char* titulo, const void* dados, unsigned tamanho);
+/* Does nothing: the channel's files are archived with the URL client's. */
+void YFIMTRN_log_zipa(void);
+
+/* "YFIMTRN". */
+extern const char YFIMTRN_ident[];
+/* Log option bits copied into the settings of every SOAP call; 0 at load. */
+extern int YFIMTRN_log_opcoes;
+
+#pragma GCC visibility pop
+#ifdef __cplusplus
+}
+#endif
+#endif

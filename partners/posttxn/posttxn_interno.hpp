@@ -1,0 +1,47 @@
+// What the handle shares with its back-ends: the entered items, the back-end call form, the accent folding, the log lines.
+#ifndef YV_POSTTXN_INTERNO_HPP
+#define YV_POSTTXN_INTERNO_HPP
+
+#include <cstdint>
+
+#include "posttxn.h"
+
+namespace posttxn {
+
+// The entered text cut to this many characters before it is split.
+constexpr int kMaxEntrada = 149;
+constexpr int kItens = 5;
+
+// The five items of the entered text (empty where missing).
+struct Itens {
+  char item[kItens][kMaxEntrada + 1];
+};
+
+// A back-end operation of one partner type: reads the stored arguments and
+// the items, writes the output fields; its result is the call's.
+using Operacao = int (*)(YFIMTRN_estado& e, const Itens& itens);
+
+// Splits the entered text as the POS sends it (see posttxn.h).
+Itens divide_entrada(const char* entrada);
+
+// Folds the accented Latin-1 letters of a text to plain ASCII, in place.
+void dobra_acentos(char* texto);
+
+// Copies a partner text of at most `max` bytes (not necessarily terminated)
+// into a 512-byte field of the state, folded.
+void copia_dobrada(char (&campo)[512], const char* texto, std::size_t max);
+
+// Lines into the library's channel.
+void loga(const char* formato, ...) __attribute__((format(printf, 1, 2)));
+void despeja(const char* titulo, const void* dados, int tamanho);
+
+// The back-ends.
+int nepos_notifica(YFIMTRN_estado& e, const Itens& itens);
+int linkc_notifica(YFIMTRN_estado& e, const Itens& itens);
+int cartao_notifica(YFIMTRN_estado& e, const Itens& itens);
+int skidata_ticket_notifica(YFIMTRN_estado& e, const Itens& itens);
+int skidata_placa_notifica(YFIMTRN_estado& e, const Itens& itens);
+
+}  // namespace posttxn
+
+#endif

@@ -1,0 +1,37 @@
+// What the tests of the end-of-transaction library share: a handle that frees itself, money values, the log channel's text.
+#ifndef YV_POSTTXN_TESTE_HPP
+#define YV_POSTTXN_TESTE_HPP
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "posttxn.h"
+#include "yvtest.hpp"
+
+namespace posttxn_teste {
+
+// A handle without a state, or initialised for a partner type.
+struct Handle {
+  YFIMTRN_objeto h;
+  Handle() { YFIMTRN_cria(&h); }
+  explicit Handle(int tipo) : Handle() { EXPECT_EQ(YFIMTRN_inicializou_com_valor(&h, tipo), 1); }
+  ~Handle() { YFIMTRN_destroi(&h); }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  YFIMTRN_estado& e() { return *h.estado; }
+  YFIMTRN_objeto* operator&() { return &h; }
+};
+
+inline FIXVAL valor(const char* texto) {
+  FIXVAL v{};
+  _VALOR_atov(&v, texto);
+  return v;
+}
+
+// Everything the library logged so far ("LGYURL", the URL client's channel).
+inline std::string log_yurl() { return yvtest::read_folder("LGYURL"); }
+
+}  // namespace posttxn_teste
+
+#endif
