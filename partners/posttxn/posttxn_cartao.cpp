@@ -28,6 +28,14 @@ using FuncaoDesconto = void (*)(int valor_centavos, int pdv, int* resultado, cha
 DYNBIND_ctrl* g_binder = nullptr;
 bool g_iniciada = false;
 
+// Unloading this library (or the process's end) closes the partner's.
+struct FechaBinder {
+  ~FechaBinder() {
+    DYNBIND_destroi(g_binder);
+    g_binder = nullptr;
+  }
+} g_fecha_binder;
+
 int pega_funcao(int slot, const char* simbolo, void** funcao) {
   *funcao = nullptr;
   int rc = DYNBIND_OK;
