@@ -1,5 +1,7 @@
 // The discount-card check through the partner's library "spaceCardInterface.so", bound at run time and kept for the life of the process.
+#include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <cstdlib>
 #include <cstring>
 
@@ -76,55 +78,37 @@ struct Textos {
   }
 };
 
-// The card check's code as the operator sees it; the partner's own operator
-// text wins over the texts here.
+// What each code of the card check means to the operator: the log line and
+// the display text (each may hold the code as %d). The partner's own
+// operator text wins over the display text, and a validated card is then
+// not logged either.
+struct Sentido {
+  uint32_t codigos;  // bit n: code n
+  int resultado;
+  const char* log;   // null: no line
+  const char* texto;
+};
+constexpr uint32_t bits(std::initializer_list<int> codigos) {
+  uint32_t m = 0;
+  for (int c : codigos) m |= 1u << c;
+  return m;
+}
+constexpr Sentido kSentidos[] = {
+    {bits({0}), YFIMTRN_RES_ENCERRADO, "{NEPOS2}cartao validado!", "Cartao validado"},
+    {bits({1, 5, 6}), YFIMTRN_RES_REFAZER, nullptr, "Insira o cartao no leitor."},
+    {bits({4}), YFIMTRN_RES_ENCERRADO, "{NEPOS2}comunicacao serial!", "Falha de comunicacao (%d)"},
+    {bits({7, 10, 11}), YFIMTRN_RES_REFAZER, "{NEPOS2}cartao invalido![%d]", "Cartao invalido (%d)"},
+    {bits({2, 3, 8, 9, 12, 13}), YFIMTRN_RES_ENCERRADO, "{NEPOS2}configuracao![%d]", "Falha de configuracao (%d)"},
+};
+constexpr Sentido kInvalido{0, YFIMTRN_RES_ENCERRADO, "{NEPOS2}ret. invalido![%d]", "RETORNO INVALIDO"};
+
 void mapeia(YFIMTRN_estado& e, int codigo, bool com_texto) {
-  const char* fixo = nullptr;
-  char texto[64];
-  switch (codigo) {
-    case 0:
-      if (!com_texto) loga("{NEPOS2}cartao validado!");
-      e.resultado = YFIMTRN_RES_ENCERRADO;
-      fixo = "Cartao validado";
-      break;
-    case 1:
-    case 5:
-    case 6:
-      e.resultado = YFIMTRN_RES_REFAZER;
-      fixo = "Insira o cartao no leitor.";
-      break;
-    case 4:
-      loga("{NEPOS2}comunicacao serial!");
-      e.resultado = YFIMTRN_RES_ENCERRADO;
-      std::snprintf(texto, sizeof texto, "Falha de comunicacao (%d)", codigo);
-      fixo = texto;
-      break;
-    case 7:
-    case 10:
-    case 11:
-      loga("{NEPOS2}cartao invalido![%d]", codigo);
-      e.resultado = YFIMTRN_RES_REFAZER;
-      std::snprintf(texto, sizeof texto, "Cartao invalido (%d)", codigo);
-      fixo = texto;
-      break;
-    case 2:
-    case 3:
-    case 8:
-    case 9:
-    case 12:
-    case 13:
-      loga("{NEPOS2}configuracao![%d]", codigo);
-      e.resultado = YFIMTRN_RES_ENCERRADO;
-      std::snprintf(texto, sizeof texto, "Falha de configuracao (%d)", codigo);
-      fixo = texto;
-      break;
-    default:
-      loga("{NEPOS2}ret. invalido![%d]", codigo);
-      e.resultado = YFIMTRN_RES_ENCERRADO;
-      fixo = "RETORNO INVALIDO";
-      break;
-  }
-  if (!com_texto) yv::copy_text(e.exibicao, sizeof e.exibicao, fixo);
+  const Sentido* s = &kInvalido;
+  for (const Sentido& c : kSentidos)
+    if (codigo >= 0 && codigo < 32 && (c.codigos & (1u << codigo)) != 0) s = &c;
+  if (s->log != nullptr && !(codigo == 0 && com_texto)) loga(s->log, codigo);
+  e.resultado = s->resultado;
+  if (!com_texto) std::snprintf(e.exibicao, sizeof e.exibicao, s->texto, codigo);
 }
 
 void verifica_cartao(YFIMTRN_estado& e) {

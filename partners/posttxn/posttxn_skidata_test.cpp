@@ -103,7 +103,7 @@ TEST(Skidata, Answers) {
 TEST(Skidata, Failures) {
   Handle h(21);
   const FIXVAL v = valor("1.00");
-  EXPECT_EQ(YFIMTRN_notifica(&h, 1, 1, 1, 77L, "ABC1234", &v), 0);
+  EXPECT_EQ(YFIMTRN_notifica(&h, 1, 1, 1, 77L, "#ABC1234", &v), 0);
   EXPECT_STREQ(h.e().exibicao, kFalha);
   EXPECT_STREQ(h.e().titulo, "Estacionamento");
   EXPECT_EQ(h.e().resultado, 0);
@@ -116,7 +116,7 @@ TEST(Skidata, Failures) {
   ASSERT_TRUE(peer.ok());
   peer.script(R"({"status": 500, "body": "{}"})");
   yvtest::write_file("SKIDATA.CFG", "endereco=" + peer.url("/d") + "\n");
-  YFIMTRN_notifica(&h, 1, 1, 1, 77L, "ABC1234", &v);
+  YFIMTRN_notifica(&h, 1, 1, 1, 77L, "#ABC1234", &v);
   EXPECT_STREQ(h.e().exibicao, kFalha);
   log = log_yurl();
   EXPECT_NE(log.find("SKIDATA: falha 5."), std::string::npos) << log;

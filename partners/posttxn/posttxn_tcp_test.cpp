@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -36,6 +37,7 @@ using yvtest::write_file;
 struct Resposta {
   enum Tipo { texto, mudo, fecha } tipo = texto;
   std::string bytes;
+  int atraso_ms = 0;  // real time before the answer
 };
 
 // A partner server on a loopback port: serves `conexoes` connections in a
@@ -56,6 +58,7 @@ class Servidor {
           pedidos_.push_back(pedido);
         }
         const Resposta r = regra(pedido);
+        if (r.atraso_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(r.atraso_ms));
         if (r.tipo == Resposta::texto) {
           const std::string q = quadro(r.bytes);
           ::send(fd, q.data(), q.size(), MSG_NOSIGNAL);
@@ -296,6 +299,17 @@ TEST(Nepos, SilentServer) {
   EXPECT_STREQ(h.e().exibicao, "Falha de comunicacao (8)");
   EXPECT_GE(relogio.elapsed_us(), 3000000);
   EXPECT_LT(relogio.elapsed_us(), 5000000);
+}
+
+// A late answer within the time-out is taken.
+TEST(Nepos, LateAnswer) {
+  Servidor s(0, 1, [](const std::string& p) { return Resposta{Resposta::texto, resposta_nepos(p, 1, "ok", ""), 300}; });
+  configura("NEPOS00.CFG", s.porta(), "TENTATIVAS=1\n");
+  Handle h(2);
+  const FIXVAL v = valor("1.00");
+  YFIMTRN_notifica(&h, 1, 1, 1, 1, "1", &v);
+  EXPECT_STREQ(h.e().exibicao, "ok");
+  EXPECT_EQ(h.e().resultado, 4);
 }
 
 // An answer longer than the record: the read answers 15.
