@@ -96,6 +96,12 @@ int dispara_impressao_linhas();
 int drm_filtra_carac850(int c);
 void drm_traduz_texto(char* texto);
 
+// ---- information ----
+
+// The summer-time switch (the frame's role): a first request is only kept
+// in the block; the next one, with the change still pending, sends it.
+int drm_muda_verao(int entra);
+
 // ---- sale ----
 
 // The closing lines of the texts (null ones skipped): each cut to the

@@ -326,6 +326,37 @@ int ECFCHQ_imprime_verso_cheque(const char* texto, const char* extra1, const cha
    not fit), 69, or the exchange's failure. */
 int ECFIF_le_cmc7(char* saida, int tamanho);
 
+/* ---- Information ---- */
+
+/* One item of printer data by code, as text into saida (an empty text after
+   a failure): counters, totals, identity, the rates' amounts (200-215 ICMS
+   by table position, 250-279 the n-th ISS rate), the last reduction's gross
+   sales (70) and the driver's constants. Mode 0 takes the registers read
+   together (counters, serial, totalisers, rates) from the cache of an
+   earlier call; any other mode (ECFIF_le_info) reads them again. A failed
+   read is tried 5 times, 5 s apart. 0, 2 (no buffer), 15 (no such code or
+   rate), 19, 42 (no memory for the cache) or the read's failure. */
+int ECFIF_le_info(char* saida, int codigo);
+int ECFIF_le_info_modo(char* saida, int codigo, int modo);
+
+/* Element 0 of one register as raw bytes from answer position 5, no NUL:
+   066 (14 bytes), 132 (219), 020 (11), 021 (66), 022 (24), 045 (4), 107 (3),
+   078 (20), 125 (80), 004 (39), 003 (364), 108 (1), 005 (39). 0, 2 for null,
+   19 for a shorter answer, or the read's code. */
+int FPDARUMA1_info_atuais(void* destino);
+int FPDARUMA1_info_cliche(void* destino);
+int FPDARUMA1_info_contadores_1(void* destino);
+int FPDARUMA1_info_contadores_2(void* destino);
+int FPDARUMA1_info_contadores_3(void* destino);
+int FPDARUMA1_info_contador_debcred(void* destino);
+int FPDARUMA1_info_fiscalizacao(void* destino);
+int FPDARUMA1_info_nfabr(void* destino);
+int FPDARUMA1_info_tab_aliquotas(void* destino);
+int FPDARUMA1_info_totalizadores_icms(void* destino);
+int FPDARUMA1_info_vac_aliquota(void* destino);
+int FPDARUMA1_info_verao(void* destino);
+int FPDARUMA1_info_totalizadores_iss(void* destino);
+
 #pragma GCC visibility pop
 #ifdef __cplusplus
 }

@@ -8,6 +8,7 @@
 
 #include "argopt.h"
 #include "daruma1_interno.hpp"
+#include "ecfaux_daruma.hpp"
 #include "yv_boundary.hpp"
 #include "yv_text.hpp"
 
@@ -63,18 +64,6 @@ constexpr unsigned char kNormal = 0x14, kExpandido = 0x0E, kSeparador = 0xFF;
 constexpr int kLarguraIdentidade = 84;
 constexpr int kComandoIdentidade = 214;
 constexpr int kLinhasVinculado = 213, kLinhasRelatorio = 231;
-
-// The code page 850 look-alikes of the characters 128 to 255.
-constexpr char kTabela850[] =
-    "CueaaaaceeeiiiAA"
-    "E  ooouuyOU     "
-    "aiounN          "
-    "     AAA        "
-    "      aA        "
-    "  EEE III     I "
-    "O OOoO   UUUyY  "
-    "-        \"      ";
-static_assert(sizeof kTabela850 == 129);
 
 long valor(const char* v) { return std::atol(v); }
 
@@ -197,10 +186,7 @@ void drm_campos_consumidor(char* saida, const char* cpf, const char* nome, const
   ecfaux::ecfaux_insere_campo(&cursor, sep, ecfaux::kCompleto, 1, 0);
 }
 
-int drm_filtra_carac850(int c) {
-  c &= 0xFF;
-  return c < 128 ? c : static_cast<unsigned char>(kTabela850[c - 128]);
-}
+int drm_filtra_carac850(int c) { return ecfaux::ecfaux_filtra_carac850(c); }
 
 void drm_traduz_texto(char* texto) {
   if (texto == nullptr) return;
@@ -319,6 +305,7 @@ const quadro_serial::Valores& quadro_serial::valores() {
               .le_coo = le_coo,
               .le_configuracao = ECFIF_le_configuracao,
               .modo_multiplicacao = drm_modo_multiplicacao,
+              .verao = drm_muda_verao,
               .canc_item = venda_canc_item,
               .id_aplicacao = id_aplicacao,
           },
