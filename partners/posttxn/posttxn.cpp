@@ -1,7 +1,6 @@
-// The end-of-transaction handle: its state, the entered items, the descriptors, the dispatch to the partner back-ends, the text accessors.
+// The end-of-transaction handle: its state, the descriptors, the dispatch to the partner back-ends, the text accessors and the log.
 #include "posttxn.h"
 
-#include <array>
 #include <cinttypes>
 #include <climits>
 #include <cstdarg>

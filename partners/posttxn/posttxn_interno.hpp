@@ -2,6 +2,7 @@
 #ifndef YV_POSTTXN_INTERNO_HPP
 #define YV_POSTTXN_INTERNO_HPP
 
+#include <cstddef>
 #include <cstdint>
 
 #include "posttxn.h"
