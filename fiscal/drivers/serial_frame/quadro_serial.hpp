@@ -133,6 +133,9 @@ int relogio_da_impressora(unsigned char ecf[6]);
 // back past a time already printed, and is taken off the time read after
 // the wait. The comparison is logged under the driver's bit.
 int hora_da_reducao(unsigned char ecf[6], uint8_t bit_log);
+// The same for a printer whose clock may be set back: ahead, the time read
+// is moved back by the difference (at most 293 s) at once, with no wait.
+int hora_da_reducao_recuando(unsigned char ecf[6], uint8_t bit_log);
 
 // The reading output file: opened for writing unless one is open (1 when a
 // file is open), closed, and the character sink handed to the readings

@@ -173,7 +173,9 @@ int relogio_da_impressora(unsigned char ecf[6]) {
   return 0;
 }
 
-int hora_da_reducao(unsigned char ecf[6], uint8_t bit_log) {
+namespace {
+
+int corrige_hora(unsigned char ecf[6], uint8_t bit_log, bool espera_se_adiantado) {
   int r = relogio_da_impressora(ecf);
   if (r != 0) return r;
   unsigned char cpu[6];
@@ -182,7 +184,9 @@ int hora_da_reducao(unsigned char ecf[6], uint8_t bit_log) {
   loga(bit_log,
        "ECF: %2x/%02x/%02x %2x:%02x:%02x    CPU: %2x/%02x/%02x %2x:%02x:%02x    Diferenca:%7ld segundos", ecf[0],
        ecf[1], ecf[2], ecf[3], ecf[4], ecf[5], cpu[0], cpu[1], cpu[2], cpu[3], cpu[4], cpu[5], static_cast<long>(d));
-  if (d < -kToleranciaRelogio) {
+  if (d < -kToleranciaRelogio && !espera_se_adiantado) {
+    rotinas::subtrai_segundos_bcd(ecf, static_cast<unsigned>(-d < kMaxCorrecaoRelogio ? -d : kMaxCorrecaoRelogio));
+  } else if (d < -kToleranciaRelogio) {
     const int espera = -d < kMaxCorrecaoRelogio ? static_cast<int>(-d) : kMaxCorrecaoRelogio;
     ECFIF_avisa_txt_motivo(ECFIF_AVISO_TEXTO, "AjustandoRelogio");
     ecfaux_retardo(espera);
@@ -194,6 +198,12 @@ int hora_da_reducao(unsigned char ecf[6], uint8_t bit_log) {
   }
   return 0;
 }
+
+}  // namespace
+
+int hora_da_reducao(unsigned char ecf[6], uint8_t bit_log) { return corrige_hora(ecf, bit_log, true); }
+
+int hora_da_reducao_recuando(unsigned char ecf[6], uint8_t bit_log) { return corrige_hora(ecf, bit_log, false); }
 
 const char* identidade_aplicacao() { return g_identidade; }
 
