@@ -1,0 +1,48 @@
+// Test helper of the emulator libraries loaded by file name, as the
+// receipt-emulator driver loads them: a state directory made by the set-up
+// tool, the library's versions and the state report's banner, then a day
+// start printed and cut through the maker's library stand-in.
+#ifndef YV_EMUL_BIBLIOTECA_TESTE_HPP
+#define YV_EMUL_BIBLIOTECA_TESTE_HPP
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "iyrcb.h"
+#include "yvtest.hpp"
+
+namespace emul_teste {
+
+struct biblioteca_esperada {
+  const char* arquivo;  // "libyvrpe....so.u64"
+  const char* interna;  // the engine's version text
+  const char* versao;   // the library's
+};
+
+// Runs the day start (0x31) and a cut (0x55 "00") on the library, the port
+// number given first; the stand-in's journal then holds what was printed.
+inline void inicia_dia(const biblioteca_esperada& b, const char* fpsetup, int porta = 0) {
+  yvtest::write_file("REDIREC.CFG", "LINUX.PATH_SIMULADOR=ecf\n");
+  const std::string cmd = std::string(fpsetup) + " ecf ECF=0001 FABRICACAO=1234567A > setup.txt 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << yvtest::read_file("setup.txt");
+  yvtest::Library lib(b.arquivo);
+  ASSERT_TRUE(lib.loaded());
+  EXPECT_STREQ(lib.sym<const char* (*)()>("IYRCB_versao_interna")(), b.interna);
+  EXPECT_STREQ(lib.sym<const char* (*)()>("IYRCB_versao_da_biblioteca")(), b.versao);
+  EXPECT_STREQ(lib.sym<const char*>("IYRCB_texto_id_versao"), b.versao);
+  if (porta != 0) lib.sym<void (*)(int)>("IYRCB_acerta_porta_serial")(porta);
+  auto executa = lib.sym<IYRCB_executa_comando_t>("IYRCB_executa_comando");
+  unsigned char resposta[IYRCB_MAX_RESPOSTA];
+  int tam = 0;
+  ASSERT_EQ(executa(IYRCB_BASE_ESPECIAL + IYRCB_ESPECIAL_MODO1, "%2", resposta, &tam), 0);
+  EXPECT_NE(yvtest::read_file("IY9X_CONFIG.TXT").find(std::string("\n[") + b.interna), std::string::npos);
+  ASSERT_EQ(executa(0x31, "", resposta, &tam), 0);
+  // The gathered lines go out at the cut.
+  ASSERT_EQ(executa(0x55, "00", resposta, &tam), 0);
+}
+
+}  // namespace emul_teste
+
+#endif
