@@ -115,6 +115,23 @@ TEST_F(Epson, ModelsLinesAndPrefixes) {
   EXPECT_EQ(b.colunas(), 56);
 }
 
+// Only the Elgin i9 family and the Perto printer take their characters
+// through the printer-safe filter.
+TEST_F(Epson, FilteredCharactersByModel) {
+  for (const char* modelo : {"_TM-T81", "_ELGIN i9", "Perto Printer"}) {
+    SCOPED_TRACE(modelo);
+    epson::adaptador a;
+    abre(a, modelo);
+    EXPECT_EQ(a.imprime_linha("P\xC3O", 0), 0);
+    a.avanca_papel(1);
+    a.avanca_papel(0);
+    const auto t = de("ImprimeTextoTag");
+    ASSERT_EQ(t.size(), 1u);
+    const bool filtra = std::string(modelo) != "_TM-T81";
+    EXPECT_EQ(t[0].find("P\\xC3O") == std::string::npos, filtra) << t[0];
+  }
+}
+
 // The TM-T88V prints an empty line as ".". The lines a refused flush kept
 // go out at the next one; a line that still has no room is refused instead
 // of growing the buffer.
