@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -180,6 +181,12 @@ YVRIG_EXPORT int tcsetattr(int fd, int when, const struct termios* t) noexcept {
   if (yvrig::Line* l = line_by_fd(fd); l != nullptr && t != nullptr) l->record_settings(*t);
   static TcsetattrFn f = next_symbol<TcsetattrFn>("tcsetattr");
   return f(fd, when, t);
+}
+
+// A test program never reaches the machine's I/O ports, even as root.
+YVRIG_EXPORT int ioperm(unsigned long, unsigned long, int) noexcept {
+  errno = EPERM;
+  return -1;
 }
 
 YVRIG_EXPORT int clock_gettime(clockid_t id, struct timespec* ts) noexcept {
@@ -499,6 +506,96 @@ void Clock::advance_ms(int64_t ms) { g_elapsed_us.fetch_add(ms * 1000); }
 void Clock::advance_us(int64_t us) { g_elapsed_us.fetch_add(us); }
 void Clock::auto_step_us(int64_t us) { g_auto_us.store(us); }
 int64_t Clock::elapsed_us() const { return g_elapsed_us.load(); }
+
+// ---- PcKeyboardController ------------------------------------------------------------
+
+namespace {
+std::atomic<PcKeyboardController*> g_kbc{nullptr};
+}  // namespace
+
+PcKeyboardController::PcKeyboardController() { g_kbc.store(this); }
+PcKeyboardController::~PcKeyboardController() { g_kbc.store(nullptr); }
+
+void PcKeyboardController::grant(bool on) {
+  std::lock_guard<std::mutex> g(lock_);
+  granted_ = on;
+}
+int PcKeyboardController::permission_requests() const {
+  std::lock_guard<std::mutex> g(lock_);
+  return requests_;
+}
+void PcKeyboardController::busy(bool on) {
+  std::lock_guard<std::mutex> g(lock_);
+  busy_ = on;
+}
+void PcKeyboardController::busy_for_reads(int64_t n) {
+  std::lock_guard<std::mutex> g(lock_);
+  busy_reads_ = n;
+}
+void PcKeyboardController::answer(uint8_t byte) {
+  std::lock_guard<std::mutex> g(lock_);
+  answers_.push_back(byte);
+}
+std::vector<PcKeyboardController::Write> PcKeyboardController::writes() const {
+  std::lock_guard<std::mutex> g(lock_);
+  return writes_;
+}
+std::vector<uint8_t> PcKeyboardController::bytes(int port) const {
+  std::vector<uint8_t> v;
+  for (const Write& w : writes())
+    if (w.port == port) v.push_back(w.value);
+  return v;
+}
+std::string PcKeyboardController::data_hex() const {
+  std::string s;
+  char b[4];
+  for (uint8_t v : bytes(kData)) {
+    std::snprintf(b, sizeof b, "%02X", v);
+    if (!s.empty()) s += ' ';
+    s += b;
+  }
+  return s;
+}
+void PcKeyboardController::clear_writes() {
+  std::lock_guard<std::mutex> g(lock_);
+  writes_.clear();
+}
+
+int PcKeyboardController::ioperm(unsigned long from, unsigned long num, int turn_on) {
+  PcKeyboardController* k = g_kbc.load();
+  if (k == nullptr) return -1;
+  std::lock_guard<std::mutex> g(k->lock_);
+  ++k->requests_;
+  const bool covered = from <= kData && from + num >= kCommand + 1;
+  return k->granted_ && covered && turn_on != 0 ? 0 : -1;
+}
+
+unsigned char PcKeyboardController::inb(unsigned short port) {
+  PcKeyboardController* k = g_kbc.load();
+  if (k == nullptr) return 0xFF;
+  std::lock_guard<std::mutex> g(k->lock_);
+  if (port == kCommand) {
+    bool busy = k->busy_;
+    if (k->busy_reads_ > 0) {
+      --k->busy_reads_;
+      busy = true;
+    }
+    return static_cast<unsigned char>((k->answers_.empty() ? 0 : 0x01) | (busy ? 0x02 : 0));
+  }
+  if (port == kData && !k->answers_.empty()) {
+    const uint8_t b = k->answers_.front();
+    k->answers_.erase(k->answers_.begin());
+    return b;
+  }
+  return 0;
+}
+
+void PcKeyboardController::outb(unsigned char value, unsigned short port) {
+  PcKeyboardController* k = g_kbc.load();
+  if (k == nullptr) return;
+  std::lock_guard<std::mutex> g(k->lock_);
+  k->writes_.push_back({port, value});
+}
 
 // ---- HighDescriptors ---------------------------------------------------------------
 

@@ -29,6 +29,12 @@
 // either inside yvrig::step() on the host's own thread (install step() as the
 // library's scheduler hook, or call it from the wait loop), or on a thread of
 // its own at the other end of the terminal (yvrig::DeviceThread).
+// yvrig::PcKeyboardController simulates the PC keyboard controller (data
+// port 0x60, command and status port 0x64) for a library whose port access
+// goes through three replaceable functions (ioperm, inb, outb): the test
+// installs PcKeyboardController::ioperm / inb / outb in that layer's place.
+// The rig also defines ioperm itself and always refuses it, so that a test
+// program never reaches the machine's ports (tests may run as root).
 // yvrig::HighDescriptors makes the next descriptors number 1024 or more, for
 // tests of code that must not rely on fd_set.
 #ifndef YV_RIG_HPP
@@ -172,6 +178,60 @@ class Clock {
   void auto_step_us(int64_t us);
   // Microseconds of virtual time since the clock started.
   int64_t elapsed_us() const;
+};
+
+// The simulated keyboard controller, current while the object lives (one at
+// a time). Status bit 0 (output buffer full) is set while queued answers
+// wait; bit 1 (input buffer full) while the controller is busy. Writes to a
+// busy controller are still recorded: a library must not write then.
+class PcKeyboardController {
+ public:
+  static constexpr int kData = 0x60;
+  static constexpr int kCommand = 0x64;
+
+  PcKeyboardController();
+  ~PcKeyboardController();
+  PcKeyboardController(const PcKeyboardController&) = delete;
+  PcKeyboardController& operator=(const PcKeyboardController&) = delete;
+
+  // Whether ioperm grants the ports (granted by default).
+  void grant(bool on);
+  // Requests for permission seen so far.
+  int permission_requests() const;
+  // Busy until set otherwise.
+  void busy(bool on);
+  // Busy for the next n status reads only.
+  void busy_for_reads(int64_t n);
+  // An answer for the next read of port 0x60.
+  void answer(uint8_t byte);
+
+  struct Write {
+    int port;
+    uint8_t value;
+    bool operator==(const Write&) const = default;
+  };
+  // Every byte written to 0x60 and 0x64, in order.
+  std::vector<Write> writes() const;
+  // The bytes written to one port, in order.
+  std::vector<uint8_t> bytes(int port) const;
+  // The bytes written to port 0x60 as upper-case hex, blank-separated.
+  std::string data_hex() const;
+  void clear_writes();
+
+  // The port-access functions a library takes in place of the machine's.
+  // Without a current controller: ioperm refuses, inb answers 0xFF.
+  static int ioperm(unsigned long from, unsigned long num, int turn_on);
+  static unsigned char inb(unsigned short port);
+  static void outb(unsigned char value, unsigned short port);
+
+ private:
+  mutable std::mutex lock_;
+  bool granted_ = true;
+  int requests_ = 0;
+  bool busy_ = false;
+  int64_t busy_reads_ = 0;
+  std::vector<uint8_t> answers_;
+  std::vector<Write> writes_;
 };
 
 // Makes the next descriptors the process opens number FD_SETSIZE (1024) or

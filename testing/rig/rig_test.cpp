@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/io.h>
 #include <sys/ioctl.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -144,4 +145,43 @@ TEST(Rig, VirtualClock) {
   struct timeval tv2;
   ::gettimeofday(&tv2, nullptr);
   EXPECT_EQ((tv2.tv_sec - tv.tv_sec) * 1000000 + (tv2.tv_usec - tv.tv_usec), 1000);
+}
+
+// The simulated keyboard controller: permission, status bits, queued answers
+// and the writes in order; the machine's ioperm is never granted.
+TEST(Rig, PcKeyboardController) {
+  using K = yvrig::PcKeyboardController;
+  EXPECT_EQ(K::ioperm(0x60, 5, 1), -1);  // no controller
+  EXPECT_EQ(::ioperm(0x60, 5, 1), -1);
+  {
+    K kbc;
+    EXPECT_EQ(K::ioperm(0x60, 5, 1), 0);
+    EXPECT_EQ(K::ioperm(0x61, 1, 1), -1);  // not both ports
+    kbc.grant(false);
+    EXPECT_EQ(K::ioperm(0x60, 5, 1), -1);
+    EXPECT_EQ(kbc.permission_requests(), 3);
+
+    EXPECT_EQ(K::inb(0x64), 0);
+    kbc.answer(0xAA);
+    kbc.answer(0xFC);
+    EXPECT_EQ(K::inb(0x64), 0x01);
+    EXPECT_EQ(K::inb(0x60), 0xAA);
+    EXPECT_EQ(K::inb(0x60), 0xFC);
+    EXPECT_EQ(K::inb(0x64), 0);
+    kbc.busy_for_reads(2);
+    EXPECT_EQ(K::inb(0x64), 0x02);
+    EXPECT_EQ(K::inb(0x64), 0x02);
+    EXPECT_EQ(K::inb(0x64), 0);
+    kbc.busy(true);
+    EXPECT_EQ(K::inb(0x64), 0x02);
+
+    K::outb(0xAD, 0x64);
+    K::outb(0xA0, 0x60);
+    K::outb(0x0C, 0x60);
+    EXPECT_EQ(kbc.writes(), (std::vector<K::Write>{{0x64, 0xAD}, {0x60, 0xA0}, {0x60, 0x0C}}));
+    EXPECT_EQ(kbc.data_hex(), "A0 0C");
+    kbc.clear_writes();
+    EXPECT_TRUE(kbc.writes().empty());
+  }
+  K::outb(0x01, 0x60);  // no controller: dropped
 }
