@@ -111,6 +111,13 @@ std::string drm_linhas_de_fecho(const char* const textos[], int n);
 int drm_modo_multiplicacao();
 int venda_canc_item(unsigned item);
 
+// ---- readings ----
+
+// The 5-byte sensor answer for the mask (the frame's role) and the test of
+// whether a reduction may be made.
+int drm_le_sensores(int mascara);
+int drm_pode_reduzir();
+
 }  // namespace daruma1
 
 #endif

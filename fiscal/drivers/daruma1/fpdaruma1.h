@@ -22,6 +22,7 @@
 
 #include <stdint.h>
 
+#include "bin.h"
 #include "fpshared.h"
 /* The entries of the serial drivers' frame that this driver exports too. */
 #include "quadro_serial.h"
@@ -356,6 +357,69 @@ int FPDARUMA1_info_totalizadores_icms(void* destino);
 int FPDARUMA1_info_vac_aliquota(void* destino);
 int FPDARUMA1_info_verao(void* destino);
 int FPDARUMA1_info_totalizadores_iss(void* destino);
+
+/* ---- Vouchers and reports ---- */
+
+/* Opens non-fiscal voucher `indice` with the kept consumer (or the given
+   fields): vouchers 1 and 2 (withdrawal and supply) only mark the voucher
+   open; from 3 on the printer opens it. */
+int ECFIF_inicia_cnf(int indice);
+int FPDARUMA1_inicia_cnf(int indice, const char* cpf, const char* nome, const char* endereco);
+/* A value under voucher index 1 to 20 (a zero value sends nothing). */
+int ECFIF_registra_em_cnf(int indice, const char* valor);
+int FPDARUMA1_registra_em_cnf(int indice, const char* valor);
+/* Closes the voucher with the promotional lines (repeated by ECFIF_repete);
+   FPDARUMA1_cnf_fechamento with the eight given lines. */
+int ECFIF_fim_cnf(void);
+int FPDARUMA1_cnf_fechamento(const char* l1, const char* l2, const char* l3, const char* l4, const char* l5,
+                             const char* l6, const char* l7, const char* l8);
+/* A linked voucher for the newest kept payment the printer accepts (1 when
+   none is left), or for the given payment; lines go through
+   ECFIF_imprime_linha; closed by ECFIF_fim_cnf_vinc. */
+int ECFIF_cnf_vinculado(void);
+int FPDARUMA1_cnfcd_abertura(int forma, int quantos, const char* coo, const char* valor, const char* cpf,
+                             const char* nome, const char* endereco);
+int ECFIF_fim_cnf_vinc(void);
+int ECFIF_copia_de_cnf_vinculado(void);
+int FPDARUMA1_cnfcd_reimpressao(void);
+int FPDARUMA1_cnfcd_segunda_via(void);
+/* The management report: of the type in "YRELATG.TMP" (a first line that
+   begins with one or two digits), else FPDARUMA1_tipo_relger; of the given
+   type; its lines through ECFIF_imprime_linha; closed by ECFIF_fim_relat.
+   ECFIF_abre_com_relat starts the day and opens it. The closings count a
+   failure as done when the printer is idle afterwards. */
+int ECFIF_abre_relatorio(void);
+int ECFIF_c85_abrir_relatorio(int tipo);
+int ECFIF_fim_relat(void);
+int ECFIF_abre_com_relat(void);
+
+/* ---- Readings, the day's end, clock and devices ---- */
+
+/* The X reading printed, or to the port into "ARQ_LX.TXT". */
+int ECFIF_leitura_x(void);
+int ECFIF_leit_x_troca2(void);
+int ECFIF_leitura_x_com_relat(void);
+int FPDARUMA1_leitura_x_pela_serial(void);
+/* The Z reduction (with FPDARUMA1_ACERTA_RELOGIO the printer's clock moved
+   toward the computer's, at most 293 s); answers 11, 18 and 37 count as
+   made; then the wait until the printer has closed the day and a pending
+   summer-time change. Repeated by ECFIF_repete. */
+int ECFIF_reducao_z(void);
+int ECFIF_reducao_z_com_relat(void);
+int ECFIF_pode_ler_rz(void);
+/* The last reduction's data from register 140 into the BIN8 slots 0-19 and
+   40-119; the COO-initial file rewritten after. 0, 2 for null, or the
+   read's failure. */
+int ECFIF_le_rz(BIN8* rz, int n);
+/* The clock into ECFIF_retornado: packed BCD day, month, century, year,
+   hour, minute, second, and 1 in summer time. Repeated by ECFIF_repete. */
+int ECFIF_le_relogio(void);
+/* n blank lines into an open linked voucher or report (below 1: eight, then
+   the lines printed and the paper cut); elsewhere nothing. */
+int ECFIF_espaceja(int n);
+int ECFIF_abre_gaveta(void);
+int ECFIF_canc_anterior(void);
+int ECFIF_pode_canc_anterior(void);
 
 #pragma GCC visibility pop
 #ifdef __cplusplus

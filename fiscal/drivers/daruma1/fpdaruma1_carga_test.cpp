@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "darumasim.hpp"
 #include "rig.hpp"
@@ -74,6 +75,31 @@ TEST_F(Daruma1Carga, Identificacao) {
   EXPECT_EQ(*lib->sym<int32_t*>("FPDARUMA1_colunas_ecf"), 48);
   EXPECT_EQ(lib->sym<int (*)()>("ECFIF_abre")(), 0);
   EXPECT_EQ(yvtest::read_file("DRMCOOIN.TXT"), "124");
+}
+
+// A whole fiscal day through the loaded library: the commands in their
+// order, the receipt closed and the day after its reduction.
+TEST_F(Daruma1Carga, DiaFiscal) {
+  ecf.registers = {{"026", "000123"}, {"056", "0"}, {"057", "0"}, {"066", "15032025093000"}, {"108", "0"}};
+  *lib->sym<int32_t*>("FPDARUMA1_modelo_ecf") = 3;
+  *lib->sym<int32_t*>("FPDARUMA1_colunas_ecf") = 48;
+  using Item = int (*)(const char*, const char*, const char*, const char*, const char*, const char*);
+  using Pagamento = int (*)(int, const char*, const char*, const char*);
+  EXPECT_EQ(lib->sym<int (*)()>("ECFIF_abre")(), 0);
+  EXPECT_EQ(lib->sym<int (*)()>("ECFIF_inicio_venda")(), 0);
+  EXPECT_EQ(lib->sym<Item>("FPDARUMA1_registra_item")("1", "CAFE", "1000", "UN", "350", "1"), 0);
+  EXPECT_EQ(lib->sym<int (*)(const char*)>("ECFIF_imprime_total")(nullptr), 0);
+  EXPECT_EQ(lib->sym<Pagamento>("ECFIF_forma_de_pagamento")(1, "350", nullptr, nullptr), 0);
+  EXPECT_EQ(lib->sym<int (*)()>("ECFIF_fim_venda")(), 0);
+  EXPECT_EQ(lib->sym<int (*)()>("ECFIF_leitura_x")(), 0);
+  EXPECT_EQ(lib->sym<int (*)()>("ECFIF_reducao_z")(), 0);
+  std::vector<int> v;
+  for (const auto& r : ecf.requests)
+    if (r.type == 'F') v.push_back(r.command);
+  EXPECT_EQ(v, std::vector<int>({200, 201, 206, 209, 210, 235, 234}));
+  const auto* d = lib->sym<Descritor* (*)()>("ECFIF_aponta_nvmem")();
+  EXPECT_EQ(static_cast<const unsigned char*>(d->bloco)[2231], 0);  // the day closed
+  EXPECT_EQ(yvtest::read_file("DRMCOOIN.TXT"), "126");
 }
 
 }  // namespace

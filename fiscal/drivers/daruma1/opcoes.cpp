@@ -127,9 +127,6 @@ int id_aplicacao(const char* texto) {
   return FPDARUMA1_exec_argum('C', kComandoIdentidade, argumento);
 }
 
-// The X reading of the day's opening: not offered by this driver yet.
-int leitura_x() { return ECFIF_NAO_SUPORTADO; }
-
 int abre() {
   loga(kLog2, "abre()");
   const uint8_t pendente = drm_nvbloco.verao_pendente;
@@ -141,7 +138,7 @@ int abre() {
   }
   ecfaux::ecfaux_garante_coo_inicial();
   if (ECFIF_inicio_dia_com_lx != 0) {
-    int r = leitura_x();
+    int r = ECFIF_leitura_x();
     if (r != 0) return r;
   }
   drm_nvbloco.dia = kDiaAberto;
@@ -305,9 +302,14 @@ const quadro_serial::Valores& quadro_serial::valores() {
               .le_coo = le_coo,
               .le_configuracao = ECFIF_le_configuracao,
               .modo_multiplicacao = drm_modo_multiplicacao,
+              .le_sensores = drm_le_sensores,
               .verao = drm_muda_verao,
+              .leitura_x = ECFIF_leitura_x,
+              .reducao_z = ECFIF_reducao_z,
+              .le_relogio = ECFIF_le_relogio,
               .canc_item = venda_canc_item,
               .id_aplicacao = id_aplicacao,
+              .pode_reduzir = drm_pode_reduzir,
           },
       .multiplic_forcado8 = &drm_multiplicacao,
   };

@@ -95,8 +95,8 @@ struct Repeticao {
   int (*operacao)();
 };
 constexpr Repeticao kRepeticoes[] = {
-    {5, ECFIF_fim_venda},
-    {6, ECFIF_le_fabricacao},
+    {1, ECFIF_fim_relat},     {2, ECFIF_fim_cnf_vinc}, {3, ECFIF_abre_com_relat}, {4, ECFIF_fim_cnf},
+    {5, ECFIF_fim_venda},     {6, ECFIF_le_fabricacao}, {7, ECFIF_le_relogio},    {8, ECFIF_reducao_z},
 };
 
 // The command kept for a resend, and the buffers.
