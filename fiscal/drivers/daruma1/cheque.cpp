@@ -19,7 +19,6 @@ constexpr int kEsperaFalha = 5, kEsperaImpressao = 7, kEsperaRetirada = 3;
 constexpr int kPosEstacao = 8;
 constexpr int kCancelaDocumento = 24;
 
-const char* log_texto(const char* t) { return t != nullptr ? t : "(null)"; }
 bool dado(const char* t) { return t != nullptr && t[0] != '\0'; }
 
 const unsigned char* cfg() { return reinterpret_cast<const unsigned char*>(&ECFIF_cfg); }
@@ -127,8 +126,8 @@ using namespace daruma1;
 int ECFCHQ_imprime_cheque(const char* favorecido, const char* cidade, const char* data, const char* banco,
                           const char* valor, const char* extra1, const char* extra2, const char* extra3) {
   return yv::guard(static_cast<int>(ECFIF_SEM_CHEQUE), [&] {
-    loga(kLog2, "ECFCHQ_imprime_cheque(%s,%s,%s,%s,%s,%s,%s,%s)", log_texto(favorecido), log_texto(cidade),
-         log_texto(data), log_texto(banco), log_texto(valor), log_texto(extra1), log_texto(extra2), log_texto(extra3));
+    loga(kLog2, "ECFCHQ_imprime_cheque(%s,%s,%s,%s,%s,%s,%s,%s)", texto_log(favorecido), texto_log(cidade),
+         texto_log(data), texto_log(banco), texto_log(valor), texto_log(extra1), texto_log(extra2), texto_log(extra3));
     return imprime_cheque(favorecido, cidade, data, banco, valor, extra1, extra2);
   });
 }
@@ -142,7 +141,7 @@ int ECFCHQ_cancela_cheque(void) {
 
 int ECFCHQ_imprime_verso_cheque(const char* texto, const char* extra1, const char* extra2) {
   return yv::guard(static_cast<int>(ECFIF_SEM_CHEQUE), [&] {
-    loga(kLog2, "ECFCHQ_imprime_verso_cheque(%s,%s,%s)", log_texto(texto), log_texto(extra1), log_texto(extra2));
+    loga(kLog2, "ECFCHQ_imprime_verso_cheque(%s,%s,%s)", texto_log(texto), texto_log(extra1), texto_log(extra2));
     if (!pode(kVerso)) return static_cast<int>(ECFIF_SEM_CHEQUE);
     int r = FPDARUMA1_exec_argum('t', 0, textos_extras(extra1, extra2).c_str());
     return r != 0 ? falhou("imprime_verso_cheque", r) : 0;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "fpdaruma1.h"
@@ -14,6 +15,7 @@
 
 namespace daruma1 {
 
+using ecfaux::texto_log;
 using rotinas::despeja;
 using rotinas::log_ligado;
 using rotinas::loga;
@@ -68,6 +70,12 @@ int drm_grava_coo_inicial(int incremento);
 // The COO of register 026 as six digits (the frame's role).
 int le_coo(char* coo, std::size_t tamanho);
 
+// ---- small helpers ----
+
+inline bool dentro(char c, const char* conjunto) { return c != '\0' && std::strchr(conjunto, c) != nullptr; }
+// The rightmost n characters right-aligned with '0' in front.
+std::string com_zeros(const char* texto, int n);
+
 // ---- options and block ----
 
 extern uint8_t drm_filtra_caracter;
@@ -95,6 +103,12 @@ int dispara_impressao_linhas();
 // The code page 850 filter and the accent filter over a text in place.
 int drm_filtra_carac850(int c);
 void drm_traduz_texto(char* texto);
+
+// A pending summer-time change applied (kept when the printer refuses it).
+void aplica_verao_pendente();
+// The document state read again says no document is open (1 or 2): a
+// closing whose answer was lost was done.
+bool drm_ocioso();
 
 // ---- information ----
 

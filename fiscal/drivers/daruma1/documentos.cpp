@@ -17,7 +17,6 @@ constexpr int kPrimeiroCnfImpresso = 3;  // vouchers 1 and 2 open nothing on the
 constexpr int kRepeteFimRelat = 1, kRepeteFimCnfVinc = 2, kRepeteAbreComRelat = 3, kRepeteFimCnf = 4;
 constexpr const char* kArquivoTipoRelatorio = "YRELATG.TMP";
 
-const char* log_texto(const char* t) { return t != nullptr ? t : "(null)"; }
 const char* ou_nulo(const char* t) { return t[0] != '\0' ? t : nullptr; }
 
 void limpa_consumidor() {
@@ -31,13 +30,6 @@ void limpa_linhas() {
   marca_alterado();
 }
 
-// No document open any more: a closing whose answer was lost was done.
-bool ocioso() {
-  unsigned char e = 0;
-  ECFIF_le_estado_do_ecf(&e);
-  return e == 1 || e == 2;
-}
-
 // The lines still waiting go out before a closing; those the printer will
 // not take are dropped.
 void envia_linhas_pendentes(uint8_t bit) {
@@ -47,14 +39,6 @@ void envia_linhas_pendentes(uint8_t bit) {
     loga(bit, "dispara_impressao_linhas()=%d, tratado como OK.", r);
     limpa_linhas();
   }
-}
-
-// The rightmost n characters right-aligned with '0' in front.
-std::string com_zeros(const char* texto, int n) {
-  std::string s(static_cast<std::size_t>(n) + 1, '\0');
-  rotinas::copia_com_zeros_a_esquerda(s.data(), texto != nullptr ? texto : "", n);
-  s.resize(static_cast<std::size_t>(n));
-  return s;
 }
 
 int inicia_cnf(int indice, const char* cpf, const char* nome, const char* endereco) {
@@ -70,8 +54,8 @@ int inicia_cnf(int indice, const char* cpf, const char* nome, const char* endere
   char campos[kTamCamposConsumidor + 1];
   drm_campos_consumidor(campos, cpf, nome, endereco);
   int r = FPDARUMA1_exec_argum('F', 219, campos);
-  loga(kLog1, "inicia_cnf(%u,%s,%s,%s)=%d.", static_cast<unsigned>(indice), log_texto(cpf), log_texto(nome),
-       log_texto(endereco), r);
+  loga(kLog1, "inicia_cnf(%u,%s,%s,%s)=%d.", static_cast<unsigned>(indice), texto_log(cpf), texto_log(nome),
+       texto_log(endereco), r);
   if (r == 0) {
     limpa_consumidor();
     b.n_pagamentos = 0;
@@ -112,7 +96,7 @@ int fim_cnf() {
       t[k] = drm_nvbloco.publicit[k].usada == 1 ? drm_nvbloco.publicit[k].texto : nullptr;
     int r = FPDARUMA1_cnf_fechamento(t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7]);
     loga(kLog1, "fim_cnf()=%d.", r);
-    if (r != 0 && ocioso()) {
+    if (r != 0 && drm_ocioso()) {
       loga(kLog1, "fim_cnf()=%d, tratado como OK.", r);
       r = 0;
     }
@@ -136,7 +120,7 @@ int cnfcd_abertura(int forma, int quantos, const char* coo, const char* valor, c
   const std::string a = cabeca + com_zeros(coo, 6) + com_zeros(valor, 12) + campos;
   int r = FPDARUMA1_exec_argum('F', 212, a.c_str());
   loga(kLog1, "cnfcd_abertura(%u,%u,%s,%s,%s)=%d.", static_cast<unsigned>(forma), static_cast<unsigned>(quantos),
-       log_texto(coo), log_texto(valor), log_texto(cpf), r);
+       texto_log(coo), texto_log(valor), texto_log(cpf), r);
   if (r == 0) limpa_consumidor();
   return r;
 }
@@ -168,7 +152,7 @@ int fecha(const char* nome, int comando, int repete) {
   envia_linhas_pendentes(kLog1);
   int r = FPDARUMA1_exec_argum('F', comando, nullptr);
   loga(kLog1, "%s()=%d.", nome, r);
-  if (r != 0 && ocioso()) {
+  if (r != 0 && drm_ocioso()) {
     loga(kLog1, "%s()=%d, tratado como OK.", nome, r);
     r = 0;
   }

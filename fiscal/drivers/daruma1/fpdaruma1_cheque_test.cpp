@@ -15,17 +15,6 @@ class Daruma1Cheque : public Daruma1 {
     ASSERT_EQ(ECFIF_pega_configuracao(), 0);
     ecf.requests.clear();
   }
-  static std::vector<std::string>& avisos() {
-    static std::vector<std::string> a;
-    return a;
-  }
-  static void capta_avisos() {
-    avisos().clear();
-    ECFIF_pfunc_aviso = [](int motivo, const char* texto) {
-      avisos().push_back(std::to_string(motivo) + (texto != nullptr ? texto : ""));
-      return 0;
-    };
-  }
 };
 
 TEST_F(Daruma1Cheque, CamposDoCheque) {

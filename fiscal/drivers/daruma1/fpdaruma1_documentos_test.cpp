@@ -12,12 +12,6 @@ class Daruma1Doc : public Daruma1 {
     Daruma1::SetUp();
     identificada();
   }
-  std::vector<std::string> args(int tipo, int comando) const {
-    std::vector<std::string> v;
-    for (const auto& r : ecf.requests)
-      if (r.type == tipo && r.command == comando) v.push_back(r.args);
-    return v;
-  }
   void guarda(uint32_t forma, const char* coo, const char* valor) {
     auto& p = drm_nvbloco.pagamentos[drm_nvbloco.n_pagamentos++];
     p.forma = forma;

@@ -22,12 +22,6 @@ class Daruma1Leitura : public Daruma1 {
     drm_acerta_relogio = 0;
     Daruma1::TearDown();
   }
-  std::vector<std::string> args(int tipo, int comando) const {
-    std::vector<std::string> v;
-    for (const auto& r : ecf.requests)
-      if (r.type == tipo && r.command == comando) v.push_back(r.args);
-    return v;
-  }
   // The computer's local time moved by s seconds, as register 066 shows it.
   static std::string agora_mais(long s) {
     time_t t = ::time(nullptr) + s;

@@ -202,12 +202,7 @@ TEST_F(Daruma1, EstadoDoDocumento) {
 
 // The frame's state entry waits for a state it can read, with the notice.
 TEST_F(Daruma1, EstadoEsperaComAviso) {
-  static std::vector<std::string> avisos;
-  avisos.clear();
-  ECFIF_pfunc_aviso = [](int motivo, const char* texto) {
-    avisos.push_back(std::to_string(motivo) + (texto != nullptr ? texto : ""));
-    return 0;
-  };
+  capta_avisos();
   Resposta r = resposta_com("x");
   r.bad_bcc = true;
   ecf.queued[{'R', 200}].push_back(r);
@@ -215,7 +210,7 @@ TEST_F(Daruma1, EstadoEsperaComAviso) {
   unsigned char e = 0;
   EXPECT_EQ(ECFIF_le_estado_do_ecf(&e), 0);
   EXPECT_EQ(e, 9);
-  EXPECT_EQ(avisos, (std::vector<std::string>{"3Lendo estado ECF", "0", "0"}));
+  EXPECT_EQ(avisos(), (std::vector<std::string>{"3Lendo estado ECF", "0", "0"}));
   EXPECT_EQ(ECFIF_le_estado_do_ecf(nullptr), 2);
 }
 

@@ -86,6 +86,25 @@ class Daruma1 : public ::testing::Test {
     for (const auto& r : ecf.requests) v.push_back(std::to_string(r.type) + "," + std::to_string(r.command) + "," + r.args);
     return v;
   }
+  // The notices the POS gets from now on: motive and text.
+  static std::vector<std::string>& avisos() {
+    static std::vector<std::string> a;
+    return a;
+  }
+  static void capta_avisos() {
+    avisos().clear();
+    ECFIF_pfunc_aviso = [](int motivo, const char* texto) {
+      avisos().push_back(std::to_string(motivo) + (texto != nullptr ? texto : ""));
+      return 0;
+    };
+  }
+  // The arguments of the frames of one command, in order.
+  std::vector<std::string> args(int tipo, int comando) const {
+    std::vector<std::string> v;
+    for (const auto& r : ecf.requests)
+      if (r.type == tipo && r.command == comando) v.push_back(r.args);
+    return v;
+  }
   // An identified FS700 H of 48 columns.
   static void identificada() {
     FPDARUMA1_modelo_ecf = 3;

@@ -13,13 +13,6 @@ class Daruma1Venda : public Daruma1 {
     Daruma1::SetUp();
     identificada();
   }
-  // The arguments of the frames of one command, in order.
-  std::vector<std::string> args(int tipo, int comando) const {
-    std::vector<std::string> v;
-    for (const auto& r : ecf.requests)
-      if (r.type == tipo && r.command == comando) v.push_back(r.args);
-    return v;
-  }
   static std::string fim(std::string s) { return s + '\xFF'; }
 };
 

@@ -35,8 +35,6 @@ constexpr const char* kTextosModelo[] = {"ECF-IF FS600",   "ECF-IF FS2100T", "EC
 
 uint8_t bcd(char a, char b) { return static_cast<uint8_t>(((static_cast<unsigned char>(a) << 4) & 0xFF) + (b & 0x0F)); }
 
-bool dentro(char c, const char* conjunto) { return c != '\0' && std::strchr(conjunto, c) != nullptr; }
-
 // Blank-padded to 20 characters and a NUL.
 void texto_20(unsigned char* destino, const char* texto) {
   std::memset(destino, ' ', 20);
@@ -314,6 +312,13 @@ int le_cnf(int indice, unsigned char* saida) {
 }
 
 }  // namespace
+
+bool drm_ocioso() {
+  unsigned char e = 0;
+  ECFIF_le_estado_do_ecf(&e);
+  return e == 1 || e == 2;
+}
+
 }  // namespace daruma1
 
 using namespace daruma1;

@@ -20,18 +20,6 @@ constexpr int kTotalizadores = 16, kMaxPorGrupo = 20;
 // The day already reduced: the reduction was made, its answer lost.
 constexpr int kDiaJaReduzido = 18;
 
-bool dentro(char c, const char* conjunto) { return c != '\0' && std::strchr(conjunto, c) != nullptr; }
-
-// The summer-time change left pending, applied once the printer can take it.
-void aplica_verao_pendente() {
-  const uint8_t p = drm_nvbloco.verao_pendente;
-  if (p != 1 && p != 2) return;
-  if ((p == 1 ? ECFIF_entra_verao() : ECFIF_sai_verao()) == 0) {
-    drm_nvbloco.verao_pendente = 0;
-    marca_alterado();
-  }
-}
-
 int reduz_ajustando_relogio() {
   unsigned char h[6];
   int r = quadro_serial::hora_da_reducao_recuando(h, kLog1);

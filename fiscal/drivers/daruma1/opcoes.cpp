@@ -118,7 +118,7 @@ bool g_imprimindo = false;
 
 // The application identity, sent to the printer at once (the frame's role).
 int id_aplicacao(const char* texto) {
-  loga(kLog2, "id_aplicacao(%s). ", texto != nullptr ? texto : "(null)");
+  loga(kLog2, "id_aplicacao(%s). ", texto_log(texto));
   if (texto == nullptr) return FPDARUMA1_ERRO_ARGUMENTO;
   char argumento[kLarguraIdentidade + 1];
   std::size_t n = yv::copy_text(argumento, sizeof argumento, texto);
@@ -129,13 +129,7 @@ int id_aplicacao(const char* texto) {
 
 int abre() {
   loga(kLog2, "abre()");
-  const uint8_t pendente = drm_nvbloco.verao_pendente;
-  if (pendente == 1 || pendente == 2) {
-    if ((pendente == 1 ? ECFIF_entra_verao() : ECFIF_sai_verao()) == 0) {
-      drm_nvbloco.verao_pendente = 0;
-      marca_alterado();
-    }
-  }
+  aplica_verao_pendente();
   ecfaux::ecfaux_garante_coo_inicial();
   if (ECFIF_inicio_dia_com_lx != 0) {
     int r = ECFIF_leitura_x();
@@ -183,6 +177,22 @@ void drm_campos_consumidor(char* saida, const char* cpf, const char* nome, const
   ecfaux::ecfaux_insere_campo(&cursor, sep, ecfaux::kCompleto, 1, 0);
 }
 
+void aplica_verao_pendente() {
+  const uint8_t p = drm_nvbloco.verao_pendente;
+  if (p != 1 && p != 2) return;
+  if ((p == 1 ? ECFIF_entra_verao() : ECFIF_sai_verao()) == 0) {
+    drm_nvbloco.verao_pendente = 0;
+    marca_alterado();
+  }
+}
+
+std::string com_zeros(const char* texto, int n) {
+  std::string s(static_cast<std::size_t>(n) + 1, '\0');
+  rotinas::copia_com_zeros_a_esquerda(s.data(), texto != nullptr ? texto : "", n);
+  s.resize(static_cast<std::size_t>(n));
+  return s;
+}
+
 int drm_filtra_carac850(int c) { return ecfaux::ecfaux_filtra_carac850(c); }
 
 void drm_traduz_texto(char* texto) {
@@ -218,7 +228,7 @@ void ECFIF_fim_protocolo(void) {
 int ECFIF_imprime_linha(const char* texto) {
   return yv::guard(static_cast<int>(FPDARUMA1_ERRO_ARGUMENTO), [&] {
     int r = guarda_linha(texto, 0);
-    loga(kLog1, "imprime_linha(%s)=%d.", texto != nullptr ? texto : "(null)", r);
+    loga(kLog1, "imprime_linha(%s)=%d.", texto_log(texto), r);
     return r;
   });
 }
@@ -226,14 +236,14 @@ int ECFIF_imprime_linha(const char* texto) {
 int ECFIF_imprime_expandido(const char* texto) {
   return yv::guard(static_cast<int>(FPDARUMA1_ERRO_ARGUMENTO), [&] {
     int r = guarda_linha(texto, 1);
-    loga(kLog1, "imprime_expandido(%s)=%d.", texto != nullptr ? texto : "(null)", r);
+    loga(kLog1, "imprime_expandido(%s)=%d.", texto_log(texto), r);
     return r;
   });
 }
 
 int ECFIF_publicit(int indice, const char* texto) {
   yv::guard_void([&] {
-    loga(kLog1, "publicit(%d,%s)", indice, texto != nullptr ? texto : "(null)");
+    loga(kLog1, "publicit(%d,%s)", indice, texto_log(texto));
     ecfaux::ecfaux_guarda_linha(ecfaux::linhas_publicit(), ecfaux::kLinhasPublicit, indice, texto);
   });
   return 0;
@@ -241,7 +251,7 @@ int ECFIF_publicit(int indice, const char* texto) {
 
 int ECFIF_descritivo(int indice, const char* texto) {
   yv::guard_void([&] {
-    loga(kLog2, "descritivo(%d,%s)", indice, texto != nullptr ? texto : "(null)");
+    loga(kLog2, "descritivo(%d,%s)", indice, texto_log(texto));
     ecfaux::ecfaux_guarda_linha(ecfaux::linhas_descritivo(), ecfaux::kLinhasDescritivo, indice, texto);
   });
   return 0;

@@ -23,15 +23,6 @@ constexpr int kErroPagamentoTolerado = 119;
 constexpr int kRepeteFimVenda = 5;
 constexpr int kCnfSemPagamento = 3;  // vouchers of index 1 and 2 take no payment
 
-const char* log_texto(const char* t) { return t != nullptr ? t : "(null)"; }
-
-// The rightmost n characters right-aligned with '0' in front.
-std::string com_zeros(const char* texto, int n) {
-  std::string s(static_cast<std::size_t>(n) + 1, '\0');
-  rotinas::copia_com_zeros_a_esquerda(s.data(), texto != nullptr ? texto : "", n);
-  s.resize(static_cast<std::size_t>(n));
-  return s;
-}
 
 const char* sem_zeros(const char* v) {
   while (*v == '0') ++v;
@@ -134,7 +125,7 @@ int cf_desconto_acrescimo(int tipo, const char* valor) {
 
 int subtotal(const char* nome, int tipo, const char* valor) {
   int r = cf_desconto_acrescimo(tipo, valor);
-  loga(kLog2, "%s(%s)=%d.", nome, log_texto(valor), r);
+  loga(kLog2, "%s(%s)=%d.", nome, texto_log(valor), r);
   return r;
 }
 
@@ -218,7 +209,7 @@ int inicia_cf(const char* cpf, const char* nome, const char* endereco) {
   char campos[kTamCamposConsumidor + 1];
   drm_campos_consumidor(campos, cpf, nome, endereco);
   int r = FPDARUMA1_exec_argum('F', 200, campos);
-  loga(kLog1, "inicio_venda(%s,%s,%s)=%d.", log_texto(cpf), log_texto(nome), log_texto(endereco), r);
+  loga(kLog1, "inicio_venda(%s,%s,%s)=%d.", texto_log(cpf), texto_log(nome), texto_log(endereco), r);
   if (r == 0) {
     auto& b = drm_nvbloco;
     b.consumidor_cpf[0] = b.consumidor_nome[0] = b.consumidor_endereco[0] = '\0';
@@ -246,9 +237,7 @@ int fim_venda() {
     marca_alterado();
     return 0;
   }
-  unsigned char e = 0;
-  ECFIF_le_estado_do_ecf(&e);
-  if (e == 1 || e == 2) {
+  if (drm_ocioso()) {
     loga(kLog1, "fim_venda()=%d, tratado como OK.", r);
     drm_nvbloco.cnf_aberto = 0;
     marca_alterado();
@@ -311,7 +300,7 @@ int ECFIF_inicio_venda(void) {
 
 int ECFIF_inic_venda_txt(const char* texto) {
   return yv::guard(kFalha, [&] {
-    loga(kLog2, "inic_venda_txt(%s)", log_texto(texto));
+    loga(kLog2, "inic_venda_txt(%s)", texto_log(texto));
     const auto& b = drm_nvbloco;
     const char* cpf = b.consumidor_cpf[0] != '\0' ? b.consumidor_cpf : texto;
     return FPDARUMA1_inicia_cf(cpf, ou_nulo(b.consumidor_nome), ou_nulo(b.consumidor_endereco));
@@ -322,8 +311,8 @@ int FPDARUMA1_registra_item(const char* codigo, const char* descricao, const cha
                             const char* preco, const char* aliquota) {
   return yv::guard(kFalha, [&] {
     int r = registra_item(codigo, descricao, quantidade, unidade, preco, aliquota, nullptr, 0);
-    loga(kLog1, "registra_item(%s,%s,%s,%s,%s,%s)=%d.", log_texto(codigo), log_texto(descricao), log_texto(quantidade),
-         log_texto(unidade), log_texto(preco), log_texto(aliquota), r);
+    loga(kLog1, "registra_item(%s,%s,%s,%s,%s,%s)=%d.", texto_log(codigo), texto_log(descricao), texto_log(quantidade),
+         texto_log(unidade), texto_log(preco), texto_log(aliquota), r);
     return r;
   });
 }
@@ -332,8 +321,8 @@ int FPDARUMA1_registra_item_desc(const char* codigo, const char* descricao, cons
                                  const char* unidade, const char* preco, const char* aliquota, const char* desconto) {
   return yv::guard(kFalha, [&] {
     int r = registra_item(codigo, descricao, quantidade, unidade, preco, aliquota, desconto, 0);
-    loga(kLog1, "registra_item_desc(%s,%s,%s,%s,%s,%s,%s)=%d.", log_texto(codigo), log_texto(descricao),
-         log_texto(quantidade), log_texto(unidade), log_texto(preco), log_texto(aliquota), log_texto(desconto), r);
+    loga(kLog1, "registra_item_desc(%s,%s,%s,%s,%s,%s,%s)=%d.", texto_log(codigo), texto_log(descricao),
+         texto_log(quantidade), texto_log(unidade), texto_log(preco), texto_log(aliquota), texto_log(desconto), r);
     return r;
   });
 }
@@ -342,8 +331,8 @@ int FPDARUMA1_registra_nl_item(const char* codigo, const char* descricao, const 
                                const char* unidade, const char* preco, const char* aliquota, int linhas) {
   return yv::guard(kFalha, [&] {
     int r = registra_item(codigo, descricao, quantidade, unidade, preco, aliquota, nullptr, linhas);
-    loga(kLog1, "registra_nl_item(%s,%s,%s,%s,%s,%s,%d)=%d.", log_texto(codigo), log_texto(descricao),
-         log_texto(quantidade), log_texto(unidade), log_texto(preco), log_texto(aliquota), linhas, r);
+    loga(kLog1, "registra_nl_item(%s,%s,%s,%s,%s,%s,%d)=%d.", texto_log(codigo), texto_log(descricao),
+         texto_log(quantidade), texto_log(unidade), texto_log(preco), texto_log(aliquota), linhas, r);
     return r;
   });
 }
@@ -353,8 +342,8 @@ int FPDARUMA1_registra_nl_it_desc(const char* codigo, const char* descricao, con
                                   int linhas) {
   return yv::guard(kFalha, [&] {
     int r = registra_item(codigo, descricao, quantidade, unidade, preco, aliquota, desconto, linhas);
-    loga(kLog1, "registra_nl_it_desc(%s,%s,%s,%s,%s,%s,%s,%d)=%d.", log_texto(codigo), log_texto(descricao),
-         log_texto(quantidade), log_texto(unidade), log_texto(preco), log_texto(aliquota), log_texto(desconto), linhas,
+    loga(kLog1, "registra_nl_it_desc(%s,%s,%s,%s,%s,%s,%s,%d)=%d.", texto_log(codigo), texto_log(descricao),
+         texto_log(quantidade), texto_log(unidade), texto_log(preco), texto_log(aliquota), texto_log(desconto), linhas,
          r);
     return r;
   });
@@ -363,20 +352,20 @@ int FPDARUMA1_registra_nl_it_desc(const char* codigo, const char* descricao, con
 int ECFIF_desc_item_pos(int item, const char* valor) {
   return yv::guard(kFalha, [&] {
     int r = desconto_item(item, valor, false);
-    loga(kLog1, "desc_item_pos(%d:%s)=%d.", item, log_texto(valor), r);
+    loga(kLog1, "desc_item_pos(%d:%s)=%d.", item, texto_log(valor), r);
     return r;
   });
 }
 
 int FPDARUMA1_desc_item(int item, const char* valor) {
-  loga(kLog2, "desc_item(%d,%s).", item, log_texto(valor));
+  loga(kLog2, "desc_item(%d,%s).", item, texto_log(valor));
   return ECFIF_desc_item_pos(item, valor);
 }
 
 int ECFIF_acresc_item_pos(int item, const char* valor) {
   return yv::guard(kFalha, [&] {
     int r = desconto_item(item, valor, true);
-    loga(kLog1, "acresc_item_pos(%d:%s)=%d.", item, log_texto(valor), r);
+    loga(kLog1, "acresc_item_pos(%d:%s)=%d.", item, texto_log(valor), r);
     return r;
   });
 }
@@ -412,13 +401,13 @@ int ECFIF_desconto_subtot(const char* valor) {
 }
 
 int ECFIF_guarda_subtotal(const char* texto) {
-  loga(kLog2, "guarda_subtotal(%s)", log_texto(texto));
+  loga(kLog2, "guarda_subtotal(%s)", texto_log(texto));
   return 0;
 }
 
 int ECFIF_imprime_total(const char* texto) {
   return yv::guard(kFalha, [&] {
-    loga(kLog2, "imprime_total(%s)", log_texto(texto));
+    loga(kLog2, "imprime_total(%s)", texto_log(texto));
     int r = executa_leitura("057");
     if (r != 0) return r;
     const char fase = resposta_em(5);
@@ -448,7 +437,7 @@ int FPDARUMA1_pagamento(int forma, const char* valor, const char* texto1, const 
 }
 
 int ECFIF_troco(const char* texto) {
-  loga(kLog2, "troco(%s)", log_texto(texto));
+  loga(kLog2, "troco(%s)", texto_log(texto));
   return 0;
 }
 
@@ -465,7 +454,7 @@ int ECFIF_fim_venda(void) { return yv::guard(kFalha, fim_venda); }
 
 int ECFIF_autenticacao(const char* texto) {
   yv::guard_void([&] {
-    loga(kLog2, "autenticacao(%s)", log_texto(texto));
+    loga(kLog2, "autenticacao(%s)", texto_log(texto));
     if (FPDARUMA1_modelo_ecf != 2) return;
     char a[kMaxAutenticacao + 2];
     int n = ecfaux::ecfaux_copia_sem_marcadores(a, texto != nullptr ? texto : "", kMaxAutenticacao);
