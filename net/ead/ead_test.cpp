@@ -134,7 +134,8 @@ TEST_F(Ead, Failures) {
   EXPECT_EQ(YRFD_gera_assinatura("falta.txt", "s.txt"), 1);
   EXPECT_EQ(YRFD_gera_assinatura("a.txt", "nada/s.txt"), 2);
   EXPECT_EQ(YRFD_000("a.txt", "s.txt", YRFD_FLAG_CHAVE | YRFD_FLAG_ASSINATURA, "ruim"), 11);
-  EXPECT_TRUE(fs::exists("a.txt"));
+  EXPECT_EQ(YRFD_gera_assinatura("a.txt", "a.txt"), 2);  // over itself: nothing lost
+  EXPECT_EQ(read_file("a.txt"), "..\nx");
 
   fs::create_directory("ent");
   EXPECT_EQ(YRFD_processa_path("ent", "out", nullptr), 0);

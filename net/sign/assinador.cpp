@@ -2,6 +2,7 @@
 #include "assinador.hpp"
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -186,7 +187,18 @@ int copia_assinada(const Perfil& perfil, FILE* origem, const char* saida, const 
   return 0;
 }
 
+// Writing over the source would truncate it before it is read, and deleting it then would remove the output.
+bool e_a_origem(FILE* origem, const char* saida) {
+  struct stat a, b;
+  return ::fstat(::fileno(origem), &a) == 0 && ::stat(saida, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 int assina_aberto(const Perfil& perfil, const char* origem, FILE* f, const char* saida, const Pedido& pedido) {
+  if (e_a_origem(f, saida)) {
+    perfil.canal->print("[%s]falha ao criar", saida);
+    std::fclose(f);
+    return perfil.codigos->criar;
+  }
   const int r = copia_assinada(perfil, f, saida, pedido);
   std::fclose(f);
   if (r == 0 && pedido.apaga_origem && ::unlink(origem) == 0) perfil.canal->print("[%s]apagado.", origem);
@@ -213,6 +225,7 @@ constexpr std::size_t kMaiorCaminho = 255;
 }  // namespace
 
 void obtem_chave(ChaveRsa& chave, const char* pem) {
+  ERR_clear_error();  // what an earlier call left queued is no error of this one
   if (pem != nullptr) {
     BIO* bio = BIO_new_mem_buf(pem, -1);
     if (bio == nullptr) return;
@@ -231,6 +244,7 @@ void obtem_chave(ChaveRsa& chave, const char* pem) {
 }
 
 void obtem_chave_publica(ChaveRsa& chave, const char* pem) {
+  ERR_clear_error();
   if (pem == nullptr) return;
   BIO* bio = BIO_new_mem_buf(pem, -1);
   if (bio == nullptr) return;

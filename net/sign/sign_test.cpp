@@ -65,7 +65,8 @@ TEST_F(Sign, GeneratedKeysAndBadKeys) {
   EXPECT_EQ(YAD_005("fonte.txt", "saida.txt", 0, nullptr, 3), 1);
   EXPECT_EQ(YAD_005("falta.txt", "saida.txt", 0, nullptr, YAD_MD5), 3);
   EXPECT_EQ(YAD_005("fonte.txt", "nada/saida.txt", 0, nullptr, YAD_MD5), 3);
-  EXPECT_TRUE(fs::exists("fonte.txt"));
+  EXPECT_EQ(YAD_005("fonte.txt", "./fonte.txt", 0, nullptr, YAD_MD5), 3);  // over itself: nothing lost
+  EXPECT_EQ(read_file("fonte.txt"), "abc");
 }
 
 // CR LF and LF first lines name the same output; the copy starts after the LF; flag 2 reverses byte pairs.
