@@ -420,6 +420,69 @@ TEST(Paygo, PaddingAfterKeys) {
   EXPECT_EQ(quadros, (std::vector<size_t>{1024, 376, 1024, 386}));
 }
 
+// Keys go at most so many a message; PIN-pad data at most 256 a message,
+// with padding after a frame longer than 200 bytes.
+TEST(Paygo, KeyAndPinMessages) {
+  std::string chegou;
+  Servidor srv({[&](Canal& k) {
+    k.le(kInicioSessao);
+    chegou = k.le(7 + 6 + 260 + 40 + 48);
+    k.le_tudo();
+  }});
+  Sessao ss(srv.porta());
+  YPAYGO_TratouConfiguracao(ss.s, "MAX_PADDING=3");
+    YPAYGO_TratouConfiguracao(ss.s, "TAM_PADDING=300");
+  ss.inicia(1);
+  YPAYGO_ConfiguraTecla(ss.s, 200, 'K');
+  const unsigned char teclas[] = {200, 200, 200, 200, 200};
+  ASSERT_EQ(YPAYGO_ReceberTeclas(ss.s, teclas, 5), 0);
+  // Padding after keys would fill the pass too: none for them here.
+  ss.s->num_padding = 0;
+  ASSERT_EQ(YPAYGO_Escalador(ss.s), 0);  // 3 keys
+  ASSERT_EQ(YPAYGO_Escalador(ss.s), 0);  // 2 keys
+  ss.s->num_padding = 1;
+  std::string dados(300, '\0');
+  for (size_t i = 0; i < dados.size(); ++i) dados[i] = static_cast<char>(i);
+  ASSERT_EQ(YPAYGO_ReceberDadosPIN(ss.s, reinterpret_cast<const unsigned char*>(dados.data()), 300), 0);
+  ASSERT_EQ(YPAYGO_Escalador(ss.s), 0);  // 256 PIN bytes, then 40 of padding
+  ASSERT_EQ(YPAYGO_Escalador(ss.s), 0);  // the last 44, no padding
+  ASSERT_TRUE(srv.terminou());
+  // Padding frames hold at most 4 + the keys of a message: 7 bytes here.
+  std::string padding;
+  for (int i = 0; i < 5; ++i) padding += quadro(bytes({3, 5, 0, 0, 0}));
+  const std::string esperado = quadro(bytes({3, 5}) + "KKK") + quadro(bytes({3, 5}) + "KK") +
+                               quadro(bytes({3, 8}) + dados.substr(0, 256)) +
+                               padding + quadro(bytes({3, 5, 0})) +
+                               quadro(bytes({3, 8}) + dados.substr(256));
+  EXPECT_EQ(chegou, esperado);
+}
+
+// With a forced local port the connection leaves from that port (when the
+// host's own address can be found).
+TEST(Paygo, ForcedLocalPort) {
+  int porta_vista = -1;
+  Servidor srv({[&](Canal& k) {
+    sockaddr_in a = {};
+    socklen_t n = sizeof a;
+    ::getpeername(k.fd(), reinterpret_cast<sockaddr*>(&a), &n);
+    porta_vista = ntohs(a.sin_port);
+  }});
+  const int local = Servidor({}).porta();
+  YPGCOM_CNX c;
+  YPGCOM_cria_com_port_forcado(&c, local);
+  if (c.tcp.ender_local == nullptr) {
+    YPGCOM_destroi(&c);
+    GTEST_SKIP() << "no local host address";
+  }
+  YPGCOM_muda_ip(&c, "127.0.0.1");
+  YPGCOM_muda_port(&c, srv.porta());
+  const int r = YPGCOM_conecta(&c);
+  ASSERT_TRUE(srv.terminou());
+  YPGCOM_destroi(&c);
+  ASSERT_EQ(r, 0);
+  EXPECT_EQ(porta_vista, local);
+}
+
 // After a confirmation every later session starts by sending it again.
 TEST(Paygo, ConfirmationResentAtEveryStart) {
   std::string confirmacao, primeira, segunda;
@@ -488,7 +551,7 @@ TEST(Paygo, BadMessagesFailTheStep) {
 }
 
 // A message begun and never finished fails the step with 19 after its 10
-// seconds.
+// seconds, counted on the clock that the hook moves 100 ms a turn.
 TEST(Paygo, StalledMessageTimesOut) {
   Servidor srv({[](Canal& k) {
     k.le(kInicioSessao);
@@ -497,14 +560,29 @@ TEST(Paygo, StalledMessageTimesOut) {
   }});
   Sessao ss(srv.porta());
   ss.inicia(2);
+  YPAYGO_ConfiguraTecla(ss.s, 1, '1');
+  // Wait for the message's start, so that its deadline runs from here.
+  for (int i = 0; i < 2000 && ss.s->cnx.estado_rx != 2; ++i) {
+    ASSERT_EQ(YPAYGO_Escalador(ss.s), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_EQ(ss.s->cnx.estado_rx, 2);
   yvrig::Clock relogio;
   g_relogio = &relogio;
   g_avanco_ms = 100;
+  g_esperas = 0;
   int r = 0;
-  for (int i = 0; i < 100000 && r == 0; ++i) r = YPAYGO_Escalador(ss.s);
+  // A key goes out at every step: the sends' own deadline must not move
+  // the message's.
+  const unsigned char t = 1;
+  for (int i = 0; i < 100000 && r == 0; ++i) {
+    YPAYGO_ReceberTeclas(ss.s, &t, 1);
+    r = YPAYGO_Escalador(ss.s);
+  }
   g_relogio = nullptr;
   EXPECT_EQ(r, YPAYGO_ERR_RECEPCAO);
-  EXPECT_GE(relogio.elapsed_us(), 9'000'000);
+  EXPECT_GE(g_esperas, 85);
+  EXPECT_LE(g_esperas, 115);
 }
 
 // Failures of connecting, starting and sending.

@@ -194,7 +194,8 @@ extern char YPAYGO_depura_ip_destino[30];
 
 /* Creates the session in *slot (allocated when null; 4 when that fails) and
    prepares it: every key unmapped, 6 lines, 24 columns, "000" as parameter
-   4. 1 for a null slot; 0. */
+   4. A record already in the slot is taken as new memory: end a used one
+   with YPAYGO_Terminar first. 1 for a null slot; 0. */
 int YPAYGO_Inicializar(YPAYGO_sessao** slot, int pdv, int chamador);
 
 /* Maps a key code (0-255) to a character: '0'-'9', 'A'-'Z', 1-12 or '*'; a
