@@ -104,6 +104,42 @@ TEST_F(Quadro, OperationsAlikeInEveryBrand) {
   EXPECT_NE(l.find("suporta_id_consumidor()=1."), std::string::npos);
 }
 
+// A brand without memory readings or register files: the frame's entries
+// answer 15, the counts are 0 and nothing is touched; the cheque back and
+// the header answer alike in every brand.
+TEST_F(Quadro, MemoryAndRegisterEntriesOverABrandWithout) {
+  yvtest::write_file("alvo.txt", "x");
+  int n = 9;
+  EXPECT_EQ(ECFIF_mf_em_arq_por_data("alvo.txt", &n, "010124311224", 1), 15);
+  EXPECT_EQ(n, 0);
+  n = 9;
+  EXPECT_EQ(ECFIF_mfd_em_arq_por_coo("alvo.txt", &n, "000001000002"), 15);
+  EXPECT_EQ(n, 0);
+  EXPECT_EQ(ECFIF_AC1704_por_data("alvo.txt", nullptr, nullptr, 1, "01012024", "31122024"), 15);
+  EXPECT_EQ(ECFIF_mf_le_por_data("010124311224"), 15);
+  EXPECT_EQ(yvtest::read_file("alvo.txt"), "x");
+  EXPECT_EQ(ECFIF_mf_aborta_leitura(), 15);
+  struct {
+    void* area = nullptr;
+    int32_t tamanho = 0;
+  } sessao;
+  EXPECT_EQ(ECFIF_atocotepe_inicia(&sessao, 0), 15);
+  EXPECT_EQ(ECFIF_atocotepe_gera(&sessao, const_cast<char*>("E07"), const_cast<char*>("alvo.txt"), 0), 15);
+  EXPECT_EQ(sessao.area, nullptr);
+  EXPECT_EQ(ECFIF_cabecalho(), 0);
+  EXPECT_EQ(ECFCHQ_usa_verso_cheque("a", "b"), 61);
+  EXPECT_EQ(ECFCHQ_imprime_verso_cheque("a", "b", "c"), 61);
+  // Signing: the hook's refusal is 4; without a hook the file is moved.
+  ECFIF_pfunc_assina_paf = [](const char*, const char*) { return 1; };
+  EXPECT_EQ(ECFIF_assina_paf("alvo.txt", "final.txt"), 4);
+  EXPECT_EQ(yvtest::read_file("alvo.txt"), "x");
+  ECFIF_pfunc_assina_paf = nullptr;
+  EXPECT_EQ(ECFIF_assina_paf("alvo.txt", "final.txt"), 0);
+  EXPECT_EQ(yvtest::read_file("final.txt"), "x");
+  EXPECT_EQ(ECFIF_assina_paf("alvo.txt", "final.txt"), 82);
+  EXPECT_EQ(ECFIF_assina_paf(nullptr, "final.txt"), 2);
+}
+
 TEST_F(Quadro, ConsumerDataInTheBlock) {
   EXPECT_EQ(ECFIF_identifica_consumidor(1, "123.456.789-01 and more text"), 0);
   EXPECT_EQ(ECFIF_identifica_consumidor(2, "JOSE"), 0);
