@@ -289,3 +289,30 @@ TEST_F(Sign, LogChannel) {
   EXPECT_NE(log.find("so=linha"), std::string::npos);
   EXPECT_NE(log.find("CONTEUDO"), std::string::npos);
 }
+
+// The 4-byte transform is DES-CFB64 as openssl enc makes it, with the key set to odd parity as the vector;
+// a weak key gives the same defined bytes.
+TEST_F(Sign, DesCfbMatchesOpenssl) {
+  const unsigned char par[8] = {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF0};
+  const unsigned char fraca[8] = {0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01};
+  const unsigned char fraca_par[8] = {0xFE, 0xFE, 0xFE, 0xFE, 0xFE, 0xFE, 0xFE, 0xFF};
+  write_file("claro.bin", "abcd");
+  for (const unsigned char* k : {kChave, par, fraca, fraca_par}) {
+    std::string hexa, iv;
+    char b[3];
+    for (int i = 0; i < 8; ++i) {
+      std::snprintf(b, sizeof b, "%02X", k[i]);
+      hexa += b;
+      const unsigned char impar = (__builtin_popcount(k[i] >> 1) % 2 == 0) ? (k[i] | 1) : (k[i] & 0xFE);
+      std::snprintf(b, sizeof b, "%02X", impar);
+      iv += b;
+    }
+    SCOPED_TRACE(hexa);
+    ASSERT_EQ(signteste::roda("openssl enc -des-cfb -provider legacy -provider default -K " + hexa + " -iv " + iv +
+                              " -in claro.bin -out cifrado.bin"),
+              0);
+    unsigned char c[4];
+    ASSERT_EQ(YAD_013(reinterpret_cast<const unsigned char*>("abcd"), c, k), 1);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(c), 4), read_file("cifrado.bin"));
+  }
+}
