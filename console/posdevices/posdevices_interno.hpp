@@ -124,6 +124,10 @@ inline int comprimento(const char* s, int contado, int tamanho) {
 // while a frame is being digested.
 void espera_com_serial(int64_t ms);
 
+// Opens a keyboard's serial port with one stop bit and no parity, resets
+// it, raises DTR and RTS and empties both rings.
+void abre_porta_serial(int porta, int velocidade, int bits);
+
 // The Fourth frames of the display, PIN keypad and card reader: a count and
 // the frame's bytes, the last one the check byte written at each send.
 namespace fourth {

@@ -12,6 +12,21 @@
 #include "serport.h"
 #include "yv_boundary.hpp"
 
+namespace yvposdev {
+
+void abre_porta_serial(int porta, int velocidade, int bits) {
+  nSERIALconf(porta, velocidade, 1, 0, bits, 0);
+  n_ativaSERIAL(porta);
+  nSERIALreset(porta);
+  nSERIALativaDTR(porta);
+  nSERIALmodoRTS(porta, 0);
+  nSERIALativaRTS(porta);
+  nSERIALiniciaTX(porta);
+  nSERIALiniciaRX(porta);
+}
+
+}  // namespace yvposdev
+
 namespace yvposdev::fourth {
 
 // Count, the frame's bytes, and room for the check byte.
@@ -140,14 +155,7 @@ int TECSERI_instala(int porta, int protocolo) {
 
 void TecSerial_programa_porta(int porta, int protocolo) {
   yv::guard_void([&] {
-    nSERIALconf(porta, SERPORT_VELOC_9600, 1, 0, 8, 0);
-    n_ativaSERIAL(porta);
-    nSERIALreset(porta);
-    nSERIALativaDTR(porta);
-    nSERIALmodoRTS(porta, 0);
-    nSERIALativaRTS(porta);
-    nSERIALiniciaTX(porta);
-    nSERIALiniciaRX(porta);
+    yvposdev::abre_porta_serial(porta, SERPORT_VELOC_9600, 8);
     switch (protocolo) {
       case TECSERI_GERTEC: GertecSerial_env_esc_byte(porta, 'A'); break;
       case TECSERI_GERTEC_CHAVE:

@@ -60,15 +60,8 @@ void ps2_pin(int byte) {
 }
 
 void abre_porta(int t, int porta) {
-  constexpr int k1200 = 4, k2400 = 5, kUmStop = 1, kSemParidade = 0;
-  nSERIALconf(porta, t == 3 ? k2400 : k1200, kUmStop, kSemParidade, t == 1 ? 7 : 8, 0);
-  n_ativaSERIAL(porta);
-  nSERIALreset(porta);
-  nSERIALativaDTR(porta);
-  nSERIALmodoRTS(porta, 0);
-  nSERIALativaRTS(porta);
-  nSERIALiniciaTX(porta);
-  nSERIALiniciaRX(porta);
+  constexpr int k1200 = 4, k2400 = 5;
+  yvposdev::abre_porta_serial(porta, t == 3 ? k2400 : k1200, t == 1 ? 7 : 8);
 }
 
 void libera_porta(int porta) {
