@@ -282,12 +282,17 @@ TEST_F(Sign, LogChannel) {
   write_file("dump.txt", "CONTEUDO-DO-ARQUIVO");
   YAD_log_arqdump("titulo", "sub", "dump.txt");
   YAD_log_arqdump("titulo", "sub", "falta.txt");
+  std::string grande = "GRANDE";
+  grande.resize(65534, '.');
+  write_file("grande.txt", grande);
+  YAD_log_arqdump("titulo", "sub", "grande.txt");
   const std::string log = yvtest::read_folder("base/LOGYAD");
   EXPECT_NE(log.find("YAD 1.6.0"), std::string::npos);
   EXPECT_NE(log.find("r1[a\\tb\\\\c]"), std::string::npos);
   EXPECT_NE(log.find("n=7 [x\\ny]"), std::string::npos);
   EXPECT_NE(log.find("so=linha"), std::string::npos);
   EXPECT_NE(log.find("CONTEUDO"), std::string::npos);
+  EXPECT_EQ(log.find("GRANDE"), std::string::npos);
 }
 
 // The 4-byte transform is DES-CFB64 as openssl enc makes it, with the key set to odd parity as the vector;

@@ -1,6 +1,8 @@
 // The file server's log helpers, built into every library that carries them over its own channel.
 #include "filesrv_log.h"
 
+#include <sys/stat.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <string>
@@ -39,7 +41,9 @@ void FSL(buf_print)(const char* texto, int max, const char* formato, ...) {
 
 void FSL(arqdump)(const char* titulo, const char* subtitulo, const char* arquivo) {
   yv::guard_void([&] {
-    if (arquivo == nullptr) return;
+    struct stat st;
+    // The size first, so that a large file is not read only to be skipped.
+    if (arquivo == nullptr || ::stat(arquivo, &st) != 0 || st.st_size >= static_cast<off_t>(kMaiorDump)) return;
     const auto dados = yv::read_file(arquivo);
     if (!dados || dados->size() >= kMaiorDump) return;
     FSL_FRENTE(dump_bruto)(titulo, subtitulo, dados->data(), static_cast<int>(dados->size()));
