@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 #include "argopt.h"
 #include "cnxtcp.h"
@@ -68,10 +67,11 @@ int envia(YTAMTCP_CNX* c, int opcoes, const char* const (&textos)[3]) {
   for (const char* t : textos)
     if (t != nullptr)
       if (int r = cnxtcp_envia(c, t, std::strlen(t), espera)) return r;
-  std::string fim(1, static_cast<char>(d));
-  if (opcoes & 1) fim += '\r';
-  if (opcoes & 2) fim += '\n';
-  if (int r = cnxtcp_envia(c, fim.data(), fim.size(), espera)) return r;
+  unsigned char fim[3] = {d};
+  std::size_t n = 1;
+  if (opcoes & 1) fim[n++] = '\r';
+  if (opcoes & 2) fim[n++] = '\n';
+  if (int r = cnxtcp_envia(c, fim, n, espera)) return r;
   return cnxtcp_espera_saida(c, espera);
 }
 
@@ -92,22 +92,21 @@ int recebe(YTAMTCP_CNX* c, char* resposta, int max, int segundos) {
   return YFARMACO_OK;
 }
 
-// The product as the server reads it: right-aligned in 16 characters,
-// '0'-filled, a longer code cut to its first 16.
-std::string produto16(const char* produto) {
-  std::string p(produto, strnlen(produto, kTamProduto));
-  return std::string(kTamProduto - p.size(), '0') + p;
-}
-
-std::string tipo_e_produto(int tipo, const char* produto) {
-  return std::string(1, static_cast<char>('0' + tipo)) + produto16(produto);
+// The kind digit and the product as the server reads it: right-aligned in
+// 16 characters, '0'-filled, a longer code cut to its first 16.
+constexpr std::size_t kTamTipoProduto = 1 + kTamProduto;
+void tipo_e_produto(char (&destino)[kTamTipoProduto + 1], int tipo, const char* produto) {
+  const std::size_t n = strnlen(produto, kTamProduto);
+  destino[0] = static_cast<char>('0' + tipo);
+  std::memset(destino + 1, '0', kTamProduto - n);
+  std::memcpy(destino + 1 + kTamProduto - n, produto, n);
+  destino[kTamTipoProduto] = '\0';
 }
 
 // An exchange with the configured server; a failure has the file read
 // again next time.
-int troca(const std::string& a, const std::string& b, const char* c, char* resposta) {
-  int r = YFARMACO_transac_op(g_cfg.ip, g_cfg.porta, g_cfg.opcoes, a.c_str(), b.c_str(), c, resposta, kMaxResposta,
-                              g_cfg.segundos);
+int troca(const char* a, const char* b, const char* c, char* resposta) {
+  int r = YFARMACO_transac_op(g_cfg.ip, g_cfg.porta, g_cfg.opcoes, a, b, c, resposta, kMaxResposta, g_cfg.segundos);
   if (r != YFARMACO_OK) g_cfg.carregada = false;
   return r;
 }
@@ -151,7 +150,9 @@ int YFARMACO_consulta(int tipo, const char* produto, YFARMACO_resultado* resulta
   carrega_se_preciso();
   std::memset(resultado, 0, sizeof *resultado);
   char resposta[kMaxResposta + 1];
-  if (int r = troca("21", tipo_e_produto(tipo, produto), nullptr, resposta)) return r;
+  char parte[kTamTipoProduto + 1];
+  tipo_e_produto(parte, tipo, produto);
+  if (int r = troca("21", parte, nullptr, resposta)) return r;
   const std::size_t n = std::strlen(resposta);
   if (std::strncmp(resposta, "22", 2) != 0) return YFARMACO_ERR_CODIGO;
   if (n < kMinConsulta) return YFARMACO_ERR_CURTA;
@@ -173,10 +174,12 @@ int YFARMACO_consulta(int tipo, const char* produto, YFARMACO_resultado* resulta
 int YFARMACO_notifica(int valor, int tipo, const char* produto, long quantidade, const char* extra) {
   if (produto == nullptr) return YFARMACO_ERR_ARGUMENTO;
   carrega_se_preciso();
-  char numeros[48];
-  std::snprintf(numeros, sizeof numeros, "%04ld%d", quantidade, valor);
+  char produto17[kTamTipoProduto + 1];
+  tipo_e_produto(produto17, tipo, produto);
+  char parte[kTamTipoProduto + 48];
+  std::snprintf(parte, sizeof parte, "%s%04ld%d", produto17, quantidade, valor);
   char resposta[kMaxResposta + 1];
-  if (int r = troca("23", tipo_e_produto(tipo, produto) + numeros, extra, resposta)) return r;
+  if (int r = troca("23", parte, extra, resposta)) return r;
   if (std::strncmp(resposta, "24", 2) != 0) return YFARMACO_ERR_CODIGO;
   if (std::strlen(resposta) < kMinNotificacao) return YFARMACO_ERR_CURTA;
   return resposta[kStatus] == '0' ? YFARMACO_OK : YFARMACO_ERR_STATUS;
