@@ -292,11 +292,15 @@ int assina_pela_primeira_linha(const Perfil& perfil, const char* origem, const c
                                const Pedido& pedido) {
   FILE* f = abre_origem(perfil, origem);
   if (f == nullptr) return perfil.codigos->abrir;
+  if (diretorio == nullptr) {  // "/" + name would land at the filesystem root
+    std::fclose(f);
+    return perfil.codigos->criar;
+  }
   char linha[256] = {};
   if (std::fgets(linha, sizeof linha, f) == nullptr) linha[0] = '\0';
   linha[std::strcspn(linha, "\r\n")] = '\0';
   const std::string nome = linha;
-  const std::string saida = std::string(diretorio != nullptr ? diretorio : "") + "/" + nome;
+  const std::string saida = std::string(diretorio) + "/" + nome;
   if (!nome_aceito(nome) || saida.size() > kMaiorCaminho) {
     perfil.canal->print("[%s]falha ao criar", saida.c_str());
     std::fclose(f);

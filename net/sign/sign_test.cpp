@@ -96,6 +96,7 @@ TEST_F(Sign, FirstLineOutsideTheDirectoryIsRefused) {
     EXPECT_EQ(YAD_002("a.txt", "out"), 3);
     EXPECT_TRUE(fs::exists("a.txt"));
   }
+  EXPECT_EQ(YAD_002("a.txt", nullptr), 3);
   EXPECT_TRUE(fs::is_empty("out"));
   EXPECT_FALSE(fs::exists("fora.txt"));
 }
