@@ -11,7 +11,7 @@ namespace yvrig {
 namespace {
 
 constexpr unsigned char kEsc = 0x1B, kFs = 0x1C, kGs = 0x1D, kAck = 0x06, kCr = 0x0D, kMarca = 0xC9, kFimLinhas = 0xFF;
-constexpr int kRegistro = 200, kStatus = 6;
+constexpr int kRegistro = 200, kTabela = 201, kStatus = 6;
 // The type letters of the ESC frames that carry no command byte.
 constexpr std::string_view kTiposEsc = "bcdfVtrpY";
 
@@ -170,6 +170,10 @@ DarumaPrinter::Answer DarumaPrinter::persona(const Request& r) {
   if (r.first == kFs && r.type == 'R' && r.command == kRegistro) {
     auto v = registers.find(r.args);
     return with("R" + r.args + (v != registers.end() ? v->second : std::string()));
+  }
+  if (r.first == kFs && r.type == 'R' && r.command == kTabela) {
+    auto v = tables.find(r.args);
+    return with("R" + r.args.substr(0, 3) + (v != tables.end() ? v->second : std::string(60, ' ')));
   }
   if (r.first == kGs && r.type == kStatus) {
     if (statuses.empty()) return with(status);

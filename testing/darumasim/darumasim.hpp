@@ -76,6 +76,10 @@ class DarumaPrinter {
 
   // ---- the persona ----
   std::map<std::string, std::string> registers;  // value from answer position 5
+  // Table elements read with type 'R', command 201, by the argument text
+  // (three-digit table and two-digit element): answered as 'R', the table
+  // number and the value from position 5; a missing one is blank.
+  std::map<std::string, std::string> tables;
   std::string status = "0000000000";             // hexadecimal digits from position 1
   std::string error = "000", warning = "00";     // of the error-checked commands
   // Status answers used once each before `status`, in order.

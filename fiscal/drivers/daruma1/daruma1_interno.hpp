@@ -132,6 +132,14 @@ int venda_canc_item(unsigned item);
 int drm_le_sensores(int mascara);
 int drm_pode_reduzir();
 
+// ---- memories (the frame's roles) ----
+
+int memorias_mf_le_por_data(const char* faixa, int completa);
+int memorias_mf_por_data(rotinas::FuncaoCaracter c, quadro_serial::FuncaoTexto p, const char* faixa, int modo);
+int memorias_mf_por_reducao(rotinas::FuncaoCaracter c, quadro_serial::FuncaoTexto p, const char* faixa, int modo);
+int memorias_mfd_por_coo(rotinas::FuncaoCaracter c, quadro_serial::FuncaoTexto p, const char* faixa);
+int memorias_mfd_por_data(rotinas::FuncaoCaracter c, quadro_serial::FuncaoTexto p, const char* faixa);
+
 }  // namespace daruma1
 
 #endif

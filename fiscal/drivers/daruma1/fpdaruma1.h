@@ -421,6 +421,70 @@ int ECFIF_abre_gaveta(void);
 int ECFIF_canc_anterior(void);
 int ECFIF_pode_canc_anterior(void);
 
+/* ---- Fiscal and detail memories ---- */
+
+/* A reading's character sink and its progress texts ("Linhas:%9ld" before
+   each line, "Arq.MF%10ldb" and "Arq.MFD%10ldb[%d]" in the downloads):
+   nonzero stops the reading with 45. */
+typedef int (*FPDARUMA1_pfunc_caracter)(int caracter);
+typedef int (*FPDARUMA1_pfunc_progresso)(const char* texto);
+
+/* The printed readings by reductions (two 4-digit numbers), complete or
+   simplified; by dates through ECFIF_mf_le_por_data of the frame. 2 for a
+   shorter range. */
+int ECFIF_mf_le_por_reducoes(const char* faixa);
+int ECFIF_mf_le_simpl_por_reducoes(const char* faixa);
+/* The readings whose lines come back over the line, each through the
+   callbacks (the characters accent-free): the whole fiscal memory (2 when
+   both callbacks are null), by dates (ddmmyyddmmyy) or reductions, complete
+   (1) or simplified; the detail memory by COO (two 6-digit numbers) or
+   dates. 2 for a range of another length. ECFIF_mfd_em_disco_por_coo is
+   declared by fpshared.h with untyped pointers: the same two callbacks.
+   The frame's ECFIF_mf_em_arq_* and ECFIF_mfd_em_arq_* write them into a
+   file and sign it. */
+int ECFIF_mf_em_disco(FPDARUMA1_pfunc_caracter caracter, FPDARUMA1_pfunc_progresso progresso);
+int ECFIF_mf_em_disco_por_data(FPDARUMA1_pfunc_caracter caracter, FPDARUMA1_pfunc_progresso progresso,
+                               const char* faixa, int completa);
+int ECFIF_mf_em_disco_por_reducao(FPDARUMA1_pfunc_caracter caracter, FPDARUMA1_pfunc_progresso progresso,
+                                  const char* faixa, int completa);
+int ECFIF_mfd_em_disco_por_data(FPDARUMA1_pfunc_caracter caracter, FPDARUMA1_pfunc_progresso progresso,
+                                const char* faixa);
+/* The detail memory by COO printed. */
+int ECFIF_c85_mfd_le_por_coo(const char* faixa);
+/* Binary downloads into caminho (*quantos set to 0, n unused): the whole
+   fiscal memory in 1024 blocks; the detail memory by two dates (ddmmyyyy)
+   or two COO (6 digits). 0, 2 for a bad range, 44 when the file cannot be
+   made, 45 when it does not take a block or the progress stopped it, or the
+   printer's failure (the blocks before stay). */
+int ECFIF_binMF_em_arq(const char* caminho, int* quantos, FPDARUMA1_pfunc_progresso progresso, int n);
+int ECFIF_binMFD_por_data(const char* caminho, int* quantos, FPDARUMA1_pfunc_progresso progresso, int n,
+                          const char* primeira, const char* segunda);
+int ECFIF_binMFD_por_coo(const char* caminho, int* quantos, FPDARUMA1_pfunc_progresso progresso, int n,
+                         const char* primeiro, const char* segundo);
+/* 5 when the fiscal memory has no free day left, else 0 (also when it
+   cannot be read). */
+int ECFIF_mf_dia_livre(void);
+
+/* ---- Ato COTEPE registers ---- */
+
+/* The POS's record of a register session: the driver's area and its size.
+   ECFIF_atocotepe_inicia (record, n: logged only) allocates a zeroed area of
+   FPDARUMA1_TAM_ATOCOTEPE bytes (the pointer the record held is not read):
+   0, 2 for a null record, 42 without memory. ECFIF_atocotepe_gera (record,
+   type, path, option: logged only) allocates the area when the record has
+   none, removes the file and appends the lines of one register ("E05",
+   "E06", "E07", "E08", "E10", "E11", "E17", "E18"): 0; 2 for a null
+   argument; 15 for any other type, a failed reading or a line the file does
+   not take (the lines before stay). The serial number, model, owner's tax
+   id, user and counters are read once per area. ECFIF_atocotepe_termina
+   (record) frees the area: 0. All three are declared by fpshared.h with
+   untyped pointers. */
+#define FPDARUMA1_TAM_ATOCOTEPE 1278
+typedef struct {
+  void* area;
+  int32_t tamanho;
+} FPDARUMA1_contexto_atocotepe;
+
 #pragma GCC visibility pop
 #ifdef __cplusplus
 }
