@@ -65,7 +65,7 @@ int envia_confirmacao(YPAYGO_sessao* s) {
 // the first pass counts the frame just sent.
 int envia_padding(YPAYGO_sessao* s, int ja_enviado) {
   const int alvo = s->tam_padding > 0 ? s->tam_padding : kPaddingPadrao;
-  const int maior = std::min(4 + max_teclas(s), kMaxQuadroPadding);
+  const int maior = max_teclas(s) < kMaxQuadroPadding - 4 ? 4 + max_teclas(s) : kMaxQuadroPadding;
   for (int passo = 0; passo < s->num_padding; ++passo) {
     int enviado = passo == 0 ? ja_enviado : 0;
     while (enviado < alvo) {
