@@ -19,6 +19,15 @@
 //   "modelo.relogio"  information 66, DDMMYYYYhhmmss (default 15032024103000)
 //   "modelo.verao"    "1": daylight-saving time in force (information 108);
 //                     the switches that take effect change it
+//   "modelo.dia"      "0": no fiscal day open (default "1"); a Z reduction
+//                     that takes effect closes it, a document opens it
+// The printer keeps the kind of its open document (information 56: '0'
+// none, '1' fiscal receipt, '2' non-fiscal receipt, '3' linked receipt, '4'
+// management report; information 57 '1' or '5' with it), the kind of the
+// last document closed (information 46) and the items of the open receipt
+// (information 58), each moved by the calls that take effect. Unless
+// "status" is set, the binary status has character 3 '1' while the day is
+// open and character 15 from "status.15" (a list; default '0').
 // A download or report function that takes effect leaves its file in the
 // working directory with the content of "<Name>.conteudo" (default a line
 // naming the call).
@@ -41,10 +50,24 @@ constexpr int kLarguraModelo = 20;
 struct Impressora {
   long reducoes = 0;
   int verao = -1;  // -1: the script's
+  int dia = -1;    // -1: the script's
+  char documento = '0';
+  char ultimo = '0';
+  int itens = 0;
   long crz() const { return std::atol(valor("modelo.crz", "41").c_str()) + reducoes; }
   long cro() const { return std::atol(valor("modelo.cro", "1").c_str()); }
   long coo() const { return std::atol(valor("modelo.coo", "100").c_str()); }
   bool em_verao() const { return verao >= 0 ? verao == 1 : valor("modelo.verao", "0") == "1"; }
+  bool dia_aberto() const { return dia >= 0 ? dia == 1 : valor("modelo.dia", "1") == "1"; }
+  void abre(char tipo) {
+    documento = tipo;
+    dia = 1;
+    if (tipo == '1') itens = 0;
+  }
+  void fecha(char tipo) {
+    if (tipo != '0') ultimo = tipo;
+    documento = '0';
+  }
 };
 
 Impressora& impressora() {
@@ -70,6 +93,12 @@ std::string informacao_do_modelo(int n) {
       return nome;
     }
     case 108: return p.em_verao() ? "1" : "0";
+    case 46: return std::string(1, p.ultimo);
+    case 56: return std::string(1, p.documento);
+    case 57: return p.documento == '1' ? "1" : p.documento == '2' ? "5" : "0";
+    case 58:
+      std::snprintf(t, sizeof t, "%03d", p.itens % 1000);
+      return t;
     default: return "";
   }
 }
@@ -116,7 +145,10 @@ DARUMAFRAMEWORK_EXPORTA int rRetornarInformacao_ECF_Daruma(const char* indice, c
 
 DARUMAFRAMEWORK_EXPORTA int rStatusImpressoraBinario_ECF_Daruma(char* resposta) {
   int r = chamada("rStatusImpressoraBinario_ECF_Daruma", {});
-  std::string s = proximo("status", std::string(kTamStatus, '0'));
+  std::string modelo(kTamStatus, '0');
+  if (impressora().dia_aberto()) modelo[3] = '1';
+  modelo[15] = proximo("status.15", "0")[0];
+  std::string s = proximo("status", modelo);
   if (resposta != nullptr) std::memcpy(resposta, s.c_str(), s.size() + 1);
   return r;
 }
@@ -132,11 +164,18 @@ DARUMAFRAMEWORK_EXPORTA int rStatusUltimoCmd_ECF_Daruma(char* erro, char* aviso,
 
 // ---- Readings and clock ----
 
-DARUMAFRAMEWORK_EXPORTA int iLeituraX_ECF_Daruma(void) { return chamada("iLeituraX_ECF_Daruma", {}); }
+DARUMAFRAMEWORK_EXPORTA int iLeituraX_ECF_Daruma(void) {
+  int r = chamada("iLeituraX_ECF_Daruma", {});
+  if (tem_efeito("iLeituraX_ECF_Daruma", r)) impressora().dia = 1;
+  return r;
+}
 
 DARUMAFRAMEWORK_EXPORTA int iReducaoZ_ECF_Daruma(const char* data, const char* hora) {
   int r = chamada("iReducaoZ_ECF_Daruma", {data, hora});
-  if (tem_efeito("iReducaoZ_ECF_Daruma", r)) ++impressora().reducoes;
+  if (tem_efeito("iReducaoZ_ECF_Daruma", r)) {
+    ++impressora().reducoes;
+    impressora().dia = 0;
+  }
   return r;
 }
 
@@ -181,25 +220,39 @@ DARUMAFRAMEWORK_EXPORTA int iMFLerSerial_ECF_Daruma(const char* inicio, const ch
 
 // ---- Documents, payments, cheques and the rest: recorded and scripted ----
 
-#define DRM_SEM_ARGUMENTOS(NOME) \
-  DARUMAFRAMEWORK_EXPORTA int NOME(void) { return chamada(#NOME, {}); }
+namespace {
 
-DRM_SEM_ARGUMENTOS(eAbrirGaveta_ECF_Daruma)
-DRM_SEM_ARGUMENTOS(eEjetarCheque_ECF_Daruma)
-DRM_SEM_ARGUMENTOS(iCFAbrirPadrao_ECF_Daruma)
-DRM_SEM_ARGUMENTOS(iCFCancelar_ECF_Daruma)
-DRM_SEM_ARGUMENTOS(iCFEncerrarPadrao_ECF_Daruma)
-DRM_SEM_ARGUMENTOS(iCFTotalizarCupomPadrao_ECF_Daruma)
-DRM_SEM_ARGUMENTOS(iCCDAbrirPadrao_ECF_Daruma)
-DRM_SEM_ARGUMENTOS(iCNFAbrirPadrao_ECF_Daruma)
-DRM_SEM_ARGUMENTOS(iCNFCancelar_ECF_Daruma)
-DRM_SEM_ARGUMENTOS(iCCDFechar_ECF_Daruma)
-DRM_SEM_ARGUMENTOS(iCNFEncerrarPadrao_ECF_Daruma)
-DRM_SEM_ARGUMENTOS(iRGFechar_ECF_Daruma)
-DRM_SEM_ARGUMENTOS(iCCDSegundaVia_ECF_Daruma)
-DRM_SEM_ARGUMENTOS(iCNFTotalizarComprovantePadrao_ECF_Daruma)
+// A call that opens (abre) or closes (fecha) a document of the kind when
+// it takes effect.
+int documento(const char* nome, std::initializer_list<Arg> args, char abre, char fecha) {
+  int r = chamada(nome, args);
+  if (!tem_efeito(nome, r)) return r;
+  if (abre != 0) impressora().abre(abre);
+  if (fecha != 0) impressora().fecha(fecha);
+  return r;
+}
+
+}  // namespace
 
 using Texto = const char*;
+
+#define DRM_DOCUMENTO(NOME, ABRE, FECHA) \
+  DARUMAFRAMEWORK_EXPORTA int NOME(void) { return documento(#NOME, {}, ABRE, FECHA); }
+
+DRM_DOCUMENTO(eAbrirGaveta_ECF_Daruma, 0, 0)
+DRM_DOCUMENTO(eEjetarCheque_ECF_Daruma, 0, 0)
+DRM_DOCUMENTO(iCFAbrirPadrao_ECF_Daruma, '1', 0)
+DRM_DOCUMENTO(iCFCancelar_ECF_Daruma, 0, '1')
+DRM_DOCUMENTO(iCFEncerrarPadrao_ECF_Daruma, 0, '1')
+DRM_DOCUMENTO(iCFTotalizarCupomPadrao_ECF_Daruma, 0, 0)
+DRM_DOCUMENTO(iCCDAbrirPadrao_ECF_Daruma, '3', 0)
+DRM_DOCUMENTO(iCNFAbrirPadrao_ECF_Daruma, '2', 0)
+DRM_DOCUMENTO(iCNFCancelar_ECF_Daruma, 0, '2')
+DRM_DOCUMENTO(iCCDFechar_ECF_Daruma, 0, '3')
+DRM_DOCUMENTO(iCNFEncerrarPadrao_ECF_Daruma, 0, '2')
+DRM_DOCUMENTO(iRGFechar_ECF_Daruma, 0, '4')
+DRM_DOCUMENTO(iCCDSegundaVia_ECF_Daruma, 0, 0)
+DRM_DOCUMENTO(iCNFTotalizarComprovantePadrao_ECF_Daruma, 0, 0)
 
 DARUMAFRAMEWORK_EXPORTA int eAcionarGuilhotina_ECF_Daruma(Texto t) { return chamada(__func__, {t}); }
 DARUMAFRAMEWORK_EXPORTA int iAutenticar_CHEQUE_Daruma(Texto a, Texto b) { return chamada(__func__, {a, b}); }
@@ -208,7 +261,7 @@ DARUMAFRAMEWORK_EXPORTA int iImprimir_CHEQUE_Daruma(Texto banco, Texto cidade, T
   return chamada(__func__, {banco, cidade, data, favorecido, mensagem, v});
 }
 DARUMAFRAMEWORK_EXPORTA int iCFAbrir_ECF_Daruma(Texto cpf, Texto nome, Texto endereco) {
-  return chamada(__func__, {cpf, nome, endereco});
+  return documento(__func__, {cpf, nome, endereco}, '1', 0);
 }
 DARUMAFRAMEWORK_EXPORTA int iCFLancarAcrescimoItem_ECF_Daruma(Texto item, Texto tipo, Texto v) {
   return chamada(__func__, {item, tipo, v});
@@ -218,7 +271,7 @@ DARUMAFRAMEWORK_EXPORTA int iCFLancarDescontoItem_ECF_Daruma(Texto item, Texto t
   return chamada(__func__, {item, tipo, v});
 }
 DARUMAFRAMEWORK_EXPORTA int iCFEncerrar_ECF_Daruma(Texto adicional, Texto mensagem) {
-  return chamada(__func__, {adicional, mensagem});
+  return documento(__func__, {adicional, mensagem}, 0, '1');
 }
 DARUMAFRAMEWORK_EXPORTA int iCFEfetuarPagamento_ECF_Daruma(Texto forma, Texto v, Texto mensagem) {
   return chamada(__func__, {forma, v, mensagem});
@@ -229,19 +282,21 @@ DARUMAFRAMEWORK_EXPORTA int iCFEfetuarPagamentoFormatado_ECF_Daruma(Texto forma,
 DARUMAFRAMEWORK_EXPORTA int iCFTotalizarCupom_ECF_Daruma(Texto tipo, Texto v) { return chamada(__func__, {tipo, v}); }
 DARUMAFRAMEWORK_EXPORTA int iCFVenderSemDesc_ECF_Daruma(Texto aliquota, Texto quantidade, Texto preco, Texto codigo,
                                                       Texto unidade, Texto descricao) {
-  return chamada(__func__, {aliquota, quantidade, preco, codigo, unidade, descricao});
+  int r = chamada(__func__, {aliquota, quantidade, preco, codigo, unidade, descricao});
+  if (tem_efeito(__func__, r)) ++impressora().itens;
+  return r;
 }
 DARUMAFRAMEWORK_EXPORTA int iCCDImprimirTexto_ECF_Daruma(Texto t) { return chamada(__func__, {t}); }
 DARUMAFRAMEWORK_EXPORTA int iRGImprimirTexto_ECF_Daruma(Texto t) { return chamada(__func__, {t}); }
 DARUMAFRAMEWORK_EXPORTA int iCNFAbrir_ECF_Daruma(Texto cpf, Texto nome, Texto endereco) {
-  return chamada(__func__, {cpf, nome, endereco});
+  return documento(__func__, {cpf, nome, endereco}, '2', 0);
 }
-DARUMAFRAMEWORK_EXPORTA int iRGAbrirIndice_ECF_Daruma(int indice) { return chamada(__func__, {indice}); }
+DARUMAFRAMEWORK_EXPORTA int iRGAbrirIndice_ECF_Daruma(int indice) { return documento(__func__, {indice}, '4', 0); }
 DARUMAFRAMEWORK_EXPORTA int iCNFCancelarItem_ECF_Daruma(Texto item) { return chamada(__func__, {item}); }
-DARUMAFRAMEWORK_EXPORTA int iCNFEncerrar_ECF_Daruma(Texto mensagem) { return chamada(__func__, {mensagem}); }
-DARUMAFRAMEWORK_EXPORTA int iImprimirCodigoBarras_ECF_Daruma(Texto tipo, Texto largura, Texto altura, Texto texto,
-                                                           Texto codigo, Texto orientacao) {
-  return chamada(__func__, {tipo, largura, altura, texto, codigo, orientacao});
+DARUMAFRAMEWORK_EXPORTA int iCNFEncerrar_ECF_Daruma(Texto mensagem) { return documento(__func__, {mensagem}, 0, '2'); }
+DARUMAFRAMEWORK_EXPORTA int iImprimirCodigoBarras_ECF_Daruma(Texto tipo, Texto largura, Texto altura, Texto fixo,
+                                                           Texto codigo, Texto orientacao, Texto texto) {
+  return chamada(__func__, {tipo, largura, altura, fixo, codigo, orientacao, texto});
 }
 DARUMAFRAMEWORK_EXPORTA int iCNFEfetuarPagamento_ECF_Daruma(Texto forma, Texto v, Texto mensagem) {
   return chamada(__func__, {forma, v, mensagem});
@@ -252,7 +307,10 @@ DARUMAFRAMEWORK_EXPORTA int iCNFEfetuarPagamentoFormatado_ECF_Daruma(Texto forma
 DARUMAFRAMEWORK_EXPORTA int iCNFReceberSemDesc_ECF_Daruma(Texto indice, Texto v) {
   return chamada(__func__, {indice, v});
 }
-DARUMAFRAMEWORK_EXPORTA int iSangria_ECF_Daruma(Texto v, Texto mensagem) { return chamada(__func__, {v, mensagem}); }
+// Withdrawal and supply: a non-fiscal receipt opened and closed in one call.
+DARUMAFRAMEWORK_EXPORTA int iSangria_ECF_Daruma(Texto v, Texto mensagem) {
+  return documento(__func__, {v, mensagem}, 0, '2');
+}
 DARUMAFRAMEWORK_EXPORTA int iSuprimento_ECF_Daruma(Texto v, Texto mensagem) {
-  return chamada(__func__, {v, mensagem});
+  return documento(__func__, {v, mensagem}, 0, '2');
 }

@@ -220,6 +220,7 @@ TEST_F(Daruma, LastReductionData) {
 }
 
 TEST_F(Daruma, MayReduce) {
+  drm.define("status", "000000000000000000");
   EXPECT_EQ(op("ECFIF_pode_reduzir"), 0);
   drm.define("status", "000100000000000000");
   EXPECT_EQ(op("ECFIF_pode_reduzir"), 1);

@@ -70,9 +70,7 @@ int drm_imprime_cheque(const char* favorecido, const char* cidade, const char* d
                        const std::string& valor, const char* t1, const char* t2, const char* t3) {
   bool usados[3] = {false, false, false};
   int r;
-  if (valor.size() > kMaxDigitosCheque) {
-    r = kErroArgumento;
-  } else {
+  {
     char b[16];
     std::snprintf(b, sizeof b, "%03d", banco);
     const std::string c = normalizado(cidade, 25), f = normalizado(favorecido, 65);
@@ -119,6 +117,11 @@ int imprime_cheque(const char* favorecido, const char* cidade, const char* data,
     _ato8(&v, valor);
     char digitos[32];
     _8toa(digitos, &v);
+    // Refused before the operator is asked for the cheque.
+    if (std::strlen(digitos) > kMaxDigitosCheque) {
+      quadro2::grava_textos_colocados(false, false, false);
+      return quadro2::tratado_como_ok("imprime_cheque", kErroArgumento);
+    }
     drm_espera_documento_inserido();
     r = drm_imprime_cheque(favorecido, cidade, data, std::atoi(ou_vazio(banco)), digitos, t1, t2, t3);
     if (r == 0) {

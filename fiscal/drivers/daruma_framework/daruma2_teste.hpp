@@ -69,6 +69,12 @@ class Daruma : public ::testing::Test {
                        kEstadoDia = 2601;
   void grava_int(int pos, int32_t v) { std::memcpy(bloco() + pos, &v, sizeof v); }
 
+  // The last call of a framework function as the journal holds it.
+  std::string ultima(const std::string& nome) {
+    auto v = drm.chamadas(nome + "(");
+    return v.empty() ? "" : v.back();
+  }
+
   // The notices the driver shows the operator, "<motive><text>".
   std::vector<std::string>& avisos() {
     static std::vector<std::string> v;

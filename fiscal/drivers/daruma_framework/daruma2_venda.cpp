@@ -520,7 +520,8 @@ int escala_valor(const char* valor, bool por_modelo, std::string& digitos, int& 
 std::string campo_valor(const std::string& digitos, int largura, int casas) {
   std::string c(static_cast<std::size_t>(largura) + 1, '\0');
   char* p = c.data();
-  quadro2::ecfaux_insere_valor(&p, digitos.c_str(), largura, casas);
+  // The helper counts the comma among the decimals' places.
+  quadro2::ecfaux_insere_valor(&p, digitos.c_str(), largura, casas + 1);
   return c.c_str();
 }
 
