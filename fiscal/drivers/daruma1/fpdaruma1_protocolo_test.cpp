@@ -2,6 +2,8 @@
 // DSR, answers of each kind, the printer's errors and the repeat of 140,
 // time-outs, register reads, the lines of a reading to file and the blocks
 // of an MFD download.
+#include <sys/stat.h>
+
 #include <fstream>
 
 #include "fpdaruma1_teste.hpp"
@@ -65,6 +67,18 @@ TEST_F(Daruma1, SemDsrNadaSai) {
   linha.set_dsr(true);
   ecf.poll();
   EXPECT_TRUE(ecf.requests.empty());
+}
+
+// A printer that takes nothing while it holds DSR active: the ring never
+// drains, 37, and the port is configured again by the next command.
+TEST_F(Daruma1, TransmissaoQueNaoEsvazia) {
+  ASSERT_EQ(FPDARUMA1_exec_argum('R', 200, "026"), 0);
+  linha.stall(true);
+  const double antes = segundos();
+  EXPECT_EQ(FPDARUMA1_exec_argum('R', 200, "026"), 37);
+  EXPECT_GT(segundos() - antes, 5.0);
+  EXPECT_EQ(drm_serial_configurada, 0);
+  linha.stall(false);
 }
 
 // The status query, a GS frame with no command, is answered with a BCC.
@@ -216,6 +230,17 @@ TEST_F(Daruma1, LeituraXParaArquivo) {
   std::remove("ARQ_LX.TXT");
   ASSERT_EQ(FPDARUMA1_exec_argum('F', 235, "0"), 0);
   EXPECT_FALSE(std::ifstream("ARQ_LX.TXT").good());
+}
+
+// A line file that cannot be opened: 44, the answer cleared.
+TEST_F(Daruma1, ArquivoDeLinhasQueNaoAbre) {
+  ASSERT_EQ(::mkdir("ARQ_LX.TXT", 0700), 0);
+  ASSERT_EQ(::mkdir("ARQ_LX.TXT/x", 0700), 0);  // a directory remove() leaves
+  Resposta a = resposta_com("F000000");
+  a.lines = {"LEITURA X\n"};
+  ecf.queued[{'F', 235}].push_back(a);
+  EXPECT_EQ(FPDARUMA1_exec_argum('F', 235, "1"), 44);
+  EXPECT_EQ(ECFIF_tam_resposta_ecf, 0);
 }
 
 // In line mode each line goes to the reader, which may stop the reading.
