@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "posdevices_teste.hpp"
 #include "rig.hpp"
+#include "magcard.h"
 #include "serport.h"
 #include "tecpc_teste.hpp"
 #include "tecserial.h"
@@ -223,6 +225,22 @@ TEST_F(Visor, FlushWithoutDeviceEndsAtItsLimit) {
   EXPECT_LT(relogio.elapsed_us() - antes, 32000000);
 }
 
+// While a card is being read the keyboard link is the reader's.
+TEST_F(Visor, NoStepWhileACardIsRead) {
+  inicia(1);
+  unsigned char cartao[2 + 80] = {};
+  ECF9MAG_tipo = ECF9MAG_TECLAS_CHAVES;
+  ASSERT_EQ(MAGbuff(cartao, 80), MAG_OK);
+  ASSERT_EQ(ECF9_tratou_magnetico('{'), 1);
+  ASSERT_EQ(ECF9MAG_em_andamento(), 1);
+  YVIS_poedisp(0, 'A');
+  for (int i = 0; i < 200; ++i) YVIS_escalador();
+  EXPECT_TRUE(kbc.writes().empty());
+  MAGreset();
+  passo_ate_escrever();
+  EXPECT_FALSE(kbc.writes().empty());
+}
+
 class VisorSerial : public Visor {
  protected:
   void SetUp() override {
@@ -263,11 +281,47 @@ TEST_F(VisorSerial, GertecFrames) {
   EXPECT_EQ(enviado(), "\x1B" "F\x83\x1B" "DxB  y");
 }
 
-// The flush waits until the serial transmit queue is empty.
+// The flush lets the transmit queue drain: everything has left when it
+// returns, and a device that takes nothing holds it for 3 * n / 10 + 3 s.
 TEST_F(VisorSerial, FlushDrainsTheSerialQueue) {
-  YVIS_mensa(0, "0123456789ABCDEFGHIJ0123456789ABCDEFGHIJ");
+  YVIS_mensa(0, "0123456789");
   YVIS_flush();
   EXPECT_EQ(nSERIALstatusTX(1), 0);
+  EXPECT_NE(linha.receive().find("0123456789"), std::string::npos);
+
+  conclui();
+  linha.stall(true);
+  YVIS_mensa(0, "abcdefghij");
+  const int64_t antes = relogio.elapsed_us();
+  YVIS_flush();
+  EXPECT_GT(nSERIALstatusTX(1), 0);
+  EXPECT_GE(relogio.elapsed_us() - antes, 3000000);
+  linha.stall(false);
+}
+
+// The other serial displays' cursor commands and text frames for one change
+// at position 0.
+TEST_F(VisorSerial, FourthAndKt44Frames) {
+  struct Caso {
+    int tipo;
+    std::string quadros;
+  };
+  const Caso casos[] = {
+      {11, std::string("\xA0\x80\xA5\x01x", 5)},
+      {8, std::string("\x02P00\x14" "F\x02Z2x\x14\x06", 12)},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.tipo);
+    ASSERT_EQ(YVIS_muda_tipo(c.tipo), 0);
+    YVIS_flush();
+    conclui();
+    enviado();
+    YVIS_poedisp(0, 'x');
+    YVIS_poscur(0, 0);
+    YVIS_flush();
+    const std::string s = enviado();
+    EXPECT_EQ(s.substr(0, c.quadros.size()), c.quadros);
+  }
 }
 
 }  // namespace
