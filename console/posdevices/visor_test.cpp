@@ -12,6 +12,7 @@
 #include "rig.hpp"
 #include "magcard.h"
 #include "serport.h"
+#include "tecladosusb_roteiro.hpp"
 #include "tecpc_teste.hpp"
 #include "tecserial.h"
 
@@ -239,6 +240,23 @@ TEST_F(Visor, NoStepWhileACardIsRead) {
   MAGreset();
   passo_ate_escrever();
   EXPECT_FALSE(kbc.writes().empty());
+}
+
+// A vendor keyboard's display through its maker's library: the cursor from
+// 1, then the changed characters as one text, at most the burst of four.
+TEST_F(Visor, G44uKeyboardDisplay) {
+  tecladosusb::Roteiro g44u("libTecMgertec.so.1");
+  ASSERT_TRUE(g44u.carregado());
+  inicia(13);
+  g44u.limpa();
+  YVIS_poscur(0, 41);
+  YVIS_mensa(0, "Hello");
+  YVIS_flush();
+  conclui();
+  EXPECT_EQ(g44u.chamadas(), (std::vector<std::string>{"GoToXY(2,2)", "StringToDisplay(\"Hell\")",
+                                                       "StringToDisplay(\"o\")"}));
+  YVIS_encerra();
+  EXPECT_EQ(g44u.conta("CloseTecM"), 1);
 }
 
 class VisorSerial : public Visor {
