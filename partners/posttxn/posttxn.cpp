@@ -68,11 +68,11 @@ struct Tratamento {
   Operacao isenta;
 };
 
-// Types 1 and 5 to 19 are partners whose back-ends are not part of this
+// Types 5 to 19 are partners whose back-ends are not part of this
 // library yet: their calls store the arguments only.
 const Tratamento kTratamentos[22] = {
     {},                                  // 0: not a type
-    {},                                  // 1 TECHNIK parking
+    {technik_notifica, {}, {}, {}},      // 1 TECHNIK parking
     {nepos_notifica, {}, {}, {}},        // 2 NEPOS ticket
     {linkc_notifica, {}, {}, {}},        // 3 LINKC ticket
     {cartao_notifica, {}, {}, {}},       // 4 discount card library

@@ -37,6 +37,7 @@ void loga(const char* formato, ...) __attribute__((format(printf, 1, 2)));
 void despeja(const char* titulo, const void* dados, int tamanho);
 
 // The back-ends.
+int technik_notifica(YFIMTRN_estado& e, const Itens& itens);
 int nepos_notifica(YFIMTRN_estado& e, const Itens& itens);
 int linkc_notifica(YFIMTRN_estado& e, const Itens& itens);
 int cartao_notifica(YFIMTRN_estado& e, const Itens& itens);
