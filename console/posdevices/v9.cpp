@@ -228,7 +228,7 @@ void V9_poscur(int w, int posicao) {
 void V9_acrescenta_linha(int w, const char* texto) {
   sincroniza();
   const int n = janelas();
-  if (n == 0 || w < 0) return;
+  if (n == 0 || w < 0 || texto == nullptr) return;
   exige(639, YIG_acrescenta_linha(w % n, texto));
 }
 

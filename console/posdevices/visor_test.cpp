@@ -182,6 +182,21 @@ TEST_F(Visor, GertecPs2BurstsStopAtTheLineEnd) {
   EXPECT_EQ(kbc.data_hex(), "FB 09 01 02 FC FB 45 46 FC");
 }
 
+// A cursor move the busy controller lost makes the whole display be
+// written again from position 0.
+TEST_F(Visor, LostCursorMoveRewritesTheDisplay) {
+  inicia(4);
+  YVIS_poscur(0, 10);
+  YVIS_poedisp(0, 'A');
+  kbc.busy(true);
+  passo_ate_escrever();
+  EXPECT_EQ(kbc.data_hex(), "F4 F4 F4 F4 F4");
+  kbc.busy(false);
+  kbc.clear_writes();
+  passo_ate_escrever();
+  EXPECT_EQ(kbc.data_hex().substr(0, 14), "FB 09 01 01 FC");
+}
+
 // Type 15 writes its whole burst of 40, changed or not.
 TEST_F(Visor, Type15WritesWholeBursts) {
   inicia(15);
