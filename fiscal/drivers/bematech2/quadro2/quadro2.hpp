@@ -82,6 +82,9 @@ struct Memorias {
   // The legal MFD file by date into arquivo_legal (the session open).
   int (*arquivo_mfd_por_data)(const char* inicio, const char* fim, int tipo);
   const char* arquivo_legal;
+  // The legal file of a kind, where the brand writes each kind under a name
+  // of its own (null: arquivo_legal for every kind).
+  const char* (*arquivo_legal_do_tipo)(int tipo) = nullptr;
 };
 
 // The brand's register files of the electronic fiscal file: the block a

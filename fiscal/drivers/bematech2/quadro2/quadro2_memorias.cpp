@@ -58,12 +58,13 @@ int ac1704_por_data(const char* caminho, int* quantos, int tipo, const char* ini
           : caminho == nullptr || inicio == nullptr || fim == nullptr ? ECFIF_ERRO_ARGUMENTO
                                                                   : 0;
   if (r == 0) {
+    const char* legal = m->arquivo_legal_do_tipo != nullptr ? m->arquivo_legal_do_tipo(tipo) : m->arquivo_legal;
     std::remove(caminho);
-    std::remove(m->arquivo_legal);
+    std::remove(legal);
     r = marca().garante_sessao();
     if (r == 0) r = m->arquivo_mfd_por_data(inicio, fim, tipo);
     // A file the POS is told was written must be where it asked for it.
-    if (r == 0 && std::rename(m->arquivo_legal, caminho) != 0) {
+    if (r == 0 && std::rename(legal, caminho) != 0) {
       loga(kLogSaida, "ac1704_por_data(): falhou ao renomear arquivo.");
       r = QUADRO2_ERRO_GRAVACAO;
     }
