@@ -128,6 +128,13 @@ enum Slot : int {
   kStatusUltimoCmd = 47,
   kRetornarInformacao = 48,
   kAlterarValor = 49,
+  kEfetuarDownloadMF = 50,
+  kGerarMFD = 51,
+  kGerarTDM = 52,
+  kEfetuarDownloadMFD = 53,
+  kMFLer = 54,
+  kMFLerSerial = 55,
+  kGerarEspelhoMFD = 56,
   kLeituraX = 57,
   kReducaoZ = 58,
 };
@@ -246,6 +253,11 @@ bool drm_cnf_eh_sangria_ou_suprimento();
 int dispara_impressao_linhas();
 // Empties the gathered lines.
 void descarta_linhas();
+
+// ---- Memories and registers (daruma2_memorias.cpp, daruma2_atocotepe.cpp) ----
+
+extern const quadro2::Memorias kMemorias;
+extern const quadro2::Registros kRegistros;
 
 // ---- Readings (daruma2_leituras.cpp) ----
 

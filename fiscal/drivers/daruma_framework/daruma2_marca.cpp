@@ -101,6 +101,8 @@ const quadro2::Valores kValores = {
             .le_info_modo = ECFIF_le_info_modo,
             .abre_relatorio = ECFIF_abre_relatorio,
         },
+    .memorias = &kMemorias,
+    .registros = &kRegistros,
 };
 
 class Daruma final : public quadro2::Marca {

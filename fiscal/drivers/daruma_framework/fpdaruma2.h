@@ -195,6 +195,22 @@ int ECFIF_mf_em_disco(void* caracter, void* progresso);
 int ECFIF_mf_em_disco_por_data(void* caracter, void* progresso, const char* faixa, int modo);
 int ECFIF_mf_em_disco_por_reducao(void* caracter, void* progresso, const char* faixa, int modo);
 
+/* ---- Memories taken out of the printer ----
+   Each moves the framework's file to `caminho` (82 when it cannot be moved)
+   and sets *quantos to 0 when given; the unused argument and `n` (logged)
+   are the interface's. */
+/* The fiscal memory's binary download. */
+int ECFIF_binMF_em_arq(const char* caminho, int* quantos, void* ignorado, int n);
+/* The detail memory's binary download by dates or by COO range. */
+int ECFIF_binMFD_por_data(const char* caminho, int* quantos, void* ignorado, int n, const char* inicio,
+                          const char* fim);
+int ECFIF_binMFD_por_coo(const char* caminho, int* quantos, void* ignorado, int n, const char* inicio,
+                         const char* fim);
+/* The legal detail-memory file by COO range (by dates: the frame's
+   ECFIF_AC1704_por_data, n 1 the TDM file). */
+int ECFIF_AC1704_por_coo(const char* caminho, int* quantos, void* ignorado, int n, const char* inicio,
+                         const char* fim);
+
 /* ---- Document station, CMC-7 and barcodes ----
    Only the FS2100T has a document station; the cheque, ejection,
    authentication and CMC-7 entries always answer 0 (failures are logged and
