@@ -14,6 +14,11 @@
    The serial receive hooks of serport.h are defined here (tecserial.h): the
    POS links or loads this library ahead of the serial library.
 
+   The customer display and its refresh step (visor.h), the PC keyboard
+   controller with the PS/2 keyboard displays (tecpc.h), the PIN keypad
+   (ypin.h) and the operator's message windows (v9.h) have headers of their
+   own.
+
    Everything runs on the POS thread; the only lock guards the binding of the
    makers' libraries. */
 #ifndef YV_POSDEVICES_H
