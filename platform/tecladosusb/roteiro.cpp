@@ -120,6 +120,16 @@ void copia(char* destino, int tamanho, const std::string& texto) {
   destino[n] = '\0';
 }
 
+std::string bytes(const unsigned char* b, int n) {
+  static const char hex[] = "0123456789ABCDEF";
+  std::string r = "<";
+  for (int i = 0; b != nullptr && i < n; ++i) {
+    r += hex[b[i] >> 4];
+    r += hex[b[i] & 0x0F];
+  }
+  return r + ">";
+}
+
 }  // namespace roteiro
 
 // Sets one key of the script (an empty value removes it).

@@ -57,6 +57,9 @@ bool dados(const std::string& chave, std::string& saida);
 bool pendente(const std::string& chave);
 // Copies at most tamanho - 1 bytes of a text and a NUL into a buffer.
 void copia(char* destino, int tamanho, const std::string& texto);
+// Raw bytes as the journal shows them: in hexadecimal between angle
+// brackets, "<1B3312>".
+std::string bytes(const unsigned char* b, int n);
 
 }  // namespace roteiro
 

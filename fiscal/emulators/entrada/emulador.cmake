@@ -15,3 +15,28 @@ function(yv_emulador name)
   set_target_properties(yv${name} PROPERTIES YV_SEM_RTCLOCK0 ON)
   yv_exportas(yv${name} ${CMAKE_SOURCE_DIR}/fiscal/emulators/entrada/iyrcb.exporta)
 endfunction()
+
+# yv_emulador_testes(<name> PREFIXO <p> [SOURCES ...] [LINKS ...] STANDINS <targets> [INCLUDES <dirs>])
+# The two tests of an emulator library over makers' library stand-ins:
+# <p>_adaptador_test, the adapter compiled with its sources (SOURCES) on
+# the virtual clock, linking LINKS (by default the adapter frame's line),
+# and <p>_test, the library libyv<name> loaded by file name over a state
+# directory the set-up tool makes.
+function(yv_emulador_testes name)
+  cmake_parse_arguments(A "" "PREFIXO" "SOURCES;LINKS;STANDINS;INCLUDES" ${ARGN})
+  if(NOT A_LINKS)
+    set(A_LINKS yvemulentrada yvemulquadro yvemulmotor yvfpengine yvrig yvlatin1 yvfpshared yvdynbind)
+  endif()
+  set(t ${A_PREFIXO}_adaptador_test)
+  set(b ${A_PREFIXO}_test)
+  yv_test(${t} SOURCES ${t}.cpp ${A_SOURCES} $<TARGET_OBJECTS:yvfakeclock> LINKS ${A_LINKS})
+  yv_test(${b} SOURCES ${b}.cpp LINKS dl)
+  if(YV_TESTS)
+    target_include_directories(${t} PRIVATE ${A_INCLUDES})
+    add_dependencies(${t} ${A_STANDINS})
+    target_include_directories(${b} PRIVATE ${A_INCLUDES} ${CMAKE_SOURCE_DIR}/fiscal/emulators/quadro)
+    target_compile_definitions(${b} PRIVATE FPSETUP_EXE="$<TARGET_FILE:fpsetup>")
+    target_link_libraries(${b} PRIVATE yviyrcb)
+    add_dependencies(${b} yv${name} ${A_STANDINS} fpsetup)
+  endif()
+endfunction()

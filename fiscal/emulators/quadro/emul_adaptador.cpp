@@ -51,7 +51,10 @@ int adaptador::pega_funcao(void** funcao, int slot, const char* nome) {
 int adaptador::abre() {
   if (aberta_) return 0;
   const int r = abre_comunicacao();
-  if (r == 0) aberta_ = true;
+  if (r == 0) {
+    aberta_ = true;
+    aberta_agora();
+  }
   return r;
 }
 
@@ -252,6 +255,39 @@ std::string adaptador::espacado(const char* texto, size_t max) {
     s += ' ';
   }
   return s;
+}
+
+int adaptador::prepara_slip_recibo(int flag, int* largura, int* linhas) {
+  if (largura != nullptr) *largura = modelo_conhecido() ? colunas() : 48;
+  if (linhas != nullptr) *linhas = flag != 0 ? 13 : 1;
+  return 0;
+}
+
+int adaptador::info_barscan() const {
+  auxiliares::linha_barscan l{};
+  return auxiliares::pega_tipo_barscan(auxiliares::tabela_barscan, &l, tipo_barscan_) ? l.tamanho_maximo : 22;
+}
+
+std::string adaptador::dados_barras_sdk(int tipo, const char* dados, int colunas) {
+  std::string d;
+  for (const char* p = dados != nullptr ? dados : ""; *p != '\0' && static_cast<int>(d.size()) < colunas; ++p)
+    d += static_cast<char>(Y8859_filtra_carac(static_cast<unsigned char>(*p)));
+  // Code 128 in code set C and ITF take digit pairs.
+  if ((tipo == kBarrasCode128 || tipo == kBarrasItf) && d.size() % 2 != 0) d.insert(0, "0");
+  if (tipo == kBarrasCode128) return "{C" + d;
+  if (tipo == kBarrasCodabar) return "A" + d + "A";
+  return d;
+}
+
+int adaptador::simbologia_sdk(int tipo) {
+  switch (tipo) {
+    case kBarrasEan8: return 68;
+    case kBarrasEan13: return 67;
+    case kBarrasItf: return 70;
+    case kBarrasCodabar: return 71;
+    case kBarrasCode128: return 73;
+    default: return 69;
+  }
 }
 
 // ---- Document station, notices, waits ----

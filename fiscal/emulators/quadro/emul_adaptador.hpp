@@ -62,6 +62,9 @@ struct linha_modelo {
   int guilhotina, linhas_avanco, cmc7, capacidades;  // capability bits: 0 cheque, 1 authentication
 };
 
+// Barcode types of the interface.
+enum { kBarrasEan8 = 1, kBarrasEan13 = 2, kBarrasCode39 = 3, kBarrasCode128 = 4, kBarrasCodabar = 5, kBarrasItf = 6 };
+
 // Model kinds.
 enum { kImpressora = 1, kImpressoraComDocumento = 2 };
 
@@ -182,12 +185,30 @@ class adaptador : public motor_porta {
   // double width of the tag languages.
   static std::string espacado(const char* texto, size_t max);
 
+  // The receipt printers' slip set-up of the authentication: the columns
+  // (48 while the model is unknown), 13 lines with the flag, else 1.
+  int prepara_slip_recibo(int flag, int* largura, int* linhas);
+  // Query 100 of the receipt printers: the longest code of the
+  // TIPO_BARSCAN= type in the interface's barcode table, else 22.
+  int info_barscan() const;
+  // The barcode data of the makers' SDKs that print GS k's counted forms:
+  // the characters filtered up to the columns, Code 128 behind "{C",
+  // Codabar between two "A", Code 128 and ITF of odd length with a "0"
+  // before the digits.
+  static std::string dados_barras_sdk(int tipo, const char* dados, int colunas);
+  // The symbology of those forms: EAN-8 68, EAN-13 67, Code 39 69, ITF 70,
+  // Codabar 71, Code 128 73; any other type 69.
+  static int simbologia_sdk(int tipo);
+
  protected:
   // ---- Brand hooks ----
   // Opens the maker's library session: 0, or the failure (the brand closes
   // what it opened; the next operation tries again).
   virtual int abre_comunicacao() = 0;
   virtual void fecha_comunicacao() {}
+  // Communication has just opened (the port counts as open): what a brand
+  // prints at every opening.
+  virtual void aberta_agora() {}
   // Reads the connected model, fills the answer through aplica_modelo: 0,
   // 29 unknown model, 39 the query failed.
   virtual int le_modelo() = 0;
