@@ -126,6 +126,8 @@ struct Valores {
   const Memorias* memorias = nullptr;
   // The register files; null: no register is written (15).
   const Registros* registros = nullptr;
+  // Seconds between the tries of the item-count reader.
+  int espera_itens = 20;
 };
 
 // The brand routines the frame reaches by role.
@@ -250,7 +252,8 @@ void ecfaux_destroi_biblioteca(DYNBIND_ctrl** celula);
 
 // ---- Item count and the tax-rate table ----
 
-// The brand's item-count reader tried up to 15 times, 20 s apart, showing
+// The brand's item-count reader tried up to 15 times, espera_itens seconds
+// apart (20 unless the brand says), showing
 // "Lendo num. itens" meanwhile; the last result.
 int ecfaux_le_numero_de_itens(int* n);
 

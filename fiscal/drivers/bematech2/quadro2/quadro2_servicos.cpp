@@ -15,7 +15,6 @@ namespace {
 
 constexpr int kTamTabelaAliquotas = 198;
 constexpr int kTentativasItens = 15;
-constexpr int kEsperaItens = 20;
 
 int le_coo_da_marca(char* coo, std::size_t tamanho) { return marca().le_coo(coo, tamanho); }
 
@@ -68,7 +67,7 @@ int ecfaux_le_numero_de_itens(int* n) {
     loga(kLogEntrada, "executa_retentando[%d/%d]=%d.", tentativa, kTentativasItens, r);
     if (tentativa < kTentativasItens) {
       ECFIF_avisa_txt_motivo(ECFIF_AVISO_TEXTO, "Lendo num. itens");
-      ecfaux_retardo(kEsperaItens);
+      ecfaux_retardo(valores().espera_itens);
     }
   }
   ECFIF_avisa_txt_motivo(ECFIF_AVISO_LIMPA, nullptr);
