@@ -219,6 +219,10 @@ void drm_cache_libera();
 
 // ---- The sale (daruma2_venda.cpp) ----
 
+// A null text as the empty one.
+inline const char* ou_vazio(const char* t) { return t != nullptr ? t : ""; }
+// The text through ecfaux_normaliza_texto within n characters.
+std::string normalizado(const char* texto, int n);
 // A digit text (null counts as empty) whose value is 0.
 bool valor_zero(const char* texto);
 // The cents text as the framework takes it: scaled (2 decimals as it is, 3

@@ -33,8 +33,6 @@ constexpr int kEstadoSemDocumento = 1, kEstadoLivre = 2, kEstadoNaoFiscal = 4, k
 constexpr std::size_t kMaxLinhas = 618;
 constexpr int kLinhasEspaco = 6;
 
-const char* ou_vazio(const char* t) { return t != nullptr ? t : ""; }
-
 bool sem_documento(int estado) { return estado == kEstadoSemDocumento || estado == kEstadoLivre; }
 
 std::string linhas() { return std::string(ecflocal_d.linhas_texto, strnlen(ecflocal_d.linhas_texto, sizeof ecflocal_d.linhas_texto)); }

@@ -118,13 +118,6 @@ std::string texto_info(const std::string& origem, int n) {
   return d;
 }
 
-std::string normalizado(const std::string& origem, int n) {
-  std::string d(static_cast<std::size_t>(n) + 1, '\0');
-  quadro2::ecfaux_normaliza_texto(d.data(), origem.c_str(), n);
-  d.resize(std::strlen(d.c_str()));
-  return d;
-}
-
 std::string mais_um(const std::string& t) { return std::to_string(std::atol(t.c_str()) + 1); }
 
 // The text of a BIN8 operation on two decimal texts.
@@ -271,7 +264,7 @@ int responde(int codigo, std::string& saida) {
   };
   auto norma = [&](int numero, std::size_t corte, int n) {
     int x = info(numero, corte, a);
-    if (x == 0) saida = normalizado(a, n);
+    if (x == 0) saida = normalizado(a.c_str(), n);
     return x;
   };
   auto repetido = [&](int numero, int iguais) {

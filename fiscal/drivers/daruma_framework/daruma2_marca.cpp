@@ -103,6 +103,7 @@ const quadro2::Valores kValores = {
         },
     .memorias = &kMemorias,
     .registros = &kRegistros,
+    .espera_itens = 10,
 };
 
 class Daruma final : public quadro2::Marca {

@@ -33,14 +33,6 @@ constexpr std::size_t kLarguraMensagem = 80;
 // comma) would lose its first ones.
 constexpr std::size_t kMaxDigitosCheque = 11;
 
-const char* ou_vazio(const char* t) { return t != nullptr ? t : ""; }
-
-std::string normalizado(const char* texto, int n) {
-  std::string d(static_cast<std::size_t>(n) + 1, '\0');
-  quadro2::ecfaux_normaliza_texto(d.data(), ou_vazio(texto), n);
-  return d.c_str();
-}
-
 // The message of up to 80 characters from the three texts, and which went in.
 std::string mensagem_do_cheque(const char* t1, const char* t2, const char* t3, bool usados[3]) {
   std::string m;

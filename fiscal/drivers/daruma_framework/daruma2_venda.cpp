@@ -34,14 +34,6 @@ constexpr int kRepeteCancAnterior = 5, kRepeteCancCupom = 6, kRepeteCancItem = 7
               kRepeteGaveta = 4;
 constexpr int kLarguraValor = 11, kMaxValor = 10, kLarguraPreco = 8, kTamMensagem = 557;
 
-const char* ou_vazio(const char* t) { return t != nullptr ? t : ""; }
-
-std::string normalizado(const char* texto, int n) {
-  std::string d(static_cast<std::size_t>(n) + 1, '\0');
-  quadro2::ecfaux_normaliza_texto(d.data(), ou_vazio(texto), n);
-  return d.c_str();
-}
-
 bool algum_descritivo() {
   for (int k = 0; k < quadro2::kLinhasDescritivo; ++k)
     if (quadro2::linha_usada(quadro2::linhas_descritivo(), k)) return true;
@@ -481,6 +473,13 @@ int fixa(const char* nome, int valor) {
 }  // namespace
 
 // ---- Shared by the documents ----
+
+std::string normalizado(const char* texto, int n) {
+  std::string d(static_cast<std::size_t>(n) + 1, '\0');
+  quadro2::ecfaux_normaliza_texto(d.data(), ou_vazio(texto), n);
+  return d.c_str();
+}
+
 
 bool valor_zero(const char* texto) {
   BIN8 v, zero;

@@ -119,6 +119,16 @@ TEST_F(DarumaVenda, LostLineTriedOnceMore) {
   EXPECT_EQ(drm.conta("iCFVenderSemDesc_ECF_Daruma"), 3);
 }
 
+// The item count read again 10 s after a failure.
+TEST_F(DarumaVenda, ItemCountRetried) {
+  prepara("FS600");
+  drm.define("info.58.erro", "14;0");
+  const double s = segundos([&] { EXPECT_EQ(item("1", "CAFE"), 0); });
+  EXPECT_GE(s, 10.0);
+  EXPECT_LT(s, 15.0);
+  EXPECT_EQ(drm.conta("iCFVenderSemDesc_ECF_Daruma"), 1);
+}
+
 TEST_F(DarumaVenda, OpeningAndCancellations) {
   prepara("FS600");
   EXPECT_EQ(op("ECFIF_inicio_venda"), 0);
