@@ -68,7 +68,7 @@ struct Tratamento {
   Operacao isenta;
 };
 
-// Types 5 to 19 are partners whose back-ends are not part of this
+// Types 6 and 8 to 19 are partners whose back-ends are not part of this
 // library yet: their calls store the arguments only.
 const Tratamento kTratamentos[22] = {
     {},                                  // 0: not a type
@@ -76,9 +76,9 @@ const Tratamento kTratamentos[22] = {
     {nepos_notifica, {}, {}, {}},        // 2 NEPOS ticket
     {linkc_notifica, {}, {}, {}},        // 3 LINKC ticket
     {cartao_notifica, {}, {}, {}},       // 4 discount card library
-    {},                                  // 5 TESMORA
+    {{}, tesmora_calcula, tesmora_confirma, {}},  // 5 TESMORA
     {},                                  // 6 NEPOS ticket and payment
-    {},                                  // 7 WPS
+    {{}, wps_calcula, wps_confirma, wps_isenta},  // 7 WPS
     {},                                  // 8 WPST
     {},                                  // 9 AVCESTACI
     {}, {}, {}, {}, {}, {}, {}, {}, {}, {},  // 10..19 generic partner service
@@ -183,6 +183,10 @@ int troca(YFIMTRN_objeto* h, Chamada chamada, const Argumentos& a) {
   if (chamada == Chamada::notifica && (e->tratamento == 2 || e->tratamento == 3)) {
     yv::copy_text(e->titulo, sizeof e->titulo, "Estacionamento");
     e->rodape[0] = '\0';
+  }
+  if (e->tratamento == 5 || e->tratamento == 7) {
+    yv::copy_text(e->titulo, sizeof e->titulo, "Estacionamento");
+    yv::copy_text(e->rodape, sizeof e->rodape, e->tratamento == 5 ? "Tesmora (NEPOS)" : "");
   }
   return r;
 }

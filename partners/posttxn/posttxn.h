@@ -15,8 +15,10 @@
    Built-in partner types so far: 2 NEPOS ticket and 3 LINKC ticket (framed
    TCP, "NEPOS00.CFG" / "LINKC00.CFG"), 4 discount card (the partner library
    "spaceCardInterface.so"), 20 and 21 SKIDATA (HTTP with JSON,
-   "SKIDATA.CFG"), 1 TECHNIK parking (SOAP, "TECHNIK" settings files). The
-   other types are accepted and keep their descriptors,
+   "SKIDATA.CFG"), 1 TECHNIK parking (SOAP, "TECHNIK" settings files), 5
+   TESMORA and 7 WPS parking (HTTP with XML, "TESMORA" and "WPS" settings
+   files, "TESMORA_ESTAC.CFG"). The other types are accepted and keep their
+   descriptors,
    but answer no exchange yet: each call stores its arguments only. */
 #ifndef YV_POSTTXN_H
 #define YV_POSTTXN_H

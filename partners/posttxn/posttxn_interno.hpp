@@ -38,6 +38,11 @@ void despeja(const char* titulo, const void* dados, int tamanho);
 
 // The back-ends.
 int technik_notifica(YFIMTRN_estado& e, const Itens& itens);
+int tesmora_calcula(YFIMTRN_estado& e, const Itens& itens);
+int tesmora_confirma(YFIMTRN_estado& e, const Itens& itens);
+int wps_calcula(YFIMTRN_estado& e, const Itens& itens);
+int wps_confirma(YFIMTRN_estado& e, const Itens& itens);
+int wps_isenta(YFIMTRN_estado& e, const Itens& itens);
 int nepos_notifica(YFIMTRN_estado& e, const Itens& itens);
 int linkc_notifica(YFIMTRN_estado& e, const Itens& itens);
 int cartao_notifica(YFIMTRN_estado& e, const Itens& itens);

@@ -20,12 +20,7 @@ std::string resposta(const std::string& retorno) {
       "<SOAP-ENV:Body><NS1:CheckoutMercado_1Response xmlns:NS1=\"urn:TechnikServerIntf-ITechnikServer\">"
       "<outro>x</outro><return>" +
       retorno + "</return></NS1:CheckoutMercado_1Response></SOAP-ENV:Body></SOAP-ENV:Envelope>";
-  std::string json;
-  for (char c : xml) {
-    if (c == '"' || c == '\\') json += '\\';
-    json += c;
-  }
-  return "{\"body\": \"" + json + "\"}";
+  return posttxn_teste::resposta_http(xml);
 }
 
 void configura(const yvtest::HttpPeer& peer) {

@@ -252,7 +252,12 @@ TEST(Posttxn, UnansweredCallStoresArguments) {
   EXPECT_EQ(YFIMTRN_notifica(&h, 1, 2, 3, 4, "1", &v), 0);
   EXPECT_EQ(e->nome_operador[0], '\0');
   EXPECT_EQ(e->guiche, 0);
-  EXPECT_EQ(YFIMTRN_calcula_valor(&h, 1, 2, 3, 4, "1", &v), 0);
+  // Type 5 answers the calculation and the confirmation only (the
+  // confirmations above failed for want of settings).
+  std::strcpy(e->exibicao, "antes");
+  e->resultado = 4;
+  EXPECT_EQ(YFIMTRN_isenta_valor(&h, 1, 2, 3, 4, "1", &v), 0);
+  EXPECT_EQ(YFIMTRN_notifica(&h, 1, 2, 3, 4, "1", &v), 0);
   EXPECT_STREQ(e->exibicao, "antes");
   EXPECT_EQ(e->resultado, 4);
 }

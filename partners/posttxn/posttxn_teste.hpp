@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "posttxn.h"
@@ -27,6 +28,22 @@ inline FIXVAL valor(const char* texto) {
   FIXVAL v{};
   _VALOR_atov(&v, texto);
   return v;
+}
+
+// A reply of the HTTP peer's script with this body (and status).
+inline std::string resposta_http(const std::string& corpo, int status = 200) {
+  std::string json = "{\"status\": " + std::to_string(status) + ", \"body\": \"";
+  for (unsigned char c : corpo) {  // the peer sends the text as Latin-1 bytes
+    if (c == '"' || c == '\\') json += '\\';
+    if (c >= 0x80) {
+      char u[8];
+      std::snprintf(u, sizeof u, "\\u%04x", c);
+      json += u;
+    } else {
+      json += static_cast<char>(c);
+    }
+  }
+  return json + "\"}";
 }
 
 // Everything the library logged so far ("LGYURL", the URL client's channel).

@@ -1,0 +1,33 @@
+// What the partner web-service back-ends share: one GET to a partner's HTTP service set up from its layered settings files.
+#include <memory>
+#include <string>
+
+#include "dynstr.h"
+#include "httpcli.h"
+#include "posttxn_web.hpp"
+
+namespace posttxn {
+
+int http_get(const PedidoHttp& p, std::string& corpo) {
+  corpo.clear();
+  YURL_CTX* h = nullptr;
+  const int criou = YURL_cria(&h, 0);
+  if (criou != YURL_OK) return criou;
+  std::unique_ptr<YURL_CTX, void (*)(YURL_CTX*)> cliente(h, YURL_destroi);
+  DYNSTR* buffer = nullptr;
+  if (DYNSTR_cria(&buffer) != 0 || buffer == nullptr) return YURL_ERRO_DYNSTR;
+  std::unique_ptr<DYNSTR, void (*)(DYNSTR*)> resposta(buffer, DYNSTR_destroi);
+  YURL_carrega_configs(h, p.prefixo, ".CFG", p.servico, p.operacao, 99);
+  if (!p.url.empty()) YURL_guarda_url(h, p.url.c_str());
+  YURL_guarda_comando_http(h, YURL_CMD_GET);
+  for (const auto& [nome, valor] : p.parametros) YURL_param_cmd_string(h, YURL_CMD_GET, nome.c_str(), valor.c_str());
+  for (const auto& linha : p.cabecalhos) YURL_guarda_http_header(h, linha.c_str());
+  const int r = YURL_exec_string(h, buffer);
+  if (r != YURL_OK) return r;
+  std::size_t n = 0;
+  const char* texto = DYNSTR_texto_e_tamanho(buffer, &n);
+  if (texto != nullptr) corpo.assign(texto, n);
+  return YURL_OK;
+}
+
+}  // namespace posttxn

@@ -1,0 +1,45 @@
+// What the partner web-service back-ends share: the HTTP request of a partner's service and the XML documents of its answers.
+#ifndef YV_POSTTXN_WEB_HPP
+#define YV_POSTTXN_WEB_HPP
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "yxml.h"
+
+namespace posttxn {
+
+// One GET to a partner: address, path and transport options from the layered
+// settings files of the prefix ("<prefixo>0000.CFG" ... with the service, the
+// operation and 99 as the default operation); an explicit URL wins over them.
+struct PedidoHttp {
+  const char* prefixo;
+  int servico;
+  int operacao;
+  std::vector<std::pair<std::string, std::string>> parametros;
+  std::vector<std::string> cabecalhos;
+  std::string url;
+};
+
+// Runs the request; the answer's body into corpo. 0 or the URL client's code.
+int http_get(const PedidoHttp& p, std::string& corpo);
+
+// An XML handle discarded with the scope.
+class Documento {
+ public:
+  Documento() = default;
+  ~Documento() { YXML_descarta(&x_); }
+  Documento(const Documento&) = delete;
+  Documento& operator=(const Documento&) = delete;
+  YXML** operator&() { return &x_; }
+  // Loads a text; false when it is no XML document.
+  bool carrega(const std::string& texto) { return YXML_carrega_string(&x_, texto.c_str()) == 0; }
+
+ private:
+  YXML* x_ = nullptr;
+};
+
+}  // namespace posttxn
+
+#endif
