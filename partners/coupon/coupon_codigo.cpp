@@ -1,0 +1,50 @@
+// Coupon promotions: the promotion's key record and the enciphered coupon code built from the sale's numbers.
+#include <cstring>
+#include <memory>
+
+#include "codigo_pin.h"
+#include "coupon_interno.hpp"
+#include "dict.h"
+#include "yv_text.hpp"
+
+namespace coupon {
+
+int le_chave(int nn, Chave& k) {
+  k = Chave{};
+  std::unique_ptr<YDIC, decltype(&YDIC_destroi)> d(YDIC_constroi(), &YDIC_destroi);
+  if (!d) return COUPON_ERR_SEM_CHAVE;
+  // The key's text is wiped when the dictionary is freed.
+  YDIC_muda_opcoes(d.get(), YDIC_OPC_IGNORA_CAIXA | YDIC_OPC_APAGA_MEMORIA);
+  char nome[32];
+  std::snprintf(nome, sizeof nome, "PINCY%02dCHAVE.CFG", nn);
+  if (YDIC_le_de_arquivo(d.get(), nome) <= 0) return COUPON_ERR_SEM_CHAVE;
+  const char* chave = YDIC_recupera(d.get(), "CHAVE");
+  if (chave == nullptr) return COUPON_ERR_SEM_CHAVE;
+  while (*chave == ' ') ++chave;
+  if (*chave < '0' || *chave > '9') return COUPON_ERR_SEM_CHAVE;
+  const uint64_t v = codigo_de(chave);
+  for (int i = 0; i < 8; ++i) k.bytes[i] = static_cast<unsigned char>(v >> (8 * i));
+  yv::copy_text(k.prefixo, sizeof k.prefixo, YDIC_recupera(d.get(), "PREFIXO"));
+  k.opcoes = static_cast<long>(numero_de(YDIC_recupera(d.get(), "OPCOES")));
+  return 0;
+}
+
+int gera_codigo(char* saida, const Chave& k, int identificador, int cupons, int numero_1, int numero_2,
+                int64_t numero_3) {
+  const auto positivo = [](int64_t v) { return v < 0 ? 0 : v; };
+  const int64_t n3 = positivo(numero_3) % 1000000;
+  int c = static_cast<int>(positivo(cupons));
+  if (c >= 1000) c = 999;
+  char digitos[48];
+  std::snprintf(digitos, sizeof digitos, "%04d%03d%06ld%03d%02d0", static_cast<int>(positivo(numero_1) % 10000),
+                static_cast<int>(positivo(numero_2) % 1000), static_cast<long>(n3), c,
+                static_cast<int>(positivo(identificador) % 100));
+  verifica_digito_pin(digitos, 1);
+  char* p = saida;
+  for (const char* q = k.prefixo; *q != '\0'; ++q) *p++ = *q;
+  if (k.opcoes & 1) *p++ = 'O';
+  *p = '\0';
+  return cifra_codigo_pin(p, codigo_de(digitos), k.bytes);
+}
+
+}  // namespace coupon
