@@ -68,7 +68,10 @@ struct Tratamento {
   Operacao isenta;
 };
 
-// Types 6 and 8 to 19 are partners whose back-ends are not part of this
+// One checkout talks to up to ten partners of its own web service.
+const Tratamento kGenerico{generico_notifica, generico_calcula, generico_confirma, {}};
+
+// Types 6, 8 and 9 are partners whose back-ends are not part of this
 // library yet: their calls store the arguments only.
 const Tratamento kTratamentos[22] = {
     {},                                  // 0: not a type
@@ -81,7 +84,8 @@ const Tratamento kTratamentos[22] = {
     {{}, wps_calcula, wps_confirma, wps_isenta},  // 7 WPS
     {},                                  // 8 WPST
     {},                                  // 9 AVCESTACI
-    {}, {}, {}, {}, {}, {}, {}, {}, {}, {},  // 10..19 generic partner service
+    kGenerico, kGenerico, kGenerico, kGenerico, kGenerico,  // 10..19 generic partner service
+    kGenerico, kGenerico, kGenerico, kGenerico, kGenerico,
     {skidata_ticket_notifica, {}, {}, {}},   // 20 SKIDATA by ticket
     {skidata_placa_notifica, {}, {}, {}},    // 21 SKIDATA by plate or ticket
 };
@@ -258,7 +262,10 @@ void YFIMTRN_pega_descritor(YFIMTRN_objeto* h, char* destino, int tamanho) {
   YFIMTRN_estado* e = estado_de(h);
   if (e == nullptr) return;
   if (e->descritor_pronto == 0) {
-    yv::copy_text(e->descritor, sizeof e->descritor, descritor_fixo(e->tratamento));
+    if (e->tratamento >= 10 && e->tratamento <= 19)
+      yv::guard_void([&] { generico_descritor(*e); });
+    else
+      yv::copy_text(e->descritor, sizeof e->descritor, descritor_fixo(e->tratamento));
     e->descritor_pronto = 1;
   }
   // A size below 1 has no room even for the terminator.

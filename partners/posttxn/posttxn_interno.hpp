@@ -32,6 +32,10 @@ void dobra_acentos(char* texto);
 // into a 512-byte field of the state, folded.
 void copia_dobrada(char (&campo)[512], const char* texto, std::size_t max);
 
+// The number of the next reply file of the partner web services after
+// contador: 1 to 999, then 0 and round again.
+unsigned proximo_arquivo_resposta(unsigned contador);
+
 // Lines into the library's channel.
 void loga(const char* formato, ...) __attribute__((format(printf, 1, 2)));
 void despeja(const char* titulo, const void* dados, int tamanho);
@@ -43,6 +47,12 @@ int tesmora_confirma(YFIMTRN_estado& e, const Itens& itens);
 int wps_calcula(YFIMTRN_estado& e, const Itens& itens);
 int wps_confirma(YFIMTRN_estado& e, const Itens& itens);
 int wps_isenta(YFIMTRN_estado& e, const Itens& itens);
+int generico_notifica(YFIMTRN_estado& e, const Itens& itens);
+int generico_calcula(YFIMTRN_estado& e, const Itens& itens);
+int generico_confirma(YFIMTRN_estado& e, const Itens& itens);
+// Asks the partner of slots 10..19 for the field descriptor (unless its
+// descriptor file has one); empty on any failure.
+void generico_descritor(YFIMTRN_estado& e);
 int nepos_notifica(YFIMTRN_estado& e, const Itens& itens);
 int linkc_notifica(YFIMTRN_estado& e, const Itens& itens);
 int cartao_notifica(YFIMTRN_estado& e, const Itens& itens);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "posttxn_interno.hpp"
+#include "posttxn_web.hpp"
 #include "soapfw.hpp"
 #include "yv_text.hpp"
 
@@ -29,15 +30,7 @@ void checkout(CServidorSoap& servidor, const char* codigo, double valor, std::st
   basesoap_trata_double(xml, "pValor", valor);
   xml.fecha_tag("ns:CheckoutMercado_1");
   porta.acessa("#CheckoutMercado_1", xml);
-  if (!xml.abre_tag("ns:CheckoutMercado_1Response")) return;
-  bool auto_fechada = false;
-  while (xml.le_tag(&auto_fechada)) {
-    if (auto_fechada) continue;
-    if (std::strcmp(xml.pega_nome_local(), "return") == 0)
-      basesoap_trata_string(xml, nullptr, resposta);
-    else
-      basesoap_trata_ignorado(xml, nullptr);
-  }
+  le_resposta_soap(xml, "ns:CheckoutMercado_1Response", "return", resposta);
 }
 
 void escreve(YFIMTRN_estado& e, const char* impressao, const char* exibicao, const char* rodape, int timeout,

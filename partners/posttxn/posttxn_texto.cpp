@@ -81,4 +81,6 @@ void copia_dobrada(char (&campo)[512], const char* texto, std::size_t max) {
   dobra_acentos(campo);
 }
 
+unsigned proximo_arquivo_resposta(unsigned contador) { return (contador + 1) % 1000; }
+
 }  // namespace posttxn

@@ -1,10 +1,12 @@
-// What the partner web-service back-ends share: one GET to a partner's HTTP service set up from its layered settings files.
+// What the partner web-service back-ends share: one GET to a partner's HTTP service set up from its layered settings files, the reading of a SOAP response element.
+#include <cstring>
 #include <memory>
 #include <string>
 
 #include "dynstr.h"
 #include "httpcli.h"
 #include "posttxn_web.hpp"
+#include "soapfw.hpp"
 
 namespace posttxn {
 
@@ -28,6 +30,19 @@ int http_get(const PedidoHttp& p, std::string& corpo) {
   const char* texto = DYNSTR_texto_e_tamanho(buffer, &n);
   if (texto != nullptr) corpo.assign(texto, n);
   return YURL_OK;
+}
+
+bool le_resposta_soap(CXml& xml, const char* elemento, const char* membro, std::string& texto) {
+  if (!xml.abre_tag(elemento)) return false;
+  bool auto_fechada = false;
+  while (xml.le_tag(&auto_fechada)) {
+    if (auto_fechada) continue;
+    if (std::strcmp(xml.pega_nome_local(), membro) == 0)
+      basesoap_trata_string(xml, nullptr, texto);
+    else
+      basesoap_trata_ignorado(xml, nullptr);
+  }
+  return true;
 }
 
 }  // namespace posttxn

@@ -8,6 +8,8 @@
 
 #include "yxml.h"
 
+class CXml;
+
 namespace posttxn {
 
 // One GET to a partner: address, path and transport options from the layered
@@ -24,6 +26,11 @@ struct PedidoHttp {
 
 // Runs the request; the answer's body into corpo. 0 or the URL client's code.
 int http_get(const PedidoHttp& p, std::string& corpo);
+
+// Reads a SOAP reply's response element (xml just inside the body): the
+// text of its child membro into texto, other children skipped. false, texto
+// untouched, when the element is not there. Throws CYExcecao on bad XML.
+bool le_resposta_soap(CXml& xml, const char* elemento, const char* membro, std::string& texto);
 
 // An XML handle discarded with the scope.
 class Documento {
