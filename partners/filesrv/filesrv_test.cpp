@@ -1,0 +1,320 @@
+// File server against loopback clients: names, options, both directions of the wire, sessions and the worker.
+#include "filesrv.h"
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "filesrv_teste.hpp"
+#include "yvtest.hpp"
+
+namespace {
+
+using filesrv_teste::Cliente;
+
+// Polls until pred holds; false after 20 s. Each poll of the server is one
+// step, a byte at most: a large file arrives only as fast as it is polled.
+bool espera(const std::function<bool()>& pred) {
+  const auto fim = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < fim) {
+    if (pred()) return true;
+    std::this_thread::yield();
+  }
+  return pred();
+}
+
+int threads_do_processo() {
+  int n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+  return n;
+}
+
+class Servidor : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    yvtest::log_base_here();
+    ASSERT_EQ(FILESRV_cria(&h, 0), FILESRV_OK);
+    FILESRV_log_muda_opcoes(&h, "T", 0x0D);
+    porta = filesrv_teste::porta_livre();
+    FILESRV_muda_porta_base(&h, porta);
+  }
+  void TearDown() override {
+    FILESRV_encerra(&h);
+    EXPECT_EQ(h.estado, nullptr);
+  }
+  bool conecta() {
+    return espera([&] { return FILESRV_disponivel(&h) == 1; });
+  }
+  bool evento(FILESRV_evento* ev) {
+    return espera([&] { return FILESRV_ha_evento(&h, ev) == 1; });
+  }
+  std::string nome_rx(int n) {
+    char nome[256];
+    return FILESRV_nome_arq_rx(&h, nome, n);
+  }
+
+  FILESRV_ctrl h{};
+  int porta = 0;
+};
+
+TEST(FileServerNames, FormatAndDirectory) {
+  FILESRV_ctrl h{};
+  char nome[256];
+  EXPECT_STREQ(FILESRV_nome_arq_rx(&h, nome, 1), "");
+  ASSERT_EQ(FILESRV_cria(&h, 1001), FILESRV_OK);
+  EXPECT_STREQ(FILESRV_nome_arq_rx(&h, nome, 26), "SRVR001A.001");
+  FILESRV_muda_diretorio(&h, "/tmp/x");
+  EXPECT_STREQ(FILESRV_nome_arq_rx(&h, nome, 26), "/tmp/x/SRVR001A.001");
+  FILESRV_muda_diretorio(&h, "/tmp/x/");
+  EXPECT_STREQ(FILESRV_nome_arq_tx(&h, nome, 0xBEEF), "/tmp/x/SRVTBEEF.001");
+  // A directory leaving no room for a whole name gives no name, never a cut one.
+  FILESRV_muda_diretorio(&h, std::string(242, 'd').c_str());
+  EXPECT_EQ(std::string(FILESRV_nome_arq_rx(&h, nome, 1)).size(), 255u);
+  FILESRV_muda_diretorio(&h, std::string(243, 'd').c_str());
+  EXPECT_STREQ(FILESRV_nome_arq_rx(&h, nome, 1), "");
+  uint16_t n = 7;
+  EXPECT_STREQ(FILESRV_gera_nome_arq_tx(&h, nome, &n), "");
+  EXPECT_EQ(n, 0);
+  FILESRV_encerra(&h);
+}
+
+TEST(FileServerNames, SendNamesSkipExistingFiles) {
+  FILESRV_ctrl h{};
+  ASSERT_EQ(FILESRV_cria(&h, 0), FILESRV_OK);
+  yvtest::write_file("SRVT0000.000", "x");
+  char nome[256];
+  uint16_t n = 0;
+  EXPECT_STREQ(FILESRV_gera_nome_arq_tx(&h, nome, &n), "SRVT0001.000");
+  EXPECT_EQ(n, 1);
+  // Reserved names are not created: the next search starts after the last one.
+  EXPECT_FALSE(std::filesystem::exists("SRVT0001.000"));
+  EXPECT_STREQ(FILESRV_gera_nome_arq_tx(&h, nome, &n), "SRVT0002.000");
+  FILESRV_encerra(&h);
+}
+
+TEST(FileServerOptions, TakenAndRefused) {
+  FILESRV_ctrl h{};
+  ASSERT_EQ(FILESRV_cria(&h, 0), FILESRV_OK);
+  struct Caso {
+    std::string opcao;
+    int tomada;
+  };
+  const Caso casos[] = {
+      {"PATH=" + std::string(254, 'p'), 1}, {"PATH=" + std::string(255, 'p'), 0},
+      {"path=sub", 1},
+      {"SERVIDOR.PORTA=65535", 1},          {"SERVIDOR.PORTA=65536", 0},
+      {"servidor.porta=4000", 1},           {"SERVIDOR.FIXO=3", 1},
+      {"SERVIDOR.MODO=2", 1},               {"SERVIDOR.OUTRA=1", 0},
+      {"PORTA=1", 0},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.opcao);
+    EXPECT_EQ(FILESRV_tratou_argumento(&h, c.opcao.c_str()), c.tomada);
+  }
+  EXPECT_EQ(FILESRV_pega_porta_base(&h), 4000);
+  EXPECT_EQ(FILESRV_pega_numero_fixo(&h), 3);
+  char nome[256];
+  EXPECT_EQ(std::string(FILESRV_nome_arq_rx(&h, nome, 0)), "sub/SRVR0000.000");
+  FILESRV_encerra(&h);
+  FILESRV_ctrl nulo{};
+  EXPECT_EQ(FILESRV_tratou_argumento(&nulo, "SERVIDOR.PORTA=1"), 0);
+  EXPECT_EQ(FILESRV_envia_arquivo(&nulo, "x"), FILESRV_SEM_ESTADO);
+}
+
+TEST_F(Servidor, EmptyFilesBothWays) {
+  FILESRV_ativa(&h);
+  Cliente c(porta);
+  ASSERT_TRUE(c.ok());
+  ASSERT_TRUE(conecta());
+  c.envia_arquivo("");
+  FILESRV_evento ev{};
+  ASSERT_TRUE(evento(&ev));
+  EXPECT_EQ(ev.tamanho, 0);
+  EXPECT_EQ(ev.resultado, 0);
+  char nome[256];
+  EXPECT_STREQ(FILESRV_nome_ev(&h, nome, &ev), "SRVR0000.000");
+  EXPECT_EQ(yvtest::read_file(nome), "");
+  yvtest::write_file("vazio", "");
+  EXPECT_EQ(FILESRV_envia_arquivo(&h, "vazio"), FILESRV_OK);
+  EXPECT_EQ(c.recebe(2), std::string(2, '\0'));
+}
+
+TEST_F(Servidor, LargestFileBothWaysAndOneMoreRefused) {
+  FILESRV_ativa(&h);
+  Cliente c(porta);
+  ASSERT_TRUE(conecta());
+  std::string dados(FILESRV_MAIOR_ARQUIVO, '\0');
+  for (std::size_t i = 0; i < dados.size(); ++i) dados[i] = static_cast<char>(i * 7);
+  c.envia_arquivo(dados);
+  FILESRV_evento ev{};
+  ASSERT_TRUE(evento(&ev));
+  EXPECT_EQ(ev.tamanho, FILESRV_MAIOR_ARQUIVO);
+  char nome[256];
+  EXPECT_EQ(yvtest::read_file(FILESRV_nome_ev(&h, nome, &ev)), dados);
+
+  yvtest::write_file("grande", dados);
+  EXPECT_EQ(FILESRV_envia_arquivo(&h, "grande"), FILESRV_OK);
+  EXPECT_EQ(c.recebe(dados.size() + 2), std::string("\xFD\xFF", 2) + dados);
+  yvtest::write_file("maior", dados + "x");
+  EXPECT_EQ(FILESRV_envia_arquivo(&h, "maior"), FILESRV_MUITO_GRANDE);
+  EXPECT_EQ(FILESRV_envia_arquivo(&h, "nao-existe"), FILESRV_FALHA_ARQUIVO);
+}
+
+TEST_F(Servidor, InvalidLengthDropsTheSession) {
+  FILESRV_ativa(&h);
+  for (const char* tamanho : {"\xFE\xFF", "\xFF\xFF"}) {
+    SCOPED_TRACE(static_cast<int>(static_cast<unsigned char>(tamanho[0])));
+    Cliente c(porta);
+    ASSERT_TRUE(conecta());
+    c.envia_bruto(std::string(tamanho, 2) + "abc");
+    EXPECT_TRUE(c.fechado_pelo_outro());
+    EXPECT_TRUE(espera([&] { return FILESRV_disponivel(&h) == 0; }));
+  }
+  FILESRV_evento ev{};
+  EXPECT_EQ(FILESRV_ha_evento(&h, &ev), 0);
+  EXPECT_FALSE(std::filesystem::exists(nome_rx(0)));
+}
+
+TEST_F(Servidor, ClientLeavingMidFileLeavesNothing) {
+  FILESRV_ativa(&h);
+  {
+    Cliente c(porta);
+    ASSERT_TRUE(conecta());
+    c.envia_bruto(std::string("\x10\x00", 2) + "meio");
+    // The file is open once the length is in.
+    ASSERT_TRUE(espera([&] { return std::filesystem::exists(nome_rx(0)); }));
+  }
+  EXPECT_TRUE(espera([&] { return FILESRV_disponivel(&h) == 0; }));
+  FILESRV_evento ev{};
+  EXPECT_EQ(FILESRV_ha_evento(&h, &ev), 0);
+  EXPECT_FALSE(std::filesystem::exists(nome_rx(0)));
+}
+
+TEST_F(Servidor, FullQueueKeepsTheFileWithoutEvent) {
+  FILESRV_ativa(&h);
+  Cliente c(porta);
+  ASSERT_TRUE(conecta());
+  for (int i = 0; i <= FILESRV_EVENTOS; ++i) c.envia_arquivo(std::to_string(i));
+  ASSERT_TRUE(espera([&] {
+    FILESRV_disponivel(&h);
+    return std::filesystem::exists(nome_rx(FILESRV_EVENTOS)) &&
+           yvtest::read_file(nome_rx(FILESRV_EVENTOS)) == std::to_string(FILESRV_EVENTOS);
+  }));
+  FILESRV_evento ev{};
+  ASSERT_EQ(FILESRV_ha_evento(&h, &ev), 1);
+  EXPECT_EQ(ev.canal, 0);
+  c.envia_arquivo("depois");
+  int eventos = 1;
+  uint16_t ultimo = 0;
+  while (espera([&] { return FILESRV_ha_evento(&h, &ev) == 1; })) {
+    ++eventos;
+    ultimo = ev.canal;
+    if (ultimo == FILESRV_EVENTOS + 1) break;
+  }
+  // 32 from the first burst, then the file after one was taken; number 32 had none.
+  EXPECT_EQ(eventos, FILESRV_EVENTOS + 1);
+  EXPECT_EQ(ultimo, FILESRV_EVENTOS + 1);
+  EXPECT_EQ(yvtest::read_file(nome_rx(FILESRV_EVENTOS + 1)), "depois");
+}
+
+TEST_F(Servidor, SecondClientClosedAtOnce) {
+  FILESRV_ativa(&h);
+  Cliente primeiro(porta);
+  ASSERT_TRUE(conecta());
+  Cliente segundo(porta);
+  EXPECT_TRUE(segundo.fechado_pelo_outro());
+  primeiro.envia_arquivo("ainda");
+  FILESRV_evento ev{};
+  ASSERT_TRUE(evento(&ev));
+  char nome[256];
+  EXPECT_EQ(yvtest::read_file(FILESRV_nome_ev(&h, nome, &ev)), "ainda");
+}
+
+TEST_F(Servidor, NextReceivedNameAfterExistingOnes) {
+  for (int i = 0; i < 5; ++i) yvtest::write_file(nome_rx(i), "velho");
+  FILESRV_ativa(&h);
+  Cliente c(porta);
+  ASSERT_TRUE(conecta());
+  c.envia_arquivo("a");
+  FILESRV_evento ev{};
+  ASSERT_TRUE(evento(&ev));
+  EXPECT_EQ(ev.canal, 5);
+  std::filesystem::remove(nome_rx(0));
+  c.envia_arquivo("b");
+  ASSERT_TRUE(evento(&ev));
+  EXPECT_EQ(ev.canal, 6);
+}
+
+TEST_F(Servidor, SendWithoutClientAnswers103AndLogs) {
+  FILESRV_ativa(&h);
+  yvtest::write_file("arq", "abc");
+  EXPECT_EQ(FILESRV_envia_arquivo(&h, "arq"), FILESRV_SEM_SESSAO);
+  const std::string log = yvtest::read_folder("base/LGFILESRV");
+  EXPECT_NE(log.find("{T}Enviando arq(3b)."), std::string::npos) << log;
+  EXPECT_NE(log.find("{T}Tx(5b)."), std::string::npos);
+  EXPECT_NE(log.find("{T}arq:falha ao enviar."), std::string::npos);
+}
+
+TEST_F(Servidor, StopLeavesNoWorkerAndListensAgain) {
+  // A first round starts what the libraries below keep for the process (the clock's reader).
+  FILESRV_ativa(&h);
+  FILESRV_desativa(&h);
+  const int antes = threads_do_processo();
+  FILESRV_ativa(&h);
+  FILESRV_ativa(&h);
+  {
+    Cliente c(porta);
+    ASSERT_TRUE(conecta());
+  }
+  FILESRV_desativa(&h);
+  EXPECT_EQ(FILESRV_disponivel(&h), 0);
+  EXPECT_EQ(threads_do_processo(), antes);
+  FILESRV_ativa(&h);
+  Cliente c(porta);
+  EXPECT_TRUE(conecta());
+}
+
+std::atomic<int> g_chamadas{0};
+FILESRV_ctrl* g_servidor = nullptr;
+
+// A POS hook that polls the server it waits for: with the lock held during
+// the send, this deadlocked.
+void escalador_que_consulta() {
+  ++g_chamadas;
+  FILESRV_disponivel(g_servidor);
+}
+
+TEST_F(Servidor, HookMayPollTheServerDuringASend) {
+  g_servidor = &h;
+  g_chamadas = 0;
+  FILESRV_programa_escalador(&h, escalador_que_consulta);
+  // Without dumping every block, so that the buffers fill quickly.
+  FILESRV_log_muda_opcoes(&h, nullptr, 0);
+  FILESRV_ativa(&h);
+  Cliente c(porta, 1024);
+  ASSERT_TRUE(conecta());
+  const std::string dados(FILESRV_MAIOR_ARQUIVO, 'z');
+  yvtest::write_file("grande", dados);
+  // Enough files to fill the socket's buffers while the client does not read yet.
+  constexpr int kArquivos = 40;
+  const std::size_t total = kArquivos * (dados.size() + 2);
+  std::string recebido;
+  std::thread leitor([&] {
+    // Reads only once a send had to wait (or after 15 s, and the test fails).
+    for (int i = 0; i < 1500 && g_chamadas.load() == 0; ++i) ::usleep(10 * 1000);
+    recebido = c.recebe(total, 4000);
+  });
+  for (int i = 0; i < kArquivos; ++i) ASSERT_EQ(FILESRV_envia_arquivo(&h, "grande"), FILESRV_OK) << i;
+  leitor.join();
+  EXPECT_EQ(recebido.size(), total);
+  EXPECT_GT(g_chamadas.load(), 0);
+}
+
+}  // namespace
