@@ -40,8 +40,9 @@ std::string linhas() { return std::string(ecflocal_d.linhas_texto, strnlen(ecflo
 bool disparando = false;
 
 // The text into the open report (opened first on a free printer) or linked
-// receipt: 0 with the document kind set, 1 in a state that takes no text,
-// or the call's failure.
+// receipt: 0 with the document kind set, -1 when it was not printed but that
+// counts as success (a state that takes no text, the framework's 1 or 24),
+// or the failure.
 int imprime_texto(const std::string& texto, const char* log_tratado) {
   int r = drm_garante_sessao();
   if (r != 0) return r;
@@ -55,7 +56,9 @@ int imprime_texto(const std::string& texto, const char* log_tratado) {
   } else if (estado == kEstadoRelatorio) {
     slot = kRGImprimirTexto;
   } else {
-    return 1;
+    // No document takes the text now: it waits for one.
+    loga(kLogSaida, "%s()=%d, tratado como OK.", log_tratado, 1);
+    return -1;
   }
   loga(kLogEntrada, "%s(%s)...", nome_funcao(slot), texto.c_str());
   r = chama_textos(slot, {texto.c_str()});

@@ -123,6 +123,20 @@ TEST_F(DarumaDocumentos, TwelveFullLinesFit) {
   EXPECT_EQ(ultima("iRGImprimirTexto_ECF_Daruma"), "iRGImprimirTexto_ECF_Daruma(\"" + cheia + "\\n\")");
 }
 
+// Without a fiscal day no document takes the text: it waits in the block,
+// and a free printer then opens a report for it.
+TEST_F(DarumaDocumentos, TextWaitsForADocument) {
+  prepara();
+  drm.define("status", "000000000000000000");
+  const std::string cheia(48, 'L');
+  for (int i = 0; i < 13; ++i) ASSERT_EQ(linha(cheia.c_str()), 0);
+  EXPECT_EQ(drm.conta("iRGImprimirTexto_ECF_Daruma"), 0);
+  drm.remove("status");
+  EXPECT_EQ(f<int (*)(const char*)>("ECFIF_imprime_expandido")("FIM"), 0);
+  EXPECT_EQ(drm.conta("iRGAbrirIndice_ECF_Daruma"), 1);
+  EXPECT_EQ(drm.conta("iRGImprimirTexto_ECF_Daruma"), 2);
+}
+
 TEST_F(DarumaDocumentos, SpacingFinishesTheReportWithACut) {
   prepara();
   EXPECT_EQ(f<int (*)(int)>("ECFIF_espaceja")(0), 0);  // no document: nothing
