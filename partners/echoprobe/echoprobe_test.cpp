@@ -1,0 +1,152 @@
+// Echo probe against loopback peers in test threads: a right echo, a plain echo, a silent peer, none.
+#include "ecoyelt.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "fakeclock.hpp"
+
+namespace {
+
+enum class Modo { Certo, Igual, Mudo };
+
+// One connection on 127.0.0.1: reads the probe and answers it as the mode says.
+class PeerEco {
+ public:
+  explicit PeerEco(Modo modo, int porta = 0) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    const int um = 1;
+    ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &um, sizeof um);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(porta));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ok_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd_, 2) == 0;
+    socklen_t n = sizeof a;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
+    porta_ = ntohs(a.sin_port);
+    if (ok_) thread_ = std::thread([this, modo] { serve(modo); });
+  }
+  ~PeerEco() {
+    fim_ = true;
+    if (thread_.joinable()) thread_.join();
+    ::close(fd_);
+  }
+  bool ok() const { return ok_; }
+  int porta() const { return porta_; }
+  int bytes_recebidos() const { return recebidos_; }
+
+ private:
+  void serve(Modo modo) {
+    pollfd p{fd_, POLLIN, 0};
+    while (!fim_ && ::poll(&p, 1, 50) == 0) {
+    }
+    if (fim_) return;
+    const int c = ::accept(fd_, nullptr, nullptr);
+    unsigned char buf[ECOYELT_TAM_SONDA];
+    pollfd pc{c, POLLIN, 0};
+    while (!fim_ && recebidos_ < ECOYELT_TAM_SONDA) {
+      if (::poll(&pc, 1, 50) <= 0) continue;
+      const ssize_t k = ::recv(c, buf + recebidos_, ECOYELT_TAM_SONDA - recebidos_, 0);
+      if (k <= 0) break;
+      recebidos_ += static_cast<int>(k);
+    }
+    if (recebidos_ == ECOYELT_TAM_SONDA && modo != Modo::Mudo) {
+      if (modo == Modo::Certo) buf[4] ^= ECOYELT_MASCARA;
+      ::send(c, buf, sizeof buf, MSG_NOSIGNAL);
+    }
+    while (!fim_ && ::poll(&pc, 1, 50) == 0) {
+    }
+    ::close(c);
+  }
+
+  int fd_;
+  int porta_ = 0;
+  bool ok_ = false;
+  std::atomic<bool> fim_{false};
+  std::atomic<int> recebidos_{0};
+  std::thread thread_;
+};
+
+std::atomic<int> g_segundos{0};
+
+// Each wait of the probe moves the test's clock one second on, and gives
+// the peer's thread a moment of real time to answer.
+void avanca_relogio() {
+  ::usleep(20 * 1000);
+  ++g_segundos;
+  yvtest::fakeclock_advance(1);
+}
+
+class EchoProbe : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    yvtest::fakeclock_set(15, 12, 2026, 10, 0, 0);
+    g_segundos = 0;
+  }
+  void TearDown() override { yvtest::fakeclock_clear(); }
+};
+
+TEST_F(EchoProbe, AnswersByThePeer) {
+  struct Caso {
+    Modo modo;
+    int resultado;
+  };
+  // A plain echo fails: the challenge must come back masked.
+  const Caso casos[] = {{Modo::Certo, ECOYELT_OK}, {Modo::Igual, ECOYELT_RESPOSTA_ERRADA}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.resultado);
+    PeerEco peer(c.modo);
+    ASSERT_TRUE(peer.ok());
+    EXPECT_EQ(ECOYELT_testa("127.0.0.1", peer.porta(), avanca_relogio), c.resultado);
+  }
+}
+
+TEST_F(EchoProbe, SilentPeerTimesOutAfterFiveSeconds) {
+  PeerEco peer(Modo::Mudo);
+  ASSERT_TRUE(peer.ok());
+  EXPECT_EQ(ECOYELT_testa("127.0.0.1", peer.porta(), avanca_relogio), ECOYELT_RESPOSTA_PRAZO);
+  EXPECT_GE(g_segundos.load(), 5);
+  EXPECT_LE(g_segundos.load(), 8);
+}
+
+TEST_F(EchoProbe, ConnectionOnlyTests) {
+  {
+    PeerEco peer(Modo::Mudo, ECOYELT_PORTA_SO_CONEXAO);
+    if (!peer.ok()) GTEST_SKIP() << "port 139 is taken here";
+    EXPECT_EQ(ECOYELT_testa("127.0.0.1", ECOYELT_PORTA_SO_CONEXAO, nullptr), ECOYELT_OK);
+    EXPECT_EQ(peer.bytes_recebidos(), 0);
+  }
+  PeerEco peer(Modo::Mudo);
+  EXPECT_EQ(ECOYELT_flag_testa("127.0.0.1", peer.porta(), nullptr, ECOYELT_SO_CONEXAO), ECOYELT_OK);
+  EXPECT_EQ(peer.bytes_recebidos(), 0);
+}
+
+TEST_F(EchoProbe, PortZeroIsTheDefaultPort) {
+  PeerEco peer(Modo::Certo, ECOYELT_PORTA_PADRAO);
+  if (!peer.ok()) GTEST_SKIP() << "port 29999 is taken here";
+  EXPECT_EQ(ECOYELT_testa("127.0.0.1", 0, avanca_relogio), ECOYELT_OK);
+}
+
+TEST_F(EchoProbe, BadAddressesAndNoPeer) {
+  EXPECT_EQ(ECOYELT_testa(nullptr, 1, nullptr), ECOYELT_ENDERECO_INVALIDO);
+  EXPECT_EQ(ECOYELT_testa("localhost", 1, nullptr), ECOYELT_ENDERECO_INVALIDO);
+  EXPECT_EQ(ECOYELT_testa("1.2.3", 1, nullptr), ECOYELT_ENDERECO_INVALIDO);
+  // Nothing listens: the refused connection shows at the send.
+  int porta = 0;
+  {
+    PeerEco livre(Modo::Mudo);
+    porta = livre.porta();
+  }
+  const int r = ECOYELT_testa("127.0.0.1", porta, avanca_relogio);
+  EXPECT_TRUE(r == ECOYELT_CONEXAO_FALHOU || r == ECOYELT_ENVIO_FALHOU || r == ECOYELT_RECEPCAO_FALHOU) << r;
+}
+
+}  // namespace
