@@ -107,7 +107,7 @@ int abre_relatorio() {
   loga(kLogEntrada, "abre_relatorio()...");
   int tipo = FPDARUMA2_tipo_relger;
   int lido = 0;
-  if (quadro2::ecfaux_le_numero_de_arquivo("YRELATG.TMP", 2, &lido) == 0) tipo = lido;
+  if (quadro2::ecfaux_le_numero_de_arquivo("YRELATG.TMP", 2, &lido) != 0) tipo = lido;
   int r = c85_abrir_relatorio(tipo);
   loga(kLogSaida, "abre_relatorio()=%d.", r);
   if (r == kErroArgumento) {

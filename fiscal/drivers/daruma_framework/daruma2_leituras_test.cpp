@@ -34,6 +34,23 @@ TEST_F(Daruma, OpeningCreatesTheCooInitialFile) {
   EXPECT_EQ(drm.conta("iLeituraX_ECF_Daruma"), 2);
 }
 
+// The readings followed by the management report, of the type in
+// "YRELATG.TMP" when it holds one; the report's refusal counts as success
+// after the opening and the Z reduction.
+TEST_F(Daruma, ReadingsWithAReport) {
+  drm.define("modelo.nome", "FS600");
+  EXPECT_EQ(op("ECFIF_abre_com_relat"), 0);
+  EXPECT_EQ(ultima("iRGAbrirIndice_ECF_Daruma"), "iRGAbrirIndice_ECF_Daruma(1)");
+  yvtest::write_file("YRELATG.TMP", "7\n");
+  EXPECT_EQ(op("ECFIF_leitura_x_com_relat"), 0);
+  EXPECT_EQ(ultima("iRGAbrirIndice_ECF_Daruma"), "iRGAbrirIndice_ECF_Daruma(7)");
+  drm.define("iRGAbrirIndice_ECF_Daruma.erro", "14");
+  EXPECT_EQ(op("ECFIF_abre_com_relat"), 0);
+  drm.define("status", "000100000000000000");
+  EXPECT_EQ(op("ECFIF_reducao_z_com_relat"), 0);
+  EXPECT_EQ(drm.conta("iReducaoZ_ECF_Daruma"), 1);
+}
+
 TEST_F(Daruma, DaylightSavingDeferredToTheOpening) {
   drm.define("modelo.verao", "0");
   EXPECT_EQ(op("ECFIF_entra_verao"), 0);
