@@ -71,7 +71,7 @@ struct Tratamento {
 // One checkout talks to up to ten partners of its own web service.
 const Tratamento kGenerico{generico_notifica, generico_calcula, generico_confirma, {}};
 
-// Types 6, 8 and 9 are partners whose back-ends are not part of this
+// Types 8 and 9 are partners whose back-ends are not part of this
 // library yet: their calls store the arguments only.
 const Tratamento kTratamentos[22] = {
     {},                                  // 0: not a type
@@ -80,7 +80,7 @@ const Tratamento kTratamentos[22] = {
     {linkc_notifica, {}, {}, {}},        // 3 LINKC ticket
     {cartao_notifica, {}, {}, {}},       // 4 discount card library
     {{}, tesmora_calcula, tesmora_confirma, {}},  // 5 TESMORA
-    {},                                  // 6 NEPOS ticket and payment
+    {{}, nepos_pag_calcula, nepos_pag_confirma, {}},  // 6 NEPOS ticket and payment
     {{}, wps_calcula, wps_confirma, wps_isenta},  // 7 WPS
     {},                                  // 8 WPST
     {},                                  // 9 AVCESTACI

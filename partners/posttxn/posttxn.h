@@ -17,7 +17,8 @@
    "spaceCardInterface.so"), 20 and 21 SKIDATA (HTTP with JSON,
    "SKIDATA.CFG"), 1 TECHNIK parking (SOAP, "TECHNIK" settings files), 5
    TESMORA and 7 WPS parking (HTTP with XML, "TESMORA" and "WPS" settings
-   files, "TESMORA_ESTAC.CFG"), 10 to 19 the partners' own web service
+   files, "TESMORA_ESTAC.CFG"), 6 NEPOS ticket and payment (the NEPOS check,
+   then HTTP with XML, "NEPOSPAG" settings files, "NEPOS_ESTAC.CFG"), 10 to 19 the partners' own web service
    (SOAP, "YFIMTRN" settings files of service 10..19, descriptor files
    "FIMTRN<nn>.CFG", marker "YFIMTRN_SEM_CAMPOS_NOVOS.TXT", reply files
    "FIMTRNR<nnn>.XML" under log option 8). The other types are accepted and

@@ -47,6 +47,8 @@ int tesmora_confirma(YFIMTRN_estado& e, const Itens& itens);
 int wps_calcula(YFIMTRN_estado& e, const Itens& itens);
 int wps_confirma(YFIMTRN_estado& e, const Itens& itens);
 int wps_isenta(YFIMTRN_estado& e, const Itens& itens);
+int nepos_pag_calcula(YFIMTRN_estado& e, const Itens& itens);
+int nepos_pag_confirma(YFIMTRN_estado& e, const Itens& itens);
 int generico_notifica(YFIMTRN_estado& e, const Itens& itens);
 int generico_calcula(YFIMTRN_estado& e, const Itens& itens);
 int generico_confirma(YFIMTRN_estado& e, const Itens& itens);

@@ -2,10 +2,12 @@
 #ifndef YV_POSTTXN_WEB_HPP
 #define YV_POSTTXN_WEB_HPP
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "httpcli.h"
 #include "yxml.h"
 
 class CXml;
@@ -14,14 +16,15 @@ namespace posttxn {
 
 // One GET to a partner: address, path and transport options from the layered
 // settings files of the prefix ("<prefixo>0000.CFG" ... with the service, the
-// operation and 99 as the default operation); an explicit URL wins over them.
+// operation and 99 as the default operation); an explicit URL, made from the
+// loaded settings, wins over them (an empty one is not set).
 struct PedidoHttp {
   const char* prefixo;
   int servico;
   int operacao;
   std::vector<std::pair<std::string, std::string>> parametros;
   std::vector<std::string> cabecalhos;
-  std::string url;
+  std::function<std::string(YURL_CTX*)> url;
 };
 
 // Runs the request; the answer's body into corpo. 0 or the URL client's code.
