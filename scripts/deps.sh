@@ -16,6 +16,7 @@ pkgs="$pkgs python3-websockets"  # the WebSocket peer (client and server, versio
 pkgs="$pkgs vsftpd openssh-server openssh-sftp-server openssh-client"  # the FTP and SFTP peers of the FTP client's tests
 pkgs="$pkgs libncurses-dev ncurses-base tmux"  # the console libraries; their tests drive a terminal through tmux
 pkgs="$pkgs libmbedtls-dev"  # the AES buffer cipher over mbed TLS
+pkgs="$pkgs genisoimage zsync rsync wget libarchive-tools"  # directory distribution; bsdtar unpacks images in its tests
 missing=""
 for p in $pkgs; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
