@@ -107,6 +107,32 @@ TEST_F(DarumaDocumentos, LinkedReceiptUsesThePayments) {
   EXPECT_EQ(bloco()[kDocAberto], 4);
 }
 
+TEST_F(DarumaDocumentos, LinkedReceiptTextAndCopies) {
+  prepara();
+  bloco()[kNPagamentos] = 1;
+  ASSERT_EQ(op("ECFIF_cnf_vinculado"), 0);
+  ASSERT_EQ(linha("VIA DO CLIENTE"), 0);
+  EXPECT_EQ(op("ECFIF_fim_cnf_vinc"), 0);
+  EXPECT_EQ(ultima("iCCDImprimirTexto_ECF_Daruma"), "iCCDImprimirTexto_ECF_Daruma(\"VIA DO CLIENTE\\n\")");
+  EXPECT_EQ(op("ECFIF_copia_de_cnf_vinculado"), 0);
+  drm.define("iCCDSegundaVia_ECF_Daruma.erro", "14;0");
+  EXPECT_EQ(op("FPDARUMA2_cnfcd_reimpressao"), 15);
+  EXPECT_EQ(op("ECFIF_repete"), 0);
+  EXPECT_EQ(drm.conta("iCCDSegundaVia_ECF_Daruma"), 3);
+}
+
+TEST_F(DarumaDocumentos, NonFiscalReceiptForTheConsumer) {
+  prepara();
+  EXPECT_EQ(f<int (*)(int, const char*)>("ECFIF_identifica_consumidor")(2, "FULANO"), 0);
+  ASSERT_EQ(inicia_cnf(5), 0);
+  EXPECT_EQ(drm.conta("iCNFAbrirPadrao_ECF_Daruma"), 1);
+  ASSERT_EQ(op("ECFIF_fim_cnf"), 0);
+  EXPECT_EQ(f<int (*)(int, const char*)>("ECFIF_identifica_consumidor")(1, "12345678901"), 0);
+  ASSERT_EQ(inicia_cnf(5), 0);
+  EXPECT_EQ(ultima("iCNFAbrir_ECF_Daruma"), "iCNFAbrir_ECF_Daruma(\"12345678901         \",\"" + std::string(30, ' ') +
+                                                "\",\"" + std::string(79, ' ') + "\")");
+}
+
 TEST_F(DarumaDocumentos, TwelveFullLinesFit) {
   prepara();
   ASSERT_EQ(relatorio(), 0);

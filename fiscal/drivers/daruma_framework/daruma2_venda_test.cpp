@@ -129,6 +129,27 @@ TEST_F(DarumaVenda, ItemCountRetried) {
   EXPECT_EQ(drm.conta("iCFVenderSemDesc_ECF_Daruma"), 1);
 }
 
+// Failed operations run again by ECFIF_repete with the arguments they kept.
+TEST_F(DarumaVenda, RepeatedWithTheirArguments) {
+  prepara("FS600");
+  drm.define("iCFVenderSemDesc_ECF_Daruma.erro", "14;0");
+  EXPECT_EQ(item("789", "CAFE", "2000", "KG", "350", "T02"), 15);
+  EXPECT_EQ(op("ECFIF_repete"), 0);
+  EXPECT_EQ(ultima("iCFVenderSemDesc_ECF_Daruma"),
+            "iCFVenderSemDesc_ECF_Daruma(\"T02\",\"0002,000\",\"00003,50\",\"00000000000789\",\"KG \",\"CAFE\")");
+  // The discount goes to the last item sold.
+  EXPECT_EQ(texto("ECFIF_desconto_item", "50"), 0);
+  EXPECT_EQ(ultima("iCFLancarDescontoItem_ECF_Daruma"),
+            "iCFLancarDescontoItem_ECF_Daruma(\"001\",\"D$\",\"00000000,50\")");
+  drm.define("eAbrirGaveta_ECF_Daruma.erro", "14;0");
+  EXPECT_EQ(op("ECFIF_abre_gaveta"), 15);
+  EXPECT_EQ(op("ECFIF_repete"), 0);
+  EXPECT_EQ(drm.conta("eAbrirGaveta_ECF_Daruma"), 2);
+  drm.define("iCFEfetuarPagamentoFormatado_ECF_Daruma", "0;1");
+  EXPECT_EQ(pagamento(1, "500"), 0);
+  EXPECT_EQ(drm.conta("iCFEfetuarPagamentoFormatado_ECF_Daruma"), 2);
+}
+
 TEST_F(DarumaVenda, OpeningAndCancellations) {
   prepara("FS600");
   EXPECT_EQ(op("ECFIF_inicio_venda"), 0);
