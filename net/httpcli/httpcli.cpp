@@ -89,7 +89,8 @@ bool comeca_sem_caixa(const char* s, size_t n, const char* prefixo_) {
 }
 
 // Outgoing header blocks with the credentials of the authorization lines
-// replaced by asterisks; the scheme word stays readable.
+// replaced by asterisks; the scheme word stays readable. A parking partner's
+// access token line ("TokenWPS") has no scheme word: all of it is masked.
 std::string mascara_credenciais(const char* dados, size_t n) {
   std::string s(dados, n);
   size_t inicio = 0;
@@ -99,15 +100,20 @@ std::string mascara_credenciais(const char* dados, size_t n) {
     const char* linha = s.data() + inicio;
     size_t tam = fim - inicio;
     size_t k = 0;
-    if (comeca_sem_caixa(linha, tam, "authorization:"))
+    bool esquema = true;
+    if (comeca_sem_caixa(linha, tam, "authorization:")) {
       k = std::strlen("authorization:");
-    else if (comeca_sem_caixa(linha, tam, "proxy-authorization:"))
+    } else if (comeca_sem_caixa(linha, tam, "proxy-authorization:")) {
       k = std::strlen("proxy-authorization:");
+    } else if (comeca_sem_caixa(linha, tam, "tokenwps:")) {
+      k = std::strlen("tokenwps:");
+      esquema = false;
+    }
     if (k > 0) {
       size_t v = inicio + k;
       while (v < fim && s[v] == ' ') ++v;
       size_t espaco = s.find(' ', v);
-      if (espaco != std::string::npos && espaco < fim) {
+      if (esquema && espaco != std::string::npos && espaco < fim) {
         v = espaco;
         while (v < fim && s[v] == ' ') ++v;
       }
@@ -475,7 +481,8 @@ int url_completa(YURL_CTX* h, CURL* easy, std::string& url) {
 
 void guarda_cabecalho(YURL_CTX* h, const char* linha, YurlDono dono) {
   h->cabecalhos.push_back({linha, dono});
-  if (log_em(h, YURL_LOG_DETALHES) && !trace_cab(h)) YURL_log_print("http_header=[%s]", linha);
+  if (log_em(h, YURL_LOG_DETALHES) && !trace_cab(h))
+    YURL_log_print("http_header=[%s]", mascara_credenciais(linha, std::strlen(linha)).c_str());
 }
 
 void remove_cabecalhos(YURL_CTX* h, YurlDono dono) {

@@ -289,4 +289,20 @@ TEST_F(YurlRede, CredenciaisMascaradasNoTrace) {
   EXPECT_EQ(log.find("cGR2OnNlZ3JlZG8"), std::string::npos) << log;
 }
 
+// A parking partner's access token goes out whole and is masked whole, both
+// where the header line is stored and in the trace.
+TEST_F(YurlRede, TokenWpsMascaradoNoLog) {
+  for (long opcoes : {long{YURL_LOG_DETALHES}, long{YURL_LOG_TRACE | YURL_LOG_TRACE_CAB}}) {
+    SCOPED_TRACE(opcoes);
+    Handle h;
+    YURL_guarda_url(h, peer.url("/t").c_str());
+    YURL_muda_opcoes_de_log(h, opcoes);
+    YURL_guarda_http_header(h, "TokenWPS: abc segredo");
+    EXPECT_EQ(uma(h).header("TokenWPS"), "abc segredo");
+    const std::string log = httpcli_teste::log_yurl();
+    EXPECT_NE(log.find("TokenWPS: ***********"), std::string::npos) << log;
+    EXPECT_EQ(log.find("segredo"), std::string::npos) << log;
+  }
+}
+
 }  // namespace
