@@ -37,6 +37,7 @@ bool sem_documento(int estado) { return estado == kEstadoSemDocumento || estado 
 
 std::string linhas() { return std::string(ecflocal_d.linhas_texto, strnlen(ecflocal_d.linhas_texto, sizeof ecflocal_d.linhas_texto)); }
 
+// A flush is running (the report it opens must not flush again).
 bool disparando = false;
 
 // The text into the open report (opened first on a free printer) or linked
@@ -418,10 +419,12 @@ bool drm_cnf_eh_sangria_ou_suprimento() {
 
 int dispara_impressao_linhas() {
   if (disparando || linhas().empty()) return 0;
-  disparando = true;
+  struct Disparo {
+    Disparo() { disparando = true; }
+    ~Disparo() { disparando = false; }
+  } disparo;
   const std::string texto = linhas();
   int r = imprime_texto(texto, "dispara_impressao_linhas");
-  disparando = false;
   if (r < 0) return 0;
   if (r == 0) descarta_linhas();
   return r;
