@@ -4,7 +4,6 @@
 #include <cstring>
 #include <string>
 
-#include "argopt.h"
 #include "auxiliares_vinculo.hpp"
 #include "emul_entrada.hpp"
 #include "fpshared.h"
@@ -67,24 +66,14 @@ int adaptador::chama_handle(int slot, A... a) {
 
 int adaptador::mapeia(int retorno) { return mapeia_tabela(kRetornos, retorno); }
 
-int adaptador::trata_opcao_marca(const char* r) {
-  if (ARGOPT_pegou_int(&modelo_opcao_, r, "MODELO_IMPRESSORA=", ARGOPT_MAIUSCULAS) ||
-      ARGOPT_pegou_int(&velocidade_, r, "VELOC_SERIAL=", ARGOPT_MAIUSCULAS))
-    return 1;
-  if (ARGOPT_compara(r, "PORTA_USB", ARGOPT_MAIUSCULAS | ARGOPT_EXATO) == nullptr) return 0;
-  usb_ = true;
-  return 1;
-}
-
 // ---- Port and model ----
 
 int adaptador::abre_comunicacao() {
   esquece_modelo();
-  const int p = emul::porta_serial();
-  const std::string porta = usb_ ? "720" : std::to_string(p >= 1 && p <= 8 ? p : 1);
-  interface_ = usb_ ? kInterfaceUsb : kInterfaceSerial;
-  const int h = usb_ ? vendor<int(const char*, int, int, int, int, int)>(kAbre, porta.c_str(), 0, 0, 0, 0, kTipoUsb)
-                     : vendor<int(const char*, int, int, int, int, int)>(kAbre, porta.c_str(), velocidade_, 8, 1, 0,
+  const std::string porta = usb() ? "720" : std::to_string(numero_porta());
+  interface_ = usb() ? kInterfaceUsb : kInterfaceSerial;
+  const int h = usb() ? vendor<int(const char*, int, int, int, int, int)>(kAbre, porta.c_str(), 0, 0, 0, 0, kTipoUsb)
+                     : vendor<int(const char*, int, int, int, int, int)>(kAbre, porta.c_str(), velocidade(), 8, 1, 0,
                                                                          kTipoSerial);
   if (vinculo(h)) return h;
   if (h == kHandleRecusado) {
@@ -106,7 +95,7 @@ void adaptador::configura() {
 }
 
 int adaptador::le_modelo() {
-  if (aplica_modelo({&kModelo, 1}, modelo_opcao_) != 0) return emul::kErroSemModelo;
+  if (aplica_modelo({&kModelo, 1}, modelo_opcao()) != 0) return emul::kErroSemModelo;
   configura();
   return 0;
 }

@@ -37,7 +37,7 @@ class adaptador : public emul::adaptador {
   int imprime_linha_marca(const char* linha, int dupla) override;
   int imprime_barras(int tipo, const char* dados, int altura, int largura) override;
   int imprime_qrcode(const char* dados) override;
-  int trata_opcao_marca(const char* resto) override;
+  int trata_opcao_marca(const char* resto) override { return trata_opcao_porta(resto); }
   bool imprime_pela_biblioteca() override { return true; }
 
  private:
@@ -51,8 +51,6 @@ class adaptador : public emul::adaptador {
   int alimenta();
 
   int handle_ = -1, interface_ = 0;
-  int modelo_opcao_ = 0, velocidade_ = 9600;
-  bool usb_ = false;
 };
 
 }  // namespace esc

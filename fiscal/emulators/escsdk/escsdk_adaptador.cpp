@@ -70,31 +70,22 @@ int adaptador::mapeia(int retorno) { return mapeia_tabela(kRetornos, retorno); }
 
 int adaptador::trata_opcao_marca(const char* r) {
   const unsigned inteira = ARGOPT_MAIUSCULAS | ARGOPT_EXATO;
-  if (ARGOPT_pegou_int(&modelo_opcao_, r, "MODELO_IMPRESSORA=", ARGOPT_MAIUSCULAS) ||
-      ARGOPT_pegou_int(&flags_, r, "FLAGS=", ARGOPT_MAIUSCULAS) ||
-      ARGOPT_pegou_int(&papel_, r, "PAPEL=", ARGOPT_MAIUSCULAS) ||
-      ARGOPT_pegou_int(&velocidade_, r, "VELOC_SERIAL=", ARGOPT_MAIUSCULAS))
+  if (trata_opcao_porta(r) || ARGOPT_pegou_int(&flags_, r, "FLAGS=", ARGOPT_MAIUSCULAS) ||
+      ARGOPT_pegou_int(&papel_, r, "PAPEL=", ARGOPT_MAIUSCULAS))
     return 1;
-  if (ARGOPT_compara(r, "ATIVA_LOG", inteira) != nullptr) {
-    log_ = true;
-    return 1;
-  }
-  if (ARGOPT_compara(r, "PORTA_USB", inteira) != nullptr) {
-    usb_ = true;
-    return 1;
-  }
-  return 0;
+  if (ARGOPT_compara(r, "ATIVA_LOG", inteira) == nullptr) return 0;
+  log_ = true;
+  return 1;
 }
 
 // ---- Handle, port and model ----
 
 std::string adaptador::porta() {
-  if (usb_) return std::string("USB,") + ((flags_ & kFlagUsbFixo) != 0 ? "I9,vid=0x20d1,pid=0x7008" : kNomeUsb);
-  const int p = emul::porta_serial();
+  if (usb()) return std::string("USB,") + ((flags_ & kFlagUsbFixo) != 0 ? "I9,vid=0x20d1,pid=0x7008" : kNomeUsb);
   int v = 9600;
   for (int x : kVelocidades)
-    if (x == velocidade_) v = x;
-  return "COM" + std::to_string(p >= 1 && p <= 8 ? p : 1) + ",BAUDRATE_" + std::to_string(v);
+    if (x == velocidade()) v = x;
+  return "COM" + std::to_string(numero_porta()) + ",BAUDRATE_" + std::to_string(v);
 }
 
 int adaptador::abre_comunicacao() {
@@ -139,7 +130,7 @@ void adaptador::aberta_agora() {
 }
 
 int adaptador::le_modelo() {
-  if (aplica_modelo({&kModelo, 1}, modelo_opcao_) != 0) return emul::kErroSemModelo;
+  if (aplica_modelo({&kModelo, 1}, modelo_opcao()) != 0) return emul::kErroSemModelo;
   (void)vendor<int(void*, int, int)>(kPaginaCodigo, impressora_, 860, 1);
   (void)vendor<int(void*)>(kModoPadrao, impressora_);
   (void)vendor<int(void*, int)>(kEspacoLinhas, impressora_, 38);

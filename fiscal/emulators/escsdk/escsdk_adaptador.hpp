@@ -61,8 +61,8 @@ class adaptador : public emul::adaptador {
   // The start-up receipt is printing: a connection its lines end opens
   // again without printing it once more.
   bool imprimindo_teste_ = false;
-  int modelo_opcao_ = 0, flags_ = 0, papel_ = 0, velocidade_ = 9600;
-  bool log_ = false, usb_ = false;
+  int flags_ = 0, papel_ = 0;
+  bool log_ = false;
 };
 
 }  // namespace escsdk

@@ -3,7 +3,6 @@
 
 #include <cstring>
 
-#include "argopt.h"
 #include "auxiliares_vinculo.hpp"
 #include "emul_entrada.hpp"
 #include "latin1.h"
@@ -84,15 +83,6 @@ int adaptador::vendor(int slot, A... a) {
 
 int adaptador::mapeia(int retorno) { return mapeia_tabela(kRetornos, retorno); }
 
-int adaptador::trata_opcao_marca(const char* r) {
-  if (ARGOPT_pegou_int(&modelo_opcao_, r, "MODELO_IMPRESSORA=", ARGOPT_MAIUSCULAS) ||
-      ARGOPT_pegou_int(&velocidade_, r, "VELOC_SERIAL=", ARGOPT_MAIUSCULAS))
-    return 1;
-  if (ARGOPT_compara(r, "PORTA_USB", ARGOPT_MAIUSCULAS | ARGOPT_EXATO) == nullptr) return 0;
-  usb_ = true;
-  return 1;
-}
-
 int adaptador::comando(const std::string& b) {
   return vendor<int(const unsigned char*, int)>(kComandoTX, reinterpret_cast<const unsigned char*>(b.data()),
                                                 static_cast<int>(b.size()));
@@ -107,23 +97,22 @@ void adaptador::configura() {
 
 int adaptador::abre_comunicacao() {
   esquece_modelo();
-  const int porta = emul::porta_serial();
-  const std::string nome = usb_ ? "USB" : "/dev/ttyS" + std::to_string(porta >= 1 && porta <= 8 ? porta - 1 : 0);
-  (void)vendor<int(int)>(kTaxaSerial, usb_ ? 115200 : velocidade_);
+  const std::string nome = usb() ? "USB" : "/dev/ttyS" + std::to_string(numero_porta() - 1);
+  (void)vendor<int(int)>(kTaxaSerial, usb() ? 115200 : velocidade());
   const int r = vendor<int(const char*)>(kIniciaPorta, nome.c_str());
   if (!vinculo(r) && r != kSucesso) {
     (void)vendor<int()>(kFechaPorta);
     return emul::kErroAbertura;
   }
-  (void)vendor<int(int)>(kConfiguraModelo, modelo_opcao_);
+  (void)vendor<int(int)>(kConfiguraModelo, modelo_opcao());
   return 0;
 }
 
 void adaptador::fecha_comunicacao() { (void)vendor<int()>(kFechaPorta); }
 
 int adaptador::le_modelo() {
-  if (aplica_modelo(kModelos, modelo_opcao_) != 0) return emul::kErroSemModelo;
-  codigo_ = modelo_opcao_;
+  if (aplica_modelo(kModelos, modelo_opcao()) != 0) return emul::kErroSemModelo;
+  codigo_ = modelo_opcao();
   configura();
   return 0;
 }

@@ -45,7 +45,7 @@ class adaptador : public emul::adaptador_tags {
   int imprime_linha_marca(const char* linha, int dupla) override;
   int imprime_barras(int tipo, const char* dados, int altura, int largura) override;
   int gaveta_aberta() override;
-  int trata_opcao_marca(const char* resto) override;
+  int trata_opcao_marca(const char* resto) override { return trata_opcao_porta(resto); }
   bool imprime_pela_biblioteca() override { return codigo_ != kMp20Mi; }
   bool filtra_linhas() override { return false; }
   // The gathered text ends with its last line feed.
@@ -60,12 +60,9 @@ class adaptador : public emul::adaptador_tags {
   void configura();
   int comando(const std::string& bytes);
 
-  int modelo_opcao_ = kMp20Th;
   // The model of barcodes, QR codes and the logo: the MP-4200 TH until a
   // row is taken.
   int codigo_ = kMp4200Th;
-  int velocidade_ = 9600;
-  bool usb_ = false;
 };
 
 }  // namespace mp2032

@@ -115,6 +115,15 @@ int adaptador::trata_argumento(const char* linha) {
   return 1;
 }
 
+int adaptador::trata_opcao_porta(const char* r) {
+  if (ARGOPT_pegou_int(&modelo_opcao_, r, "MODELO_IMPRESSORA=", ARGOPT_MAIUSCULAS) ||
+      ARGOPT_pegou_int(&velocidade_, r, "VELOC_SERIAL=", ARGOPT_MAIUSCULAS))
+    return 1;
+  if (ARGOPT_compara(r, "PORTA_USB", ARGOPT_MAIUSCULAS | ARGOPT_EXATO) == nullptr) return 0;
+  usb_ = true;
+  return 1;
+}
+
 // ---- Lines ----
 
 int adaptador::imprime_linha(const char* texto, int dupla) {

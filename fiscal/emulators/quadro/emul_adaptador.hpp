@@ -19,6 +19,9 @@
 
 namespace emul {
 
+// The entry's port number (emul_entrada.hpp), linked by the libraries.
+int porta_serial();
+
 // What a brand fixes for the frame.
 struct valores_marca {
   const char* tag;         // the binder's 4-character tag of the maker's library
@@ -160,6 +163,17 @@ class adaptador : public motor_porta {
   int tipo_barscan() const { return tipo_barscan_; }
   int altura_barscan() const { return altura_barscan_; }
   int largura_barscan() const { return largura_barscan_; }
+  // The options of the brands whose model and port come from settings,
+  // taken only by those that ask (trata_opcao_porta).
+  int modelo_opcao() const { return modelo_opcao_; }
+  int velocidade() const { return velocidade_; }
+  bool usb() const { return usb_; }
+  // The serial port number IYRCB_acerta_porta_serial gave, 1 to 8; 1 for
+  // any other.
+  static int numero_porta() {
+    const int p = porta_serial();
+    return p >= 1 && p <= 8 ? p : 1;
+  }
 
   // Document station: waits until a document is inserted, or removed after
   // an eject, asking the operator every second.
@@ -251,6 +265,9 @@ class adaptador : public motor_porta {
   }
   // An option after "FW_" that the frame does not know; nonzero when taken.
   virtual int trata_opcao_marca(const char* /*resto*/) { return 0; }
+  // MODELO_IMPRESSORA= (default 0), VELOC_SERIAL= (9600) and the flag
+  // PORTA_USB, for a brand's trata_opcao_marca: nonzero when taken.
+  int trata_opcao_porta(const char* resto);
 
   // The model is read again at its next use (a brand whose printer may be
   // another after a reopening).
@@ -279,6 +296,8 @@ class adaptador : public motor_porta {
   int tipo_ = 0;
   bool condensado_ = false, verso_cheque_ = false, inverte_gaveta_ = false;
   int tipo_barscan_ = 0, altura_barscan_ = 0, largura_barscan_ = 0;
+  int modelo_opcao_ = 0, velocidade_ = 9600;
+  bool usb_ = false;
 };
 
 }  // namespace emul
