@@ -89,7 +89,7 @@ int aplica_promocao(COUPON_estado* e, int numero_1, int numero_2, long numero_3,
   const int identificador = p.identif >= 0 ? p.identif : nn;
   char codigo[32];
   const int r = gera_codigo(codigo, chave, identificador, c.total, numero_1, numero_2, numero_3);
-  std::memset(&chave, 0, sizeof chave);
+  apaga_chave(chave);
   if (r != 0) {
     falha(e, "PINCODEY(%d)=%d.", nn, r);
     return 0;

@@ -7,7 +7,11 @@
 #include "dict.h"
 #include "yv_text.hpp"
 
+#include <openssl/crypto.h>
+
 namespace coupon {
+
+void apaga_chave(Chave& k) { OPENSSL_cleanse(&k, sizeof k); }
 
 int le_chave(int nn, Chave& k) {
   k = Chave{};

@@ -174,6 +174,8 @@ struct Chave {
   char prefixo[3];
   long opcoes;
 };
+// Wipes the key from memory once it is no longer needed.
+void apaga_chave(Chave& k);
 // 0, or 6 when the key file is missing or holds no key.
 int le_chave(int nn, Chave& k);
 // The coupon code into saida (at least 18 bytes): 0, or the key failure

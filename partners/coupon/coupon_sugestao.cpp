@@ -72,7 +72,7 @@ int sugestao(COUPON_estado* e, int colunas, const char* quantidade, const FIXVAL
   const int nn = e->tipo - 10;
   Chave chave;
   if (le_chave(nn, chave) != 0) return 0;
-  std::memset(&chave, 0, sizeof chave);
+  apaga_chave(chave);
   Parametros p;
   le_parametros(nn, p, nullptr);
   const int64_t a = centavos(valor);

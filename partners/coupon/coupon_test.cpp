@@ -260,6 +260,7 @@ TEST_F(Promocao, ReceiptText) {
       {"OPCOES=25\nTEXTO_DEPOIS=depois\n", "Promo\xE7\xE3o: # depois"},
       {"OPCOES=9\nNUMERO_FIXO=2\nTEXTO_CUP_DEPOIS=cupons\n", "Promo\xE7\xE3o: #\nCupons:          2 cupons\n"},
       {"OPCOES=11\nNUMERO_FIXO=2\n", "Promo\xE7\xE3o:\n#\nCupons:          2\n"},
+      {"OPCOES=9\nNUMERO_FIXO=2\nTEXTO_CUP_ANTES=Total de cupons ganhos\n", "Promo\xE7\xE3o: #\nTotal de cupons  2\n"},
       {"OPCOES=137\nNUMERO_FIXO=8\nMAXIMO_DE_CUPONS=5\nCOLUNAS_DETALHE=0\n",
        "Promo\xE7\xE3o: #\nPela opera\xE7\xE3o:   8\nAcima do limite  3\nCupons:          5\n"},
       {"OPCOES=137\nNUMERO_FIXO=8\nMAXIMO_DE_CUPONS=5\nTEXTO_CUP_ANTES=Total de cupons ganhos\n"
@@ -283,6 +284,16 @@ TEST_F(Promocao, ReceiptText) {
     esperado.replace(esperado.find('#'), 1, COUPON_aponta_especifico(&h));
     EXPECT_EQ(texto(), esperado);
   }
+}
+
+// A long receipt text stays whole here (the light build cuts it at 511).
+TEST_F(Promocao, LongReceiptTextWhole) {
+  parametros(0, "OPCOES=137\nNUMERO_FIXO=8\nMAXIMO_DE_CUPONS=5\nCOLUNAS_DETALHE=200\nFIXO_CLIENTE=1\n");
+  ASSERT_EQ(COUPON_inicializou(&h, 10), 1);
+  COUPON_guarda_cliente(&h, "c");
+  const FIXVAL v = valor("1.00");
+  ASSERT_EQ(COUPON_aplicou(&h, 0, 0, 0, "1", &v), 1);
+  EXPECT_EQ(texto().size(), 10 + 14 + 1 + 4 * 204u);
 }
 
 // Wrapping at a column count, in place: blanks become line ends.
