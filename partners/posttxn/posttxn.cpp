@@ -71,8 +71,8 @@ struct Tratamento {
 // One checkout talks to up to ten partners of its own web service.
 const Tratamento kGenerico{generico_notifica, generico_calcula, generico_confirma, {}};
 
-// Types 8 and 9 are partners whose back-ends are not part of this
-// library yet: their calls store the arguments only.
+// Where a type has no operation for a call, the call stores its arguments
+// only.
 const Tratamento kTratamentos[22] = {
     {},                                  // 0: not a type
     {technik_notifica, {}, {}, {}},      // 1 TECHNIK parking
@@ -82,8 +82,8 @@ const Tratamento kTratamentos[22] = {
     {{}, tesmora_calcula, tesmora_confirma, {}},  // 5 TESMORA
     {{}, nepos_pag_calcula, nepos_pag_confirma, {}},  // 6 NEPOS ticket and payment
     {{}, wps_calcula, wps_confirma, wps_isenta},  // 7 WPS
-    {},                                  // 8 WPST
-    {},                                  // 9 AVCESTACI
+    {wpst_notifica, wpst_calcula, wpst_confirma, wpst_isenta},  // 8 WPST
+    {avcestaci_notifica, {}, {}, {}},    // 9 AVCESTACI
     kGenerico, kGenerico, kGenerico, kGenerico, kGenerico,  // 10..19 generic partner service
     kGenerico, kGenerico, kGenerico, kGenerico, kGenerico,
     {skidata_ticket_notifica, {}, {}, {}},   // 20 SKIDATA by ticket

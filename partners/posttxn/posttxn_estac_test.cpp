@@ -14,6 +14,7 @@ namespace {
 using posttxn_teste::Handle;
 using posttxn_teste::log_yurl;
 using posttxn_teste::resposta_http;
+using posttxn_teste::retorno;
 using posttxn_teste::valor;
 
 std::set<std::string> parametros(const std::string& alvo) {
@@ -47,23 +48,7 @@ const char kDados[] =
 // The WPS envelope: the response element's "return" holds the inner
 // document, escaped.
 std::string wps(const char* elemento, const std::string& interno) {
-  std::string escapado;
-  for (char c : interno) {
-    if (c == '<')
-      escapado += "&lt;";
-    else if (c == '>')
-      escapado += "&gt;";
-    else
-      escapado += c;
-  }
-  return resposta_http(
-      "<S:Envelope xmlns:S=\"http://schemas.xmlsoap.org/soap/envelope/\"><S:Body><ns2:" + std::string(elemento) +
-      " xmlns:ns2=\"http://ws.wps/\"><return>" + escapado + "</return></ns2:" + elemento + "></S:Body></S:Envelope>");
-}
-
-std::string retorno(int tipo, const std::string& descricao, const std::string& resto = "") {
-  return "<retorno><tipoRetorno>" + std::to_string(tipo) + "</tipoRetorno><descricaoRetorno>" + descricao +
-         "</descricaoRetorno>" + resto + "</retorno>";
+  return posttxn_teste::resposta_retorno(elemento, interno);
 }
 
 }  // namespace

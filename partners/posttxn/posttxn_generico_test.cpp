@@ -17,21 +17,6 @@ using posttxn_teste::Handle;
 using posttxn_teste::resposta_http;
 using posttxn_teste::valor;
 
-std::string escapa(const std::string& t) {
-  std::string r;
-  for (char c : t) {
-    if (c == '<')
-      r += "&lt;";
-    else if (c == '>')
-      r += "&gt;";
-    else if (c == '&')
-      r += "&amp;";
-    else
-      r += c;
-  }
-  return r;
-}
-
 std::string desescapa(std::string t) {
   for (const auto& [de, para] : {std::pair<std::string, std::string>{"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""},
                                  {"&apos;", "'"}, {"&amp;", "&"}}) {
@@ -46,7 +31,7 @@ std::string resposta(const std::string& documento) {
   return resposta_http(
       "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\"><SOAP-ENV:Body>"
       "<ns:YFimTrnAcessoResponse xmlns:ns=\"urn:YFimTrnNs\"><outro>1</outro><xml_de_resposta>" +
-      escapa(documento) + "</xml_de_resposta></ns:YFimTrnAcessoResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>");
+      posttxn_teste::escapa_xml(documento) + "</xml_de_resposta></ns:YFimTrnAcessoResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>");
 }
 
 void configura(const yvtest::HttpPeer& peer, const std::string& extra = "") {

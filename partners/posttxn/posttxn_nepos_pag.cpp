@@ -50,12 +50,12 @@ bool id_shopping(int& id) {
 
 // The service's URL: address and path of the settings, then the segments;
 // cut as the service has always received it.
-std::string url_de(YURL_CTX* h, const std::string& resto, std::size_t tamanho) {
+void guarda_url(YURL_CTX* h, const std::string& resto, std::size_t tamanho) {
   const char* endereco = YURL_le_endereco(h);
   const char* path = YURL_pega_path(h);
   std::string url = std::string(endereco != nullptr ? endereco : "") + "/" + (path != nullptr ? path : "") + "/" + resto;
   if (url.size() > tamanho - 1) url.resize(tamanho - 1);
-  return url;
+  YURL_guarda_url(h, url.c_str());
 }
 
 // Local date and time of seconds since 1970; empty for 0 or below.
@@ -113,10 +113,10 @@ int nepos_pag_calcula(YFIMTRN_estado& e, const Itens& itens) {
   const long cupom = static_cast<long>(e.cupom);
   const char* ticket = itens.item[0];
   PedidoHttp p{"NEPOSPAG", 1, 1, {}, {}, {}};
-  p.url = [&](YURL_CTX* h) -> std::string {
+  p.prepara = [&](YURL_CTX* h) {
     int id = 0;
-    if (!id_shopping(id)) return "";
-    return url_de(h, segmento(ticket) + "/" + std::to_string(id) + "/0/0/0", 100);
+    if (id_shopping(id)) guarda_url(h, segmento(ticket) + "/" + std::to_string(id) + "/0/0/0", 100);
+    return true;
   };
   std::string corpo;
   Resposta r;
@@ -170,12 +170,13 @@ int nepos_pag_confirma(YFIMTRN_estado& e, const Itens& itens) {
   centavos.erase(centavos.find('.'), 1);
   const std::string documento = itens.item[1][0] != '\0' ? std::string(itens.item[1], yv::bounded_len(itens.item[1], 29)) : "0";
   PedidoHttp p{"NEPOSPAG", 1, 2, {}, {}, {}};
-  p.url = [&](YURL_CTX* h) -> std::string {
+  p.prepara = [&](YURL_CTX* h) {
     int id = 0;
-    if (!id_shopping(id)) return "";
+    if (!id_shopping(id)) return true;
     char numeros[96];
     std::snprintf(numeros, sizeof numeros, "/%d/%d/%" PRId64 "/", id, std::atoi(centavos.c_str()), e.data_hora_a_validar);
-    return url_de(h, segmento(itens.item[0]) + numeros + segmento(documento.c_str()) + "/0/Null/Null/0/0/0", 300);
+    guarda_url(h, segmento(itens.item[0]) + numeros + segmento(documento.c_str()) + "/0/Null/Null/0/0/0", 300);
+    return true;
   };
   std::string corpo;
   Resposta r;

@@ -46,6 +46,34 @@ inline std::string resposta_http(const std::string& corpo, int status = 200) {
   return json + "\"}";
 }
 
+// "<", ">" and "&" as entities, for a document carried as element text.
+inline std::string escapa_xml(const std::string& t) {
+  std::string r;
+  for (char c : t) {
+    if (c == '<')
+      r += "&lt;";
+    else if (c == '>')
+      r += "&gt;";
+    else if (c == '&')
+      r += "&amp;";
+    else
+      r += c;
+  }
+  return r;
+}
+
+// A SOAP reply whose response element carries a document in "return", and
+// the parking partners' outcome document.
+inline std::string resposta_retorno(const std::string& elemento, const std::string& interno) {
+  return resposta_http("<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body><ns2:" +
+                       elemento + " xmlns:ns2=\"urn:p\"><return>" + escapa_xml(interno) + "</return></ns2:" +
+                       elemento + "></soap:Body></soap:Envelope>");
+}
+inline std::string retorno(int tipo, const std::string& descricao = "Descricao", const std::string& resto = "") {
+  return "<r><tipoRetorno>" + std::to_string(tipo) + "</tipoRetorno><descricaoRetorno>" + descricao +
+         "</descricaoRetorno>" + resto + "</r>";
+}
+
 // Everything the library logged so far ("LGYURL", the URL client's channel).
 inline std::string log_yurl() { return yvtest::read_folder("LGYURL"); }
 

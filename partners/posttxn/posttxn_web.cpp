@@ -20,12 +20,9 @@ int http_get(const PedidoHttp& p, std::string& corpo) {
   if (DYNSTR_cria(&buffer) != 0 || buffer == nullptr) return YURL_ERRO_DYNSTR;
   std::unique_ptr<DYNSTR, void (*)(DYNSTR*)> resposta(buffer, DYNSTR_destroi);
   YURL_carrega_configs(h, p.prefixo, ".CFG", p.servico, p.operacao, 99);
-  if (p.url) {
-    const std::string url = p.url(h);
-    if (!url.empty()) YURL_guarda_url(h, url.c_str());
-  }
   YURL_guarda_comando_http(h, YURL_CMD_GET);
-  for (const auto& [nome, valor] : p.parametros) YURL_param_cmd_string(h, YURL_CMD_GET, nome.c_str(), valor.c_str());
+  if (p.prepara && !p.prepara(h)) return kSemPreparo;
+  for (const auto& [nome, valor] : p.parametros) YURL_param_string(h, nome.c_str(), valor.c_str());
   for (const auto& linha : p.cabecalhos) YURL_guarda_http_header(h, linha.c_str());
   const int r = YURL_exec_string(h, buffer);
   if (r != YURL_OK) return r;

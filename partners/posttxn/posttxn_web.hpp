@@ -14,18 +14,23 @@ class CXml;
 
 namespace posttxn {
 
-// One GET to a partner: address, path and transport options from the layered
-// settings files of the prefix ("<prefixo>0000.CFG" ... with the service, the
-// operation and 99 as the default operation); an explicit URL, made from the
-// loaded settings, wins over them (an empty one is not set).
+// One request to a partner, a GET unless prepara makes it a POST: address,
+// path and transport options from the layered settings files of the prefix
+// ("<prefixo>0000.CFG" ... with the service, the operation and 99 as the
+// default operation). prepara, when given, runs on the loaded handle before
+// the parameters and header lines are set (the URL, the body); false stops
+// the request.
 struct PedidoHttp {
   const char* prefixo;
   int servico;
   int operacao;
   std::vector<std::pair<std::string, std::string>> parametros;
   std::vector<std::string> cabecalhos;
-  std::function<std::string(YURL_CTX*)> url;
+  std::function<bool(YURL_CTX*)> prepara;
 };
+
+// What http_get answers when prepara stopped the request.
+constexpr int kSemPreparo = YURL_ERRO_SEM_ENDERECO;
 
 // Runs the request; the answer's body into corpo. 0 or the URL client's code.
 int http_get(const PedidoHttp& p, std::string& corpo);
