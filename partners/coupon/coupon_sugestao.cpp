@@ -95,7 +95,7 @@ int sugestao(COUPON_estado* e, int colunas, const char* quantidade, const FIXVAL
       const int proximo = total(a + d, q + 1);
       if (proximo > atual) {
         const FIXVAL fd = fixval_de(d);
-        char editado[64];
+        char editado[128];  // the edit format's currency text adds to the number
         _VALOR_edita(editado, &fd);
         Linha l;
         std::snprintf(l.t, sizeof l.t, "%s %s", w.compre_mais.c_str(), editado);
