@@ -1,5 +1,7 @@
 // Coupon promotions: the purchase suggestion, the smallest further purchase that would earn more coupons.
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 #include "coupon_interno.hpp"
@@ -25,6 +27,14 @@ Palavras palavras_de(const Parametros& p) {
 struct Linha {
   char t[84] = "";
 };
+
+// Longer lines are cut to the work buffer.
+__attribute__((format(printf, 2, 3))) void formata(Linha& l, const char* formato, ...) {
+  va_list a;
+  va_start(a, formato);
+  std::vsnprintf(l.t, sizeof l.t, formato, a);
+  va_end(a);
+}
 
 std::string cupons(const Palavras& w, int k) {
   if (k == 1) return w.um_cupom;
@@ -59,9 +69,9 @@ void escreve(COUPON_estado* e, int colunas, const Linha (&linhas)[3]) {
 void escreve_sugestao(COUPON_estado* e, int colunas, const Palavras& w, int atual, int proximo,
                       const char* segunda) {
   Linha l[3];
-  if (atual >= 1) std::snprintf(l[0].t, sizeof l[0].t, "%s %s.", w.ja_ganhou.c_str(), cupons(w, atual).c_str());
-  std::snprintf(l[1].t, sizeof l[1].t, "%s", segunda);
-  std::snprintf(l[2].t, sizeof l[2].t, "%s %s", (atual < 1 ? w.para_ganhar : w.ganhar_mais).c_str(),
+  if (atual >= 1) formata(l[0], "%s %s.", w.ja_ganhou.c_str(), cupons(w, atual).c_str());
+  formata(l[1], "%s", segunda);
+  formata(l[2], "%s %s", (atual < 1 ? w.para_ganhar : w.ganhar_mais).c_str(),
                 cupons(w, proximo - atual).c_str());
   escreve(e, colunas, l);
 }
@@ -98,7 +108,7 @@ int sugestao(COUPON_estado* e, int colunas, const char* quantidade, const FIXVAL
         char editado[128];  // the edit format's currency text adds to the number
         _VALOR_edita(editado, &fd);
         Linha l;
-        std::snprintf(l.t, sizeof l.t, "%s %s", w.compre_mais.c_str(), editado);
+        formata(l, "%s %s", w.compre_mais.c_str(), editado);
         escreve_sugestao(e, colunas, w, atual, proximo, l.t);
         return 1;
       }
@@ -118,9 +128,9 @@ int sugestao(COUPON_estado* e, int colunas, const char* quantidade, const FIXVAL
     if (proximo > atual) {
       Linha l;
       if (n == 1)
-        std::snprintf(l.t, sizeof l.t, "%s %s", w.compre_mais.c_str(), w.um_item.c_str());
+        formata(l, "%s %s", w.compre_mais.c_str(), w.um_item.c_str());
       else
-        std::snprintf(l.t, sizeof l.t, "%s %ld %s", w.compre_mais.c_str(), static_cast<long>(n), w.itens.c_str());
+        formata(l, "%s %ld %s", w.compre_mais.c_str(), static_cast<long>(n), w.itens.c_str());
       escreve_sugestao(e, colunas, w, atual, proximo, l.t);
       return 1;
     }
