@@ -1,5 +1,5 @@
-// The bounded amount edit shared inside the money value library by the
-// public edits and the "%v" conversion of the output engine.
+// The bounded edits shared inside the money value library by the public
+// edits and the "%v" conversion of the output engine.
 #ifndef YV_EDITFMT_INTERNAL_HPP
 #define YV_EDITFMT_INTERNAL_HPP
 
@@ -8,6 +8,14 @@
 #include "fixval.h"
 
 namespace yv::fixval {
+
+// The active edit format (the default record when _ptrformato is null).
+const formato_edicao& active_format();
+
+// Edits a number text src by the active format into buf (cap bytes, NUL
+// included), cutting what does not fit; answers the length written. Built
+// into the screen-forms library as well, where it is its money edit.
+std::size_t edit_text(char* buf, std::size_t cap, const char* src);
 
 // Edits v as _VALOR_edita does into out (cap bytes, NUL included), cutting
 // what does not fit; answers the length written.
