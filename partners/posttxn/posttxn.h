@@ -12,18 +12,23 @@
    POS thread and blocks until the partner answered or the transport gave
    up. A handle is used by one thread at a time.
 
-   Built-in partner types: 2 NEPOS ticket and 3 LINKC ticket (framed
-   TCP, "NEPOS00.CFG" / "LINKC00.CFG"), 4 discount card (the partner library
-   "spaceCardInterface.so"), 20 and 21 SKIDATA (HTTP with JSON,
-   "SKIDATA.CFG"), 1 TECHNIK parking (SOAP, "TECHNIK" settings files), 5
-   TESMORA and 7 WPS parking (HTTP with XML, "TESMORA" and "WPS" settings
-   files, "TESMORA_ESTAC.CFG"), 6 NEPOS ticket and payment (the NEPOS check,
-   then HTTP with XML, "NEPOSPAG" settings files, "NEPOS_ESTAC.CFG"), 10 to 19 the partners' own web service
-   (SOAP, "YFIMTRN" settings files of service 10..19, descriptor files
-   "FIMTRN<nn>.CFG", marker "YFIMTRN_SEM_CAMPOS_NOVOS.TXT", reply files
-   "FIMTRNR<nnn>.XML" under log option 8), 8 WPST and 9 AVCESTACI ticket
-   validation (SOAP envelopes over HTTP, "WPST" and "AVCESTACI" settings
-   files). A call a type does not answer stores its arguments only. */
+   Partner types:
+   1 TECHNIK parking (SOAP; "TECHNIK" settings files);
+   2 NEPOS and 3 LINKC ticket (framed TCP; "NEPOS00.CFG", "LINKC00.CFG");
+   4 discount card (the partner library "spaceCardInterface.so");
+   5 TESMORA and 7 WPS parking (HTTP with XML; "TESMORA" and "WPS" settings
+     files, "TESMORA_ESTAC.CFG");
+   6 NEPOS ticket and payment (the NEPOS check, then HTTP with XML;
+     "NEPOSPAG" settings files, "NEPOS_ESTAC.CFG");
+   8 WPST and 9 AVCESTACI ticket validation (SOAP envelopes over HTTP;
+     "WPST" and "AVCESTACI" settings files, the WPST service namespace in
+     their key "namespace");
+   10 to 19 the partners' own web service (SOAP; "YFIMTRN" settings files
+     of service 10..19, descriptor files "FIMTRN<nn>.CFG", the marker
+     "YFIMTRN_SEM_CAMPOS_NOVOS.TXT", reply files "FIMTRNR<nnn>.XML" under
+     log option 8);
+   20 and 21 SKIDATA (HTTP with JSON; "SKIDATA.CFG").
+   A call a type does not answer stores its arguments only. */
 #ifndef YV_POSTTXN_H
 #define YV_POSTTXN_H
 

@@ -67,7 +67,8 @@ TEST(Tesmora, ConsultRequestAndAnswer) {
   ASSERT_EQ(reqs.size(), 1u);
   EXPECT_EQ(reqs[0].method, "GET");
   EXPECT_EQ(caminho(reqs[0].target), "/" + peer.tag() + "/TESMORA");
-  EXPECT_EQ(parametros(reqs[0].target), (std::set<std::string>{"Loja=12", "Operador=3", "Cartao=777", "VrCompra=12.34"}));
+  EXPECT_EQ(parametros(reqs[0].target),
+            (std::set<std::string>{"Loja=12", "Operador=3", "Cartao=777", "VrCompra=12.34"}));
   EXPECT_EQ(reqs[0].header("Accept"), "application/xml");
   EXPECT_EQ(reqs[0].header("Content-Type"), "application/xml; charset=UTF-8");
   EXPECT_EQ(reqs[0].header("Accept-Encoding"), "");
@@ -129,8 +130,9 @@ TEST(Wps, CalculationRequests) {
   yvtest::HttpPeer peer;
   ASSERT_TRUE(peer.ok());
   configura(peer, "WPS");
-  const std::string saldo = wps("consultarSaldoTicketResponse",
-                                retorno(3, "Pre-validado", "<valorTotal>9.00</valorTotal><valorAPagar>4.50</valorAPagar>"));
+  const std::string saldo =
+      wps("consultarSaldoTicketResponse",
+          retorno(3, "Pre-validado", "<valorTotal>9.00</valorTotal><valorAPagar>4.50</valorAPagar>"));
   // The peer answers the test's requests in turn.
   peer.script("[" + saldo + "," + wps("abonarTicketResponse", retorno(0, "ok")) + "," + saldo + "," +
               wps("abonarTicketResponse", retorno(5, "Abono negado")) + "," + saldo + "]");

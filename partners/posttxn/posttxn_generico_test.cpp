@@ -31,7 +31,8 @@ std::string resposta(const std::string& documento) {
   return resposta_http(
       "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\"><SOAP-ENV:Body>"
       "<ns:YFimTrnAcessoResponse xmlns:ns=\"urn:YFimTrnNs\"><outro>1</outro><xml_de_resposta>" +
-      posttxn_teste::escapa_xml(documento) + "</xml_de_resposta></ns:YFimTrnAcessoResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>");
+      posttxn_teste::escapa_xml(documento) +
+      "</xml_de_resposta></ns:YFimTrnAcessoResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>");
 }
 
 void configura(const yvtest::HttpPeer& peer, const std::string& extra = "") {

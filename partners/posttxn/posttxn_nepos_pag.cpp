@@ -53,7 +53,8 @@ bool id_shopping(int& id) {
 void guarda_url(YURL_CTX* h, const std::string& resto, std::size_t tamanho) {
   const char* endereco = YURL_le_endereco(h);
   const char* path = YURL_pega_path(h);
-  std::string url = std::string(endereco != nullptr ? endereco : "") + "/" + (path != nullptr ? path : "") + "/" + resto;
+  std::string url = std::string(endereco != nullptr ? endereco : "") + "/" + (path != nullptr ? path : "");
+  url += "/" + resto;
   if (url.size() > tamanho - 1) url.resize(tamanho - 1);
   YURL_guarda_url(h, url.c_str());
 }
@@ -168,13 +169,15 @@ int nepos_pag_confirma(YFIMTRN_estado& e, const Itens& itens) {
   _VALOR_vtoa(&e.valorPagamento, valor, 2);
   std::string centavos(valor);
   centavos.erase(centavos.find('.'), 1);
-  const std::string documento = itens.item[1][0] != '\0' ? std::string(itens.item[1], yv::bounded_len(itens.item[1], 29)) : "0";
+  const char* item2 = itens.item[1];
+  const std::string documento = item2[0] != '\0' ? std::string(item2, yv::bounded_len(item2, 29)) : "0";
+  const int32_t cents = static_cast<int32_t>(std::strtoll(centavos.c_str(), nullptr, 10));
   PedidoHttp p{"NEPOSPAG", 1, 2, {}, {}, {}};
   p.prepara = [&](YURL_CTX* h) {
     int id = 0;
     if (!id_shopping(id)) return true;
     char numeros[96];
-    std::snprintf(numeros, sizeof numeros, "/%d/%d/%" PRId64 "/", id, std::atoi(centavos.c_str()), e.data_hora_a_validar);
+    std::snprintf(numeros, sizeof numeros, "/%d/%d/%" PRId64 "/", id, cents, e.data_hora_a_validar);
     guarda_url(h, segmento(itens.item[0]) + numeros + segmento(documento.c_str()) + "/0/Null/Null/0/0/0", 300);
     return true;
   };

@@ -43,7 +43,8 @@ const char kConsulta[] =
     "<r><iTipoMensagem>0</iTipoMensagem><iDataHoraAValidar>99887766</iDataHoraAValidar>"
     "<iDataHoraEntrada>1000</iDataHoraEntrada><iDataHoraValidada>5500</iDataHoraValidada>"
     "<iValorAPagar>750</iValorAPagar><iValorPago>250</iValorPago>"
-    "<sDescDataHoraEntrada>10/05 17:00</sDescDataHoraEntrada><sDescDataHoraValidada>10/05 18:15</sDescDataHoraValidada></r>";
+    "<sDescDataHoraEntrada>10/05 17:00</sDescDataHoraEntrada>"
+    "<sDescDataHoraValidada>10/05 18:15</sDescDataHoraValidada></r>";
 
 }  // namespace
 

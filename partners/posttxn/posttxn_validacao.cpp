@@ -60,7 +60,8 @@ bool envelope(const YFIMTRN_estado& e, const Operacao& op, const char* ticket, c
   const char* svc = op.avcestaci ? "urn" : "web";
   int r = YXML_escritorNS_cria(&doc, env, "Envelope", nullptr);
   if (r == 0) r = YXML_escritorNS_escreve_atributo(&doc, "xmlns", env, kEnvelopeNs, nullptr);
-  if (r == 0) r = YXML_escritorNS_escreve_atributo(&doc, "xmlns", svc, op.avcestaci ? "urn:moduloServer-IdmServer" : ns_web, nullptr);
+  const char* ns_svc = op.avcestaci ? "urn:moduloServer-IdmServer" : ns_web;
+  if (r == 0) r = YXML_escritorNS_escreve_atributo(&doc, "xmlns", svc, ns_svc, nullptr);
   if (r == 0) r = YXML_escritorNS_abre_elemento(&doc, env, "Header", nullptr);
   if (r == 0) r = YXML_escritor_fecha_elemento(&doc);
   if (r == 0) r = YXML_escritorNS_abre_elemento(&doc, env, "Body", nullptr);
