@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "iyrcb.h"
@@ -22,8 +23,10 @@ struct biblioteca_esperada {
 };
 
 // Runs the day start (0x31) and a cut (0x55 "00") on the library, the port
-// number given first; the stand-in's journal then holds what was printed.
-inline void inicia_dia(const biblioteca_esperada& b, const char* fpsetup, int porta = 0) {
+// number given first, then depois with the library still loaded; the
+// stand-in's journal then holds what was printed.
+inline void inicia_dia(const biblioteca_esperada& b, const char* fpsetup, int porta = 0,
+                       const std::function<void(IYRCB_executa_comando_t)>& depois = {}) {
   yvtest::write_file("REDIREC.CFG", "LINUX.PATH_SIMULADOR=ecf\n");
   const std::string cmd = std::string(fpsetup) + " ecf ECF=0001 FABRICACAO=1234567A > setup.txt 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0) << yvtest::read_file("setup.txt");
@@ -41,6 +44,7 @@ inline void inicia_dia(const biblioteca_esperada& b, const char* fpsetup, int po
   ASSERT_EQ(executa(0x31, "", resposta, &tam), 0);
   // The gathered lines go out at the cut.
   ASSERT_EQ(executa(0x55, "00", resposta, &tam), 0);
+  if (depois) depois(executa);
 }
 
 }  // namespace emul_teste
