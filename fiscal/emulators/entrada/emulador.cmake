@@ -16,7 +16,7 @@ function(yv_emulador name)
   yv_exportas(yv${name} ${CMAKE_SOURCE_DIR}/fiscal/emulators/entrada/iyrcb.exporta)
 endfunction()
 
-# yv_emulador_testes(<name> PREFIXO <p> [SOURCES ...] [LINKS ...] STANDINS <targets> [INCLUDES <dirs>])
+# yv_emulador_testes(<name> PREFIXO <p> [SOURCES ...] [LINKS ...] [STANDINS <targets>] [INCLUDES <dirs>])
 # The two tests of an emulator library over makers' library stand-ins:
 # <p>_adaptador_test, the adapter compiled with its sources (SOURCES) on
 # the virtual clock, linking LINKS (by default the adapter frame's line),
@@ -33,7 +33,9 @@ function(yv_emulador_testes name)
   yv_test(${b} SOURCES ${b}.cpp LINKS dl)
   if(YV_TESTS)
     target_include_directories(${t} PRIVATE ${A_INCLUDES})
-    add_dependencies(${t} ${A_STANDINS})
+    if(A_STANDINS)
+      add_dependencies(${t} ${A_STANDINS})
+    endif()
     target_include_directories(${b} PRIVATE ${A_INCLUDES} ${CMAKE_SOURCE_DIR}/fiscal/emulators/quadro)
     target_compile_definitions(${b} PRIVATE FPSETUP_EXE="$<TARGET_FILE:fpsetup>")
     target_link_libraries(${b} PRIVATE yviyrcb)
