@@ -36,7 +36,7 @@ TEST_F(Daruma, OpeningCreatesTheCooInitialFile) {
 
 // The readings followed by the management report, of the type in
 // "YRELATG.TMP" when it holds one; the report's refusal counts as success
-// after the opening and the Z reduction.
+// after the opening, the X reading and the Z reduction.
 TEST_F(Daruma, ReadingsWithAReport) {
   drm.define("modelo.nome", "FS600");
   EXPECT_EQ(op("ECFIF_abre_com_relat"), 0);
@@ -45,6 +45,8 @@ TEST_F(Daruma, ReadingsWithAReport) {
   EXPECT_EQ(op("ECFIF_leitura_x_com_relat"), 0);
   EXPECT_EQ(ultima("iRGAbrirIndice_ECF_Daruma"), "iRGAbrirIndice_ECF_Daruma(7)");
   drm.define("iRGAbrirIndice_ECF_Daruma.erro", "14");
+  EXPECT_EQ(op("ECFIF_leitura_x_com_relat"), 0);
+  EXPECT_EQ(drm.conta("iLeituraX_ECF_Daruma"), 2);
   EXPECT_EQ(op("ECFIF_abre_com_relat"), 0);
   drm.define("status", "000100000000000000");
   EXPECT_EQ(op("ECFIF_reducao_z_com_relat"), 0);

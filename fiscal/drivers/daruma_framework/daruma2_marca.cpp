@@ -104,6 +104,7 @@ const quadro2::Valores kValores = {
     .memorias = &kMemorias,
     .registros = &kRegistros,
     .espera_itens = 10,
+    .relatorio_apos_x_tolerado = true,
 };
 
 class Daruma final : public quadro2::Marca {

@@ -128,6 +128,10 @@ struct Valores {
   const Registros* registros = nullptr;
   // Seconds between the tries of the item-count reader.
   int espera_itens = 20;
+  // Whether a report refused after the X reading of ECFIF_leitura_x_com_relat
+  // still counts as success (logged "tratado como OK"), as after the opening
+  // and the Z reduction; otherwise the refusal is the result.
+  bool relatorio_apos_x_tolerado = false;
 };
 
 // The brand routines the frame reaches by role.

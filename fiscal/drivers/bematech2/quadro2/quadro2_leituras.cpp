@@ -129,7 +129,13 @@ int leitura_x_com_relat() {
   loga(kLogEntrada, "leitura_x_com_relat()...");
   ecfaux_codigo_repete = 0;
   int r = operacao(ops().leitura_x);
-  if (r == 0) r = operacao(ops().abre_relatorio);
+  if (r == 0) {
+    int relatorio = operacao(ops().abre_relatorio);
+    if (relatorio != 0 && valores().relatorio_apos_x_tolerado)
+      loga(kLogSaida, "leitura_x_com_relat()=%d, tratado como OK.", relatorio);
+    else
+      r = relatorio;
+  }
   return termina("leitura_x_com_relat", r, kRepeteLeituraXComRelat);
 }
 
