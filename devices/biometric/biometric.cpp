@@ -1,10 +1,9 @@
 // The fingerprint facade: the current SDK, the routing of every export to its
 // back-end, the capture start and the template hand-over.
-#include <condition_variable>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
+#include <pthread.h>
 #include <new>
 
 #include "biometric_interno.hpp"
@@ -24,9 +23,18 @@ int g_sdk = YBIOM_SDK_NENHUM;
 int g_inic_result = YBIOM_ERR_SEM_SDK;
 
 // Workers leaving their context; process-wide so that the signal outlives
-// the context it announces.
-std::mutex g_saida;
-std::condition_variable g_saiu;
+// the context it announces. Plain POSIX objects, never destroyed: a detached
+// worker may still be signalling while the process exits.
+pthread_mutex_t g_saida = PTHREAD_MUTEX_INITIALIZER;
+pthread_cond_t g_saiu = PTHREAD_COND_INITIALIZER;
+
+struct Trava {
+  pthread_mutex_t* m;
+  explicit Trava(pthread_mutex_t* mutex) : m(mutex) { pthread_mutex_lock(m); }
+  ~Trava() { pthread_mutex_unlock(m); }
+  Trava(const Trava&) = delete;
+  Trava& operator=(const Trava&) = delete;
+};
 
 const Backend* backend(int kind) {
   switch (kind) {
@@ -80,14 +88,14 @@ void log(const char* titulo, const char* formato, ...) {
 }
 
 void sai(YBIOM_contexto* ctx) {
-  std::lock_guard<std::mutex> l(g_saida);
+  Trava t(&g_saida);
   ctx->trabalhando.store(0, std::memory_order_release);
-  g_saiu.notify_all();
+  pthread_cond_broadcast(&g_saiu);
 }
 
 void espera_sair(YBIOM_contexto* ctx) {
-  std::unique_lock<std::mutex> l(g_saida);
-  g_saiu.wait(l, [ctx] { return ctx->trabalhando.load(std::memory_order_acquire) == 0; });
+  Trava t(&g_saida);
+  while (ctx->trabalhando.load(std::memory_order_acquire) != 0) pthread_cond_wait(&g_saiu, &g_saida);
 }
 
 void publica(YBIOM_contexto* ctx, int estado) {
@@ -124,7 +132,12 @@ void Vinculo::destroi() {
   set = nullptr;
 }
 
+// A capture worker and the POS thread (its cancel) may look up at once,
+// and a set belongs to one thread at a time.
+static pthread_mutex_t g_vinculos = PTHREAD_MUTEX_INITIALIZER;
+
 int Vinculo::pega(int slot, const char* nome, void** f) {
+  Trava t(&g_vinculos);
   *f = nullptr;
   const int r = DYNBIND_registra_funcao(set, slot, nome);
   if (r != 0) return r;
@@ -134,10 +147,11 @@ int Vinculo::pega(int slot, const char* nome, void** f) {
 int Vinculo::liga(const char* titulo, int slot, const char* nome, void** f) {
   *f = nullptr;
   int r = 0;
-  if (set == nullptr) {
-    r = cria();
-    if (r < 0) return YBIOM_ERR_BINDER;
+  {
+    Trava t(&g_vinculos);
+    if (set == nullptr) r = cria();
   }
+  if (r < 0) return YBIOM_ERR_BINDER;
   if (r == 0) r = pega(slot, nome, f);
   if (r == 0) return YBIOM_OK;
   log(titulo, "pega_funcao(,,%d,%s,%s,%d,%s)=%d.", slots, tag, arquivo, slot, nome, YBIOM_ERR_BINDER + r);

@@ -126,9 +126,10 @@ int YBIOM_texto_compara(const void* a, const void* b, int wide);
 int YBIOM_converte_texto_e_compara(const char* text);
 int YBIOM_libera_texto(void* text);
 
-/* NBIOBSP only: the SDK's search index. Adding a text or comparison of two
-   stored templates empties the index first (YBIOM_so_compara,
-   YBIOM_texto_compara). */
+/* NBIOBSP only: the SDK's search index (templates and text templates under
+   a user id, found: YBIOM_IGUAIS, empty index: YBIOM_INDICE_VAZIO, refused:
+   YBIOM_INDICE_RECUSOU). YBIOM_so_compara and YBIOM_texto_compara go through
+   the same index and empty it first. */
 int YBIOM_adiciona_template_ao_indice(BIOMTMPL* rec, int user_id);
 int YBIOM_adiciona_texto_ao_indice(const void* text, int user_id, int wide);
 int YBIOM_compara_template_com_indices(BIOMTMPL* rec);
