@@ -266,14 +266,17 @@ TEST_F(Biom, VeridisCaptureRetriesUntilAFinger) {
   EXPECT_EQ(YBIOM_pega_template(ctx, &t), 0);
   EXPECT_EQ(t.sdk, YBIOM_SDK_VERIDIS);
   EXPECT_EQ(dados(t), "TPL-VR");
+  // The worker may still be releasing its device list: the next capture
+  // waits for it rather than refusing.
+  EXPECT_EQ(captura(), 2);
   EXPECT_EQ(YBIOM_destroi(&ctx), 0);  // waits for the worker's last calls
-  EXPECT_EQ(vr.conta("VSyncCapture"), 3);
-  EXPECT_EQ(vr.conta("VStopReader"), 3);
+  EXPECT_EQ(vr.conta("VSyncCapture"), 4);
+  EXPECT_EQ(vr.conta("VStopReader"), 4);
   EXPECT_NE(vr.chamadas().find("VSyncCapture(VR0,1000)"), std::string::npos);
   EXPECT_NE(vr.chamadas().find("VExtract(2)"), std::string::npos);
-  EXPECT_EQ(vr.conta("VTemplateFree"), 1);
-  EXPECT_EQ(vr.conta("VDestroyBiometricImage"), 1);
-  EXPECT_EQ(vr.conta("VStringListFree"), 1);
+  EXPECT_EQ(vr.conta("VTemplateFree"), 2);
+  EXPECT_EQ(vr.conta("VDestroyBiometricImage"), 2);
+  EXPECT_EQ(vr.conta("VStringListFree"), 2);
   const std::string l = log();
   EXPECT_NE(l.find("IniThread"), std::string::npos);
   EXPECT_NE(l.find("FimThread"), std::string::npos);
