@@ -9,15 +9,6 @@
 
 #include "yvtest.hpp"
 
-// The edit format is defined by two libraries on purpose (the money value and
-// the screen-forms libraries; the first loaded serves the process), so a
-// test program that loads both holds two definitions of one size. Test
-// discovery runs without the tests' ASAN_OPTIONS; this gives it the same
-// level. Weak, so a test program that defines its own keeps it.
-extern "C" __attribute__((weak, visibility("default"), used)) const char* __asan_default_options() {
-  return "detect_odr_violation=1";
-}
-
 namespace {
 
 class FreshDirectory : public testing::EmptyTestEventListener {
