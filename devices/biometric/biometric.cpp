@@ -54,7 +54,8 @@ void corpo(YTHREAD_ctrl* t, void* usuario, int) {
   sai(ctx);
 }
 
-int dispara(YBIOM_contexto* ctx, const Backend* b) {
+// modo_texto and largo: the NBIOBSP text capture's fields.
+int dispara(YBIOM_contexto* ctx, const Backend* b, int modo_texto = 0, int largo = 0) {
   if (ctx->trabalhando.load(std::memory_order_acquire) != 0) {
     if (ctx->publicou.load(std::memory_order_acquire) == 0) {
       log(b->titulo, "Captura em andamento.");
@@ -63,6 +64,8 @@ int dispara(YBIOM_contexto* ctx, const Backend* b) {
     espera_sair(ctx);
   }
   if (b->zera_estado) ctx->estado.store(YBIOM_ESTADO_OCIOSO, std::memory_order_relaxed);
+  ctx->modo_texto = modo_texto;
+  if (modo_texto != 0) ctx->largo = largo;
   YTHREAD_ctrl* t = YTHREAD_cria();
   if (t == nullptr) return YBIOM_ERR_THREAD_REGISTRO;
   ctx->thread = t;
@@ -228,18 +231,13 @@ int YBIOM_ler_digital(YBIOM_contexto* ctx) {
   if (ctx == nullptr) return YBIOM_ERR_ARGUMENTO;
   const Backend* b = atual();
   if (b == nullptr) return YBIOM_ERR_SEM_SDK;
-  if (ctx->trabalhando.load(std::memory_order_acquire) == 0) ctx->modo_texto = 0;
   return dispara(ctx, b);
 }
 
 int YBIOM_ler_digital_texto(YBIOM_contexto* ctx, int wide) {
   if (ctx == nullptr) return YBIOM_ERR_ARGUMENTO;
   if (g_sdk != YBIOM_SDK_NBIOBSP) return YBIOM_ERR_SEM_SDK;
-  if (ctx->trabalhando.load(std::memory_order_acquire) == 0) {
-    ctx->modo_texto = 1;
-    ctx->largo = wide;
-  }
-  return dispara(ctx, &kNbiobsp);
+  return dispara(ctx, &kNbiobsp, 1, wide);
 }
 
 int YBIOM_le_e_retorna_texto_digital(int wide, void** text, size_t* length) {

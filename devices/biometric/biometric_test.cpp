@@ -416,6 +416,11 @@ TEST_F(Biom, NbiobspTextCaptures) {
   EXPECT_EQ(YBIOM_texto_compara(texto, texto, 0), YBIOM_IGUAIS);
   EXPECT_EQ(YBIOM_texto_compara(texto, "", 0), YBIOM_ERR_ARGUMENTO);
   EXPECT_EQ(YBIOM_libera_texto(texto), 0);
+  // The next plain capture is a template capture again.
+  ASSERT_EQ(captura(), 2);
+  BIOMTMPL t{};
+  ASSERT_EQ(YBIOM_pega_template(ctx, &t), 0);
+  EXPECT_EQ(dados(t), "AB");
   EXPECT_EQ(firs_vivos(nb), 0);
   EXPECT_EQ(nb.conta("NBioAPI_FreeTextFIR"), 2);
 }
