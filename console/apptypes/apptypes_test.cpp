@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -156,6 +157,72 @@ TEST_F(AppTypes, ParameterRecord) {
   EXPECT_EQ(p->conversao, MISTERBIN_getBin(6));
   APPTYPES_liberaParametrosDePreenchef(p);
   APPTYPES_liberaParametrosDePreenchef(nullptr);
+}
+
+namespace {
+
+char* upper(char* out, const char* in) {
+  std::strcpy(out, in);
+  return out;
+}
+
+void parse_with(ParametrosDePreenchef* p, const char* params, ...) {
+  va_list ap;
+  va_start(ap, params);
+  APPTYPES_p_quebra_param(p, params, &ap);
+  va_end(ap);
+}
+
+// A nested string comes with its own arguments.
+void parse_nested(ParametrosDePreenchef* p, const char* params, const char* nested, ...) {
+  va_list inner;
+  va_start(inner, nested);
+  parse_with(p, params, nested, &inner, uint64_t{77});
+  va_end(inner);
+}
+
+int g_fallback_calls;
+int fallback(const char*, int, void*, const unsigned char*, const char*, va_list*) {
+  ++g_fallback_calls;
+  return 7;
+}
+
+}  // namespace
+
+TEST_F(AppTypes, ArgumentItemsAndNestedStrings) {
+  ParametrosDePreenchef* p = APPTYPES_criaParametrosDePreenchef();
+  ASSERT_NE(p, nullptr);
+  parse_with(p, "f,d,k,o,v", &upper, uint64_t{5}, uint64_t{6}, int{'$'}, "shown");
+  EXPECT_EQ(p->formatador, &upper);
+  EXPECT_EQ(p->valor_d, 5u);
+  EXPECT_EQ(p->valor_k, 6u);
+  EXPECT_EQ(p->carac_mascara, '$');
+  EXPECT_EQ(p->mascarado, 1);
+  EXPECT_STREQ(p->texto_inicial, "shown");
+  APPTYPES_liberaParametrosDePreenchef(p);
+
+  p = APPTYPES_criaParametrosDePreenchef();
+  ASSERT_NE(p, nullptr);
+  parse_nested(p, "b,k", "s,c=1", uint64_t{3});
+  EXPECT_EQ(p->largura, 3u);
+  EXPECT_EQ(p->decimais, 1);
+  EXPECT_EQ(p->valor_k, 77u);
+  APPTYPES_liberaParametrosDePreenchef(p);
+}
+
+// In a child process: the built-in handler cannot be put back afterwards.
+TEST_F(AppTypes, FallbackHandlerCanBeReplaced) {
+  EXPECT_EXIT(
+      {
+        g_fallback_calls = 0;
+        APPTYPES_p_salva_tratador(fallback);
+        unsigned char v[4] = {};
+        bool ok = APPTYPES_preenchef("P", 5, v, kEnterOnly, "s=4") == 7 && g_fallback_calls == 1;
+        APPTYPES_setTratadorDePreenchef(app_handler);
+        ok = ok && APPTYPES_preenchef("P", 5, v, kEnterOnly, "s=4") == 42 && g_fallback_calls == 1;
+        std::_Exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(AppTypes, LargeDecimals) {
