@@ -63,6 +63,8 @@ int dispara(YBIOM_contexto* ctx, const Backend* b, int modo_texto = 0, int largo
     }
     espera_sair(ctx);
   }
+  if (b->antes_disparar != nullptr)
+    if (const int r = b->antes_disparar(); r != 0) return r;
   if (b->zera_estado) ctx->estado.store(YBIOM_ESTADO_OCIOSO, std::memory_order_relaxed);
   ctx->modo_texto = modo_texto;
   if (modo_texto != 0) ctx->largo = largo;

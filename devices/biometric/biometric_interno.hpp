@@ -62,6 +62,9 @@ struct Backend {
   int (*cancela)(YBIOM_contexto* ctx);
   int (*compara)(BIOMTMPL* a, BIOMTMPL* b);
   int (*so_compara)(BIOMTMPL* a, BIOMTMPL* b);
+  // Null, or run on the POS thread before a worker starts: a non-zero code
+  // answers the capture start.
+  int (*antes_disparar)();
 };
 
 extern const Backend kCis;

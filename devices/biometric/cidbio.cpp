@@ -192,6 +192,6 @@ int compara(BIOMTMPL* a, BIOMTMPL* b) {
 }  // namespace
 
 const Backend kCidbio = {kTitulo, sequencia, finaliza, YBIOM_ERR_MEMORIA, nullptr, nullptr, true,
-                         trabalha, retorno,  Entrega::SE_OK, cancela,        compara, compara};
+                         trabalha, retorno,  Entrega::SE_OK, cancela,        compara, compara, nullptr};
 
 }  // namespace biom

@@ -81,6 +81,6 @@ int compara(BIOMTMPL* a, BIOMTMPL* b) {
 }  // namespace
 
 const Backend kCis = {kTitulo, inicia,   finaliza,       YBIOM_ERR_MEMORIA, nullptr, nullptr, true,
-                      trabalha, mapeia, Entrega::SEMPRE, cancela,           compara, compara};
+                      trabalha, mapeia, Entrega::SEMPRE, cancela,           compara, compara, nullptr};
 
 }  // namespace biom

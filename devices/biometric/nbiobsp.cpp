@@ -29,10 +29,6 @@ Trabalho* g_trabalho = nullptr;
 
 bool erro_de_aparelho(Codigo c) { return c == 0x0101 || c == 0x0105 || (c >= 0x010A && c <= 0x010F); }
 
-int prepara_trabalho() {
-  if (g_trabalho != nullptr) return 0;
-  return YALLOC_alocou(reinterpret_cast<void**>(&g_trabalho), sizeof(Trabalho)) ? 0 : YBIOM_ERR_MEMORIA;
-}
 
 void fecha() {
   if (!g_aberto) return;
@@ -57,7 +53,7 @@ void libera_exportado() {
 
 // One finger into the work record's export and the record's data area.
 int captura_template(YBIOM_contexto* ctx, int* tamanho) {
-  if (const int r = prepara_trabalho(); r != 0) return r;
+  if (g_trabalho == nullptr) return YBIOM_ERR_MEMORIA;
   *tamanho = 0;
   if (const int r = abre(); r != 0) return r;
   Codigo (*capture)(Handle, uint8_t, FirHandle*, int32_t, void*, void*) = nullptr;
@@ -168,6 +164,13 @@ int compara(BIOMTMPL* a, BIOMTMPL*) {
 }
 
 }  // namespace
+
+// The allocation registry serves the whole process from one thread: the
+// record is made on the POS thread, before a capture's worker needs it.
+int prepara_trabalho() {
+  if (g_trabalho != nullptr) return 0;
+  return YALLOC_alocou(reinterpret_cast<void**>(&g_trabalho), sizeof(Trabalho)) ? 0 : YBIOM_ERR_MEMORIA;
+}
 
 int pega_ponteiro(int slot, const char* nome, void** f) { return g_nbio.liga(kTitulo, slot, nome, f); }
 
@@ -326,6 +329,6 @@ namespace biom {
 
 const Backend kNbiobsp = {nbio::kTitulo,     nbio::inicia,   nbio::finaliza,  YBIOM_ERR_MEMORIA, nullptr, nullptr,
                           true,              nbio::trabalha, nbio::retorno,   Entrega::SE_OK,    nbio::cancela,
-                          nbio::compara,     nbio::so_compara};
+                          nbio::compara,     nbio::so_compara, nbio::prepara_trabalho};
 
 }  // namespace biom

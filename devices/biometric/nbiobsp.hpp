@@ -23,6 +23,8 @@ int procura_texto(const void* text, int wide);
 int conta_indice(uint32_t* count);
 int limpa_indice();
 
+int prepara_trabalho();
+
 // Shared by both halves.
 constexpr const char* kTitulo = "NBIOBSP";
 extern nbiosdk::Handle g_handle;

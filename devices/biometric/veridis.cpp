@@ -154,6 +154,6 @@ int compara(BIOMTMPL* a, BIOMTMPL* b) {
 }  // namespace
 
 const Backend kVeridis = {kTitulo, inicia, finaliza, YBIOM_ERR_THREAD_REGISTRO, apos_criar, antes_destruir, false,
-                          trabalha, mapeia, Entrega::PRONTO_E_OK, cancela, compara, compara};
+                          trabalha, mapeia, Entrega::PRONTO_E_OK, cancela, compara, compara, nullptr};
 
 }  // namespace biom
