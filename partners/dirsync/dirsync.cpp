@@ -263,6 +263,7 @@ void sincroniza(const char* origem, const char* imagem, const char* destino) {
 int del(const char* diretorio, const char* padrao) {
   Diretorio dir(diretorio);
   if (dir.d == nullptr) return YELSINC_DEL_DIRETORIO;
+  if (padrao == nullptr) return YELSINC_OK;  // an empty search text would match every file
   std::string busca = primeiro_pedaco(padrao, "*");
   if (busca.empty()) busca = t(padrao);
   for (const auto& n : dir.nomes())

@@ -87,7 +87,8 @@ int YELSINC_baixa_arq_ctrl(const char* local, const char* arquivo);           /*
 
 /* Deletes every entry of diretorio whose name, in lower case, contains the
    first part of padrao between "*" characters ("*.iso": ".iso"; padrao
-   itself without other text). The search text is not lowered. 0; 26817. */
+   itself without other text; null deletes nothing). The search text is not
+   lowered. 0; 26817. */
 int YELSINC_del(const char* diretorio, const char* padrao);
 
 /* Rewrites the control file nome of diretorio through a temporary file

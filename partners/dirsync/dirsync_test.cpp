@@ -170,6 +170,8 @@ TEST_F(Dirsync, DeleteMatchesLowerCaseNamesOnly) {
     for (const auto& e : fs::directory_iterator("p")) restam.insert(e.path().filename().string());
     EXPECT_EQ(restam, c.restam);
   }
+  EXPECT_EQ(YELSINC_del("p", nullptr), 0);
+  EXPECT_TRUE(fs::exists("p/X.ISO"));
   EXPECT_EQ(YELSINC_del("falta", "*.iso"), YELSINC_DEL_DIRETORIO);
 }
 

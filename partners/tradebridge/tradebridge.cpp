@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -319,9 +321,13 @@ Resultado consulta_cliente(YXML** requisicao) {
 Resultado consulta_produtos() {
   log("oper_consulta_produtos():");
   Resultado x;
-  std::vector<char> lista(1401, '\0');
+  std::unique_ptr<char[]> lista(new (std::nothrow) char[1401]());
+  if (lista == nullptr) {
+    x.r = YNOTFTRN_SEM_BIBLIOTECA;
+    return x;
+  }
   int quantidade = 0;
-  int r = guarda(kConsultaProdutos, &quantidade, lista.data(), 1400);
+  int r = guarda(kConsultaProdutos, &quantidade, lista.get(), 1400);
   if (r != kGuardaOk) {
     log("TRADEVISIONL_ConsultaProdutos() ret=%d [%d]", mapeia(r), r);
     quantidade = YNOTFTRN_PARCEIRO;
@@ -334,8 +340,9 @@ Resultado consulta_produtos() {
     x.funcao = "TradeVision_ConsultaProdutos()";
     return x;
   }
-  log("lista:%s", lista.data());
-  x.elementos.push_back({"LISTA_PRODUTOS", lista.data()});
+  lista[1400] = '\0';
+  log("lista:%s", lista.get());
+  x.elementos.push_back({"LISTA_PRODUTOS", lista.get()});
   return x;
 }
 
