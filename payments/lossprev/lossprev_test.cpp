@@ -1,0 +1,432 @@
+// Loss-prevention forwarder with its back-ends against loopback receivers and the stand-in plug-in.
+#include "ypperdas.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tecladosusb_roteiro.hpp"
+#include "yvtest.hpp"
+
+namespace {
+
+YJSON* j(const char* texto) { return YJSON_parse_string(texto); }
+
+int porta_de(int fd) {
+  sockaddr_in a{};
+  socklen_t n = sizeof a;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+  return ntohs(a.sin_port);
+}
+
+int liga(int tipo) {
+  const int fd = ::socket(AF_INET, tipo, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  return fd;
+}
+
+// A UDP receiver on 127.0.0.1.
+class ReceptorUdp {
+ public:
+  ReceptorUdp() : fd_(liga(SOCK_DGRAM)) {}
+  ~ReceptorUdp() { ::close(fd_); }
+  int porta() const { return porta_de(fd_); }
+  // The next datagram, or empty after ms.
+  std::string recebe(int ms = 1000) {
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, ms) <= 0) return "";
+    char buf[2048];
+    const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+    return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : "";
+  }
+
+ private:
+  int fd_;
+};
+
+// A TCP receiver on 127.0.0.1 that keeps what each connection sent.
+class ReceptorTcp {
+ public:
+  ReceptorTcp() : fd_(liga(SOCK_STREAM)) {
+    ::listen(fd_, 4);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~ReceptorTcp() {
+    fim_ = true;
+    thread_.join();
+    ::close(fd_);
+  }
+  int porta() const { return porta_de(fd_); }
+  std::vector<std::string> conexoes() {
+    std::lock_guard<std::mutex> l(m_);
+    return dados_;
+  }
+  // Waits until the connections together hold n bytes.
+  std::vector<std::string> espera(std::size_t n) {
+    for (int i = 0; i < 2000; ++i) {
+      std::size_t total = 0;
+      for (const auto& c : conexoes()) total += c.size();
+      if (total >= n) break;
+      ::usleep(1000);
+    }
+    return conexoes();
+  }
+  void fecha_atual() { fechar_ = true; }
+
+ private:
+  void serve() {
+    int c = -1;
+    while (!fim_) {
+      if (fechar_ && c >= 0) {
+        ::close(c);
+        c = -1;
+        fechar_ = false;
+      }
+      pollfd p[2] = {{fd_, POLLIN, 0}, {c, POLLIN, 0}};
+      if (::poll(p, c >= 0 ? 2 : 1, 10) <= 0) continue;
+      if ((p[0].revents & POLLIN) != 0) {
+        if (c >= 0) ::close(c);
+        c = ::accept(fd_, nullptr, nullptr);
+        std::lock_guard<std::mutex> l(m_);
+        dados_.emplace_back();
+        continue;
+      }
+      char buf[512];
+      const ssize_t n = ::recv(c, buf, sizeof buf, 0);
+      if (n <= 0) {
+        ::close(c);
+        c = -1;
+        continue;
+      }
+      std::lock_guard<std::mutex> l(m_);
+      dados_.back().append(buf, static_cast<std::size_t>(n));
+    }
+    if (c >= 0) ::close(c);
+  }
+
+  int fd_;
+  std::atomic<bool> fim_{false};
+  std::atomic<bool> fechar_{false};
+  std::mutex m_;
+  std::vector<std::string> dados_;
+  std::thread thread_;
+};
+
+const char* const kCabecalho = R"({"NumPDV":7,"Operador":12,"NomeOperador":"ANA","NumOperacao":"345"})";
+
+class Perdas : public ::testing::Test {
+ protected:
+  void SetUp() override { yvtest::log_base_here(); }
+  void TearDown() override { YPPERDAS_termina(); }
+  void tipos(const std::string& linhas) { yvtest::write_file("YPPERD00.CFG", linhas + "OPCOES_LOG=3\n"); }
+  void udp_em(int porta) {
+    yvtest::write_file("YPPERD01.CFG", "endereco=127.0.0.1\nporta=" + std::to_string(porta) + "\n");
+  }
+  // The UDP back-end alone, sending to udp.
+  void so_udp() {
+    udp_em(udp.porta());
+    tipos("TIPO01=1\n");
+    ASSERT_EQ(YPPERDAS_inicia(), 0);
+  }
+  int acao(int a, const char* argumento, const char* cabecalho = kCabecalho, int valor = 0) {
+    return YPPERDAS_trata_e_envia_acao(j(cabecalho), a, valor, j(argumento));
+  }
+
+  ReceptorUdp udp;
+};
+
+// --- The forwarder ---
+
+TEST_F(Perdas, SameBackEndListedTwiceRunsTwice) {
+  ReceptorUdp rx;
+  udp_em(rx.porta());
+  tipos("TIPO01=1\nTIPO02=1\n");
+  ASSERT_EQ(YPPERDAS_inicia(), 0);
+  EXPECT_EQ(acao(YPPERDAS_ACAO_FECHA_CAIXA, "{}"), 0);
+  EXPECT_EQ(rx.recebe().size(), 140u);
+  EXPECT_EQ(rx.recebe().size(), 140u);
+  EXPECT_EQ(rx.recebe(100), "");
+}
+
+TEST_F(Perdas, BadTypesListNothing) {
+  ReceptorUdp rx;
+  udp_em(rx.porta());
+  for (const char* tipo : {"4", "x1", "", "0"}) {
+    SCOPED_TRACE(tipo);
+    tipos(std::string("TIPO01=") + tipo + "\n");
+    EXPECT_EQ(YPPERDAS_inicia(), YPPERDAS_NAO_ENVIADA);
+    EXPECT_EQ(acao(YPPERDAS_ACAO_FECHA_CAIXA, "{}"), 0);
+    EXPECT_EQ(rx.recebe(50), "");
+  }
+}
+
+TEST_F(Perdas, FirstFailureWinsAndEveryBackEndRuns) {
+  tecladosusb::Roteiro plugin("libGCPlug.so");
+  ASSERT_TRUE(plugin.carregado());
+  plugin.define("GATECASH_FechaPdv", "12");
+  yvtest::write_file("YPPERD02.CFG", "endereco=10.0.0.1\n");
+  ReceptorUdp rx;
+  udp_em(rx.porta());
+  tipos("TIPO01=2\nTIPO02=1\n");
+  ASSERT_EQ(YPPERDAS_inicia(), 0);
+  EXPECT_EQ(acao(YPPERDAS_ACAO_FECHA_CAIXA, "{}"), 12);
+  EXPECT_EQ(rx.recebe().size(), 140u);
+}
+
+TEST_F(Perdas, NullObjectAnswers9AndTheOtherIsFreed) {
+  so_udp();
+  // Under the leak checker a tree left unfreed fails the test.
+  EXPECT_EQ(YPPERDAS_trata_e_envia_acao(nullptr, 2, 0, j(R"({"a":[1,2,{"b":"c"}]})")), YPPERDAS_SEM_JSON);
+  EXPECT_EQ(YPPERDAS_trata_e_envia_acao(j(kCabecalho), 2, 0, nullptr), YPPERDAS_SEM_JSON);
+  EXPECT_EQ(YPPERDAS_trata_e_envia_acao(nullptr, 2, 0, nullptr), YPPERDAS_SEM_JSON);
+  EXPECT_EQ(udp.recebe(50), "");
+  const std::string log = yvtest::read_folder("base/LGPERDAS");
+  EXPECT_NE(log.find("trata_e_envia_acao(\"YPPERDAS_ACAO_FECHA_CAIXA\")"), std::string::npos) << log;
+}
+
+// --- UDP datagrams ---
+
+TEST_F(Perdas, UdpTillCloseExample) {
+  so_udp();
+  ASSERT_EQ(acao(YPPERDAS_ACAO_FECHA_CAIXA, "{}"), 0);
+  const std::string esperado = "000007" "001002" "0000000000012" "ANA" + std::string(22, ' ') + "00000000" "  " +
+                               "0000000000" "0000000000" "0000000000345" + std::string(3 + 44, ' ');
+  EXPECT_EQ(udp.recebe(), esperado);
+}
+
+TEST_F(Perdas, UdpFields) {
+  so_udp();
+  struct Caso {
+    int acao;
+    const char* cabecalho;
+    const char* argumento;
+    std::size_t offset, largura;
+    std::string campo;
+  };
+  const Caso casos[] = {
+      {17, kCabecalho, R"({"Quantidade":"1.500","ModoCodigo":3})", 50, 8, "00001500"},
+      {17, kCabecalho, R"({"ModoCodigo":3})", 93, 47, "099SELECAO EM LISTA" + std::string(28, ' ')},
+      {18, kCabecalho, R"({})", 93, 3, "003"},
+      {10, kCabecalho, R"({"ValorTotal":"-350"})", 70, 10, "0000000350"},
+      {10, kCabecalho, R"({"ValorTotal":-350})", 70, 10, "0000000350"},
+      {21, kCabecalho, R"({"ClassePagto":13,"Descricao":"VALE"})", 12, 38, "0000000000099VALE" + std::string(21, ' ')},
+      {21, kCabecalho, R"({"ClassePagto":0})", 12, 13, "0000000000099"},
+      {21, kCabecalho, R"({"ClassePagto":11,"Descricao":"X"})", 12, 38, "0000000000006" + std::string(25, ' ')},
+      {2, R"({"NumPDV":1234567})", "{}", 0, 6, "234567"},
+      {5, kCabecalho, "{}", 12, 13, "0000000000042"},
+      {22, kCabecalho, R"({"ValorTotal":"150"})", 12, 68,
+       "0000000000099TROCO TOTAL" + std::string(14, ' ') + "00000000  00000000000000000150"},
+      {3, kCabecalho, R"({"Complemento":"abc"})", 93, 47, "   abc" + std::string(41, ' ')},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(std::to_string(c.acao) + " " + c.argumento);
+    ASSERT_EQ(YPPERDAS_trata_e_envia_acao(j(c.cabecalho), c.acao, 42, j(c.argumento)), 0);
+    const std::string d = udp.recebe();
+    ASSERT_EQ(d.size(), 140u);
+    EXPECT_EQ(d.substr(c.offset, c.largura), c.campo);
+  }
+}
+
+TEST_F(Perdas, UdpActionsNotSent) {
+  so_udp();
+  struct Caso {
+    int acao;
+    const char* argumento;
+    int resultado;
+  };
+  const Caso casos[] = {{0, "{}", 6},  {15, "{}", 6}, {20, "{}", 6},  {21, "{}", 6},
+                        {21, R"({"ClassePagto":14})", 7}, {24, "{}", 7}, {-1, "{}", 7}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.acao);
+    EXPECT_EQ(acao(c.acao, c.argumento), c.resultado);
+  }
+  EXPECT_EQ(udp.recebe(50), "");
+}
+
+TEST_F(Perdas, UdpAddressMustBeDottedIpv4) {
+  tipos("TIPO01=1\n");
+  ASSERT_EQ(YPPERDAS_inicia(), 0);
+  struct Caso {
+    std::string cfg;
+    int resultado;
+  };
+  const Caso casos[] = {{"endereco=localhost\n", 5}, {"endereco=10.0.0\n", 5}, {"porta=80\n", 5},
+                        {"endereco=127.0.0.1\nporta=8x\n", 5}, {"endereco=" + std::string(40, '1') + "\n", 5}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.cfg);
+    yvtest::write_file("YPPERD01.CFG", c.cfg);
+    EXPECT_EQ(acao(YPPERDAS_ACAO_FECHA_CAIXA, "{}"), c.resultado);
+  }
+}
+
+// --- The plug-in ---
+
+TEST_F(Perdas, PluginCalls) {
+  tecladosusb::Roteiro plugin("libGCPlug.so");
+  ASSERT_TRUE(plugin.carregado());
+  yvtest::write_file("YPPERD02.CFG", "endereco=10.0.0.1\n");
+  tipos("TIPO01=2\n");
+  ASSERT_EQ(YPPERDAS_inicia(), 0);
+  struct Caso {
+    int acao;
+    const char* cabecalho;
+    const char* argumento;
+    std::string chamada;
+  };
+  const Caso casos[] = {
+      {17, kCabecalho,
+       R"({"PosItem":0,"Codigo":"789","Descricao":"LEITE","Quantidade":"2","ValorUnitario":"450"})",
+       R"(GATECASH_VendeItem(1,"789","LEITE",2,4.5,345))"},
+      {17, R"({"NumPDV":7,"NumOperacao":12})",
+       R"({"PosItem":0,"Codigo":789,"Descricao":"LEITE","Quantidade":2,"ValorUnitario":450})",
+       R"(GATECASH_VendeItem(1,"789","LEITE",2,4.5,12))"},
+      {13, kCabecalho, R"({"ValorTotal":"150"})", "GATECASH_DiferencaCupom(-1.5)"},
+      {22, kCabecalho, R"({"ValorTotal":"150"})", "GATECASH_DiferencaCupom(1.5)"},
+      {7, kCabecalho, R"({"Complemento":"ABCDEF"})", R"(GATECASH_Operacao("ABCD","",0))"},
+      {1, R"({"NumPDV":7,"NomeOperador":"ANA"})", "{}", R"(GATECASH_AbrePdv("-ANA"))"},
+      {1, kCabecalho, "{}", R"(GATECASH_AbrePdv("12-ANA"))"},
+      {16, kCabecalho, R"({"PosItem":4})", "GATECASH_CancelaItem(5)"},
+      {19, kCabecalho, R"({"PosItem":1,"ValorDesconto":"25"})", "GATECASH_DiferencaItem(2,-0.25)"},
+      {4, kCabecalho, R"({"ValorTotal":"1000"})", R"(GATECASH_Sangria("",10))"},
+      {11, kCabecalho, "{}", "GATECASH_CancelaCupomEx(345)"},
+      {23, kCabecalho, "{}", "GATECASH_Gaveta(1)"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.chamada);
+    plugin.limpa();
+    EXPECT_EQ(YPPERDAS_trata_e_envia_acao(j(c.cabecalho), c.acao, 0, j(c.argumento)), 0);
+    const auto chamadas = plugin.chamadas();
+    ASSERT_FALSE(chamadas.empty());
+    EXPECT_EQ(chamadas.back(), c.chamada);
+  }
+  plugin.limpa();
+  EXPECT_EQ(acao(YPPERDAS_ACAO_TIPO_CAIXA, "{}"), 0);
+  EXPECT_EQ(acao(YPPERDAS_ACAO_DEPTO_ITEM, "{}"), 6);
+  EXPECT_TRUE(plugin.chamadas().empty());
+  EXPECT_EQ(YPPERDAS_termina(), 0);
+  EXPECT_EQ(plugin.texto(), "GATECASH_Finaliza()\n");
+}
+
+TEST_F(Perdas, PluginInitialisedOnceFromItsSettings) {
+  tecladosusb::Roteiro plugin("libGCPlug.so");
+  ASSERT_TRUE(plugin.carregado());
+  tipos("TIPO01=2\n");
+  ASSERT_EQ(YPPERDAS_inicia(), 0);
+  EXPECT_EQ(acao(YPPERDAS_ACAO_FECHA_CAIXA, "{}"), YPPERDAS_SEM_JSON);  // no YPPERD02.CFG
+  EXPECT_EQ(acao(YPPERDAS_ACAO_FECHA_CAIXA, "{}", R"({"Operador":1})"), YPPERDAS_CONFIGURACAO);
+  yvtest::write_file("YPPERD02.CFG", "endereco=10.0.0.1\n");
+  plugin.define("GATECASH_InicializaEx", "3|0");
+  EXPECT_EQ(acao(YPPERDAS_ACAO_FECHA_CAIXA, "{}"), YPPERDAS_NAO_CONECTOU);
+  EXPECT_EQ(acao(YPPERDAS_ACAO_FECHA_CAIXA, "{}"), 0);
+  EXPECT_EQ(acao(YPPERDAS_ACAO_FECHA_CAIXA, "{}"), 0);
+  EXPECT_EQ(plugin.texto(),
+            "GATECASH_InicializaEx(\".\",\"10.0.0.1\",7)\n"
+            "GATECASH_InicializaEx(\".\",\"10.0.0.1\",7)\n"
+            "GATECASH_FechaPdv()\nGATECASH_FechaPdv()\n");
+}
+
+TEST_F(Perdas, FinishOfAnUnboundPluginCallsNothing) {
+  tecladosusb::Roteiro plugin("libGCPlug.so");
+  ASSERT_TRUE(plugin.carregado());
+  tipos("TIPO01=2\n");
+  ASSERT_EQ(YPPERDAS_inicia(), 0);
+  EXPECT_EQ(YPPERDAS_termina(), 0);
+  // Initialisation failed: still nothing to finish.
+  ASSERT_EQ(YPPERDAS_inicia(), 0);
+  EXPECT_EQ(acao(YPPERDAS_ACAO_FECHA_CAIXA, "{}"), YPPERDAS_SEM_JSON);
+  EXPECT_EQ(YPPERDAS_termina(), 0);
+  EXPECT_EQ(plugin.texto(), "");
+}
+
+// --- TCP text lines ---
+
+class PerdasTcp : public Perdas {
+ protected:
+  void SetUp() override {
+    Perdas::SetUp();
+    tipos("TIPO01=3\n");
+    ASSERT_EQ(YPPERDAS_inicia(), 0);
+  }
+  std::string configuracao(const std::string& d = "|") {
+    ReceptorUdp livre;  // a free local port
+    return d + "127.0.0.1" + d + std::to_string(rx.porta()) + d + "127.0.0.1" + d + std::to_string(livre.porta());
+  }
+  ReceptorTcp rx;
+};
+
+TEST_F(PerdasTcp, MessagesShareOneConnection) {
+  ASSERT_EQ(YPPERDAS_salva_configuracao(configuracao().c_str()), 1);
+  EXPECT_EQ(acao(YPPERDAS_ACAO_FECHA_CAIXA, "{}"), 0);
+  EXPECT_EQ(acao(YPPERDAS_ACAO_CANC_ITEM, R"({"PosItem":4})"), 0);
+  EXPECT_EQ(acao(YPPERDAS_ACAO_TIPO_CAIXA, "{}"), 0);
+  EXPECT_EQ(acao(YPPERDAS_ACAO_DEPTO_ITEM, "{}"), 6);
+  const std::string esperado = "FechaPdv|CancelaItem: 00005|";
+  const auto c = rx.espera(esperado.size());
+  ASSERT_EQ(c.size(), 1u);
+  EXPECT_EQ(c[0], esperado);
+}
+
+TEST_F(PerdasTcp, OtherDelimiterAndItemLine) {
+  ASSERT_EQ(YPPERDAS_salva_configuracao(configuracao(";").c_str()), 1);
+  EXPECT_EQ(acao(YPPERDAS_ACAO_INCLUSAO_ITEM,
+                 R"({"PosItem":0,"Codigo":"789","Descricao":"LEITE","Quantidade":"2","ValorUnitario":"450"})"),
+            0);
+  const std::string esperado = "Item: 1 - 789 - LEITE qtd:2.000 valor:4.50;";
+  EXPECT_EQ(rx.espera(esperado.size()).at(0), esperado);
+}
+
+TEST_F(PerdasTcp, MissingSettingsAnswerWithoutConnecting) {
+  struct Caso {
+    std::string texto;
+    int resultado;
+  };
+  const Caso casos[] = {{"|", 14}, {"", 14}, {"|127.0.0.1|0|127.0.0.1|1", 15}, {"|127.0.0.1|1|127.0.0.1", 15},
+                        {"||1|127.0.0.1|1", 14}, {"|nome|1|127.0.0.1|1", 14}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.texto);
+    YPPERDAS_salva_configuracao(c.texto.c_str());
+    EXPECT_EQ(acao(YPPERDAS_ACAO_FECHA_CAIXA, "{}"), c.resultado);
+  }
+  EXPECT_TRUE(rx.conexoes().empty());
+}
+
+TEST_F(PerdasTcp, ReconnectsAfterASendFailure) {
+  ASSERT_EQ(YPPERDAS_salva_configuracao(configuracao().c_str()), 1);
+  ASSERT_EQ(acao(YPPERDAS_ACAO_FECHA_CAIXA, "{}"), 0);
+  rx.espera(9);
+  rx.fecha_atual();
+  int r = 0;
+  for (int i = 0; i < 50 && r == 0; ++i) {
+    ::usleep(10 * 1000);
+    r = acao(YPPERDAS_ACAO_FECHA_CAIXA, "{}");
+  }
+  EXPECT_EQ(r, YPPERDAS_ENVIO);
+  EXPECT_EQ(acao(YPPERDAS_ACAO_CANC_CUPOM, "{}"), 0);
+  const std::string ultima = "CancelaCupom|";
+  for (int i = 0; i < 2000 && rx.conexoes().back() != ultima; ++i) ::usleep(1000);
+  const auto c = rx.conexoes();
+  ASSERT_EQ(c.size(), 2u);
+  EXPECT_EQ(c[1], ultima);
+}
+
+TEST_F(PerdasTcp, LongAddressKeeps29Characters) {
+  const std::string longo(30, '1');
+  YPPERDAS_salva_configuracao(("|" + longo + "|1234|127.0.0.1|99").c_str());
+  const std::string log = yvtest::read_folder("base/LGPERDAS");
+  EXPECT_NE(log.find("Intelbras: [|] remoto " + longo.substr(0, 29) + ":1234; local 127.0.0.1:99"), std::string::npos)
+      << log;
+}
+
+}  // namespace
