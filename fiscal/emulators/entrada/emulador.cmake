@@ -16,21 +16,22 @@ function(yv_emulador name)
   yv_exportas(yv${name} ${CMAKE_SOURCE_DIR}/fiscal/emulators/entrada/iyrcb.exporta)
 endfunction()
 
-# yv_emulador_testes(<name> PREFIXO <p> [SOURCES ...] [LINKS ...] [STANDINS <targets>] [INCLUDES <dirs>])
+# yv_emulador_testes(<name> PREFIXO <p> [SOURCES ...] [LINKS ...] [STANDINS <targets>] [INCLUDES <dirs>]
+#                    [LINKS_BIBLIOTECA ...])
 # The two tests of an emulator library over makers' library stand-ins:
 # <p>_adaptador_test, the adapter compiled with its sources (SOURCES) on
 # the virtual clock, linking LINKS (by default the adapter frame's line),
 # and <p>_test, the library libyv<name> loaded by file name over a state
-# directory the set-up tool makes.
+# directory the set-up tool makes (linking LINKS_BIBLIOTECA too).
 function(yv_emulador_testes name)
-  cmake_parse_arguments(A "" "PREFIXO" "SOURCES;LINKS;STANDINS;INCLUDES" ${ARGN})
+  cmake_parse_arguments(A "" "PREFIXO" "SOURCES;LINKS;STANDINS;INCLUDES;LINKS_BIBLIOTECA" ${ARGN})
   if(NOT A_LINKS)
     set(A_LINKS yvemulentrada yvemulquadro yvemulmotor yvfpengine yvrig yvlatin1 yvfpshared yvdynbind)
   endif()
   set(t ${A_PREFIXO}_adaptador_test)
   set(b ${A_PREFIXO}_test)
   yv_test(${t} SOURCES ${t}.cpp ${A_SOURCES} $<TARGET_OBJECTS:yvfakeclock> LINKS ${A_LINKS})
-  yv_test(${b} SOURCES ${b}.cpp LINKS dl)
+  yv_test(${b} SOURCES ${b}.cpp LINKS dl ${A_LINKS_BIBLIOTECA})
   if(YV_TESTS)
     target_include_directories(${t} PRIVATE ${A_INCLUDES})
     if(A_STANDINS)
