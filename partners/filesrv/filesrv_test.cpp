@@ -18,17 +18,8 @@
 namespace {
 
 using filesrv_teste::Cliente;
+using filesrv_teste::espera;
 
-// Polls until pred holds; false after 20 s. Each poll of the server is one
-// step, a byte at most: a large file arrives only as fast as it is polled.
-bool espera(const std::function<bool()>& pred) {
-  const auto fim = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (std::chrono::steady_clock::now() < fim) {
-    if (pred()) return true;
-    std::this_thread::yield();
-  }
-  return pred();
-}
 
 int threads_do_processo() {
   int n = 0;
@@ -136,8 +127,8 @@ TEST_F(Servidor, EmptyFilesBothWays) {
   c.envia_arquivo("");
   FILESRV_evento ev{};
   ASSERT_TRUE(evento(&ev));
-  EXPECT_EQ(ev.tamanho, 0);
-  EXPECT_EQ(ev.resultado, 0);
+  EXPECT_EQ(static_cast<int>(ev.tamanho), 0);
+  EXPECT_EQ(static_cast<int>(ev.resultado), 0);
   char nome[256];
   EXPECT_STREQ(FILESRV_nome_ev(&h, nome, &ev), "SRVR0000.000");
   EXPECT_EQ(yvtest::read_file(nome), "");
@@ -155,7 +146,7 @@ TEST_F(Servidor, LargestFileBothWaysAndOneMoreRefused) {
   c.envia_arquivo(dados);
   FILESRV_evento ev{};
   ASSERT_TRUE(evento(&ev));
-  EXPECT_EQ(ev.tamanho, FILESRV_MAIOR_ARQUIVO);
+  EXPECT_EQ(static_cast<int>(ev.tamanho), FILESRV_MAIOR_ARQUIVO);
   char nome[256];
   EXPECT_EQ(yvtest::read_file(FILESRV_nome_ev(&h, nome, &ev)), dados);
 
@@ -209,7 +200,7 @@ TEST_F(Servidor, FullQueueKeepsTheFileWithoutEvent) {
   }));
   FILESRV_evento ev{};
   ASSERT_EQ(FILESRV_ha_evento(&h, &ev), 1);
-  EXPECT_EQ(ev.canal, 0);
+  EXPECT_EQ(static_cast<int>(ev.canal), 0);
   c.envia_arquivo("depois");
   int eventos = 1;
   uint16_t ultimo = 0;
@@ -245,11 +236,11 @@ TEST_F(Servidor, NextReceivedNameAfterExistingOnes) {
   c.envia_arquivo("a");
   FILESRV_evento ev{};
   ASSERT_TRUE(evento(&ev));
-  EXPECT_EQ(ev.canal, 5);
+  EXPECT_EQ(static_cast<int>(ev.canal), 5);
   std::filesystem::remove(nome_rx(0));
   c.envia_arquivo("b");
   ASSERT_TRUE(evento(&ev));
-  EXPECT_EQ(ev.canal, 6);
+  EXPECT_EQ(static_cast<int>(ev.canal), 6);
 }
 
 TEST_F(Servidor, SendWithoutClientAnswers103AndLogs) {
@@ -275,7 +266,8 @@ TEST_F(Servidor, StopLeavesNoWorkerAndListensAgain) {
   }
   FILESRV_desativa(&h);
   EXPECT_EQ(FILESRV_disponivel(&h), 0);
-  EXPECT_EQ(threads_do_processo(), antes);
+  // At most as many: a thread of the first round may still have been ending when counted.
+  EXPECT_LE(threads_do_processo(), antes);
   FILESRV_ativa(&h);
   Cliente c(porta);
   EXPECT_TRUE(conecta());

@@ -8,8 +8,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <thread>
 
 #include "sock.h"
 
@@ -32,6 +35,17 @@ inline std::string endereco_local() {
   char texto[64] = {};
   YSQT_endereco_local(texto);
   return texto;
+}
+
+// Polls until pred holds; false after 20 s. Each poll of a server is one
+// step, a byte at most: a large file arrives only as fast as it is polled.
+inline bool espera(const std::function<bool()>& pred) {
+  const auto fim = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < fim) {
+    if (pred()) return true;
+    std::this_thread::yield();
+  }
+  return pred();
 }
 
 class Cliente {

@@ -1,0 +1,171 @@
+// XML event server against loopback clients of both of its file servers.
+#include "xmlevsrv.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "filesrv_teste.hpp"
+#include "recxml.h"
+#include "yvtest.hpp"
+
+namespace {
+
+using filesrv_teste::Cliente;
+using filesrv_teste::espera;
+
+
+std::string xml_evento(const std::string& raiz, int tipo, const std::string& chave, const std::string& mensagem) {
+  return "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><" + raiz + "><tipo>" + std::to_string(tipo) +
+         "</tipo><resultado>7</resultado><chave>" + chave + "</chave><mensagem>" + mensagem + "</mensagem></" + raiz +
+         ">";
+}
+
+// One whole file from the server: its length, then its data.
+std::string recebe_arquivo(Cliente& c) {
+  const std::string n = c.recebe(2);
+  if (n.size() != 2) return "";
+  const std::size_t tamanho = static_cast<unsigned char>(n[0]) | (static_cast<unsigned char>(n[1]) << 8);
+  return c.recebe(tamanho);
+}
+
+class Eventos : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(XMLEVSRV_cria(&h), XMLEVSRV_OK);
+    // A base port whose neighbour 256 above is free as well.
+    do {
+      porta = filesrv_teste::porta_livre();
+    } while (porta + 300 > 65535);
+  }
+  void TearDown() override { XMLEVSRV_encerra(&h); }
+  bool evento(XMLEVSRV_evento* ev) {
+    return espera([&] { return XMLEVSRV_ha_evento(&h, ev) == 1; });
+  }
+
+  XMLEVSRV_ctrl h{};
+  int porta = 0;
+};
+
+TEST_F(Eventos, ServerBListens256AboveWithTheSameOffset) {
+  XMLEVSRV_muda_porta_base(&h, porta);
+  XMLEVSRV_muda_relativo(&h, 3);
+  EXPECT_EQ(XMLEVSRV_pega_porta_base(&h), porta);
+  EXPECT_EQ(XMLEVSRV_pega_porta_relativa(&h), 3);
+  XMLEVSRV_ativa(&h);
+  Cliente a(porta + 3);
+  Cliente b(porta + 256 + 3);
+  ASSERT_TRUE(a.ok());
+  ASSERT_TRUE(b.ok());
+  b.envia_arquivo(xml_evento("evento", 2, "K", "de b"));
+  XMLEVSRV_evento ev{};
+  ASSERT_TRUE(evento(&ev));
+  EXPECT_EQ(static_cast<int>(ev.servidor), 1);
+  EXPECT_STREQ(ev.mensagem, "de b");
+  char nome[256];
+  EXPECT_STREQ(XMLEVSRV_nome_ev(&h, nome, &ev), "SRVR0000.001");
+  a.envia_arquivo(xml_evento("evento", 2, "K", "de a"));
+  ASSERT_TRUE(evento(&ev));
+  EXPECT_EQ(static_cast<int>(ev.servidor), 0);
+  EXPECT_STREQ(XMLEVSRV_nome_ev(&h, nome, &ev), "SRVR0000.000");
+}
+
+TEST_F(Eventos, OptionsTakenByAReachB) {
+  EXPECT_EQ(XMLEVSRV_tratou_argumento(&h, ("SERVIDOR.PORTA=" + std::to_string(porta)).c_str()), 1);
+  EXPECT_EQ(XMLEVSRV_tratou_argumento(&h, "SERVIDOR.FIXO=5"), 1);
+  EXPECT_EQ(XMLEVSRV_tratou_argumento(&h, "SERVIDOR.PORTA=70000"), 0);
+  EXPECT_EQ(XMLEVSRV_tratou_argumento(&h, "OUTRA=1"), 0);
+  EXPECT_EQ(XMLEVSRV_pega_porta_base(&h), porta);
+  EXPECT_EQ(XMLEVSRV_pega_numero_fixo(&h), 5);
+  XMLEVSRV_ativa(&h);
+  Cliente b(porta + 256 + 5);
+  ASSERT_TRUE(b.ok());
+  b.envia_arquivo(xml_evento("evento", 0, "", ""));
+  XMLEVSRV_evento ev{};
+  ASSERT_TRUE(evento(&ev));
+  EXPECT_EQ(static_cast<int>(ev.servidor), 1);
+}
+
+TEST_F(Eventos, AcknowledgedOnTheServerThatReceived) {
+  XMLEVSRV_muda_porta_base(&h, porta);
+  XMLEVSRV_ativa(&h);
+  Cliente a(porta);
+  ASSERT_TRUE(espera([&] { return XMLEVSRV_disponivel(&h) == 1; }));
+  a.envia_arquivo(xml_evento("evento", 1, "CHAVE-1", "ola"));
+  XMLEVSRV_evento ev{};
+  ASSERT_TRUE(evento(&ev));
+  EXPECT_EQ(static_cast<int>(ev.tipo), 1);
+  EXPECT_EQ(static_cast<int>(ev.resultado), 7);
+  EXPECT_STREQ(ev.chave, "CHAVE-1");
+  EXPECT_EQ(static_cast<int>(ev.servidor), 0);
+  EXPECT_EQ(static_cast<int>(ev.canal), 0);
+  const std::string resposta = recebe_arquivo(a);
+  ASSERT_FALSE(resposta.empty());
+  EXPECT_NE(resposta.find("<resultado>0</resultado>"), std::string::npos) << resposta;
+  EXPECT_NE(resposta.find("<chave>CHAVE-1</chave>"), std::string::npos);
+  EXPECT_NE(resposta.find("<mensagem>ola</mensagem>"), std::string::npos);
+  // The acknowledgement's send file is gone; the received file stays.
+  EXPECT_FALSE(std::filesystem::exists("SRVT0000.000"));
+  EXPECT_TRUE(std::filesystem::exists("SRVR0000.000"));
+}
+
+TEST_F(Eventos, ForeignRootIsDeletedWithoutEvent) {
+  XMLEVSRV_muda_porta_base(&h, porta);
+  XMLEVSRV_ativa(&h);
+  Cliente a(porta);
+  a.envia_arquivo(xml_evento("outro", 0, "X", "Y"));
+  a.envia_arquivo("nem xml");
+  a.envia_arquivo(xml_evento("evento", 0, "BOA", ""));
+  XMLEVSRV_evento ev{};
+  ASSERT_TRUE(evento(&ev));
+  EXPECT_STREQ(ev.chave, "BOA");
+  EXPECT_EQ(static_cast<int>(ev.canal), 2);
+  EXPECT_FALSE(std::filesystem::exists("SRVR0000.000"));
+  EXPECT_FALSE(std::filesystem::exists("SRVR0001.000"));
+  EXPECT_EQ(XMLEVSRV_ha_evento(&h, &ev), 0);
+}
+
+TEST_F(Eventos, EmptyMessageLeftOutAndSendFileDeleted) {
+  XMLEVSRV_muda_porta_base(&h, porta);
+  XMLEVSRV_ativa(&h);
+  XMLEVSRV_evento ev{};
+  ev.tipo = 4;
+  std::strcpy(ev.chave, "K1");
+  EXPECT_EQ(XMLEVSRV_envia_evento_simples(&h, &ev), FILESRV_SEM_SESSAO);
+  EXPECT_FALSE(std::filesystem::exists("SRVT0000.000"));
+  Cliente a(porta);
+  ASSERT_TRUE(espera([&] { return XMLEVSRV_disponivel(&h) == 1; }));
+  EXPECT_EQ(XMLEVSRV_envia_evento_simples(&h, &ev), XMLEVSRV_OK);
+  const std::string xml = recebe_arquivo(a);
+  EXPECT_NE(xml.find("<tipo>4</tipo>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<resultado>0</resultado>"), std::string::npos);
+  EXPECT_EQ(xml.find("mensagem"), std::string::npos);
+  // Back through the server: the message reads back empty.
+  a.envia_arquivo(xml);
+  XMLEVSRV_evento lido{};
+  std::memset(lido.mensagem, 'x', sizeof lido.mensagem);
+  ASSERT_TRUE(evento(&lido));
+  EXPECT_STREQ(lido.chave, "K1");
+  EXPECT_STREQ(lido.mensagem, "");
+}
+
+TEST(EventosSemEstado, NullStateAnswers) {
+  XMLEVSRV_ctrl h{};
+  XMLEVSRV_evento ev{};
+  char nome[256] = "x";
+  uint16_t n = 9;
+  EXPECT_EQ(XMLEVSRV_ha_evento(&h, &ev), 0);
+  EXPECT_EQ(XMLEVSRV_envia_arquivo(&h, "a"), XMLEVSRV_SEM_ESTADO);
+  EXPECT_EQ(XMLEVSRV_prepara_cab_evento(&h, nome, &ev), XMLEVSRV_SEM_ESTADO);
+  EXPECT_STREQ(XMLEVSRV_gera_nome_arq_tx(&h, nome, &n, 0), "");
+  EXPECT_EQ(n, 0);
+  EXPECT_STREQ(XMLEVSRV_node_root(), "evento");
+  EXPECT_STREQ(XMLEVSRV_versao_da_biblioteca(), "XMLEVSRV 1.2.1");
+}
+
+}  // namespace
