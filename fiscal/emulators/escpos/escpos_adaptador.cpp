@@ -326,6 +326,7 @@ int adaptador::barras_perto(int tipo, const char* dados) {
   if (!auxiliares::pega_tipo_barscan(auxiliares::tabela_barscan, &linha, tipo)) return 0;
   const bool ean13 = tipo == 2;
   std::string d = dados;
+  if (ean13 && d.size() > static_cast<size_t>(linha.tamanho_maximo)) return 0;
   if (!ean13 && d.size() > kMaxItf) d.resize(kMaxItf);
   if (!so_digitos(d)) return 1;
   int altura = 0, largura = 0;
@@ -346,7 +347,7 @@ int adaptador::codigo_barras(int tipo, const char* dados) {
   if (dados == nullptr || dados[0] == '\0') return 1;
   if (modelo_opcao_ == kPertoSelf) {
     const int r = barras_perto(tipo, dados);
-    (void)imprime_linha("", 0);
+    if (r != 0) (void)imprime_linha("", 0);
     return r;
   }
   if (emul::pega_tipo_barscan_escpos(tipo, dados) < 0) return 0;

@@ -165,6 +165,8 @@ TEST_F(EscposUsb, BarcodesOnTancaAndSelfCheckout) {
   EXPECT_EQ(p.codigo_barras(3, "AB"), 1);  // no digits for its ITF
   EXPECT_EQ(impressora.receive(), vazia);
   EXPECT_EQ(p.codigo_barras(9, "12"), 0);
+  EXPECT_EQ(p.codigo_barras(2, "78912345678951"), 0);  // EAN-13 of 14
+  EXPECT_EQ(impressora.receive(), "");
 }
 
 TEST_F(EscposUsb, QrCodes) {
