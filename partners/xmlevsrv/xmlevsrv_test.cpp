@@ -37,6 +37,7 @@ std::string recebe_arquivo(Cliente& c) {
 class Eventos : public ::testing::Test {
  protected:
   void SetUp() override {
+    yvtest::log_base_here();
     ASSERT_EQ(XMLEVSRV_cria(&h), XMLEVSRV_OK);
     // A base port whose neighbour 256 above is free as well.
     do {
@@ -73,6 +74,19 @@ TEST_F(Eventos, ServerBListens256AboveWithTheSameOffset) {
   ASSERT_TRUE(evento(&ev));
   EXPECT_EQ(static_cast<int>(ev.servidor), 0);
   EXPECT_STREQ(XMLEVSRV_nome_ev(&h, nome, &ev), "SRVR0000.000");
+}
+
+TEST_F(Eventos, LogsItsVersionFirstWithLabelledServers) {
+  XMLEVSRV_log_muda_opcoes(&h, 1);
+  EXPECT_EQ(XMLEVSRV_log_pega_opcoes(&h), 1);
+  XMLEVSRV_muda_porta_base(&h, porta);
+  XMLEVSRV_ativa(&h);
+  const std::string log = yvtest::read_folder("base/LGFILESRV");
+  const auto versao = log.find("XMLEVSRV 1.2.1");
+  ASSERT_NE(versao, std::string::npos) << log;
+  EXPECT_GT(log.find("Criando servidor XML("), versao);
+  EXPECT_NE(log.find("{XML_a}Listen(" + std::to_string(porta) + ") disparado."), std::string::npos) << log;
+  EXPECT_NE(log.find("{XML_b}Listen(" + std::to_string(porta + 256) + ") disparado."), std::string::npos);
 }
 
 TEST_F(Eventos, OptionsTakenByAReachB) {

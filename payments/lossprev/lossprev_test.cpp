@@ -253,6 +253,10 @@ TEST_F(Perdas, UdpActionsNotSent) {
     EXPECT_EQ(acao(c.acao, c.argumento), c.resultado);
   }
   EXPECT_EQ(udp.recebe(50), "");
+  // An action without a name is logged by its number.
+  const std::string log = yvtest::read_folder("base/LGPERDAS");
+  EXPECT_NE(log.find("trata_e_envia_acao(24)"), std::string::npos) << log;
+  EXPECT_NE(log.find("trata_e_envia_acao(\"YPPERDAS_ACAO_IDENT_AUTORIZ\")"), std::string::npos);
 }
 
 TEST_F(Perdas, UdpAddressMustBeDottedIpv4) {
