@@ -14,18 +14,17 @@ namespace {
 constexpr int kSucesso = 1001;
 constexpr int kHandle = 7;
 
-std::string n(int v) { return std::to_string(v); }
+using roteiro::n;
 
 int registra(const char* nome, std::initializer_list<std::string> args) {
-  roteiro::anota(nome, args);
-  return roteiro::resposta(nome, kSucesso);
+  return roteiro::chamada(nome, args, kSucesso);
 }
 
 }  // namespace
 
 TECUSB_EXPORTA int systemOpen(const char* porta, int velocidade, int dados, int parada, int paridade, int tipo) {
-  roteiro::anota("systemOpen", {roteiro::texto(porta), n(velocidade), n(dados), n(parada), n(paridade), n(tipo)});
-  return roteiro::resposta("systemOpen", kHandle);
+  return roteiro::chamada("systemOpen",
+                          {roteiro::texto(porta), n(velocidade), n(dados), n(parada), n(paridade), n(tipo)}, kHandle);
 }
 TECUSB_EXPORTA int systemClose(int h, int i) { return registra("systemClose", {n(h), n(i)}); }
 TECUSB_EXPORTA int cashdrawerOpen(int h, int i, int pino, int liga, int desliga) {

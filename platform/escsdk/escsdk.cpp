@@ -14,12 +14,11 @@ namespace {
 constexpr int kSucesso = 0;
 int g_impressora = 0;
 
-std::string n(int v) { return std::to_string(v); }
+using roteiro::n;
 std::string h(const void* p) { return p == &g_impressora ? "h" : "null"; }
 
 int registra(const char* nome, std::initializer_list<std::string> args) {
-  roteiro::anota(nome, args);
-  return roteiro::resposta(nome, kSucesso);
+  return roteiro::chamada(nome, args, kSucesso);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ namespace {
 
 constexpr int kSucesso = 1;
 
-std::string n(int v) { return std::to_string(v); }
+using roteiro::n;
 
 }  // namespace
 
@@ -34,14 +34,12 @@ TECUSB_FUNCAO_TEXTO(ImprimeCodigoBarrasEAN8, kSucesso)
 TECUSB_FUNCAO_TEXTO(ImprimeCodigoBarrasITF, kSucesso)
 
 TECUSB_EXPORTA int BematechTX(const char* texto) {
-  roteiro::anota("BematechTX", {roteiro::texto(texto, texto != nullptr ? static_cast<int>(std::strlen(texto)) : 0)});
-  return roteiro::resposta("BematechTX", kSucesso);
+  return roteiro::chamada("BematechTX",
+                          {roteiro::texto(texto, texto != nullptr ? static_cast<int>(std::strlen(texto)) : 0)}, kSucesso);
 }
 TECUSB_EXPORTA int ComandoTX(const unsigned char* bytes, int tam) {
-  roteiro::anota("ComandoTX", {roteiro::bytes(bytes, tam), n(tam)});
-  return roteiro::resposta("ComandoTX", kSucesso);
+  return roteiro::chamada("ComandoTX", {roteiro::bytes(bytes, tam), n(tam)}, kSucesso);
 }
 TECUSB_EXPORTA int ConfiguraCodigoBarras(int altura, int largura, int a, int b, int quinto) {
-  roteiro::anota("ConfiguraCodigoBarras", {n(altura), n(largura), n(a), n(b), n(quinto)});
-  return roteiro::resposta("ConfiguraCodigoBarras", kSucesso);
+  return roteiro::chamada("ConfiguraCodigoBarras", {n(altura), n(largura), n(a), n(b), n(quinto)}, kSucesso);
 }

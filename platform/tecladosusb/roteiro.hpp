@@ -60,6 +60,13 @@ void copia(char* destino, int tamanho, const std::string& texto);
 // Raw bytes as the journal shows them: in hexadecimal between angle
 // brackets, "<1B3312>".
 std::string bytes(const unsigned char* b, int n);
+// A number as the journal shows it.
+inline std::string n(int v) { return std::to_string(v); }
+// One call: its journal line, then its next answer (padrao unless scripted).
+inline int chamada(const std::string& nome, std::initializer_list<std::string> argumentos, int padrao) {
+  anota(nome, argumentos);
+  return resposta(nome, padrao);
+}
 
 }  // namespace roteiro
 
