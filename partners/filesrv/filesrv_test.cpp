@@ -266,8 +266,9 @@ TEST_F(Servidor, StopLeavesNoWorkerAndListensAgain) {
   }
   FILESRV_desativa(&h);
   EXPECT_EQ(FILESRV_disponivel(&h), 0);
-  // At most as many: a thread of the first round may still have been ending when counted.
-  EXPECT_LE(threads_do_processo(), antes);
+  // The socket library's own threads end on their own a moment later; a
+  // worker still running would never let the count come down.
+  EXPECT_TRUE(espera([&] { return threads_do_processo() <= antes; })) << threads_do_processo() << " " << antes;
   FILESRV_ativa(&h);
   Cliente c(porta);
   EXPECT_TRUE(conecta());
