@@ -52,8 +52,10 @@ inline std::string jornal() {
 // The day as the POS drives it: the receipt-emulator driver loads
 // "libyv<biblioteca>.so.u64" over a state directory the set-up tool made
 // (REDIREC.CFG with the lines given), the journal on; a sale of two items,
-// an X reading and a Z reduction, each cut.
-inline void dia_fiscal(const std::string& biblioteca, const std::string& redirec, const char* fpsetup) {
+// an X reading and a Z reduction, each cut; the printer has the columns
+// given.
+inline void dia_fiscal(const std::string& biblioteca, const std::string& redirec, const char* fpsetup,
+                       int colunas = 56) {
   yvtest::write_file("FPRECEIPT.CFG", "BIBLIOTECA=" + biblioteca + "\n");
   yvtest::write_file("REDIREC.CFG", "LINUX.PATH_SIMULADOR=ecf\n" + redirec);
   yvtest::write_file("prog.txt", "T1=18,00\nP1=|DINHEIRO\n");
@@ -69,7 +71,7 @@ inline void dia_fiscal(const std::string& biblioteca, const std::string& redirec
   ASSERT_EQ(ECFIF_exec_argum(0x79, "9930"), 0);
   ASSERT_EQ(ECFIF_pega_configuracao(), 0);
   const int w = ECFIF_cfg.colunas;
-  EXPECT_EQ(w, 56);
+  EXPECT_EQ(w, colunas);
 
   EXPECT_EQ(ECFIF_abre(), 0);
   EXPECT_EQ(ECFIF_inicio_venda(), 0);
