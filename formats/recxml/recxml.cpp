@@ -150,6 +150,30 @@ using Doc = std::unique_ptr<xmlDoc, DocFree>;
 // parser messages.
 constexpr int kReadOptions = XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
 
+// libxml2 saves a character that ISO-8859-1 lacks as a character reference,
+// in an element or attribute name too, where XML allows none: such a file
+// would no longer load. The saved text is therefore parsed again as the
+// readers parse it first; one that would not load is not saved, and the file
+// stays as it was.
+int save(const char* path, xmlDocPtr doc) {
+  if (path == nullptr) return RECXML_ERRO_SALVA;
+  std::string text;
+  {
+    yv::xml::EscapedNamespaces escaped(doc);
+    xmlChar* out = nullptr;
+    int len = 0;
+    xmlDocDumpMemoryEnc(doc, &out, &len, "ISO-8859-1");
+    yv::xml::XmlText owned(out);
+    if (out == nullptr || len < 0) return RECXML_ERRO_SALVA;
+    text.assign(reinterpret_cast<const char*>(out), static_cast<std::size_t>(len));
+  }
+  if (!Doc(yv::xml::read_text(text.c_str(), nullptr, kReadOptions))) return RECXML_ERRO_SALVA;
+  std::FILE* f = std::fopen(path, "wb");
+  if (f == nullptr) return RECXML_ERRO_SALVA;
+  const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  return std::fclose(f) == 0 && written ? RECXML_OK : RECXML_ERRO_SALVA;
+}
+
 int read_file(const char* path, const RECXML_CAMPO* t, int n, int flags, void* rec, int size, const char* uri,
               const char* root_name, const std::vector<const char*>& path_names) {
   Doc doc(yv::xml::read_file(path, nullptr, kReadOptions));
@@ -189,9 +213,7 @@ int write_file(const char* path, const RECXML_CAMPO* t, int n, int flags, const 
     if (xmlTextWriterEndElement(w) < 0) return fail(RECXML_ERRO_FECHA);
   if (xmlTextWriterEndDocument(w) < 0) return fail(RECXML_ERRO_SALVA);
   xmlFreeTextWriter(w);  // completes the document
-  yv::xml::EscapedNamespaces escaped(doc.get());
-  if (path == nullptr || xmlSaveFileEnc(path, doc.get(), "ISO-8859-1") < 0) return RECXML_ERRO_SALVA;
-  return RECXML_OK;
+  return save(path, doc.get());
 }
 
 int extend_file(const char* path, const RECXML_CAMPO* t, int n, int flags, const void* rec, int size,
@@ -222,9 +244,7 @@ int extend_file(const char* path, const RECXML_CAMPO* t, int n, int flags, const
       if (xmlNewTextChild(node, nullptr, X(row.nome), X(utf8->c_str())) == nullptr) return RECXML_ERRO_GRAVACAO;
     }
   }
-  yv::xml::EscapedNamespaces escaped(doc.get());
-  if (xmlSaveFileEnc(path, doc.get(), "ISO-8859-1") < 0) return RECXML_ERRO_SALVA;
-  return RECXML_OK;
+  return save(path, doc.get());
 }
 
 // The counted text's length sits in the 4 bytes before its first character.

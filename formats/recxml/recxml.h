@@ -157,14 +157,18 @@ int RECXML_le_arquivo(const char* caminho, const RECXML_CAMPO* tabela, int linha
 
 /* Writes a new file (replacing any) with an ISO-8859-1 declaration holding
    the record under raiz and the path elements. 0; 9, 10, 11, 13, 14, 15 as
-   the codes above say; 16 no ISO-8859-1 handler. */
+   the codes above say (15 also when the document would not load again, as
+   a name with a character ISO-8859-1 lacks: no file is written); 16 no
+   ISO-8859-1 handler. */
 int RECXML_grava_arquivo(const char* caminho, const RECXML_CAMPO* tabela, int linhas, int flags,
                          const void* registro, int tamanho, void* nao_usado, const char* raiz, ...);
 
 /* Appends the record's elements under the path of an existing file (path
    levels that are missing are created) and saves it in ISO-8859-1; elements
    already there stay, so a second call adds a second copy. Texts are
-   escaped as by the writing form. The attribute "T" is never written here. 0; 16; 1; 2; 4; 5; 13; 15. */
+   escaped as by the writing form. The attribute "T" is never written here. 0; 16; 1; 2; 4; 5; 13; 15
+   (also when the extended document would not load again, as a name with a
+   character ISO-8859-1 lacks: the file is left as it was). */
 int RECXML_modifica_arquivo(const char* caminho, const RECXML_CAMPO* tabela, int linhas, int flags,
                             const void* registro, int tamanho, void* nao_usado, const char* raiz, ...);
 

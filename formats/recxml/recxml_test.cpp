@@ -385,6 +385,36 @@ TEST(Recxml, ExtendingTwiceAddsTwoCopies) {
             "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<r><p><q><a>v&amp;x;</a><a>v&amp;x;</a></q></p></r>\n");
 }
 
+// ISO-8859-1 cannot hold every character of a name, and libxml2 saves the
+// ones it lacks as character references, which no name may hold: a save that
+// would not load again is refused and the file left as it was. Names that
+// ISO-8859-1 holds are saved as before.
+TEST(Recxml, SavesOnlyWhatLoadsAgain) {
+  unsigned char f[8] = {'v', 0};
+  const RECXML_CAMPO tab[] = {row("a", 1, 0, 5)};
+  struct Case {
+    const char* file;
+    int result;
+    const char* saved;  // null: the file as it was
+  };
+  const Case cases[] = {
+      // An attribute whose prefix is undeclared, a byte-order mark inside it.
+      {"<r xml\xEF\xBB\xBFns:n=\"&lt;u\"><p><a>x</a></p></r>", RECXML_ERRO_SALVA, nullptr},
+      {"<r><p><\xCE\xA9/></p></r>", RECXML_ERRO_SALVA, nullptr},
+      {"<r><p><\xC3\xA9/></p></r>", RECXML_OK,
+       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<r><p><\xE9/><q><a>v</a></q></p></r>\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    yvtest::write_file("x.xml", c.file);
+    EXPECT_EQ(RECXML_modifica_arquivo("x.xml", tab, 1, 0, f, sizeof f, nullptr, "r", "p", "q", nullptr), c.result);
+    EXPECT_EQ(yvtest::read_file("x.xml"), c.saved != nullptr ? c.saved : c.file);
+    EXPECT_NE(RECXML_le_arquivo("x.xml", tab, 1, 0, f, sizeof f, nullptr, "r", nullptr), RECXML_ERRO_LEITURA);
+  }
+  EXPECT_EQ(RECXML_grava_arquivo("new.xml", tab, 1, 0, f, sizeof f, nullptr, "\xCE\xA9", nullptr), RECXML_ERRO_SALVA);
+  EXPECT_EQ(RECXML_le_arquivo("new.xml", tab, 1, 0, f, sizeof f, nullptr, "\xCE\xA9", nullptr), RECXML_ERRO_LEITURA);
+}
+
 // A counted text whose element appears twice, as in a file extended twice,
 // keeps the last text; the texts it replaces, the field's own included, are
 // released (the leak checker sees any that is not).
