@@ -427,11 +427,15 @@ std::optional<std::string> field_text(const RECXML_CAMPO& row, const unsigned ch
       if (!v || (skip_zero && *v == 0)) return std::nullopt;
       return date_integer_text(t, *v);
     }
+    // The time text is read back two digits a value: a byte above 99 would
+    // be read as other values, so such a field is left out.
     case 26:
       if (skip_zero && f[0] == 0 && f[1] == 0 && f[2] == 0) return std::nullopt;
+      if (f[0] > 99 || f[1] > 99 || f[2] > 99) return std::nullopt;
       return format("%02d%02d%02d", f[0], f[1], f[2]);
     case 29:
       if (skip_zero && f[0] == 0 && f[1] == 0) return std::nullopt;
+      if (f[0] > 99 || f[1] > 99) return std::nullopt;
       return format("%02d%02d", f[0], f[1]);
     case 30:
       if (skip_zero && f[2] == 0) return std::nullopt;
@@ -543,7 +547,10 @@ void store_text(const RECXML_CAMPO& row, unsigned char* record, const std::strin
     }
     case 26:
     case 29: {
+      // A signed value ("-1") would be stored as a byte the time text cannot
+      // carry back: such a text leaves the field unchanged.
       Time tm = time_of(text);
+      if (tm.hour < 0 || tm.minute < 0 || tm.second < 0) return;
       f[0] = static_cast<unsigned char>(tm.hour);
       f[1] = static_cast<unsigned char>(tm.minute);
       f[2] = static_cast<unsigned char>(tm.second);

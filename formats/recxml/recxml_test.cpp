@@ -284,6 +284,27 @@ TEST(Recxml, FieldEdgeCases) {
 }
 
 // Parameters beyond what a field's text can carry are held to the limits.
+// Time texts are read back two digits a value: a byte above 99 would come
+// back as other values, so its field is left out.
+TEST(Recxml, TimeBytesBeyondTwoDigitsAreLeftOut) {
+  struct Case {
+    int type;
+    unsigned char bytes[3];
+    const char* text;
+  };
+  const Case cases[] = {
+      {26, {255, 0, 1}, ""},        {26, {23, 59, 100}, ""},        {26, {99, 99, 99}, "<h>999999</h>"},
+      {29, {23, 100, 0}, ""},       {29, {23, 59, 200}, "<h>2359</h>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    EXPECT_EQ(written(row("h", c.type, 0, 3), c.bytes), c.text);
+  }
+  unsigned char f[3] = {1, 2, 3};
+  read_into(row("h", 26, 0, 3), f, "-1--1");
+  EXPECT_EQ(std::vector<int>(f, f + 3), (std::vector<int>{1, 2, 3}));
+}
+
 TEST(Recxml, OversizedParametersStayInBounds) {
   unsigned char f[16] = {7};
   EXPECT_EQ(written(row("d", 10, 0, 4, 100000), f), "<d>" + std::string(38, '0') + "7</d>");
