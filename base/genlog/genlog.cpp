@@ -156,15 +156,19 @@ void banner(GENLOG_def* def, const char* texto, unsigned flags) {
 // The kernel thread id of the caller, asked of the kernel once per thread: a
 // system call per line costs more than the rest of the line. A fork leaves
 // the child with the parent's cached id, so a fork makes every thread ask
-// again.
+// again. The cache sits in the static TLS block glibc keeps for libraries
+// loaded later: a dynamic TLS block is malloc'ed on first use, and when it
+// lands 16 bytes past a page boundary the AddressSanitizer runtime of this
+// toolchain (GCC 12) reads a glibc 2.19 block header before it as the
+// block's bounds, so LeakSanitizer's scan at exit runs into unmapped memory.
 std::atomic<unsigned> g_geracao_fork{0};
 
 void apos_fork_no_filho() { g_geracao_fork.fetch_add(1, std::memory_order_relaxed); }
 
 long id_da_thread() {
   static const bool registrado = ::pthread_atfork(nullptr, nullptr, apos_fork_no_filho) == 0;
-  thread_local long id = -1;
-  thread_local unsigned geracao = 0;
+  [[gnu::tls_model("initial-exec")]] thread_local long id = -1;
+  [[gnu::tls_model("initial-exec")]] thread_local unsigned geracao = 0;
   const unsigned agora = g_geracao_fork.load(std::memory_order_relaxed);
   if (id < 0 || geracao != agora || !registrado) {
     id = static_cast<long>(::gettid());
