@@ -526,10 +526,14 @@ void store_text(const RECXML_CAMPO& row, unsigned char* record, const std::strin
       return;
     }
     case 9:
-      if (s[0] == '-')
+      if (s[0] == '-') {
         store_negative(f, w, s + 1, decimals_of(p, 36));
-      else
+      } else {
         store_binq(f, w, s, decimals_of(p, 36), true);
+        // The field is written from its first 8 bytes, and not at all when
+        // its bytes beyond them are set: a larger value does not fit.
+        if (w > 8 && !all_zero(f, 8, w)) std::memset(f, 0, w);
+      }
       return;
     case 20: case 21: case 22: case 23: case 24: {
       if (auto d = year_first(text)) store_date_integer(f, w, t, *d);

@@ -257,6 +257,12 @@ TEST(Recxml, FieldEdgeCases) {
   EXPECT_EQ(written(row("s", 9, 0, 2), f), element("s", "-5"));
   read_into(row("s", 9, 0, 1), f, "-300");
   EXPECT_EQ(f[0], 0xFB);
+  // A field wider than 8 bytes holds 8 bytes' worth.
+  std::memset(f, 0xFF, sizeof f);
+  read_into(row("s", 9, 0, 12), f, "18446744073709551616");
+  EXPECT_EQ(std::vector<int>(f, f + 12), std::vector<int>(12, 0));
+  read_into(row("s", 9, 0, 12), f, "1234");
+  EXPECT_EQ(written(row("s", 9, 0, 12), f), element("s", "1234"));
 
   // Flags and masks on the first bytes only.
   std::memset(f, 0, sizeof f);
