@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "epson2.hpp"
+#include "quadro2_marca.hpp"
 
 namespace epson2 {
 
@@ -48,12 +49,6 @@ namespace epson2 {
 
 namespace {
 
-using quadro2::Texto;
-
-#define BLOCO_POS(campo) static_cast<uint16_t>(offsetof(ecflocal_bloco, campo))
-#define BLOCO_TEXTO(campo) \
-  Texto { BLOCO_POS(campo), static_cast<uint16_t>(sizeof(ecflocal_d.campo) - 1) }
-
 const quadro2::Valores kValores = {
     .biblioteca = "libInterfaceEpson.so.4",
     .tag = "EPS1",
@@ -68,31 +63,7 @@ const quadro2::Valores kValores = {
     .unidade_do_item = FPEPSON2_unidade_do_item,
     .loga_resultado_das_recusas = true,
     .inicio_venda_repete = true,
-    .bloco =
-        {
-            .dados = reinterpret_cast<unsigned char*>(&ecflocal_d),
-            .tamanho = sizeof ecflocal_d,
-            .linhas_publicit = BLOCO_POS(linhas_publicit),
-            .linhas_descritivo = BLOCO_POS(linhas_descritivo),
-            .n_pagamentos = BLOCO_POS(n_pagamentos),
-            .pagamentos = BLOCO_POS(pagamentos),
-            .tam_pagamentos = sizeof ecflocal_d.pagamentos,
-            .args_item = {BLOCO_TEXTO(ecfaux_args_item.codigo), BLOCO_TEXTO(ecfaux_args_item.descricao),
-                          BLOCO_TEXTO(ecfaux_args_item.quantidade), BLOCO_TEXTO(ecfaux_args_item.unidade),
-                          BLOCO_TEXTO(ecfaux_args_item.preco), BLOCO_TEXTO(ecfaux_args_item.aliquota)},
-            .args_pagamento = {BLOCO_POS(ecfaux_args_pagamento.indice), BLOCO_TEXTO(ecfaux_args_pagamento.valor),
-                               BLOCO_TEXTO(ecfaux_args_pagamento.texto1),
-                               BLOCO_TEXTO(ecfaux_args_pagamento.texto2)},
-            .cliente_cpf_cnpj = BLOCO_TEXTO(cliente_cpf_cnpj),
-            .cliente_nome = BLOCO_TEXTO(cliente_nome),
-            .cliente_endereco = BLOCO_TEXTO(cliente_endereco),
-            .rep_posicao = BLOCO_POS(rep_posicao),
-            .rep_tipo_relatorio = BLOCO_POS(rep_tipo_relatorio),
-            .rep_indice_cnf = BLOCO_POS(rep_indice_cnf),
-            .rep_valor = BLOCO_TEXTO(rep_valor),
-            .doc_aberto = BLOCO_POS(doc_aberto),
-            .estado_dia = BLOCO_POS(estado_dia),
-        },
+    .bloco = QUADRO2_BLOCO(ecflocal_bloco, ecflocal_d),
     .operacoes =
         {
             .abre = ECFIF_abre,
@@ -126,9 +97,6 @@ const quadro2::Valores kValores = {
     .memorias = &kMemorias,
     .registros = &kRegistros,
 };
-
-#undef BLOCO_TEXTO
-#undef BLOCO_POS
 
 class Epson final : public quadro2::Marca {
  public:

@@ -6,6 +6,7 @@
 #include "argopt.h"
 #include "epson2.hpp"
 #include "quadro2_leitores.hpp"
+#include "quadro2_marca.hpp"
 #include "yv_boundary.hpp"
 #include "yv_text.hpp"
 
@@ -30,18 +31,8 @@ char g_id_aplicacao[kTamIdAplicacao + 1];
 constexpr int kTamVersao = quadro2::VersaoGuardada::kTamanho;
 quadro2::VersaoGuardada g_versao;
 
-// One key of the options: a flag matches the whole rest of the option, a
-// valued key is followed by a decimal number.
-struct Chave {
-  const char* nome;
-  int32_t* valor;
-  bool com_valor;
-};
-
 int tratou_argumento(const char* opcao) {
-  const char* resto = ARGOPT_compara(opcao, "FPEPSON1_", ARGOPT_MAIUSCULAS);
-  if (resto == nullptr) return FPSHARED_tratou_argumento(opcao);
-  const Chave chaves[] = {
+  const quadro2::ChaveOpcao chaves[] = {
       {"ACERTA_RELOGIO", &opcoes.acerta_relogio, false},
       {"AUTENT_POR_CIMA", &opcoes.autent_por_cima, false},
       {"ATIVA_LOG", &opcoes.ativa_log, false},
@@ -58,15 +49,7 @@ int tratou_argumento(const char* opcao) {
       {"LARGURA_BARSCAN=", &opcoes.largura_barscan, true},
       {"PROIBE_BARSCAN", &opcoes.proibe_barscan, false},
   };
-  for (const Chave& c : chaves) {
-    if (c.com_valor) {
-      if (ARGOPT_pegou_int(c.valor, resto, c.nome, ARGOPT_MAIUSCULAS) != 0) return 1;
-    } else if (ARGOPT_compara(resto, c.nome, ARGOPT_MAIUSCULAS | ARGOPT_EXATO) != nullptr) {
-      *c.valor = 1;
-      return 1;
-    }
-  }
-  return 1;
+  return quadro2::trata_opcao(opcao, "FPEPSON1_", chaves);
 }
 
 int abre() {
