@@ -19,36 +19,23 @@
 
 #include "bemafiscal_roteiro.hpp"
 #include "fpshared.h"
+#include "quadro2_carga_teste.hpp"
 #include "rig.hpp"
 #include "yvtest.hpp"
 
 namespace bematech2_teste {
 
-class Bematech : public ::testing::Test {
+class Bematech : public quadro2_teste::Carga {
  protected:
   void SetUp() override {
     ASSERT_TRUE(bema.carregado()) << dlerror();
-    std::filesystem::create_directory("base");
-    yvtest::write_file("GENLOGER.CFG", "BASE=" + std::filesystem::current_path().string() + "/base\n");
+    prepara_logs();
     relogio.auto_step_us(1000);
     carrega();
   }
 
   // Loads the driver (again: as after a restart of the POS).
-  void carrega() {
-    lib.reset();
-    lib = std::make_unique<yvtest::Library>("libyvfpbematech2.so.u64");
-    ASSERT_TRUE(lib->loaded()) << dlerror();
-    *f<uint8_t*>("FPLOG_modo") = 0xFF;
-  }
-
-  template <typename F>
-  F f(const char* nome) {
-    return lib->sym<F>(nome);
-  }
-  int op(const char* nome) { return f<int (*)()>(nome)(); }
-  int opcao(const char* texto) { return f<int (*)(const char*)>("ECFIF_tratou_argumento")(texto); }
-  unsigned char* bloco() { return static_cast<unsigned char*>(f<ECFIF_nvmem_desc* (*)()>("ECFIF_aponta_nvmem")()->bloco); }
+  void carrega() { Carga::carrega("libyvfpbematech2.so.u64"); }
 
   // The printer the stand-in plays.
   void modelo(const std::string& texto) { bema.define("ModeloImpressora.saida", texto); }
@@ -119,7 +106,6 @@ class Bematech : public ::testing::Test {
 
   yvrig::Clock relogio;
   bemafiscal::Roteiro bema;
-  std::unique_ptr<yvtest::Library> lib;
 };
 
 }  // namespace bematech2_teste

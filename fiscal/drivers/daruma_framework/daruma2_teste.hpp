@@ -19,36 +19,22 @@
 #include "darumaframework_teste.hpp"
 #include "fpshared.h"
 #include "quadro2.h"
+#include "quadro2_carga_teste.hpp"
 #include "rig.hpp"
 #include "yvtest.hpp"
 
 namespace daruma2_teste {
 
-class Daruma : public ::testing::Test {
+class Daruma : public quadro2_teste::Carga {
  protected:
   void SetUp() override {
     ASSERT_TRUE(drm.carregado()) << dlerror();
-    std::filesystem::create_directory("base");
-    yvtest::write_file("GENLOGER.CFG", "BASE=" + std::filesystem::current_path().string() + "/base\n");
+    prepara_logs();
     relogio = inicio_utc() != 0 ? std::make_unique<yvrig::Clock>(inicio_utc()) : std::make_unique<yvrig::Clock>();
     relogio->auto_step_us(1000);
-    lib = std::make_unique<yvtest::Library>("libyvfpdaruma2.so.u64");
-    ASSERT_TRUE(lib->loaded()) << dlerror();
-    *f<uint8_t*>("FPLOG_modo") = 0xFF;
+    carrega("libyvfpdaruma2.so.u64");
   }
 
-  template <typename F>
-  F f(const char* nome) {
-    return lib->sym<F>(nome);
-  }
-  int op(const char* nome) { return f<int (*)()>(nome)(); }
-  int opcao(const char* texto) { return f<int (*)(const char*)>("ECFIF_tratou_argumento")(texto); }
-  int32_t& dado(const char* nome) { return *f<int32_t*>(nome); }
-  unsigned char* bloco() {
-    return static_cast<unsigned char*>(f<ECFIF_nvmem_desc* (*)()>("ECFIF_aponta_nvmem")()->bloco);
-  }
-  const unsigned char* retornado() { return f<unsigned char*>("ECFIF_retornado"); }
-  std::vector<int> retornado(int n) { return std::vector<int>(retornado(), retornado() + n); }
 
   // Information code of the interface: the result, the answer in `texto`.
   int info(int codigo, std::string& texto, int modo = 1) {
@@ -108,7 +94,6 @@ class Daruma : public ::testing::Test {
 
   std::unique_ptr<yvrig::Clock> relogio;
   darumaframework::Roteiro drm;
-  std::unique_ptr<yvtest::Library> lib;
 };
 
 }  // namespace daruma2_teste

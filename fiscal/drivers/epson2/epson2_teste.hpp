@@ -19,35 +19,21 @@
 #include "fpshared.h"
 #include "interfaceepson_roteiro.hpp"
 #include "quadro2.h"
+#include "quadro2_carga_teste.hpp"
 #include "rig.hpp"
 #include "yvtest.hpp"
 
 namespace epson2_teste {
 
-class Epson : public ::testing::Test {
+class Epson : public quadro2_teste::Carga {
  protected:
   void SetUp() override {
     ASSERT_TRUE(eps.carregado()) << dlerror();
-    std::filesystem::create_directory("base");
-    yvtest::write_file("GENLOGER.CFG", "BASE=" + std::filesystem::current_path().string() + "/base\n");
+    prepara_logs();
     relogio.auto_step_us(1000);
-    lib = std::make_unique<yvtest::Library>("libyvfpepson2.so.u64");
-    ASSERT_TRUE(lib->loaded()) << dlerror();
-    *f<uint8_t*>("FPLOG_modo") = 0xFF;
+    carrega("libyvfpepson2.so.u64");
   }
 
-  template <typename F>
-  F f(const char* nome) {
-    return lib->sym<F>(nome);
-  }
-  int op(const char* nome) { return f<int (*)()>(nome)(); }
-  int opcao(const char* texto) { return f<int (*)(const char*)>("ECFIF_tratou_argumento")(texto); }
-  int32_t& dado(const char* nome) { return *f<int32_t*>(nome); }
-  unsigned char* bloco() {
-    return static_cast<unsigned char*>(f<ECFIF_nvmem_desc* (*)()>("ECFIF_aponta_nvmem")()->bloco);
-  }
-  const unsigned char* retornado() { return f<unsigned char*>("ECFIF_retornado"); }
-  std::vector<int> retornado(int n) { return std::vector<int>(retornado(), retornado() + n); }
 
   // The printer the stand-in plays, identified as the POS does first.
   void modelo(const std::string& nome) {
@@ -101,7 +87,6 @@ class Epson : public ::testing::Test {
 
   yvrig::Clock relogio;
   interfaceepson::Roteiro eps;
-  std::unique_ptr<yvtest::Library> lib;
 };
 
 }  // namespace epson2_teste
