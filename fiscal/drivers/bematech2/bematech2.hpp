@@ -230,10 +230,7 @@ int ecflocal_pega_funcao(void** funcao, int slot);
 
 template <typename Assinatura>
 int vincula(int slot, Assinatura** funcao) {
-  void* f = nullptr;
-  int r = ecflocal_pega_funcao(&f, slot);
-  *funcao = reinterpret_cast<Assinatura*>(f);
-  return r;
+  return quadro2::vincula_com(ecflocal_pega_funcao, slot, funcao);
 }
 
 // Opens the connection and probes the model on first use: 0, 40 (port not

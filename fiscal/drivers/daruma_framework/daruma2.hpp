@@ -146,10 +146,7 @@ const char* nome_funcao(int slot);
 int drm_pega_funcao(void** funcao, int slot);
 template <typename Assinatura>
 int vincula(int slot, Assinatura** funcao) {
-  void* f = nullptr;
-  int r = drm_pega_funcao(&f, slot);
-  *funcao = reinterpret_cast<Assinatura*>(f);
-  return r;
+  return quadro2::vincula_com(drm_pega_funcao, slot, funcao);
 }
 // Destroys the binding (a framework that answered -6 is loaded again by
 // the next call), with 5 s for the printer.

@@ -210,10 +210,7 @@ int epson_pega_funcao(void** funcao, int slot);
 
 template <typename Assinatura>
 int vincula(int slot, Assinatura** funcao) {
-  void* f = nullptr;
-  int r = epson_pega_funcao(&f, slot);
-  *funcao = reinterpret_cast<Assinatura*>(f);
-  return r;
+  return quadro2::vincula_com(epson_pega_funcao, slot, funcao);
 }
 
 // ---- Replies of the maker's library ----

@@ -99,6 +99,16 @@ struct Registros {
 // The count of a reading into a file, when the POS asked for it: 0.
 void zera_contagem(int* quantos);
 
+// Binds the function of a brand's slot through the brand's binder (0, or
+// 20900 and up), typed as the caller calls it.
+template <typename Assinatura>
+int vincula_com(int (*pega_funcao)(void**, int), int slot, Assinatura** funcao) {
+  void* f = nullptr;
+  int r = pega_funcao(&f, slot);
+  *funcao = reinterpret_cast<Assinatura*>(f);
+  return r;
+}
+
 // The brand's constant values.
 struct Valores {
   const char* biblioteca;           // the maker's library file
