@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -65,6 +66,31 @@ inline bool write_file_atomic(const std::string& path, std::string_view data, mo
     ::close(dfd);
   }
   return true;
+}
+
+// Opens a file of a served folder only where its resolved path (every link
+// followed) stays inside the folder, so that a link planted there reaches
+// nothing outside it. The descriptor, or -1 with errno: EXDEV when the path
+// leads outside (the kernel's word for an escape from a folder), else what
+// resolving or opening gave (ENOENT for a missing file or a dangling link).
+// The resolved path is opened without following a last link, so a link
+// swapped in after the check is refused too.
+inline int open_inside(const std::string& folder, const std::string& path, int flags = O_RDONLY) {
+  struct Resolved {
+    char* p;
+    ~Resolved() { std::free(p); }
+  };
+  Resolved base{::realpath(folder.empty() ? "/" : folder.c_str(), nullptr)};
+  if (base.p == nullptr) return -1;
+  Resolved target{::realpath(path.c_str(), nullptr)};
+  if (target.p == nullptr) return -1;
+  const std::string_view b(base.p), t(target.p);
+  const bool inside = b == "/" || (t.substr(0, b.size()) == b && (t.size() == b.size() || t[b.size()] == '/'));
+  if (!inside) {
+    errno = EXDEV;
+    return -1;
+  }
+  return ::open(target.p, flags | O_NOFOLLOW | O_CLOEXEC);
 }
 
 inline bool file_exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }

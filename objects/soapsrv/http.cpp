@@ -13,6 +13,7 @@
 #include "rtclock.h"
 #include "soapsrv_http.h"
 #include "soapsrv_interno.hpp"
+#include "yv_file.hpp"
 
 namespace {
 
@@ -304,13 +305,18 @@ void serve_arquivo(void* usuario, const char* alvo, YMensagemHttp*, YMensagemHtt
   YOB_TRY(t) {
     caminho = *resto != '\0' ? soapsrv::formata("%s/%s", base, resto) : YduplicaString(base);
     YStream* corpo = resposta->body;
-    if (std::strstr(caminho, "..") != nullptr) {
+    // A link inside the folder to a file or folder outside it is refused
+    // like a step up: only what resolves inside the folder is served.
+    int fd = -1;
+    if (std::strstr(caminho, "..") != nullptr ||
+        ((fd = yv::open_inside(base, caminho)) < 0 && errno == EXDEV)) {
       YObLOG_masc_print(YOB_LOG_SOAP, "emiteArquivoOuDiretorio(%s):proibido.", caminho);
       // The target goes back escaped: it is the requester's text.
       YStream_puts(corpo, "<h1>Erro 403</h1><br/>Proibido: ");
       YStream_putHtmlString(corpo, resto);
       YStream_puts(resposta->primeiraLinha, "403 Forbidden.");
-    } else if (arquivo = std::fopen(caminho, "rb"), arquivo == nullptr) {
+    } else if (arquivo = fd >= 0 ? ::fdopen(fd, "rb") : nullptr, arquivo == nullptr) {
+      if (fd >= 0) ::close(fd);
       YStream_puts(corpo, "<h1>Erro 404</h1><br/>Inexistente: ");
       YStream_putHtmlString(corpo, resto);
       YStream_puts(resposta->primeiraLinha, "404 File not found.");

@@ -99,6 +99,33 @@ TEST_F(Web, MissingAndForbiddenFiles) {
   EXPECT_NE(r.find("Proibido: &lt;b&gt;x&lt;/b&gt;.."), std::string::npos) << r;
 }
 
+// A link planted in the folder reaches nothing outside it, whether it
+// names a file, a folder or nothing; a link that stays inside is served.
+TEST_F(Web, LinksLeadingOutOfTheFolderAreRefused) {
+  std::filesystem::create_directory("fora");
+  yvtest::write_file("fora/s.txt", "FORA");
+  std::filesystem::create_symlink("../segredo", "www/link.txt");
+  std::filesystem::create_symlink(std::filesystem::absolute("segredo"), "www/absoluto.txt");
+  std::filesystem::create_symlink("../fora", "www/pasta");
+  std::filesystem::create_symlink("../fora/nada.txt", "www/pendente.txt");
+  std::filesystem::create_symlink("a.html", "www/dentro.html");
+  struct Caso {
+    const char* alvo;
+    const char* status;
+  };
+  for (const Caso& c : {Caso{"/link.txt", "403 Forbidden."}, Caso{"/absoluto.txt", "403 Forbidden."},
+                        Caso{"/pasta/s.txt", "403 Forbidden."}, Caso{"/pasta", "403 Forbidden."},
+                        Caso{"/pendente.txt", "404 File not found."}, Caso{"/dentro.html", "200 OK"}}) {
+    SCOPED_TRACE(c.alvo);
+    std::string r = pede_cru(std::string("GET ") + c.alvo + " HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(r.rfind(std::string("HTTP/1.1 ") + c.status + "\n", 0), 0u) << r;
+    EXPECT_EQ(r.find("SEGREDO"), std::string::npos);
+    EXPECT_EQ(r.find("FORA"), std::string::npos);
+  }
+  EXPECT_NE(pede_cru("GET /dentro.html HTTP/1.1\r\n\r\n").find("\n\nola"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists("fora/nada.txt"));
+}
+
 TEST_F(Web, BadRequestLinesEndTheConnectionWithoutAnAnswer) {
   for (const char* pedido : {"GET /a.html\r\n\r\n", "GET /a.html HTTP/1.2\r\n\r\n", "GET /a.html FTP/1.0\r\n\r\n",
                              "GET /a.html HTTP\r\n\r\n", "GET / HTTP/1.1\r\n\r\n", "\r\n"}) {
