@@ -1,10 +1,13 @@
 // The single-session TCP file server: accept and receive on a worker, send on the caller's thread.
 #include "filesrv.h"
 
+#include <fcntl.h>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -113,17 +116,33 @@ bool monta_nome(const Estado& e, char* nome, const char* prefixo, unsigned numer
   return true;
 }
 
-// The first number from *proximo on whose file does not exist; the counter
-// moves past it.
-bool busca_livre(const Estado& e, const char* prefixo, uint16_t* proximo, char* nome, uint16_t* numero) {
+// The first number from *proximo on whose name is free; the counter moves
+// past it. A name is taken by whatever stands there, a link included
+// (dangling or not): writing to that name would write through the link.
+// With arquivo, the file is made there at once (never through a link), and
+// a name that something took in between is passed over for the next one;
+// a file that cannot be made for another reason ends the search.
+bool busca_livre(const Estado& e, const char* prefixo, uint16_t* proximo, char* nome, uint16_t* numero,
+                 FILE** arquivo = nullptr) {
   for (unsigned i = 0; i < 65536u; ++i) {
     const unsigned n = (*proximo + i) & 0xFFFFu;
     if (!monta_nome(e, nome, prefixo, n)) return false;
-    if (::access(nome, F_OK) != 0) {
-      *proximo = static_cast<uint16_t>(n + 1);
-      if (numero != nullptr) *numero = static_cast<uint16_t>(n);
-      return true;
+    if (arquivo != nullptr) {
+      const int fd = ::open(nome, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+      if (fd < 0 && (errno == EEXIST || errno == ELOOP)) continue;
+      if (fd < 0) break;
+      if ((*arquivo = ::fdopen(fd, "wb")) == nullptr) {
+        ::close(fd);
+        ::unlink(nome);
+        break;
+      }
+    } else {
+      struct stat st;
+      if (::lstat(nome, &st) == 0) continue;
     }
+    *proximo = static_cast<uint16_t>(n + 1);
+    if (numero != nullptr) *numero = static_cast<uint16_t>(n);
+    return true;
   }
   nome[0] = '\0';
   return false;
@@ -291,10 +310,7 @@ void recebe_byte(Estado& e, Trava* trava, unsigned char byte) {
       }
       s.estado_rx = 2;
       uint16_t numero = 0;
-      if (busca_livre(e, "SRVR", &e.proximo_rx, s.caminho, &numero)) {
-        s.arquivo = std::fopen(s.caminho, "wb");
-        s.canal = numero;
-      }
+      if (busca_livre(e, "SRVR", &e.proximo_rx, s.caminho, &numero, &s.arquivo)) s.canal = numero;
       completa_se_pronto(e);
       break;
     }

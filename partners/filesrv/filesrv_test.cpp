@@ -243,6 +243,44 @@ TEST_F(Servidor, NextReceivedNameAfterExistingOnes) {
   EXPECT_EQ(static_cast<int>(ev.canal), 6);
 }
 
+// Links planted in the folder under free names (to a file outside, a
+// folder outside, nothing) are never written through: the received file
+// takes the next name that nothing stands on.
+TEST_F(Servidor, LinksUnderFreeNamesAreNotFollowed) {
+  namespace fs = std::filesystem;
+  fs::create_directories("pasta");
+  fs::create_directories("fora/sub");
+  yvtest::write_file("fora/alvo.txt", "intacto");
+  FILESRV_muda_diretorio(&h, "pasta");
+  fs::create_symlink("../fora/alvo.txt", nome_rx(0));
+  fs::create_symlink("../fora/sub", nome_rx(1));
+  fs::create_symlink("../fora/nada.txt", nome_rx(2));
+  FILESRV_ativa(&h);
+  Cliente c(porta);
+  ASSERT_TRUE(conecta());
+  c.envia_arquivo("do par");
+  FILESRV_evento ev{};
+  ASSERT_TRUE(evento(&ev));
+  EXPECT_EQ(static_cast<int>(ev.canal), 3);
+  EXPECT_EQ(yvtest::read_file(nome_rx(3)), "do par");
+  EXPECT_FALSE(fs::is_symlink(nome_rx(3)));
+  EXPECT_EQ(yvtest::read_file("fora/alvo.txt"), "intacto");
+  EXPECT_FALSE(fs::exists(fs::symlink_status("fora/nada.txt")));
+  EXPECT_TRUE(fs::is_empty("fora/sub"));
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(fs::is_symlink(nome_rx(i))) << i;
+}
+
+TEST(FileServerNames, SendNamesSkipLinks) {
+  FILESRV_ctrl h{};
+  ASSERT_EQ(FILESRV_cria(&h, 0), FILESRV_OK);
+  std::filesystem::create_symlink("fora/nada.txt", "SRVT0000.000");
+  char nome[256];
+  uint16_t n = 0;
+  EXPECT_STREQ(FILESRV_gera_nome_arq_tx(&h, nome, &n), "SRVT0001.000");
+  EXPECT_EQ(n, 1);
+  FILESRV_encerra(&h);
+}
+
 TEST_F(Servidor, SendWithoutClientAnswers103AndLogs) {
   FILESRV_ativa(&h);
   yvtest::write_file("arq", "abc");
