@@ -10,10 +10,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 #include "yv_text.hpp"
 
@@ -27,18 +28,27 @@ static_assert(offsetof(YSQT_ctrl, sock) == 0, "YSQT_use_handle callers rely on t
 
 namespace yvsock {
 
+namespace {
+
+// Deadlines run on the monotonic clock, in its own nanoseconds: whole seconds
+// of the wall clock made "N seconds" anything from N-1 to N.
+int64_t now_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
 void set_deadline(YSQT_ctrl* r, int seconds) {
   if (seconds > 0) {
-    r->deadline = static_cast<int>(::time(nullptr)) + seconds;
+    r->deadline_ns = now_ns() + static_cast<int64_t>(seconds) * 1000000000;
     r->has_deadline = 1;
   } else {
     r->has_deadline = 0;
   }
 }
 
-bool deadline_passed(const YSQT_ctrl* r) {
-  return r->has_deadline != 0 && static_cast<int>(::time(nullptr)) >= r->deadline;
-}
+bool deadline_passed(const YSQT_ctrl* r) { return r->has_deadline != 0 && now_ns() >= r->deadline_ns; }
 
 void close_socket(YSQT_ctrl* r) {
   if (r->sock >= 0) ::close(r->sock);
@@ -183,7 +193,17 @@ int YSQT_ve_se_conectou(YSQT_ctrl* r) {
     close_socket(r);
     return YSQT_FALHOU;
   }
-  if (n > 0) return YSQT_PRONTO;
+  if (n > 0) {
+    // A refused or failed attempt makes the socket writable too: its pending
+    // error tells it from a connection.
+    int err = 0;
+    socklen_t len = sizeof err;
+    if (::getsockopt(r->sock, SOL_SOCKET, SO_ERROR, &err, &len) != 0 || err != 0) {
+      close_socket(r);
+      return YSQT_FALHOU;
+    }
+    return YSQT_PRONTO;
+  }
   if (deadline_passed(r)) {
     close_socket(r);
     return YSQT_PRAZO;

@@ -75,9 +75,9 @@ int YSQT_dispara_conexao(YSQT_ctrl* r, const YSQT_ender* remoto, int segundos, c
 /* The same; the options are ignored. */
 int YSQT_dispara_cnx_opc(int opcoes, YSQT_ctrl* r, const YSQT_ender* remoto, int segundos, const YSQT_ender* local);
 
-/* 0 still connecting; 1 the attempt ended (a refused attempt shows at the
-   next operation, which answers 2 or 7); 2 no socket, or the poll failed
-   (socket closed); 3 deadline passed (socket closed). */
+/* 0 still connecting; 1 connected; 2 no socket, the poll failed, or the
+   attempt failed (refused, unreachable: socket closed); 3 deadline passed
+   (socket closed). */
 int YSQT_ve_se_conectou(YSQT_ctrl* r);
 
 /* 0 no pending error; 7 lost (socket closed). */

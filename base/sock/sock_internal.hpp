@@ -6,6 +6,7 @@
 #include <pthread.h>
 
 #include <cstddef>
+#include <cstdint>
 
 #include "sock.h"
 
@@ -30,7 +31,7 @@ struct YvsockWorker {
 struct YSQT_ctrl {
   int sock;  // first: YSQT_use_handle callers may rely on it
   YSQT_ender remote;
-  int deadline;
+  int64_t deadline_ns;  // monotonic clock
   unsigned char has_deadline;
   // Listening fields, guarded by mutex.
   pthread_mutex_t mutex;

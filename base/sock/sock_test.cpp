@@ -18,13 +18,16 @@
 using namespace socktest;
 
 
+// A refused attempt also makes the socket writable: the poll answers 2 (not
+// connected) and closes the socket.
 TEST(Sock, ConnectToAClosedPort) {
   Record c;
   YSQT_ender e = loopback(closed_port());
   int start = YSQT_dispara_conexao(c.r, &e, 5, nullptr);
   ASSERT_TRUE(start == 0 || start == 4);
   if (start == 0) {
-    EXPECT_EQ(wait_connect(c.r), 1);
+    EXPECT_EQ(wait_connect(c.r), 2);
+    EXPECT_EQ(*reinterpret_cast<int*>(c.r), -1);
     EXPECT_EQ(YSQT_envia_um_byte(c.r, 'x'), 2);
   }
   unsigned char b;

@@ -139,14 +139,13 @@ TEST_F(EchoProbe, BadAddressesAndNoPeer) {
   EXPECT_EQ(ECOYELT_testa(nullptr, 1, nullptr), ECOYELT_ENDERECO_INVALIDO);
   EXPECT_EQ(ECOYELT_testa("localhost", 1, nullptr), ECOYELT_ENDERECO_INVALIDO);
   EXPECT_EQ(ECOYELT_testa("1.2.3", 1, nullptr), ECOYELT_ENDERECO_INVALIDO);
-  // Nothing listens: the refused connection shows at the send.
+  // Nothing listens: the refused connection is a failed connection.
   int porta = 0;
   {
     PeerEco livre(Modo::Mudo);
     porta = livre.porta();
   }
-  const int r = ECOYELT_testa("127.0.0.1", porta, avanca_relogio);
-  EXPECT_TRUE(r == ECOYELT_CONEXAO_FALHOU || r == ECOYELT_ENVIO_FALHOU || r == ECOYELT_RECEPCAO_FALHOU) << r;
+  EXPECT_EQ(ECOYELT_testa("127.0.0.1", porta, avanca_relogio), ECOYELT_CONEXAO_FALHOU);
 }
 
 }  // namespace
