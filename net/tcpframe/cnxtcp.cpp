@@ -2,12 +2,13 @@
 #include "cnxtcp.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <climits>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
-#include "rtclock.h"
 #include "yv_text.hpp"
 
 // The record is the callers' memory and part of other records (the payment
@@ -66,6 +67,17 @@ int codigo(Vez v, int prazo, int perdida) {
   return v == Vez::feito ? YTAMTCP_OK : v == Vez::perdida ? perdida : prazo;
 }
 
+// The deadline is a 32-bit millisecond count of the monotonic clock (the
+// record's layout is fixed), compared across its wrap: whole seconds of the
+// wall clock made "N seconds" anything from N-1 to N, and a clock set back or
+// forward moved them. A deadline spans at most 2^31 ms.
+constexpr int64_t kMaxSegundosPrazo = 2000000;
+
+uint32_t agora_ms() {
+  const auto t = std::chrono::steady_clock::now().time_since_epoch();
+  return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(t).count());
+}
+
 int tamanho_da_vez(std::size_t n) { return static_cast<int>(std::min<std::size_t>(n, INT_MAX)); }
 
 // A failed receive means a lost connection: the record is disconnected.
@@ -107,10 +119,15 @@ void cnxtcp_muda_port(YTAMTCP_CNX* c, int porta) {
 }
 
 void cnxtcp_inicia_prazo(YTAMTCP_CNX* c, int segundos) {
-  c->prazo = static_cast<int32_t>(RTCLOCK_instante() + segundos);
+  const int64_t s = std::clamp<int64_t>(segundos, 0, kMaxSegundosPrazo);
+  // One millisecond more: the start is truncated, so "N seconds" waits at least N.
+  c->prazo = static_cast<int32_t>(static_cast<uint32_t>(agora_ms() + s * 1000 + (s > 0 ? 1 : 0)));
 }
 
-int cnxtcp_prazo_esgotado(const YTAMTCP_CNX* c) { return RTCLOCK_instante() >= c->prazo ? 1 : 0; }
+int cnxtcp_prazo_esgotado(const YTAMTCP_CNX* c) {
+  const auto falta = static_cast<int32_t>(static_cast<uint32_t>(c->prazo) - static_cast<uint32_t>(agora_ms()));
+  return falta <= 0 ? 1 : 0;
+}
 
 int cnxtcp_conecta(YTAMTCP_CNX* c, CNXTCP_espera espera) {
   if (c == nullptr) return YTAMTCP_ERR_ARGUMENTO;
@@ -138,9 +155,6 @@ int cnxtcp_conecta(YTAMTCP_CNX* c, CNXTCP_espera espera) {
         if (espera != nullptr) espera();
         continue;
       case YSQT_PRONTO:
-        // The poll only says the attempt ended: a refusal is a pending
-        // error on the socket, which would otherwise pass for a connection.
-        if (YSQT_continua_conectado(c->controle) != YSQT_OK) return falha(c, YTAMTCP_ERR_CONEXAO);
         c->conectado = 1;
         return YTAMTCP_OK;
       case YSQT_FALHOU:

@@ -31,9 +31,10 @@ void cnxtcp_inicializa(YTAMTCP_CNX* c, int porta_local);
 void cnxtcp_muda_ip(YTAMTCP_CNX* c, const char* texto);
 void cnxtcp_muda_port(YTAMTCP_CNX* c, int porta);
 
-/* Deadline = the clock's current instant + seconds. */
+/* Deadline = now + seconds (0 to 2000000; fewer is 0, more is 2000000), on
+   the monotonic clock in milliseconds: it waits at least that long. */
 void cnxtcp_inicia_prazo(YTAMTCP_CNX* c, int segundos);
-/* 1 when the current instant has reached the deadline, else 0. */
+/* 1 when the deadline has been reached, else 0. */
 int cnxtcp_prazo_esgotado(const YTAMTCP_CNX* c);
 
 /* Connects as YTAMTCP_conecta tells, calling `espera` between polls. */

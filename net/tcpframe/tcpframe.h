@@ -70,7 +70,7 @@ typedef struct {
   char endereco[30];         /* remote IPv4 address, dotted text, NUL-terminated */
   uint16_t porta;            /* remote TCP port */
   int32_t conectado;         /* 1 while connected, else 0 */
-  int32_t prazo;             /* clock instant at which the current operation gives up */
+  int32_t prazo;             /* when the current operation gives up: milliseconds of the monotonic clock, low 32 bits */
   YSQT_ender* ender_local;   /* local address to bind before connecting, or null */
   YSQT_ender* ender_remoto;  /* remote address, allocated at connect time */
   YSQT_ctrl* controle;       /* socket control block, allocated at connect time */

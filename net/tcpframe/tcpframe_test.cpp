@@ -321,6 +321,31 @@ TEST(Tcpframe, SilentPeerReachesTheDeadline) {
   DYNSTR_destroi(d);
 }
 
+// A deadline of N seconds waits N seconds from wherever in a second it
+// starts: a peer answering 400 ms into a 1-second deadline that began 700 ms
+// past a whole second is answered, and a silent one is given up on no
+// earlier than a second later.
+TEST(Tcpframe, DeadlineCountsFromItsStartNotTheWholeSecond) {
+  Par par;
+  yvrig::Clock relogio(1700000000);
+  relogio.advance_ms(700);
+  ComPasso p;
+  p.passo.relogio = &relogio;
+  p.passo.avanco_ms = 10;
+  p.passo.acao = [&] {
+    if (p.passo.chamadas == 40) par.manda(bytes({2, 0}) + "ok");
+  };
+  char buf[8] = {};
+  short n = 0;
+  EXPECT_EQ(YTAMTCP_x_so_recebe(&par.c, &n, buf, sizeof buf, 1), 0);
+  EXPECT_EQ(std::string(buf, static_cast<size_t>(n)), "ok");
+
+  p.passo.acao = nullptr;
+  const int64_t antes = relogio.elapsed_us();
+  EXPECT_EQ(YTAMTCP_x_so_recebe(&par.c, &n, buf, sizeof buf, 1), YTAMTCP_ERR_PRAZO_RECEPCAO);
+  EXPECT_GE(relogio.elapsed_us() - antes, 1000000);
+}
+
 // A peer that takes nothing: the send gives up after its 5 seconds.
 TEST(Tcpframe, SendDeadline) {
   Par par;
