@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -49,6 +50,36 @@ class Folder {
 
  private:
   std::string path_;
+};
+
+// Times two sides in turn, so that both meet the machine as it is at that
+// moment (the disk, the heap the other side left), and leaves their means
+// per iteration in the counters "ours_us" and "peer_us" that a Ratio with
+// an empty `peer` reads.
+class Turns {
+ public:
+  template <typename F>
+  void ours(F&& f) {
+    ours_ += time(f);
+  }
+  template <typename F>
+  void peer(F&& f) {
+    peer_ += time(f);
+  }
+  void count(benchmark::State& st) const {
+    const double n = static_cast<double>(st.iterations());
+    st.counters["ours_us"] = ours_ * 1e6 / n;
+    st.counters["peer_us"] = peer_ * 1e6 / n;
+  }
+
+ private:
+  template <typename F>
+  static double time(F&& f) {
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  }
+  double ours_ = 0, peer_ = 0;
 };
 
 class Collector : public benchmark::ConsoleReporter {

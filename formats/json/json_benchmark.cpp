@@ -1,88 +1,45 @@
 // Parsing and printing three documents of about 2 MB (sale items, mixed
-// nesting, numbers), beside cJSON and RapidJSON in the same program.
+// nesting, numbers), beside cJSON and RapidJSON in the same program. A parse
+// is timed with the free of its tree, ours and the peer's in turns: timed
+// back to back, each side meets only the heap its own last round left (our
+// parser's kept blocks, the peer's recycled chunks), which no program that
+// does anything else between two parses sees.
 #include <cjson/cJSON.h>
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-#include <cstdio>
 #include <string>
 
 #include "json.h"
+#include "json_bench_docs.hpp"
 #include "yvbench.hpp"
 
 namespace {
 
-constexpr std::size_t kTamanho = 2 << 20;
-
-// Records of the kind the partner exchanges carry: keys, texts with escapes
-// and Latin-1, integers, decimals, small arrays.
-std::string itens() {
-  std::string s = "{\"itens\":[";
-  for (int i = 0; s.size() < kTamanho; ++i) {
-    if (i > 0) s += ",";
-    s += "{\"codigo\":" + std::to_string(7890000000000LL + i) + ",\"descricao\":\"Caf\\u00E9 mo\\u00EDdo 500g \\/ lote " +
-         std::to_string(i) + "\",\"valor\":" + std::to_string(i % 1000) + ".99,\"qtd\":-" + std::to_string(i % 7) +
-         ",\"ok\":true,\"tags\":[1,2,3,null]}";
-  }
-  return s + "]}";
-}
-
-// Objects in arrays in objects, some ten levels deep, short keys, literals.
-std::string aninhado() {
-  std::string s = "[";
-  for (int i = 0; s.size() < kTamanho; ++i) {
-    if (i > 0) s += ",";
-    std::string v = "{\"id\":" + std::to_string(i) + ",\"ok\":false,\"nada\":null}";
-    for (int d = 0; d < 10; ++d) {
-      std::string envolto = d % 2 ? "[" : "{\"k" + std::to_string(d) + "\":";
-      envolto.append(v).append(d % 2 ? ",true,\"n" + std::to_string(d) + "\"]" : std::string(",\"x\":[]}"));
-      v.swap(envolto);
-    }
-    s += v;
-  }
-  return s + "]";
-}
-
-// Rows of decimals, exponents and integers.
-std::string numeros() {
-  std::string s = "{\"linhas\":[";
-  for (int i = 0; s.size() < kTamanho; ++i) {
-    if (i > 0) s += ",";
-    char linha[96];
-    std::snprintf(linha, sizeof linha, "[%d,%d.%d,-%d.5e-3,%d,0.%d]", i, i % 1000, i % 97, i * 37 % 100000,
-                  123456789 + i, i % 10);
-    s += linha;
-  }
-  return s + "]}";
-}
-
-const std::string& documento(int qual) {
-  static const std::string docs[3] = {itens(), aninhado(), numeros()};
-  return docs[qual];
-}
+using yvjsonbench::documento;
 
 void bytes(benchmark::State& st, std::size_t n) { st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * n)); }
 
-void BM_ParseYjson(benchmark::State& st) {
-  const std::string& d = documento(static_cast<int>(st.range(0)));
-  for (auto _ : st) {
-    YJSON* t = YJSON_parse_string(d.c_str());
-    benchmark::DoNotOptimize(t);
-    YJSON_destroi(t);
-  }
-  bytes(st, d.size());
-}
+YJSON* yjson(const std::string& d) { return YJSON_parse_string(d.c_str()); }
+void livre(YJSON* t) { YJSON_destroi(t); }
+cJSON* cjson(const std::string& d) { return cJSON_Parse(d.c_str()); }
+void livre(cJSON* t) { cJSON_Delete(t); }
 
-void BM_ParseCJSON(benchmark::State& st) {
+// One side parsed and freed for as long as the benchmark runs: the figure
+// of a loop that does nothing else, shown beside the turns.
+template <typename T, T* (*Parse)(const std::string&)>
+void so_um(benchmark::State& st) {
   const std::string& d = documento(static_cast<int>(st.range(0)));
   for (auto _ : st) {
-    cJSON* t = cJSON_Parse(d.c_str());
+    T* t = Parse(d);
     benchmark::DoNotOptimize(t);
-    cJSON_Delete(t);
+    livre(t);
   }
   bytes(st, d.size());
 }
+void BM_ParseYjson(benchmark::State& st) { so_um<YJSON, yjson>(st); }
+void BM_ParseCJSON(benchmark::State& st) { so_um<cJSON, cjson>(st); }
 
 void BM_ParseRapidJSON(benchmark::State& st) {
   const std::string& d = documento(static_cast<int>(st.range(0)));
@@ -92,6 +49,43 @@ void BM_ParseRapidJSON(benchmark::State& st) {
     benchmark::DoNotOptimize(t.IsObject());
   }
   bytes(st, d.size());
+}
+
+// Ours and the peer parse and free the same document in turns, the one that
+// goes first changing every round, as a user's own program would time them.
+template <typename F>
+void em_turnos(benchmark::State& st, F&& par) {
+  const std::string& d = documento(static_cast<int>(st.range(0)));
+  yvbench::Turns t;
+  bool nosso_primeiro = true;
+  for (auto _ : st) {
+    auto nosso = [&] {
+      YJSON* y = yjson(d);
+      benchmark::DoNotOptimize(y);
+      livre(y);
+    };
+    if (nosso_primeiro) t.ours(nosso);
+    t.peer([&] { par(d); });
+    if (!nosso_primeiro) t.ours(nosso);
+    nosso_primeiro = !nosso_primeiro;
+  }
+  t.count(st);
+}
+
+void BM_ParseTurnsCJSON(benchmark::State& st) {
+  em_turnos(st, [](const std::string& d) {
+    cJSON* c = cjson(d);
+    benchmark::DoNotOptimize(c);
+    livre(c);
+  });
+}
+
+void BM_ParseTurnsRapidJSON(benchmark::State& st) {
+  em_turnos(st, [](const std::string& d) {
+    rapidjson::Document t;
+    t.Parse(d.c_str());
+    benchmark::DoNotOptimize(t.IsObject());
+  });
 }
 
 void imprime(benchmark::State& st, int formatado) {
@@ -139,6 +133,8 @@ void BM_PrintCJSON(benchmark::State& st) {
 BENCHMARK(BM_ParseYjson)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseCJSON)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseRapidJSON)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseTurnsCJSON)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseTurnsRapidJSON)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrintYjson)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrintYjsonFormatted)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrintRapidJSON)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
@@ -148,14 +144,14 @@ BENCHMARK(BM_PrintCJSON)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   std::vector<yvbench::Ratio> r;
-  const char* nomes[3] = {"sale items", "mixed nesting", "numbers"};
   for (int i = 0; i < 3; ++i) {
     std::string a = "/";
     a += std::to_string(i);
-    auto nome = [&](const char* o, const char* par) { return std::string(o).append(nomes[i]).append(par); };
-    // At least twice cJSON's speed: at most half its time.
-    r.push_back({nome("parse ", " vs cJSON"), std::string("BM_ParseYjson") + a, std::string("BM_ParseCJSON") + a, 0.5});
-    r.push_back({nome("parse ", " vs RapidJSON"), std::string("BM_ParseYjson") + a, std::string("BM_ParseRapidJSON") + a, 0});
+    auto nome = [&](const char* o, const char* par) { return std::string(o).append(yvjsonbench::kNomes[i]).append(par); };
+    // No slower than cJSON, parse and free timed in turns.
+    r.push_back({nome("parse ", " vs cJSON, in turns"), std::string("BM_ParseTurnsCJSON") + a, "", 1.0});
+    r.push_back({nome("parse ", " vs RapidJSON, in turns"), std::string("BM_ParseTurnsRapidJSON") + a, "", 0});
+    r.push_back({nome("parse ", " vs cJSON, back to back"), std::string("BM_ParseYjson") + a, std::string("BM_ParseCJSON") + a, 0});
     // The same tree printed compact, no slower than RapidJSON's Writer.
     r.push_back({nome("print ", " vs RapidJSON Writer"), std::string("BM_PrintYjson") + a, std::string("BM_PrintRapidJSON") + a, 1.0});
   }

@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -86,34 +85,6 @@ class Piso {
   std::vector<unsigned char> imagem_;
 };
 
-// Times two sides in turn, so that both meet the disk as it is at that
-// moment, and leaves their means per iteration in the counters.
-class EmTurnos {
- public:
-  template <typename F>
-  void nosso(F&& f) {
-    nosso_ += mede(f);
-  }
-  template <typename F>
-  void piso(F&& f) {
-    piso_ += mede(f);
-  }
-  void conta(benchmark::State& st) const {
-    const double n = static_cast<double>(st.iterations());
-    st.counters["ours_us"] = nosso_ * 1e6 / n;
-    st.counters["peer_us"] = piso_ * 1e6 / n;
-  }
-
- private:
-  template <typename F>
-  static double mede(F&& f) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  }
-  double nosso_ = 0, piso_ = 0;
-};
-
 void BM_Floor(benchmark::State& st) {
   Piso p;
   for (auto _ : st) p.escreve();
@@ -145,13 +116,13 @@ void BM_ItemCommandVsFloor(benchmark::State& st) {
   const std::string dir = prepara("itens_piso");
   if (cmd(dir, 0x31) != MOTOR_OK || cmd(dir, 0x38) != MOTOR_OK) std::abort();
   Piso p;
-  EmTurnos t;
+  yvbench::Turns t;
   int itens = 0;
   for (auto _ : st) {
-    t.nosso([&] {
+    t.ours([&] {
       if (cmd(dir, 0x3B, item()) != MOTOR_OK) std::abort();
     });
-    t.piso([&] { p.escreve(); });
+    t.peer([&] { p.escreve(); });
     if (++itens == 900) {
       if (cmd(dir, 0x4F) != MOTOR_OK || cmd(dir, 0x69, linha("01", "1000,00")) != MOTOR_OK ||
           cmd(dir, 0x39) != MOTOR_OK || cmd(dir, 0x38) != MOTOR_OK)
@@ -159,7 +130,7 @@ void BM_ItemCommandVsFloor(benchmark::State& st) {
       itens = 0;
     }
   }
-  t.conta(st);
+  t.count(st);
 }
 BENCHMARK(BM_ItemCommandVsFloor);
 
@@ -176,14 +147,14 @@ void BM_Receipt10VsFloor(benchmark::State& st) {
   const std::string dir = prepara("cupons");
   if (cmd(dir, 0x31) != MOTOR_OK) std::abort();
   Piso p;
-  EmTurnos t;
+  yvbench::Turns t;
   for (auto _ : st) {
-    t.nosso([&] {
+    t.ours([&] {
       if (!cupom(dir)) std::abort();
     });
-    t.piso([&] { p.escreve(14); });
+    t.peer([&] { p.escreve(14); });
   }
-  t.conta(st);
+  t.count(st);
 }
 BENCHMARK(BM_Receipt10VsFloor);
 
@@ -255,12 +226,12 @@ int linhas_por_cupom() {
 void BM_DriverReceiptVsFloor(benchmark::State& st) {
   driver().log(0);
   Piso p;
-  EmTurnos t;
+  yvbench::Turns t;
   for (auto _ : st) {
-    t.nosso([] { driver().cupom(); });
-    t.piso([&] { p.escreve(14); });
+    t.ours([] { driver().cupom(); });
+    t.peer([&] { p.escreve(14); });
   }
-  t.conta(st);
+  t.count(st);
 }
 BENCHMARK(BM_DriverReceiptVsFloor);
 
@@ -269,13 +240,13 @@ BENCHMARK(BM_DriverReceiptVsFloor);
 void BM_DriverReceiptLogOnVsOffPlusLines(benchmark::State& st) {
   const int n = linhas_por_cupom();
   std::FILE* f = std::fopen((pasta() / "linhas.log").c_str(), "ab");
-  EmTurnos t;
+  yvbench::Turns t;
   for (auto _ : st) {
-    t.nosso([] {
+    t.ours([] {
       driver().log(0x03);
       driver().cupom();
     });
-    t.piso([&] {
+    t.peer([&] {
       driver().log(0);
       driver().cupom();
       for (int i = 0; i < n; ++i) {
@@ -287,7 +258,7 @@ void BM_DriverReceiptLogOnVsOffPlusLines(benchmark::State& st) {
   }
   std::fclose(f);
   driver().log(0);
-  t.conta(st);
+  t.count(st);
   st.counters["log_lines"] = n;
 }
 BENCHMARK(BM_DriverReceiptLogOnVsOffPlusLines);
