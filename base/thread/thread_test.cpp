@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/syscall.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -197,11 +198,19 @@ int ready() { return g_ready.load(); }
 
 }  // namespace
 
+// The deadline is on the wall clock (the time of day), so it is measured on
+// the same clock: the steady clock may run a little slower while the wall
+// clock is being slewed, and a wait that is exactly on time then looks short.
 TEST(Condic, TimedWaitReturnsAfterItsTimeWithTheMutexHeld) {
   Wait w;
-  auto t0 = std::chrono::steady_clock::now();
+  auto wall_us = [] {
+    struct timeval tv;
+    gettimeofday(&tv, nullptr);
+    return static_cast<long long>(tv.tv_sec) * 1000000 + tv.tv_usec;
+  };
+  const long long t0 = wall_us();
   EXPECT_EQ(YCONDIC_req_espera_tempo(&w.c, 1500), YCONDIC_PRAZO);
-  EXPECT_GE(std::chrono::steady_clock::now() - t0, 1500ms);
+  EXPECT_GE(wall_us() - t0, 1500000);
   EXPECT_TRUE(w.locked_by_caller());
   pthread_mutex_unlock(&w.c.mutex);
 }

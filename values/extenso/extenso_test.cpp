@@ -212,14 +212,28 @@ TEST(Extenso, SpelledAsOnACheque) {
   }
 }
 
-// Every amount up to R$ 20.000,00 and a sample of 20-digit amounts read back
-// as the number they spell, with the currency and cents words agreeing.
+// The amounts whose words can differ read back as the number they spell, with
+// the currency and cents words agreeing: every whole part below 2.100 (each
+// with other cents) and every cents value, every group of three digits alone
+// at every scale and after a thousand (the joins " E " and ", " depend on the
+// group after), and a sample of 20-digit amounts with zero groups inside.
 TEST(Extenso, ReadsBackAsTheAmount) {
-  for (uint64_t v = 0; v <= 2000000; v += (v < 120000 ? 1 : 13)) {
+  auto check = [](uint64_t whole, int cents) {
     char digits[24];
-    std::snprintf(digits, sizeof digits, "%03llu", static_cast<unsigned long long>(v));
-    expect_reads_as(digits, v / 100, static_cast<int>(v % 100));
-  }
+    std::snprintf(digits, sizeof digits, "%llu%02d", static_cast<unsigned long long>(whole), cents);
+    expect_reads_as(digits, whole, cents);
+  };
+  for (uint64_t whole = 0; whole < 2100; ++whole) check(whole, static_cast<int>(whole * 7 % 100));
+  for (int cents = 0; cents < 100; ++cents)
+    for (uint64_t whole : {0ull, 1ull, 2ull, 1000000ull}) check(whole, cents);
+  uint64_t scale = 1;
+  for (int k = 0; k < 6; ++k, scale *= 1000)
+    for (uint64_t g = 1; g < 1000; ++g) {
+      check(g * scale, 0);
+      check(g * scale + 1, 1);
+    }
+  for (uint64_t thousands : {1ull, 2ull, 21ull, 100ull, 101ull, 999ull, 1000ull, 1001ull})
+    for (uint64_t g = 0; g < 1000; ++g) check(thousands * 1000 + g, 0);
   std::mt19937_64 rng(107);
   for (int i = 0; i < 20000; ++i) {
     // Whole parts of up to 18 digits, often with zero groups inside.
