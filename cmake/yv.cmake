@@ -253,7 +253,7 @@ function(yv_deliverables_check)
   endforeach()
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/deliverables.txt CONTENT "${spec}")
   add_test(NAME deliverables
-    COMMAND ${CMAKE_SOURCE_DIR}/cmake/check_deliverables.sh ${CMAKE_BINARY_DIR}/deliverables.txt ${YV_LIBDIR}
+    COMMAND python3 ${CMAKE_SOURCE_DIR}/cmake/check_deliverables.py ${CMAKE_BINARY_DIR}/deliverables.txt ${YV_LIBDIR}
             ${CMAKE_SOURCE_DIR}/cmake/interposable.txt)
 endfunction()
 
