@@ -694,7 +694,7 @@ int parse(YWSOCK_CNX* s, unsigned char* dados, size_t n) {
       for (size_t i = 0; i < n; ++i) {
         int r = cliente ? quadro_cliente(s, dados[i]) : quadro_servidor(s, dados[i]);
         if (r < 0) {
-          fecha_e_libera(s, 0);
+          fecha_e_libera(s, r < -1 ? -r : 0);
           return -1;
         }
       }

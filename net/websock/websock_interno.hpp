@@ -121,6 +121,11 @@ struct YWSOCK_CNX {
   std::string proxy_pedido;   // the CONNECT request, sent once connected
   std::string proxy_resposta; // the proxy's answer so far
   ssl_st* ssl = nullptr;      // the session's TLS, made on its first read or write
+  // A fragmented message put together until its last frame: the data frame
+  // with FIN clear that began it gives its opcode.
+  std::string mensagem;
+  bool em_mensagem = false;
+  unsigned char opcode_mensagem = 0;
 };
 
 namespace yvws {
@@ -169,6 +174,11 @@ bool client_handshake(YWSOCK_CNX* s);
 bool termina_conexao(YWSOCK_CNX* s, char* buf);
 
 // ---- frames (websock_quadro.cpp) ----
+// The largest message a session puts together from fragments: what its
+// receive buffer holds, so that it is handed over whole and in place.
+constexpr size_t kMaiorMensagem = YWSOCK_MAX_PEDACO;
+// One byte of an established session: 0 go on, -1 close, or minus the
+// close status the session is to be closed with (1002, 1009).
 int quadro_servidor(YWSOCK_CNX* s, unsigned char b);
 int quadro_cliente(YWSOCK_CNX* s, unsigned char b);
 // Sends every byte; false on an error or when the socket took nothing for

@@ -1,8 +1,16 @@
 // Against real peers: python3-websockets as client of the server and as server of the client (also through a CONNECT proxy), and curl for plain HTTP.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <future>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "peer.hpp"
 #include "websock_teste.hpp"
@@ -63,6 +71,23 @@ TEST_F(WsPeer, PythonConectaNoServidor) {
   EXPECT_EQ(corpo(r), "eco|ola mundo");
   EXPECT_EQ(reg.recebido(), "ola mundo");
   EXPECT_TRUE(passa_ate(srv.ctx, [&] { return reg.conta(YWSOCK_CALLBACK_CLOSED) == 1; }));
+}
+
+// python3-websockets sends a message in fragments and a second one behind
+// it: each is delivered once and whole, and both come back.
+TEST_F(WsPeer, PythonFragmentaNoServidor) {
+  Registro reg;
+  Servidor srv(reg, {{"http", registra, 0}, {"eco", eco, 16}});
+  ASSERT_NE(srv.ctx, nullptr);
+  std::string r = http_com_passes(srv.ctx, peer.port(),
+                                  "GET /cliente?porta=" + std::to_string(srv.porta) +
+                                      "&t=em%20quatro%20pedacos&frag=4&t2=segundo&respostas=2&proto=eco HTTP/1.1\r\n"
+                                      "Host: x\r\n\r\n");
+  EXPECT_EQ(corpo(r), "eco|em quatro pedacos|segundo") << r;
+  std::vector<std::string> recebidos;
+  for (const auto& e : reg.eventos)
+    if (e.motivo == YWSOCK_CALLBACK_SERVER_RECEIVE) recebidos.push_back(e.dados);
+  EXPECT_EQ(recebidos, (std::vector<std::string>{"em quatro pedacos", "segundo"}));
 }
 
 struct ClientePython {
@@ -132,6 +157,20 @@ TEST_F(WsPeer, QuadrosDoServidorPython) {
     ASSERT_TRUE(passa_ate(c.ctx, [&] { return c.reg.conta(YWSOCK_CALLBACK_CLOSED) == 1; }));
     EXPECT_NE(log_ws().find("client sees server close packet len=7."), std::string::npos);
   }
+}
+
+// A fragmented message from a python3-websockets server arrives whole, and
+// the echo of the next message on the same connection arrives as well.
+TEST_F(WsPeer, ClienteRecebeFragmentosDoPython) {
+  ClientePython c(peer.port(), "/fragmenta?t=chega%20inteiro&n=3");
+  ASSERT_NE(c.sessao, nullptr) << log_ws();
+  ASSERT_TRUE(passa_ate(c.ctx, [&] { return c.reg.conta(YWSOCK_CALLBACK_CLIENT_RECEIVE) == 1; }));
+  ASSERT_EQ(c.envia("depois"), 0);
+  ASSERT_TRUE(passa_ate(c.ctx, [&] { return c.reg.conta(YWSOCK_CALLBACK_CLIENT_RECEIVE) == 2; }));
+  std::vector<std::string> recebidos;
+  for (const auto& e : c.reg.eventos)
+    if (e.motivo == YWSOCK_CALLBACK_CLIENT_RECEIVE) recebidos.push_back(e.dados);
+  EXPECT_EQ(recebidos, (std::vector<std::string>{"chega inteiro", "depois"}));
 }
 
 // Through a CONNECT proxy that relays to the python3-websockets server.
@@ -205,9 +244,42 @@ TEST_F(WsPeer, SClientNoContextoSeguro) {
   const int porta = porta_livre();
   YWSOCK_CTX* ctx = YWSOCK_cria_ssl_contexto(porta, p, 1, 0, &reg, 1, "cert.pem", "chave.pem");
   ASSERT_NE(ctx, nullptr);
-  const std::string r = roda_com_passes(ctx, "(printf 'GET /tls HTTP/1.0\\r\\n\\r\\n'; sleep 0.5) | timeout 5 "
-                                        "openssl s_client -quiet -no_ign_eof -connect 127.0.0.1:" +
-                                            std::to_string(porta) + " 2>/dev/null");
+  // Its input stays open until the answer came: the end of it ends s_client.
+  int entrada[2], saida[2];
+  ASSERT_EQ(::pipe2(entrada, O_CLOEXEC), 0);
+  ASSERT_EQ(::pipe2(saida, O_CLOEXEC), 0);
+  const std::string destino = "127.0.0.1:" + std::to_string(porta);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::dup2(entrada[0], 0);
+    ::dup2(saida[1], 1);
+    const int nulo = ::open("/dev/null", O_WRONLY);
+    ::dup2(nulo, 2);
+    ::execlp("openssl", "openssl", "s_client", "-quiet", "-no_ign_eof", "-connect", destino.c_str(), nullptr);
+    ::_exit(127);
+  }
+  ::close(entrada[0]);
+  ::close(saida[1]);
+  const std::string pedido = "GET /tls HTTP/1.0\r\n\r\n";
+  ASSERT_EQ(::write(entrada[1], pedido.data(), pedido.size()), static_cast<ssize_t>(pedido.size()));
+  std::string r;
+  // The deadline only bounds a failure.
+  const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (r.find("seguro") == std::string::npos && std::chrono::steady_clock::now() < limite) {
+    YWSOCK_escala(ctx, 10);
+    pollfd p = {saida[0], POLLIN, 0};
+    if (::poll(&p, 1, 0) <= 0) continue;
+    char buf[512];
+    const ssize_t n = ::read(saida[0], buf, sizeof buf);
+    if (n <= 0) break;
+    r.append(buf, static_cast<size_t>(n));
+  }
+  ::close(entrada[1]);
+  if (r.find("seguro") == std::string::npos) ::kill(pid, SIGTERM);
+  int estado = 0;
+  while (::waitpid(pid, &estado, WNOHANG) == 0) YWSOCK_escala(ctx, 10);
+  ::close(saida[0]);
   YWSOCK_destroi(ctx);
   EXPECT_EQ(reg.ultimo(YWSOCK_CALLBACK_HTTP_REQUEST) != nullptr ? reg.ultimo(YWSOCK_CALLBACK_HTTP_REQUEST)->dados : "",
             "/tls");

@@ -198,10 +198,52 @@ void sem_tratamento(YWSOCK_CNX* s) {
   loga(s->ctx, 3, "Unhandled extended opcode 0x%x - ignoring frame.", s->opcode);
 }
 
+// What a payload, or a piece of it, does to the fragmented message.
+enum class Junta { kSolto, kGuardado, kCompleto, kGrande };
+
+// A data frame with FIN clear begins a message and its continuations add to
+// it; the whole message is then handed over from the receive buffer, with
+// the opcode of its first frame. A data frame with FIN set outside a message
+// and a continuation with no message begun are handled as they stand, and
+// control frames may come between the fragments without touching them.
+Junta junta(YWSOCK_CNX* s, size_t& n, int& op) {
+  const bool dados = s->opcode == kOpTexto || s->opcode == kOpBinario;
+  const bool continua = s->opcode == kOpContinuacao && s->em_mensagem;
+  if (!dados && !continua) return Junta::kSolto;
+  if (dados && s->em_mensagem) {
+    // The message it interrupts would never end: only the new one is kept.
+    loga(s->ctx, 3, "Message of %lu bytes left unfinished by a new one - dropping it.",
+         static_cast<unsigned long>(s->mensagem.size()));
+    s->mensagem.clear();
+    s->em_mensagem = false;
+  }
+  if (dados && s->fin != 0) return Junta::kSolto;
+  if (s->mensagem.size() + n + s->restantes > kMaiorMensagem) {
+    loga(s->ctx, 3, "Fragmented message beyond %lu bytes.", static_cast<unsigned long>(kMaiorMensagem));
+    return Junta::kGrande;
+  }
+  if (dados) {
+    s->em_mensagem = true;
+    s->opcode_mensagem = s->opcode;
+  }
+  s->mensagem.append(reinterpret_cast<const char*>(carga(s)), n);
+  if (s->fin == 0 || s->restantes != 0) return Junta::kGuardado;
+  n = s->mensagem.size();
+  std::memcpy(carga(s), s->mensagem.data(), n);
+  op = s->opcode_mensagem;
+  s->mensagem.clear();
+  s->em_mensagem = false;
+  return Junta::kCompleto;
+}
+
 int trata_servidor(YWSOCK_CNX* s) {
-  const size_t n = static_cast<size_t>(s->rx_tam);
+  size_t n = static_cast<size_t>(s->rx_tam);
   s->rx_tam = 0;
-  switch (s->opcode) {
+  int op = s->opcode;
+  const Junta j = junta(s, n, op);
+  if (j == Junta::kGuardado) return 0;
+  if (j == Junta::kGrande) return -1009;
+  switch (op) {
     case kOpTexto:
     case kOpBinario:
       carga(s)[n] = '\0';
@@ -225,9 +267,13 @@ int trata_servidor(YWSOCK_CNX* s) {
 }
 
 int trata_cliente(YWSOCK_CNX* s) {
-  const size_t n = static_cast<size_t>(s->rx_tam);
+  size_t n = static_cast<size_t>(s->rx_tam);
   s->rx_tam = 0;
-  switch (s->opcode) {
+  int op = s->opcode;
+  const Junta j = junta(s, n, op);
+  if (j == Junta::kGuardado) return 0;
+  if (j == Junta::kGrande) return -1009;
+  switch (op) {
     case kOpContinuacao:
     case kOpTexto:
     case kOpBinario:
@@ -422,6 +468,11 @@ int quadro_servidor(YWSOCK_CNX* s, unsigned char b) {
     if (antiga(s)) b = desmascara(s, b);
     if ((b & 0x70) != 0) loga(c, 3, "Frame has unknown extension bits set 1 %02X.", b);
     return primeiro_byte(s, b);
+  }
+  if (st == kByte2 && s->versao >= 7 && (b & 0x80) == 0) {
+    // RFC 6455 5.1: a server closes on a frame its client did not mask.
+    loga(c, 3, "Unmasked frame from the client.");
+    return -1002;
   }
   if (st == kCarga) b = s->versao >= 5 && s->mascara_zero ? b : desmascara(s, b);
   int r = resto_do_quadro(s, b, antiga(s));

@@ -1,6 +1,7 @@
 // Frames: receiving on server and client sessions (unmasking, pieces, control frames, errors) and the framing of sends for every version.
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "websock_teste.hpp"
 
@@ -96,6 +97,62 @@ TEST_F(WsQuadro, FechoEContinuacaoNoServidor) {
   EXPECT_EQ(hex(s.cli.recebe_n(4)), "88 02 03 E8");
   EXPECT_EQ(s.reg.conta(YWSOCK_CALLBACK_CLOSED), 1);
   EXPECT_TRUE(s.cli.fechado());
+}
+
+// A fragmented message is handed over whole, in place and with its NUL,
+// with a ping between its fragments answered on the way; the messages after
+// it arrive as they came. A data frame that interrupts one keeps only itself.
+TEST_F(WsQuadro, FragmentosJuntosNoServidor) {
+  Sessao13 s;
+  ASSERT_NE(s.sessao(), nullptr);
+  const std::string longo(3000, 'l');
+  s.cli.envia(quadro(0x01, "Hel") + quadro(0x89, "pp") + quadro(0x00, "lo, ") + quadro(0x80, "mundo") +
+              quadro(0x81, "depois") + quadro(0x02, longo) + quadro(0x80, "!") + quadro(0x01, "perdido") +
+              quadro(0x81, "novo") + quadro(0x81, "ultimo"));
+  ASSERT_TRUE(passa_ate(s.ctx(), [&] { return s.reg.conta(YWSOCK_CALLBACK_SERVER_RECEIVE) == 5; }));
+  std::vector<std::string> recebidos;
+  for (const auto& e : s.reg.eventos) {
+    if (e.motivo != YWSOCK_CALLBACK_SERVER_RECEIVE) continue;
+    recebidos.push_back(e.dados);
+    EXPECT_TRUE(e.nul_depois);
+    EXPECT_EQ(e.restantes, 0u);
+  }
+  EXPECT_EQ(recebidos, (std::vector<std::string>{"Hello, mundo", "depois", longo + "!", "novo", "ultimo"}));
+  EXPECT_EQ(hex(s.cli.recebe_n(4)), "8A 02 70 70");
+  EXPECT_EQ(s.reg.conta(YWSOCK_CALLBACK_CLOSED), 0);
+}
+
+// Beyond what the session takes a fragmented message closes it with 1009,
+// whether the excess comes in a later fragment or is announced by the first;
+// an unmasked frame from a client closes it with 1002. Nothing is delivered.
+TEST_F(WsQuadro, FragmentosGrandesEQuadroSemMascaraFecham) {
+  struct Caso {
+    std::string bytes, fecho, mensagem;
+  };
+  const Caso casos[] = {
+      {quadro(0x01, std::string(3000, 'a')) + quadro(0x80, std::string(1097, 'b')), "88 02 03 F1",
+       "Fragmented message beyond 4096 bytes."},
+      {quadro(0x02, std::string(5000, 'a')), "88 02 03 F1", "Fragmented message beyond 4096 bytes."},
+      {quadro(0x81, "abc", ""), "88 02 03 EA", "Unmasked frame from the client."},
+      {quadro(0x01, "ab", ""), "88 02 03 EA", "Unmasked frame from the client."},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.mensagem);
+    Sessao13 s;
+    ASSERT_NE(s.sessao(), nullptr);
+    s.cli.envia(c.bytes);
+    ASSERT_TRUE(passa_ate(s.ctx(), [&] { return s.reg.conta(YWSOCK_CALLBACK_CLOSED) == 1; }));
+    EXPECT_EQ(hex(s.cli.recebe_n(4)), c.fecho);
+    EXPECT_TRUE(s.cli.fechado());
+    EXPECT_EQ(s.reg.conta(YWSOCK_CALLBACK_SERVER_RECEIVE), 0);
+    EXPECT_NE(log_ws().find(c.mensagem), std::string::npos);
+  }
+  // Exactly as much as the session takes is still one message.
+  Sessao13 s;
+  ASSERT_NE(s.sessao(), nullptr);
+  s.cli.envia(quadro(0x01, std::string(4000, 'a')) + quadro(0x80, std::string(96, 'b')));
+  ASSERT_TRUE(passa_ate(s.ctx(), [&] { return s.reg.conta(YWSOCK_CALLBACK_SERVER_RECEIVE) == 1; }));
+  EXPECT_EQ(s.reg.recebido(), std::string(4000, 'a') + std::string(96, 'b'));
 }
 
 // What a server session puts on the wire for each kind and length.
@@ -282,14 +339,18 @@ TEST_F(WsQuadro, ClienteMascara) {
   EXPECT_EQ(hex(sem.srv.recebe_n(5)), "81 03 61 62 63");
 }
 
-// Frames from the server: text, continuation, a ping (answered with a masked
-// pong and delivered as it came), a pong, and a close that ends the session.
+// Frames from the server: a fragmented text (handed over whole), a ping
+// (answered with a masked pong and delivered as it came), a pong, and a
+// close that ends the session.
 TEST_F(WsQuadro, ClienteRecebe) {
   ClienteEstabelecido c;
   ASSERT_NE(c.sessao, nullptr);
   c.srv.envia(quadro(0x01, "meio", "") + quadro(0x80, "fim", "") + quadro(0x89, "pi", "") + quadro(0x8A, "po", ""));
   ASSERT_TRUE(passa_ate(c.ctx, [&] { return c.reg.conta(YWSOCK_CALLBACK_CLIENT_PONG) == 1; }));
-  EXPECT_EQ(c.reg.recebido(YWSOCK_CALLBACK_CLIENT_RECEIVE), "meiofimpi");
+  std::vector<std::string> recebidos;
+  for (const auto& e : c.reg.eventos)
+    if (e.motivo == YWSOCK_CALLBACK_CLIENT_RECEIVE) recebidos.push_back(e.dados);
+  EXPECT_EQ(recebidos, (std::vector<std::string>{"meiofim", "pi"}));
   EXPECT_EQ(c.reg.recebido(YWSOCK_CALLBACK_CLIENT_PONG), "po");
   std::string pong = c.srv.recebe_n(8);
   ASSERT_EQ(pong.size(), 8u);

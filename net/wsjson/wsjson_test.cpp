@@ -348,6 +348,18 @@ TEST_F(WsJsonPython, PythonConectaNoServidor) {
   EXPECT_NE(r.find("yelvane-websocket|{\"resposta\":2}"), std::string::npos) << r;
 }
 
+// A value sent in fragments, then a second message on the same connection:
+// both arrive as trees.
+TEST_F(WsJsonPython, PythonFragmentaNoServidor) {
+  Json j;
+  ASSERT_NE(j.srv, nullptr);
+  Raw http(peer.port());
+  http.envia("GET /cliente?porta=" + std::to_string(j.srv->porta) +
+             "&t=%5B1%2C2%5D&frag=2&t2=%5B3%5D&respostas=0&proto=yelvane-websocket HTTP/1.1\r\nHost: x\r\n\r\n");
+  ASSERT_TRUE(j.ate([&] { return YWSJSON_rx_quantos(j.srv) == 2; })) << log_ws();
+  EXPECT_EQ(j.arvores(), (std::vector<std::string>{"[1,2]", "[3]"}));
+}
+
 // The same over wss:// with a throw-away certificate.
 TEST_F(WsJsonPython, PythonConectaPorTls) {
   ASSERT_TRUE(certificado());

@@ -9,12 +9,16 @@ As a server, by path:
   /ping           pings with the payload "pp"; once the pong came, sends
                   "pong recebido", then echoes.
   /fecha          closes at once with status 1001.
+  /fragmenta?t=X&n=N  sends X as one message in fragments of N characters,
+                  then echoes.
 Subprotocols "eco", "p2" and "yelvane-websocket" are offered.
 
 As a client, driven by a plain HTTP request to this same port:
   GET /cliente?porta=P&t=X[&proto=Y][&tls=1]  connects to ws://127.0.0.1:P/py
       (wss:// with tls, the certificate unchecked; offering subprotocol Y), sends X, waits for one message and answers
       200 with "<subprotocol>|<message>", or 500 with the error.
+      &frag=N sends X in fragments of N characters; &t2=Z sends Z after it;
+      &respostas=K waits for K messages (default 1), answered joined by "|".
 """
 import asyncio
 import http
@@ -35,6 +39,9 @@ async def servidor(ws):
         await ws.send(q.get("t", ""))
     elif url.path == "/grande":
         await ws.send("a" * int(q.get("n", "0")))
+    elif url.path == "/fragmenta":
+        t, n = q.get("t", ""), int(q.get("n", "1"))
+        await ws.send([t[i:i + n] for i in range(0, len(t), n)])
     elif url.path == "/ping":
         espera = await ws.ping(b"pp")
         await asyncio.wait_for(espera, 5)
@@ -54,11 +61,22 @@ async def cliente(q):
     uri = "%s://127.0.0.1:%s/py" % ("wss" if seguro else "ws", q["porta"])
     async with websockets.connect(uri, subprotocols=[proto] if proto else None, ssl=seguro,
                                   open_timeout=5, close_timeout=2) as ws:
-        await ws.send(q.get("t", ""))
-        resposta = await asyncio.wait_for(ws.recv(), 5)
-        if isinstance(resposta, bytes):
-            resposta = resposta.decode("latin-1")
-        return "%s|%s" % (ws.subprotocol or "", resposta)
+        t = q.get("t", "")
+        if q.get("frag"):
+            # An iterable goes out as one message in fragments.
+            n = int(q["frag"])
+            await ws.send([t[i:i + n] for i in range(0, len(t), n)])
+        else:
+            await ws.send(t)
+        if "t2" in q:
+            await ws.send(q["t2"])
+        respostas = []
+        for _ in range(int(q.get("respostas", "1"))):
+            resposta = await asyncio.wait_for(ws.recv(), 5)
+            if isinstance(resposta, bytes):
+                resposta = resposta.decode("latin-1")
+            respostas.append(resposta)
+        return "%s|%s" % (ws.subprotocol or "", "|".join(respostas))
 
 
 async def pedido(path, headers):
