@@ -41,6 +41,32 @@ void guarda_erro_biblioteca(YRABBIT_CTX* c, int erro) {
   yv::copy_text(c->texto_erro, sizeof c->texto_erro, amqp_error_string2(erro));
 }
 
+// Drops the connection state without talking to the broker.
+void larga_conexao(YRABBIT_CTX* c) {
+  if (c->conexao != nullptr) amqp_destroy_connection(c->conexao);
+  c->conexao = nullptr;
+  c->socket = nullptr;
+  c->conectado = 0;
+}
+
+// The broker answers an error on a channel by closing it: every later call
+// on channel 1 would fail. The close is acknowledged and the channel opened
+// again (what it consumed is gone with it); a closed connection, or a channel
+// that does not open again, leaves the context not connected.
+void reage_ao_fechamento(YRABBIT_CTX* c, const amqp_rpc_reply_t& r) {
+  if (r.reply.id == AMQP_CHANNEL_CLOSE_METHOD) {
+    amqp_channel_close_ok_t ok = {};
+    if (amqp_send_method(c->conexao, kCanal, AMQP_CHANNEL_CLOSE_OK_METHOD, &ok) == AMQP_STATUS_OK) {
+      amqp_channel_open(c->conexao, kCanal);
+      if (amqp_get_rpc_reply(c->conexao).reply_type == AMQP_RESPONSE_NORMAL) return;
+    }
+  } else if (r.reply.id == AMQP_CONNECTION_CLOSE_METHOD) {
+    amqp_connection_close_ok_t ok = {};
+    amqp_send_method(c->conexao, 0, AMQP_CONNECTION_CLOSE_OK_METHOD, &ok);
+  }
+  c->conectado = 0;
+}
+
 // Every remote call's reply goes through here: its code for the caller's
 // step, kept in the context with the client library's error until the next.
 // An exception of the broker is its own code, but for the login, where the
@@ -61,6 +87,7 @@ int verifica(YRABBIT_CTX* c, amqp_rpc_reply_t r, int codigo_do_passo, int codigo
       break;
     case AMQP_RESPONSE_SERVER_EXCEPTION:
       res = codigo_excecao;
+      if (c->conectado != 0) reage_ao_fechamento(c, r);
       break;
     default:
       res = YRABBIT_ERR_RESPOSTA;
@@ -70,18 +97,12 @@ int verifica(YRABBIT_CTX* c, amqp_rpc_reply_t r, int codigo_do_passo, int codigo
   return res;
 }
 
-// Drops the connection state without talking to the broker.
-void larga_conexao(YRABBIT_CTX* c) {
-  if (c->conexao != nullptr) amqp_destroy_connection(c->conexao);
-  c->conexao = nullptr;
-  c->socket = nullptr;
-  c->conectado = 0;
-}
-
 // The reply of the remote call just made.
 int resposta(YRABBIT_CTX* c, int codigo_do_passo) {
   return verifica(c, amqp_get_rpc_reply(c->conexao), codigo_do_passo);
 }
+
+bool pronto(const YRABBIT_CTX* c) { return c != nullptr && c->conectado != 0 && c->conexao != nullptr; }
 
 // Declares a broker-named queue on channel 1 (not durable, not exclusive,
 // deleted when unused), runs the steps on it while they succeed, and frees
@@ -96,11 +117,20 @@ int com_fila_nova(YRABBIT_CTX* c, int codigo_declara, int codigo_memoria, Passos
   if (fila.bytes == nullptr && ok->queue.len > 0) return codigo_memoria;
   int r = YRABBIT_OK;
   ((r = r == YRABBIT_OK ? passos(fila) : r), ...);
+  if (r != YRABBIT_OK && pronto(c)) {
+    // A queue that never got its consumer is never deleted by the broker;
+    // the failed step's outcome stays the context's.
+    const YRABBIT_CTX falha = *c;
+    amqp_queue_delete(c->conexao, kCanal, fila, 0, 0);
+    verifica(c, amqp_get_rpc_reply(c->conexao), r);
+    c->ultima_resposta = falha.ultima_resposta;
+    c->ultimo_resultado = falha.ultimo_resultado;
+    c->erro_biblioteca = falha.erro_biblioteca;
+    std::memcpy(c->texto_erro, falha.texto_erro, sizeof c->texto_erro);
+  }
   amqp_bytes_free(fila);
   return r;
 }
-
-bool pronto(const YRABBIT_CTX* c) { return c != nullptr && c->conectado != 0 && c->conexao != nullptr; }
 
 }  // namespace
 
@@ -175,7 +205,13 @@ int YRABBIT_envia_msg(YRABBIT_CTX* c, const char* exchange, const char* chave, c
     guarda_erro_biblioteca(c, r);
     return YRABBIT_ERR_PUBLICA;
   }
-  return YRABBIT_OK;
+  // A publish has no reply: the broker drops one it cannot take (no such
+  // exchange) by closing the channel later. A channel's methods are handled
+  // in order, so the reply to a call that changes nothing (the default
+  // prefetch again) comes only after the publish was taken, or the close
+  // instead of it. Deliveries arriving meanwhile are kept for receiving.
+  amqp_basic_qos(c->conexao, kCanal, 0, 0, 0);
+  return verifica(c, amqp_get_rpc_reply(c->conexao), YRABBIT_ERR_PUBLICA, YRABBIT_ERR_PUBLICA);
 }
 
 int YRABBIT_cria_fila_msg(YRABBIT_CTX* c, const char* exchange, const char* chave) {

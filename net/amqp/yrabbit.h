@@ -73,8 +73,14 @@ int YRABBIT_desconecta(YRABBIT_CTX* ctx);
 
 /* Publishes the text (without its NUL) to the exchange with the routing
    key, not mandatory, not immediate, content type "text/plain", persistent
-   (delivery mode 2). 0; 29115 the publish failed, not connected, or a null
-   text. */
+   (delivery mode 2), then waits until the broker has taken it. 0; 29115
+   the publish failed, the broker refused it (no such exchange), not
+   connected, or a null text; 29101 for the wait.
+   Whenever the broker answers a call by closing channel 1 (a refused
+   publish, an exception: 29123 for the other calls), the channel is opened
+   again for the next call; the consumer queues made on it are gone and are
+   made again with YRABBIT_cria_fila_msg. A connection the broker closed
+   leaves the context not connected. */
 int YRABBIT_envia_msg(YRABBIT_CTX* ctx, const char* exchange, const char* chave, const char* mensagem);
 
 /* Declares a queue the broker names (not durable, not exclusive, deleted

@@ -139,16 +139,30 @@ TEST(Yrabbit, CallsWithoutAConnection) {
   EXPECT_EQ(YRABBIT_cria(nullptr), YRABBIT_ERR_MEMORIA);
 }
 
-// A message to an exchange the broker does not have makes it close the
-// channel: the next call gets the broker's exception. A connected context
-// destroyed without disconnecting leaks nothing.
-TEST(Yrabbit, BrokerException) {
+// The broker closes the channel on a message to an exchange it does not
+// have, and on a binding to one: the publish it dropped fails, the call gets
+// the broker's exception, and the channel is open again for the next calls,
+// whose messages arrive. A connected context destroyed without
+// disconnecting leaks nothing.
+TEST(Yrabbit, BrokerClosesTheChannel) {
   Broker b;
   YV_PRECISA_BROKER(b);
   Contexto c;
   ASSERT_EQ(c.conecta(b, b.senha), 0);
-  EXPECT_EQ(YRABBIT_envia_msg(c.c, "yv.nao.existe", "k", "m"), 0);  // the broker answers later
-  EXPECT_EQ(YRABBIT_cria_fila_msg(c.c, "amq.direct", Broker::chave().c_str()), YRABBIT_ERR_EXCECAO);
+  const std::string chave = Broker::chave();
+  auto chega = [&](const char* mensagem) {
+    ASSERT_EQ(YRABBIT_cria_fila_msg(c.c, "amq.direct", chave.c_str()), 0);
+    ASSERT_EQ(YRABBIT_envia_msg(c.c, "amq.direct", chave.c_str(), mensagem), 0);
+    char* texto = nullptr;
+    int tam = 0;
+    ASSERT_EQ(YRABBIT_recebe_msg(c.c, 5, &texto, &tam), 0);
+    EXPECT_STREQ(texto, mensagem);
+    YRABBIT_free(&texto);
+  };
+  EXPECT_EQ(YRABBIT_envia_msg(c.c, "yv.nao.existe", "k", "m"), YRABBIT_ERR_PUBLICA);
+  chega("depois da mensagem perdida");
+  EXPECT_EQ(YRABBIT_cria_fila_msg(c.c, "yv.nao.existe", chave.c_str()), YRABBIT_ERR_EXCECAO);
+  chega("depois da excecao");
 }
 
 namespace {
