@@ -1,18 +1,18 @@
 // Tests of the directory distribution: real mkisofs, zsyncmake, zsync, rsync
 // and wget against a loopback file server; mount and umount are recording
 // programs (mount unpacks the image with bsdtar), so nothing is mounted.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "dirsync.h"
@@ -87,13 +87,30 @@ class Dirsync : public ::testing::Test {
   std::vector<std::string> chamadas() const { return linhas(read_file("chamadas.txt")); }
   std::string log() const { return yvtest::read_folder("base/LGYELSINC"); }
 
-  // Serves the directory on a free loopback port; its URL.
+  // Serves the directory on a free loopback port; its URL. The server's
+  // ready line is its port, read from a pipe: however long it takes to
+  // start, and the end of the pipe if it dies first.
   std::string serve(const std::string& dir) {
-    yv::Spawn s = yv::spawn({"python3", YV_RANGE_SERVER, dir, "porta"}, true);
-    EXPECT_GE(s.pid, 0);
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+      ADD_FAILURE() << "pipe: " << std::strerror(errno);
+      return "";
+    }
+    yv::Spawn s = yv::spawn({"python3", YV_RANGE_SERVER, dir}, true, -1, fds[1]);
+    ::close(fds[1]);
+    EXPECT_GE(s.pid, 0) << std::strerror(s.error);
     servidor_ = s.pid;
-    for (int i = 0; i < 500 && !fs::exists("porta"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return "http://127.0.0.1:" + read_file("porta");
+    std::string linha;
+    char c;
+    for (;;) {
+      ssize_t n = ::read(fds[0], &c, 1);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0 || c == '\n') break;
+      linha += c;
+    }
+    ::close(fds[0]);
+    EXPECT_FALSE(linha.empty()) << "the file server ended before it listened";
+    return "http://127.0.0.1:" + linha;
   }
 
   std::string aqui_;

@@ -2,10 +2,11 @@
 """A file server for the distribution's tests: python's http.server over a
 directory, with byte ranges (zsync fetches an image only by ranges).
 
-usage: range_server.py DIR PORTFILE
+usage: range_server.py DIR
 
-Listens on 127.0.0.1 on a free port, writes the port into PORTFILE once it
-listens, and serves DIR until it is killed. A request with one range gets
+Listens on 127.0.0.1 on a free port, writes the port as one line to its
+standard output once it listens (its ready line), and serves DIR until it is
+killed. A request with one range gets
 206 and that range; with several, 206 and multipart/byteranges.
 """
 import functools
@@ -64,13 +65,10 @@ class Handler(http.server.SimpleHTTPRequestHandler):
 
 
 def main():
-    directory, portfile = sys.argv[1], sys.argv[2]
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0),
-                                             functools.partial(Handler, directory=directory))
-    tmp = portfile + ".tmp"
-    with open(tmp, "w") as f:
-        f.write(str(server.server_address[1]))
-    os.rename(tmp, portfile)
+                                             functools.partial(Handler, directory=sys.argv[1]))
+    sys.stdout.write("%d\n" % server.server_address[1])
+    sys.stdout.flush()
     server.serve_forever()
 
 
