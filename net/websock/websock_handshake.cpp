@@ -639,8 +639,24 @@ int cabecalho_byte(YWSOCK_CNX* s, unsigned char b) {
   }
 }
 
-int parse(YWSOCK_CNX* s, unsigned char* dados, size_t n) {
+namespace {
+
+// Whether the request read so far is whole: its header is complete and so is
+// its body when it announced one. A POST without a length keeps taking what
+// comes as its body; a length beyond the limit ends it at once, to be refused.
+bool pedido_inteiro(const YWSOCK_CNX* s) {
+  if (s->estado_parser != kParserCompleto) return false;
+  if (!tem(s, WSI_TOKEN_CONTENT_LENGTH)) return !tem(s, WSI_TOKEN_POST);
+  const long esperado = std::strtol(valor(s, WSI_TOKEN_CONTENT_LENGTH), nullptr, 10);
+  return esperado > YWSOCK_MAX_CORPO || s->tokens[WSI_TOKEN_BODY].tamanho >= esperado;
+}
+
+// One request, or the frames of an established session, from the bytes
+// given; `usados` tells how many it took: a request that ends before the
+// bytes do leaves the rest to the next call.
+int parse_um(YWSOCK_CNX* s, unsigned char* dados, size_t n, size_t& usados) {
   YWSOCK_CTX* c = s->ctx;
+  usados = n;
   switch (s->estado) {
     case kEsperaPedido: {
       static constexpr char kPolitica[] = "<policy-file-request/>";
@@ -668,6 +684,10 @@ int parse(YWSOCK_CNX* s, unsigned char* dados, size_t n) {
         if (cabecalho_byte(s, dados[i]) < 0) {
           fecha_e_libera(s, 0);
           return -1;
+        }
+        if (pedido_inteiro(s)) {
+          usados = i + 1;
+          break;
         }
       }
       if (s->estado_parser != kParserCompleto) return 0;
@@ -702,6 +722,21 @@ int parse(YWSOCK_CNX* s, unsigned char* dados, size_t n) {
     }
     default:
       return 0;
+  }
+}
+
+}  // namespace
+
+int parse(YWSOCK_CNX* s, unsigned char* dados, size_t n) {
+  // A client may send its next requests, or its first frames, in the same
+  // segment as a request: each is taken in its turn.
+  for (;;) {
+    size_t usados = n;
+    const int r = parse_um(s, dados, n, usados);
+    if (r != 0 || usados >= n) return r;
+    if (s->estado != kEsperaPedido && s->estado != kEstabelecida) return 0;
+    dados += usados;
+    n -= usados;
   }
 }
 

@@ -173,6 +173,25 @@ bool arquivo_de_configuracao(std::string_view nome) {
   return nome.size() >= 4 && strncasecmp(nome.data() + nome.size() - 4, ".CFG", 4) == 0;
 }
 
+enum class Resolvido { kDentro, kFora, kFalta };
+
+// Where a name leads once every link on its way is followed: a link inside
+// the base may lead to a file inside it, never out of it nor to a settings
+// file.
+Resolvido resolve_na_base(const char* base, const std::string& nome, std::string& real) {
+  char* rb = ::realpath(base, nullptr);
+  if (rb == nullptr) return Resolvido::kFalta;
+  std::string raiz(rb);
+  std::free(rb);
+  char* rn = ::realpath(nome.c_str(), nullptr);
+  if (rn == nullptr) return Resolvido::kFalta;
+  real = rn;
+  std::free(rn);
+  if (raiz != "/") raiz += '/';
+  if (real.compare(0, raiz.size(), raiz) != 0 || arquivo_de_configuracao(real)) return Resolvido::kFora;
+  return Resolvido::kDentro;
+}
+
 bool filtro_atende(YSRVHTTP_SRV* srv, YWSOCK_CNX* s, const char* pedido) {
   for (YSRVHTTP_FILTRO& f : srv->filtros) {
     if (f.callback == nullptr) continue;
@@ -215,7 +234,21 @@ int chama_http(YWSOCK_CNX* s, int motivo, void*, void* in, size_t) {
     serve_falha(s, nullptr);
     return 0;
   }
-  if (serve_arquivo(s, nome.c_str(), "application/x-download") != 0)
+  std::string real;
+  switch (resolve_na_base(srv->diretorio_base, nome, real)) {
+    case Resolvido::kFalta:
+      loga(s->ctx, 1, "[%s]falha ao abrir.", nome.c_str());
+      serve_falha(s, nullptr);
+      return 0;
+    case Resolvido::kFora:
+      loga(s->ctx, 1, "[%s]recusado.", nome.c_str());
+      serve_falha(s, nullptr);
+      return 0;
+    case Resolvido::kDentro:
+      break;
+  }
+  // The name resolved is served, so a link swapped in meanwhile is not followed.
+  if (serve_arquivo(s, real.c_str(), "application/x-download") != 0)
     loga(s->ctx, 1, "[%s]http_serve_arquivo() falhou.", nome.c_str());
   return 0;
 }

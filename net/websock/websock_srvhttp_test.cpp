@@ -135,6 +135,57 @@ TEST_F(SrvHttp, ArquivosERecusas) {
   EXPECT_EQ(status(s.get("/b.txt")), "HTTP/1.0 200 OK");
 }
 
+// Links planted in the base: one leading out to a file, one to a folder, a
+// dangling one and one to a settings file are refused; one to a file inside
+// the base is served.
+TEST_F(SrvHttp, LinksSoParaDentroDaBase) {
+  ::mkdir("pub", 0755);
+  ::mkdir("fora", 0755);
+  ::mkdir("pub/sub", 0755);
+  escreve("fora/s.txt", "segredo");
+  escreve("pub/sub/dentro.txt", "de dentro");
+  escreve("pub/YELSAT.CFG", "codigo");
+  ASSERT_EQ(::symlink("../fora/s.txt", "pub/link.txt"), 0);
+  ASSERT_EQ(::symlink("../fora", "pub/pasta"), 0);
+  ASSERT_EQ(::symlink("../fora/nada.txt", "pub/solto.txt"), 0);
+  ASSERT_EQ(::symlink("YELSAT.CFG", "pub/cfg.txt"), 0);
+  ASSERT_EQ(::symlink("sub/dentro.txt", "pub/atalho.txt"), 0);
+  Srv s("pub");
+  ASSERT_NE(s.srv, nullptr);
+  for (const char* path : {"/link.txt", "/pasta", "/pasta/s.txt", "/solto.txt", "/cfg.txt"}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(s.get(path), "HTTP/1.0 400 Bad\r\nServer: YWSOCK\r\n\r\n");
+  }
+  const std::string r = s.get("/atalho.txt");
+  EXPECT_EQ(status(r), "HTTP/1.0 200 OK");
+  EXPECT_EQ(r.substr(r.find("\r\n\r\n") + 4), "de dentro");
+}
+
+// Requests sent together in one segment are each answered, in order; so is
+// a request behind a POST's announced body (the POST itself names no file:
+// its body joins its path).
+TEST_F(SrvHttp, PedidosEmSequenciaNoMesmoSegmento) {
+  escreve("um.txt", "primeiro");
+  escreve("dois.txt", "segundo");
+  Srv s(".");
+  ASSERT_NE(s.srv, nullptr);
+  Raw cli(s.porta);
+  cli.envia("GET /um.txt HTTP/1.0\r\n\r\nGET /dois.txt HTTP/1.0\r\n\r\nPOST /um.txt HTTP/1.0\r\n"
+            "Content-Length: 3\r\n\r\nx=1GET /um.txt HTTP/1.0\r\n\r\n");
+  const std::string um = "Content-Length: 8\r\n\r\nprimeiro", dois = "Content-Length: 7\r\n\r\nsegundo";
+  std::string r;
+  passa_ate(s.srv->contexto, [&] {
+    r += cli.recebe(0);
+    const size_t a = r.find(um);
+    return a != std::string::npos && r.find(um, a + 1) != std::string::npos;
+  });
+  const size_t a = r.find(um), b = r.find(dois), c = r.find("HTTP/1.0 400 Bad"), d = r.find(um, a + 1);
+  ASSERT_NE(d, std::string::npos) << r;
+  EXPECT_LT(a, b) << r;
+  EXPECT_LT(b, c) << r;
+  EXPECT_LT(c, d) << r;
+}
+
 struct Visto {
   std::string pedido, resto;
   void* usuario = nullptr;
