@@ -12,8 +12,9 @@
      "ftp_usuario", "ftp_senha", "ftp_userpwd" ("user:password") the login,
                       read at each transfer; the two with a password are also
                       taken in the dictionary's scrambled form (key + "_cript");
-     "ftp_known_hosts" SFTP: a known-hosts file; when set, a server whose key
-                      it does not hold is refused;
+     "ftp_known_hosts" SFTP: the known-hosts file (default: the user's
+                      ~/.ssh/known_hosts); a server whose key it does not hold,
+                      unknown or changed, is refused with 27 and a log line;
      "timeout", "opcoes" as for the URL client.
    The HTTP settings of the URL client (proxy, certificates, authentication)
    do not apply here.

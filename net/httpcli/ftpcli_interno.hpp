@@ -89,6 +89,10 @@ CURLcode lista(YURLFTPCLI* c, Transferencia& t, const std::string& url, Visitant
 
 bool eh_sftp(const std::string& url);
 
+// The known-hosts file SFTP servers are checked against: "ftp_known_hosts",
+// else the user's ~/.ssh/known_hosts.
+std::string chaves_conhecidas(const YURL_CTX* h);
+
 // The path of a URL without its escapes, for an SFTP command: "/dir/x" for
 // sftp://h/dir/x, "dir/x" (in the home) for sftp://h/~/dir/x.
 bool caminho_da_url(const std::string& url, std::string& caminho);

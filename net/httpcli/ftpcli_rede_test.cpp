@@ -231,21 +231,44 @@ TEST_P(FtpRede, TraceSemSenha) {
 
 INSTANTIATE_TEST_SUITE_P(Servidores, FtpRede, ::testing::Values("ftp", "sftp"));
 
-// With a known-hosts file an SFTP server is taken only with its own key.
+// An SFTP server is taken only with its own key: in the "ftp_known_hosts"
+// file, else in the user's ~/.ssh/known_hosts. An unknown or changed key is
+// a server that could not be connected to, logged, with nothing fetched.
 TEST(FtpChave, ServidorSftpConhecido) {
   yvtest::FtpPeer peer("sftp");
   ASSERT_TRUE(peer.ok());
   peer.credenciais();
   peer.arquivo("/a.txt", "a");
   const std::string pasta = "ftp_endereco=" + peer.servidor() + "\nftp_path=" + peer.caminho() + "\n";
-  write_file("conhecidos", "[127.0.0.1]:" + std::to_string(peer.port()) + " " + read_file(peer.dir() + "/host.pub"));
   ASSERT_EQ(std::system("ssh-keygen -q -t ed25519 -N '' -f outra"), 0);
-  write_file("outros", "[127.0.0.1]:" + std::to_string(peer.port()) + " " + read_file("outra.pub"));
+  write_file("conhecidos", ftpcli_teste::chave_conhecida(peer));
+  write_file("outros", ftpcli_teste::chave_conhecida(peer, "outra.pub"));
   write_file("YFTP0100.CFG", pasta + "ftp_known_hosts=conhecidos\n");
   write_file("YFTP0200.CFG", pasta + "ftp_known_hosts=outros\n");
-  EXPECT_EQ(YURLFTPCLI_get(kTimeout, 0, "YFTP", ".CFG", 1, 0, 0, "a.txt", "a.txt", nullptr, nullptr), YURL_OK);
-  EXPECT_EQ(YURLFTPCLI_get(kTimeout, 0, "YFTP", ".CFG", 2, 0, 0, "b.txt", "a.txt", nullptr, nullptr), YURL_ERRO_OUTRO);
-  EXPECT_FALSE(fs::exists("b.txt"));
+  write_file("YFTP0300.CFG", pasta);
+  const std::string casa = fs::current_path().string() + "/casa";
+  fs::create_directories(casa + "/.ssh");
+  const char* antes = std::getenv("HOME");
+  const std::string home_antes = antes != nullptr ? antes : "";
+  ::setenv("HOME", casa.c_str(), 1);
+  struct Volta {
+    std::string h;
+    ~Volta() { ::setenv("HOME", h.c_str(), 1); }
+  } volta{home_antes};
+  auto busca = [&](int a, const char* destino) {
+    return YURLFTPCLI_get(kTimeout, YURL_LOG_PASSOS, "YFTP", ".CFG", a, 0, 0, destino, "a.txt", nullptr, nullptr);
+  };
+  EXPECT_EQ(busca(1, "a.txt"), YURL_OK);
+  EXPECT_EQ(busca(2, "b.txt"), YURL_ERRO_CONEXAO);
+  EXPECT_EQ(busca(3, "c.txt"), YURL_ERRO_CONEXAO);  // no ~/.ssh/known_hosts
+  write_file(casa + "/.ssh/known_hosts", ftpcli_teste::chave_conhecida(peer, "outra.pub"));
+  EXPECT_EQ(busca(3, "d.txt"), YURL_ERRO_CONEXAO);  // another key there
+  write_file(casa + "/.ssh/known_hosts", ftpcli_teste::chave_conhecida(peer));
+  EXPECT_EQ(busca(3, "e.txt"), YURL_OK);
+  for (const char* f : {"b.txt", "c.txt", "d.txt"}) EXPECT_FALSE(fs::exists(f)) << f;
+  const std::string log = httpcli_teste::log_yurl();
+  EXPECT_NE(log.find("SFTP: the server's key is unknown or changed in [outros]: refused"), std::string::npos) << log;
+  EXPECT_NE(log.find("[" + casa + "/.ssh/known_hosts]: refused"), std::string::npos) << log;
 }
 
 // Names of a server's listing that would lead out of the local folder are

@@ -42,11 +42,26 @@ constexpr std::time_t kHoraFixa = 1614834367;
 // The time text of kHoraFixa as each server lists it.
 inline std::string hora_fixa(const yvtest::FtpPeer& p) { return p.sftp() ? "Mar  4  2021" : "Mar 04  2021"; }
 
+// A known-hosts line for the SFTP peer with the key of the given public key
+// file (by default the peer's own).
+inline std::string chave_conhecida(const yvtest::FtpPeer& p, const std::string& pub = "") {
+  return "[127.0.0.1]:" + std::to_string(p.port()) + " " + yvtest::read_file(pub.empty() ? p.dir() + "/host.pub" : pub);
+}
+
+// The peer's credentials in YFTP0000.CFG; for SFTP with "ftp_known_hosts"
+// naming a file that holds the peer's key.
+inline void credenciais(const yvtest::FtpPeer& p) {
+  p.credenciais();
+  if (!p.sftp()) return;
+  yvtest::write_file("conhecidos", chave_conhecida(p));
+  yvtest::write_file("YFTP0000.CFG", yvtest::read_file("YFTP0000.CFG") + "\nftp_known_hosts=conhecidos\n");
+}
+
 class ComPeer : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
     ASSERT_TRUE(peer.ok()) << "the " << GetParam() << " peer runs under CTest only";
-    peer.credenciais();
+    credenciais(peer);
     const std::string pasta = "ftp_endereco=" + peer.servidor() + "\nftp_path=" + peer.caminho() + "\n";
     yvtest::write_file("YFTP0100.CFG", pasta);
     yvtest::write_file("YFTP0200.CFG", pasta + "ftp_modo_envia=1\n");

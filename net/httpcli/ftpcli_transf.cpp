@@ -1,5 +1,7 @@
 // The FTP client's transfers: the easy handle's set-up, the trace, and folder listings over libcurl's FTP wildcard matching or a parsed SFTP listing.
 #include <fnmatch.h>
+#include <pwd.h>
+#include <unistd.h>
 #include <strings.h>
 
 #include <algorithm>
@@ -84,9 +86,9 @@ void configura(YURLFTPCLI* c, CURL* e) {
   if (const char* u = yvurl::cfg_valor(h, "ftp_usuario")) curl_easy_setopt(e, CURLOPT_USERNAME, u);
   if (const char* s = YDIC_cript_recupera(h->cfg.dic, "ftp_senha")) curl_easy_setopt(e, CURLOPT_PASSWORD, s);
   if (const char* up = YDIC_cript_recupera(h->cfg.dic, "ftp_userpwd")) curl_easy_setopt(e, CURLOPT_USERPWD, up);
-  // Without a list of known keys libcurl takes any SFTP server for the one
-  // meant; with it, an unknown or changed key is refused.
-  if (const char* kh = yvurl::cfg_valor(h, "ftp_known_hosts")) curl_easy_setopt(e, CURLOPT_SSH_KNOWNHOSTS, kh);
+  // An SFTP server gets the credentials only with a key the list holds: an
+  // unknown or changed key is refused.
+  curl_easy_setopt(e, CURLOPT_SSH_KNOWNHOSTS, yvftp::chaves_conhecidas(h).c_str());
   curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, h->cfg.timeout);
   curl_easy_setopt(e, CURLOPT_TIMEOUT, 0L);
   curl_easy_setopt(e, CURLOPT_SERVER_RESPONSE_TIMEOUT, h->cfg.timeout - 1);
@@ -240,6 +242,21 @@ CURLcode lista_sftp(YURLFTPCLI* c, yvftp::Transferencia& t, const std::string& u
 
 namespace yvftp {
 
+std::string chaves_conhecidas(const YURL_CTX* h) {
+  if (const char* kh = yvurl::cfg_valor(h, "ftp_known_hosts")) return kh;
+  const char* casa = std::getenv("HOME");
+  std::string pasta = casa != nullptr ? casa : "";
+  if (pasta.empty()) {
+    struct passwd pw;
+    struct passwd* achou = nullptr;
+    std::vector<char> buf(16384);
+    if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &achou) == 0 && achou != nullptr && pw.pw_dir != nullptr)
+      pasta = pw.pw_dir;
+  }
+  // Without a home, no key is known: every server is refused.
+  return pasta.empty() ? "/dev/null" : pasta + "/.ssh/known_hosts";
+}
+
 int transfere(YURLFTPCLI* c, int operacao, const std::string& url,
               const std::function<int(Transferencia&)>& propria) {
   yvurl::prepara(c->h);
@@ -258,6 +275,12 @@ CURLcode executa(YURLFTPCLI* c, Transferencia& t, const std::string& url) {
   CURLcode r = curl_easy_perform(t.easy);
   c->ultimo_codigo = r;
   if (r != CURLE_OK) yvurl::loga(c->h, YURL_LOG_PASSOS, "ftp,perform()=%d[%s]", r, c->erro);
+  if (r == CURLE_PEER_FAILED_VERIFICATION && eh_sftp(url)) {
+    // The server is not the one meant: no connection was made with it.
+    yvurl::loga(c->h, YURL_LOG_PASSOS, "SFTP: the server's key is unknown or changed in [%s]: refused",
+                chaves_conhecidas(c->h).c_str());
+    return CURLE_COULDNT_CONNECT;
+  }
   return r;
 }
 
