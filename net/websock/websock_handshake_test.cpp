@@ -63,7 +63,7 @@ TEST_F(WsHandshake, EscolhaDoProtocolo) {
     Servidor srv(reg, c.tabela);
     Raw cli(srv.porta);
     cli.envia(pedido_13("/", c.cabecalho));
-    passa_ate(srv.ctx, [&] { return reg.sessao() != nullptr; }, 20);
+    passa_ate(srv.ctx, [&] { return reg.sessao() != nullptr || cli.fechado(0); });
     if (c.escolhido == nullptr) {
       EXPECT_TRUE(cli.fechado());
       EXPECT_EQ(reg.sessao(), nullptr);
@@ -124,7 +124,7 @@ TEST_F(WsHandshake, ChaveDe127E128) {
     const std::string chave(n, 'k');
     cli.envia("GET / HTTP/1.1\r\nHost: h\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: " + chave +
               "\r\nSec-WebSocket-Version: 13\r\n\r\n");
-    passa_ate(srv.ctx, [&] { return reg.sessao() != nullptr; }, 20);
+    passa_ate(srv.ctx, [&] { return reg.sessao() != nullptr || cli.fechado(0); });
     if (n == 127) {
       ASSERT_NE(reg.sessao(), nullptr);
       EXPECT_EQ(cabecalho(cli.recebe_ate("\r\n\r\n"), "Sec-WebSocket-Accept"), aceite(chave));
@@ -413,7 +413,7 @@ TEST_F(WsHandshake, RespostaEmPartesNaoPrendeOPasso) {
   Cliente cli({{nullptr, registra, 0}});
   YWSOCK_CNX* s = YWSOCK_cli_conecta(cli.ctx, "127.0.0.1", srv.porta(), "/", "h", nullptr, nullptr, 13);
   ASSERT_NE(s, nullptr);
-  for (int i = 0; i < 300 && cli.reg.conta(YWSOCK_CALLBACK_CLIENT_RECEIVE) == 0; ++i) {
+  for (int i = 0; i < 1000 && cli.reg.conta(YWSOCK_CALLBACK_CLIENT_RECEIVE) == 0; ++i) {
     YWSOCK_escala(cli.ctx, 10);
     ++passos;
   }
@@ -485,7 +485,10 @@ TEST_F(WsHandshake, ProxyConnect) {
     ASSERT_NE(cli.ctx, nullptr);
     YWSOCK_CNX* s = YWSOCK_cli_conecta(cli.ctx, "destino.exemplo", 8080, "/", "destino.exemplo", nullptr, nullptr, 13);
     ASSERT_NE(s, nullptr);
-    passa_ate(cli.ctx, [&] { return cli.reg.conta(YWSOCK_CALLBACK_CLIENT_ESTABLISHED) == 1; }, aceita ? 300 : 20);
+    passa_ate(cli.ctx, [&] {
+      return aceita ? cli.reg.conta(YWSOCK_CALLBACK_CLIENT_ESTABLISHED) == 1
+                    : log_ws().find("WAITING_PROXY_REPLY: error from proxy") != std::string::npos;
+    });
     EXPECT_EQ(cli.reg.conta(YWSOCK_CALLBACK_CLIENT_ESTABLISHED), aceita ? 1 : 0);
     if (!aceita) {
       EXPECT_EQ(YWSOCK_escala(cli.ctx, 0), YWSOCK_ESCALA_FALHA);

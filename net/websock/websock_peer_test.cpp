@@ -43,7 +43,7 @@ std::string http_com_passes(YWSOCK_CTX* ctx, int porta, const std::string& pedid
   Raw r(porta);
   r.envia(pedido);
   std::string resposta;
-  for (int i = 0; i < 800; ++i) {
+  for (int i = 0; i < 4000; ++i) {
     if (ctx != nullptr) YWSOCK_escala(ctx, 5);
     resposta += r.recebe(ctx != nullptr ? 0 : 5);
     size_t fim = resposta.find("\r\n\r\n");

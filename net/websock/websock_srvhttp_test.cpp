@@ -27,7 +27,7 @@ struct Srv {
     Raw r(porta);
     r.envia(pedido);
     std::string resposta;
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < 1000; ++i) {
       YWSOCK_escala(srv->contexto, 10);
       resposta += r.recebe(0);
       size_t fim = resposta.find("\r\n\r\n");

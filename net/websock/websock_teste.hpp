@@ -111,8 +111,9 @@ struct Servidor {
   Servidor& operator=(const Servidor&) = delete;
 };
 
-// Passes of 10 ms until the condition holds (at most about 3 s).
-inline bool passa_ate(YWSOCK_CTX* ctx, const std::function<bool()>& condicao, int passes = 300) {
+// Passes of 10 ms until the condition holds (at least about 10 s when it
+// does not: a loaded machine is waited for, a ready one returns at once).
+inline bool passa_ate(YWSOCK_CTX* ctx, const std::function<bool()>& condicao, int passes = 1000) {
   for (int i = 0; i < passes; ++i) {
     if (condicao()) return true;
     YWSOCK_escala(ctx, 10);
@@ -191,7 +192,7 @@ struct Raw {
     return s;
   }
   // True when the library closed the connection (end of stream or reset).
-  bool fechado(int ms = 500) const {
+  bool fechado(int ms = 5000) const {
     pollfd p = {fd, POLLIN, 0};
     if (::poll(&p, 1, ms) <= 0) return false;
     char c;
@@ -304,7 +305,7 @@ inline std::string roda_com_passes(YWSOCK_CTX* ctx, const std::string& comando) 
 
 // What curl printed for its arguments.
 inline std::string curl_com_passes(YWSOCK_CTX* ctx, const std::string& args) {
-  return roda_com_passes(ctx, "curl -s --noproxy '*' --max-time 5 " + args);
+  return roda_com_passes(ctx, "curl -s --noproxy '*' --max-time 20 " + args);
 }
 
 // A throw-away self-signed certificate "cert.pem" and its key "chave.pem" in

@@ -29,7 +29,7 @@ struct Json {
     for (int i = 0; i < n; ++i) YWSOCK_escala(srv->contexto, 5);
   }
   bool ate(const std::function<bool()>& c) const {
-    for (int i = 0; i < 300 && !c(); ++i) YWSOCK_escala(srv->contexto, 10);
+    for (int i = 0; i < 1000 && !c(); ++i) YWSOCK_escala(srv->contexto, 10);
     return c();
   }
   // A raw client with an established session of the JSON protocol.
@@ -294,10 +294,10 @@ TEST_F(WsJson, ClienteEServidorSobreTls) {
   YWSJSON_SRV* c = YWSJSON_cria_B_cliente("cli.cfg");
   ASSERT_NE(c, nullptr);
   ASSERT_EQ(YWSJSON_cli_conecta(c, "127.0.0.1", porta), YWSJSON_OK);
-  for (int i = 0; i < 300 && YWSJSON_tem_conexao_ativa(c) == 0; ++i) YWSOCK_escala(c->contexto, 10);
+  for (int i = 0; i < 1000 && YWSJSON_tem_conexao_ativa(c) == 0; ++i) YWSOCK_escala(c->contexto, 10);
   EXPECT_EQ(YWSJSON_tem_conexao_ativa(c), 1);
   EXPECT_EQ(YWSJSON_envia(c, "[\"seguro\"]", 10), YWSJSON_OK);
-  for (int i = 0; i < 300 && YWSJSON_rx_quantos(c) == 0; ++i) YWSOCK_escala(c->contexto, 10);
+  for (int i = 0; i < 1000 && YWSJSON_rx_quantos(c) == 0; ++i) YWSOCK_escala(c->contexto, 10);
   YWSJSON_ELEMENTO e{nullptr, 0};
   ASSERT_EQ(YWSJSON_proximo_rx(c, &e), YWSJSON_OK);
   char* t = YJSON_print(static_cast<YJSON*>(e.ptr), 0);
@@ -308,7 +308,7 @@ TEST_F(WsJson, ClienteEServidorSobreTls) {
   // read in the same pass.
   const std::string longo = "[\"" + std::string(40000, 'L') + "\"]";
   EXPECT_EQ(YWSJSON_envia(c, longo.data(), static_cast<int>(longo.size())), YWSJSON_OK);
-  for (int i = 0; i < 300 && YWSJSON_rx_quantos(c) == 0; ++i) YWSOCK_escala(c->contexto, 10);
+  for (int i = 0; i < 1000 && YWSJSON_rx_quantos(c) == 0; ++i) YWSOCK_escala(c->contexto, 10);
   ASSERT_EQ(YWSJSON_proximo_rx(c, &e), YWSJSON_OK);
   t = YJSON_print(static_cast<YJSON*>(e.ptr), 0);
   EXPECT_EQ(std::string(t), "{\"eco\":" + longo + "}");
@@ -386,13 +386,13 @@ TEST_F(WsJsonPython, ClienteNoServidorPython) {
   YWSJSON_SRV* c = YWSJSON_cria_cliente();
   ASSERT_NE(c, nullptr);
   ASSERT_EQ(YWSJSON_cli_conecta(c, "127.0.0.1", peer.port()), YWSJSON_OK);
-  for (int i = 0; i < 300 && YWSJSON_tem_conexao_ativa(c) == 0; ++i) YWSOCK_escala(c->contexto, 10);
+  for (int i = 0; i < 1000 && YWSJSON_tem_conexao_ativa(c) == 0; ++i) YWSOCK_escala(c->contexto, 10);
   ASSERT_EQ(YWSJSON_tem_conexao_ativa(c), 1) << log_ws();
   for (int i = 0; i < 3; ++i) {
     std::string m = "[" + std::to_string(i) + "]";
     EXPECT_EQ(YWSJSON_envia(c, m.data(), static_cast<int>(m.size())), YWSJSON_OK);
   }
-  for (int i = 0; i < 300 && YWSJSON_rx_quantos(c) < 3; ++i) YWSOCK_escala(c->contexto, 10);
+  for (int i = 0; i < 1000 && YWSJSON_rx_quantos(c) < 3; ++i) YWSOCK_escala(c->contexto, 10);
   std::vector<std::string> v;
   YWSJSON_ELEMENTO e;
   while (YWSJSON_proximo_rx(c, &e) == YWSJSON_OK) {

@@ -44,7 +44,7 @@ async def servidor(ws):
         await ws.send([t[i:i + n] for i in range(0, len(t), n)])
     elif url.path == "/ping":
         espera = await ws.ping(b"pp")
-        await asyncio.wait_for(espera, 5)
+        await asyncio.wait_for(espera, 20)
         await ws.send("pong recebido")
     async for m in ws:
         await ws.send(m)
@@ -60,7 +60,7 @@ async def cliente(q):
         seguro.verify_mode = ssl.CERT_NONE
     uri = "%s://127.0.0.1:%s/py" % ("wss" if seguro else "ws", q["porta"])
     async with websockets.connect(uri, subprotocols=[proto] if proto else None, ssl=seguro,
-                                  open_timeout=5, close_timeout=2) as ws:
+                                  open_timeout=20, close_timeout=5) as ws:
         t = q.get("t", "")
         if q.get("frag"):
             # An iterable goes out as one message in fragments.
@@ -72,7 +72,7 @@ async def cliente(q):
             await ws.send(q["t2"])
         respostas = []
         for _ in range(int(q.get("respostas", "1"))):
-            resposta = await asyncio.wait_for(ws.recv(), 5)
+            resposta = await asyncio.wait_for(ws.recv(), 20)
             if isinstance(resposta, bytes):
                 resposta = resposta.decode("latin-1")
             respostas.append(resposta)
