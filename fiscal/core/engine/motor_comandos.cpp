@@ -157,6 +157,9 @@ int motor_carrega_estado(const char* dir) {
   (void)motor_le_mt(motor_ctx.diretorio_carregado);
   motor_aplica_identidade(&motor_id);
   motor_ctx.carregado = true;
+  // A Z the working memory took and the fiscal memory did not finish (the
+  // process died in its writes) is finished now, before any command.
+  (void)motor_mf_conclui_reducao(nullptr);
   motor_conclui_pendencias(1);
   return 1;
 }
@@ -166,7 +169,12 @@ int motor_executa_texto_ou_comando(int codigo, const char* texto, unsigned char*
   int r = MOTOR_NAO_SUPORTADO;
   if (texto == nullptr) texto = "";
   motor_conclui_pendencias(0);
-  if (codigo >= 0x30) {
+  if (codigo >= 0x30 && motor_comando_altera_mt(codigo) && motor_mf_reducao_pendente() &&
+      motor_mf_conclui_reducao(nullptr) != MOTOR_OK) {
+    // Nothing changes the state while the fiscal memory lacks part of a Z
+    // the working memory holds.
+    r = MOTOR_MF_FALHA;
+  } else if (codigo >= 0x30) {
     r = motor_despacha_comando(codigo - 0x30, texto);
     if (r == MOTOR_OK && motor_comando_altera_mt(codigo)) motor_ctx.alterado = true;
   } else if (codigo == 0x21 || codigo == 0x22) {

@@ -231,23 +231,30 @@ int motor_cmd_leitura_x() {
 }
 
 int motor_cmd_reducao_z() {
-  if (motor_mt.estado == MOTOR_EST_RELATORIO_ANTES || motor_mt.estado == MOTOR_EST_REDUCAO_Z)
-    return MOTOR_NAO_PERMITIDO;
-  int r = fecha_aberto();
+  // A Z the working memory holds and the fiscal memory could not finish (a
+  // write failed) is finished before anything else.
+  int r = motor_mf_conclui_reducao(nullptr);
+  if (r != MOTOR_OK) return r;
+  const int e = motor_mt.estado;
+  if (e == MOTOR_EST_REPOUSO || e == MOTOR_EST_RELATORIO_ANTES || e == MOTOR_EST_REDUCAO_Z) return MOTOR_NAO_PERMITIDO;
+  // Refused before anything changes: a Z the fiscal memory cannot record
+  // counts nothing, however often it is asked for.
+  r = motor_mf_pode_reduzir();
+  if (r != MOTOR_OK) return r;
+  r = fecha_aberto();
   if (r != MOTOR_OK) return r;
   if (motor_mt.estado != MOTOR_EST_DIA_ABERTO) return MOTOR_NAO_PERMITIDO;
-  r = motor_incrementa_crz();
-  if (r != MOTOR_OK) return r;
+  static motor_memoria_trabalho antes;
+  antes = motor_mt;
+  const int crz = motor_mf_le_contador(MOTOR_MF_LINHA_CRZ, MOTOR_MF_TAM_CONTADOR) + 1;
+  // The whole Z in the working memory first (see motor_mf.h): its
+  // document, the day record and the Z event, with the CRZ it is to have.
+  motor_monta_movimento();
+  motor_mf_crz_em_curso(crz);
   motor_bcd_incrementa_contador(motor_mt.coo, 3);
   motor_porta_atual().inicio_documento(0);
   motor_imprime_cabecalho();
   motor_imprime_cabecalho_titulo("FIM DE DIA");
-  if (motor_grava_movimento() != MOTOR_OK) {
-    // The day stays open so the reduction can be repeated; CRZ and COO keep
-    // their increments, as the fiscal memory already counts this Z.
-    motor_atualiza_checksum();
-    return MOTOR_MF_FALHA;
-  }
   motor_mt.ultimo_xz = motor_ticks();
   motor_mt.estado = MOTOR_EST_REDUCAO_Z;
   motor_mt.inicio_documento = motor_agora();
@@ -259,8 +266,18 @@ int motor_cmd_reducao_z() {
     motor_mt.contador_linhas = 0;
   else
     motor_fecha_reducao_z();
+  motor_mf_prepara_evento(MOTOR_EVT_REDUCAO_Z | (motor_mt.decimais & 7));
+  motor_mf_crz_em_curso(0);
   motor_atualiza_checksum();
-  return MOTOR_OK;
+  int contada = 0;
+  r = motor_salva_mt() == 0 ? motor_mf_conclui_reducao(&contada) : MOTOR_MF_FALHA;
+  if (r == MOTOR_OK || contada) return r;
+  // The fiscal memory does not count it: the day stays open as it was, and
+  // the Z can be asked for again.
+  motor_mt = antes;
+  (void)motor_mf_conclui_reducao(nullptr);
+  motor_ctx.alterado = true;
+  return MOTOR_MF_FALHA;
 }
 
 int motor_cmd_le_relogio() {

@@ -151,6 +151,61 @@ bool le_formato(unsigned char* lido) {
   return f.ok;
 }
 
+// A unary counter's value; false when it cannot be read.
+bool le_contador(int linha, int bytes, int& v) {
+  v = 0;
+  std::vector<unsigned char> c(static_cast<size_t>(bytes > 0 ? bytes : 0));
+  if (bytes <= 0 || motor_mf_le(c.data(), bytes, static_cast<long>(linha) * 16) != 0) return false;
+  for (unsigned char b : c) {
+    if (b == 0) {
+      v += 8;
+      continue;
+    }
+    for (int bit = 0x80; bit != 0 && !(b & bit); bit >>= 1) ++v;
+    break;
+  }
+  return true;
+}
+
+// The CRZ of a Z reduction being built: its document prints the number the
+// fiscal memory will count once the working memory holds the Z.
+int g_crz_em_curso = 0;
+
+// A Z the working memory holds and the fiscal memory has not finished (a
+// write failed): every state-changing command tries to finish it first.
+bool g_reducao_pendente = false;
+
+// The day record of Z number n, complemented, from the working memory's work area.
+int grava_registro_dia(int n) {
+  unsigned char gravado[MOTOR_MF_TAM_MOVIMENTO];
+  for (int i = 0; i < MOTOR_MF_TAM_MOVIMENTO; ++i) gravado[i] = static_cast<unsigned char>(~motor_mt.registro_dia[i]);
+  return motor_mf_grava_verificado(motor_mf_endereco_movimento(n), gravado, sizeof gravado);
+}
+
+// The Z event of the event buffer into its slot: the first one that is free
+// or holds only bytes of this event (a write of it cut short; the file was
+// 0xFF there), from slot 0 so that the event already written is always
+// found, whatever the counters say. A finish that runs twice leaves one
+// event. 0, 5 no slot, 10.
+int grava_evento_reducao(const motor_evento_mf& ev) {
+  std::vector<unsigned char> area = le_area_eventos();
+  if (area.empty()) return MOTOR_MF_FALHA;
+  const auto* meu = reinterpret_cast<const unsigned char*>(&ev);
+  for (int i = 0; i < MOTOR_MF_EVENTOS_N; ++i) {
+    const unsigned char* slot = &area[static_cast<size_t>(i) * MOTOR_MF_TAM_EVENTO];
+    bool cabe = true, igual = true;
+    for (int k = 0; k < MOTOR_MF_TAM_EVENTO; ++k) {
+      if (slot[k] == meu[k]) continue;
+      igual = false;
+      if (slot[k] != 0xFF) cabe = false;
+    }
+    if (!cabe) continue;
+    if (igual) return MOTOR_OK;
+    return motor_mf_grava_verificado(motor_mf_endereco_evento(i), &ev, sizeof ev);
+  }
+  return MOTOR_NAO_PRONTO;
+}
+
 }  // namespace
 
 void motor_mf_esquece() { g_formato.valido = false; }
@@ -209,18 +264,8 @@ int motor_mf_situacao() {
 }
 
 int motor_mf_le_contador(int linha, int bytes) {
-  std::vector<unsigned char> c(static_cast<size_t>(bytes));
-  if (bytes <= 0 || motor_mf_le(c.data(), bytes, static_cast<long>(linha) * 16) != 0) return 0;
   int v = 0;
-  for (unsigned char b : c) {
-    if (b == 0) {
-      v += 8;
-      continue;
-    }
-    for (int bit = 0x80; bit != 0 && !(b & bit); bit >>= 1) ++v;
-    break;
-  }
-  return v;
+  return le_contador(linha, bytes, v) ? v : 0;
 }
 
 int motor_mf_incrementa_contador(int linha, int maximo, int bytes) {
@@ -252,8 +297,56 @@ void motor_atualiza_cro() {
 }
 
 void motor_atualiza_crz() {
-  motor_bcd_de_int(motor_mt.resumo_mf + 6, motor_mf_le_contador(MOTOR_MF_LINHA_CRZ, MOTOR_MF_TAM_CONTADOR));
+  int v = motor_mf_le_contador(MOTOR_MF_LINHA_CRZ, MOTOR_MF_TAM_CONTADOR);
+  if (v < g_crz_em_curso) v = g_crz_em_curso;
+  motor_bcd_de_int(motor_mt.resumo_mf + 6, v);
 }
+
+void motor_mf_crz_em_curso(int crz) { g_crz_em_curso = crz; }
+
+int motor_mf_pode_reduzir() {
+  if (motor_mf_situacao() != MOTOR_MF_NUMERADA) return MOTOR_MF_NAO_NUMERADA;
+  int crz = 0;
+  if (!le_contador(MOTOR_MF_LINHA_CRZ, MOTOR_MF_TAM_CONTADOR, crz)) return MOTOR_MF_FALHA;
+  if (crz >= MOTOR_MF_MOVIMENTOS_N) return MOTOR_NAO_PRONTO;
+  const int livre = motor_mf_procura_evento_livre();
+  if (livre < 0) return MOTOR_MF_FALHA;
+  return livre >= MOTOR_MF_EVENTOS_N ? MOTOR_NAO_PRONTO : MOTOR_OK;
+}
+
+int motor_mf_conclui_reducao(int* contada) {
+  int conta = 1;
+  int r = [&]() -> int {
+    if (motor_mf_situacao() != MOTOR_MF_NUMERADA) return MOTOR_OK;
+    const motor_evento_mf ev = evento_buffer();
+    if ((ev.tipo & 0xF8) != MOTOR_EVT_REDUCAO_Z || std::memcmp(ev.crz, motor_mt.resumo_mf + 6, 2) != 0)
+      return MOTOR_OK;
+    const int n = motor_bcd2_para_int(ev.crz);
+    if (n < 1 || n > MOTOR_MF_MOVIMENTOS_N) return MOTOR_OK;
+    int m = 0;
+    if (!le_contador(MOTOR_MF_LINHA_CRZ, MOTOR_MF_TAM_CONTADOR, m)) return MOTOR_MF_FALHA;
+    if (m == n - 1) {
+      // The record first: the counter's one cleared bit is what makes the
+      // fiscal memory count the Z, and it then has its record.
+      conta = 0;
+      if (grava_registro_dia(n) != MOTOR_OK) return MOTOR_MF_FALHA;
+      const int c = motor_mf_incrementa_contador(MOTOR_MF_LINHA_CRZ, MOTOR_MF_MAX_CONTADOR, MOTOR_MF_TAM_CONTADOR);
+      if (c != MOTOR_OK) {
+        // Undone only when the counter surely still stands where it was.
+        conta = le_contador(MOTOR_MF_LINHA_CRZ, MOTOR_MF_TAM_CONTADOR, m) && m == n - 1 ? 0 : 1;
+        return c;
+      }
+      conta = 1;
+      m = n;
+    }
+    return m == n ? grava_evento_reducao(ev) : MOTOR_OK;
+  }();
+  g_reducao_pendente = r != MOTOR_OK;
+  if (contada != nullptr) *contada = conta;
+  return r;
+}
+
+int motor_mf_reducao_pendente() { return g_reducao_pendente ? 1 : 0; }
 
 int motor_incrementa_cro() {
   int r = motor_mf_incrementa_contador(MOTOR_MF_LINHA_CRO, MOTOR_MF_MAX_CONTADOR, MOTOR_MF_TAM_CONTADOR);
@@ -281,16 +374,22 @@ int motor_mf_procura_evento_livre() {
   return primeiro_livre(area, inicio_varredura(area));
 }
 
-int motor_mf_grava_evento() {
+void motor_mf_prepara_evento(int tipo) {
   motor_relogio agora;
   motor_le_relogio(&agora);
   motor_evento_mf& ev = evento_buffer();
+  ev.tipo = static_cast<unsigned char>(tipo);
   motor_pega_data(ev.data, &agora);
   ev.hora = static_cast<unsigned char>(agora.hora + (agora.verao ? 0x40 : 0));
   ev.minuto = agora.minuto;
   motor_atualiza_cro();
   motor_atualiza_crz();
   std::memcpy(ev.crz, motor_mt.resumo_mf + 6, 2);
+}
+
+int motor_mf_grava_evento() {
+  motor_evento_mf& ev = evento_buffer();
+  motor_mf_prepara_evento(ev.tipo);
   int livre = motor_mf_procura_evento_livre();
   if (livre < 0) return MOTOR_MF_FALHA;
   if (livre >= MOTOR_MF_EVENTOS_N) return MOTOR_NAO_PRONTO;
@@ -342,20 +441,21 @@ int motor_mf_le_ultimo_evento() {
   return 1;
 }
 
-int motor_grava_movimento() {
-  if (motor_mf_situacao() != MOTOR_MF_NUMERADA) return MOTOR_MF_NAO_NUMERADA;
+void motor_monta_movimento() {
   motor_movimento_mf& mov = *reinterpret_cast<motor_movimento_mf*>(motor_mt.registro_dia);
   motor_valor_subtrai(mov.bruto, motor_mt.gtf, motor_mt.gti);
   std::memcpy(mov.totalizadores, motor_mt.totalizadores, sizeof mov.totalizadores);
   std::memcpy(mov.aliquotas, motor_mt.aliquotas, sizeof mov.aliquotas);
+}
+
+int motor_grava_movimento() {
+  if (motor_mf_situacao() != MOTOR_MF_NUMERADA) return MOTOR_MF_NAO_NUMERADA;
+  motor_monta_movimento();
   motor_atualiza_crz();
   int crz = motor_bcd2_para_int(motor_mt.resumo_mf + 6);
   if (crz > MOTOR_MF_MOVIMENTOS_N) return MOTOR_NAO_PERMITIDO;
-  unsigned char gravado[MOTOR_MF_TAM_MOVIMENTO];
-  for (int i = 0; i < MOTOR_MF_TAM_MOVIMENTO; ++i) gravado[i] = static_cast<unsigned char>(~motor_mt.registro_dia[i]);
-  // Verified like every other MF write: the working memory already counts this Z.
-  if (motor_mf_grava_verificado(motor_mf_endereco_movimento(crz), gravado, sizeof gravado) != MOTOR_OK)
-    return MOTOR_NAO_PERMITIDO;
+  // Verified like every other MF write.
+  if (grava_registro_dia(crz) != MOTOR_OK) return MOTOR_NAO_PERMITIDO;
   return motor_mf_grava_evento_tipo(MOTOR_EVT_REDUCAO_Z | (motor_mt.decimais & 7));
 }
 

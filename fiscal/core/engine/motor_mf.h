@@ -105,6 +105,9 @@ int motor_mf_procura_evento_livre();
 // Appends the event whose type is already in the event buffer: 0, 5 full, 10.
 int motor_mf_grava_evento();
 int motor_mf_grava_evento_tipo(int tipo);
+// Fills the event buffer with an event of this type: the clock's date and
+// time, CRO and CRZ.
+void motor_mf_prepara_evento(int tipo);
 // Reads event i into ev: 0, or 10.
 int motor_mf_le_evento(int indice, motor_evento_mf* ev);
 // The day record of a Z event: 0 read (complemented for 200-207), 1 other
@@ -112,9 +115,33 @@ int motor_mf_le_evento(int indice, motor_evento_mf* ev);
 int motor_mf_le_movimento(const motor_evento_mf* ev, motor_movimento_mf* mov);
 // The last relevant event into the event buffer; 1 when found and readable.
 int motor_mf_le_ultimo_evento();
+// Builds the day record of the working memory's day in its work area.
+void motor_monta_movimento();
 // Writes the day record of the current CRZ and the Z event (the caller has
 // incremented CRZ): 0; 14 not numbered; 1 the record failed; 5 or 10 from the event.
 int motor_grava_movimento();
+
+// The Z reduction is made whole by the working memory: it is written with
+// the Z done (CRZ n in its summary, the day record in its work area, the Z
+// event in its event buffer) before the fiscal memory is touched, and the
+// fiscal memory is then brought level from it: the day record of n, the
+// CRZ counter (one cleared bit, the fiscal memory's own commit), the event.
+// A crash anywhere leaves the working memory before the Z (the fiscal
+// memory shows nothing of it) or after it, and the load finishes the rest.
+
+// Whether a Z can be written now: 0; 14 not numbered; 5 every day record
+// (or event slot) used; 10 unreadable. Changes nothing.
+int motor_mf_pode_reduzir();
+// While set (crz > 0), CRZ reads as at least crz: the Z being built prints
+// and records the number it will have.
+void motor_mf_crz_em_curso(int crz);
+// Brings the fiscal memory level with a Z the working memory holds and it
+// does not yet hold whole; nothing when there is none. 0, or 5/10 from the
+// write that failed; *contada (may be null) says whether the fiscal memory
+// counts the Z (0 only when its CRZ surely stands where it was).
+int motor_mf_conclui_reducao(int* contada);
+// 1 while the last finish failed.
+int motor_mf_reducao_pendente();
 void motor_atualiza_capacidade_mf();
 void motor_conta_contribuintes();
 void motor_soma_movimentos_mf();
