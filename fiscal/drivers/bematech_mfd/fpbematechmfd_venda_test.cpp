@@ -250,6 +250,25 @@ TEST_F(Venda, CupomCompleto) {
   EXPECT_EQ(ecf.variables[17][0] & 3, 0);
 }
 
+// An amount wider than the printer's 14-digit field is refused with nothing
+// sent, never cut into another amount; leading zeros do not count.
+TEST_F(Venda, PagamentoAlemDoCampo) {
+  ecf.variables[49] = formas({"DINHEIRO"});
+  ASSERT_EQ(ECFIF_inicio_venda(), 0);
+  ASSERT_EQ(ECFBMTC_registra_item("1", "ITEM", "T1", "1000", "500"), 0);
+  ASSERT_EQ(ECFIF_imprime_total(nullptr), 0);
+  ecf.requests.clear();
+  for (const char* v : {"12345678901234567890", "123456789012345", " 123456789012345"}) {
+    SCOPED_TRACE(v);
+    EXPECT_EQ(ECFBMTC_pagamento(1, v, nullptr, nullptr), ECFBMTC_ERRO_ARGUMENTO);
+  }
+  EXPECT_TRUE(ecf.requests.empty());
+  EXPECT_EQ(BMTCLOCAL_d.valor_pago, 0u);
+  EXPECT_EQ(ECFBMTC_pagamento(1, "0000000000000000500", nullptr, nullptr), 0);
+  EXPECT_EQ(ECFBMTC_pagamento(1, "12345678901234", nullptr, nullptr), 0);
+  EXPECT_EQ(args(72), (std::vector<std::string>{"01" "00000000000500", "01" "12345678901234"}));
+}
+
 // A closing refused in a state where the receipt is gone is forgiven; in
 // another state it is the answer, and ECFIF_repete runs the closing again.
 TEST_F(Venda, FechamentoRecusado) {

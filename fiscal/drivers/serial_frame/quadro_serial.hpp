@@ -157,6 +157,10 @@ int ecfaux_eh_versao(uint16_t v);
 // Characters, digits and fields.
 int ecfaux_converte_acento(int caracter);
 int ecfaux_extrai_digitos_valor(char* destino, const char* valor);
+// An amount less its leading blanks and zeros ("" for null), or null when
+// that does not fit a field of `largura` digits: cut, it would be another
+// amount.
+const char* ecfaux_valor_no_campo(const char* valor, std::size_t largura);
 int ecfaux_verifica_alfanumerico(const char* texto);
 char* ecfaux_completa_campo(char* destino, int caracter, int n);
 void ecfaux_acrescenta_texto(char** cursor, const char* texto, int* contador);

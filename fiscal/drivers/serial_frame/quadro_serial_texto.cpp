@@ -42,6 +42,12 @@ int ecfaux_extrai_digitos_valor(char* destino, const char* valor) {
   return 0;
 }
 
+const char* ecfaux_valor_no_campo(const char* valor, std::size_t largura) {
+  if (valor == nullptr) return "";
+  while (*valor == ' ' || *valor == '0') ++valor;
+  return std::strlen(valor) <= largura ? valor : nullptr;
+}
+
 int ecfaux_verifica_alfanumerico(const char* texto) {
   if (texto == nullptr || texto[0] == '\0') return 1;
   for (const char* p = texto; *p != '\0'; ++p)

@@ -104,6 +104,20 @@ TEST_F(FpswedaVenda, ItemRecusadoRepete) {
   EXPECT_EQ(ecf->count(1), 4u);
 }
 
+// An amount wider than the printer's 12-digit field is refused with nothing
+// sent, never sent longer than its field; leading zeros do not count.
+TEST_F(FpswedaVenda, PagamentoAlemDoCampo) {
+  configurada();
+  for (const char* v : {"12345678901234567890", "1234567890123", " 1234567890123"}) {
+    SCOPED_TRACE(v);
+    EXPECT_EQ(ECFSW_pagamento(1, v, nullptr), ECFSW_ERRO_ARGUMENTO);
+  }
+  EXPECT_TRUE(ecf->requests.empty());
+  EXPECT_EQ(ECFSW_pagamento(1, "0000000000000000500", nullptr), 0);
+  EXPECT_EQ(ECFSW_pagamento(2, "123456789012", nullptr), 0);
+  EXPECT_EQ(textos(10), (std::vector<std::string>{"01000000000500", "02123456789012"}));
+}
+
 TEST_F(FpswedaVenda, DescontosPagamentoCancelamento) {
   configurada();
   EXPECT_EQ(ECFSW_desconta("150"), 0);

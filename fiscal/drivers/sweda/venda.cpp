@@ -273,7 +273,12 @@ std::string quantia(int indice, const char* v) {
 }
 
 int pagamento(int forma, const char* v, const char* texto) {
-  std::string t = quantia(forma, v);
+  const char* digitos = quadro_serial::ecfaux_valor_no_campo(v, 12);
+  if (digitos == nullptr) {
+    loga(kLogResultado, "pagamento(%d,%s)=%d.", forma, nulo(v), ECFSW_ERRO_ARGUMENTO);
+    return ECFSW_ERRO_ARGUMENTO;
+  }
+  std::string t = quantia(forma, digitos);
   if (v1()) {
     if (texto != nullptr && *texto != '\0') t += '{' + std::string(texto).substr(0, 80);
   } else {
