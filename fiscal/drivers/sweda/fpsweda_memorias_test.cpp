@@ -54,6 +54,28 @@ TEST_F(FpswedaMemorias, FaixaEModo) {
   EXPECT_EQ(textos(15).back(), "00010002#S");
 }
 
+// With the configuration unread, a reading reads it once before its first
+// request and hands every answer over as the printer sent it; a
+// configuration that cannot be read fails the reading with nothing asked.
+TEST_F(FpswedaMemorias, ConfiguracaoLidaAntesDaLeitura) {
+  ecf->rz_blocks = {"0001CABECALHO MF", "0002REDUCAO 1", "0003REDUCAO 2", "0004FIM"};
+  ASSERT_EQ(ECFIF_mf_em_disco_por_reducao(guarda, nullptr, "00010004", 1), 0);
+  EXPECT_EQ(lido(), "\nCABECALHO MF\nREDUCAO 1\nREDUCAO 2\nFIM\n");
+  std::size_t primeira = ecf->requests.size();
+  for (std::size_t i = 0; i < ecf->requests.size(); ++i) {
+    if (ecf->requests[i].command == 15 && primeira == ecf->requests.size()) primeira = i;
+    if (i > primeira) {
+      EXPECT_NE(ecf->requests[i].command, 27) << i;
+    }
+  }
+  EXPECT_LT(primeira, ecf->requests.size());
+
+  impressora(Firmware::k1_15, 'I');
+  ecf->queued[27].assign(10, resposta(Impressora::error("E-COMANDO")));
+  EXPECT_NE(ECFIF_mf_em_disco_por_reducao(guarda, nullptr, "00010004", 1), 0);
+  EXPECT_TRUE(textos(15).empty());
+}
+
 TEST_F(FpswedaMemorias, ParadaPeloPosEContinuacoesFalhas) {
   configurada();
   ecf->rz_blocks = {"0001ABC"};

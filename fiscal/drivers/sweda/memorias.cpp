@@ -19,8 +19,19 @@ constexpr int kInfo = 27;
 bool fim() { return ECFIF_tam_retorno == 1 && ECFIF_retornado[0] == ']'; }
 void para() { ECFSW_exec_argum(kParaLeitura, "N"); }
 
-int converte(int c) {
-  if (sw_eh(ECFSW_FIRMWARE_1_15)) return quadro_serial::ecfaux_converte_acento(c);
+// Every firmware test a reading needs is made before its first request:
+// with the configuration unread a test queries the printer, and a query in
+// the middle of a hand-over overwrites the answer being copied out of
+// ECFIF_retornado. A configuration that cannot be read fails the reading.
+int prepara(bool* acentos) {
+  const int r = ECFIF_pega_configuracao();
+  if (r != 0) return r;
+  *acentos = sw_eh(ECFSW_FIRMWARE_1_15);
+  return 0;
+}
+
+int converte(bool acentos, int c) {
+  if (acentos) return quadro_serial::ecfaux_converte_acento(c);
   switch (c) {
     case 171: return 'A';
     case 177:
@@ -34,12 +45,12 @@ int converte(int c) {
 // continuation by `continua` (its result, 0 or the failure after which the
 // reading ends with `fim_por_falha`).
 template <typename Continua>
-int entrega(rotinas::FuncaoCaracter caracter, quadro_serial::FuncaoTexto linha, Continua continua) {
+int entrega(bool acentos, rotinas::FuncaoCaracter caracter, quadro_serial::FuncaoTexto linha, Continua continua) {
   for (long respostas = 0;; ++respostas) {
     if (fim()) return 0;
     if (caracter != nullptr && ECFIF_tam_retorno > 4) {
       bool parou = false;
-      for (int i = 5; i < ECFIF_tam_retorno && !parou; ++i) parou = caracter(converte(ECFIF_retornado[i])) != 0;
+      for (int i = 5; i < ECFIF_tam_retorno && !parou; ++i) parou = caracter(converte(acentos, ECFIF_retornado[i])) != 0;
       if (!parou) parou = caracter('\n') != 0;
       if (parou) {
         para();
@@ -59,13 +70,16 @@ int entrega(rotinas::FuncaoCaracter caracter, quadro_serial::FuncaoTexto linha, 
 int mf_em_disco(rotinas::FuncaoCaracter caracter, quadro_serial::FuncaoTexto linha, const char* faixa, int modo,
                 std::size_t n) {
   if (faixa == nullptr || std::strlen(faixa) != n) return ECFSW_ERRO_ARGUMENTO;
+  bool acentos = false;
+  int r = prepara(&acentos);
+  if (r != 0) return r;
   const std::string arg = std::string(faixa) + '#' + (modo != 1 ? "S" : "");
   const int comando = n == 12 ? kMfPorData : kMfPorReducao;
-  int r = sw_eh(ECFSW_FIRMWARE_1_A) || sw_eh(ECFSW_FIRMWARE_1_15)
+  r = sw_eh(ECFSW_FIRMWARE_1_A) || sw_eh(ECFSW_FIRMWARE_1_15)
               ? ECFSW_exec_argum(comando, arg.c_str())
               : ECFSW_exec_espera2(comando, arg.c_str(), 0, (ECFSW_flags & ECFSW_FLAG_MF_PAUSA) != 0 ? 100 : 0);
   if (r != 0) return r;
-  return entrega(caracter, linha, [](int* falha) {
+  return entrega(acentos, caracter, linha, [](int* falha) {
     int r = 0;
     for (int tentativa = 1; tentativa <= 10; ++tentativa) {
       r = ECFSW_exec_argum(kContinua, nullptr);
@@ -84,7 +98,7 @@ int mfd_em_disco(rotinas::FuncaoCaracter caracter, quadro_serial::FuncaoTexto li
   if (faixa == nullptr || std::strlen(faixa) != 12) return ECFSW_ERRO_ARGUMENTO;
   int r = ECFSW_exec_argum(comando, (std::string(faixa) + '#').c_str());
   if (r != 0) return r;
-  return entrega(caracter, linha, [](int* falha) {
+  return entrega(true, caracter, linha, [](int* falha) {
     const int r = ECFSW_exec_argum(kContinua, nullptr);
     if (r == 0) return true;
     para();
@@ -102,7 +116,10 @@ int mf_le_impresso(const char* faixa, int completa, std::size_t n) {
 }
 
 int procura_texto(const char* argumento, const char* chave, char* saida, std::size_t tamanho) {
-  int r = sw_eh(ECFSW_FIRMWARE_1_A) || sw_eh(ECFSW_FIRMWARE_1_15)
+  bool acentos = false;
+  int r = prepara(&acentos);
+  if (r != 0) return r;
+  r = sw_eh(ECFSW_FIRMWARE_1_A) || sw_eh(ECFSW_FIRMWARE_1_15)
               ? ECFSW_exec_argum(kMfPorReducao, argumento)
               : ECFSW_exec_espera2(kMfPorReducao, argumento, 0, (ECFSW_flags & ECFSW_FLAG_MF_PAUSA) != 0 ? 100 : 0);
   if (r != 0) return r;
@@ -112,7 +129,7 @@ int procura_texto(const char* argumento, const char* chave, char* saida, std::si
     if (fim()) return achou ? 0 : ECFSW_FORA_DA_FAIXA;
     if (!achou && ECFIF_tam_retorno > 4) {
       std::string t;
-      for (int i = 5; i < ECFIF_tam_retorno; ++i) t += static_cast<char>(converte(ECFIF_retornado[i]));
+      for (int i = 5; i < ECFIF_tam_retorno; ++i) t += static_cast<char>(converte(acentos, ECFIF_retornado[i]));
       const std::size_t p = n > 0 ? t.find(chave) : std::string::npos;
       if (p != std::string::npos) {
         achou = true;
