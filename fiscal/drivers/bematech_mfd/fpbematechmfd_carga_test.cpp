@@ -100,6 +100,38 @@ TEST_F(BmtcCarga, DiaFiscal) {
   EXPECT_EQ(bloco[2558], 5);  // after the reduction
 }
 
+// The application identity through the loaded library: a null text refused
+// with nothing sent, the text sent once in its 84-character field and later
+// calls answered without a command; on a model without the feature the
+// printer's refusal counts as accepted.
+TEST_F(BmtcCarga, IdentificacaoDaAplicacao) {
+  using Id = int (*)(const char*);
+  const auto id = lib->sym<Id>("ECFIF_id_aplicacao");
+  ASSERT_NE(id, nullptr);
+  auto* modelo = lib->sym<int32_t*>("ECFBMTC_modelo_ecf");
+  auto* aceita = lib->sym<int32_t*>("ECFBMTCAUX_configurada_idaplica");
+  const char* guardada = lib->sym<const char*>("ECFBMTCAUX_idaplica");
+  *modelo = 12;
+  EXPECT_EQ(id(nullptr), 2);
+  EXPECT_TRUE(ecf.requests.empty());
+  EXPECT_EQ(*aceita, 0);
+  EXPECT_EQ(id("PDV 1.0"), 0);
+  ASSERT_EQ(ecf.requests.size(), 1u);
+  EXPECT_EQ(ecf.requests[0].command, 6264);
+  EXPECT_EQ(ecf.requests[0].args, "PDV 1.0" + std::string(84 - 7, ' '));
+  EXPECT_EQ(*aceita, 1);
+  EXPECT_EQ(id("OUTRO"), 0);
+  EXPECT_EQ(ecf.requests.size(), 1u);
+  EXPECT_STREQ(guardada, "PDV 1.0");
+
+  *aceita = 0;
+  *modelo = 5;
+  EXPECT_EQ(id("PDV 2.0"), 0);
+  EXPECT_EQ(ecf.requests.size(), 1u);
+  EXPECT_EQ(*aceita, 1);
+  EXPECT_STREQ(guardada, "PDV 2.0");
+}
+
 // An information code and a register session through the exported entries.
 TEST_F(BmtcCarga, InformacaoERegistro) {
   char t[97];
