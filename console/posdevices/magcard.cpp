@@ -248,7 +248,14 @@ extern "C" {
 void MAGini(void) {}
 
 int MAGbuff(unsigned char* buffer, int capacidade) {
-  if (buffer == nullptr || capacidade < MAG_CAPACIDADE_MINIMA) return MAG_ERRO;
+  // The owner may free a buffer it withdrew: from here on nothing is kept.
+  if (buffer == nullptr) {
+    g_l.buffer = nullptr;
+    g_l.capacidade = 0;
+    yv::guard_void([] { reinicia(false); });
+    return MAG_OK;
+  }
+  if (capacidade < MAG_CAPACIDADE_MINIMA) return MAG_ERRO;
   g_l.buffer = buffer;
   g_l.capacidade = capacidade > MAG_CAPACIDADE_MAXIMA ? MAG_CAPACIDADE_MAXIMA : capacidade;
   MAGreset();

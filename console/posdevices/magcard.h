@@ -50,8 +50,11 @@ extern int32_t ECF9MAG_porta;
 void MAGini(void);
 /* The card buffer: byte 0 status, byte 1 length, then up to capacidade data
    bytes (capacidade + 2 bytes in all; above 255 taken as 255). Keeps it and
-   runs MAGreset: 0; -1 with nothing changed for a capacity below 10 or a
-   null buffer. */
+   runs MAGreset: 0; -1 with nothing changed for a capacity below 10. A null
+   buffer withdraws the one kept (whatever the capacity): 0, the read under
+   way dropped, and from then on the reader writes nothing (MAGleit answers
+   0) until a buffer is given again. The buffer must stay valid until it is
+   withdrawn or replaced. */
 int MAGbuff(unsigned char* buffer, int capacidade);
 /* Idle state, status and length 0, the reader enabled (a type outside 0..12
    becomes 0). */

@@ -19,6 +19,7 @@ using Linhas = std::vector<std::string>;
 class Cartao : public pdteste::Hub {
  protected:
   void TearDown() override {
+    MAGbuff(nullptr, 0);
     YVISL_gtec44usb_encerra();
     YVISL_itec55usb_encerra();
     YVISL_gertec_tec_encerra(YVIS_TIPO_GTEC55);
@@ -128,7 +129,6 @@ TEST_F(Cartao, BufferCapacity) {
   EXPECT_EQ(MAGleit(), 0);  // no buffer yet
   EXPECT_EQ(MAGbuff(pequeno, 5), MAG_ERRO);
   EXPECT_EQ(MAGbuff(pequeno, 9), MAG_ERRO);
-  EXPECT_EQ(MAGbuff(nullptr, 50), MAG_ERRO);
   EXPECT_EQ(MAGleit(), 0);  // still none
 
   prepara(ECF9MAG_TECLAS, 300);  // taken as 255
@@ -144,6 +144,26 @@ TEST_F(Cartao, BufferCapacity) {
   EXPECT_EQ(ECF9MAG_tipo, 0);  // an unknown type became type 0
   ECF9MAG_tipo = 13;
   EXPECT_EQ(ECF9_tratou_magnetico(0x01), 0);
+}
+
+// A buffer withdrawn with a null one and freed is never written again: the
+// read under way is dropped and the next card's keys land nowhere.
+TEST_F(Cartao, WithdrawnBufferIsNotWritten) {
+  ECF9MAG_tipo = ECF9MAG_TECLAS_CHAVES;
+  auto* proprio = new unsigned char[2 + 80];
+  ASSERT_EQ(MAGbuff(proprio, 80), MAG_OK);
+  EXPECT_EQ(teclas("{b1"), std::vector<int>(3, 1));
+  EXPECT_EQ(MAGbuff(nullptr, 80), MAG_OK);
+  EXPECT_EQ(ECF9MAG_em_andamento(), 0);
+  delete[] proprio;  // under AddressSanitizer any later write is reported
+  teclas("}\r[2;]\r{b2}\r[3]\r");
+  EXPECT_EQ(MAGleit(), 0);
+  EXPECT_EQ(MAGbuff(nullptr, 0), MAG_OK);  // withdrawing twice is harmless
+
+  prepara(ECF9MAG_TECLAS_CHAVES);
+  EXPECT_EQ(teclas("{b1}\r[2]\r"), std::vector<int>(9, 1));
+  EXPECT_EQ(MAGleit(), MAG_COMPLETO);
+  EXPECT_EQ(dados(), "IB1\rA2\r");
 }
 
 // Serial readers take their bytes from the port only.
