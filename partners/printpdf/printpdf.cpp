@@ -67,10 +67,17 @@ void registra(const std::string& comando, int status) {
   yv::write_file_atomic(kUltimo, comando + "\n" + std::to_string(status) + "\n");
 }
 
+// lp and lpr read an argument beginning with "-" as an option ("-r" prints
+// and deletes the file) and lp reads "-" as its standard input: such a name
+// goes as "./" and the name, which is the same file and only a file.
+std::string so_arquivo(const char* arquivo) {
+  return arquivo[0] == '-' ? std::string("./") + arquivo : std::string(arquivo);
+}
+
 // Runs the spooler on the file; false when it cannot be started.
 bool imprime_arquivo(const Ajustes& a, const char* arquivo) {
   auto c = comando_spooler(a);
-  c.emplace_back(arquivo);
+  c.push_back(so_arquivo(arquivo));
   yv::Spawn s = yv::spawn(c, true);
   int status = s.pid < 0 ? -1 : yv::exit_code(yv::wait_child(s.pid));
   registra(linha(c), status);

@@ -18,14 +18,17 @@ using yvtest::write_file;
 // Each program writes its arguments one per line to <name>.args, its
 // standard input to <name>.in (unless its last argument is a file), and
 // exits with the status in <name>.status; acroread writes "PS:" and its
-// input to its output.
+// input to its output. Given the option "-r", lp and lpr remove their file
+// after printing it, as lpr does.
 constexpr const char* kPrograma = R"(#!/bin/sh
 PATH=/usr/bin:/bin
 d=$(dirname "$0")/..
 n=$(basename "$0")
 : > "$d/$n.args"
 last=
-for a in "$@"; do printf '%s\n' "$a" >> "$d/$n.args"; last=$a; done
+apaga=
+for a in "$@"; do printf '%s\n' "$a" >> "$d/$n.args"; [ "$a" = -r ] && apaga=1; last=$a; done
+[ -n "$apaga" ] && [ "$n" != acroread ] && rm -f -- "$last"
 if [ "$n" = acroread ]; then printf 'PS:'; cat; elif [ -n "$last" ] && [ -f "$last" ]; then : > "$d/$n.in"; else cat > "$d/$n.in"; fi
 exit $(cat "$d/$n.status" 2>/dev/null || echo 0)
 )";
@@ -109,6 +112,24 @@ TEST_F(Printpdf, PathsAndPrinterStayOneArgument) {
   EXPECT_EQ(read_file("lp.in"), "PS:x");
   EXPECT_FALSE(std::filesystem::exists("invadido.txt"));
   EXPECT_FALSE(std::filesystem::exists("invadido2"));
+}
+
+// A file name beginning with "-" reaches the spooler as a file, never as an
+// option: "-r" would print and delete it.
+TEST_F(Printpdf, FileNamedLikeAnOptionStaysAFile) {
+  write_file("-r", "x");
+  struct Case { const char* cfg; bool pdf; const char* programa; const char* args; };
+  const Case cases[] = {{"", false, "lpr", "./-r\n"},
+                        {"linux.opcoes=2\n", false, "lp", "./-r\n"},
+                        {"linux.opcoes=1\n", true, "lpr", "./-r\n"},
+                        {"linux.opcoes=3\nlinux.impressora=FISCAL1\n", true, "lp", "-d\nFISCAL1\n./-r\n"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    write_file("YPDF00.CFG", c.cfg);
+    EXPECT_EQ(c.pdf ? YPDF_imprime_pdf("-r", 0, 0) : YPDF_imprime_texto("-r", nullptr), YPDF_OK);
+    EXPECT_EQ(read_file(std::string(c.programa) + ".args"), c.args);
+    EXPECT_EQ(read_file("-r"), "x");
+  }
 }
 
 TEST_F(Printpdf, FailingSpoolerIsOnlyRecorded) {
