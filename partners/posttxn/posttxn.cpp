@@ -397,6 +397,9 @@ int YFIMTRN_guardou_campo(YFIMTRN_objeto* h, int campo, const char* texto) {
       e->duracao = static_cast<int32_t>(std::strtol(texto, nullptr, 10));
       return 1;
     case 3:
+      // The token becomes a header line of the request: a CR or LF would
+      // add lines of the caller's. Refused, the stored token stays.
+      if (std::strpbrk(texto, "\r\n") != nullptr) return 0;
       yv::copy_text(e->token, sizeof e->token, texto);
       return 1;
     default:

@@ -170,7 +170,10 @@ int YFIMTRN_ajusta_texto_exibicao(YFIMTRN_objeto* h, int colunas);
 /* Saved fields, kept between a calculation and a later confirmation:
    0 valor_pago (money text), 1 data_hora_a_validar ("%ld"), 2 duracao
    ("%d"), 3 token (299 characters at most; it cannot be read back).
-   guardou: 1 stored; 0 for a null text, another campo or no state.
+   guardou: 1 stored; 0 for a null text, another campo, no state or a
+   token holding a CR or LF (it would add header lines to the request; the
+   token stored before stays). A WPST call finding such a token in the
+   state sends nothing and ends in its failure outcome (cod_falha 9).
    pegou: 1 copied as at most tamanho - 1 characters and a NUL; 0 for
    campo 3, another campo, no state or a size below 1 (nothing written). */
 int YFIMTRN_guardou_campo(YFIMTRN_objeto* h, int campo, const char* texto);

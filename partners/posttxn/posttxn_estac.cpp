@@ -87,7 +87,9 @@ int tesmora_calcula(YFIMTRN_estado& e, const Itens& itens) {
   const char* ticket = itens.item[0];
   RespostaTesmora r;
   _VALOR_atr_long(&e.valor_calculado, 0);
-  if (!tesmora(e, ticket, 1, "Consultar", r)) {
+  FIXVAL a_pagar{};
+  // An amount to pay that does not fit is an unusable answer, never another amount.
+  if (!tesmora(e, ticket, 1, "Consultar", r) || (!recusou(r) && !le_dinheiro(r.valor_a_pagar.c_str(), a_pagar))) {
     loga("Tesmora-NEPOS_Consulta(%ld):[%s]", cupom, kFalhaAcesso);
     copia(e.exibicao, kFalhaAcesso);
     desfecho(e, 10, YFIMTRN_RES_REFAZER, 9);
@@ -97,7 +99,7 @@ int tesmora_calcula(YFIMTRN_estado& e, const Itens& itens) {
     desfecho(e, 0, YFIMTRN_RES_REFAZER, 8);
   } else {
     loga("Tesmora-NEPOS_Consulta(%ld) ok [%s].", cupom, r.mensagem_erro.c_str());
-    _VALOR_atov(&e.valor_calculado, r.valor_a_pagar.c_str());
+    e.valor_calculado = a_pagar;
     std::snprintf(e.impressao, sizeof e.impressao,
                   "Ticket %s deu entrada \xE0s %s\n    Restando %s min. de perman\xEAncia.\n", ticket,
                   r.data_hora_entrada.c_str(), r.minutos_restantes.c_str());
@@ -185,9 +187,11 @@ bool le_wps(const std::string& corpo, OpWps op, RespostaWps& r) {
     return falha_wps("descricaoRetorno", 142);
   r.descricao = descricao;
   if (op == OpWps::saldo) {
-    YXML_extrai_valor(&interno, -1, "valorTotal", &r.valor_total);
-    YXML_extrai_valor(&interno, -1, "valorAPagar", &r.valor_a_pagar);
-    YXML_extrai_valor(&interno, -1, "valorPreValidado", &r.valor_pre_validado);
+    // An amount that does not fit makes the answer unusable, never another amount.
+    if (!dinheiro_de(interno, "valorTotal", r.valor_total, false)) return falha_wps("valorTotal", 150);
+    if (!dinheiro_de(interno, "valorAPagar", r.valor_a_pagar, false)) return falha_wps("valorAPagar", 151);
+    if (!dinheiro_de(interno, "valorPreValidado", r.valor_pre_validado, false))
+      return falha_wps("valorPreValidado", 152);
     YXML_extrai_binario(&interno, -1, "tempoPreValidado", &r.tempo_pre_validado, sizeof r.tempo_pre_validado);
   }
   loga("WPS,extraiu_dados_de_xml():%s[%d].", "ok", 156);

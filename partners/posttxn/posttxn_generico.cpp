@@ -150,8 +150,12 @@ int pede(YFIMTRN_estado& e, const Itens& itens, Solicitacao s) {
   if (falha == 0) falha = troca(e, pedido, resposta);
   if (falha == 0 && YXML_extrai_UTF8_binario(&resposta, -1, "resultado", &e.resultado, sizeof e.resultado) != 0)
     falha = SEM_RESULTADO;
+  // An amount to pay that does not fit is no usable reply, never another amount.
+  FIXVAL valor{};
+  if (falha == 0 && s == Solicitacao::calcula && !dinheiro_de(resposta, "valor", valor, true)) falha = NAO_XML;
   e.cod_falha = falha;
   if (falha != 0) {
+    if (s == Solicitacao::calcula) _VALOR_atr_long(&e.valor_calculado, 0);
     e.resultado = YFIMTRN_RES_ENCERRADO;
     e.timeout = 0;
     std::snprintf(e.titulo, sizeof e.titulo, "FALHA (YFimTrn%02d)", e.tratamento);
@@ -167,7 +171,7 @@ int pede(YFIMTRN_estado& e, const Itens& itens, Solicitacao s) {
   texto_de(resposta, "rodape", e.rodape);
   if (s == Solicitacao::calcula) {
     e.sem_confirmar = inteiro_de(resposta, "sem_confirmar");
-    if (YXML_extrai_UTF8_valor(&resposta, -1, "valor", &e.valor_calculado) != 0) _VALOR_atr_long(&e.valor_calculado, 0);
+    e.valor_calculado = valor;
     e.duracao = inteiro_de(resposta, "duracao");
   }
   return 0;

@@ -32,6 +32,12 @@ void dobra_acentos(char* texto);
 // into a 512-byte field of the state, folded.
 void copia_dobrada(char (&campo)[512], const char* texto, std::size_t max);
 
+// Reads money as _VALOR_atov does (blanks, a sign, digits with at most one
+// "." and at most _VALOR_fixo decimals, up to the first character that does
+// not fit). A partner's amount beyond a FIXVAL's range would wrap into
+// another amount to pay: false then, with v zero.
+bool le_dinheiro(const char* texto, FIXVAL& v);
+
 // The number of the next reply file of the partner web services after
 // contador: 1 to 999, then 0 and round again.
 unsigned proximo_arquivo_resposta(unsigned contador);

@@ -1,4 +1,5 @@
 // NEPOS ticket and payment (type 6): the NEPOS ticket check, then the amount and the payment through the NEPOS payment service over HTTP with XML answers.
+#include <charconv>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -71,9 +72,10 @@ std::string data_hora(int64_t segundos) {
   return texto;
 }
 
+// The partner's amounts are whole cents, read by the caller within a FIXVAL's range.
 FIXVAL de_centavos(int64_t centavos) {
   FIXVAL v{};
-  _VALOR_atr_long(&v, static_cast<int64_t>(static_cast<uint32_t>(static_cast<uint64_t>(centavos))));
+  FIXVALi_conv_de_operando(&v, &centavos);
   return v;
 }
 
@@ -85,6 +87,25 @@ class Resposta {
     std::unique_ptr<char[]> b(new char[static_cast<std::size_t>(n)]());
     if (YXML_extrai_texto_de_tag(&doc_, -1, nome, b.get(), n, 0) != 0) return false;
     saida = b.get();
+    return true;
+  }
+  // An amount in cents: decimal digits after blanks, from 0 to the largest
+  // FIXVAL. Wider, negative or not a number, the answer is unusable: it
+  // would be stored as another amount.
+  bool centavos(const char* nome, int64_t& v) {
+    v = 0;
+    std::string t;
+    if (!texto(nome, 50, t)) return false;
+    const char* c = t.c_str();
+    while (*c == ' ' || (*c >= 9 && *c <= 13)) ++c;
+    if (*c == '+') ++c;
+    const char* fim = c + std::strlen(c);
+    const auto r = std::from_chars(c, fim, v);
+    constexpr int64_t kMaximo = (int64_t{1} << 47) - 1;
+    if (r.ec != std::errc{} || v < 0 || v > kMaximo) {
+      v = 0;
+      return false;
+    }
     return true;
   }
   template <typename T>
@@ -128,8 +149,8 @@ int nepos_pag_calcula(YFIMTRN_estado& e, const Itens& itens) {
   if (ok && tipo != 0) ok = r.texto("sDescStatusMensagem", 59, status);
   if (ok && tipo == 0)
     ok = r.inteiro("iDataHoraAValidar", a_validar) && r.inteiro("iDataHoraEntrada", entrada) &&
-         r.inteiro("iDataHoraValidada", validada) && r.inteiro("iValorAPagar", a_pagar) &&
-         r.inteiro("iValorPago", pago) && r.texto("sDescDataHoraEntrada", 29, entrada_texto) &&
+         r.inteiro("iDataHoraValidada", validada) && r.centavos("iValorAPagar", a_pagar) &&
+         r.centavos("iValorPago", pago) && r.texto("sDescDataHoraEntrada", 29, entrada_texto) &&
          r.texto("sDescDataHoraValidada", 29, validada_texto);
   if (!ok) {
     loga("NEPOS_PAG_calcula_valor(%ld):[%s]", cupom, kFalhaAcesso);

@@ -87,6 +87,16 @@ TEST(NeposPag, WhenTheAmountIsAsked) {
   EXPECT_EQ(reqs[0].target, "/" + peer.tag() + "/nepos/07%2F1%3F3%23%25%2E%2E/5/0/0/0");
 }
 
+// A usable query answer with these amounts in cents; its entry is not
+// before its validation.
+std::string consulta(const std::string& a_pagar, const std::string& pago) {
+  return resposta_http("<r><iTipoMensagem>0</iTipoMensagem><iDataHoraAValidar>1</iDataHoraAValidar>"
+                       "<iDataHoraEntrada>9</iDataHoraEntrada><iDataHoraValidada>5</iDataHoraValidada>"
+                       "<iValorAPagar>" + a_pagar + "</iValorAPagar><iValorPago>" + pago + "</iValorPago>"
+                       "<sDescDataHoraEntrada>e</sDescDataHoraEntrada><sDescDataHoraValidada>v"
+                       "</sDescDataHoraValidada></r>");
+}
+
 TEST(NeposPag, QueryOutcomes) {
   yvtest::HttpPeer peer;
   ASSERT_TRUE(peer.ok());
@@ -110,6 +120,13 @@ TEST(NeposPag, QueryOutcomes) {
       {resposta_http("<r><iTipoMensagem>0</iTipoMensagem></r>"), kFalha, "0.00", YFIMTRN_RES_REFAZER, 9},
       {resposta_http("<r><iTipoMensagem>3</iTipoMensagem></r>"), kFalha, "0.00", YFIMTRN_RES_REFAZER, 9},
       {resposta_http("erro", 500), kFalha, "0.00", YFIMTRN_RES_REFAZER, 9},
+      // Cents beyond 2^32 are the amount itself; beyond a FIXVAL, negative
+      // or wider than 64 bits they are no amount at all.
+      {consulta("4294967396", "300"), "Ticket  : 1\nEntrada : e\nValidado: v\n", "42949670.96",
+       YFIMTRN_RES_ENCERRADO, 0},
+      {consulta("140737488355328", "0"), kFalha, "0.00", YFIMTRN_RES_REFAZER, 9},
+      {consulta("100", "-1"), kFalha, "0.00", YFIMTRN_RES_REFAZER, 9},
+      {consulta("99999999999999999999", "0"), kFalha, "0.00", YFIMTRN_RES_REFAZER, 9},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script);

@@ -1,4 +1,5 @@
 // The NEPOS and LINKC ticket checks: one framed TCP exchange of fixed records per attempt, with the settings of "NEPOS00.CFG" / "LINKC00.CFG".
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -119,7 +120,7 @@ Ajustes le_ajustes(const char* arquivo) {
 // One connection, one request, one answer; the connection is closed and its
 // record freed on every path.
 int tentativa(const Parceiro& p, const Ajustes& a, const void* pedido, int tam_pedido, void* resposta,
-              int tam_resposta) {
+              int tam_resposta, int* tamanho) {
   std::memset(resposta, 0, static_cast<std::size_t>(tam_resposta));
   YTAMTCP_CNX cnx;
   YTAMTCP_cria(&cnx);
@@ -143,6 +144,7 @@ int tentativa(const Parceiro& p, const Ajustes& a, const void* pedido, int tam_p
   YTAMTCP_destroi(&cnx);
   loga("{%s}TxRx=%d.", p.nome, rc);
   if (rc != 0) return rc + p.acrescimo;
+  if (tamanho != nullptr) *tamanho = recebido;
   const std::string titulo_rx = std::string("{") + p.nome + "}Rx";
   if (a.opcoes & kLogResposta)
     despeja(titulo_rx.c_str(), resposta, recebido);
@@ -151,14 +153,16 @@ int tentativa(const Parceiro& p, const Ajustes& a, const void* pedido, int tam_p
   return 0;
 }
 
-int troca(const Parceiro& p, const void* pedido, int tam_pedido, void* resposta, int tam_resposta) {
+// tamanho: the size of the answer taken (the last attempt's), when not null.
+int troca(const Parceiro& p, const void* pedido, int tam_pedido, void* resposta, int tam_resposta,
+          int* tamanho = nullptr) {
   const Ajustes a = le_ajustes(p.arquivo);
   loga("{%s}[%s]p%d,opc=%u,%us,%dx.", p.nome, a.ip, a.porta, a.opcoes, a.timeout, a.tentativas);
   if (a.ip[0] == '\0' || a.porta == 0) return p.sem_endereco;
   int rc = 0;
   for (int n = 0;; ++n) {
     if (a.opcoes & kLogLinhas) loga("{%s}Tentat[%d/%d]...", p.nome, n, a.tentativas);
-    rc = tentativa(p, a, pedido, tam_pedido, resposta, tam_resposta);
+    rc = tentativa(p, a, pedido, tam_pedido, resposta, tam_resposta, tamanho);
     if (a.opcoes & kLogLinhas) loga("{%s}Tentat[%d/%d]=%d.", p.nome, n, a.tentativas, rc);
     if (rc == 0 || n + 1 >= a.tentativas) break;
   }
@@ -176,8 +180,14 @@ uint32_t centavos_32(const FIXVAL& v) {
   return static_cast<uint32_t>(static_cast<uint64_t>(n));
 }
 
+// The answer is read into a zeroed buffer: one cut before the status would
+// read as status 0 (accepted). The texts after it end at their first NUL,
+// so they may be cut.
+constexpr int kMinimoNepos = offsetof(RespostaNepos, exibicao);
+
 // The first difference between the answer and the request, or null.
-const char* diferenca_nepos(const PedidoNepos& q, const RespostaNepos& r) {
+const char* diferenca_nepos(const PedidoNepos& q, const RespostaNepos& r, int tamanho) {
+  if (tamanho < kMinimoNepos) return "Tamanho";
   if (std::memcmp(r.assinatura, q.assinatura, sizeof r.assinatura) != 0) return "Assinatura";
   if (r.tipo_comando != static_cast<uint16_t>(q.tipo_comando)) return "TipoComando";
   if (r.sequencia != q.sequencia) return "Sequencial";
@@ -221,7 +231,8 @@ int nepos_notifica(YFIMTRN_estado& e, const Itens& itens) {
   std::memcpy(q.fixos, fixos, sizeof fixos);
 
   RespostaNepos r{};
-  const int rc = troca(kNepos, &q, sizeof q, &r, sizeof r);
+  int tamanho = 0;
+  const int rc = troca(kNepos, &q, sizeof q, &r, sizeof r, &tamanho);
   if (rc != 0) {
     e.impressao[0] = '\0';
     falha_de_comunicacao(e, rc);
@@ -229,7 +240,7 @@ int nepos_notifica(YFIMTRN_estado& e, const Itens& itens) {
     e.resultado = YFIMTRN_RES_REFAZER;
     return 0;
   }
-  if (const char* campo = diferenca_nepos(q, r)) {
+  if (const char* campo = diferenca_nepos(q, r, tamanho)) {
     loga("{NEPOS}%s!", campo);
     e.impressao[0] = '\0';
     yv::copy_text(e.exibicao, sizeof e.exibicao, "RETORNO INVALIDO");

@@ -128,6 +128,28 @@ TEST(Nepos, AnswerChecks) {
   }
 }
 
+// An answer cut before the end of its status is invalid, not status 0 read
+// over the zeroed buffer; one that holds the status may cut the texts.
+TEST(Nepos, ShortAnswer) {
+  struct Case { size_t tamanho; int resultado; const char* exibicao; };
+  const Case cases[] = {{34, 2, "RETORNO INVALIDO"}, {98, 2, "RETORNO INVALIDO"}, {101, 2, "RETORNO INVALIDO"},
+                        {102, 4, ""}, {106, 4, "libe"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tamanho);
+    Servidor s(0, 1, [&](const std::string& p) {
+      return Resposta{Resposta::texto, resposta_nepos(p, 0, "liberado", "").substr(0, c.tamanho)};
+    });
+    configura("NEPOS00.CFG", s.porta());
+    const size_t antes = log_yurl().size();
+    Handle h(2);
+    const FIXVAL v = valor("1.00");
+    EXPECT_EQ(YFIMTRN_notifica(&h, 1, 1, 7, 1, "", &v), 0);
+    EXPECT_EQ(h.e().resultado, c.resultado);
+    EXPECT_STREQ(h.e().exibicao, c.exibicao);
+    EXPECT_EQ(log_yurl().substr(antes).find("{NEPOS}Tamanho!") != std::string::npos, c.resultado == 2);
+  }
+}
+
 // Without settings nothing is tried: code 7.
 TEST(Nepos, NoSettings) {
   Servidor s(0, 1, [](const std::string& p) { return Resposta{Resposta::texto, resposta_nepos(p, 0, "", "")}; });

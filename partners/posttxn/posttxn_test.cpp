@@ -292,6 +292,30 @@ TEST(Posttxn, AccentFolding) {
   EXPECT_STREQ(t, "AAA CEINOO UUY aaceinoouuyy\"-  abc");
 }
 
+// A partner's amount is read as _VALOR_atov reads it while it fits a
+// FIXVAL (2^47 - 1 units); beyond that it is refused, never wrapped.
+TEST(Posttxn, PartnerAmountsThatDoNotFitAreRefused) {
+  struct Case { const char* texto; bool cabe; const char* lido; };
+  const Case cases[] = {{"3.21", true, "3.21"},
+                        {" +12.345x", true, "12.34"},
+                        {"", true, "0.00"},
+                        {"1407374883553.27", true, "1407374883553.27"},
+                        {"-1407374883553.27", true, "-1407374883553.27"},
+                        {"1407374883553.28", false, "0.00"},
+                        {"-1407374883553.28", false, "0.00"},
+                        {"1407374883554", false, "0.00"},
+                        {"99999999999999999999", false, "0.00"},
+                        {"000000000000000000000000000001.5", true, "1.50"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.texto);
+    FIXVAL v = posttxn_teste::valor("7");
+    EXPECT_EQ(posttxn::le_dinheiro(c.texto, v), c.cabe);
+    char t[40];
+    _VALOR_vtoa(&v, t, 2);
+    EXPECT_STREQ(t, c.lido);
+  }
+}
+
 TEST(Posttxn, LogLines) {
   YFIMTRN_log_print("linha %d de teste", 7);
   YFIMTRN_log_dump("titulo", "dados", 5);

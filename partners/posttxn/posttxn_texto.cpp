@@ -1,6 +1,7 @@
 // The text rules every partner shares: the split of the entered text and the accent folding of partner texts.
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -32,6 +33,39 @@ Itens divide_entrada(const char* entrada) {
     }
   }
   return r;
+}
+
+bool le_dinheiro(const char* texto, FIXVAL& v) {
+  _VALOR_atr_long(&v, 0);
+  if (texto == nullptr) return true;
+  // A FIXVAL holds 48 bits of two's complement; the text reader reaches
+  // -(2^47 - 1) at the most, so the range is taken as symmetric.
+  constexpr uint64_t kMaximo = (uint64_t{1} << 47) - 1;
+  const int escala = _VALOR_fixo < 0 ? 0 : (_VALOR_fixo > 15 ? 15 : _VALOR_fixo);
+  const char* c = texto;
+  while (*c == ' ' || (*c >= 9 && *c <= 13)) ++c;
+  if (*c == '-' || *c == '+') ++c;
+  uint64_t n = 0;
+  bool ponto = false;
+  int decimais = 0;
+  auto acumula = [&n](unsigned digito) {
+    if (n > (kMaximo - digito) / 10) return false;
+    n = n * 10 + digito;
+    return true;
+  };
+  for (;; ++c) {
+    if (*c == '.' && !ponto) {
+      ponto = true;
+      continue;
+    }
+    if (*c < '0' || *c > '9' || (ponto && decimais >= escala)) break;
+    if (!acumula(static_cast<unsigned>(*c - '0'))) return false;
+    if (ponto) ++decimais;
+  }
+  for (; decimais < escala; ++decimais)
+    if (!acumula(0)) return false;
+  _VALOR_atov(&v, texto);
+  return true;
 }
 
 namespace {

@@ -115,7 +115,9 @@ struct Retorno {
   int32_t tempo_pre_validado = 0;
 };
 
-enum class Troca { ok, falhou, sem_resposta, sem_pedido };
+// invalida: the reply or the request cannot be used; the failure outcome
+// without a transport failure.
+enum class Troca { ok, falhou, invalida, sem_resposta, sem_pedido };
 
 // The inner document of the response's "return".
 Troca le_retorno(const std::string& corpo, const Operacao& op, Retorno& r) {
@@ -134,15 +136,28 @@ Troca le_retorno(const std::string& corpo, const Operacao& op, Retorno& r) {
     return Troca::ok;
   r.descricao = descricao;
   if (op.modo != Modo::isenta) {
-    YXML_extrai_UTF8_valor(&interno, -1, "valorTotal", &r.valor_total);
-    YXML_extrai_UTF8_valor(&interno, -1, "valorAPagar", &r.valor_a_pagar);
-    YXML_extrai_UTF8_valor(&interno, -1, "valorPreValidado", &r.valor_pre_validado);
+    // An amount that does not fit would be taken as another amount to pay.
+    for (auto [nome, v] : {std::pair<const char*, FIXVAL*>{"valorTotal", &r.valor_total},
+                           {"valorAPagar", &r.valor_a_pagar}, {"valorPreValidado", &r.valor_pre_validado}}) {
+      if (!dinheiro_de(interno, nome, *v, true)) {
+        loga("%s: %s fora da faixa.", op.avcestaci ? "AVCESTACI" : "TOKENWPS", nome);
+        return Troca::invalida;
+      }
+    }
     YXML_extrai_UTF8_binario(&interno, -1, "tempoPreValidado", &r.tempo_pre_validado, sizeof r.tempo_pre_validado);
   }
   return Troca::ok;
 }
 
+// The token goes into a header line of its own: a CR or LF in it would add
+// header lines of the caller's to the request.
+bool token_seguro(const char* token) { return std::strpbrk(token, "\r\n") == nullptr; }
+
 Troca troca(const YFIMTRN_estado& e, const Operacao& op, const char* ticket, Retorno& r) {
+  if (!op.avcestaci && !token_seguro(e.token)) {
+    loga("TOKENWPS: token com CR ou LF recusado.");
+    return Troca::invalida;
+  }
   PedidoHttp p{op.avcestaci ? "AVCESTACI" : "WPST", 1, op.operacao, {}, {}, {}};
   bool sem_envelope = false;
   p.prepara = [&](YURL_CTX* h) {
@@ -213,7 +228,7 @@ bool executa(YFIMTRN_estado& e, const Operacao& op, const char* ticket) {
   Retorno r;
   const Troca t = troca(e, op, ticket, r);
   if (t == Troca::sem_pedido || t == Troca::sem_resposta) return false;
-  if (t == Troca::falhou) {
+  if (t == Troca::falhou || t == Troca::invalida) {
     e.impressao[0] = '\0';
     falha(e, op, ticket);
     return false;

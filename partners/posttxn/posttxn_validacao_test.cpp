@@ -74,6 +74,29 @@ TEST(Wpst, AllowanceRequest) {
 }
 
 // The confirmation pays only a ticket the allowance left to be paid.
+// A token with a line break would add the caller's header lines: it is not
+// stored, and one found in the state sends nothing and fails the call.
+TEST(Wpst, TokenWithLineBreakIsRefused) {
+  yvtest::HttpPeer peer;
+  ASSERT_TRUE(peer.ok());
+  configura(peer, "WPST");
+  peer.script(resposta("abonarTicketPorValorCompra", retorno(0)));
+  Handle h(8);
+  EXPECT_EQ(YFIMTRN_guardou_campo(&h, 3, "bom"), 1);
+  for (const char* t : {"tok\r\nX-Injected: 1", "tok\nX-Injected: 1", "tok\r"}) {
+    SCOPED_TRACE(t);
+    EXPECT_EQ(YFIMTRN_guardou_campo(&h, 3, t), 0);
+    EXPECT_STREQ(h.e().token, "bom");
+  }
+  std::strcpy(h.e().token, "tok\r\nX-Injected: 1");
+  const FIXVAL v = valor("50.00");
+  EXPECT_EQ(YFIMTRN_notifica(&h, 1, 12, 3, 1L, "0713", &v), 0);
+  EXPECT_TRUE(peer.requests().empty());
+  EXPECT_STREQ(h.e().exibicao, kFalhaCaixa);
+  EXPECT_EQ(h.e().cod_falha, 9);
+  EXPECT_NE(log_yurl().find("TOKENWPS: token com CR ou LF recusado."), std::string::npos);
+}
+
 TEST(Wpst, Confirmation) {
   yvtest::HttpPeer peer;
   ASSERT_TRUE(peer.ok());
@@ -119,6 +142,9 @@ TEST(Wpst, Outcomes) {
       {saldo, resposta(kSaldo, retorno(100, "Ticket inexistente")), "antes", "Ticket inexistente", 10, 2, 9, "1.00"},
       {saldo, resposta(kSaldo, retorno(42)), "antes", kFalhaCaixa, 10, 4, 9, "0.00"},
       {saldo, resposta_http("erro", 500), "", kFalhaCaixa, 10, 4, 9, "0.00"},
+      // An amount beyond a FIXVAL is no amount to pay.
+      {saldo, resposta(kSaldo, retorno(3, "d", "<valorAPagar>99999999999999999999</valorAPagar>")), "",
+       kFalhaCaixa, 10, 4, 9, "0.00"},
       {isenta, resposta("isentarTicket", retorno(0, "Isento")), "Ticket 0713 validado.", "Isento", 10, 4, 0, "0.00"},
       {isenta, resposta("isentarTicket", retorno(1, "Negado")), "antes", "Negado", 10, 2, 9, "0.00"},
       {abono, resposta("abonarTicketPorValorCompra", retorno(403, "Proibido")), "antes", "Proibido", 10, 2, 9, "0.00"},

@@ -5,6 +5,7 @@
 
 #include "dynstr.h"
 #include "httpcli.h"
+#include "posttxn_interno.hpp"
 #include "posttxn_web.hpp"
 #include "soapfw.hpp"
 
@@ -43,6 +44,14 @@ bool le_resposta_soap(CXml& xml, const char* elemento, const char* membro, std::
       basesoap_trata_ignorado(xml, nullptr);
   }
   return true;
+}
+
+bool dinheiro_de(Documento& doc, const char* nome, FIXVAL& v, bool utf8) {
+  char texto[50] = {};
+  const int rc = utf8 ? YXML_extrai_UTF8_texto_de_tag(&doc, -1, nome, texto, sizeof texto, 0)
+                      : YXML_extrai_texto_de_tag(&doc, -1, nome, texto, sizeof texto, 0);
+  if (rc != 0) texto[0] = '\0';
+  return le_dinheiro(texto, v);
 }
 
 }  // namespace posttxn

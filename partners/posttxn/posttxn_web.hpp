@@ -55,6 +55,12 @@ class Documento {
   YXML* x_ = nullptr;
 };
 
+// The money text of the child nome of the document (its first 49
+// characters, as YXML_extrai_valor takes them; utf8: converted to Latin-1
+// first); zero when the child is missing. false, v zero, when the amount
+// does not fit a FIXVAL (le_dinheiro).
+bool dinheiro_de(Documento& doc, const char* nome, FIXVAL& v, bool utf8);
+
 }  // namespace posttxn
 
 #endif
