@@ -1,6 +1,7 @@
 // Stock files and tender reports of the fiscal application: the "Paf" port of service 60, whose request members follow "PIFPAF00.CFG" at every call, and the report period as local times.
 #include <cstdlib>
 #include <ctime>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -80,9 +81,13 @@ int relatorio(const char* sessao, int loja, const char* cnpj, int pdv, const cha
   const std::time_t inicio = rotinas::texto_data_para_time(data_inicial);
   const std::time_t dia_final = rotinas::texto_data_para_time(data_final);
   if (inicio == 0 || dia_final == 0 || tamanho == 0 || path == nullptr) return PDVYMWS_ERRO_ARGUMENTO;
-  // Sent as the 32-bit integers the server reads.
+  // The server reads signed 32-bit seconds since 1970: a date outside them
+  // would reach it as another date.
+  const std::time_t fim = dia_final + kUltimoSegundo;
+  constexpr std::time_t kMaximo = std::numeric_limits<int32_t>::max();
+  if (inicio < 0 || inicio > kMaximo || dia_final < 0 || fim > kMaximo) return PDVYMWS_ERRO_ARGUMENTO;
   const auto i = static_cast<unsigned>(inicio);
-  const auto f = static_cast<unsigned>(dia_final + kUltimoSegundo);
+  const auto f = static_cast<unsigned>(fim);
   std::string resposta;
   const int r = cfg.finaliz_com_loja != 0
                     ? roda(kOpRelatorioComLoja, sessao, {cnpj, pdv, i, f, loja}, {.texto = &resposta})

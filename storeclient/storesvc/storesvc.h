@@ -299,9 +299,12 @@ int PDVYMWS_gera_arquivo2_estoque(int loja, int pdv, const char* path);
 int PDVSAAS_gera_arquivo2_estoque(const char* sessao, int loja, int pdv, const char* path);
 /* The tender report from data_inicial to the end of data_final (ddmmyy,
    dd/mm/yy, ddmmyyyy or dd/mm/yyyy, local time; two-digit years below 41 are
-   20yy): operation 2, or 4 with FINALIZ_COM_LOJA. The path of the report
-   goes to path (tamanho bytes with its NUL): 0; 59 a date not understood,
-   tamanho 0 or a null path, nothing sent; 60 the path does not fit (path
+   20yy): operation 2, or 4 with FINALIZ_COM_LOJA. The server takes the
+   period as signed 32-bit seconds since 1970: from 01/01/1970 to the last
+   day whose end is before 19/01/2038 03:14:08 UTC (18/01/2038 in Brazil).
+   The path of the report goes to path (tamanho bytes with its NUL): 0; 59
+   a date not understood or outside that range, tamanho 0 or a null path,
+   nothing sent; 60 the path does not fit (path
    emptied). b is not sent. */
 int PDVYMWS_gera_relatorio_finalizadoras(int loja, int b, const char* cnpj, int pdv, const char* data_inicial,
                                          const char* data_final, char* path, unsigned tamanho);

@@ -95,6 +95,36 @@ TEST_F(StoresvcVales, Requisicoes) {
   EXPECT_EQ(pedido->buffer, nullptr);
 }
 
+// A code refused with 59 empties the reply handle and the message first, as
+// every call does at entry: an earlier reply is never taken for this one's.
+TEST_F(StoresvcVales, RecusaComPrefixoEsvaziaAResposta) {
+  const std::string v50(50, '9');
+  YXML* anterior = nullptr;
+  ASSERT_EQ(YXML_carrega_string(&anterior, "<VALE_TROCA><r>velho</r></VALE_TROCA>"), 0);
+  const std::function<int(char*)> chamadas[] = {
+      [&](char* m) { return PDVSAAS_voucher_consulta_por_prefixo(nullptr, 1, 2, &resposta, v50.c_str(), m, 8, ""); },
+      [&](char* m) {
+        return PDVSAAS_voucher_empenha_por_prefixo(nullptr, 1, 2, 3, 4, &resposta, v50.c_str(), m, 8, "P");
+      },
+      [&](char* m) {
+        return PDVSAAS_voucher_cancela_empenho_por_prefixo(nullptr, 1, 2, 3, &resposta, v50.c_str(), m, 8, nullptr);
+      },
+      [&](char* m) {
+        std::strcpy(m, "");
+        return PDVSAAS_solicita_por_prefixo_chave(nullptr, 1, 2, &resposta, 3, 4, v50.c_str(), "A");
+      },
+  };
+  for (const auto& chama : chamadas) {
+    char m[8] = "antes";
+    resposta = anterior;
+    EXPECT_EQ(chama(m), 59);
+    EXPECT_EQ(resposta, nullptr);
+    EXPECT_STREQ(m, "");
+    if (resposta == anterior) resposta = nullptr;
+  }
+  YXML_descarta(&anterior);
+}
+
 // Codes with a prefix: 49 characters go, 50 do not; a key of 51 with its
 // prefix neither, and nothing is sent for them.
 TEST_F(StoresvcVales, CodigosComPrefixo) {

@@ -439,14 +439,23 @@ TEST_F(StoresvcEstoque, RelatorioDeFinalizadoras) {
 
   // Dates not understood, or no room: nothing sent.
   const size_t enviados = servidor.requests().size();
-  for (const char* data : {"1/01/2020", "01-01-2020", "0101/2020", "01/0a/2020"}) {
+  // A date beyond the server's 32-bit seconds (2040, or 1969 and before) is
+  // refused, never sent as another date.
+  for (const char* data : {"1/01/2020", "01-01-2020", "0101/2020", "01/0a/2020", "01/01/40", "20/01/2038",
+                           "31/12/1969", "01/01/41"}) {
     SCOPED_TRACE(data);
     EXPECT_EQ(PDVYMWS_gera_relatorio_finalizadoras(3, 0, "1", 4, data, "01/01/2020", path, sizeof path), 59);
     EXPECT_EQ(PDVYMWS_gera_relatorio_finalizadoras(3, 0, "1", 4, "01/01/2020", data, path, sizeof path), 59);
   }
+  EXPECT_EQ(servidor.requests().size(), enviados);
+  EXPECT_EQ(PDVYMWS_gera_relatorio_finalizadoras(3, 0, "1", 4, "01/01/2038", "18/01/2038", path, sizeof path), 0);
+  EXPECT_NE(operacao(ultima(), "gera2RelatorioDeFinalizadoras")
+                .find("<fim>" + std::to_string(meia_noite(18, 1, 2038) + 86399) + "</fim>"),
+            std::string::npos);
+  const size_t depois = servidor.requests().size();
   EXPECT_EQ(PDVYMWS_gera_relatorio_finalizadoras(3, 0, "1", 4, "01/01/2020", "01/01/2020", path, 0), 59);
   EXPECT_EQ(PDVYMWS_gera_relatorio_finalizadoras(3, 0, "1", 4, "01/01/2020", "01/01/2020", nullptr, 9), 59);
-  EXPECT_EQ(servidor.requests().size(), enviados);
+  EXPECT_EQ(servidor.requests().size(), depois);
 
   // A path of exactly tamanho characters has no room for its NUL.
   std::strcpy(path, "antes");

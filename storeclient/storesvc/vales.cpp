@@ -80,6 +80,14 @@ bool com_prefixo(const char* prefixo, const char* codigo, std::size_t limite, st
 constexpr std::size_t kMaximoVale = 49;
 constexpr std::size_t kMaximoChave = 50;
 
+// A code refused before any exchange still empties what every call empties
+// at entry, so that no reply of an earlier call is taken for this one's.
+int recusa(YXML** documento, char* mensagem = nullptr, int tamanho = 0) {
+  if (documento != nullptr) YXML_inicializa(documento);
+  esvazia_mensagem(mensagem, tamanho);
+  return PDVYMWS_ERRO_ARGUMENTO;
+}
+
 Saida com_mensagem(YXML** documento, char* mensagem, int tamanho) {
   return {.documento = documento, .mensagem = mensagem, .tamanho = esvazia_mensagem(mensagem, tamanho)};
 }
@@ -106,7 +114,8 @@ int PDVYMWS_voucher_consulta(int loja_trans, int pdv_trans, YXML** documento, co
 int PDVSAAS_voucher_consulta_por_prefixo(const char* sessao, int loja_trans, int pdv_trans, YXML** documento,
                                          const char* vale, char* mensagem, int tamanho, const char* prefixo) {
   std::string codigo;
-  if (!storesvc::com_prefixo(prefixo, vale, storesvc::kMaximoVale, codigo)) return PDVYMWS_ERRO_ARGUMENTO;
+  if (!storesvc::com_prefixo(prefixo, vale, storesvc::kMaximoVale, codigo))
+    return storesvc::recusa(documento, mensagem, tamanho);
   return PDVSAAS_voucher_consulta(sessao, loja_trans, pdv_trans, documento, codigo.c_str(), mensagem, tamanho);
 }
 
@@ -125,7 +134,8 @@ int PDVSAAS_voucher_empenha_por_prefixo(const char* sessao, int loja_trans, int 
                                         YXML** documento, const char* vale, char* mensagem, int tamanho,
                                         const char* prefixo) {
   std::string codigo;
-  if (!storesvc::com_prefixo(prefixo, vale, storesvc::kMaximoVale, codigo)) return PDVYMWS_ERRO_ARGUMENTO;
+  if (!storesvc::com_prefixo(prefixo, vale, storesvc::kMaximoVale, codigo))
+    return storesvc::recusa(documento, mensagem, tamanho);
   return PDVSAAS_voucher_empenha(sessao, loja_trans, pdv_trans, loja, pdv, documento, codigo.c_str(), mensagem,
                                  tamanho);
 }
@@ -145,7 +155,8 @@ int PDVSAAS_voucher_cancela_empenho_por_prefixo(const char* sessao, int loja_tra
                                                 YXML** documento, const char* vale, char* mensagem,
                                                 int tamanho, const char* prefixo) {
   std::string codigo;
-  if (!storesvc::com_prefixo(prefixo, vale, storesvc::kMaximoVale, codigo)) return PDVYMWS_ERRO_ARGUMENTO;
+  if (!storesvc::com_prefixo(prefixo, vale, storesvc::kMaximoVale, codigo))
+    return storesvc::recusa(documento, mensagem, tamanho);
   return PDVSAAS_voucher_cancela_empenho(sessao, loja_trans, pdv_trans, loja, documento, codigo.c_str(), mensagem,
                                          tamanho);
 }
@@ -226,7 +237,7 @@ int PDVSAAS_solicita_por_prefixo_chave(const char* sessao, int loja_trans, int p
   if (prefixo == nullptr || *prefixo == '\0')
     return PDVSAAS_solicita_por_chave(sessao, loja_trans, pdv_trans, documento, loja, arquivo, chave);
   std::string completa;
-  if (!storesvc::com_prefixo(prefixo, chave, storesvc::kMaximoChave, completa)) return PDVYMWS_ERRO_ARGUMENTO;
+  if (!storesvc::com_prefixo(prefixo, chave, storesvc::kMaximoChave, completa)) return storesvc::recusa(documento);
   return PDVSAAS_solicita_por_chave(sessao, loja_trans, pdv_trans, documento, loja, arquivo, completa.c_str());
 }
 
