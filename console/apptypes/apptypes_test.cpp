@@ -76,6 +76,14 @@ TEST_F(AppTypes, WidthAndDecimalsFromTheString) {
   type("70000\n65535\n");
   EXPECT_EQ(APPTYPES_preenchef("V", 7, w, kEnterOnly, "s=2"), 1);
   EXPECT_EQ(w[0] | w[1] << 8, 65535);
+  // Eight bytes at and one past 2^64 - 1, which the reading itself would wrap.
+  uint64_t e = 5;
+  type("18446744073709551615\n");
+  EXPECT_EQ(APPTYPES_preenchef("V", 20, &e, kEnterOnly, "s=8"), 1);
+  EXPECT_EQ(e, 18446744073709551615u);
+  type("18446744073709551616\n42\n");
+  EXPECT_EQ(APPTYPES_preenchef("V", 20, &e, kEnterOnly, "s=8"), 1);
+  EXPECT_EQ(e, 42u);
 
   // A width beyond the widest type touches nothing.
   unsigned char big[32] = {9};

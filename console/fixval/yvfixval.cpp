@@ -24,11 +24,10 @@ struct Money {
   void operator()(FORMS_janela* j) const { _form_vali(j, v); }
 };
 
-uint64_t to_u64(const BIN8& b) {
-  uint64_t v = 0;
-  for (int i = 7; i >= 0; --i) v = v << 8 | b.b[i];
-  return v;
-}
+// The largest magnitude of a money value: its 6 bytes are two's complement.
+constexpr uint64_t kFixvalMax = (uint64_t{1} << 47) - 1;
+
+int fixval_decimals() { return _VALOR_fixo < 0 ? 0 : (_VALOR_fixo > 15 ? 15 : _VALOR_fixo); }
 
 // The shared entry loop: asks again while the typed value does not fit the
 // width; the operator's first key ending the entry keeps the value.
@@ -47,9 +46,9 @@ void numerao(const char* prompt, BIN8* valor, int max, int decimais, Terms term,
     j->max_decimais = limit(decimais);
     _manip_info(j, (decimais > 0 ? 0x107u : 7u) | (masked ? kMasked : 0u));
     if (tecinic == tecfim) return;
+    if (!typed_fits(j->texto_entrada, decimais, false, width_max(width))) continue;
     BIN8 v;
     _ato8fixo(&v, j->texto_entrada, decimais);
-    if (width < 8 && (to_u64(v) >> (8 * width)) != 0) continue;
     if (valor != nullptr) *valor = v;
     return;
   }
@@ -79,24 +78,32 @@ void zero(B* valor) {
   if (valor != nullptr) std::memset(valor->b, 0, sizeof valor->b);
 }
 
+// These entries store what was typed, so an amount past the type is asked
+// again rather than stored wrapped into another amount.
 template <typename Show>
 int valor_pega(FIXVAL* out, int janela, Prompt p, Show show, int inteiros, int decimais, Terms term,
                unsigned modo, Formatter f = Yformdoub) {
-  FORMS_janela* j = field(janela, p, show, f, inteiros, decimais, term, modo);
-  if (j == nullptr) return 0xFF;
-  if (out != nullptr) _VALOR_atov(out, j->texto_entrada);
-  return tecfim;
+  for (;;) {
+    FORMS_janela* j = field(janela, p, show, f, inteiros, decimais, term, modo);
+    if (j == nullptr) return 0xFF;
+    if (!typed_fits(j->texto_entrada, fixval_decimals(), true, kFixvalMax)) continue;
+    if (out != nullptr) _VALOR_atov(out, j->texto_entrada);
+    return tecfim;
+  }
 }
 
-int pega8(BIN8* valor, int janela, const char* prompt, int max, Terms term) {
+int pega8(BIN8* valor, int janela, const char* prompt, int max, Terms term, int largura) {
   struct Decimal {
     const BIN8* v;
     void operator()(FORMS_janela* j) const { _8toa(j->texto_display, v); }
   };
-  FORMS_janela* j = field(janela, with(prompt), Decimal{valor}, Yformint, max, 0, term, 7);
-  if (j == nullptr) return 0xFF;
-  if (valor != nullptr) _ato8(valor, j->texto_entrada);
-  return tecfim;
+  for (;;) {
+    FORMS_janela* j = field(janela, with(prompt), Decimal{valor}, Yformint, max, 0, term, 7);
+    if (j == nullptr) return 0xFF;
+    if (!typed_fits(j->texto_entrada, 0, false, width_max(largura))) continue;
+    if (valor != nullptr) _ato8(valor, j->texto_entrada);
+    return tecfim;
+  }
 }
 
 }  // namespace
@@ -139,7 +146,7 @@ void pega_numerao_c(const char* prompt, BIN8* valor, const char* mostrado, int m
   }                                                                                                        \
   int _##N##pega(BIN##N* v, int janela, const char* p, int max, Terms t) {                                 \
     int k = 0xFF;                                                                                          \
-    widened(v, [&](BIN8* w) { k = pega8(w, janela, p, max, t); });                                         \
+    widened(v, [&](BIN8* w) { k = pega8(w, janela, p, max, t, N); });                                      \
     return k;                                                                                              \
   }
 YV_PREE_FAMILIA(1)

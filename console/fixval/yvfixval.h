@@ -4,8 +4,11 @@
    and its core pega_numerao* work on the window pree_janela and keep the
    value when the operator types nothing (tecinic == tecfim); a value too wide
    for its width is asked again. The _VALOR_pega* and _<N>pega families take
-   the window as an argument, always store what was typed (nothing typed
-   gives 0) and answer the terminating key tecfim. */
+   the window as an argument, store what was typed (nothing typed gives 0)
+   and answer the terminating key tecfim. No entry stores a value other than
+   the one typed: an integer too wide for its width (up to 2^64 - 1 for 8
+   bytes) or an amount beyond a money value's range (2^47 - 1 units at
+   _VALOR_fixo decimals) is asked again, as the pree_* family does. */
 #ifndef YV_YVFIXVAL_H
 #define YV_YVFIXVAL_H
 

@@ -97,11 +97,12 @@ TEST_F(FixvalEntry, MoneyEntryStoresWhatWasTyped) {
   EXPECT_EQ(shown(3, 13), "T    1.234,50");
 }
 
-TEST_F(FixvalEntry, IntegerByWindowDropsTheHighBytes) {
+TEST_F(FixvalEntry, IntegerByWindowAsksAgainWhenTooWide) {
   BIN2 v = make<BIN2>(12);
-  type("70000\n");
+  type("70000\n65535\n");
   EXPECT_EQ(_2pega(&v, 1, "N", 5, kEnterOnly), kEnter);
-  EXPECT_EQ(value(v), 4464u);
+  EXPECT_EQ(value(v), 65535u);
+  EXPECT_TRUE(keys.empty());
   type("\n");
   EXPECT_EQ(_2pega(&v, 1, "N", 5, kEnterOnly), kEnter);
   EXPECT_EQ(value(v), 0u);  // nothing typed stores 0
@@ -109,4 +110,102 @@ TEST_F(FixvalEntry, IntegerByWindowDropsTheHighBytes) {
   _VALOR_atr_long(&f, 250);
   type("17\n");
   EXPECT_EQ(Yintv(1, "I", &f, 4, kEnterOnly), 17);
+}
+
+// Each entry at its type's limit stores the value exactly; one key beyond
+// it is asked again and only the next, fitting value is stored.
+TEST_F(FixvalEntry, ValuesAtAndBeyondTheirTypesLimit) {
+  struct Case {
+    int width;
+    const char* at;
+    uint64_t at_value;
+    const char* beyond;
+  };
+  const Case cases[] = {
+      {1, "255", 255u, "256"},
+      {2, "65535", 65535u, "65536"},
+      {3, "16777215", 16777215u, "16777216"},
+      {4, "4294967295", 4294967295u, "4294967296"},
+      {5, "1099511627775", 1099511627775u, "1099511627776"},
+      {6, "281474976710655", 281474976710655u, "281474976710656"},
+      {7, "72057594037927935", 72057594037927935u, "72057594037927936"},
+      {8, "18446744073709551615", 18446744073709551615u, "18446744073709551616"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    BIN8 w = make<BIN8>(0);
+    type(std::string(c.at) + "\n" + c.beyond + "\n1\n");
+    pega_numerao("N", &w, 20, 0, kEnterOnly, c.width);
+    EXPECT_EQ(value(w), c.at_value);
+    pega_numerao("N", &w, 20, 0, kEnterOnly, c.width);
+    EXPECT_EQ(value(w), 1u);
+    EXPECT_TRUE(keys.empty());
+  }
+  // The window entries, which store what was typed, check the same.
+  BIN1 b = make<BIN1>(0);
+  type("255\n256\n1\n");
+  EXPECT_EQ(_1pega(&b, 1, "N", 3, kEnterOnly), kEnter);
+  EXPECT_EQ(value(b), 255u);
+  EXPECT_EQ(_1pega(&b, 1, "N", 3, kEnterOnly), kEnter);
+  EXPECT_EQ(value(b), 1u);
+  BIN8 e = make<BIN8>(0);
+  type("18446744073709551615\n99999999999999999999\n1\n");
+  EXPECT_EQ(_8pega(&e, 1, "N", 20, kEnterOnly), kEnter);
+  EXPECT_EQ(value(e), 18446744073709551615u);
+  EXPECT_EQ(_8pega(&e, 1, "N", 20, kEnterOnly), kEnter);
+  EXPECT_EQ(value(e), 1u);
+  // 20 nines through pree_8byte: the 8-byte "does not fit" test sees them.
+  BIN8 big = make<BIN8>(3);
+  type("99999999999999999999\n7\n");
+  pree_8byte("P", 20, &big, kEnterOnly);
+  EXPECT_EQ(value(big), 7u);
+  EXPECT_TRUE(keys.empty());
+}
+
+// A money value holds 2^47 - 1 units: at 2 decimals 1 407 374 883 553,27.
+TEST_F(FixvalEntry, MoneyAtAndBeyondItsRange) {
+  struct Case {
+    const char* typed;
+    int64_t units;  // -1: asked again
+  };
+  const Case cases[] = {
+      {"1407374883553.27\n", 140737488355327},
+      {"1407374883553.28\n", -1},
+      {"9999999999999\n", -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    FIXVAL v;
+    _VALOR_atr_long(&v, 5);
+    type(c.typed);
+    type("2\n");
+    EXPECT_EQ(_VALOR_pega(&v, 1, "R", 13, 2, kEnterOnly), kEnter);
+    int64_t got = 0;
+    FIXVALi_conv_para_operando(&got, &v);
+    if (c.units >= 0) {
+      EXPECT_EQ(got, c.units);
+      keys.clear();
+    } else {
+      EXPECT_EQ(got, 200);
+      EXPECT_TRUE(keys.empty());
+    }
+  }
+}
+
+// With no key left (0xFF ends any entry) an amount asked again ends the
+// entry empty: nothing is stored wrapped, and the loop does not spin.
+TEST_F(FixvalEntry, AmountBeyondRangeThenNoKeys) {
+  FIXVAL v;
+  _VALOR_atr_long(&v, 5);
+  type("9999999999999\n");
+  _VALOR_pega(&v, 1, "R", 13, 2, kEnterOnly);
+  int64_t got = -1;
+  FIXVALi_conv_para_operando(&got, &v);
+  EXPECT_EQ(got, 0);
+  BIN8 big;
+  std::memset(big.b, 0, sizeof big.b);
+  big.b[0] = 3;
+  type("99999999999999999999\n");
+  pree_8byte("P", 20, &big, kEnterOnly);
+  EXPECT_EQ(value(big), 3u);
 }

@@ -455,6 +455,9 @@ int YDIC_salva_em_arquivo(YDIC* d, const char* caminho) {
     std::string texto;
     bool embaralhado = false;
     for (const YDIC_IT& e : d->entradas) {
+      // A "#" in column 1 starts a comment, and the reader trims keys: an
+      // indented key beginning with "#" reads back as itself.
+      if (e.chave[0] == '#') texto.append(" ");
       texto.append(e.chave).append("=").append(e.valor).append("\n");
       std::size_t n = std::strlen(e.chave), ns = sizeof kSufixoCript - 1;
       if (n >= ns && std::strcmp(e.chave + n - ns, kSufixoCript) == 0) embaralhado = true;

@@ -98,11 +98,12 @@ int YDIC_trata_linha(YDIC* d, const char* linha, int separador);
    cannot be opened). */
 int YDIC_le_de_arquivo(YDIC* d, const char* caminho);
 
-/* Writes every entry in key order as key=value lines. The file is replaced
-   atomically (a crash leaves the old or the new file, never a part), keeps
-   the permission bits of the file it replaces, and is readable by its owner
-   only when it holds a scrambled entry. The number of entries written, 0
-   when the file cannot be written. */
+/* Writes every entry in key order as key=value lines (a key beginning with
+   "#" indented by one blank, so that it does not read back as a comment).
+   The file is replaced atomically (a crash leaves the old or the new file,
+   never a part), keeps the permission bits of the file it replaces, and is
+   readable by its owner only when it holds a scrambled entry. The number of
+   entries written, 0 when the file cannot be written. */
 int YDIC_salva_em_arquivo(YDIC* d, const char* caminho);
 
 /* Reads the layered series of files "%s%02d%02d%s" (prefixo, x, y, nome):

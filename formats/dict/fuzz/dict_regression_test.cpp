@@ -7,9 +7,8 @@
 namespace {
 
 // An indented "#" line stores a key that begins with "#" (the format says
-// so); saved, it stands in column 1 and reads back as a comment. Disabled
-// until the writer is mended.
-TEST(DictRegression, DISABLED_SavedKeyBeginningWithHashReadsBack) {
+// so); saved in column 1 it would read back as a comment.
+TEST(DictRegression, SavedKeyBeginningWithHashReadsBack) {
   yvtest::write_file("a.cfg", "  #x=1\nk=v\n");
   YDIC* d = YDIC_constroi();
   ASSERT_EQ(YDIC_le_de_arquivo(d, "a.cfg"), 2);
@@ -18,6 +17,22 @@ TEST(DictRegression, DISABLED_SavedKeyBeginningWithHashReadsBack) {
   YDIC* e = YDIC_constroi();
   EXPECT_EQ(YDIC_le_de_arquivo(e, "b.cfg"), 2);
   EXPECT_STREQ(YDIC_recupera(e, "#x"), "1");
+  YDIC_destroi(e);
+  YDIC_destroi(d);
+}
+
+// Keys stored by the caller that begin with "#", one of them only "#".
+TEST(DictRegression, StoredKeysBeginningWithHashReadBack) {
+  const char* keys[] = {"#", "##", "#a b", "a#"};
+  YDIC* d = YDIC_constroi();
+  for (const char* k : keys) YDIC_guarda(d, k, k);
+  ASSERT_EQ(YDIC_salva_em_arquivo(d, "c.cfg"), 4);
+  YDIC* e = YDIC_constroi();
+  EXPECT_EQ(YDIC_le_de_arquivo(e, "c.cfg"), 4);
+  for (const char* k : keys) {
+    SCOPED_TRACE(k);
+    EXPECT_STREQ(YDIC_recupera(e, k), k);
+  }
   YDIC_destroi(e);
   YDIC_destroi(d);
 }
