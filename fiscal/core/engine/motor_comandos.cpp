@@ -155,11 +155,12 @@ int motor_carrega_estado(const char* dir) {
   motor_ctx.mt_presente = true;
   // Without file 8 or a slot the image stays as it was.
   (void)motor_le_mt(motor_ctx.diretorio_carregado);
+  // A Z the working memory took and the fiscal memory did not finish (the
+  // process died in its writes) is finished now, before anything reads the
+  // counters into the working memory.
+  (void)motor_mf_conclui_reducao(nullptr);
   motor_aplica_identidade(&motor_id);
   motor_ctx.carregado = true;
-  // A Z the working memory took and the fiscal memory did not finish (the
-  // process died in its writes) is finished now, before any command.
-  (void)motor_mf_conclui_reducao(nullptr);
   motor_conclui_pendencias(1);
   return 1;
 }
@@ -168,13 +169,14 @@ int motor_executa_texto_ou_comando(int codigo, const char* texto, unsigned char*
   motor_responde(nullptr, 0);
   int r = MOTOR_NAO_SUPORTADO;
   if (texto == nullptr) texto = "";
+  if (motor_mf_reducao_pendente() && motor_mf_conclui_reducao(nullptr) != MOTOR_OK) {
+    // Nothing runs while the fiscal memory lacks part of a Z the working
+    // memory holds: the next command tries again.
+    *tam = 0;
+    return MOTOR_MF_FALHA;
+  }
   motor_conclui_pendencias(0);
-  if (codigo >= 0x30 && motor_comando_altera_mt(codigo) && motor_mf_reducao_pendente() &&
-      motor_mf_conclui_reducao(nullptr) != MOTOR_OK) {
-    // Nothing changes the state while the fiscal memory lacks part of a Z
-    // the working memory holds.
-    r = MOTOR_MF_FALHA;
-  } else if (codigo >= 0x30) {
+  if (codigo >= 0x30) {
     r = motor_despacha_comando(codigo - 0x30, texto);
     if (r == MOTOR_OK && motor_comando_altera_mt(codigo)) motor_ctx.alterado = true;
   } else if (codigo == 0x21 || codigo == 0x22) {

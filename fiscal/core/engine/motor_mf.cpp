@@ -341,7 +341,8 @@ int motor_mf_conclui_reducao(int* contada) {
     }
     return m == n ? grava_evento_reducao(ev) : MOTOR_OK;
   }();
-  g_reducao_pendente = r != MOTOR_OK;
+  // A slot that will never be free (5) is not waited for.
+  g_reducao_pendente = r == MOTOR_MF_FALHA;
   if (contada != nullptr) *contada = conta;
   return r;
 }

@@ -140,7 +140,7 @@ void motor_mf_crz_em_curso(int crz);
 // write that failed; *contada (may be null) says whether the fiscal memory
 // counts the Z (0 only when its CRZ surely stands where it was).
 int motor_mf_conclui_reducao(int* contada);
-// 1 while the last finish failed.
+// 1 while the last finish failed with 10: every command tries it again first.
 int motor_mf_reducao_pendente();
 void motor_atualiza_capacidade_mf();
 void motor_conta_contribuintes();

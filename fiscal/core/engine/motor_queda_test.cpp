@@ -2,7 +2,8 @@
 // dies at one of its writes (before it, or with only part of it written);
 // the restart must find the working memory as the last answered command
 // left it or as the command in progress would have, never torn and never
-// behind, for every write of the day.
+// behind, and the fiscal memory level with it (a Z counted once, with its
+// day record and its event, or not at all), for every write of the day.
 #include <dlfcn.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
@@ -110,6 +111,44 @@ const std::vector<Comando>& dia() {
   return d;
 }
 
+// What the fiscal memory holds of the Z reductions: CRZ, and the day record
+// of each Z event (in the order of the events).
+struct Reducoes {
+  int crz = -1;
+  std::vector<int> numeros;          // CRZ of each Z event
+  std::vector<std::string> registros;  // its day record, as read back
+  bool operator==(const Reducoes&) const = default;
+};
+
+void PrintTo(const Reducoes& r, std::ostream* os) {
+  *os << "CRZ " << r.crz << ", Z events of CRZ";
+  for (int n : r.numeros) *os << ' ' << n;
+}
+
+Reducoes le_reducoes() {
+  Reducoes r;
+  r.crz = motor_mf_le_contador(MOTOR_MF_LINHA_CRZ, MOTOR_MF_TAM_CONTADOR);
+  for (int i = 0; i < MOTOR_MF_EVENTOS_N; ++i) {
+    motor_evento_mf ev;
+    if (motor_mf_le_evento(i, &ev) != MOTOR_OK || ev.data[0] == 0xFF) break;
+    if ((ev.tipo & 0xF8) != MOTOR_EVT_REDUCAO_Z) continue;
+    motor_movimento_mf mov;
+    r.numeros.push_back(motor_bcd2_para_int(ev.crz));
+    r.registros.push_back(motor_mf_le_movimento(&ev, &mov) == MOTOR_OK
+                              ? std::string(reinterpret_cast<const char*>(&mov), sizeof mov)
+                              : std::string("unreadable"));
+  }
+  return r;
+}
+
+// Counters against records: every Z counted has its event and its day
+// record, one each, numbered 1 to CRZ.
+void confere_contagem(const Reducoes& r) {
+  std::vector<int> esperado;
+  for (int n = 1; n <= r.crz; ++n) esperado.push_back(n);
+  EXPECT_EQ(r.numeros, esperado) << "CRZ " << r.crz;
+}
+
 class MotorQueda : public MotorTeste {
  protected:
   void SetUp() override {
@@ -141,24 +180,26 @@ class MotorQueda : public MotorTeste {
     motor_id = {};
   }
 
-  // The day without a crash: what file 8 and the CRZ are after each
-  // command (index 0: before the day), and how many writes it makes.
+  // The day without a crash: what file 8 is after each command (index 0:
+  // before the day), how many writes it makes, and its Z in the fiscal memory.
   void referencia() {
     reinicia(true);
     imagens.assign(1, yvtest::read_file("ecf/Q47Q0008.XXX"));
-    reducoes.assign(1, 0);
     g_escritas = 0;
     g_armado = true;
     for (const Comando& c : dia()) {
       ASSERT_EQ(cmd(c.codigo, c.texto.c_str()), MOTOR_OK) << c.codigo;
       g_armado = false;
       imagens.push_back(yvtest::read_file("ecf/Q47Q0008.XXX"));
-      reducoes.push_back(crz());
       g_armado = true;
     }
     g_armado = false;
     total = g_escritas;
     ASSERT_GT(total, 20);
+    std::strcpy(motor_ctx.diretorio_carregado, "ecf");
+    dia_feito = le_reducoes();
+    ASSERT_EQ(dia_feito.crz, 1);
+    confere_contagem(dia_feito);
   }
 
   // The day in a child that dies at write k; then the restart is checked
@@ -194,24 +235,27 @@ class MotorQueda : public MotorTeste {
     EXPECT_TRUE(antes || depois) << "after " << n << " answered commands";
     // File 8 itself is level again with what the restart took.
     EXPECT_EQ(yvtest::read_file("ecf/Q47Q0008.XXX"), agora);
-    std::strcpy(motor_ctx.diretorio_carregado, "ecf");
-    const int r = crz();
-    EXPECT_TRUE(r == reducoes[static_cast<size_t>(n)] || r == reducoes[static_cast<size_t>(n)] + 1) << r;
-    // And the printer goes on: the rest of the day from where it stands. (A
-    // Z cut after the fiscal memory took its day record runs again here: the
-    // fiscal memory is written before the working memory.)
-    motor_ctx = {};
-    int reducoes_restantes = 0;
-    for (size_t i = static_cast<size_t>(n) + (depois && !antes ? 1 : 0); i < dia().size(); ++i) {
+    // The load brings the fiscal memory level with the working memory: the
+    // Z is there whole when the working memory holds it, else not at all.
+    reinicia(false);
+    ASSERT_EQ(cmd(0x51), MOTOR_OK);
+    EXPECT_TRUE(yvtest::read_file("ecf/Q47Q0008.XXX") == agora) << "the load changed file 8";
+    const Reducoes mf = le_reducoes();
+    confere_contagem(mf);
+    if (agora == imagens.back())
+      EXPECT_EQ(mf, dia_feito);
+    else
+      EXPECT_EQ(mf.crz, 0);
+    // And the printer goes on: the rest of the day from where it stands,
+    // with its one Z; asked again, the Z is refused.
+    for (size_t i = static_cast<size_t>(n) + (depois && !antes ? 1 : 0); i < dia().size(); ++i)
       EXPECT_EQ(cmd(dia()[i].codigo, dia()[i].texto.c_str()), MOTOR_OK) << "command " << i;
-      reducoes_restantes += dia()[i].codigo == 0x34;
-    }
-    std::strcpy(motor_ctx.diretorio_carregado, "ecf");
-    EXPECT_EQ(crz(), r + reducoes_restantes);
+    EXPECT_EQ(cmd(0x34), MOTOR_NAO_PERMITIDO);
+    EXPECT_EQ(le_reducoes(), dia_feito);
   }
 
   std::vector<std::string> imagens;
-  std::vector<int> reducoes;
+  Reducoes dia_feito;  // the fiscal memory after the day without a crash
   long total = 0;
 };
 
