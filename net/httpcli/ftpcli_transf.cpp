@@ -54,7 +54,7 @@ int trace(CURL*, curl_infotype tipo, char* dados, size_t n, void* ud) {
     const char* titulo = nullptr;
     switch (tipo) {
       case CURLINFO_TEXT:
-        if (despeja) yvurl::despeja("cURL", dados, n);
+        if (despeja) yvurl::despeja(c->h, "cURL", dados, n);
         return;
       case CURLINFO_HEADER_IN: titulo = "RxH"; break;
       case CURLINFO_HEADER_OUT: titulo = "TxH"; break;
@@ -66,9 +66,9 @@ int trace(CURL*, curl_infotype tipo, char* dados, size_t n, void* ud) {
       yvurl::loga(c->h, YURL_LOG_DETALHES, "%s:%ldb.", titulo, tam);
     } else if (tipo == CURLINFO_HEADER_OUT) {
       std::string m = mascara_senha(dados, n);
-      yvurl::despeja(titulo, m.data(), m.size());
+      yvurl::despeja(c->h, titulo, m.data(), m.size());
     } else {
-      yvurl::despeja(titulo, dados, n);
+      yvurl::despeja(c->h, titulo, dados, n);
     }
   });
   return 0;

@@ -1,6 +1,7 @@
 // The URL client's handle and request engine: process-wide settings, request setters, URL building and one libcurl transfer per request.
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstdio>
@@ -80,7 +81,7 @@ bool corpo_do_chamador(const YURL_CTX* h) { return h->corpo && !h->corpo_do_form
 void guarda_corpo(YURL_CTX* h, const char* dados, size_t n, bool do_formulario) {
   h->corpo.emplace(dados, n);
   h->corpo_do_formulario = do_formulario;
-  if (yvurl::log_em(h, YURL_LOG_CORPOS) && !yvurl::trace_dados(h)) yvurl::despeja("http_dados", dados, n);
+  if (yvurl::log_em(h, YURL_LOG_CORPOS) && !yvurl::trace_dados(h)) yvurl::despeja(h, "http_dados", dados, n);
 }
 
 bool comeca_sem_caixa(const char* s, size_t n, const char* prefixo_) {
@@ -133,31 +134,31 @@ int trace(CURL*, curl_infotype tipo, char* dados, size_t n, void* ud) {
     const long tam = static_cast<long>(n);
     switch (tipo) {
       case CURLINFO_TEXT:
-        if (cab) yvurl::despeja("cURL", dados, n);
+        if (cab) yvurl::despeja(h, "cURL", dados, n);
         break;
       case CURLINFO_HEADER_IN:
         if (cab)
-          yvurl::despeja("RxH", dados, n);
+          yvurl::despeja(h, "RxH", dados, n);
         else
           yvurl::loga(h, YURL_LOG_PASSOS, "RxH:%ldb.", tam);
         break;
       case CURLINFO_HEADER_OUT:
         if (cab) {
           std::string m = mascara_credenciais(dados, n);
-          yvurl::despeja("TxH", m.data(), m.size());
+          yvurl::despeja(h, "TxH", m.data(), m.size());
         } else {
           yvurl::loga(h, YURL_LOG_PASSOS, "TxH:%ldb.", tam);
         }
         break;
       case CURLINFO_DATA_IN:
         if (dad)
-          yvurl::despeja("RxD", dados, n);
+          yvurl::despeja(h, "RxD", dados, n);
         else
           yvurl::loga(h, YURL_LOG_PASSOS, "RxD:%ldb.", tam);
         break;
       case CURLINFO_DATA_OUT:
         if (dad)
-          yvurl::despeja("TxD", dados, n);
+          yvurl::despeja(h, "TxD", dados, n);
         else
           yvurl::loga(h, YURL_LOG_PASSOS, "TxD:%ldb.", tam);
         break;
@@ -244,6 +245,7 @@ int executa(YURL_CTX* h, curl_write_callback escritor, void* dados) {
   const unsigned int flags = h->cfg.flags;
   yvurl::loga(h, YURL_LOG_PASSOS, "executa_curl():timeout=%lds/%lds;modo=%d.", h->cfg.timeout, h->cfg.cnx_timeout,
               h->seguro);
+  if (yvurl::cabecalho_recusado(h)) return YURL_ERRO_CABECALHO;
   Transferencia t;
   t.easy = curl_easy_init();
   if (t.easy == nullptr) return YURL_ERRO_EASY;
@@ -293,9 +295,9 @@ int executa(YURL_CTX* h, curl_write_callback escritor, void* dados) {
   curl_easy_setopt(e, CURLOPT_URL, url.c_str());
   if (yvurl::log_em(h, YURL_LOG_DETALHES)) {
     if (url.size() > 139)
-      YURL_log_txt_dump("URL", url.data(), static_cast<int>(url.size() > INT_MAX ? INT_MAX : url.size()));
+      yvurl::despeja_texto(h, "URL", url.data(), url.size());
     else
-      YURL_log_print("URL=[%s]", url.c_str());
+      YURL_log_print("URL=[%s]", yvurl::sem_segredos(h, url.data(), url.size()).c_str());
   }
 
   std::string proxy_usuario;
@@ -383,7 +385,7 @@ int exec_string(YURL_CTX* h, DYNSTR* resposta) {
   int codigo = executa(h, escreve_string, &r);
   if (codigo == YURL_OK && yvurl::log_em(h, YURL_LOG_CORPOS) && !yvurl::trace_dados(h)) {
     size_t n = DYNSTR_tam(resposta) + 1;
-    YURL_log_txt_dump("Rx", DYNSTR_str(resposta), n > INT_MAX ? INT_MAX : static_cast<int>(n));
+    yvurl::despeja_texto(h, "Rx", DYNSTR_str(resposta), n);
   }
   return codigo;
 }
@@ -410,14 +412,52 @@ const char* ou_null(const char* s) { return s != nullptr ? s : "(null)"; }
 
 namespace yvurl {
 
-void despeja(const char* titulo, const char* dados, size_t n) {
-  int tamanho = n > INT_MAX ? INT_MAX : static_cast<int>(n);
-  for (size_t i = 0; i < n; ++i)
-    if ((static_cast<unsigned char>(dados[i]) & 0x80) != 0) {
-      YURL_log_dump(titulo, dados, tamanho);
+void guarda_segredo(YURL_CTX* h, const char* texto) {
+  if (texto == nullptr || *texto == '\0') return;
+  auto junta = [h](std::string s) {
+    if (!s.empty() && std::find(h->segredos.begin(), h->segredos.end(), s) == h->segredos.end())
+      h->segredos.push_back(std::move(s));
+  };
+  junta(texto);
+  std::string xml;
+  for (const char* c = texto; *c != '\0'; ++c) {
+    switch (*c) {
+      case '&': xml += "&amp;"; break;
+      case '<': xml += "&lt;"; break;
+      case '>': xml += "&gt;"; break;
+      default: xml += *c;
+    }
+  }
+  junta(std::move(xml));
+  const int n = static_cast<int>(std::min<size_t>(std::strlen(texto), INT_MAX));
+  if (char* u = curl_easy_escape(nullptr, texto, n)) {
+    junta(u);
+    curl_free(u);
+  }
+}
+
+std::string sem_segredos(const YURL_CTX* h, const char* dados, size_t n) {
+  std::string s(dados, n);
+  for (const auto& segredo : h->segredos)
+    for (size_t p = s.find(segredo); p != std::string::npos; p = s.find(segredo, p + segredo.size()))
+      s.replace(p, segredo.size(), segredo.size(), '*');
+  return s;
+}
+
+void despeja(const YURL_CTX* h, const char* titulo, const char* dados, size_t n) {
+  const std::string s = sem_segredos(h, dados, n);
+  int tamanho = s.size() > INT_MAX ? INT_MAX : static_cast<int>(s.size());
+  for (char c : s)
+    if ((static_cast<unsigned char>(c) & 0x80) != 0) {
+      YURL_log_dump(titulo, s.data(), tamanho);
       return;
     }
-  YURL_log_txt_dump(titulo, dados, tamanho);
+  YURL_log_txt_dump(titulo, s.data(), tamanho);
+}
+
+void despeja_texto(const YURL_CTX* h, const char* titulo, const char* dados, size_t n) {
+  const std::string s = sem_segredos(h, dados, n);
+  YURL_log_txt_dump(titulo, s.data(), s.size() > INT_MAX ? INT_MAX : static_cast<int>(s.size()));
 }
 
 int url_base(YURL_CTX* h, std::string& url, bool com_sessao) {
@@ -480,6 +520,13 @@ int url_completa(YURL_CTX* h, CURL* easy, std::string& url) {
 }
 
 void guarda_cabecalho(YURL_CTX* h, const char* linha, YurlDono dono) {
+  // A line break would end the line and start another: the caller's text
+  // would add header lines, or a body, of its own.
+  if (std::strpbrk(linha, "\r\n") != nullptr) {
+    h->cabecalhos.push_back({"", dono, true});
+    loga(h, YURL_LOG_PASSOS, "http_header refused: it holds a line break.");
+    return;
+  }
   h->cabecalhos.push_back({linha, dono});
   if (log_em(h, YURL_LOG_DETALHES) && !trace_cab(h))
     YURL_log_print("http_header=[%s]", mascara_credenciais(linha, std::strlen(linha)).c_str());
@@ -487,6 +534,15 @@ void guarda_cabecalho(YURL_CTX* h, const char* linha, YurlDono dono) {
 
 void remove_cabecalhos(YURL_CTX* h, YurlDono dono) {
   std::erase_if(h->cabecalhos, [dono](const YurlCabecalho& c) { return c.dono == dono; });
+}
+
+bool cabecalho_recusado(const YURL_CTX* h) {
+  for (const auto& c : h->cabecalhos)
+    if (c.recusado) {
+      loga(h, YURL_LOG_PASSOS, "A refused header line: nothing sent.");
+      return true;
+    }
+  return false;
 }
 
 }  // namespace yvurl
@@ -679,7 +735,9 @@ int YURL_guardou_autenticacao(YURL_CTX* h, const char* usuario, const char* senh
 }
 
 void YURL_SaaS_guarda_sessao(YURL_CTX* h, const char* sessao) {
-  if (h != nullptr) guarda_texto(h->sessao_saas, sessao != nullptr && *sessao != '\0' ? sessao : nullptr);
+  if (h == nullptr) return;
+  yv::guard_void([&] { yvurl::guarda_segredo(h, sessao); });
+  guarda_texto(h->sessao_saas, sessao != nullptr && *sessao != '\0' ? sessao : nullptr);
 }
 
 int YURL_SaaS_sessao_ativa(YURL_CTX* h) { return h != nullptr && h->sessao_saas ? 1 : 0; }

@@ -62,6 +62,7 @@ extern "C" {
 #define YURL_ERRO_SEM_CABECALHOS 41
 #define YURL_ERRO_ITEM_NULO 42
 #define YURL_ERRO_SEM_CORPO 43
+#define YURL_ERRO_CABECALHO 44      /* a header line given to the handle held a CR or LF: refused, nothing sent */
 
 /* Log option bits (key "opcoes"). */
 #define YURL_LOG_PASSOS 1L      /* steps, results, refusals, the configuration summary */
@@ -152,7 +153,10 @@ void YURL_param_cmd_inteiro(YURL_CTX* h, int comando, const char* nome, int valo
 void YURL_param_string(YURL_CTX* h, const char* nome, const char* valor);
 void YURL_param_inteiro(YURL_CTX* h, const char* nome, int valor);
 /* Appends a header line ("Name: value") sent with every request of the
-   handle; "Name:" alone removes a header libcurl would send. */
+   handle; "Name:" alone removes a header libcurl would send. A line holding
+   a CR or LF is refused: every request of the handle (and its description)
+   then answers 44 with nothing sent, for as long as the handle lives (the
+   SOAP client's own lines: until its next call). */
 void YURL_guarda_http_header(YURL_CTX* h, const char* linha);
 /* "1.1", "1.0", or anything else for libcurl's choice. */
 void YURL_guarda_http_version(YURL_CTX* h, const char* versao);

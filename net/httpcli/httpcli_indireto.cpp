@@ -77,6 +77,7 @@ YJSON* inteiro(long v) {
 
 int prepara_json(YURL_CTX* h, YJSON** out) {
   yvurl::prepara(h);
+  if (yvurl::cabecalho_recusado(h)) return YURL_ERRO_CABECALHO;
   Json obj(YJSON_cria_um(YJSON_T_OBJECT));
   if (!obj) return YURL_ERRO_JSON;
   std::string url;
@@ -100,6 +101,7 @@ int prepara_json(YURL_CTX* h, YJSON** out) {
 
 int prepara_string(YURL_CTX* h, YJSON** out) {
   yvurl::prepara(h);
+  if (yvurl::cabecalho_recusado(h)) return YURL_ERRO_CABECALHO;
   Json obj(YJSON_cria_um(YJSON_T_OBJECT));
   if (!obj) return YURL_ERRO_JSON;
   if (!adiciona_cabecalhos(h, obj.get())) return YURL_ERRO_JSON;

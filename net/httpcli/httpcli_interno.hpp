@@ -56,6 +56,9 @@ enum class YurlDono { chamador, soap, expect };
 struct YurlCabecalho {
   std::string linha;
   YurlDono dono;
+  // A line that held a CR or LF: kept empty, and no request of the handle
+  // goes out while it stays.
+  bool recusado = false;
 };
 
 struct YURL_CTX {
@@ -79,6 +82,10 @@ struct YURL_CTX {
   char separadores[3][2] = {{'?', '&'}, {'?', '&'}, {'\0', '\0'}};
   int http_versao = 0;
   std::optional<std::string> sessao_saas;
+  // Texts never written to the log (the SaaS sessions the handle was given,
+  // also as they stand escaped in XML and in a URL): every dump and trace
+  // line shows them as asterisks.
+  std::vector<std::string> segredos;
   int upload_comecou = 0;
   long upload_tamanho = 0;
   FILE* upload_fonte = nullptr;
@@ -127,9 +134,18 @@ int url_completa(YURL_CTX* h, CURL* easy, std::string& url);
 // removes every line of one owner.
 void guarda_cabecalho(YURL_CTX* h, const char* linha, YurlDono dono);
 void remove_cabecalhos(YURL_CTX* h, YurlDono dono);
+// Whether a refused header line stays on the handle (logged when so).
+bool cabecalho_recusado(const YURL_CTX* h);
 
 // A block into the log as text when it is plain ASCII, else as hex.
-void despeja(const char* titulo, const char* dados, size_t n);
+void despeja(const YURL_CTX* h, const char* titulo, const char* dados, size_t n);
+// The same, always as text.
+void despeja_texto(const YURL_CTX* h, const char* titulo, const char* dados, size_t n);
+
+// Adds a text to the handle's secrets (null or empty: nothing).
+void guarda_segredo(YURL_CTX* h, const char* texto);
+// The bytes with every secret of the handle replaced by asterisks.
+std::string sem_segredos(const YURL_CTX* h, const char* dados, size_t n);
 
 // A libcurl transfer result in the codes of the library.
 int codigo_de_curl(int resultado);

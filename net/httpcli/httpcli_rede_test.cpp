@@ -306,3 +306,21 @@ TEST_F(YurlRede, TokenWpsMascaradoNoLog) {
 }
 
 }  // namespace
+
+// A header line holding a CR or LF would add lines of the caller's own: it
+// is refused, and no request of the handle goes out, not even described.
+TEST_F(YurlRede, CabecalhoComQuebraDeLinhaNadaEnvia) {
+  for (const char* linha : {"TokenWPS: tok\r\nX-Injected: 1", "X-A: b\nX-Injected: 1", "X-A: b\r", "X-B\r\n: 1"}) {
+    SCOPED_TRACE(linha);
+    Handle h;
+    YURL_guarda_url(h, peer.url("/h").c_str());
+    YURL_guarda_http_header(h, "X-Loja: 7");
+    YURL_guarda_http_header(h, linha);
+    Buffer b;
+    EXPECT_EQ(YURL_exec_string(h, b), YURL_ERRO_CABECALHO);
+    YJSON* j = nullptr;
+    EXPECT_EQ(YURL_indireto_prepara_string(h, &j), YURL_ERRO_CABECALHO);
+    EXPECT_EQ(j, nullptr);
+    EXPECT_EQ(peer.requests().size(), 0u);
+  }
+}

@@ -112,11 +112,11 @@ int submete(YURLSOAPCLI* cli, const char* acao, const char* ns, const char* path
     YURL_guarda_default_url(h, (std::string(YURL_prefixo_protocolo(h)) + "//" + endereco + caminho).c_str());
     const std::string e = envelope(h, ns, caminho, corpo);
     YURL_guarda_http_dados(h, e.data(), static_cast<int>(e.size()));
-    if (dumps) YURL_log_txt_dump("Req", e.data(), static_cast<int>(e.size()));
+    if (dumps) yvurl::despeja_texto(h, "Req", e.data(), e.size());
     DYNSTR_limpa(cli->resposta);
     r = YURL_exec_string(h, cli->resposta);
     if (r == YURL_OK && dumps)
-      YURL_log_txt_dump("Resp", DYNSTR_str(cli->resposta), static_cast<int>(DYNSTR_tam(cli->resposta)));
+      yvurl::despeja_texto(h, "Resp", DYNSTR_str(cli->resposta), DYNSTR_tam(cli->resposta));
   }
   if (r == YURL_ERRO_HTTP && YURL_SaaS_sessao_ativa(h) && YURL_pega_response_code(h) == 500) {
     yvurl::loga(h, YURL_LOG_PASSOS, "SaaS:falha %d==>%d.", YURL_ERRO_HTTP, YURL_ERRO_SAAS_500);
@@ -147,6 +147,8 @@ int acessa(char** resposta, long* opcoes_log_out, int timeout, int opcoes_log, c
     return r;
   }
   YURL_CTX* h = cli->url;
+  // A session dropped from the envelope can still stand in the caller's body.
+  yvurl::guarda_segredo(h, sessao);
   if (YURL_descartando_sessao_SaaS(h)) sessao = nullptr;
   YURL_SaaS_guarda_sessao(h, sessao);
   if (opcoes_log_out != nullptr) *opcoes_log_out = YURL_opcoes_de_log(h);

@@ -215,4 +215,25 @@ TEST_F(Soapcli, ChamadaSigilosaSemDumps) {
   EXPECT_EQ(log.find("MARCA-SIGILO"), std::string::npos) << log;
 }
 
+// The SaaS session is a credential: at every log option it reaches the
+// server (envelope header, or the caller's body) but never the log, raw or
+// escaped, also when general flag 4 drops it from the envelope.
+TEST_F(Soapcli, SessaoMascaradaEmTodoLog) {
+  const std::string sessao = "Sess&ao<7>QZ";
+  const std::string corpo = "<ns:Grava><sessao>Sess&amp;ao&lt;7&gt;QZ</sessao></ns:Grava>";
+  const char* formas[] = {"Sess&ao<7>QZ", "Sess&amp;ao&lt;7&gt;QZ", "Sess%26ao%3C7%3EQZ"};
+  for (const char* flags : {"", "flags=4\n"}) {
+    cfg(std::string(flags) + "saas_endereco=" + peer.endereco() + "\nsaas_path=" + peer.tag() + "/r.php5\n");
+    for (int opcoes_log = 0; opcoes_log < 128; ++opcoes_log) {
+      SCOPED_TRACE(std::string(flags) + std::to_string(opcoes_log));
+      ASSERT_EQ(acessa("#Op", raiz("/s.php5").c_str(), sessao.c_str(), nullptr, corpo, opcoes_log), 0);
+      EXPECT_NE(ultima().body.find(formas[1]), std::string::npos);
+    }
+  }
+  const std::string log = httpcli_teste::log_yurl();
+  EXPECT_NE(log.find("<sessao>"), std::string::npos) << log;  // the bodies were dumped
+  for (const char* f : formas) EXPECT_EQ(log.find(f), std::string::npos) << f;
+  EXPECT_EQ(log.find("QZ"), std::string::npos);
+}
+
 }  // namespace
