@@ -210,6 +210,13 @@ int imprime_codigo(const quadro2::Barscan& b) {
   if (!estado_em({kEstadoVinculado, kEstadoRelatorio})) return QUADRO2_SEM_DOCUMENTO_ABERTO;
   int r = epson_garante_sessao();
   if (r != 0) return r;
+  // The line width bounds the code and is known only after a model probe:
+  // without one the code would go out empty and be answered as printed.
+  if (FPEPSON2_colunas_ecf < 1) {
+    RegistroModelo m;
+    if ((r = epson_identifica_modelo(m)) != 0) return r;
+    if (FPEPSON2_colunas_ecf < 1) return ECFIF_ERRO_ARGUMENTO;
+  }
   constexpr int kCodigoEpson[] = {0, 3, 2, 4, 73, 6, 5};
   std::string texto = b.tipo == 4 ? "{B" : b.tipo == 6 && b.tamanho % 2 != 0 ? "0" : "";
   const int limite = std::min<int>(std::max<int>(FPEPSON2_colunas_ecf, 0), 51);

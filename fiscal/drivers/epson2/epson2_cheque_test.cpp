@@ -85,6 +85,23 @@ TEST_F(EpsonPeriferico, Barcodes) {
   EXPECT_EQ(barras(3, "ABC"), 15);
 }
 
+// With no version query before it, a barcode probes the model for the line
+// width and prints the whole code; a width the printer leaves unknown sends
+// nothing and answers 2.
+TEST_F(EpsonPeriferico, BarcodeSemVersaoAntes) {
+  eps.define("modelo.nome", "TM-T88 FBIII");
+  ASSERT_EQ(op("ECFIF_abre_relatorio"), 0);
+  eps.limpa();
+  EXPECT_EQ(barras(5, "A1234B"), 0);
+  EXPECT_EQ(de("NaoFiscal_Imprimir_Codigo_Barras"), Textos({"NaoFiscal_Imprimir_Codigo_Barras(6,64,2,2,1,\"A1234B\")"}));
+
+  *f<int32_t*>("FPEPSON2_colunas_ecf") = 0;
+  eps.define("modelo.colunas", "0");
+  eps.limpa();
+  EXPECT_EQ(barras(5, "A1234B"), 2);
+  EXPECT_TRUE(de("NaoFiscal_Imprimir_Codigo_Barras").empty());
+}
+
 TEST_F(EpsonPeriferico, Cheque) {
   modelo("TM-H6000 FB");
   yvtest::write_file("poscheque.dat", "");
