@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
 #include <chrono>
 #include <cstring>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -616,12 +619,23 @@ TEST(Paygo, ConnectStartAndSendFailures) {
 }
 
 // A server that resets the connection: the session start cannot go (23).
+// The server resets only once the client has seen its connection made (a
+// reset before that is a failed connect, 12), and the session starts only
+// once the reset has reached the client's socket.
 TEST(Paygo, SendToAResetConnectionFails) {
-  Servidor srv({[](Canal& k) { k.reseta(); }});
+  std::promise<void> conectou;
+  std::shared_future<void> visto = conectou.get_future().share();
+  Servidor srv({[visto](Canal& k) {
+    visto.wait_for(std::chrono::seconds(10));
+    k.reseta();
+  }});
   Sessao ss(srv.porta());
   ASSERT_EQ(YPAYGO_Conectar(ss.s), 0);
+  conectou.set_value();
   ASSERT_TRUE(srv.terminou());
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // The socket is the first field of the control block.
+  pollfd p = {*reinterpret_cast<const int*>(ss.s->cnx.tcp.controle), POLLIN, 0};
+  ASSERT_EQ(::poll(&p, 1, 10000), 1);
   EXPECT_EQ(YPAYGO_IniciarSessao(ss.s, 3), YPAYGO_ERR_ENVIO);
   EXPECT_EQ(ss.s->estado, YPAYGO_PARADA);
 }
