@@ -379,6 +379,11 @@ int YMensagemHttp_obtemDoSocket(YMensagemHttp* m, time_t prazo) {
   const char* tamanho = YDIC_recupera(m->headers, "Content-Length");
   if (tamanho != nullptr) {
     size_t n = tamanho_do_corpo(tamanho);
+    // A connection whose end was seen while the headers were read is
+    // closed and answers "nothing waiting" from then on: the body would be
+    // waited for until the deadline, though it cannot come.
+    if (n > 0 && YSQT_continua_conectado(s->controle) != 0)
+      YOB_THROW(YExcRede_rtti, "falha na leitura do socket. Caiu a conex\xE3o?");
     if (n > 0) YSocket_recebeBloco(s, m->body, n, prazo);
   }
   return 1;

@@ -214,6 +214,31 @@ TEST_F(Web, ConnectionsAreServedAtTheSameTime) {
   ::close(parado);
 }
 
+// A peer that announced a body and left while the headers were read: its
+// body cannot come, and the reader says so at once instead of waiting out
+// the deadline (an hour here).
+TEST(MensagemHttp, APeerGoneBeforeItsBodyFailsAtOnce) {
+  for (const char* pedido : {"POST /x HTTP/1.1\r\nContent-Length: 5", "POST /x HTTP/1.1\r\nContent-Length: 5\r\nX: y"}) {
+    SCOPED_TRACE(pedido);
+    int fd[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fd), 0);
+    envia(fd[0], pedido);
+    ::shutdown(fd[0], SHUT_WR);
+    YSocket* s = nullptr;
+    YMensagemHttp* m = nullptr;
+    YalocaObjeto(&s, YSocket_rtti);
+    YalocaObjeto(&m, YMensagemHttp_rtti);
+    YSocket_useHandle(s, fd[1]);
+    YMensagemHttp_setSocket(m, s);
+    objteste::Lancado r = objteste::captura([&] { YMensagemHttp_obtemDoSocket(m, ::time(nullptr) + 3600); });
+    EXPECT_TRUE(r.lancou);
+    EXPECT_EQ(r.nome(), "YExcRede");
+    YliberaObjeto(m);
+    YliberaObjeto(s);
+    ::close(fd[0]);
+  }
+}
+
 TEST(MensagemHttp, KeepAliveAndTheTextFile) {
   YMensagemHttp* m = nullptr;
   YalocaObjeto(&m, YMensagemHttp_rtti);
