@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -17,6 +18,10 @@
 namespace {
 
 enum class Modo { Certo, Igual, Mudo };
+
+class PeerEco;
+// The test's peer, whose answer the probe's clock waits for.
+std::atomic<const PeerEco*> g_peer{nullptr};
 
 // One connection on 127.0.0.1: reads the probe and answers it as the mode says.
 class PeerEco {
@@ -32,9 +37,13 @@ class PeerEco {
     socklen_t n = sizeof a;
     ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
     porta_ = ntohs(a.sin_port);
-    if (ok_) thread_ = std::thread([this, modo] { serve(modo); });
+    if (!ok_) return;
+    responde_ = modo != Modo::Mudo;
+    g_peer = this;
+    thread_ = std::thread([this, modo] { serve(modo); });
   }
   ~PeerEco() {
+    g_peer = nullptr;
     fim_ = true;
     if (thread_.joinable()) thread_.join();
     ::close(fd_);
@@ -42,6 +51,19 @@ class PeerEco {
   bool ok() const { return ok_; }
   int porta() const { return porta_; }
   int bytes_recebidos() const { return recebidos_; }
+  // Whether the probe has sent something the peer has yet to answer: the
+  // connection waits to be taken, bytes wait in it, or are being read or
+  // were read. Read in the
+  // order the peer moves them, so that none is missed in between.
+  bool devendo() const {
+    if (!responde_ || respondeu_) return false;
+    pollfd pendente{fd_, POLLIN, 0};
+    if (::poll(&pendente, 1, 0) > 0) return true;  // not accepted yet
+    const int c = conexao_;
+    int n = 0;
+    if (c >= 0 && ::ioctl(c, FIONREAD, &n) == 0 && n > 0) return true;
+    return lendo_ || recebidos_ > 0;
+  }
 
  private:
   void serve(Modo modo) {
@@ -50,20 +72,25 @@ class PeerEco {
     }
     if (fim_) return;
     const int c = ::accept(fd_, nullptr, nullptr);
+    conexao_ = c;
     unsigned char buf[ECOYELT_TAM_SONDA];
     pollfd pc{c, POLLIN, 0};
     while (!fim_ && recebidos_ < ECOYELT_TAM_SONDA) {
       if (::poll(&pc, 1, 50) <= 0) continue;
+      lendo_ = true;
       const ssize_t k = ::recv(c, buf + recebidos_, ECOYELT_TAM_SONDA - recebidos_, 0);
+      if (k > 0) recebidos_ += static_cast<int>(k);
+      lendo_ = false;
       if (k <= 0) break;
-      recebidos_ += static_cast<int>(k);
     }
     if (recebidos_ == ECOYELT_TAM_SONDA && modo != Modo::Mudo) {
       if (modo == Modo::Certo) buf[4] ^= ECOYELT_MASCARA;
       ::send(c, buf, sizeof buf, MSG_NOSIGNAL);
     }
+    respondeu_ = true;
     while (!fim_ && ::poll(&pc, 1, 50) == 0) {
     }
+    conexao_ = -1;
     ::close(c);
   }
 
@@ -72,15 +99,24 @@ class PeerEco {
   bool ok_ = false;
   std::atomic<bool> fim_{false};
   std::atomic<int> recebidos_{0};
+  std::atomic<int> conexao_{-1};
+  bool responde_ = false;
+  std::atomic<bool> respondeu_{false};
+  std::atomic<bool> lendo_{false};
   std::thread thread_;
 };
 
 std::atomic<int> g_segundos{0};
 
-// Each wait of the probe moves the test's clock one second on, and gives
-// the peer's thread a moment of real time to answer.
+// Each wait of the probe moves the test's clock one second on, once the
+// peer's thread has answered what the probe sent (a minute of real time at
+// most).
 void avanca_relogio() {
-  ::usleep(20 * 1000);
+  for (int i = 0; i < 60000; ++i) {
+    const PeerEco* p = g_peer.load();
+    if (p == nullptr || !p->devendo()) break;
+    ::usleep(1000);
+  }
   ++g_segundos;
   yvtest::fakeclock_advance(1);
 }
