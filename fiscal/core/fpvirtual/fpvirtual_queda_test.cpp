@@ -1,0 +1,249 @@
+// The simulated printer killed inside a Z reduction, as a POS process dies:
+// a child loads the driver by file name, starts the Z through its export
+// and is killed with SIGKILL at one of the Z's writes (before it, or with
+// part of it written); a fresh load of the driver then must find the Z done
+// once or not at all, with the counters level with the fiscal memory's
+// records, and a Z asked for again done once.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "yvtest.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Every write of the process (stdio, write, pwrite) passes through here: while
+// armed, write number g_morre kills the process, after writing half of it
+// when g_metade is set. The count goes to shared memory for the parent.
+struct Contagem {
+  long escritas;
+  int resultado_z;
+};
+Contagem* g_contagem = nullptr;
+long g_morre = -1;
+bool g_metade = false;
+bool g_armado = false;
+
+template <typename F>
+F proxima(const char* nome) {
+  return reinterpret_cast<F>(::dlsym(RTLD_NEXT, nome));
+}
+
+template <typename F>
+size_t na_escrita(size_t n, F&& escreve_parte) {
+  if (!g_armado) return n;
+  if (++g_contagem->escritas != g_morre) return n;
+  if (g_metade && n > 1) escreve_parte(n / 2);
+  ::kill(::getpid(), SIGKILL);
+  ::pause();
+  return n;
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) ssize_t pwrite(int fd, const void* buf, size_t n, off_t off) {
+  static auto real = proxima<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
+  n = na_escrita(n, [&](size_t k) { real(fd, buf, k, off); });
+  return real(fd, buf, n, off);
+}
+
+extern "C" __attribute__((visibility("default"))) ssize_t write(int fd, const void* buf, size_t n) {
+  static auto real = proxima<ssize_t (*)(int, const void*, size_t)>("write");
+  n = na_escrita(n, [&](size_t k) { real(fd, buf, k); });
+  return real(fd, buf, n);
+}
+
+extern "C" __attribute__((visibility("default"))) size_t fwrite(const void* buf, size_t tam, size_t n, FILE* f) {
+  static auto real = proxima<size_t (*)(const void*, size_t, size_t, FILE*)>("fwrite");
+  const size_t bytes = na_escrita(tam * n, [&](size_t k) {
+    real(buf, 1, k, f);
+    std::fflush(f);
+  });
+  return real(buf, 1, bytes, f) / (tam == 0 ? 1 : tam);
+}
+
+namespace {
+
+// The driver as a POS loads it.
+class Driver {
+ public:
+  Driver() : lib_(std::make_unique<yvtest::Library>("libyvfpvirtual.so.u64")) {}
+  bool carregado() const { return lib_->loaded(); }
+  int exec(int codigo, const std::string& texto = "") {
+    return lib_->sym<int (*)(int, const char*)>("ECFIF_exec_argum")(codigo, texto.c_str());
+  }
+  int habilita() { return exec(27, "%1"); }
+  int reducao_z() { return lib_->sym<int (*)()>("ECFIF_reducao_z")(); }
+  std::string retorno() {
+    return std::string(reinterpret_cast<const char*>(lib_->sym<unsigned char*>("ECFIF_retornado")),
+                       static_cast<size_t>(*lib_->sym<int32_t*>("ECFIF_tam_retorno")));
+  }
+  // n bytes of the working memory at an address, through command 0x50.
+  std::string memoria(int endereco, int n) {
+    if (lib_->sym<int (*)(int, int)>("ECFIF_le_dados")(endereco, n) != 0) return "unreadable";
+    return retorno();
+  }
+
+ private:
+  std::unique_ptr<yvtest::Library> lib_;
+};
+
+// An argument line of 56 columns: text, the amount ending 4 columns from the
+// right, the tax code and a last column ("#": no descriptive line follows).
+std::string linha(const char* texto, const char* valor, char codigo = ' ', char fim = ' ') {
+  char b[64];
+  std::snprintf(b, sizeof b, "%-40s%13s %c%c", texto, valor, codigo, fim);
+  return b;
+}
+
+int bcd(unsigned char b) { return (b >> 4) * 10 + (b & 0x0F); }
+
+// What a POS sees of the printer: the state, COO, CRZ and the Z events of
+// the fiscal memory with the CRZ and gross of each.
+struct Visto {
+  int estado = -1;
+  std::string coo;
+  int crz = -1;
+  std::vector<int> crz_dos_eventos;
+  std::vector<std::string> brutos;
+  bool operator==(const Visto&) const = default;
+};
+
+void PrintTo(const Visto& v, std::ostream* os) {
+  *os << "state " << v.estado << ", CRZ " << v.crz << ", Z events of CRZ";
+  for (int n : v.crz_dos_eventos) *os << ' ' << n;
+}
+
+Visto ve(Driver& d) {
+  Visto v;
+  const std::string e = d.memoria(1176, 1);
+  v.estado = e.size() == 1 ? static_cast<unsigned char>(e[0]) : -1;
+  v.coo = d.memoria(1180, 3);
+  if (d.exec(0x51) == 0) {
+    const std::string r = d.retorno();
+    if (r.size() >= 8) v.crz = bcd(static_cast<unsigned char>(r[6])) * 100 + bcd(static_cast<unsigned char>(r[7]));
+  }
+  for (int i = 0; i < 7000; ++i) {
+    char arg[8];
+    std::snprintf(arg, sizeof arg, "%04d00", i);
+    if (d.exec(0x59, arg) != 0) break;
+    const std::string r = d.retorno();
+    if (r.size() != 18) break;
+    // A Z event with its day record reads with bits 3-7 of its type set.
+    if (static_cast<unsigned char>(r[17]) != (0xCA | 0xF8)) continue;
+    v.crz_dos_eventos.push_back(bcd(static_cast<unsigned char>(r[7])) * 100 + bcd(static_cast<unsigned char>(r[8])));
+    v.brutos.push_back(r.substr(9, 8));
+  }
+  return v;
+}
+
+class FpvirtualQueda : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    yvtest::write_file("REDIREC.CFG", "LINUX.PATH_SIMULADOR=ecf\n");
+    yvtest::write_file("prog.txt", "P01=|DINHEIRO\n");
+    std::string cmd = std::string(FPSETUP_EXE) +
+                      " ecf ECF=0001 FABRICACAO=1234567A \"CABECALHO1=LOJA DE TESTE\" PROGRAMACAO=prog.txt"
+                      " > setup.txt 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << yvtest::read_file("setup.txt");
+    void* m = ::mmap(nullptr, sizeof(Contagem), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(m, MAP_FAILED);
+    g_contagem = static_cast<Contagem*>(m);
+    // The day up to its Z, in a process of its own.
+    ASSERT_EQ(filho([](Driver& d) {
+                const int r[] = {d.exec(0x31), d.exec(0x38), d.exec(0x3B, linha("PAO", "2,50", 'F', '#')),
+                                 d.exec(0x3B, linha("SAL", "1,50", 'I', '#')), d.exec(0x4F),
+                                 d.exec(0x69, linha("01", "10,00")), d.exec(0x6A), d.exec(0x39)};
+                for (int x : r)
+                  if (x != 0) return 3;
+                return 0;
+              }, -1, false),
+              0);
+    fs::copy("ecf", "antes_do_z");
+    {
+      Driver d;
+      ASSERT_EQ(d.habilita(), 0);
+      antes = ve(d);
+    }
+    ASSERT_EQ(antes.estado, 2);
+    ASSERT_EQ(antes.crz, 0);
+    // The Z without a crash: what it leaves, and how many writes it makes.
+    ASSERT_EQ(filho([](Driver& d) { return d.reducao_z(); }, -1, false), 0);
+    total = g_contagem->escritas;
+    ASSERT_GT(total, 3);
+    Driver d;
+    ASSERT_EQ(d.habilita(), 0);
+    depois = ve(d);
+    ASSERT_EQ(depois.estado, 1);
+    ASSERT_EQ(depois.crz, 1);
+    ASSERT_EQ(depois.crz_dos_eventos, std::vector<int>{1});
+    ASSERT_EQ(depois.brutos[0], std::string("\0\0\0\0\0\0\x04\x00", 8));  // 2,50 + 1,50
+  }
+  void TearDown() override { ::munmap(g_contagem, sizeof(Contagem)); }
+
+  // A child process on a copy of the state before the Z (none for -1 when
+  // the day is being prepared): loads the driver, enables it, and runs the
+  // step with the writes armed; its exit status, or 128 + the signal.
+  template <typename F>
+  int filho(F passo, long morre, bool metade) {
+    if (fs::exists("antes_do_z")) {
+      fs::remove_all("ecf");
+      fs::copy("antes_do_z", "ecf");
+    }
+    g_contagem->escritas = 0;
+    const pid_t p = ::fork();
+    if (p == 0) {
+      Driver d;
+      if (!d.carregado() || d.habilita() != 0) ::_exit(4);
+      g_morre = morre;
+      g_metade = metade;
+      g_armado = true;
+      const int r = passo(d);
+      g_armado = false;
+      ::_exit(r);
+    }
+    int status = 0;
+    if (p < 0 || ::waitpid(p, &status, 0) != p) return -1;
+    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+  }
+
+  // Killed at write k of the Z; restarted, the printer shows the Z whole or
+  // not at all, and a Z asked for again is done once.
+  void queda(long k, bool metade) {
+    SCOPED_TRACE(testing::Message() << "write " << k << " of " << total << (metade ? ", cut part way" : ""));
+    ASSERT_EQ(filho([](Driver& d) { return d.reducao_z(); }, k, metade), 128 + SIGKILL);
+    Driver d;
+    ASSERT_EQ(d.habilita(), 0);
+    const Visto agora = ve(d);
+    EXPECT_TRUE(agora == antes || agora == depois) << testing::PrintToString(agora);
+    EXPECT_EQ(d.reducao_z(), agora == antes ? 0 : 1);
+    EXPECT_EQ(ve(d), depois);
+  }
+
+  Visto antes, depois;
+  long total = 0;
+};
+
+TEST_F(FpvirtualQueda, KilledAtEachWriteOfAZ) {
+  for (long k = 1; k <= total; ++k) queda(k, false);
+}
+
+TEST_F(FpvirtualQueda, KilledWithEachWriteOfAZPartWayDone) {
+  for (long k = 1; k <= total; ++k) queda(k, true);
+}
+
+}  // namespace
