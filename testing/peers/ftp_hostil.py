@@ -124,7 +124,7 @@ def main():
     s = socket.socket()
     s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     s.bind(("127.0.0.1", int(sys.argv[1])))
-    s.listen(16)
+    s.listen(128)
     while True:
         con, _ = s.accept()
         Sessao(con).start()

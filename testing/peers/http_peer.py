@@ -126,6 +126,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
 class Server(http.server.ThreadingHTTPServer):
     daemon_threads = True
+    # Every test program of a run shares the one peer: a backlog of 5 would
+    # drop connections when many arrive together on a loaded machine.
+    request_queue_size = 128
 
 
 if __name__ == "__main__":

@@ -6,7 +6,11 @@ and clean-up of the CTest fixture of one peer (peers.cmake).
                             in DIR ("{port}" and "{dir}" in its words
                             replaced) as a process group of its own with its
                             output in DIR/log, and returns once the port takes
-                            connections, writing it to DIR/port.
+                            connections on a socket of the peer's own
+                            processes, writing it to DIR/port. A peer that
+                            ends first (its port taken meanwhile) is started
+                            again on another port, a few times; one that
+                            does not come up fails with its log.
   peer.py stop DIR          ends the process group started in DIR.
 """
 import os
@@ -17,7 +21,10 @@ import subprocess
 import sys
 import time
 
-START_SECONDS = 30
+# Generous: on a loaded machine an interpreter or a key generation may take
+# many seconds; a ready peer returns at once anyway.
+START_SECONDS = 120
+START_ATTEMPTS = 3
 STOP_SECONDS = 5
 
 
@@ -27,12 +34,62 @@ def free_port():
         return s.getsockname()[1]
 
 
-def listening(port):
-    try:
-        with socket.create_connection(("127.0.0.1", port), timeout=0.2):
-            return True
-    except OSError:
+def listening_inodes(port):
+    """The inodes of the sockets listening on the loopback port."""
+    found = set()
+    for table in ("/proc/net/tcp", "/proc/net/tcp6"):
+        try:
+            with open(table) as f:
+                next(f)
+                for line in f:
+                    w = line.split()
+                    if len(w) > 9 and w[3] == "0A" and int(w[1].rsplit(":", 1)[1], 16) == port:
+                        found.add(w[9])
+        except (OSError, StopIteration, ValueError):
+            pass
+    return found
+
+
+def descendants(pid):
+    """pid and every process below it (a server may start its own)."""
+    children = {}
+    for e in os.listdir("/proc"):
+        if not e.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % e) as f:
+                ppid = int(f.read().rsplit(")", 1)[1].split()[1])
+        except (OSError, IndexError, ValueError):
+            continue
+        children.setdefault(ppid, []).append(int(e))
+    out, todo = [], [pid]
+    while todo:
+        p = todo.pop()
+        out.append(p)
+        todo.extend(children.get(p, []))
+    return out
+
+
+def listening(pid, port):
+    """Whether the peer itself listens on the port: another program that
+    took the port between its choice and the peer's bind must not pass for
+    the peer."""
+    inodes = listening_inodes(port)
+    if not inodes:
         return False
+    want = {"socket:[%s]" % i for i in inodes}
+    for p in descendants(pid):
+        try:
+            fds = os.listdir("/proc/%d/fd" % p)
+        except OSError:
+            continue
+        for fd in fds:
+            try:
+                if os.readlink("/proc/%d/fd/%s" % (p, fd)) in want:
+                    return True
+            except OSError:
+                pass
+    return False
 
 
 def running(pid):
@@ -64,8 +121,10 @@ def stop(d):
     return 0
 
 
-def start(d, cmd):
-    stop(d)  # a peer left over by an interrupted run
+def attempt(d, cmd):
+    """One start on a fresh port: 0 ready, 1 the peer ended first, 2 it
+    did not listen in time."""
+    stop(d)  # a peer left over by an interrupted run, or the last attempt
     shutil.rmtree(d, ignore_errors=True)
     os.makedirs(d)
     port = free_port()
@@ -78,16 +137,28 @@ def start(d, cmd):
     deadline = time.monotonic() + START_SECONDS
     while time.monotonic() < deadline:
         if p.poll() is not None:
-            break
-        if listening(port):
+            return 1
+        if listening(p.pid, port):
             with open(os.path.join(d, "port"), "w") as f:
                 f.write(str(port))
             return 0
         time.sleep(0.05)
-    stop(d)
-    sys.stderr.write("peer did not start: %s\n" % " ".join(args))
+    return 2
+
+
+def start(d, cmd):
+    for n in range(START_ATTEMPTS):
+        r = attempt(d, cmd)
+        if r == 0:
+            return 0
+        if r == 2:
+            break
     with open(os.path.join(d, "log"), "rb") as log:
-        sys.stderr.write(log.read().decode("latin-1"))
+        text = log.read().decode("latin-1")
+    stop(d)
+    sys.stderr.write("peer did not start%s: %s\n" % (
+        "" if r == 1 else " within %d s" % START_SECONDS, " ".join(cmd)))
+    sys.stderr.write(text)
     return 1
 
 

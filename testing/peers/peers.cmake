@@ -15,7 +15,7 @@ function(yv_peer name)
   set(tool ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/peer.py)
   add_test(NAME peer_${name}_start COMMAND python3 ${tool} start ${dir} ${ARGN})
   add_test(NAME peer_${name}_stop COMMAND python3 ${tool} stop ${dir})
-  set_tests_properties(peer_${name}_start PROPERTIES FIXTURES_SETUP peer_${name} TIMEOUT 60)
+  set_tests_properties(peer_${name}_start PROPERTIES FIXTURES_SETUP peer_${name} TIMEOUT 600)
   set_tests_properties(peer_${name}_stop PROPERTIES FIXTURES_CLEANUP peer_${name} TIMEOUT 30)
 endfunction()
 
