@@ -10,8 +10,8 @@ set(yv_rabbitmq_script ${CMAKE_CURRENT_LIST_DIR}/rabbitmq_fixture.sh)
 set(yv_rabbitmq_dir ${CMAKE_BINARY_DIR}/peers/rabbitmq)
 add_test(NAME rabbitmq_start COMMAND sh ${yv_rabbitmq_script} start ${yv_rabbitmq_dir})
 add_test(NAME rabbitmq_stop COMMAND sh ${yv_rabbitmq_script} stop ${yv_rabbitmq_dir})
-set_tests_properties(rabbitmq_start PROPERTIES FIXTURES_SETUP rabbitmq TIMEOUT 180)
-set_tests_properties(rabbitmq_stop PROPERTIES FIXTURES_CLEANUP rabbitmq TIMEOUT 60)
+set_tests_properties(rabbitmq_start PROPERTIES FIXTURES_SETUP rabbitmq TIMEOUT 900)
+set_tests_properties(rabbitmq_stop PROPERTIES FIXTURES_CLEANUP rabbitmq TIMEOUT 120)
 
 # The test cases of a program are known only when CTest lists them, so the
 # fixture is set by a file CTest reads after the program's own list.

@@ -34,7 +34,9 @@ ambiente() {
   export RABBITMQ_MNESIA_BASE="$dir/data" RABBITMQ_LOG_BASE="$dir/log" RABBITMQ_PID_FILE="$dir/node.pid"
 }
 
-ctl() { "$sbin/rabbitmqctl" --timeout 60 "$@" > /dev/null; }
+# Generous deadlines: on a loaded machine the Erlang node may take minutes
+# to boot; a booted node answers at once anyway.
+ctl() { "$sbin/rabbitmqctl" --timeout 120 "$@" > /dev/null; }
 
 para() {
   [ -f "$dir/pid" ] || return 0
@@ -82,10 +84,10 @@ print(" ".join(str(x.getsockname()[1]) for x in s))' > "$dir/portas"
   setsid sh -c '
     epmd -port "$ERL_EPMD_PORT" -address 127.0.0.1 &
     n=0
-    until epmd -port "$ERL_EPMD_PORT" -names > /dev/null 2>&1 || [ $n -ge 100 ]; do sleep 0.05; n=$((n + 1)); done
+    until epmd -port "$ERL_EPMD_PORT" -names > /dev/null 2>&1 || [ $n -ge 1200 ]; do sleep 0.05; n=$((n + 1)); done
     exec "$0"/rabbitmq-server' "$sbin" < /dev/null > "$dir/saida" 2>&1 &
   echo $! > "$dir/pid"
-  ctl wait "$RABBITMQ_PID_FILE" || falhou "the node did not boot"
+  "$sbin/rabbitmqctl" --timeout 600 wait "$RABBITMQ_PID_FILE" > /dev/null || falhou "the node did not boot within 600 s"
   senha=$(python3 -c 'import secrets; print(secrets.token_hex(12))')
   ctl add_user yvteste "$senha" || falhou "add_user"
   ctl set_permissions -p / yvteste '.*' '.*' '.*' || falhou "set_permissions"
