@@ -158,9 +158,15 @@ endfunction()
 # Programs reach the variables of our libraries through the GOT, never by
 # copy relocation: a plug-in's variables bind inside the plug-in, and a copy
 # in the program would be a second object.
+# A program keeps every library it links (--no-as-needed), in every build
+# type: the compiler adds --as-needed to links without the sanitizers, which
+# would drop a library that only other libraries call (the console library
+# whose names libyvconwin takes from the process, a weakly called helper),
+# and the program would then fail to link or call through a null pointer.
 function(yv_program_options name)
   set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
   target_compile_options(${name} PRIVATE -fPIC)
+  target_link_options(${name} PRIVATE -Wl,--no-as-needed)
   if(YV_SANITIZE)
     target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/base/common/yv_asan_options.cpp)
   endif()
