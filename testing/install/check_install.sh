@@ -5,6 +5,24 @@
 # against the installed headers only running against the installed libraries.
 #   check_install.sh <build dir> <deliverables list> <fpsetup> <cc> <c++> [flags...]
 set -eu
+# One header alone as C11 and as C++17 (run side by side for every header):
+#   check_install.sh --header <cc> <c++> <include dir> <header>
+if [ "${1:-}" = --header ]; then
+  cc=$2; cxx=$3; inc=$4; name=$(basename "$5")
+  t=$(mktemp -d); trap 'rm -rf "$t"' EXIT
+  printf '#include "%s"\n' "$name" > "$t/one.c"
+  out=""; fail=0
+  "$cc" -std=c11 -Wall -Werror -fsyntax-only -I"$inc" "$t/one.c" 2> "$t/err" ||
+    { out="$name alone as C11:
+$(cat "$t/err")"; fail=1; }
+  "$cxx" -std=c++17 -Wall -Werror -fsyntax-only -I"$inc" -x c++ "$t/one.c" 2> "$t/err" ||
+    { out="$out${out:+
+}$name alone as C++17:
+$(cat "$t/err")"; fail=1; }
+  # One write, so that the reports of headers checked together do not mix.
+  [ -z "$out" ] || printf '%s\n' "$out"
+  exit $fail
+fi
 build=$1; list=$2; fpsetup=$3; cc=$4; cxx=$5; shift 5
 here=$(cd "$(dirname "$0")" && pwd)
 prefix=$(mktemp -d "$PWD/prefix.XXXXXX")
@@ -18,14 +36,8 @@ if [ "$want" != "$have" ]; then
 fi
 [ "$(ls "$prefix")" = "$(printf 'include\nlib')" ] || { echo "prefix holds more: $(ls "$prefix")"; fail=1; }
 
-for h in "$prefix"/include/yv/*.h; do
-  name=$(basename "$h")
-  printf '#include "%s"\n' "$name" > one.c
-  "$cc" -std=c11 -Wall -Werror -fsyntax-only -I"$prefix/include/yv" one.c 2> err.txt ||
-    { echo "$name alone as C11:"; cat err.txt; fail=1; }
-  "$cxx" -std=c++17 -Wall -Werror -fsyntax-only -I"$prefix/include/yv" -x c++ one.c 2> err.txt ||
-    { echo "$name alone as C++17:"; cat err.txt; fail=1; }
-done
+ls "$prefix"/include/yv/*.h | xargs -d '\n' -n 1 -P "$(nproc 2>/dev/null || echo 2)" \
+  sh "$0" --header "$cc" "$cxx" "$prefix/include/yv" || fail=1
 
 "$cc" -std=c11 -Wall -Werror "$@" -I"$prefix/include/yv" -o pos_example "$here/pos_example.c" \
   -L"$prefix/lib" -l:libyvfixval0.so.u64 -l:libyvfpshared.so.u64 -ldl -Wl,-rpath,"$prefix/lib"
