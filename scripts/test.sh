@@ -1,11 +1,21 @@
 #!/bin/sh
-# Installs what the build needs, builds every library and test with
-# AddressSanitizer and UndefinedBehaviorSanitizer, and runs every test.
+# Installs what the build needs, builds every library and test, and runs
+# every test. YV_BUILD_TYPE chooses the build type: Debug (the default) with
+# AddressSanitizer and UndefinedBehaviorSanitizer, where a report fails the
+# run; any other type (Release, RelWithDebInfo) as an integrator builds it,
+# without them. YV_BUILD names the build folder (build/test for Debug,
+# build/test-<type> otherwise).
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/deps.sh"
-build=${YV_BUILD:-$top/build/test}
-cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DYV_SANITIZE=ON -DYV_TESTS=ON
+type=${YV_BUILD_TYPE:-Debug}
+case $type in
+  Debug) sanitize=ON; default=$top/build/test ;;
+  Release|RelWithDebInfo|MinSizeRel) sanitize=OFF; default=$top/build/test-$(echo "$type" | tr 'A-Z' 'a-z') ;;
+  *) echo "YV_BUILD_TYPE: Debug, Release, RelWithDebInfo or MinSizeRel, not $type" >&2; exit 2 ;;
+esac
+build=${YV_BUILD:-$default}
+cmake -S "$top" -B "$build" -G Ninja "-DCMAKE_BUILD_TYPE=$type" "-DYV_SANITIZE=$sanitize" -DYV_TESTS=ON
 cmake --build "$build"
 jobs=$(nproc 2>/dev/null || echo 2)
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
