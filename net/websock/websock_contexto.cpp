@@ -102,14 +102,8 @@ void aceita(YWSOCK_CNX* escuta) {
     return;
   }
   liga_nodelay(fd);
-  YWSOCK_CNX* s = nova_sessao(c, fd, kServidor);
-  if (s == nullptr) {
-    loga(c, 0, "Out of memory for new connection.");
-    ::close(fd);
-    return;
-  }
-  s->estado = kEsperaPedido;
-  s->protocolo = &c->protocolos[0];
+  YWSOCK_CNX* s = sessao_servidor(c, fd);
+  if (s == nullptr) return;
   loga(c, 1, "Conexao(p=%u,fd=%lu,sessao x%lX).", static_cast<unsigned>(ntohs(par.sin_port)),
        static_cast<unsigned long>(fd), reinterpret_cast<unsigned long>(s));
   if (par.sin_family == AF_INET) {
@@ -117,15 +111,6 @@ void aceita(YWSOCK_CNX* escuta) {
     ::inet_ntop(AF_INET, &par.sin_addr, texto, sizeof texto);
     loga(c, 1, "nova conexao[%s].", texto);
   }
-  if (!entra_na_tabela(c, s)) {
-    loga(c, 1, "Nao conseguiu inserir nova conexao na tabela.");
-    ::close(fd);
-    s->fd = -1;
-    libera_sessao(s);
-    return;
-  }
-  s->le = true;
-  poe_prazo(s, kPrazoAceite, 6);
 }
 
 // The proxy's answer, taken as it arrives: its status line must begin with
@@ -494,6 +479,27 @@ void destroi(YWSOCK_CTX* c) {
 }
 
 }  // namespace
+
+YWSOCK_CNX* sessao_servidor(YWSOCK_CTX* c, int fd) {
+  YWSOCK_CNX* s = nova_sessao(c, fd, kServidor);
+  if (s == nullptr) {
+    loga(c, 0, "Out of memory for new connection.");
+    ::close(fd);
+    return nullptr;
+  }
+  s->estado = kEsperaPedido;
+  s->protocolo = &c->protocolos[0];
+  if (!entra_na_tabela(c, s)) {
+    loga(c, 1, "Nao conseguiu inserir nova conexao na tabela.");
+    ::close(fd);
+    s->fd = -1;
+    libera_sessao(s);
+    return nullptr;
+  }
+  s->le = true;
+  poe_prazo(s, kPrazoAceite, 6);
+  return s;
+}
 
 bool mesmo_nome(const char* a, const char* b) {
   if (a == nullptr || b == nullptr) return a == b;

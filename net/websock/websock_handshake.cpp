@@ -501,38 +501,8 @@ YWSOCK_CNX* cli_conecta(YWSOCK_CTX* c, const char* endereco, int porta, const ch
     loga(c, 3, "tabela de controles cheia.");
     return nullptr;
   }
-  auto* s = new (std::nothrow) YWSOCK_CNX();
-  if (s == nullptr) {
-    loga(c, 0, "Out of memory allocing new connection.");
-    return nullptr;
-  }
-  s->ctx = c;
-  s->aplic = c->aplic;
-  s->fd = -1;
-  s->serie = ++c->proxima_serie;
-  s->versao = versao;
-  s->estado = kClienteNovo;
-  try {
-    s->path = path;
-    s->host = host;
-    if (origin != nullptr) s->origin = origin;
-    if (protocolos != nullptr) s->protocolos = protocolos;
-  } catch (...) {
-    libera_sessao(s);
-    return nullptr;
-  }
-  std::string primeiro = s->protocolos ? s->protocolos->substr(0, s->protocolos->find(',')) : std::string();
-  s->callback_cliente = c->protocolos[0].callback;
-  for (int i = 0; s->protocolos && i < c->n_protocolos; ++i) {
-    const char* nome = c->protocolos[i].nome;
-    if (nome != nullptr && std::strncmp(nome, primeiro.c_str(), primeiro.size()) == 0) {
-      s->callback_cliente = c->protocolos[i].callback;
-      break;
-    }
-  }
-  s->funcao_mascara = versao == 0 || (c->opcoes & YWSOCK_OPCAO_SEM_MASCARA) != 0 ? Mascara::kNenhuma
-                                                                                : mascara_da_versao(versao);
-  esvazia_tokens(s);
+  YWSOCK_CNX* s = sessao_cliente(c, path, host, origin, protocolos, versao);
+  if (s == nullptr) return nullptr;
   const bool proxy = c->proxy_porta != 0;
   const char* destino = proxy ? c->proxy_host : endereco;
   sockaddr_in ender = {};
@@ -601,6 +571,43 @@ bool acrescenta_pedido(char* buf, size_t& usado, size_t limite, const char* form
 }
 
 }  // namespace
+
+YWSOCK_CNX* sessao_cliente(YWSOCK_CTX* c, const char* path, const char* host, const char* origin,
+                           const char* protocolos, int versao) {
+  auto* s = new (std::nothrow) YWSOCK_CNX();
+  if (s == nullptr) {
+    loga(c, 0, "Out of memory allocing new connection.");
+    return nullptr;
+  }
+  s->ctx = c;
+  s->aplic = c->aplic;
+  s->fd = -1;
+  s->serie = ++c->proxima_serie;
+  s->versao = versao;
+  s->estado = kClienteNovo;
+  try {
+    s->path = path;
+    s->host = host;
+    if (origin != nullptr) s->origin = origin;
+    if (protocolos != nullptr) s->protocolos = protocolos;
+  } catch (...) {
+    libera_sessao(s);
+    return nullptr;
+  }
+  std::string primeiro = s->protocolos ? s->protocolos->substr(0, s->protocolos->find(',')) : std::string();
+  s->callback_cliente = c->protocolos[0].callback;
+  for (int i = 0; s->protocolos && i < c->n_protocolos; ++i) {
+    const char* nome = c->protocolos[i].nome;
+    if (nome != nullptr && std::strncmp(nome, primeiro.c_str(), primeiro.size()) == 0) {
+      s->callback_cliente = c->protocolos[i].callback;
+      break;
+    }
+  }
+  s->funcao_mascara = versao == 0 || (c->opcoes & YWSOCK_OPCAO_SEM_MASCARA) != 0 ? Mascara::kNenhuma
+                                                                                : mascara_da_versao(versao);
+  esvazia_tokens(s);
+  return s;
+}
 
 // A header counts as seen while its slot has a buffer, so emptying frees them.
 void esvazia_tokens(YWSOCK_CNX* s) { libera_tokens(s); }

@@ -140,6 +140,9 @@ void despeja_texto(const YWSOCK_CTX* c, int nivel, const char* titulo, const voi
 int nivel_global();
 
 // ---- context (websock_contexto.cpp) ----
+// A server session on a connected socket, in the table and waiting for its
+// first request; null when it could not be made (the socket is then closed).
+YWSOCK_CNX* sessao_servidor(YWSOCK_CTX* c, int fd);
 bool entra_na_tabela(YWSOCK_CTX* c, YWSOCK_CNX* s);
 void sai_da_tabela(YWSOCK_CTX* c, YWSOCK_CNX* s);
 bool na_tabela(const YWSOCK_CTX* c, const YWSOCK_CNX* s);
@@ -156,6 +159,10 @@ void fecha_soquete(YWSOCK_CNX* s);
 bool mesmo_nome(const char* a, const char* b);
 
 // ---- handshakes and parsing (websock_handshake.cpp) ----
+// The record of a client session (no socket yet, in no table) with what its
+// handshake will ask for; null when it could not be made.
+YWSOCK_CNX* sessao_cliente(YWSOCK_CTX* c, const char* path, const char* host, const char* origin,
+                           const char* protocolos, int versao);
 void esvazia_tokens(YWSOCK_CNX* s);
 void libera_tokens(YWSOCK_CNX* s);
 // One byte of a header: 0 go on, -1 the session must be closed.
