@@ -66,6 +66,19 @@ class Turns {
   void peer(F&& f) {
     peer_ += time(f);
   }
+  // Both sides once, the one that goes first changing every call, so that
+  // neither always meets what the other left.
+  template <typename F, typename G>
+  void alternate(F&& o, G&& p) {
+    if (ours_first_) {
+      ours(o);
+      peer(p);
+    } else {
+      peer(p);
+      ours(o);
+    }
+    ours_first_ = !ours_first_;
+  }
   void count(benchmark::State& st) const {
     const double n = static_cast<double>(st.iterations());
     st.counters["ours_us"] = ours_ * 1e6 / n;
@@ -80,6 +93,7 @@ class Turns {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   }
   double ours_ = 0, peer_ = 0;
+  bool ours_first_ = true;
 };
 
 class Collector : public benchmark::ConsoleReporter {

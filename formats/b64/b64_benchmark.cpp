@@ -73,11 +73,48 @@ void BM_DecodeOpenSSL(benchmark::State& st) {
 }
 BENCHMARK(BM_DecodeOpenSSL);
 
+// Both sides in turns in one loop, as a program timing them side by side
+// would see them.
+void BM_EncodeTurns(benchmark::State& st) {
+  std::string a(text().size() + 1, '\0'), b(a);
+  yvbench::Turns t;
+  for (auto _ : st) {
+    t.alternate([&] { benchmark::DoNotOptimize(YBASE64_codifica(a.data(), static_cast<long>(a.size()), bytes().data(), kBytes, 0)); },
+                [&] {
+                  benchmark::DoNotOptimize(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(b.data()),
+                                                           reinterpret_cast<const unsigned char*>(bytes().data()), kBytes));
+                });
+  }
+  t.count(st);
+}
+BENCHMARK(BM_EncodeTurns);
+
+void BM_DecodeTurns(benchmark::State& st) {
+  std::string a(kBytes, '\0'), b(kBytes + 3, '\0');
+  yvbench::Turns t;
+  for (auto _ : st) {
+    t.alternate(
+        [&] {
+          long n = 0;
+          benchmark::DoNotOptimize(YBASE64_decodifica(a.data(), kBytes, &n, text().c_str()));
+        },
+        [&] {
+          benchmark::DoNotOptimize(EVP_DecodeBlock(reinterpret_cast<unsigned char*>(b.data()),
+                                                   reinterpret_cast<const unsigned char*>(text().data()),
+                                                   static_cast<int>(text().size())));
+        });
+  }
+  t.count(st);
+}
+BENCHMARK(BM_DecodeTurns);
+
 }  // namespace
 
 int main(int argc, char** argv) {
   // At least half of OpenSSL's speed: at most twice its time.
   return yvbench::run(argc, argv,
                       {{"base64 encode 1 MB vs EVP_EncodeBlock", "BM_Encode", "BM_EncodeOpenSSL", 2.0},
-                       {"base64 decode 1 MB vs EVP_DecodeBlock", "BM_Decode", "BM_DecodeOpenSSL", 2.0}});
+                       {"base64 decode 1 MB vs EVP_DecodeBlock", "BM_Decode", "BM_DecodeOpenSSL", 2.0},
+                       {"base64 encode 1 MB vs EVP_EncodeBlock, in turns", "BM_EncodeTurns", "", 2.0},
+                       {"base64 decode 1 MB vs EVP_DecodeBlock, in turns", "BM_DecodeTurns", "", 2.0}});
 }

@@ -86,6 +86,27 @@ void BM_ReadInih(benchmark::State& st) {
 }
 BENCHMARK(BM_ReadInih)->Unit(benchmark::kMicrosecond);
 
+// The same two reads timed in turns in one loop, as a program that times
+// both libraries side by side would see them.
+void BM_ReadTurnsInih(benchmark::State& st) {
+  yvbench::Turns t;
+  for (auto _ : st) {
+    t.alternate(
+        [] {
+          YDIC* d = le_dicionario();
+          benchmark::DoNotOptimize(YDIC_recupera(d, "PARAMETRO_00001"));
+          YDIC_destroi(d);
+        },
+        [] {
+          Mapa m;
+          ini_parse(arquivo().c_str(), guarda_inih, &m);
+          benchmark::DoNotOptimize(m.size());
+        });
+  }
+  t.count(st);
+}
+BENCHMARK(BM_ReadTurnsInih)->Unit(benchmark::kMicrosecond);
+
 int nada_inih(void*, const char*, const char*, const char*) { return 1; }
 
 // inih parsing alone, with no store at all.
@@ -155,6 +176,7 @@ int main(int argc, char** argv) {
   ::mallopt(M_MMAP_THRESHOLD, 256 << 20);
   return yvbench::run(argc, argv,
                       {{"5000-line file read vs inih into a map", "BM_ReadYdic", "BM_ReadInih", 2.0},
+                       {"5000-line file read vs inih into a map, in turns", "BM_ReadTurnsInih", "", 2.0},
                        {"5000-line file read vs inih parse alone", "BM_ReadYdic", "BM_ParseInih", 2.0},
                        {"5000-line file read vs std::map loader", "BM_ReadYdic", "BM_ReadMap", 2.0},
                        {"look-up vs std::map", "BM_LookupYdic", "BM_LookupMap", 2.0}});

@@ -57,17 +57,14 @@ template <typename F>
 void em_turnos(benchmark::State& st, F&& par) {
   const std::string& d = documento(static_cast<int>(st.range(0)));
   yvbench::Turns t;
-  bool nosso_primeiro = true;
   for (auto _ : st) {
-    auto nosso = [&] {
-      YJSON* y = yjson(d);
-      benchmark::DoNotOptimize(y);
-      livre(y);
-    };
-    if (nosso_primeiro) t.ours(nosso);
-    t.peer([&] { par(d); });
-    if (!nosso_primeiro) t.ours(nosso);
-    nosso_primeiro = !nosso_primeiro;
+    t.alternate(
+        [&] {
+          YJSON* y = yjson(d);
+          benchmark::DoNotOptimize(y);
+          livre(y);
+        },
+        [&] { par(d); });
   }
   t.count(st);
 }
