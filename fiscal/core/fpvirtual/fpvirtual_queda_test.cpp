@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -28,14 +29,17 @@ namespace {
 
 // Every write of the process (stdio, write, pwrite) passes through here: while
 // armed, write number g_morre kills the process, after writing half of it
-// when g_metade is set. The count goes to shared memory for the parent.
+// when g_metade is set, and write number g_falha fails (EIO) without
+// writing. The count goes to shared memory for the parent.
 struct Contagem {
   long escritas;
   int resultado_z;
 };
 Contagem* g_contagem = nullptr;
 long g_morre = -1;
+long g_falha = -1;
 bool g_metade = false;
+constexpr size_t kFalha = static_cast<size_t>(-1);
 bool g_armado = false;
 
 template <typename F>
@@ -46,7 +50,12 @@ F proxima(const char* nome) {
 template <typename F>
 size_t na_escrita(size_t n, F&& escreve_parte) {
   if (!g_armado) return n;
-  if (++g_contagem->escritas != g_morre) return n;
+  ++g_contagem->escritas;
+  if (g_contagem->escritas == g_falha) {
+    errno = EIO;
+    return kFalha;
+  }
+  if (g_contagem->escritas != g_morre) return n;
   if (g_metade && n > 1) escreve_parte(n / 2);
   ::kill(::getpid(), SIGKILL);
   ::pause();
@@ -58,13 +67,13 @@ size_t na_escrita(size_t n, F&& escreve_parte) {
 extern "C" __attribute__((visibility("default"))) ssize_t pwrite(int fd, const void* buf, size_t n, off_t off) {
   static auto real = proxima<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
   n = na_escrita(n, [&](size_t k) { real(fd, buf, k, off); });
-  return real(fd, buf, n, off);
+  return n == kFalha ? -1 : real(fd, buf, n, off);
 }
 
 extern "C" __attribute__((visibility("default"))) ssize_t write(int fd, const void* buf, size_t n) {
   static auto real = proxima<ssize_t (*)(int, const void*, size_t)>("write");
   n = na_escrita(n, [&](size_t k) { real(fd, buf, k); });
-  return real(fd, buf, n);
+  return n == kFalha ? -1 : real(fd, buf, n);
 }
 
 extern "C" __attribute__((visibility("default"))) size_t fwrite(const void* buf, size_t tam, size_t n, FILE* f) {
@@ -73,7 +82,7 @@ extern "C" __attribute__((visibility("default"))) size_t fwrite(const void* buf,
     real(buf, 1, k, f);
     std::fflush(f);
   });
-  return real(buf, 1, bytes, f) / (tam == 0 ? 1 : tam);
+  return bytes == kFalha ? 0 : real(buf, 1, bytes, f) / (tam == 0 ? 1 : tam);
 }
 
 namespace {
@@ -244,6 +253,35 @@ TEST_F(FpvirtualQueda, KilledAtEachWriteOfAZ) {
 
 TEST_F(FpvirtualQueda, KilledWithEachWriteOfAZPartWayDone) {
   for (long k = 1; k <= total; ++k) queda(k, true);
+}
+
+// A write error at each write of a Z (the day record's among them): the Z
+// answers 10 and the day stays as it was, to be asked for again; or, when
+// the error comes after the fiscal memory counted the Z, the Z is done and
+// what it lacks is written before the next command. Done once either way.
+TEST_F(FpvirtualQueda, AWriteErrorAtEachWriteOfAZ) {
+  for (long k = 1; k <= total; ++k) {
+    SCOPED_TRACE(testing::Message() << "write " << k << " of " << total);
+    fs::remove_all("ecf");
+    fs::copy("antes_do_z", "ecf");
+    Driver d;
+    ASSERT_EQ(d.habilita(), 0);
+    g_contagem->escritas = 0;
+    g_falha = k;
+    g_armado = true;
+    const int r = d.reducao_z();
+    g_armado = false;
+    g_falha = -1;
+    const Visto agora = ve(d);
+    if (r == 0) {
+      EXPECT_EQ(agora, depois);
+    } else {
+      EXPECT_EQ(r, 10);
+      EXPECT_TRUE(agora == antes || agora == depois) << testing::PrintToString(agora);
+    }
+    EXPECT_EQ(d.reducao_z(), agora == antes ? 0 : 1);
+    EXPECT_EQ(ve(d), depois);
+  }
 }
 
 }  // namespace

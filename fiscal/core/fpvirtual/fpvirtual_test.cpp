@@ -8,6 +8,7 @@
 #include <memory>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -89,6 +90,63 @@ TEST_F(Fpvirtual, PortOptionsGoToTheSerialPortLibrary) {
   EXPECT_EQ(op("ECFIF_versao"), 39);
   EXPECT_EQ(*flags, 5);
   *flags = 0;
+}
+
+}  // namespace
+
+namespace {
+
+// With the fiscal memory's day records used up (a state folder set to CRZ
+// 2156), the last two records still take their Z; then every Z is refused
+// with 5 before anything changes, however often it is asked for, and the
+// state report and the configuration record show the memory full.
+TEST_F(Fpvirtual, FullFiscalMemoryRefusesTheZ) {
+  yvtest::write_file("prog.txt", "P01=|DINHEIRO\n0400_CRZ=2156\n");
+  const std::string cmd = std::string(FPSETUP_EXE) + " ecf PROGRAMACAO=prog.txt CONTADORES > setup.txt 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << yvtest::read_file("setup.txt");
+  ASSERT_EQ(servico("%1"), 0);
+  auto exec = [&](int codigo, const std::string& texto = "") {
+    return f<int (*)(int, const char*)>("ECFIF_exec_argum")(codigo, texto.c_str());
+  };
+  auto crz = [&] {
+    EXPECT_EQ(exec(0x51), 0);
+    return *tam >= 8 ? (retornado[6] >> 4) * 1000 + (retornado[6] & 15) * 100 + (retornado[7] >> 4) * 10 +
+                           (retornado[7] & 15)
+                     : -1;
+  };
+  for (int esperado : {2157, 2158}) {
+    ASSERT_EQ(op("ECFIF_abre"), 0);
+    ASSERT_EQ(op("ECFIF_reducao_z"), 0);
+    EXPECT_EQ(crz(), esperado);
+  }
+  auto linha = [](const char* texto, const char* valor, char codigo, char fim) {
+    char b[64];
+    std::snprintf(b, sizeof b, "%-40s%13s %c%c", texto, valor, codigo, fim);
+    return std::string(b);
+  };
+  ASSERT_EQ(op("ECFIF_abre"), 0);
+  for (int r : {exec(0x38), exec(0x3B, linha("PAO", "2,50", 'F', '#')), exec(0x4F),
+                exec(0x69, linha("01", "10,00", ' ', ' ')), exec(0x6A), exec(0x39)})
+    ASSERT_EQ(r, 0);
+  const std::string mf = yvtest::read_file("ecf/Q47Q0006.XXX");
+  const std::string totais = yvtest::read_file("ecf/Q47Q0008.XXX").substr(1176, 1076);
+  for (int vez = 0; vez < 3; ++vez) EXPECT_EQ(op("ECFIF_reducao_z"), 5) << vez;
+  EXPECT_EQ(crz(), 2158);
+  // Nothing changed: the fiscal memory, and the working memory's totals
+  // block (state, COO, GT, the day's totals and counters).
+  EXPECT_TRUE(yvtest::read_file("ecf/Q47Q0006.XXX") == mf);
+  EXPECT_TRUE(yvtest::read_file("ecf/Q47Q0008.XXX").substr(1176, 1076) == totais);
+  ASSERT_EQ(servico("%4estado.txt"), 0);
+  const std::string relatorio = yvtest::read_file("estado.txt");
+  EXPECT_NE(relatorio.find("Contador de Redu\xE7\xF5" "es Z (CRZ): 2158   (Total: 2158)"), std::string::npos)
+      << relatorio;
+  unsigned char cfg[100] = {};
+  ASSERT_EQ(f<int (*)(void*)>("ECFIF_le_configuracao")(cfg), 0);
+  EXPECT_EQ(cfg[32], 0x21);  // CRZ
+  EXPECT_EQ(cfg[33], 0x58);
+  EXPECT_EQ(cfg[42], 0x21);  // of the Z reductions the fiscal memory takes
+  EXPECT_EQ(cfg[43], 0x58);
+  EXPECT_EQ(cfg[46], 2);  // the day still open
 }
 
 }  // namespace
