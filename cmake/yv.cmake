@@ -174,7 +174,9 @@ endfunction()
 
 # yv_test(<name> SOURCES ... LINKS <targets>)
 # One GoogleTest executable; every test case becomes a CTest test that runs in
-# a fresh temporary working directory (testing/yvtest_main.cpp).
+# a fresh temporary working directory (testing/yvtest_main.cpp). The time-out
+# only catches a hung test: generous, so that a loaded two-core machine
+# running the suite side by side never reaches it.
 function(yv_test name)
   if(NOT YV_TESTS)
     return()
@@ -188,7 +190,7 @@ function(yv_test name)
   set_property(GLOBAL APPEND PROPERTY YV_PROGRAMS ${name})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "YV_LIBDIR=${YV_LIBDIR};ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_odr_violation=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
-               TIMEOUT 120)
+               TIMEOUT 300)
 endfunction()
 
 # yv_benchmark(<name> SOURCES ... LINKS <targets>): Google Benchmark programs,
