@@ -510,6 +510,20 @@ int ECFIF_inicio_nao_icms(void) {
   return ECFIF_NAO_SUPORTADO;
 }
 
+// Entries of the interface this printer has nothing behind: logged, 0.
+int ECFIF_mf_estat(void) {
+  quadro2::loga(quadro2::kLogEntrada, "mf_estat()");
+  return 0;
+}
+int ECFIF_sensores_ok(void) {
+  quadro2::loga(quadro2::kLogEntrada, "sensores_ok()");
+  return 0;
+}
+int ECFIF_tem_doc_autent(void) {
+  quadro2::loga(quadro2::kLogEntrada, "tem_doc_autent()");
+  return 0;
+}
+
 int ECFIF_mf_em_disco(void*, void*) { return ECFIF_NAO_SUPORTADO; }
 int ECFIF_mf_em_disco_por_data(void*, void*, const char*, int) { return ECFIF_NAO_SUPORTADO; }
 int ECFIF_mf_em_disco_por_reducao(void*, void*, const char*, int) { return ECFIF_NAO_SUPORTADO; }

@@ -189,6 +189,11 @@ int ECFIF_espaceja(int linhas);
 /* 0 (logged only). */
 int ECFIF_linha_marcacao(int n);
 int ECFIF_consiste_linha(const char* texto);
+/* 0 (logged only): no fiscal-memory state, sensor summary or
+   authentication-document check behind them on this printer. */
+int ECFIF_mf_estat(void);
+int ECFIF_sensores_ok(void);
+int ECFIF_tem_doc_autent(void);
 /* 15. */
 int ECFIF_inicio_nao_icms(void);
 int ECFIF_mf_em_disco(void* caracter, void* progresso);
