@@ -46,22 +46,23 @@ void BM_LineWithoutSync(benchmark::State& st) {
 }
 BENCHMARK(BM_LineWithoutSync);
 
-// The peer: a line of the same length and prefix with fprintf, handed to the
+// The peer's line: the same length and prefix with fprintf, handed to the
 // kernel with fflush (and put on disk with fdatasync when `sync`).
+void linha_par(std::FILE* f, long tid, int i, bool sync) {
+  const time_t t = ::time(nullptr);
+  struct tm tm;
+  ::localtime_r(&t, &tm);
+  std::fprintf(f, "%c%c%c %ld venda %d item %d valor %d,%02d\r\n", 'A' + tm.tm_hour % 26, 'A' + tm.tm_min % 26,
+               'A' + tm.tm_sec % 26, tid, 1234, i, i % 1000, i % 100);
+  std::fflush(f);
+  if (sync) ::fdatasync(::fileno(f));
+}
+
 void peer(benchmark::State& st, const char* nome, bool sync) {
   std::FILE* f = std::fopen((pasta() / nome).c_str(), "ab");
   int i = 0;
   const long tid = ::gettid();
-  for (auto _ : st) {
-    const time_t t = ::time(nullptr);
-    struct tm tm;
-    ::localtime_r(&t, &tm);
-    ++i;
-    std::fprintf(f, "%c%c%c %ld venda %d item %d valor %d,%02d\r\n", 'A' + tm.tm_hour % 26, 'A' + tm.tm_min % 26,
-                 'A' + tm.tm_sec % 26, tid, 1234, i, i % 1000, i % 100);
-    std::fflush(f);
-    if (sync) ::fdatasync(::fileno(f));
-  }
+  for (auto _ : st) linha_par(f, tid, ++i, sync);
   std::fclose(f);
 }
 
@@ -82,11 +83,30 @@ BENCHMARK(BM_LineSynced);
 void BM_FprintfFflushFdatasync(benchmark::State& st) { peer(st, "fprintfsync.log", true); }
 BENCHMARK(BM_FprintfFflushFdatasync);
 
+// The two synced lines in turns, so that both meet the disk as it is at that
+// moment.
+void BM_LineSyncedTurns(benchmark::State& st) {
+  Canal c("syncturns.log");
+  std::FILE* f = std::fopen((pasta() / "fprintfturns.log").c_str(), "ab");
+  const long tid = ::gettid();
+  yvbench::Turns t;
+  int i = 0;
+  for (auto _ : st) {
+    ++i;
+    t.alternate([&] { GENLOG_printf(&c.d, "venda %d item %d valor %d,%02d", 1234, i, i % 1000, i % 100); },
+                [&] { linha_par(f, tid, i, true); });
+  }
+  t.count(st);
+  std::fclose(f);
+}
+BENCHMARK(BM_LineSyncedTurns);
+
 }  // namespace
 
 int main(int argc, char** argv) {
   return yvbench::run(argc, argv,
                       {{"log line without sync vs fprintf+fflush", "BM_LineWithoutSync", "BM_FprintfFflush", 1.5},
                        {"log line synced vs fprintf+fflush+fdatasync", "BM_LineSynced", "BM_FprintfFflushFdatasync",
-                        1.5}});
+                        1.5},
+                       {"log line synced vs the same, in turns", "BM_LineSyncedTurns", "", 1.5}});
 }
