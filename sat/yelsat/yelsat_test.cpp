@@ -538,6 +538,27 @@ TEST(SatResposta, SplitsAtEveryBar) {
   }
 }
 
+// A number beyond an int reads as -1, never as the code it wraps to
+// (4294973296 is 6000, a sale's success, modulo 2^32).
+TEST(SatResposta, NumbersBeyondAnIntAreNoCode) {
+  YELSATRESP* r = nullptr;
+  ASSERT_EQ(YELSATRESP_cria(&r, "4294967297|4294973296|99999999999999999999|x"), 0);
+  EXPECT_EQ(YELSATRESP_sessao(r), -1);
+  EXPECT_EQ(YELSATRESP_pega_EEEEE(r), -1);
+  EXPECT_EQ(YELSATRESP_pega_CCCC(r), -1);
+  YELSATRESP_BASICO b;
+  YELSATRESP_extrai_basico(r, &b, YELSATRESP_COM_CCCC);
+  EXPECT_EQ(b.sessao, -1);
+  EXPECT_EQ(b.EEEEE, -1);
+  EXPECT_EQ(b.CCCC, -1);
+  YELSATRESP_destroi(r);
+  ASSERT_EQ(YELSATRESP_cria(&r, "2147483647|-2147483648|-2147483649"), 0);
+  EXPECT_EQ(YELSATRESP_sessao(r), 2147483647);
+  EXPECT_EQ(YELSATRESP_pega_EEEEE(r), -2147483647 - 1);
+  EXPECT_EQ(YELSATRESP_pega_CCCC(r), -1);
+  YELSATRESP_destroi(r);
+}
+
 TEST(SatResposta, NumbersAndAbsentFields) {
   YELSATRESP* r = nullptr;
   ASSERT_EQ(YELSATRESP_cria(&r, " 0042|-06000|12x|resto"), 0);

@@ -1,9 +1,25 @@
 // The SAT answer parser: a private copy of a module answer cut at its "|" into at most thirty fields.
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "yelsat_interno.hpp"
 #include "yelsatresp.h"
+
+namespace {
+
+// A number beyond an int would wrap into another code (4294973296 would read
+// as 6000, a sale's success): it reads as -1, which no session or code is.
+int inteiro(const char* c) {
+  errno = 0;
+  const long long v = std::strtoll(c, nullptr, 10);
+  if (errno == ERANGE || v < INT_MIN || v > INT_MAX) return -1;
+  return static_cast<int>(v);
+}
+
+}  // namespace
 
 extern "C" {
 
@@ -40,26 +56,26 @@ const char* YELSATRESP_campo(const YELSATRESP* resp, int i) {
 
 int YELSATRESP_sessao(const YELSATRESP* resp) {
   const char* c = YELSATRESP_campo(resp, 0);
-  return c != nullptr ? static_cast<int>(yelsat::numero(c)) : 0;
+  return c != nullptr ? inteiro(c) : 0;
 }
 
 int YELSATRESP_pega_EEEEE(const YELSATRESP* resp) {
   const char* c = YELSATRESP_campo(resp, 1);
-  return c != nullptr ? static_cast<int>(yelsat::numero(c)) : -1;
+  return c != nullptr ? inteiro(c) : -1;
 }
 
 int YELSATRESP_pega_CCCC(const YELSATRESP* resp) {
   const char* c = YELSATRESP_campo(resp, 2);
-  return c != nullptr ? static_cast<int>(yelsat::numero(c)) : -1;
+  return c != nullptr ? inteiro(c) : -1;
 }
 
 void YELSATRESP_extrai_basico(const YELSATRESP* resp, YELSATRESP_BASICO* basico, int flags) {
   if (basico == nullptr) return;
   basico->sessao = basico->EEEEE = basico->CCCC = -1;
-  if (const char* c = YELSATRESP_campo(resp, 0)) basico->sessao = static_cast<int>(yelsat::numero(c));
-  if (const char* c = YELSATRESP_campo(resp, 1)) basico->EEEEE = static_cast<int>(yelsat::numero(c));
+  if (const char* c = YELSATRESP_campo(resp, 0)) basico->sessao = inteiro(c);
+  if (const char* c = YELSATRESP_campo(resp, 1)) basico->EEEEE = inteiro(c);
   if ((flags & YELSATRESP_COM_CCCC) != 0) {
-    if (const char* c = YELSATRESP_campo(resp, 2)) basico->CCCC = static_cast<int>(yelsat::numero(c));
+    if (const char* c = YELSATRESP_campo(resp, 2)) basico->CCCC = inteiro(c);
   }
 }
 
