@@ -37,6 +37,17 @@ inline std::string conteudo(YStream* s) {
   return p != nullptr ? std::string(p, static_cast<std::size_t>(n)) : std::string();
 }
 
+// What f(stream) writes into a new stream.
+template <typename F>
+std::string escrito(F f) {
+  YStream* s = nullptr;
+  YalocaObjeto(&s, YStream_rtti);
+  f(s);
+  std::string r = conteudo(s);
+  YliberaObjeto(s);
+  return r;
+}
+
 // The unread bytes.
 inline std::string resto(YStream* s) {
   const char* p = YStream_str(s);

@@ -46,12 +46,7 @@ bool cabe_em_linhas(const Campos& c) {
 }
 
 std::string emitida(YMensagemIso* m) {
-  YStream* s = nullptr;
-  YalocaObjeto(&s, YStream_rtti);
-  YMensagemIso_emiteEmStream(m, s);
-  std::string r = objfuzz::conteudo(s);
-  YliberaObjeto(s);
-  return r;
+  return objfuzz::escrito([m](YStream* s) { YMensagemIso_emiteEmStream(m, s); });
 }
 
 YMensagemIso* nova() {

@@ -42,12 +42,7 @@ bool simples(YNo* no, int nivel, int* profundidade) {
 }
 
 std::string escrito(YNo* no) {
-  YStream* s = nullptr;
-  YalocaObjeto(&s, YStream_rtti);
-  YNo_gravaEm(no, s);
-  std::string r = objfuzz::conteudo(s);
-  YliberaObjeto(s);
-  return r;
+  return objfuzz::escrito([no](YStream* s) { YNo_gravaEm(no, s); });
 }
 
 // The tree read from the text, or null when the reader refused it.
