@@ -23,6 +23,47 @@ inline void cala(YWSOCK_CTX* c) {
   c->nivel_log = -1;
 }
 
+// What the callbacks of one input saw.
+struct Visto {
+  std::vector<std::pair<std::string, uint64_t>> recebidos;  // payload, still to come of its frame
+  int estabelecidas = 0;
+  int fechadas = 0;
+
+  // Counts the established and closed sessions and keeps each payload of
+  // reason `recebe`, which is at most what the receive buffer holds.
+  void registra(YWSOCK_CNX* s, int motivo, int recebe, const void* in, size_t n) {
+    if (motivo == YWSOCK_CALLBACK_SERVER_ESTABLISHED || motivo == YWSOCK_CALLBACK_CLIENT_ESTABLISHED) ++estabelecidas;
+    if (motivo == YWSOCK_CALLBACK_CLOSED) ++fechadas;
+    if (motivo != recebe) return;
+    YVFUZZ_CHECK(n <= YWSOCK_MAX_PEDACO);
+    recebidos.emplace_back(std::string(static_cast<const char*>(in), n), YWSOCK_bytes_restantes_no_pacote(s));
+  }
+  // Pieces of one frame belong together: a message ends where nothing of
+  // its frame is still to come.
+  std::vector<std::string> mensagens() const {
+    std::vector<std::string> m;
+    std::string atual;
+    for (const auto& [carga, restantes] : recebidos) {
+      atual += carga;
+      if (restantes == 0) {
+        m.push_back(atual);
+        atual.clear();
+      }
+    }
+    YVFUZZ_CHECK(atual.empty());
+    return m;
+  }
+};
+
+// A context of its own without a listening socket, made once, silent.
+inline YWSOCK_CTX* contexto(const YWSOCK_PROTOCOLO* protocolos, int n) {
+  YWSOCK_log_muda_nivel(0);
+  YWSOCK_CTX* c = YWSOCK_cria_contextN(0, protocolos, n, 0, nullptr, YWSOCK_MAX_CONEXOES);
+  YVFUZZ_CHECK(c != nullptr);
+  cala(c);
+  return c;
+}
+
 // One connection: the library's end is a session of the context, the other
 // end is the peer's. Passes run with a zero timeout, so nothing waits.
 class Par {
@@ -183,10 +224,10 @@ struct Mensagem {
   std::vector<bool> ping_depois;
 };
 
-inline Mensagem tira_mensagem(FuzzedDataProvider& d, size_t maior) {
+inline Mensagem corta(FuzzedDataProvider& d, unsigned char opcode, std::string texto) {
   Mensagem m;
-  m.opcode = d.ConsumeBool() ? 1 : 2;
-  m.texto = d.ConsumeRandomLengthString(maior);
+  m.opcode = opcode;
+  m.texto = std::move(texto);
   const int partes = d.ConsumeIntegralInRange<int>(1, 5);
   size_t fim = 0;
   for (int i = 0; i + 1 < partes; ++i) {
@@ -197,6 +238,11 @@ inline Mensagem tira_mensagem(FuzzedDataProvider& d, size_t maior) {
   m.cortes.push_back(m.texto.size());
   m.ping_depois.push_back(false);
   return m;
+}
+
+inline Mensagem tira_mensagem(FuzzedDataProvider& d, size_t maior) {
+  const unsigned char opcode = d.ConsumeBool() ? 1 : 2;
+  return corta(d, opcode, d.ConsumeRandomLengthString(maior));
 }
 
 // The frames of a message; a client's are masked.

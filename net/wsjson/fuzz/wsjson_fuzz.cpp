@@ -42,22 +42,6 @@ std::vector<std::string> recebidos(YWSJSON_SRV* srv) {
   return v;
 }
 
-wsfuzz::Mensagem texto(FuzzedDataProvider& d, std::string t) {
-  wsfuzz::Mensagem m;
-  m.opcode = 1;
-  m.texto = std::move(t);
-  const int partes = d.ConsumeIntegralInRange<int>(1, 4);
-  size_t fim = 0;
-  for (int i = 0; i + 1 < partes; ++i) {
-    fim = d.ConsumeIntegralInRange<size_t>(fim, m.texto.size());
-    m.cortes.push_back(fim);
-    m.ping_depois.push_back(d.ConsumeBool());
-  }
-  m.cortes.push_back(m.texto.size());
-  m.ping_depois.push_back(false);
-  return m;
-}
-
 const unsigned char kMascara[4] = {0x5A, 0x01, 0xC3, 0x7E};
 
 }  // namespace
@@ -80,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dados, size_t n) {
       if (impresso != nullptr && (impresso[0] == '[' || impresso[0] == '{') &&
           std::strlen(impresso) <= yvws::kMaiorMensagem) {
         const std::string p = impresso;
-        par.envia(wsfuzz::quadros(texto(d, p), kMascara) + wsfuzz::quadro(0x81, "[3]", kMascara));
+        par.envia(wsfuzz::quadros(wsfuzz::corta(d, 1, p), kMascara) + wsfuzz::quadro(0x81, "[3]", kMascara));
         YVFUZZ_CHECK(recebidos(srv) == (std::vector<std::string>{p, "[3]"}));
         // Sent to every peer: one text frame carrying it.
         YVFUZZ_CHECK(YWSJSON_envia(srv, p.data(), static_cast<int>(p.size())) == YWSJSON_OK);
@@ -100,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dados, size_t n) {
       // Any text, message after message: whatever trees it yields print.
       std::string bytes;
       for (int i = 0; i < 8 && d.remaining_bytes() > 0; ++i)
-        bytes += wsfuzz::quadros(texto(d, d.ConsumeRandomLengthString(5000)), kMascara);
+        bytes += wsfuzz::quadros(wsfuzz::corta(d, 1, d.ConsumeRandomLengthString(5000)), kMascara);
       par.envia(bytes);
       YVFUZZ_CHECK(YWSJSON_rx_quantos(srv) <= srv->tam_fila_rx);
       recebidos(srv);

@@ -7,42 +7,16 @@
 
 namespace {
 
-struct Visto {
-  std::vector<std::pair<std::string, uint64_t>> recebidos;  // payload, still to come of its frame
-  int estabelecidas = 0;
-  int fechadas = 0;
-};
-
-Visto* g_visto = nullptr;
+wsfuzz::Visto* g_visto = nullptr;
 
 int chama(YWSOCK_CNX* s, int motivo, void*, void* in, size_t n) {
-  if (g_visto == nullptr) return 0;
-  switch (motivo) {
-    case YWSOCK_CALLBACK_CLIENT_ESTABLISHED:
-      ++g_visto->estabelecidas;
-      break;
-    case YWSOCK_CALLBACK_CLOSED:
-      ++g_visto->fechadas;
-      break;
-    case YWSOCK_CALLBACK_CLIENT_RECEIVE:
-      YVFUZZ_CHECK(n <= YWSOCK_MAX_PEDACO);
-      g_visto->recebidos.emplace_back(std::string(static_cast<char*>(in), n), YWSOCK_bytes_restantes_no_pacote(s));
-      break;
-    default:
-      break;
-  }
+  if (g_visto != nullptr) g_visto->registra(s, motivo, YWSOCK_CALLBACK_CLIENT_RECEIVE, in, n);
   return 0;
 }
 
 YWSOCK_CTX* contexto() {
-  static YWSOCK_CTX* c = [] {
-    static const YWSOCK_PROTOCOLO protocolos[] = {{"http", chama, 0}, {"eco", chama, 16}};
-    YWSOCK_log_muda_nivel(0);
-    YWSOCK_CTX* ctx = YWSOCK_cria_contextN(0, protocolos, 2, 0, nullptr, YWSOCK_MAX_CONEXOES);
-    YVFUZZ_CHECK(ctx != nullptr);
-    wsfuzz::cala(ctx);
-    return ctx;
-  }();
+  static const YWSOCK_PROTOCOLO protocolos[] = {{"http", chama, 0}, {"eco", chama, 16}};
+  static YWSOCK_CTX* c = wsfuzz::contexto(protocolos, 2);
   return c;
 }
 
@@ -77,7 +51,7 @@ std::string resposta_101(const std::string& chave) {
 
 // Server frames are unmasked; the client delivers each ping's payload as it
 // comes and each message whole at its end.
-void estruturado(FuzzedDataProvider& d, wsfuzz::Par& par, const Visto& v, size_t pedido) {
+void estruturado(FuzzedDataProvider& d, wsfuzz::Par& par, const wsfuzz::Visto& v, size_t pedido) {
   std::vector<wsfuzz::Mensagem> ms;
   while (d.remaining_bytes() > 0 && ms.size() < 8) ms.push_back(wsfuzz::tira_mensagem(d, 6000));
   std::string bytes;
@@ -106,17 +80,7 @@ void estruturado(FuzzedDataProvider& d, wsfuzz::Par& par, const Visto& v, size_t
     esperado.push_back(m.texto);
   }
   YVFUZZ_CHECK(v.estabelecidas == 1);
-  std::vector<std::string> recebido;
-  std::string atual;
-  for (const auto& [carga, restantes] : v.recebidos) {
-    atual += carga;
-    if (restantes == 0) {
-      recebido.push_back(atual);
-      atual.clear();
-    }
-  }
-  YVFUZZ_CHECK(atual.empty());
-  YVFUZZ_CHECK(recebido == esperado);
+  YVFUZZ_CHECK(v.mensagens() == esperado);
   YVFUZZ_CHECK(par.viva() != grande);
   // What the client sent back: a masked pong for each ping, and a close with
   // 1009 when a message went beyond.
@@ -139,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dados, size_t n) {
   if (n < 2) return 0;
   static const int kVersoes[] = {13, 8, 7, 6, 5, 4, 0};
   YWSOCK_CTX* c = contexto();
-  Visto v;
+  wsfuzz::Visto v;
   g_visto = &v;
   {
     wsfuzz::Par par(c);

@@ -7,71 +7,29 @@
 
 namespace {
 
-struct Visto {
-  std::vector<std::pair<std::string, uint64_t>> recebidos;  // payload, still to come of its frame
-  int estabelecidas = 0;
-  int fechadas = 0;
-};
-
-Visto* g_visto = nullptr;
+wsfuzz::Visto* g_visto = nullptr;
 
 int chama(YWSOCK_CNX* s, int motivo, void*, void* in, size_t n) {
   if (g_visto == nullptr) return 0;
-  switch (motivo) {
-    case YWSOCK_CALLBACK_SERVER_ESTABLISHED:
-      ++g_visto->estabelecidas;
-      break;
-    case YWSOCK_CALLBACK_CLOSED:
-      ++g_visto->fechadas;
-      break;
-    case YWSOCK_CALLBACK_SERVER_RECEIVE: {
-      // A payload is at most what the receive buffer holds, with a NUL behind.
-      YVFUZZ_CHECK(n <= YWSOCK_MAX_PEDACO);
-      auto* p = static_cast<unsigned char*>(in);
-      YVFUZZ_CHECK(p[n] == '\0');
-      g_visto->recebidos.emplace_back(std::string(reinterpret_cast<char*>(p), n), YWSOCK_bytes_restantes_no_pacote(s));
-      // Echoed in place: the reserve in front of the payload is the library's.
-      YWSOCK_x_envia(s, p, n, YWSOCK_ENVIA_TEXTO);
-      break;
-    }
-    case YWSOCK_CALLBACK_HTTP_REQUEST:
-      YVFUZZ_CHECK(in != nullptr);
-      break;
-    default:
-      break;
+  g_visto->registra(s, motivo, YWSOCK_CALLBACK_SERVER_RECEIVE, in, n);
+  if (motivo == YWSOCK_CALLBACK_SERVER_RECEIVE) {
+    // A NUL behind the payload; echoed in place: the reserve in front of
+    // the payload is the library's.
+    auto* p = static_cast<unsigned char*>(in);
+    YVFUZZ_CHECK(p[n] == '\0');
+    YWSOCK_x_envia(s, p, n, YWSOCK_ENVIA_TEXTO);
   }
+  if (motivo == YWSOCK_CALLBACK_HTTP_REQUEST) YVFUZZ_CHECK(in != nullptr);
   return 0;
 }
 
 YWSOCK_CTX* contexto() {
-  static YWSOCK_CTX* c = [] {
-    static const YWSOCK_PROTOCOLO protocolos[] = {{"http", chama, 0}, {"eco", chama, 16}};
-    YWSOCK_log_muda_nivel(0);
-    YWSOCK_CTX* ctx = YWSOCK_cria_contextN(0, protocolos, 2, 0, nullptr, YWSOCK_MAX_CONEXOES);
-    YVFUZZ_CHECK(ctx != nullptr);
-    wsfuzz::cala(ctx);
-    return ctx;
-  }();
+  static const YWSOCK_PROTOCOLO protocolos[] = {{"http", chama, 0}, {"eco", chama, 16}};
+  static YWSOCK_CTX* c = wsfuzz::contexto(protocolos, 2);
   return c;
 }
 
-// Pieces of one frame belong together: a message ends where nothing of its
-// frame is still to come.
-std::vector<std::string> mensagens(const Visto& v) {
-  std::vector<std::string> m;
-  std::string atual;
-  for (const auto& [carga, restantes] : v.recebidos) {
-    atual += carga;
-    if (restantes == 0) {
-      m.push_back(atual);
-      atual.clear();
-    }
-  }
-  YVFUZZ_CHECK(atual.empty());
-  return m;
-}
-
-void estruturado(FuzzedDataProvider& d, wsfuzz::Par& par, const Visto& v) {
+void estruturado(FuzzedDataProvider& d, wsfuzz::Par& par, const wsfuzz::Visto& v) {
   unsigned char mascara[4];
   for (unsigned char& b : mascara) b = d.ConsumeIntegral<unsigned char>();
   std::vector<wsfuzz::Mensagem> ms;
@@ -96,7 +54,7 @@ void estruturado(FuzzedDataProvider& d, wsfuzz::Par& par, const Visto& v) {
     for (bool p : m.ping_depois) pings += p;
   }
   YVFUZZ_CHECK(v.estabelecidas == 1);
-  YVFUZZ_CHECK(mensagens(v) == esperado);
+  YVFUZZ_CHECK(v.mensagens() == esperado);
   YVFUZZ_CHECK(par.viva() != grande);
 
   // The answer: the handshake's, then an echo of every non-empty piece and
@@ -133,7 +91,7 @@ void estruturado(FuzzedDataProvider& d, wsfuzz::Par& par, const Visto& v) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dados, size_t n) {
   if (n == 0) return 0;
   YWSOCK_CTX* c = contexto();
-  Visto v;
+  wsfuzz::Visto v;
   g_visto = &v;
   {
     wsfuzz::Par par(c);
