@@ -172,7 +172,7 @@ bool le_contador(int linha, int bytes, int& v) {
 int g_crz_em_curso = 0;
 
 // A Z the working memory holds and the fiscal memory has not finished (a
-// write failed): every state-changing command tries to finish it first.
+// write failed): every command tries to finish it first.
 bool g_reducao_pendente = false;
 
 // The day record of Z number n, complemented, from the working memory's work area.

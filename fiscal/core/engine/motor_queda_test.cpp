@@ -4,7 +4,7 @@
 // left it or as the command in progress would have, never torn and never
 // behind, and the fiscal memory level with it (a Z counted once, with its
 // day record and its event, or not at all), for every write of the day.
-#include <dlfcn.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,61 +15,21 @@
 #include <string>
 #include <vector>
 
+#include "motor_escritas_teste.hpp"
 #include "motor_teste.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// The writes of the engine (stdio, write, pwrite) pass through here while a
-// day runs in the child: write number g_morre dies before writing, or after
-// writing part of it when g_metade is set: half of a short write, and for a
-// working-memory image a cut among the counters, totals and items, where
-// two images differ, moving with each write.
-long g_escritas = 0;
-long g_morre = -1;
-bool g_metade = false;
-bool g_armado = false;
 volatile int* g_respondidos = nullptr;  // commands answered, in shared memory
 
-template <typename F>
-F proxima(const char* nome) {
-  return reinterpret_cast<F>(::dlsym(RTLD_NEXT, nome));
-}
-
-// Answers how many bytes to write now, or dies.
-template <typename F>
-size_t na_escrita(size_t n, F&& escreve_parte) {
-  if (!g_armado) return n;
-  if (++g_escritas != g_morre) return n;
-  if (g_metade && n > 1)
-    escreve_parte(n > 4400 ? 1176 + static_cast<size_t>(g_escritas * 997 % 3200) : n / 2);
-  ::_exit(0);
-}
+// Where a write cut part way stops: half of a short write, and for a
+// working-memory image a cut among the counters, totals and items, where
+// two images differ, moving with each write.
+size_t corte(size_t n, long k) { return n > 4400 ? 1176 + static_cast<size_t>(k * 997 % 3200) : n / 2; }
 
 }  // namespace
-
-extern "C" ssize_t pwrite(int fd, const void* buf, size_t n, off_t off) {
-  static auto real = proxima<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
-  n = na_escrita(n, [&](size_t k) { real(fd, buf, k, off); });
-  return real(fd, buf, n, off);
-}
-
-extern "C" ssize_t write(int fd, const void* buf, size_t n) {
-  static auto real = proxima<ssize_t (*)(int, const void*, size_t)>("write");
-  n = na_escrita(n, [&](size_t k) { real(fd, buf, k); });
-  return real(fd, buf, n);
-}
-
-extern "C" size_t fwrite(const void* buf, size_t tam, size_t n, FILE* f) {
-  static auto real = proxima<size_t (*)(const void*, size_t, size_t, FILE*)>("fwrite");
-  // Counted in bytes: half of a one-item write is half of its bytes.
-  const size_t bytes = na_escrita(tam * n, [&](size_t k) {
-    real(buf, 1, k, f);
-    std::fflush(f);
-  });
-  return real(buf, 1, bytes, f) / (tam == 0 ? 1 : tam);
-}
 
 // The engine keeps tick readings in the working memory; a tick that stands
 // still makes the images of two runs of the day comparable byte for byte.
@@ -185,16 +145,16 @@ class MotorQueda : public MotorTeste {
   void referencia() {
     reinicia(true);
     imagens.assign(1, yvtest::read_file("ecf/Q47Q0008.XXX"));
-    g_escritas = 0;
-    g_armado = true;
+    motor_escritas::contagem_propria = 0;
+    motor_escritas::armado = true;
     for (const Comando& c : dia()) {
       ASSERT_EQ(cmd(c.codigo, c.texto.c_str()), MOTOR_OK) << c.codigo;
-      g_armado = false;
+      motor_escritas::armado = false;
       imagens.push_back(yvtest::read_file("ecf/Q47Q0008.XXX"));
-      g_armado = true;
+      motor_escritas::armado = true;
     }
-    g_armado = false;
-    total = g_escritas;
+    motor_escritas::armado = false;
+    total = motor_escritas::contagem_propria;
     ASSERT_GT(total, 20);
     std::strcpy(motor_ctx.diretorio_carregado, "ecf");
     dia_feito = le_reducoes();
@@ -210,10 +170,11 @@ class MotorQueda : public MotorTeste {
     *g_respondidos = 0;
     const pid_t filho = ::fork();
     if (filho == 0) {
-      g_escritas = 0;
-      g_morre = k;
-      g_metade = metade;
-      g_armado = true;
+      motor_escritas::contagem_propria = 0;
+      motor_escritas::morre = k;
+      motor_escritas::metade = metade;
+      motor_escritas::parte = corte;
+      motor_escritas::armado = true;
       for (const Comando& c : dia()) {
         if (cmd(c.codigo, c.texto.c_str()) != MOTOR_OK) ::_exit(3);
         *g_respondidos = *g_respondidos + 1;
@@ -223,7 +184,7 @@ class MotorQueda : public MotorTeste {
     ASSERT_GT(filho, 0);
     int status = 0;
     ASSERT_EQ(::waitpid(filho, &status, 0), filho);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child did not die: " << status;
     const int n = *g_respondidos;
     ASSERT_LT(n, static_cast<int>(dia().size())) << "the child did not die";
 

@@ -4,14 +4,12 @@
 // part of it written); a fresh load of the driver then must find the Z done
 // once or not at all, with the counters level with the fiscal memory's
 // records, and a Z asked for again done once.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -21,71 +19,15 @@
 #include <string>
 #include <vector>
 
+#include "motor_escritas_teste.hpp"
 #include "yvtest.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Every write of the process (stdio, write, pwrite) passes through here: while
-// armed, write number g_morre kills the process, after writing half of it
-// when g_metade is set, and write number g_falha fails (EIO) without
-// writing. The count goes to shared memory for the parent.
-struct Contagem {
-  long escritas;
-  int resultado_z;
-};
-Contagem* g_contagem = nullptr;
-long g_morre = -1;
-long g_falha = -1;
-bool g_metade = false;
-constexpr size_t kFalha = static_cast<size_t>(-1);
-bool g_armado = false;
-
-template <typename F>
-F proxima(const char* nome) {
-  return reinterpret_cast<F>(::dlsym(RTLD_NEXT, nome));
-}
-
-template <typename F>
-size_t na_escrita(size_t n, F&& escreve_parte) {
-  if (!g_armado) return n;
-  ++g_contagem->escritas;
-  if (g_contagem->escritas == g_falha) {
-    errno = EIO;
-    return kFalha;
-  }
-  if (g_contagem->escritas != g_morre) return n;
-  if (g_metade && n > 1) escreve_parte(n / 2);
-  ::kill(::getpid(), SIGKILL);
-  ::pause();
-  return n;
-}
-
-}  // namespace
-
-extern "C" __attribute__((visibility("default"))) ssize_t pwrite(int fd, const void* buf, size_t n, off_t off) {
-  static auto real = proxima<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
-  n = na_escrita(n, [&](size_t k) { real(fd, buf, k, off); });
-  return n == kFalha ? -1 : real(fd, buf, n, off);
-}
-
-extern "C" __attribute__((visibility("default"))) ssize_t write(int fd, const void* buf, size_t n) {
-  static auto real = proxima<ssize_t (*)(int, const void*, size_t)>("write");
-  n = na_escrita(n, [&](size_t k) { real(fd, buf, k); });
-  return n == kFalha ? -1 : real(fd, buf, n);
-}
-
-extern "C" __attribute__((visibility("default"))) size_t fwrite(const void* buf, size_t tam, size_t n, FILE* f) {
-  static auto real = proxima<size_t (*)(const void*, size_t, size_t, FILE*)>("fwrite");
-  const size_t bytes = na_escrita(tam * n, [&](size_t k) {
-    real(buf, 1, k, f);
-    std::fflush(f);
-  });
-  return bytes == kFalha ? 0 : real(buf, 1, bytes, f) / (tam == 0 ? 1 : tam);
-}
-
-namespace {
+// The count of the child's writes, in shared memory for the parent.
+long* g_contagem = nullptr;
 
 // The driver as a POS loads it.
 class Driver {
@@ -169,9 +111,10 @@ class FpvirtualQueda : public ::testing::Test {
                       " ecf ECF=0001 FABRICACAO=1234567A \"CABECALHO1=LOJA DE TESTE\" PROGRAMACAO=prog.txt"
                       " > setup.txt 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << yvtest::read_file("setup.txt");
-    void* m = ::mmap(nullptr, sizeof(Contagem), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    void* m = ::mmap(nullptr, sizeof(long), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     ASSERT_NE(m, MAP_FAILED);
-    g_contagem = static_cast<Contagem*>(m);
+    g_contagem = static_cast<long*>(m);
+    motor_escritas::contagem = g_contagem;
     // The day up to its Z, in a process of its own.
     ASSERT_EQ(filho([](Driver& d) {
                 const int r[] = {d.exec(0x31), d.exec(0x38), d.exec(0x3B, linha("PAO", "2,50", 'F', '#')),
@@ -192,7 +135,7 @@ class FpvirtualQueda : public ::testing::Test {
     ASSERT_EQ(antes.crz, 0);
     // The Z without a crash: what it leaves, and how many writes it makes.
     ASSERT_EQ(filho([](Driver& d) { return d.reducao_z(); }, -1, false), 0);
-    total = g_contagem->escritas;
+    total = *g_contagem;
     ASSERT_GT(total, 3);
     Driver d;
     ASSERT_EQ(d.habilita(), 0);
@@ -202,7 +145,10 @@ class FpvirtualQueda : public ::testing::Test {
     ASSERT_EQ(depois.crz_dos_eventos, std::vector<int>{1});
     ASSERT_EQ(depois.brutos[0], std::string("\0\0\0\0\0\0\x04\x00", 8));  // 2,50 + 1,50
   }
-  void TearDown() override { ::munmap(g_contagem, sizeof(Contagem)); }
+  void TearDown() override {
+    motor_escritas::contagem = &motor_escritas::contagem_propria;
+    ::munmap(g_contagem, sizeof(long));
+  }
 
   // A child process on a copy of the state before the Z (none for -1 when
   // the day is being prepared): loads the driver, enables it, and runs the
@@ -213,16 +159,16 @@ class FpvirtualQueda : public ::testing::Test {
       fs::remove_all("ecf");
       fs::copy("antes_do_z", "ecf");
     }
-    g_contagem->escritas = 0;
+    *g_contagem = 0;
     const pid_t p = ::fork();
     if (p == 0) {
       Driver d;
       if (!d.carregado() || d.habilita() != 0) ::_exit(4);
-      g_morre = morre;
-      g_metade = metade;
-      g_armado = true;
+      motor_escritas::morre = morre;
+      motor_escritas::metade = metade;
+      motor_escritas::armado = true;
       const int r = passo(d);
-      g_armado = false;
+      motor_escritas::armado = false;
       ::_exit(r);
     }
     int status = 0;
@@ -266,12 +212,12 @@ TEST_F(FpvirtualQueda, AWriteErrorAtEachWriteOfAZ) {
     fs::copy("antes_do_z", "ecf");
     Driver d;
     ASSERT_EQ(d.habilita(), 0);
-    g_contagem->escritas = 0;
-    g_falha = k;
-    g_armado = true;
+    *g_contagem = 0;
+    motor_escritas::falha = k;
+    motor_escritas::armado = true;
     const int r = d.reducao_z();
-    g_armado = false;
-    g_falha = -1;
+    motor_escritas::armado = false;
+    motor_escritas::falha = -1;
     const Visto agora = ve(d);
     if (r == 0) {
       EXPECT_EQ(agora, depois);
