@@ -85,12 +85,39 @@ unsigned esvazia_mensagem(char* mensagem, int tamanho) {
 
 int modo_servico(int servico) { return servico == 16 || servico == 17 ? 3 : 0; }
 
+// libxml2's limit of one text (XML_MAX_TEXT_LENGTH), and the length from
+// which a refused reply is said to be near it.
+constexpr std::size_t kMaximoTexto = 10000000;
+constexpr std::size_t kTextoLongo = 9000000;
+
 int carrega_documento(YXML** documento, const char* texto) {
   if (texto == nullptr) return YXML_ERRO_PARSE;
+  // The XML loader refuses a document longer than its limit: such a reply
+  // is not malformed, and the log says what it is.
+  const std::size_t tamanho = std::strlen(texto);
+  if (tamanho > YXML_LIMITE_DOCUMENTO) {
+    PDVYMWS_log_print("Resposta de %zu bytes acima do limite de %d bytes do XML.", tamanho,
+                      static_cast<int>(YXML_LIMITE_DOCUMENTO));
+    return YXML_ERRO_PARSE;
+  }
   // The store server writes Latin-1; a document that declares its encoding
   // is read in it.
   const int codificacao = std::strncmp(texto, "<?xml", 5) == 0 ? 0 : YXML_COD_LATIN1;
-  return YXML_opc_carrega_string(documento, texto, codificacao, 0);
+  const int r = YXML_opc_carrega_string(documento, texto, codificacao, 0);
+  if (r != YXML_OK && tamanho > kTextoLongo) {
+    // libxml2 also refuses a single text of about 10 000 000 bytes or more
+    // (its XML_MAX_TEXT_LENGTH, counted on its converted input): say so
+    // when the reply holds one that long.
+    std::size_t maior = 0, corrida = 0;
+    for (const char* p = texto; *p != '\0'; ++p) {
+      corrida = *p == '<' || *p == '>' ? 0 : corrida + 1;
+      if (corrida > maior) maior = corrida;
+    }
+    if (maior > kTextoLongo)
+      PDVYMWS_log_print("Resposta com um texto de %zu bytes, perto ou acima do limite de %zu bytes do XML.", maior,
+                        kMaximoTexto);
+  }
+  return r;
 }
 
 void grava_documento(YXML** documento, const char* nome, bool privado) {

@@ -404,6 +404,33 @@ TEST(StoresvcResposta, Verifica) {
 // for a success with bit 3 of the options in force.
 class StoresvcRoda : public storesvc_teste::ComServidor {};
 
+// A well-formed reply beyond the XML loader's limits (16 MiB of document, a
+// text of about 10 000 000 bytes) answers 53 and is logged as too large;
+// one within them loads.
+TEST(StoresvcResposta, RespostaAcimaDoLimite) {
+  const std::string inicio = "<AVISO><RESULTADO>OK</RESULTADO>", fim = "</AVISO>";
+  const std::string item = "<I>" + std::string(57, 'x') + "</I>";
+  std::string corpo;
+  while (corpo.size() + item.size() <= YXML_LIMITE_DOCUMENTO - inicio.size() - fim.size()) corpo += item;
+  corpo += std::string(YXML_LIMITE_DOCUMENTO - inicio.size() - fim.size() - corpo.size(), ' ');
+  const std::string no_limite = inicio + corpo + fim;
+  ASSERT_EQ(no_limite.size(), static_cast<std::size_t>(YXML_LIMITE_DOCUMENTO));
+  EXPECT_EQ(storesvc::verifica_resposta(0, no_limite.c_str(), "AVISO", nullptr, nullptr, nullptr, 0), 0);
+  const std::string texto_no_limite = inicio + "<D>" + std::string(9000000, 'x') + "</D>" + fim;
+  EXPECT_EQ(storesvc::verifica_resposta(0, texto_no_limite.c_str(), "AVISO", nullptr, nullptr, nullptr, 0), 0);
+  EXPECT_EQ(storesvc_teste::log_yurl().find("acima do limite"), std::string::npos);
+
+  const std::string acima = inicio + " " + corpo + fim;
+  EXPECT_EQ(storesvc::verifica_resposta(0, acima.c_str(), "AVISO", nullptr, nullptr, nullptr, 0), 53);
+  EXPECT_NE(storesvc_teste::log_yurl().find("Resposta de 16777217 bytes acima do limite de 16777216 bytes do XML."),
+            std::string::npos);
+  const std::string texto_acima = inicio + "<D>" + std::string(10000001, 'x') + "</D>" + fim;
+  EXPECT_EQ(storesvc::verifica_resposta(0, texto_acima.c_str(), "AVISO", nullptr, nullptr, nullptr, 0), 53);
+  EXPECT_NE(storesvc_teste::log_yurl().find(
+                "Resposta com um texto de 10000001 bytes, perto ou acima do limite de 10000000 bytes do XML."),
+            std::string::npos);
+}
+
 TEST_F(StoresvcRoda, MapaERastro) {
   using storesvc_teste::documento;
   static const PortaSoap porta{"tarvelo", "tarveloPortType", "/tarvelo/tarvelo_webservices.php5"};

@@ -52,7 +52,15 @@ extern "C" {
 /* The server's verdict (the document in the reply). */
 #define PDVYMWS_ERRO_RECUSADO_SEM_CODIGO 50 /* PDVYMWS_valida_idcarga: "NOK" with error code 0 or none */
 #define PDVYMWS_ERRO_RECUSADO 51         /* "NOK" (the message where the call has a buffer), or false */
-#define PDVYMWS_ERRO_NAO_XML 53          /* the reply is not an XML document, or has no RESULTADO */
+#define PDVYMWS_ERRO_NAO_XML 53          /* the reply is not an XML document, or has no RESULTADO;
+                                            also a well-formed reply beyond the XML loader's
+                                            limits: a document of more than 16 MiB (16777216
+                                            bytes, YXML_LIMITE_DOCUMENTO of yxml.h), logged as
+                                            "Resposta de %zu bytes acima do limite de 16777216
+                                            bytes do XML.", or one text of about 10000000 bytes
+                                            or more (libxml2's own limit), logged as "Resposta
+                                            com um texto de %zu bytes, perto ou acima do limite
+                                            de 10000000 bytes do XML." */
 #define PDVYMWS_ERRO_OUTRA_RAIZ 54       /* the reply document is of another kind (root element) */
 #define PDVYMWS_ERRO_RESULTADO 55        /* RESULTADO is neither "OK" nor "NOK" */
 #define PDVYMWS_ERRO_DOCUMENTO 56        /* the caller's document cannot be written to text; nothing sent */
