@@ -125,26 +125,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Display and PIN-pad frames reach the callbacks whole and in order.
   const std::vector<std::string> recebidos = quadros(fluxo);
   std::vector<std::string> displays, pins;
-  std::string resultado;
-  bool resultado_visto = false;
+  // A result is taken while the session reads: the first ends the wait for
+  // it, later ones (while the receipt comes) replace it.
+  std::vector<std::string> resultados;
   for (const auto& q : recebidos) {
     if (q.size() < 2 || q[0] != 0x03) break;
     if (q[1] == 6) displays.push_back(q.substr(2));
     if (q[1] == 7) pins.push_back(q.substr(2));
-    // Only the first result counts: a bad one ends the session.
-    if (q[1] == 2 && !resultado_visto) {
-      resultado_visto = true;
-      if (q.size() >= 3 + YPAYGO_TAM_RETORNO && static_cast<unsigned char>(q[2]) == id)
-        resultado = q.substr(3, YPAYGO_TAM_RETORNO);
-    }
+    if (q[1] == 2 && q.size() >= 3 + YPAYGO_TAM_RETORNO && static_cast<unsigned char>(q[2]) == id)
+      resultados.push_back(q.substr(3, YPAYGO_TAM_RETORNO));
   }
   YVFUZZ_CHECK(visto.display.size() <= displays.size());
   for (std::size_t i = 0; i < visto.display.size(); ++i) YVFUZZ_CHECK(visto.display[i] == displays[i]);
   YVFUZZ_CHECK(visto.pin.size() <= pins.size());
   for (std::size_t i = 0; i < visto.pin.size(); ++i) YVFUZZ_CHECK(visto.pin[i] == pins[i]);
-  // The result is the framed one, or none at all.
+  // The result is one of those framed, byte for byte, or none at all.
   const std::string retorno(reinterpret_cast<const char*>(s->retorno), YPAYGO_TAM_RETORNO);
-  YVFUZZ_CHECK(retorno == std::string(YPAYGO_TAM_RETORNO, '\0') || retorno == resultado);
+  bool framed = retorno == std::string(YPAYGO_TAM_RETORNO, '\0');
+  for (const auto& q : resultados) framed = framed || retorno == q;
+  YVFUZZ_CHECK(framed);
   // Every field reads back within its own size, terminated.
   for (int campo = 0; campo <= 16; ++campo) {
     char campo_lido[64];

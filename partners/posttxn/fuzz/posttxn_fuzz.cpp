@@ -1,0 +1,77 @@
+// A partner's amount text and the entered text of the POS: an amount is the exact value of its digits while it fits a FIXVAL and refused beyond (never wrapped), and reads back the same from its own text; the entered text splits into bounded items holding no separator.
+#include <cstring>
+#include <string>
+
+#include "posttxn_interno.hpp"
+#include "yvfuzz.hpp"
+
+namespace {
+
+constexpr __int128 kMaximo = (__int128{1} << 47) - 1;
+
+// The amount a text holds in units of 10^-_VALOR_fixo, by the reading rule
+// of le_dinheiro, with no limit but a flag once beyond a FIXVAL.
+__int128 exato(const char* c, bool& cabe) {
+  cabe = true;
+  while (*c == ' ' || (*c >= 9 && *c <= 13)) ++c;
+  const bool negativo = *c == '-';
+  if (*c == '-' || *c == '+') ++c;
+  __int128 n = 0;
+  bool ponto = false;
+  int decimais = 0;
+  for (;; ++c) {
+    if (*c == '.' && !ponto) {
+      ponto = true;
+      continue;
+    }
+    if (*c < '0' || *c > '9' || (ponto && decimais >= _VALOR_fixo)) break;
+    n = n * 10 + (*c - '0');
+    if (n > kMaximo) cabe = false;
+    if (!cabe) n = kMaximo + 1;
+    if (ponto) ++decimais;
+  }
+  for (; decimais < _VALOR_fixo && cabe; ++decimais) {
+    n *= 10;
+    if (n > kMaximo) cabe = false;
+  }
+  return negativo ? -n : n;
+}
+
+int64_t unidades(const FIXVAL& v) {
+  int64_t n = 0;
+  FIXVALi_conv_para_operando(&n, &v);
+  return n;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string bruto(reinterpret_cast<const char*>(data), size);
+  const std::string texto = bruto.substr(0, bruto.find('\0'));
+
+  FIXVAL v;
+  bool cabe = false;
+  const __int128 esperado = exato(texto.c_str(), cabe);
+  const bool leu = posttxn::le_dinheiro(texto.c_str(), v);
+  YVFUZZ_CHECK(leu == cabe);
+  if (leu) {
+    YVFUZZ_CHECK(unidades(v) == static_cast<int64_t>(esperado));
+    char proprio[40];
+    _VALOR_vtoa(&v, proprio, _VALOR_fixo);
+    FIXVAL de_novo;
+    YVFUZZ_CHECK(posttxn::le_dinheiro(proprio, de_novo) && unidades(de_novo) == unidades(v));
+  } else {
+    YVFUZZ_CHECK(unidades(v) == 0);
+  }
+
+  const posttxn::Itens itens = posttxn::divide_entrada(texto.c_str());
+  const char primeiro = texto.empty() ? '\0' : texto[0];
+  const bool separado = primeiro != '\0' && (primeiro < '0' || primeiro > '9');
+  for (const auto& item : itens.item) {
+    const std::size_t n = strnlen(item, sizeof item);
+    YVFUZZ_CHECK(n <= static_cast<std::size_t>(posttxn::kMaxEntrada));
+    if (separado) YVFUZZ_CHECK(std::memchr(item, primeiro, n) == nullptr);
+    YVFUZZ_CHECK(texto.find(std::string(item, n)) != std::string::npos);
+  }
+  return 0;
+}
