@@ -155,10 +155,10 @@ int motor_carrega_estado(const char* dir) {
   motor_ctx.mt_presente = true;
   // Without file 8 or a slot the image stays as it was.
   (void)motor_le_mt(motor_ctx.diretorio_carregado);
-  // A Z the working memory took and the fiscal memory did not finish (the
-  // process died in its writes) is finished now, before anything reads the
-  // counters into the working memory.
-  (void)motor_mf_conclui_reducao(nullptr);
+  // A Z or restart the working memory took and the fiscal memory did not
+  // finish (the process died in its writes) is finished now, before
+  // anything reads the counters into the working memory.
+  (void)motor_mf_conclui_evento(nullptr);
   motor_aplica_identidade(&motor_id);
   motor_ctx.carregado = true;
   motor_conclui_pendencias(1);
@@ -169,9 +169,9 @@ int motor_executa_texto_ou_comando(int codigo, const char* texto, unsigned char*
   motor_responde(nullptr, 0);
   int r = MOTOR_NAO_SUPORTADO;
   if (texto == nullptr) texto = "";
-  if (motor_mf_reducao_pendente() && motor_mf_conclui_reducao(nullptr) != MOTOR_OK) {
-    // Nothing runs while the fiscal memory lacks part of a Z the working
-    // memory holds: the next command tries again.
+  if (motor_mf_evento_pendente() && motor_mf_conclui_evento(nullptr) != MOTOR_OK) {
+    // Nothing runs while the fiscal memory lacks part of a Z or restart the
+    // working memory holds: the next command tries again.
     *tam = 0;
     return MOTOR_MF_FALHA;
   }
@@ -195,7 +195,7 @@ int motor_despacha_comando(int indice, const char* texto) {
   motor_responde(nullptr, 0);
   if (indice < 0 || indice >= MOTOR_COMANDOS) return MOTOR_NAO_SUPORTADO;
   motor_ctx.cursor = texto != nullptr ? texto : "";
-  motor_verifica_reinicio();
+  motor_conta_reinicio();
   motor_confere_programacao();
   const motor_comando& c = motor_tabela_comandos[indice];
   for (const char* v = c.verificacoes; v != nullptr && *v != '\0'; ++v) {

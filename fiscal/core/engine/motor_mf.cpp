@@ -171,9 +171,10 @@ bool le_contador(int linha, int bytes, int& v) {
 // fiscal memory will count once the working memory holds the Z.
 int g_crz_em_curso = 0;
 
-// A Z the working memory holds and the fiscal memory has not finished (a
-// write failed): every command tries to finish it first.
-bool g_reducao_pendente = false;
+// A counted event (a Z, a restart) the working memory holds and the fiscal
+// memory has not finished (a write failed): every command tries to finish
+// it first.
+bool g_evento_pendente = false;
 
 // The day record of Z number n, complemented, from the working memory's work area.
 int grava_registro_dia(int n) {
@@ -182,12 +183,12 @@ int grava_registro_dia(int n) {
   return motor_mf_grava_verificado(motor_mf_endereco_movimento(n), gravado, sizeof gravado);
 }
 
-// The Z event of the event buffer into its slot: the first one that is free
-// or holds only bytes of this event (a write of it cut short; the file was
-// 0xFF there), from slot 0 so that the event already written is always
-// found, whatever the counters say. A finish that runs twice leaves one
-// event. 0, 5 no slot, 10.
-int grava_evento_reducao(const motor_evento_mf& ev) {
+// The counted event of the event buffer (a Z, a restart) into its slot: the
+// first one that is free or holds only bytes of this event (a write of it
+// cut short; the file was 0xFF there), from slot 0 so that the event
+// already written is always found, whatever the counters say. A finish that
+// runs twice leaves one event. 0, 5 no slot, 10.
+int grava_evento_contado(const motor_evento_mf& ev) {
   std::vector<unsigned char> area = le_area_eventos();
   if (area.empty()) return MOTOR_MF_FALHA;
   const auto* meu = reinterpret_cast<const unsigned char*>(&ev);
@@ -314,40 +315,67 @@ int motor_mf_pode_reduzir() {
   return livre >= MOTOR_MF_EVENTOS_N ? MOTOR_NAO_PRONTO : MOTOR_OK;
 }
 
-int motor_mf_conclui_reducao(int* contada) {
+int motor_mf_conclui_evento(int* contada) {
   int conta = 1;
   int r = [&]() -> int {
     if (motor_mf_situacao() != MOTOR_MF_NUMERADA) return MOTOR_OK;
     const motor_evento_mf ev = evento_buffer();
-    if ((ev.tipo & 0xF8) != MOTOR_EVT_REDUCAO_Z || std::memcmp(ev.crz, motor_mt.resumo_mf + 6, 2) != 0)
-      return MOTOR_OK;
-    const int n = motor_bcd2_para_int(ev.crz);
-    if (n < 1 || n > MOTOR_MF_MOVIMENTOS_N) return MOTOR_OK;
+    const bool reducao = (ev.tipo & 0xF8) == MOTOR_EVT_REDUCAO_Z;
+    if (!reducao && ev.tipo != MOTOR_EVT_REINICIO) return MOTOR_OK;
+    const unsigned char* numero = reducao ? ev.crz : ev.cro;
+    if (std::memcmp(numero, motor_mt.resumo_mf + (reducao ? 6 : 4), 2) != 0) return MOTOR_OK;
+    const int n = motor_bcd2_para_int(numero);
+    if (n < 1 || n > (reducao ? MOTOR_MF_MOVIMENTOS_N : MOTOR_MF_MAX_CONTADOR)) return MOTOR_OK;
+    const int linha = reducao ? MOTOR_MF_LINHA_CRZ : MOTOR_MF_LINHA_CRO;
     int m = 0;
-    if (!le_contador(MOTOR_MF_LINHA_CRZ, MOTOR_MF_TAM_CONTADOR, m)) return MOTOR_MF_FALHA;
+    if (!le_contador(linha, MOTOR_MF_TAM_CONTADOR, m)) return MOTOR_MF_FALHA;
     if (m == n - 1) {
-      // The record first: the counter's one cleared bit is what makes the
-      // fiscal memory count the Z, and it then has its record.
+      // A Z's record first: the counter's one cleared bit is what makes the
+      // fiscal memory count the event, and a Z then has its record.
       conta = 0;
-      if (grava_registro_dia(n) != MOTOR_OK) return MOTOR_MF_FALHA;
-      const int c = motor_mf_incrementa_contador(MOTOR_MF_LINHA_CRZ, MOTOR_MF_MAX_CONTADOR, MOTOR_MF_TAM_CONTADOR);
+      if (reducao && grava_registro_dia(n) != MOTOR_OK) return MOTOR_MF_FALHA;
+      const int c = motor_mf_incrementa_contador(linha, MOTOR_MF_MAX_CONTADOR, MOTOR_MF_TAM_CONTADOR);
       if (c != MOTOR_OK) {
         // Undone only when the counter surely still stands where it was.
-        conta = le_contador(MOTOR_MF_LINHA_CRZ, MOTOR_MF_TAM_CONTADOR, m) && m == n - 1 ? 0 : 1;
+        conta = le_contador(linha, MOTOR_MF_TAM_CONTADOR, m) && m == n - 1 ? 0 : 1;
         return c;
       }
       conta = 1;
       m = n;
     }
-    return m == n ? grava_evento_reducao(ev) : MOTOR_OK;
+    return m == n ? grava_evento_contado(ev) : MOTOR_OK;
   }();
   // A slot that will never be free (5) is not waited for.
-  g_reducao_pendente = r == MOTOR_MF_FALHA;
+  g_evento_pendente = r == MOTOR_MF_FALHA;
   if (contada != nullptr) *contada = conta;
   return r;
 }
 
-int motor_mf_reducao_pendente() { return g_reducao_pendente ? 1 : 0; }
+int motor_mf_conta_reinicio() {
+  int cro = 0;
+  if (!le_contador(MOTOR_MF_LINHA_CRO, MOTOR_MF_TAM_CONTADOR, cro)) return MOTOR_MF_FALHA;
+  if (cro >= MOTOR_MF_MAX_CONTADOR) return MOTOR_NAO_PRONTO;
+  static motor_memoria_trabalho antes;
+  antes = motor_mt;
+  // As a Z: the working memory takes the restart (its flag cleared, CRO + 1
+  // in its summary and in the event) before the fiscal memory counts it.
+  motor_mf_prepara_evento(MOTOR_EVT_REINICIO);
+  motor_bcd_de_int(motor_mt.resumo_mf + 4, cro + 1);
+  std::memcpy(evento_buffer().cro, motor_mt.resumo_mf + 4, 2);
+  motor_mt.flags &= static_cast<unsigned char>(~(MOTOR_FLAG_MF_NAO_NUMERADA | MOTOR_FLAG_INTERVENCAO_VISTA));
+  int contada = 0;
+  const int r = motor_salva_mt() == 0 ? motor_mf_conclui_evento(&contada) : MOTOR_MF_FALHA;
+  // Written back whatever the command: a process ending after read-only
+  // commands would otherwise count the same restart again.
+  motor_ctx.alterado = true;
+  if (r == MOTOR_OK || contada) return r;
+  // Not counted: the flag stays, and the next command tries again.
+  motor_mt = antes;
+  (void)motor_mf_conclui_evento(nullptr);
+  return r;
+}
+
+int motor_mf_evento_pendente() { return g_evento_pendente ? 1 : 0; }
 
 int motor_incrementa_cro() {
   int r = motor_mf_incrementa_contador(MOTOR_MF_LINHA_CRO, MOTOR_MF_MAX_CONTADOR, MOTOR_MF_TAM_CONTADOR);

@@ -121,13 +121,14 @@ void motor_monta_movimento();
 // incremented CRZ): 0; 14 not numbered; 1 the record failed; 5 or 10 from the event.
 int motor_grava_movimento();
 
-// The Z reduction is made whole by the working memory: it is written with
-// the Z done (CRZ n in its summary, the day record in its work area, the Z
-// event in its event buffer) before the fiscal memory is touched, and the
-// fiscal memory is then brought level from it: the day record of n, the
-// CRZ counter (one cleared bit, the fiscal memory's own commit), the event.
-// A crash anywhere leaves the working memory before the Z (the fiscal
-// memory shows nothing of it) or after it, and the load finishes the rest.
+// A Z reduction or a restart is made whole by the working memory: it is
+// written with the event done (CRZ or CRO n in its summary, a Z's day
+// record in its work area, the event in its event buffer) before the fiscal
+// memory is touched, and the fiscal memory is then brought level from it: a
+// Z's day record of n, the counter (one cleared bit, the fiscal memory's
+// own commit), the event. A crash anywhere leaves the working memory before
+// the event (the fiscal memory shows nothing of it) or after it, and the
+// load finishes the rest.
 
 // Whether a Z can be written now: 0; 14 not numbered; 5 every day record
 // (or event slot) used; 10 unreadable. Changes nothing.
@@ -135,13 +136,17 @@ int motor_mf_pode_reduzir();
 // While set (crz > 0), CRZ reads as at least crz: the Z being built prints
 // and records the number it will have.
 void motor_mf_crz_em_curso(int crz);
-// Brings the fiscal memory level with a Z the working memory holds and it
-// does not yet hold whole; nothing when there is none. 0, or 5/10 from the
-// write that failed; *contada (may be null) says whether the fiscal memory
-// counts the Z (0 only when its CRZ surely stands where it was).
-int motor_mf_conclui_reducao(int* contada);
+// Brings the fiscal memory level with a Z or restart the working memory
+// holds and it does not yet hold whole; nothing when there is none. 0, or
+// 5/10 from the write that failed; *contada (may be null) says whether the
+// fiscal memory counts it (0 only when its counter surely stands where it was).
+int motor_mf_conclui_evento(int* contada);
+// Counts a restart (CRO + 1 and its event) in that order, clearing the
+// restart flag: 0; 5 CRO at its maximum; 10 (the flag then stays when the
+// fiscal memory does not count it). Only between commands.
+int motor_mf_conta_reinicio();
 // 1 while the last finish failed with 10: every command tries it again first.
-int motor_mf_reducao_pendente();
+int motor_mf_evento_pendente();
 void motor_atualiza_capacidade_mf();
 void motor_conta_contribuintes();
 void motor_soma_movimentos_mf();

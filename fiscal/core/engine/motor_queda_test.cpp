@@ -232,6 +232,85 @@ TEST_F(MotorQueda, KilledWithEachWritePartWayDone) {
 
 namespace {
 
+// The restart after a technical intervention, counted by the first command
+// after it (CRO + 1 and an event of type 216), killed at each of its writes:
+// after the restart it is counted once, never twice and never without its
+// event.
+class MotorReinicio : public MotorTeste {
+ protected:
+  void SetUp() override {
+    MotorTeste::SetUp();
+    cria();
+    intervencao(true);
+    ASSERT_EQ(cmd(0x30), MOTOR_OK);  // seen: the restart is due once it ends
+    intervencao(false);
+    fs::copy("ecf", "inicial");
+    cro_inicial = cro();
+    eventos_inicial = reinicios();
+    motor_escritas::contagem_propria = 0;
+    motor_escritas::armado = true;
+    ASSERT_EQ(cmd(0x30), MOTOR_OK);
+    motor_escritas::armado = false;
+    total = motor_escritas::contagem_propria;
+    ASSERT_EQ(cro(), cro_inicial + 1);
+    ASSERT_EQ(reinicios().size(), eventos_inicial.size() + 1);
+  }
+
+  // The restart events of the fiscal memory, with the CRO each holds.
+  std::vector<int> reinicios() {
+    std::vector<int> r;
+    for (int i = 0; i < MOTOR_MF_EVENTOS_N; ++i) {
+      motor_evento_mf ev;
+      if (motor_mf_le_evento(i, &ev) != MOTOR_OK || ev.data[0] == 0xFF) break;
+      if (ev.tipo == MOTOR_EVT_REINICIO) r.push_back(motor_bcd2_para_int(ev.cro));
+    }
+    return r;
+  }
+
+  void queda(long k, bool metade) {
+    SCOPED_TRACE(testing::Message() << "write " << k << " of " << total << (metade ? " cut part way" : ""));
+    fs::remove_all("ecf");
+    fs::copy("inicial", "ecf");
+    std::memset(&motor_mt, 0, sizeof motor_mt);
+    motor_ctx = {};
+    const pid_t filho = ::fork();
+    if (filho == 0) {
+      motor_escritas::contagem_propria = 0;
+      motor_escritas::morre = k;
+      motor_escritas::metade = metade;
+      motor_escritas::armado = true;
+      (void)cmd(0x30);
+      ::_exit(0);
+    }
+    ASSERT_GT(filho, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(filho, &status, 0), filho);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child did not die: " << status;
+    // Restarted: the load finishes or forgets the restart, the next command
+    // counts it when it was forgotten, and a second one counts nothing.
+    std::memset(&motor_mt, 0, sizeof motor_mt);
+    motor_ctx = {};
+    for (int vez = 0; vez < 2; ++vez) {
+      ASSERT_EQ(cmd(0x30), MOTOR_OK);
+      EXPECT_EQ(cro(), cro_inicial + 1);
+      std::vector<int> esperado = eventos_inicial;
+      esperado.push_back(cro_inicial + 1);
+      EXPECT_EQ(reinicios(), esperado);
+    }
+  }
+
+  int cro_inicial = 0;
+  std::vector<int> eventos_inicial;
+  long total = 0;
+};
+
+TEST_F(MotorReinicio, KilledAtEachWriteOfTheRestartCount) {
+  for (long k = 1; k <= total; ++k) {
+    queda(k, false);
+    queda(k, true);
+  }
+}
+
 class MotorCarga : public MotorTeste {};
 
 // What a load makes of file 8 beside its slots: missing, short or an older

@@ -13,12 +13,17 @@ bool eh_digito(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-void motor_verifica_reinicio() {
+namespace {
+
+void verifica_reinicio(bool conta) {
   if (motor_mf_situacao() != MOTOR_MF_NUMERADA) {
     motor_mt.flags |= MOTOR_FLAG_MF_NAO_NUMERADA;
     return;
   }
   motor_mt.flags &= static_cast<unsigned char>(~MOTOR_FLAG_MF_NAO_NUMERADA);
+  // Inside a command the working memory is half-way through it and cannot
+  // be written first: the restart is counted before the next command.
+  if (!conta) return;
   if (motor_em_intervencao()) return;
   if (!(motor_mt.flags & MOTOR_FLAG_INTERVENCAO_VISTA)) return;
   if (!motor_mf_le_ultimo_evento()) return;
@@ -35,13 +40,14 @@ void motor_verifica_reinicio() {
     c = motor_compara_hora(hora, hora_evento);
   }
   // The same minute counts as reached: the restart follows the last event.
-  if (c >= 0 && motor_incrementa_cro() == MOTOR_OK) {
-    motor_mt.flags &= static_cast<unsigned char>(~(MOTOR_FLAG_MF_NAO_NUMERADA | MOTOR_FLAG_INTERVENCAO_VISTA));
-    // Written back whatever the command: a process ending after read-only
-    // commands would otherwise count the same restart again.
-    motor_ctx.alterado = true;
-  }
+  if (c >= 0) (void)motor_mf_conta_reinicio();
 }
+
+}  // namespace
+
+void motor_verifica_reinicio() { verifica_reinicio(false); }
+
+void motor_conta_reinicio() { verifica_reinicio(true); }
 
 void motor_confere_programacao() {
   bool valida = !motor_bcd_invalido(motor_mt.numero_ecf, 2) && motor_bcd_nao_zero(motor_mt.numero_ecf, 2) &&

@@ -7,8 +7,10 @@
 
 #include "motor_estado.h"
 
-// Checks run before every command.
+// The restart check: refreshes the not-numbered flag, and before a command
+// (motor_conta_reinicio) counts the restart after a technical intervention.
 void motor_verifica_reinicio();
+void motor_conta_reinicio();
 void motor_confere_programacao();
 // The common checks of the letter C: 0, 11, 12, 13 or 20.
 int motor_verifica_condicoes();
