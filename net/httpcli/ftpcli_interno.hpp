@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "ftpcli.h"
 #include "httpcli_interno.hpp"
@@ -88,6 +89,11 @@ class Visitante {
 CURLcode lista(YURLFTPCLI* c, Transferencia& t, const std::string& url, Visitante& v);
 
 bool eh_sftp(const std::string& url);
+
+// The entries of an SFTP long listing whose names match the pattern
+// (fnmatch), sorted by name; "." and "..", and lines of another shape, left
+// out.
+std::vector<Entrada> entradas_sftp(const std::string& texto, const std::string& padrao);
 
 // The known-hosts file SFTP servers are checked against: "ftp_known_hosts",
 // else the user's ~/.ssh/known_hosts.

@@ -1,10 +1,8 @@
 // The FTP client's transfers: the easy handle's set-up, the trace, and folder listings over libcurl's FTP wildcard matching or a parsed SFTP listing.
-#include <fnmatch.h>
 #include <pwd.h>
 #include <unistd.h>
 #include <strings.h>
 
-#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstdlib>
@@ -165,35 +163,6 @@ size_t acumula(char* dados, size_t tam, size_t n, void* ud) {
              : 0;
 }
 
-// One line of a long listing, as the SFTP server writes it for each entry:
-// mode, links, owner, group, size, month, day, time or year, name (a link
-// followed by " -> " and its target). False for a line of another shape.
-bool le_linha(const std::string& linha, yvftp::Entrada& e) {
-  size_t p = 0;
-  size_t inicio[8], fim[8];
-  for (int i = 0; i < 8; ++i) {
-    p = linha.find_first_not_of(' ', p);
-    if (p == std::string::npos) return false;
-    inicio[i] = p;
-    p = linha.find(' ', p);
-    if (p == std::string::npos) return false;
-    fim[i] = p;
-  }
-  if (p + 1 >= linha.size()) return false;
-  const std::string modo = linha.substr(inicio[0], fim[0] - inicio[0]);
-  const std::string tamanho = linha.substr(inicio[4], fim[4] - inicio[4]);
-  if (tamanho.find_first_not_of("0123456789") != std::string::npos) return false;
-  e.tipo = modo[0] == '-' ? yvftp::Entrada::arquivo : modo[0] == 'd' ? yvftp::Entrada::diretorio : yvftp::Entrada::outro;
-  e.tamanho = std::strtoul(tamanho.c_str(), nullptr, 10);
-  e.hora = linha.substr(inicio[5], fim[7] - inicio[5]);
-  e.nome = linha.substr(p + 1);
-  if (modo[0] == 'l') {
-    size_t seta = e.nome.find(" -> ");
-    if (seta != std::string::npos) e.nome.resize(seta);
-  }
-  return true;
-}
-
 CURLcode lista_sftp(YURLFTPCLI* c, yvftp::Transferencia& t, const std::string& url, yvftp::Visitante& v) {
   const size_t barra = url.rfind('/');
   const std::string pasta = barra == std::string::npos ? url : url.substr(0, barra);
@@ -204,21 +173,8 @@ CURLcode lista_sftp(YURLFTPCLI* c, yvftp::Transferencia& t, const std::string& u
   curl_easy_setopt(e, CURLOPT_WRITEDATA, &texto);
   if (CURLcode r = yvftp::executa(c, t, pasta + "/"); r != CURLE_OK) return r;
 
-  std::vector<yvftp::Entrada> entradas;
-  size_t inicio = 0;
-  while (inicio < texto.size()) {
-    size_t fim = texto.find('\n', inicio);
-    if (fim == std::string::npos) fim = texto.size();
-    std::string linha = texto.substr(inicio, fim - inicio);
-    if (!linha.empty() && linha.back() == '\r') linha.pop_back();
-    inicio = fim + 1;
-    yvftp::Entrada en;
-    if (!le_linha(linha, en) || en.nome == "." || en.nome == "..") continue;
-    if (::fnmatch(padrao.c_str(), en.nome.c_str(), 0) == 0) entradas.push_back(std::move(en));
-  }
+  const std::vector<yvftp::Entrada> entradas = yvftp::entradas_sftp(texto, padrao);
   if (entradas.empty()) return CURLE_REMOTE_FILE_NOT_FOUND;
-  std::sort(entradas.begin(), entradas.end(),
-            [](const yvftp::Entrada& a, const yvftp::Entrada& b) { return a.nome < b.nome; });
 
   curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, escreve_visitante);
   curl_easy_setopt(e, CURLOPT_WRITEDATA, &v);

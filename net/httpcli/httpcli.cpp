@@ -412,6 +412,20 @@ const char* ou_null(const char* s) { return s != nullptr ? s : "(null)"; }
 
 namespace yvurl {
 
+std::string escapa_xml(const std::string& s) {
+  std::string r;
+  r.reserve(s.size());
+  for (char c : s) {
+    switch (c) {
+      case '&': r += "&amp;"; break;
+      case '<': r += "&lt;"; break;
+      case '>': r += "&gt;"; break;
+      default: r += c;
+    }
+  }
+  return r;
+}
+
 void guarda_segredo(YURL_CTX* h, const char* texto) {
   if (texto == nullptr || *texto == '\0') return;
   auto junta = [h](std::string s) {
@@ -419,16 +433,7 @@ void guarda_segredo(YURL_CTX* h, const char* texto) {
       h->segredos.push_back(std::move(s));
   };
   junta(texto);
-  std::string xml;
-  for (const char* c = texto; *c != '\0'; ++c) {
-    switch (*c) {
-      case '&': xml += "&amp;"; break;
-      case '<': xml += "&lt;"; break;
-      case '>': xml += "&gt;"; break;
-      default: xml += *c;
-    }
-  }
-  junta(std::move(xml));
+  junta(escapa_xml(texto));
   const int n = static_cast<int>(std::min<size_t>(std::strlen(texto), INT_MAX));
   if (char* u = curl_easy_escape(nullptr, texto, n)) {
     junta(u);

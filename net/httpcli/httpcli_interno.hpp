@@ -142,6 +142,9 @@ void despeja(const YURL_CTX* h, const char* titulo, const char* dados, size_t n)
 // The same, always as text.
 void despeja_texto(const YURL_CTX* h, const char* titulo, const char* dados, size_t n);
 
+// A text as element content of XML: "&", "<" and ">" escaped.
+std::string escapa_xml(const std::string& s);
+
 // Adds a text to the handle's secrets (null or empty: nothing).
 void guarda_segredo(YURL_CTX* h, const char* texto);
 // The bytes with every secret of the handle replaced by asterisks.

@@ -27,19 +27,7 @@ constexpr long kLogSigilo = YURL_LOG_CORPOS | YURL_LOG_TRACE_DADOS;
 const char* ou_vazio(const char* s) { return s != nullptr ? s : ""; }
 
 // Session and path are element content of the envelope header.
-std::string escapa_xml(const std::string& s) {
-  std::string r;
-  r.reserve(s.size());
-  for (char c : s) {
-    switch (c) {
-      case '&': r += "&amp;"; break;
-      case '<': r += "&lt;"; break;
-      case '>': r += "&gt;"; break;
-      default: r += c;
-    }
-  }
-  return r;
-}
+using yvurl::escapa_xml;
 
 std::string path_da_requisicao(YURL_CTX* h, const char* path, const char* nome_porta) {
   const std::string configurado = h->cfg.path ? *h->cfg.path : "";
