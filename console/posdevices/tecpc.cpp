@@ -4,7 +4,7 @@
 
 #include <sys/io.h>
 
-#include <ctime>
+#include <chrono>
 
 #include "posdevices.h"
 #include "rtclock.h"
@@ -165,15 +165,20 @@ void TECPC_desabilita(void) {
 }
 
 int TECPC_reset(void) {
-  // Ticks of the process clock, as the keyboard's self-test was timed.
-  constexpr std::clock_t kEspera = 54, kDepoisDoAA = 16;
+  // The self-test was timed in ticks of the PC's 18.2 Hz timer. Taken as
+  // ticks of this process's CPU clock they are 54 microseconds, shorter than
+  // any keyboard's self-test and than one read under load, so the reset
+  // answered 2 by chance: the ticks are kept and measured in real time.
+  constexpr std::chrono::microseconds kTick{54925};
+  constexpr auto kEspera = 54 * kTick, kDepoisDoAA = 16 * kTick;
+  using relogio = std::chrono::steady_clock;
   TECPC_outbyte(0xFF);
-  const std::clock_t inicio = std::clock();
-  while (std::clock() - inicio < kEspera) {
+  const auto inicio = relogio::now();
+  while (relogio::now() - inicio < kEspera) {
     const int b = TECPC_inbyte();
     if (b == 0xAA) {
-      const std::clock_t depois = std::clock();
-      while (std::clock() - depois < kDepoisDoAA) {
+      const auto depois = relogio::now();
+      while (relogio::now() - depois < kDepoisDoAA) {
       }
       return 0;
     }

@@ -59,8 +59,9 @@ int TECPC_inbyte(void);
 /* Unless TECPC_ignora_controlador: command 0xAE (keyboard on) / 0xAD (off). */
 void TECPC_habilita(void);
 void TECPC_desabilita(void);
-/* Resets the keyboard (0xFF) and waits for its answer on the process clock:
-   0 self-test passed (0xAA), 1 failed (0xFC), 2 no answer. */
+/* Resets the keyboard (0xFF) and waits up to 54 ticks of the PC timer
+   (about 3 s) for its answer: 0 self-test passed (0xAA, after a further 16
+   ticks, about 0.9 s), 1 failed (0xFC), 2 no answer. */
 int TECPC_reset(void);
 
 /* One byte of the controller-prefix display: prefixado non-zero sends it as

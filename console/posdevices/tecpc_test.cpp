@@ -91,13 +91,19 @@ TEST_F(TecPc, BusyControllerIsRetried) {
   EXPECT_EQ(kbc.data_hex(), "F4 F4 F4 F4 F4");
 }
 
+// The waits run on the virtual clock: about 3 s for an answer, 0.9 s after
+// a passed self-test.
 TEST_F(TecPc, Reset) {
+  yvrig::Clock relogio;
+  relogio.auto_step_us(1000);
   kbc.answer(0xAA);
   EXPECT_EQ(TECPC_reset(), 0);
   EXPECT_EQ(kbc.data_hex(), "FF");
   kbc.answer(0xFC);
   EXPECT_EQ(TECPC_reset(), 1);
+  const int64_t antes = relogio.elapsed_us();
   EXPECT_EQ(TECPC_reset(), 2);
+  EXPECT_GE(relogio.elapsed_us() - antes, 2900000);
 }
 
 }  // namespace
