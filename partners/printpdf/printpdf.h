@@ -7,7 +7,9 @@
    rewrites "YPDF_ULTIMO.TXT" with the command line and, on the next line,
    the spooler's exit status. The programs are found through PATH and started
    without a command interpreter, so a path or printer name stays one
-   argument whatever it holds. */
+   argument whatever it holds; a path beginning with "-" goes as "./" and
+   the path (so "-r" is the file, never lpr's print-and-delete option), in
+   the command and in the record alike. */
 #ifndef YV_PRINTPDF_H
 #define YV_PRINTPDF_H
 #ifdef __cplusplus
