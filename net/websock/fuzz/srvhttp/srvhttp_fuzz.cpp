@@ -53,9 +53,19 @@ struct Resposta {
 
 // The answers one after the other: a header up to its empty line, then as
 // many bytes as its Content-Length says. False when the bytes are not that.
+// The policy file's answer is passed over; an upgrade to the (only) protocol
+// ends the answers, frames follow it.
 bool le_respostas(const std::string& r, std::vector<Resposta>& saida) {
+  static const std::string kPolitica = "<cross-domain-policy>", kUpgrade = "HTTP/1.1 101 ";
   size_t p = 0;
   while (p < r.size()) {
+    if (r.compare(p, kUpgrade.size(), kUpgrade) == 0) return true;
+    if (r.compare(p, kPolitica.size(), kPolitica) == 0) {
+      const size_t nul = r.find('\0', p);
+      if (nul == std::string::npos) return false;
+      p = nul + 1;
+      continue;
+    }
     const size_t fim = r.find("\r\n\r\n", p);
     if (fim == std::string::npos) return false;
     const std::string cab = r.substr(p, fim + 2 - p);
@@ -137,16 +147,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dados, size_t n) {
     pipelined(d, par);
   } else {
     par.envia(std::string(reinterpret_cast<const char*>(dados) + 1, n - 1));
-    std::string r = par.resposta();
+    const std::string& r = par.resposta();
     // Nothing from outside the folder, nor a settings file, whatever came.
     YVFUZZ_CHECK(r.find(kSegredo) == std::string::npos);
     YVFUZZ_CHECK(r.find(kCodigo) == std::string::npos);
     YVFUZZ_CHECK(r.find("root:") == std::string::npos);
     YVFUZZ_CHECK(r.size() <= 16 * n + 1024);
-    // Answers only: not the policy file's, nor what follows an upgrade to
-    // the (only) protocol's frames.
-    r = r.substr(0, r.find("HTTP/1.1 101 "));
-    for (size_t p; (p = r.find("<cross-domain-policy>")) != std::string::npos;) r.erase(p, r.find('\0', p) + 1 - p);
     std::vector<Resposta> rs;
     YVFUZZ_CHECK(le_respostas(r, rs));
     for (const auto& a : rs) {
