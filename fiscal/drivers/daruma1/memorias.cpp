@@ -192,8 +192,8 @@ int ECFIF_mf_em_disco_por_reducao(FPDARUMA1_pfunc_caracter caracter, FPDARUMA1_p
 
 int ECFIF_mfd_em_disco_por_coo(const char* caracter, const char* progresso, const char* faixa) {
   return yv::guard(kFalha, [&] {
-    return memorias_mfd_por_coo(reinterpret_cast<FPDARUMA1_pfunc_caracter>(caracter),
-                                reinterpret_cast<FPDARUMA1_pfunc_progresso>(progresso), faixa);
+    return memorias_mfd_por_coo(quadro_serial::como_funcao<FPDARUMA1_pfunc_caracter>(caracter),
+                                quadro_serial::como_funcao<FPDARUMA1_pfunc_progresso>(progresso), faixa);
   });
 }
 

@@ -361,8 +361,8 @@ int ECFIF_mf_em_disco_por_reducao(FPEPSON1_pfunc_caracter caracter, FPEPSON1_pfu
 // The shared declaration passes the two callbacks as untyped pointers.
 int ECFIF_mfd_em_disco_por_coo(const char* caracter, const char* progresso, const char* faixa) {
   return yv::guard(kFalhaInterna, [&] {
-    return epson_mfd_em_disco_por_coo(reinterpret_cast<FPEPSON1_pfunc_caracter>(caracter),
-                                      reinterpret_cast<FPEPSON1_pfunc_progresso>(progresso), faixa);
+    return epson_mfd_em_disco_por_coo(quadro_serial::como_funcao<FPEPSON1_pfunc_caracter>(caracter),
+                                      quadro_serial::como_funcao<FPEPSON1_pfunc_progresso>(progresso), faixa);
   });
 }
 

@@ -154,6 +154,13 @@ void ecfaux_limpa_serial();
 // start of ECFIF_cfg is v.
 int ecfaux_eh_versao(uint16_t v);
 
+// The shared declaration of a few readings passes the POS's callbacks as
+// untyped text pointers: the function they are.
+template <typename F>
+F como_funcao(const char* p) {
+  return reinterpret_cast<F>(const_cast<char*>(p));
+}
+
 // Characters, digits and fields.
 int ecfaux_converte_acento(int caracter);
 int ecfaux_extrai_digitos_valor(char* destino, const char* valor);

@@ -223,8 +223,8 @@ int ECFIF_mf_em_disco_por_reducao(ECFSW_pfunc_caracter caracter, ECFSW_pfunc_tex
 int ECFIF_mfd_em_disco_por_coo(const char* caracter, const char* linha, const char* faixa) {
   return yv::guard(static_cast<int>(ECFSW_TEMPO_ESGOTADO), [&] {
     sweda::loga(sweda::kLogEntrada, "ECFIF_mfd_em_disco_por_coo()");
-    return sweda::memorias_mfd_por_coo(reinterpret_cast<ECFSW_pfunc_caracter>(caracter),
-                                       reinterpret_cast<ECFSW_pfunc_texto>(linha), faixa);
+    return sweda::memorias_mfd_por_coo(quadro_serial::como_funcao<ECFSW_pfunc_caracter>(caracter),
+                                       quadro_serial::como_funcao<ECFSW_pfunc_texto>(linha), faixa);
   });
 }
 int ECFIF_mfd_em_disco_por_data(ECFSW_pfunc_caracter caracter, ECFSW_pfunc_texto linha, const char* faixa) {
