@@ -95,17 +95,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     YVFUZZ_CHECK(v != nullptr && got[i].second == v);
   }
 
-  // Saved and read back, the dictionary is the same. A key that begins with
-  // "#" (an indented line of the file) is saved in column 1 and read back as
-  // a comment: that fault of the writer is left to the dictionary's owner
-  // (dict_regression_test), so such keys are not compared here.
+  // Saved and read back, the dictionary is the same, keys that begin with
+  // "#" (an indented line of the file) included.
   YVFUZZ_CHECK(YDIC_salva_em_arquivo(d, "SALVO.CFG") == static_cast<int>(got.size()));
   YDIC* e = YDIC_constroi();
   YDIC_muda_opcoes(e, opcoes);
   YDIC_le_de_arquivo(e, "SALVO.CFG");
-  auto without_hash = got;
-  std::erase_if(without_hash, [](const auto& kv) { return !kv.first.empty() && kv.first[0] == '#'; });
-  YVFUZZ_CHECK(entries(e) == without_hash);
+  YVFUZZ_CHECK(entries(e) == got);
   YDIC_destroi(e);
 
   // Scrambled entries: whatever reads back stores and reads back the same.
