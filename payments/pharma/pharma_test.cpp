@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "rig.hpp"
 #include "servidor_teste.hpp"
@@ -15,7 +18,7 @@ using pagtest::Servidor;
 
 namespace {
 
-int g_esperas = 0;
+std::atomic<int> g_esperas{0};
 yvrig::Clock* g_relogio = nullptr;
 
 }  // namespace
@@ -198,7 +201,8 @@ TEST(Pharma, ExchangeFailures) {
     EXPECT_EQ(YFARMACO_transacao("127.0.0.1", srv.porta(), "x", nullptr, nullptr, resposta, 5, 3),
               YFARMACO_ERR_PRAZO_RX);
     g_relogio = nullptr;
-    EXPECT_GE(relogio.elapsed_us(), 2'000'000);
+    // Three seconds from wherever in a second the wait began.
+    EXPECT_GE(relogio.elapsed_us(), 3'000'000);
   }
   ASSERT_TRUE(srv.terminou());
   const int fechada = Servidor({}).porta();
@@ -210,10 +214,38 @@ TEST(Pharma, ExchangeFailures) {
   EXPECT_EQ(YFARMACO_pega_tipo(nullptr, 15), 0);
 }
 
+// A deadline of one second waits a second: an answer 0.4 s after the
+// request is taken, however the second began.
+TEST(Pharma, AnswerWithinAOneSecondDeadline) {
+  Servidor srv({[](Canal& k) {
+    pedido(k);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    k.manda("#abc#");
+    k.le_tudo(50);
+  }});
+  char resposta[6] = {};
+  EXPECT_EQ(YFARMACO_transacao("127.0.0.1", srv.porta(), "x", nullptr, nullptr, resposta, 5, 1), YFARMACO_OK);
+  EXPECT_STREQ(resposta, "abc");
+  ASSERT_TRUE(srv.terminou());
+}
+
 // The settings are read once, and again after a failed exchange; the POS's
 // hook runs in the waits.
 TEST(Pharma, SettingsReadAgainAfterAFailure) {
-  Servidor srv = responde({"$240$", "$240$"}, nullptr);
+  // The first answer waits for the client's first wait, so that one happens
+  // however fast the server is.
+  Servidor srv({[](Canal& k) {
+                  pedido(k);
+                  for (int i = 0; i < 10000 && g_esperas.load() == 0; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                  k.manda("$240$");
+                  k.le_tudo(50);
+                },
+                [](Canal& k) {
+                  pedido(k);
+                  k.manda("$240$");
+                  k.le_tudo(50);
+                }});
   const int fechada = Servidor({}).porta();
   configura(fechada);
   EXPECT_EQ(YFARMACO_notifica(1, 1, "1", 1, nullptr), YFARMACO_ERR_CONEXAO);
