@@ -273,6 +273,7 @@ struct Posicao {
 // The slots of the directory last written, so that a write-back does not
 // read them again; known only while the file is the same one.
 struct Conhecidos {
+  bool valido = false;  // the working directory's name is empty
   std::string dir;
   dev_t dev = 0;
   ino_t ino = 0;
@@ -281,15 +282,16 @@ struct Conhecidos {
 
 bool mesmo_arquivo(const Conhecidos& k, const char* dir, int fd, struct stat& st) {
   if (::fstat(fd, &st) != 0) return false;
-  return !k.dir.empty() && k.dir == dir && k.dev == st.st_dev && k.ino == st.st_ino;
+  return k.valido && k.dir == dir && k.dev == st.st_dev && k.ino == st.st_ino;
 }
 
 void lembra(Conhecidos& k, const char* dir, int fd, const Slots& lidos) {
   struct stat st;
   if (fd < 0 || ::fstat(fd, &st) != 0) {
-    k.dir.clear();
+    k.valido = false;
     return;
   }
+  k.valido = true;
   k.dir = dir;
   k.dev = st.st_dev;
   k.ino = st.st_ino;
@@ -302,7 +304,7 @@ bool conhece(Conhecidos& k, const char* dir, int fd, Posicao& pos) {
     static Slots lidos;
     lidos = le_slots(fd);
     lembra(k, dir, fd, lidos);
-    if (k.dir.empty()) return false;
+    if (!k.valido) return false;
   }
   pos = k.pos;
   return true;
@@ -348,7 +350,7 @@ int grava_nos_slots(const char* dir, const void* imagem) {
     const int lugar = pos.lugar < 0 ? 0 : 1 - pos.lugar;
     const uint64_t seq = pos.sequencia + 1;
     if (!grava_slot(a.fd, lugar, seq, imagem) || ::fdatasync(a.fd) != 0) {
-      g_slots.dir.clear();  // read the slots again next time
+      g_slots.valido = false;  // read the slots again next time
       return 1;
     }
     g_slots.pos = {lugar, seq};
@@ -540,7 +542,7 @@ int motor_confere_checksum() { return motor_mt.checksum == motor_calcula_checksu
 int motor_cria_memorias_base(const char* dir, const char* fabricacao, int verbosidade) {
   // A new working memory: the slots of an earlier one must not speak for it.
   motor_arq_apaga(dir, MOTOR_ARQ_MT_SLOTS);
-  g_slots.dir.clear();
+  g_slots.valido = false;
   progresso(verbosidade, "Criando MF...");
   resultado(verbosidade, motor_arq_cria(dir, MOTOR_ARQ_MF, MOTOR_TAM_MF, 0xFF));
   progresso(verbosidade, "Criando MT...");

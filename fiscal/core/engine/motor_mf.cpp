@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -183,29 +184,124 @@ int grava_registro_dia(int n) {
   return motor_mf_grava_verificado(motor_mf_endereco_movimento(n), gravado, sizeof gravado);
 }
 
-// The counted event of the event buffer (a Z, a restart) into its slot: the
-// first one that is free or holds only bytes of this event (a write of it
-// cut short; the file was 0xFF there), from slot 0 so that the event
-// already written is always found, whatever the counters say. A finish that
-// runs twice leaves one event. 0, 5 no slot, 10.
-int grava_evento_contado(const motor_evento_mf& ev) {
+// The slot of an event from slot `desde` on: the first one that holds it or
+// is free where it differs (a write of it cut short; the file was 0xFF
+// there). MOTOR_MF_EVENTOS_N when there is none.
+int acha_evento(const std::vector<unsigned char>& area, const motor_evento_mf& ev, int desde) {
+  const auto* meu = reinterpret_cast<const unsigned char*>(&ev);
+  for (int i = desde < 0 ? 0 : desde; i < MOTOR_MF_EVENTOS_N; ++i) {
+    const unsigned char* slot = &area[static_cast<size_t>(i) * MOTOR_MF_TAM_EVENTO];
+    bool cabe = true;
+    for (int k = 0; k < MOTOR_MF_TAM_EVENTO && cabe; ++k) cabe = slot[k] == meu[k] || slot[k] == 0xFF;
+    if (cabe) return i;
+  }
+  return MOTOR_MF_EVENTOS_N;
+}
+
+bool todo_ff(const unsigned char* p, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    if (p[i] != 0xFF) return false;
+  return true;
+}
+
+// The event of the event buffer into its slot (see acha_evento), from slot
+// `desde` so that the event already written is always found, whatever the
+// counters say. A finish that runs twice leaves one event. 0, 5 no slot, 10;
+// *tocado says whether the fiscal memory may show any of it.
+int grava_evento_contado(const motor_evento_mf& ev, int desde = 0, bool* tocado = nullptr) {
+  if (tocado != nullptr) *tocado = true;
   std::vector<unsigned char> area = le_area_eventos();
   if (area.empty()) return MOTOR_MF_FALHA;
-  const auto* meu = reinterpret_cast<const unsigned char*>(&ev);
-  for (int i = 0; i < MOTOR_MF_EVENTOS_N; ++i) {
-    const unsigned char* slot = &area[static_cast<size_t>(i) * MOTOR_MF_TAM_EVENTO];
-    bool cabe = true, igual = true;
-    for (int k = 0; k < MOTOR_MF_TAM_EVENTO; ++k) {
-      if (slot[k] == meu[k]) continue;
-      igual = false;
-      if (slot[k] != 0xFF) cabe = false;
-    }
-    if (!cabe) continue;
-    if (igual) return MOTOR_OK;
-    return motor_mf_grava_verificado(motor_mf_endereco_evento(i), &ev, sizeof ev);
+  const int i = acha_evento(area, ev, desde);
+  if (i >= MOTOR_MF_EVENTOS_N) {
+    if (tocado != nullptr) *tocado = false;
+    return MOTOR_NAO_PRONTO;
   }
-  return MOTOR_NAO_PRONTO;
+  const unsigned char* slot = &area[static_cast<size_t>(i) * MOTOR_MF_TAM_EVENTO];
+  if (std::memcmp(slot, &ev, sizeof ev) == 0) return MOTOR_OK;
+  const bool livre = todo_ff(slot, MOTOR_MF_TAM_EVENTO);
+  const int r = motor_mf_grava_verificado(motor_mf_endereco_evento(i), &ev, sizeof ev);
+  if (r != MOTOR_OK && tocado != nullptr && livre) {
+    unsigned char depois[MOTOR_MF_TAM_EVENTO];
+    *tocado = motor_mf_le(depois, sizeof depois, motor_mf_endereco_evento(i)) != 0 ||
+              !todo_ff(depois, sizeof depois);
+  }
+  return r;
 }
+
+// A taxpayer registration the working memory holds (event 232 in its event
+// buffer, the record in its taxpayer work area, the free slots after it in
+// its summary) into the fiscal memory: its slot, then its event. Only when
+// the fiscal memory holds every registration before it and lacks this one
+// (or holds part of it); anything else is not this command's. 0 or 10.
+int conclui_contribuinte(const motor_evento_mf& ev, int& conta) {
+  const int k = MOTOR_MF_CONTRIBUINTES_N - motor_bcd2_para_int(motor_mt.resumo_mf + 8);
+  if (k < 1 || k > MOTOR_MF_CONTRIBUINTES_N) return MOTOR_OK;
+  constexpr int kTamArea = MOTOR_MF_CONTRIBUINTES_N * MOTOR_MF_TAM_SLOT_CONTRIBUINTE;
+  unsigned char slots[kTamArea];
+  if (motor_mf_le(slots, kTamArea, MOTOR_MF_CONTRIBUINTES) != 0) return MOTOR_MF_FALHA;
+  for (int s = 0; s < MOTOR_MF_CONTRIBUINTES_N; ++s) {
+    const bool usado = slots[s * MOTOR_MF_TAM_SLOT_CONTRIBUINTE] != 0xFF;
+    if ((s < k - 1 && !usado) || (s >= k && usado)) return MOTOR_OK;
+  }
+  const unsigned char* slot = slots + (k - 1) * MOTOR_MF_TAM_SLOT_CONTRIBUINTE;
+  const unsigned char* meu = motor_mt.contribuinte_trabalho;
+  for (int i = 0; i < MOTOR_MF_TAM_CONTRIBUINTE; ++i)
+    if (slot[i] != meu[i] && slot[i] != 0xFF) return MOTOR_OK;
+  // Its event follows the event of the registration before it.
+  std::vector<unsigned char> area = le_area_eventos();
+  if (area.empty()) return MOTOR_MF_FALHA;
+  int vistos = 0, desde = 0, kesimo = -1;
+  for (int i = 0; i < MOTOR_MF_EVENTOS_N && !slot_livre(area, i); ++i) {
+    if (area[static_cast<size_t>(i) * MOTOR_MF_TAM_EVENTO + 9] != MOTOR_EVT_CONTRIBUINTE) continue;
+    if (++vistos == k - 1) desde = i + 1;
+    if (vistos == k) kesimo = i;
+  }
+  if (vistos < k - 1 || vistos > k) return MOTOR_OK;
+  const int i = acha_evento(area, ev, desde);
+  if (kesimo >= 0 && i != kesimo) return MOTOR_OK;
+  if (i >= MOTOR_MF_EVENTOS_N) return MOTOR_NAO_PRONTO;
+  conta = !todo_ff(slot, MOTOR_MF_TAM_CONTRIBUINTE) || !slot_livre(area, i);
+  if (std::memcmp(slot, meu, MOTOR_MF_TAM_CONTRIBUINTE) != 0) {
+    const long offset = MOTOR_MF_CONTRIBUINTES + static_cast<long>(k - 1) * MOTOR_MF_TAM_SLOT_CONTRIBUINTE;
+    if (motor_mf_grava_verificado(offset, meu, MOTOR_MF_TAM_CONTRIBUINTE) != MOTOR_OK) {
+      unsigned char depois[MOTOR_MF_TAM_CONTRIBUINTE];
+      conta = conta || motor_mf_le(depois, sizeof depois, offset) != 0 || !todo_ff(depois, sizeof depois);
+      return MOTOR_MF_FALHA;
+    }
+  }
+  conta = 1;
+  return grava_evento_contado(ev, desde);
+}
+
+// The fabrication number the working memory holds (numbered there, the
+// identity's number in its summary) into a formatted fiscal memory that
+// lacks it or holds part of it. Before anything reads the situation, which
+// rewrites the summary. 0 or 10.
+int conclui_numeracao(int& conta) {
+  if (motor_mt.flags & MOTOR_FLAG_MF_NAO_NUMERADA) return MOTOR_OK;
+  const unsigned char* numero = motor_id.fabricacao;
+  if (std::memcmp(motor_mt.resumo_mf, numero, 4) != 0 || todo_ff(numero, 4)) return MOTOR_OK;
+  unsigned char lido[kTamComparado], esperado[MOTOR_MF_TAM_FORMATO];
+  if (!le_formato(lido)) return MOTOR_OK;
+  monta_formato(esperado);
+  if (std::memcmp(lido + 4, esperado + 4, 4) != 0 || std::memcmp(lido + 9, esperado + 9, kTamComparado - 9) != 0)
+    return MOTOR_OK;
+  if (std::memcmp(lido, numero, 4) == 0) return MOTOR_OK;
+  for (int i = 0; i < 4; ++i)
+    if (lido[i] != numero[i] && lido[i] != 0xFF) return MOTOR_OK;
+  conta = !todo_ff(lido, 4);
+  if (motor_mf_grava_verificado(MOTOR_MF_FORMATO, numero, 4) != MOTOR_OK) {
+    conta = conta || !le_formato(lido) || !todo_ff(lido, 4);
+    return MOTOR_MF_FALHA;
+  }
+  conta = 1;
+  return MOTOR_OK;
+}
+
+// A registration being made: the sum of the day records counts it as the
+// last event, as the fiscal memory will once it is level.
+bool g_contribuinte_em_curso = false;
 
 }  // namespace
 
@@ -318,8 +414,22 @@ int motor_mf_pode_reduzir() {
 int motor_mf_conclui_evento(int* contada) {
   int conta = 1;
   int r = [&]() -> int {
+    const int numeracao = conclui_numeracao(conta);
+    if (numeracao != MOTOR_OK) return numeracao;
+    conta = 1;
     if (motor_mf_situacao() != MOTOR_MF_NUMERADA) return MOTOR_OK;
     const motor_evento_mf ev = evento_buffer();
+    if (ev.tipo == MOTOR_EVT_CONTRIBUINTE) return conclui_contribuinte(ev, conta);
+    if (ev.tipo == MOTOR_EVT_ZERA_MT) {
+      // A reset recorded is the last event, or goes after it: one of the
+      // same minute, CRO and CRZ before other events is another.
+      std::vector<unsigned char> area = le_area_eventos();
+      if (area.empty()) return MOTOR_MF_FALHA;
+      bool tocado = true;
+      const int z = grava_evento_contado(ev, primeiro_livre(area, 0) - 1, &tocado);
+      conta = tocado;
+      return z;
+    }
     const bool reducao = (ev.tipo & 0xF8) == MOTOR_EVT_REDUCAO_Z;
     if (!reducao && ev.tipo != MOTOR_EVT_REINICIO) return MOTOR_OK;
     const unsigned char* numero = reducao ? ev.crz : ev.cro;
@@ -537,6 +647,10 @@ void motor_soma_movimentos_mf() {
       std::memset(motor_mt.acumulador, 0, sizeof motor_mt.acumulador);
     }
   }
+  if (g_contribuinte_em_curso) {
+    guarda();
+    std::memset(motor_mt.acumulador, 0, sizeof motor_mt.acumulador);
+  }
   guarda();
 }
 
@@ -569,6 +683,41 @@ int motor_cmd_formata_mf() {
   return MOTOR_OK;
 }
 
+int motor_mf_intervencao(const std::function<int()>& prepara) {
+  static motor_memoria_trabalho antes;
+  antes = motor_mt;
+  int r = prepara();
+  if (r != MOTOR_OK) {
+    motor_mt = antes;
+    return r;
+  }
+  int contada = 0;
+  r = motor_salva_mt() == 0 ? motor_mf_conclui_evento(&contada) : MOTOR_MF_FALHA;
+  motor_ctx.alterado = true;
+  if (r == MOTOR_OK || contada) return r == MOTOR_OK ? MOTOR_OK : MOTOR_MF_FALHA;
+  // The fiscal memory shows nothing of it: the command is not done.
+  motor_mt = antes;
+  (void)motor_mf_conclui_evento(nullptr);
+  return MOTOR_MF_FALHA;
+}
+
+bool motor_mf_ultimo_evento_e(int tipo) {
+  std::vector<unsigned char> area = le_area_eventos();
+  if (area.empty()) return false;
+  const int livre = primeiro_livre(area, 0);
+  if (livre == 0) return false;
+  motor_evento_mf ultimo;
+  std::memcpy(&ultimo, &area[static_cast<size_t>(livre - 1) * MOTOR_MF_TAM_EVENTO], sizeof ultimo);
+  motor_relogio agora;
+  motor_le_relogio(&agora);
+  unsigned char hoje[3];
+  motor_pega_data(hoje, &agora);
+  motor_atualiza_cro();
+  motor_atualiza_crz();
+  return ultimo.tipo == tipo && std::memcmp(ultimo.data, hoje, 3) == 0 &&
+         std::memcmp(ultimo.cro, motor_mt.resumo_mf + 4, 2) == 0 && std::memcmp(ultimo.crz, motor_mt.resumo_mf + 6, 2) == 0;
+}
+
 int motor_cmd_numera_mf() {
   if (!motor_em_intervencao()) return MOTOR_NAO_PERMITIDO;
   int s = motor_mf_situacao();
@@ -577,18 +726,23 @@ int motor_cmd_numera_mf() {
   const char* a = motor_ctx.cursor;
   if (std::strlen(a) < 8 || motor_texto_nao_numerico(a, 7) || !std::strchr("0123456789abcdefABCDEF", a[7]))
     return MOTOR_ARGUMENTO_INVALIDO;
-  std::memcpy(motor_mt.resumo_mf, motor_id.fabricacao, 4);
-  if (motor_mf_grava_verificado(MOTOR_MF_FORMATO, motor_id.fabricacao, 4) != MOTOR_OK) return MOTOR_MF_FALHA;
-  motor_mt.flags &= static_cast<unsigned char>(~(MOTOR_FLAG_MF_NAO_NUMERADA | MOTOR_FLAG_INTERVENCAO_VISTA));
-  motor_atualiza_cro();
-  motor_atualiza_capacidade_mf();
-  return motor_reinicia_mt();
+  // The working memory takes the number and its reset first; the load
+  // writes a number it holds and a formatted fiscal memory lacks.
+  return motor_mf_intervencao([] {
+    motor_mt.flags &= static_cast<unsigned char>(~(MOTOR_FLAG_MF_NAO_NUMERADA | MOTOR_FLAG_INTERVENCAO_VISTA));
+    motor_atualiza_cro();
+    motor_atualiza_capacidade_mf();  // as numbered: no event yet
+    const int r = motor_reinicia_mt();
+    // Read from a fiscal memory not yet numbered, the summary lost the number.
+    std::memcpy(motor_mt.resumo_mf, motor_id.fabricacao, 4);
+    return r;
+  });
 }
 
 int motor_cmd_grava_contribuinte() {
   if (!motor_em_intervencao() || motor_mt.estado != MOTOR_EST_REPOUSO) return MOTOR_NAO_PERMITIDO;
   if (motor_mf_situacao() != MOTOR_MF_NUMERADA) return MOTOR_MF_NAO_NUMERADA;
-  motor_contribuinte_mf& c = *reinterpret_cast<motor_contribuinte_mf*>(motor_mt.contribuinte_trabalho);
+  motor_contribuinte_mf c;
   motor_relogio agora;
   motor_le_relogio(&agora);
   motor_pega_data(c.data, &agora);
@@ -602,11 +756,28 @@ int motor_cmd_grava_contribuinte() {
     if (b < 0) return MOTOR_MF_FALHA;
     if (b == 0xFF) slot = s;
   }
+  // Asked again after it was done (the last registration is this one and
+  // nothing came after its event): done once, the reset only.
+  if (slot != 0 && motor_mf_ultimo_evento_e(MOTOR_EVT_CONTRIBUINTE) &&
+      motor_mf_confere(&c, sizeof c,
+                       MOTOR_MF_CONTRIBUINTES + static_cast<long>((slot < 0 ? MOTOR_MF_CONTRIBUINTES_N : slot) - 1) *
+                                                    MOTOR_MF_TAM_SLOT_CONTRIBUINTE) == 0)
+    return motor_reinicia_mt();
   if (slot < 0) return MOTOR_NAO_PRONTO;
-  long offset = MOTOR_MF_CONTRIBUINTES + static_cast<long>(slot) * MOTOR_MF_TAM_SLOT_CONTRIBUINTE;
-  if (motor_mf_grava_verificado(offset, &c, sizeof c) != MOTOR_OK) return MOTOR_MF_FALHA;
-  if (motor_mf_grava_evento_tipo(MOTOR_EVT_CONTRIBUINTE) != MOTOR_OK) return MOTOR_MF_FALHA;
-  return motor_reinicia_mt();
+  const int livre = motor_mf_procura_evento_livre();
+  if (livre < 0 || livre >= MOTOR_MF_EVENTOS_N) return MOTOR_MF_FALHA;  // its event would fail
+  // The working memory takes the registration (record, event, free slots
+  // after it) and its reset, summed as after the event, before the fiscal
+  // memory: slot, then event.
+  return motor_mf_intervencao([&] {
+    std::memcpy(motor_mt.contribuinte_trabalho, &c, sizeof c);
+    motor_bcd_de_int(motor_mt.resumo_mf + 8, MOTOR_MF_CONTRIBUINTES_N - slot - 1);
+    motor_mf_prepara_evento(MOTOR_EVT_CONTRIBUINTE);
+    g_contribuinte_em_curso = true;
+    const int r = motor_reinicia_mt();
+    g_contribuinte_em_curso = false;
+    return r;
+  });
 }
 
 int motor_cmd_imprime_contribuinte() {

@@ -7,6 +7,7 @@
 #define YV_MOTOR_MF_H
 
 #include <cstdint>
+#include <functional>
 
 // Offsets of the areas (row x 16 + column).
 constexpr long MOTOR_MF_FORMATO = 1024;         // row 64, 96 bytes
@@ -136,8 +137,9 @@ int motor_mf_pode_reduzir();
 // While set (crz > 0), CRZ reads as at least crz: the Z being built prints
 // and records the number it will have.
 void motor_mf_crz_em_curso(int crz);
-// Brings the fiscal memory level with a Z or restart the working memory
-// holds and it does not yet hold whole; nothing when there is none. 0, or
+// Brings the fiscal memory level with a Z, restart, numbering, taxpayer
+// registration or recorded reset the working memory holds and it does not
+// yet hold whole; nothing when there is none. 0, or
 // 5/10 from the write that failed; *contada (may be null) says whether the
 // fiscal memory counts it (0 only when its counter surely stands where it was).
 int motor_mf_conclui_evento(int* contada);
@@ -145,6 +147,19 @@ int motor_mf_conclui_evento(int* contada);
 // restart flag: 0; 5 CRO at its maximum; 10 (the flag then stays when the
 // fiscal memory does not count it). Only between commands.
 int motor_mf_conta_reinicio();
+// An intervention command that writes the fiscal memory (numbering, a
+// taxpayer registration, a reset recorded) made whole as a Z is: prepara
+// puts the command done into the working memory (its reset, and what the
+// fiscal memory will hold: the number in its summary, the record in its
+// taxpayer work area, the event in its event buffer; changes nothing on
+// disk); the working memory is written, then the fiscal memory brought
+// level from it (motor_mf_conclui_evento, which the load runs too). The
+// answer of prepara when not 0 (nothing changed); else 0, or 10 (the
+// working memory as before when the fiscal memory shows nothing of it).
+int motor_mf_intervencao(const std::function<int()>& prepara);
+// Whether the last event of the fiscal memory is of this type, today, at
+// the current CRO and CRZ: a command asked again after it was done.
+bool motor_mf_ultimo_evento_e(int tipo);
 // 1 while the last finish failed with 10: every command tries it again first.
 int motor_mf_evento_pendente();
 void motor_atualiza_capacidade_mf();

@@ -154,8 +154,17 @@ int motor_cmd_inicializa() {
 int motor_cmd_zera_mt() {
   if (!intervencao_e_repouso()) return MOTOR_NAO_PERMITIDO;
   if (motor_mf_situacao() != MOTOR_MF_NUMERADA) return MOTOR_MF_NAO_NUMERADA;
-  if (motor_mf_grava_evento_tipo(MOTOR_EVT_ZERA_MT) != MOTOR_OK) return MOTOR_MF_FALHA;
-  return motor_reinicia_mt();
+  // Asked again after it was done (nothing came after its event): done
+  // once, the reset only.
+  if (motor_mf_ultimo_evento_e(MOTOR_EVT_ZERA_MT)) return motor_reinicia_mt();
+  const int livre = motor_mf_procura_evento_livre();
+  if (livre < 0 || livre >= MOTOR_MF_EVENTOS_N) return MOTOR_MF_FALHA;
+  // The working memory takes the event and the reset before the fiscal
+  // memory takes the event.
+  return motor_mf_intervencao([] {
+    motor_mf_prepara_evento(MOTOR_EVT_ZERA_MT);
+    return motor_reinicia_mt();
+  });
 }
 
 int motor_cmd_programa_nome() { return motor_programa_nome(1); }

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "motor_escritas_teste.hpp"
@@ -309,6 +310,122 @@ TEST_F(MotorReinicio, KilledAtEachWriteOfTheRestartCount) {
     queda(k, false);
     queda(k, true);
   }
+}
+
+// The intervention commands that write the fiscal memory and reset the
+// working memory (numbering, taxpayer registration, reset recorded), killed
+// before and part-way through each of their writes: after the restart the
+// fiscal memory and the working memory are both as before the command or
+// both as after it, and the command asked again (twice) leaves them as
+// after it, done once.
+class MotorIntervencao : public MotorTeste {
+ protected:
+  struct Estado {
+    std::string mf, mt;
+    bool operator==(const Estado&) const = default;
+  };
+  static Estado estado() {
+    return {yvtest::read_file("ecf/Q47Q0006.XXX"), yvtest::read_file("ecf/Q47Q0008.XXX")};
+  }
+  // Where two states differ first, for the failure message.
+  static std::string diferenca(const Estado& a, const Estado& b) {
+    for (const auto& [x, y, nome] : {std::tuple{&a.mf, &b.mf, "MF"}, std::tuple{&a.mt, &b.mt, "MT"}}) {
+      if (*x == *y) continue;
+      size_t i = 0;
+      while (i < x->size() && i < y->size() && (*x)[i] == (*y)[i]) ++i;
+      return std::string(": ") + nome + " differs at " + std::to_string(i);
+    }
+    return "";
+  }
+  static void novo_processo() {
+    std::memset(&motor_mt, 0, sizeof motor_mt);
+    motor_ctx = {};
+    motor_id = {};
+  }
+  void restaura() {
+    fs::remove_all("ecf");
+    fs::copy("inicial", "ecf");
+    novo_processo();
+  }
+
+  // repetido: the answer of the command asked again once it is done.
+  void mata_em_cada_escrita(int codigo, const char* texto, int repetido) {
+    fs::copy("ecf", "inicial");
+    restaura();
+    const Estado antes = estado();
+    motor_escritas::contagem_propria = 0;
+    motor_escritas::armado = true;
+    ASSERT_EQ(cmd(codigo, texto), MOTOR_OK);
+    motor_escritas::armado = false;
+    const long total = motor_escritas::contagem_propria;
+    const Estado depois = estado();
+    ASSERT_NE(antes.mf, depois.mf);
+    // Asked again: the fiscal memory as it was, the working memory as the
+    // repeat leaves it (an intervention command marks the intervention seen).
+    novo_processo();
+    ASSERT_EQ(cmd(codigo, texto), repetido);
+    const Estado repetido_estado = estado();
+    ASSERT_EQ(repetido_estado.mf, depois.mf);
+    restaura();
+    for (long k = 1; k <= total; ++k) {
+      for (bool metade : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "write " << k << " of " << total << (metade ? " cut part way" : ""));
+        restaura();
+        const pid_t filho = ::fork();
+        if (filho == 0) {
+          motor_escritas::contagem_propria = 0;
+          motor_escritas::morre = k;
+          motor_escritas::metade = metade;
+          motor_escritas::armado = true;
+          (void)cmd(codigo, texto);
+          ::_exit(0);
+        }
+        ASSERT_GT(filho, 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(filho, &status, 0), filho);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child did not die: " << status;
+        novo_processo();
+        ASSERT_EQ(motor_carrega_estado("ecf"), 1);
+        const Estado agora = estado();
+        const bool feito = agora == depois;
+        EXPECT_TRUE(feito || agora == antes) << "MF as before: " << (agora.mf == antes.mf)
+                                             << ", as after: " << (agora.mf == depois.mf)
+                                             << "; MT as before: " << (agora.mt == antes.mt)
+                                             << ", as after: " << (agora.mt == depois.mt);
+        for (int vez = 0; vez < 2; ++vez) {
+          EXPECT_EQ(cmd(codigo, texto), feito || vez > 0 ? repetido : MOTOR_OK) << "asked again, time " << vez;
+          const Estado e = estado();
+          const Estado& esperado = feito || vez > 0 ? repetido_estado : depois;
+          EXPECT_TRUE(e == esperado) << "asked again, time " << vez << diferenca(e, esperado);
+          novo_processo();
+        }
+      }
+    }
+  }
+};
+
+TEST_F(MotorIntervencao, NumberingKilledAtEachWrite) {
+  ASSERT_EQ(motor_arq_cria("ecf", MOTOR_ARQ_MF, MOTOR_TAM_MF, 0xFF), 0);
+  ASSERT_EQ(motor_arq_cria("ecf", MOTOR_ARQ_MT, MOTOR_TAM_MT, 0), 0);
+  motor_arq_cria_sinalizador("ecf", MOTOR_ARQ_INICIADO);
+  intervencao(true);
+  ASSERT_EQ(cmd(0x32), MOTOR_OK);
+  ASSERT_EQ(cmd(0x44), MOTOR_OK);
+  mata_em_cada_escrita(0x45, "1234567A", MOTOR_MF_JA_NUMERADA);
+}
+
+TEST_F(MotorIntervencao, TaxpayerRegistrationKilledAtEachWrite) {
+  cria();
+  intervencao(true);
+  ASSERT_EQ(cmd(0x32), MOTOR_OK);
+  mata_em_cada_escrita(0x46, "", MOTOR_OK);
+}
+
+TEST_F(MotorIntervencao, RecordedResetKilledAtEachWrite) {
+  cria();
+  intervencao(true);
+  ASSERT_EQ(cmd(0x32), MOTOR_OK);
+  mata_em_cada_escrita(0x4C, "", MOTOR_OK);
 }
 
 class MotorCarga : public MotorTeste {};
