@@ -148,11 +148,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dados, size_t n) {
   } else {
     par.envia(std::string(reinterpret_cast<const char*>(dados) + 1, n - 1));
     const std::string& r = par.resposta();
-    // Nothing from outside the folder, nor a settings file, whatever came.
-    YVFUZZ_CHECK(r.find(kSegredo) == std::string::npos);
-    YVFUZZ_CHECK(r.find(kCodigo) == std::string::npos);
-    YVFUZZ_CHECK(r.find("root:") == std::string::npos);
     YVFUZZ_CHECK(r.size() <= 16 * n + 1024);
+    // Whatever came, every file that went out is one of the folder's (an
+    // Origin value is echoed: the answers' text alone proves nothing).
     std::vector<Resposta> rs;
     YVFUZZ_CHECK(le_respostas(r, rs));
     for (const auto& a : rs) {
