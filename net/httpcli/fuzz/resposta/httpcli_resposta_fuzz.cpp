@@ -119,9 +119,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Peer peer;
   FuzzedDataProvider in(data, size);
   const bool bem_formada = in.ConsumeBool();
-  // The log syncs every line: one input in sixteen writes the whole trace.
+  // The log syncs every line: one input in 64 writes the whole trace.
   const long opcoes =
-      in.ConsumeIntegralInRange<int>(0, 15) == 0 ? (YURL_LOG_TRACE | YURL_LOG_TRACE_CAB | YURL_LOG_TRACE_DADOS | 7) : 0;
+      in.ConsumeIntegralInRange<int>(0, 63) == 0 ? (YURL_LOG_TRACE | YURL_LOG_TRACE_CAB | YURL_LOG_TRACE_DADOS | 7) : 0;
   std::string resposta, corpo;
   int status = 0;
   if (bem_formada) {
