@@ -297,7 +297,10 @@ int ECFCHQ_imprime_cheque(const char* favorecido, const char* cidade, const char
 int ECFCHQ_cancela_cheque(void);
 /* A barcode (type 1 EAN-8, 2 EAN-13, 3 Code 39, 4 Code 128, 5 Codabar,
    6 ITF; FPEPSON1_TIPO_BARSCAN= of 1 or more replaces it) in the open report
-   or linked receipt: 2 for a bad code, 24 with neither open. */
+   or linked receipt: 2 for a bad code, 24 with neither open. The line width
+   bounds the code: when no version query read it yet the model is probed
+   first (its failure, 39, is the answer), and a width the printer leaves
+   unknown answers 2; nothing is printed then. */
 int ECFIF_imprime_barscanras(int tipo, const char* codigo, const char* texto);
 /* Empty lines in the open report or linked receipt; below 1, three lines,
    the pending lines sent and the paper cut. 0 with no such document open. */
