@@ -404,7 +404,9 @@ int ECFIF_guarda_subtotal(const char* texto);
 int ECFIF_troco(const char* texto);
 /* Starts the totalization unless the printer is in it already. */
 int ECFIF_imprime_total(const char* texto);
-/* Payment with form indice (1-based) and up to two text lines. */
+/* Payment with form indice (1-based) and up to two text lines. An amount
+   of more than 14 digits (leading zeros not counted) answers 2 with nothing
+   sent. */
 int ECFBMTC_pagamento(int indice, const char* valor, const char* texto1, const char* texto2);
 /* Stores descriptive line 0..3 or promotional line 0..7. */
 int ECFIF_descritivo(int linha, const char* texto);

@@ -360,7 +360,9 @@ int ECFSW_canc_item(int n);
 int ECFIF_canc_cupom(void);
 int ECFIF_canc_anterior(void);
 /* A payment in form forma with up to 80 characters of text (1 counts as
-   done); the amount of a non-fiscal entry with up to 40. */
+   done; an amount of more than 12 digits, leading zeros not counted,
+   answers 2 with nothing sent); the amount of a non-fiscal entry with up to
+   40. */
 int ECFSW_pagamento(int forma, const char* valor, const char* texto);
 int ECFSW_registra_em_cnf(int indice, const char* valor, const char* texto);
 /* The closing with the kept promotional lines: a failure while the printer
