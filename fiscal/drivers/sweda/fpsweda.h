@@ -446,7 +446,9 @@ typedef int (*ECFSW_pfunc_texto)(const char* texto);
 /* The fiscal memory through the callbacks (either may be null): the whole,
    by dates (ddmmyyddmmyy) or by reductions (two 4-digit CRZ); mode 1
    complete, else simplified. 0, 2 (range of the wrong length), -1 when a
-   callback stopped it, or the failure (the last of 10 continuations). */
+   callback stopped it, or the failure (the last of 10 continuations). The
+   printer's configuration is read before the first request when not read
+   yet: its failure is the reading's, with nothing requested. */
 int ECFIF_mf_em_disco(ECFSW_pfunc_caracter caracter, ECFSW_pfunc_texto linha);
 int ECFIF_mf_em_disco_por_data(ECFSW_pfunc_caracter caracter, ECFSW_pfunc_texto linha, const char* faixa, int modo);
 int ECFIF_mf_em_disco_por_reducao(ECFSW_pfunc_caracter caracter, ECFSW_pfunc_texto linha, const char* faixa,
