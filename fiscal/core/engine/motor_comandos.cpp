@@ -112,9 +112,19 @@ motor_comando motor_tabela_comandos[MOTOR_COMANDOS] = {
 };
 // clang-format on
 
+namespace {
+
+// The state directory being created: its commands run before its flag 9,
+// which comes last.
+const char* g_em_criacao = nullptr;
+
+}  // namespace
+
 int motor_executa_guardado(const char* dir, int codigo, const char* texto, unsigned char* resposta, int* tam) {
   return motor_papel.executa_guardado(dir, codigo, texto, resposta, tam);
 }
+
+void motor_criacao_em_curso(const char* dir) { g_em_criacao = dir; }
 
 int motor_executa_guardado_base(const char* dir, int codigo, const char* texto, unsigned char* resposta, int* tam) {
   unsigned char rascunho[MOTOR_TAM_RESPOSTA_MAXIMA];
@@ -124,7 +134,8 @@ int motor_executa_guardado_base(const char* dir, int codigo, const char* texto, 
     tam = &tam_rascunho;
   }
   if (dir == nullptr) dir = "";
-  if (!motor_arq_existe(dir, MOTOR_ARQ_INICIADO) || !motor_carrega_estado(dir)) {
+  const bool em_criacao = g_em_criacao != nullptr && std::strcmp(g_em_criacao, dir) == 0;
+  if ((!em_criacao && !motor_arq_existe(dir, MOTOR_ARQ_INICIADO)) || !motor_carrega_estado(dir)) {
     *tam = 0;
     return MOTOR_INDISPONIVEL;
   }

@@ -52,6 +52,9 @@ int motor_carrega_estado(const char* dir);
 // Writes the working memory back when a command changed it; a failed write
 // stays due for the next command.
 void motor_grava_se_alterada(void);
+// While set, the guarded executor runs the commands of this state directory
+// without its flag 9: the creation makes that flag last (nullptr clears).
+void motor_criacao_em_curso(const char* dir);
 // Free text (0x21, 0x22) or a dispatched command (0x30 and above); other
 // codes answer 15. Copies the engine reply to the caller's buffer.
 int motor_executa_texto_ou_comando(int codigo, const char* texto, unsigned char* resposta, int* tam);

@@ -540,6 +540,14 @@ void motor_atualiza_checksum() { motor_mt.checksum = motor_calcula_checksum(); }
 int motor_confere_checksum() { return motor_mt.checksum == motor_calcula_checksum() ? 1 : 0; }
 
 int motor_cria_memorias_base(const char* dir, const char* fabricacao, int verbosidade) {
+  if (dir == nullptr) dir = "";
+  // Flag 9 says the directory is initialised: made last, so that a creation
+  // cut short leaves a directory that answers 39 and is created again.
+  motor_arq_apaga(dir, MOTOR_ARQ_INICIADO);
+  motor_criacao_em_curso(dir);
+  struct fim_criacao {
+    ~fim_criacao() { motor_criacao_em_curso(nullptr); }
+  } fim;
   // A new working memory: the slots of an earlier one must not speak for it.
   motor_arq_apaga(dir, MOTOR_ARQ_MT_SLOTS);
   g_slots.valido = false;
@@ -548,7 +556,6 @@ int motor_cria_memorias_base(const char* dir, const char* fabricacao, int verbos
   progresso(verbosidade, "Criando MT...");
   resultado(verbosidade, motor_arq_cria(dir, MOTOR_ARQ_MT, MOTOR_TAM_MT, 0));
   (void)motor_arq_le(dir, MOTOR_ARQ_MT, &motor_mt, MOTOR_TAM_MT);
-  motor_arq_cria_sinalizador(dir, MOTOR_ARQ_INICIADO);
   motor_arq_cria_sinalizador(dir, MOTOR_ARQ_SINAL);
   motor_arq_cria_sinalizador(dir, MOTOR_ARQ_INTERVENCAO);
 
@@ -580,6 +587,7 @@ int motor_cria_memorias_base(const char* dir, const char* fabricacao, int verbos
   (void)motor_papel.executa_guardado(dir, 0x30, "Z", resposta, &tam);
   // As after every command, a failed write here is left to the next write-back.
   (void)motor_arq_grava_sincrono(dir, MOTOR_ARQ_MT, &motor_mt, MOTOR_TAM_MT);
+  motor_arq_cria_sinalizador(dir, MOTOR_ARQ_INICIADO);
   return MOTOR_OK;
 }
 

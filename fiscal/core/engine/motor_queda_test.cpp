@@ -428,6 +428,56 @@ TEST_F(MotorIntervencao, RecordedResetKilledAtEachWrite) {
   mata_em_cada_escrita(0x4C, "", MOTOR_OK);
 }
 
+// The creation of a state directory killed before and part-way through its
+// writes: the directory is whole (flag 9 there, the memories as a creation
+// that ran to its end makes them) or it answers 39 and a new creation makes
+// it whole.
+TEST_F(MotorIntervencao, CreationKilledAtItsWrites) {
+  motor_escritas::contagem_propria = 0;
+  motor_escritas::armado = true;
+  ASSERT_EQ(motor_cria_memorias("ecf", "1234567A", 0), MOTOR_OK);
+  motor_escritas::armado = false;
+  const long total = motor_escritas::contagem_propria;
+  const Estado feito = estado();
+  fs::copy("ecf", "inicial");
+  fs::remove("inicial/Q47Q0006.XXX");
+  fs::remove("inicial/Q47Q0008.XXX");
+  fs::remove("inicial/Q47Q0108.XXX");
+  for (const char* f : {"Q47Q0002.XXX", "Q47Q0009.XXX"}) fs::remove(fs::path("inicial") / f);
+  // Filling the fiscal memory and the working memory takes most writes;
+  // some of them, and every write after them.
+  const long preenchimento = (MOTOR_TAM_MF + MOTOR_TAM_MT) / 256;
+  for (long k = 1; k <= total; ++k) {
+    if (k < preenchimento && k % 211 != 1) continue;
+    for (bool metade : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "write " << k << " of " << total << (metade ? " cut part way" : ""));
+      restaura();
+      const pid_t filho = ::fork();
+      if (filho == 0) {
+        motor_escritas::contagem_propria = 0;
+        motor_escritas::morre = k;
+        motor_escritas::metade = metade;
+        motor_escritas::armado = true;
+        (void)motor_cria_memorias("ecf", "1234567A", 0);
+        ::_exit(0);
+      }
+      ASSERT_GT(filho, 0);
+      int status = 0;
+      ASSERT_EQ(::waitpid(filho, &status, 0), filho);
+      ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child did not die: " << status;
+      novo_processo();
+      if (motor_arq_existe("ecf", MOTOR_ARQ_INICIADO)) {
+        EXPECT_TRUE(estado() == feito) << diferenca(estado(), feito);
+        continue;
+      }
+      EXPECT_EQ(cmd(0x30, "Z"), MOTOR_INDISPONIVEL);
+      novo_processo();
+      ASSERT_EQ(motor_cria_memorias("ecf", "1234567A", 0), MOTOR_OK);
+      EXPECT_TRUE(estado() == feito) << diferenca(estado(), feito);
+    }
+  }
+}
+
 class MotorCarga : public MotorTeste {};
 
 // What a load makes of file 8 beside its slots: missing, short or an older
