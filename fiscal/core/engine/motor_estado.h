@@ -312,7 +312,8 @@ void motor_atualiza_checksum();
 int motor_confere_checksum();  // 1 when the stored checksum is right
 
 // Creates a state directory (fiscal memory, working memory, flag files) and
-// initialises it through the guarded executor; progress goes to standard
+// initialises it through the guarded executor, flag 9 last (a creation cut
+// short leaves a directory that is not initialised); progress goes to standard
 // output with verbosity 3 or more. 0, or the code of the first command that failed.
 int motor_cria_memorias(const char* dir, const char* fabricacao, int verbosidade);
 

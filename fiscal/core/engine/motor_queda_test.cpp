@@ -348,6 +348,23 @@ class MotorIntervencao : public MotorTeste {
     novo_processo();
   }
 
+  // Runs faz in a child that dies at write k (part-way when metade is set).
+  static void morre_na_escrita(long k, bool metade, const std::function<void()>& faz) {
+    const pid_t filho = ::fork();
+    if (filho == 0) {
+      motor_escritas::contagem_propria = 0;
+      motor_escritas::morre = k;
+      motor_escritas::metade = metade;
+      motor_escritas::armado = true;
+      faz();
+      ::_exit(0);
+    }
+    ASSERT_GT(filho, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(filho, &status, 0), filho);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child did not die: " << status;
+  }
+
   // repetido: the answer of the command asked again once it is done.
   void mata_em_cada_escrita(int codigo, const char* texto, int repetido) {
     fs::copy("ecf", "inicial");
@@ -371,19 +388,7 @@ class MotorIntervencao : public MotorTeste {
       for (bool metade : {false, true}) {
         SCOPED_TRACE(testing::Message() << "write " << k << " of " << total << (metade ? " cut part way" : ""));
         restaura();
-        const pid_t filho = ::fork();
-        if (filho == 0) {
-          motor_escritas::contagem_propria = 0;
-          motor_escritas::morre = k;
-          motor_escritas::metade = metade;
-          motor_escritas::armado = true;
-          (void)cmd(codigo, texto);
-          ::_exit(0);
-        }
-        ASSERT_GT(filho, 0);
-        int status = 0;
-        ASSERT_EQ(::waitpid(filho, &status, 0), filho);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child did not die: " << status;
+        ASSERT_NO_FATAL_FAILURE(morre_na_escrita(k, metade, [&] { (void)cmd(codigo, texto); }));
         novo_processo();
         ASSERT_EQ(motor_carrega_estado("ecf"), 1);
         const Estado agora = estado();
@@ -452,19 +457,7 @@ TEST_F(MotorIntervencao, CreationKilledAtItsWrites) {
     for (bool metade : {false, true}) {
       SCOPED_TRACE(testing::Message() << "write " << k << " of " << total << (metade ? " cut part way" : ""));
       restaura();
-      const pid_t filho = ::fork();
-      if (filho == 0) {
-        motor_escritas::contagem_propria = 0;
-        motor_escritas::morre = k;
-        motor_escritas::metade = metade;
-        motor_escritas::armado = true;
-        (void)motor_cria_memorias("ecf", "1234567A", 0);
-        ::_exit(0);
-      }
-      ASSERT_GT(filho, 0);
-      int status = 0;
-      ASSERT_EQ(::waitpid(filho, &status, 0), filho);
-      ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child did not die: " << status;
+      ASSERT_NO_FATAL_FAILURE(morre_na_escrita(k, metade, [] { (void)motor_cria_memorias("ecf", "1234567A", 0); }));
       novo_processo();
       if (motor_arq_existe("ecf", MOTOR_ARQ_INICIADO)) {
         EXPECT_TRUE(estado() == feito) << diferenca(estado(), feito);
