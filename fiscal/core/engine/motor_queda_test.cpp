@@ -406,6 +406,23 @@ class MotorIntervencao : public MotorTeste {
         }
       }
     }
+    // A write that fails instead: answered 0 only when done, and a restart
+    // finds it done once or not at all.
+    for (long k = 1; k <= total; ++k) {
+      SCOPED_TRACE(testing::Message() << "write " << k << " of " << total << " fails");
+      restaura();
+      motor_escritas::contagem_propria = 0;
+      motor_escritas::falha = k;
+      motor_escritas::armado = true;
+      const int r = cmd(codigo, texto);
+      motor_escritas::armado = false;
+      motor_escritas::falha = -1;
+      EXPECT_TRUE(r == MOTOR_OK || r == MOTOR_MF_FALHA) << r;
+      novo_processo();
+      ASSERT_EQ(motor_carrega_estado("ecf"), 1);
+      const Estado agora = estado();
+      EXPECT_TRUE(agora == depois || (r != MOTOR_OK && agora == antes)) << "answered " << r << diferenca(agora, depois);
+    }
   }
 };
 
