@@ -4,10 +4,15 @@
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <csignal>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -135,6 +140,25 @@ class FileSizeLimit {
   rlimit antes_{};
   void (*sinal_)(int);
 };
+
+// A loopback port that refuses every connection until the test program
+// ends: bound and never listening, and held, so that no other program can
+// take it between the test's choosing it and its connecting (a port freed
+// again for the purpose may be taken and answered by a stranger).
+inline uint16_t refused_port() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a = {};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t n = sizeof a;
+  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) != 0) {
+    ADD_FAILURE() << "no loopback port to hold";
+    if (fd >= 0) ::close(fd);
+    return 0;
+  }
+  return ntohs(a.sin_port);
+}
 
 }  // namespace yvtest
 

@@ -14,6 +14,7 @@
 
 #include "rig.hpp"
 #include "sock_testutil.hpp"
+#include "yvtest.hpp"
 
 using namespace socktest;
 
@@ -22,7 +23,7 @@ using namespace socktest;
 // connected) and closes the socket.
 TEST(Sock, ConnectToAClosedPort) {
   Record c;
-  YSQT_ender e = loopback(closed_port());
+  YSQT_ender e = loopback(yvtest::refused_port());
   int start = YSQT_dispara_conexao(c.r, &e, 5, nullptr);
   ASSERT_TRUE(start == 0 || start == 4);
   if (start == 0) {

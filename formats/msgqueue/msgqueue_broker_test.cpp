@@ -7,6 +7,7 @@
 
 #include "rabbitmq_teste.hpp"
 #include "sock_testutil.hpp"
+#include "yvtest.hpp"
 
 namespace {
 
@@ -107,7 +108,7 @@ TEST(Msgqueue, WrapperFailuresTable) {
     int tam = 0;
     if (nome == "wrong password") got = h.conecta(b, &st, b.senha + "x");
     if (nome == "nothing listening")
-      got = YFILAMSG_conecta(&st, h.h, 2, "127.0.0.1", socktest::closed_port(), "u", "p");
+      got = YFILAMSG_conecta(&st, h.h, 2, "127.0.0.1", yvtest::refused_port(), "u", "p");
     if (nome == "publish") got = YFILAMSG_envia_msg(&st, h.h, "amq.direct", "k", "m");
     if (nome == "queue") got = YFILAMSG_cria_fila_msg(&st, h.h, "amq.direct", "k");
     if (nome == "unbind") got = YFILAMSG_desvincula_fila(&st, h.h, "amq.direct", "k");

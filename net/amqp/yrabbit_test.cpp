@@ -11,6 +11,7 @@
 
 #include "rabbitmq_teste.hpp"
 #include "sock_testutil.hpp"
+#include "yvtest.hpp"
 
 namespace {
 
@@ -87,7 +88,7 @@ TEST(Yrabbit, ConnectFailures) {
   YV_PRECISA_BROKER(b);
   Contexto c;
   EXPECT_EQ(c.conecta(b, b.senha + "x"), YRABBIT_ERR_LOGIN);
-  EXPECT_EQ(YRABBIT_conecta(c.c, 2, "127.0.0.1", socktest::closed_port(), "u", "p"), YRABBIT_ERR_ABRE);
+  EXPECT_EQ(YRABBIT_conecta(c.c, 2, "127.0.0.1", yvtest::refused_port(), "u", "p"), YRABBIT_ERR_ABRE);
   EXPECT_EQ(YRABBIT_conecta(c.c, 2, "", b.porta, "u", "p"), YRABBIT_ERR_ABRE);
   EXPECT_EQ(YRABBIT_conecta(c.c, 2, nullptr, b.porta, "u", "p"), YRABBIT_ERR_ABRE);
   EXPECT_EQ(YRABBIT_conecta(c.c, 2, "127.0.0.1", b.porta, nullptr, nullptr), YRABBIT_ERR_LOGIN);

@@ -477,7 +477,7 @@ TEST(Tcpframe, ConnectFailures) {
   // Nothing listens: the refusal shows at the start or in the poll, and is
   // never taken for a connection.
   YTAMTCP_muda_ip(&c, "127.0.0.1");
-  YTAMTCP_muda_port(&c, socktest::closed_port());
+  YTAMTCP_muda_port(&c, yvtest::refused_port());
   const int r = YTAMTCP_conecta(&c);
   EXPECT_TRUE(r == YTAMTCP_ERR_DISPARO || r == YTAMTCP_ERR_CONEXAO) << r;
   EXPECT_EQ(c.conectado, 0);

@@ -335,7 +335,14 @@ TEST_F(Obj, ATraceLineForEveryAllocationUnderMaskBit1) {
   EXPECT_EQ(conta(log, "[32]:ALOC-Obj meu.cpp(42)"), 1) << log;
   EXPECT_EQ(conta(log, "[0]:FREE meu.cpp(43)"), 1);
   EXPECT_EQ(conta(log, "[2]:ALOC m.c(1)"), 1);
-  EXPECT_EQ(conta(log, "[5]:FREE-realloc m.c(2)"), 1);  // the old block's first word
+  // The old block's first word: a 2-byte block holds only its low half
+  // (the allocator may keep more bytes behind it, never written).
+  const std::size_t fim = log.find("]:FREE-realloc m.c(2)");
+  ASSERT_NE(fim, std::string::npos) << log;
+  const std::size_t ini = log.rfind('[', fim);
+  ASSERT_NE(ini, std::string::npos);
+  EXPECT_EQ(std::stoul(log.substr(ini + 1, fim - ini - 1)) & 0xFFFFu, 5u) << log;
+  EXPECT_EQ(conta(log, "]:FREE-realloc m.c(2)"), 1);
   EXPECT_EQ(conta(log, "[64]:REALOC m.c(2)"), 1);
   EXPECT_EQ(conta(log, ":FREE m.c(3)"), 1);
   EXPECT_EQ(conta(log, "calado"), 0);

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "fakeclock.hpp"
+#include "yvtest.hpp"
 
 namespace {
 
@@ -176,12 +177,7 @@ TEST_F(EchoProbe, BadAddressesAndNoPeer) {
   EXPECT_EQ(ECOYELT_testa("localhost", 1, nullptr), ECOYELT_ENDERECO_INVALIDO);
   EXPECT_EQ(ECOYELT_testa("1.2.3", 1, nullptr), ECOYELT_ENDERECO_INVALIDO);
   // Nothing listens: the refused connection is a failed connection.
-  int porta = 0;
-  {
-    PeerEco livre(Modo::Mudo);
-    porta = livre.porta();
-  }
-  EXPECT_EQ(ECOYELT_testa("127.0.0.1", porta, avanca_relogio), ECOYELT_CONEXAO_FALHOU);
+  EXPECT_EQ(ECOYELT_testa("127.0.0.1", yvtest::refused_port(), avanca_relogio), ECOYELT_CONEXAO_FALHOU);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "rig.hpp"
 #include "servidor_teste.hpp"
+#include "yvtest.hpp"
 
 using pagtest::bytes;
 using pagtest::Canal;
@@ -598,8 +599,7 @@ TEST(Paygo, ConnectStartAndSendFailures) {
   EXPECT_EQ(YPAYGO_IniciarSessao(s, 1), YPAYGO_ERR_DESCONECTADO);
   EXPECT_EQ(YPAYGO_Escalador(s), YPAYGO_ERR_SEM_SESSAO);
   {
-    Servidor fechado({});
-    const std::string p = "PORT_PDV02=" + std::to_string(fechado.porta());
+    const std::string p = "PORT_PDV02=" + std::to_string(yvtest::refused_port());
     YPAYGO_TratouConfiguracao(s, p.c_str());
   }
   EXPECT_EQ(YPAYGO_Conectar(s), YPAYGO_ERR_CONEXAO);

@@ -205,7 +205,7 @@ TEST(Pharma, ExchangeFailures) {
     EXPECT_GE(relogio.elapsed_us(), 3'000'000);
   }
   ASSERT_TRUE(srv.terminou());
-  const int fechada = Servidor({}).porta();
+  const int fechada = yvtest::refused_port();
   EXPECT_EQ(YFARMACO_transacao("127.0.0.1", fechada, "x", nullptr, nullptr, resposta, 5, 5), YFARMACO_ERR_CONEXAO);
   EXPECT_EQ(YFARMACO_transacao("nao.e.ip", 1, "x", nullptr, nullptr, resposta, 5, 5), YFARMACO_ERR_ENDERECO);
   EXPECT_EQ(YFARMACO_transacao("127.0.0.1", 1, "x", nullptr, nullptr, nullptr, 5, 5), YFARMACO_ERR_ARGUMENTO);
@@ -246,7 +246,7 @@ TEST(Pharma, SettingsReadAgainAfterAFailure) {
                   k.manda("$240$");
                   k.le_tudo(50);
                 }});
-  const int fechada = Servidor({}).porta();
+  const int fechada = yvtest::refused_port();
   configura(fechada);
   EXPECT_EQ(YFARMACO_notifica(1, 1, "1", 1, nullptr), YFARMACO_ERR_CONEXAO);
   configura(srv.porta());
