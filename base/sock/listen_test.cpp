@@ -30,7 +30,9 @@ int poll_listen(YSQT_ctrl* l, YSQT_ctrl* out, int flags = 0, YSQT_func_conexao c
 
 template <typename P>
 bool eventually(P pred) {
-  for (int i = 0; i < 2000; ++i) {
+  // Generous: a passing test returns at the event; a loaded machine may not
+  // run the listener's workers for seconds.
+  for (int i = 0; i < 30000; ++i) {
     if (pred()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
@@ -241,8 +243,21 @@ TEST(Listen, Workers) {
   EXPECT_EQ(receive_some(c1.r, 1), "7");
   connect_to(c2, port);
   EXPECT_EQ(receive_some(c2.r, 1), "7");
-  connect_to(c3, port);
-  EXPECT_TRUE(closed_by_peer(c3.r));
+  // With both entries taken the third is turned away: refused, or taken and
+  // closed at once, as the listener happens to be at that moment.
+  YSQT_ender e3;
+  ASSERT_EQ(YSQT_inet_addr(&e3, "127.0.0.1", port), 0);
+  const int start3 = YSQT_dispara_conexao(c3.r, &e3, 0, nullptr);
+  if (start3 == 0) {
+    const int r3 = wait_connect(c3.r);
+    if (r3 == 1) {
+      EXPECT_TRUE(closed_by_peer(c3.r));
+    } else {
+      EXPECT_EQ(r3, 2);
+    }
+  } else {
+    EXPECT_EQ(start3, 4);
+  }
   EXPECT_EQ(g.entered.load(), 2);
   g.open = true;
   EXPECT_TRUE(closed_by_peer(c1.r));

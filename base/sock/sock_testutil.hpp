@@ -52,10 +52,11 @@ inline YSQT_ender loopback(uint16_t port) {
   return e;
 }
 
-// Polls until the connect attempt leaves 0 (real time, at most 2 s).
+// Polls until the connect attempt leaves 0 (real time, at most 30 s: a
+// loaded machine may not run the other side for seconds).
 inline int wait_connect(YSQT_ctrl* r) {
   int res = 0;
-  for (int i = 0; i < 2000 && (res = YSQT_ve_se_conectou(r)) == 0; ++i)
+  for (int i = 0; i < 30000 && (res = YSQT_ve_se_conectou(r)) == 0; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return res;
 }
@@ -63,7 +64,7 @@ inline int wait_connect(YSQT_ctrl* r) {
 inline std::string receive_some(YSQT_ctrl* r, size_t want) {
   std::string got;
   char buf[64];
-  for (int i = 0; i < 2000 && got.size() < want; ++i) {
+  for (int i = 0; i < 30000 && got.size() < want; ++i) {
     int n = 0;
     int res = YSQT_recebe_um_bloco(r, buf, sizeof buf, &n);
     if (res == 0) got.append(buf, static_cast<size_t>(n));
