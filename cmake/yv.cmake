@@ -168,7 +168,7 @@ function(yv_program_options name)
   target_compile_options(${name} PRIVATE -fPIC)
   target_link_options(${name} PRIVATE -Wl,--no-as-needed)
   if(YV_SANITIZE)
-    target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/base/common/yv_asan_options.cpp)
+    target_link_libraries(${name} PRIVATE yvasanoptions)
   endif()
 endfunction()
 
@@ -187,6 +187,7 @@ function(yv_test name)
   set_target_properties(${name} PROPERTIES BUILD_RPATH "${YV_LIBDIR}")
   target_link_options(${name} PRIVATE -Wl,--enable-new-dtags -rdynamic)
   target_link_libraries(${name} PRIVATE yvtestmain yvcommon ${A_LINKS})
+  target_precompile_headers(${name} REUSE_FROM yvtestmain)
   set_property(GLOBAL APPEND PROPERTY YV_PROGRAMS ${name})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "YV_LIBDIR=${YV_LIBDIR};ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_odr_violation=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
