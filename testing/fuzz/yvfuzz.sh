@@ -32,8 +32,10 @@ build() {
     exit 77
   fi
   # -O1: fuzzing at -O0 runs several times fewer inputs in the same time.
+  # Line tables (-g1) are all a finding's stack trace needs.
   cmake -S "$src" -B "$dir" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS=-O1 -DCMAKE_CXX_FLAGS=-O1 \
+    -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
     -DYV_SANITIZE=ON -DYV_TESTS=ON -DYV_BENCHMARKS=OFF "-DYV_ONLY=$(echo "$only" | tr ',' ';')" >/dev/null
   cmake --build "$dir" --target yv_fuzzers -j "${YV_FUZZ_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 }
