@@ -53,13 +53,14 @@ class PeerEco {
   int porta() const { return porta_; }
   int bytes_recebidos() const { return recebidos_; }
   // Whether the probe has sent something the peer has yet to answer: the
-  // connection waits to be taken, bytes wait in it, or are being read or
-  // were read. Read in the
-  // order the peer moves them, so that none is missed in between.
+  // connection waits to be taken or is being taken, bytes wait in it, or are
+  // being read or were read. Read in the order the peer moves them, so that
+  // none is missed in between.
   bool devendo() const {
     if (!responde_ || respondeu_) return false;
     pollfd pendente{fd_, POLLIN, 0};
     if (::poll(&pendente, 1, 0) > 0) return true;  // not accepted yet
+    if (aceitando_) return true;                     // taken, not yet stored
     const int c = conexao_;
     int n = 0;
     if (c >= 0 && ::ioctl(c, FIONREAD, &n) == 0 && n > 0) return true;
@@ -72,8 +73,10 @@ class PeerEco {
     while (!fim_ && ::poll(&p, 1, 50) == 0) {
     }
     if (fim_) return;
+    aceitando_ = true;
     const int c = ::accept(fd_, nullptr, nullptr);
     conexao_ = c;
+    aceitando_ = false;
     unsigned char buf[ECOYELT_TAM_SONDA];
     pollfd pc{c, POLLIN, 0};
     while (!fim_ && recebidos_ < ECOYELT_TAM_SONDA) {
@@ -104,6 +107,7 @@ class PeerEco {
   bool responde_ = false;
   std::atomic<bool> respondeu_{false};
   std::atomic<bool> lendo_{false};
+  std::atomic<bool> aceitando_{false};
   std::thread thread_;
 };
 
