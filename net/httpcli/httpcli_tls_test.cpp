@@ -17,7 +17,12 @@ std::string url_de(const yvtest::Peer& p, const char* host = "127.0.0.1") {
   return "https://" + std::string(host) + ":" + std::to_string(p.port()) + "/";
 }
 
+// The connection phase holds the TLS handshake and the loading of the
+// system's trusted list, seconds under the sanitizers on a loaded machine:
+// the default two seconds would make a slow start look like no server.
 int pede(YURL_CTX* h, const std::string& url, std::string* resposta = nullptr) {
+  YURL_muda_timeout(h, 120);
+  YURL_muda_cnx_timeout(h, 60);
   YURL_guarda_url(h, url.c_str());
   Buffer b;
   int r = YURL_exec_string(h, b);

@@ -37,10 +37,12 @@ inline std::string endereco_local() {
   return texto;
 }
 
-// Polls until pred holds; false after 20 s. Each poll of a server is one
-// step, a byte at most: a large file arrives only as fast as it is polled.
+// Polls until pred holds; false after 120 s. Each poll of a server is one
+// step, a byte at most: a large file arrives only as fast as it is polled,
+// which on a loaded machine under the sanitizers takes many seconds. Only a
+// failing test waits the whole time.
 inline bool espera(const std::function<bool()>& pred) {
-  const auto fim = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto fim = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (std::chrono::steady_clock::now() < fim) {
     if (pred()) return true;
     std::this_thread::yield();
