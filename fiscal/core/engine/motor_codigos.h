@@ -14,7 +14,12 @@ enum {
   MOTOR_MF_FORMATO_FALHOU = 7,          /* the fiscal-memory format cannot be written */
   MOTOR_MF_JA_NUMERADA = 8,             /* fiscal memory already numbered */
   MOTOR_MF_NAO_FORMATADA = 9,           /* fiscal memory not formatted */
-  MOTOR_MF_FALHA = 10,                  /* fiscal-memory write or read failure */
+  MOTOR_MF_FALHA = 10,                  /* fiscal-memory write or read failure; also a
+                                           command whose change could not be made durable
+                                           (the working memory's write or sync failed): it
+                                           is not done, the counters stand as before, and
+                                           asked again once the disk recovers it is done
+                                           once */
   MOTOR_IMPRESSORA_STATUS_1 = 11,       /* printer status 1 */
   MOTOR_IMPRESSORA_STATUS = 12,         /* any other non-zero printer status */
   MOTOR_MT_SOMA_DIFERE = 13,            /* working-memory checksum mismatch */

@@ -139,20 +139,30 @@ int motor_executa_guardado_base(const char* dir, int codigo, const char* texto, 
     *tam = 0;
     return MOTOR_INDISPONIVEL;
   }
-  int r = motor_executa_texto_ou_comando(codigo, texto, resposta, tam);
-  motor_grava_se_alterada();
-  return r;
+  return motor_grava_resultado(motor_executa_texto_ou_comando(codigo, texto, resposta, tam), tam);
 }
 
-void motor_grava_se_alterada() {
-  if (!motor_ctx.alterado) return;
-  // A write that failed stays due: the next command writes again, so a
-  // command reported as done keeps its state across a restart once the
-  // disk recovers.
-  if (motor_salva_mt() == 0)
+int motor_grava_resultado(int r, int* tam) {
+  if (motor_grava_se_alterada() || r != MOTOR_OK) return r;
+  // Done is answered only for a change on disk: the next restart or power
+  // cut would lose it. The image goes back to the one the disk holds, so
+  // that the counters stand as before and the command asked again once the
+  // disk recovers is done once.
+  if (motor_volta_ao_duravel()) motor_ctx.alterado = false;
+  if (tam != nullptr) *tam = 0;
+  return MOTOR_MF_FALHA;
+}
+
+int motor_grava_se_alterada() {
+  if (!motor_ctx.alterado) return 1;
+  if (motor_salva_mt() == 0) {
     motor_ctx.alterado = false;
-  else
-    motor_papel.registra("Falha ao gravar a memoria de trabalho (arquivo 8)");
+    return 1;
+  }
+  // Still due: a change a refused command made (an intervention seen) is
+  // written by the next command.
+  motor_papel.registra("Falha ao gravar a memoria de trabalho (arquivo 8)");
+  return 0;
 }
 
 int motor_carrega_estado(const char* dir) {

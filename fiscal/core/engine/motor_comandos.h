@@ -42,16 +42,26 @@ extern motor_comando motor_tabela_comandos[MOTOR_COMANDOS];
 
 // Guarded executor: the state directory must hold flag file 9 and load (an
 // identity must be configured), else 39 with reply length 0. Runs the code,
-// then writes the working memory back when the command changed it. The reply
-// buffer holds MOTOR_TAM_RESPOSTA_CHAMADOR bytes; reply and length may be
-// null (the reply is then dropped).
+// then writes the working memory back when the command changed it. A
+// command whose change could not be made durable (the slot's write or sync
+// failed) answers 10 instead of 0 with reply length 0, and the working
+// memory goes back to the image the disk holds: asked again once the disk
+// takes writes, it is done once. The reply buffer holds
+// MOTOR_TAM_RESPOSTA_CHAMADOR bytes; reply and length may be null (the
+// reply is then dropped).
 int motor_executa_guardado(const char* dir, int codigo, const char* texto, unsigned char* resposta, int* tam);
 // Loads the directory's working memory and identity unless it is the loaded
 // one; 1 when loaded, 0 when no identity is configured for it.
 int motor_carrega_estado(const char* dir);
-// Writes the working memory back when a command changed it; a failed write
-// stays due for the next command.
-void motor_grava_se_alterada(void);
+// What a guarded executor answers for a command that answered r: the
+// working memory written back when it changed; r, or 10 (reply length 0,
+// the image back to the one on disk) when r was 0 and the change is not
+// durable.
+int motor_grava_resultado(int r, int* tam);
+// Writes the working memory back when a command changed it and the disk
+// does not hold it already: 1 done (or nothing to do), 0 failed, the write
+// still due.
+int motor_grava_se_alterada(void);
 // While set, the guarded executor runs the commands of this state directory
 // without its flag 9: the creation makes that flag last (nullptr clears).
 void motor_criacao_em_curso(const char* dir);

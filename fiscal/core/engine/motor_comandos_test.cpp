@@ -234,9 +234,11 @@ TEST_F(MotorComandos, RestartCountAfterInterventionEnds) {
 TEST_F(MotorComandos, ChecksumTamperingAnswers13) {
   cria();
   ASSERT_EQ(cmd(0x36), MOTOR_OK);
+  // Changed as a tool must change it: file 8 written, its slots removed.
   std::string mt = yvtest::read_file("ecf/Q47Q0008.XXX");
   mt[1180] = static_cast<char>(mt[1180] ^ 0x10);
   yvtest::write_file("ecf/Q47Q0008.XXX", mt);
+  ASSERT_EQ(::unlink("ecf/Q47Q0108.XXX"), 0);
   recarrega();
   EXPECT_EQ(cmd(0x36), MOTOR_CHECKSUM);
   EXPECT_EQ(cmd(0x30), MOTOR_OK);

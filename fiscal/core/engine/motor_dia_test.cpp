@@ -8,19 +8,6 @@ using namespace std::string_literals;
 
 namespace {
 
-constexpr int W = 56;
-
-// An argument line of W characters: text at the left, the amount ending at
-// column W - 4, the tax code at W - 2 and the last column.
-std::string linha(const std::string& esquerda, const std::string& valor, char codigo = ' ', char fim = ' ') {
-  std::string s(W, ' ');
-  s.replace(0, esquerda.size(), esquerda);
-  s.replace(static_cast<size_t>(W - 3) - valor.size(), valor.size(), valor);
-  s[W - 2] = codigo;
-  s[W - 1] = fim;
-  return s;
-}
-
 // An amount from its cents.
 std::string valor(long long centavos) {
   char d[17];

@@ -208,27 +208,28 @@ TEST_F(MotorEntrada, WriteBackAfterChangingCommandsOnly) {
   EXPECT_TRUE(g_registro.empty());
 }
 
-// A write-back that fails is logged and stays due: the next command, even a
-// read, writes the image once the file can be written again.
-TEST_F(MotorEntrada, FailedWriteBackStaysDueAndIsLogged) {
+// A write-back that fails is logged, and the command answers 10 with the
+// working memory back as the disk holds it; asked again once the slots can
+// be written, it is done once.
+TEST_F(MotorEntrada, FailedWriteBackAnswers10AndIsLogged) {
   cria();
   ASSERT_EQ(habilita(), MOTOR_OK);
   motor_tabela_comandos[0x5C - 0x30].tratador = []() -> int {
-    motor_mt.lacuna_2252[0] = 0x77;
+    ++motor_mt.lacuna_2252[0];
     return MOTOR_OK;
   };
-  ASSERT_EQ(::unlink("ecf/Q47Q0008.XXX"), 0);
-  ASSERT_EQ(::mkdir("ecf/Q47Q0008.XXX", 0755), 0);  // a file 8 that cannot be replaced
-  EXPECT_EQ(entra(0x5C), MOTOR_OK);
+  ASSERT_EQ(::unlink("ecf/Q47Q0108.XXX"), 0);
+  ASSERT_EQ(::mkdir("ecf/Q47Q0108.XXX", 0755), 0);  // slots that cannot be written
+  EXPECT_EQ(entra(0x5C), MOTOR_MF_FALHA);
   ASSERT_EQ(g_registro.size(), 1u);
   EXPECT_NE(g_registro[0].find("arquivo 8"), std::string::npos);
-  EXPECT_TRUE(motor_ctx.alterado);
-  ASSERT_EQ(::rmdir("ecf/Q47Q0008.XXX"), 0);
-  EXPECT_EQ(entra(0x30, "Z"), MOTOR_OK);
+  EXPECT_EQ(motor_mt.lacuna_2252[0], 0);
   EXPECT_FALSE(motor_ctx.alterado);
+  ASSERT_EQ(::rmdir("ecf/Q47Q0108.XXX"), 0);
+  EXPECT_EQ(entra(0x5C), MOTOR_OK);
   const std::string f = yvtest::read_file("ecf/Q47Q0008.XXX");
   ASSERT_EQ(f.size(), static_cast<size_t>(MOTOR_TAM_MT));
-  EXPECT_EQ(static_cast<unsigned char>(f[2252]), 0x77);
+  EXPECT_EQ(static_cast<unsigned char>(f[2252]), 1);
   EXPECT_EQ(g_registro.size(), 1u);
 }
 

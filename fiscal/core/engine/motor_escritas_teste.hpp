@@ -2,18 +2,25 @@
 // passes through the interposers defined here, including those of a library
 // the test loads. While armed, write number `morre` kills the process with
 // SIGKILL (after writing part of it when `metade` is set) and write number
-// `falha` fails with EIO, writing nothing. Defines the interposers: include
-// it in one file of a test program only.
+// `falha` fails with EIO, writing nothing. While a recorder of
+// motor_disco_teste.hpp is set (motor_disco::g_gravador), the opens, writes,
+// syncs, truncations, renames and removals of its folder are recorded, and
+// fail where it says. Defines the interposers: include it in one file of a
+// test program only.
 #ifndef YV_MOTOR_ESCRITAS_TESTE_HPP
 #define YV_MOTOR_ESCRITAS_TESTE_HPP
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstddef>
 #include <cstdio>
+
+#include "motor_disco_teste.hpp"
 
 namespace motor_escritas {
 
@@ -52,16 +59,112 @@ size_t na_escrita(size_t n, F&& escreve_parte) {
 
 }  // namespace motor_escritas
 
+namespace motor_escritas {
+
+inline motor_disco::Gravador* gravador() {
+  motor_disco::Gravador* g = motor_disco::g_gravador;
+  return g != nullptr && g->ativo() ? g : nullptr;
+}
+
+// Every open of a path, whatever its form: a creation in the recorded folder
+// is recorded (or fails) before it is made.
+template <typename F>
+int na_abertura(const char* caminho, int flags, F&& abre) {
+  motor_disco::Gravador* g = gravador();
+  const std::string nome = g != nullptr ? g->nome_em(caminho) : std::string();
+  if (g != nullptr && !g->antes_de_abrir(nome, flags)) return -1;
+  const int fd = abre();
+  if (g != nullptr) g->abriu(fd, nome);
+  return fd;
+}
+
+inline mode_t modo(int flags, va_list a) { return (flags & (O_CREAT | O_TMPFILE)) ? va_arg(a, mode_t) : 0; }
+
+}  // namespace motor_escritas
+
 extern "C" __attribute__((visibility("default"))) ssize_t pwrite(int fd, const void* buf, size_t n, off_t off) {
   static auto real = motor_escritas::proxima<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
   n = motor_escritas::na_escrita(n, [&](size_t k) { real(fd, buf, k, off); });
-  return n == motor_escritas::kFalha ? -1 : real(fd, buf, n, off);
+  if (n == motor_escritas::kFalha) return -1;
+  if (auto* g = motor_escritas::gravador(); g != nullptr && !g->escreve(fd, buf, n, off)) return -1;
+  return real(fd, buf, n, off);
 }
 
 extern "C" __attribute__((visibility("default"))) ssize_t write(int fd, const void* buf, size_t n) {
   static auto real = motor_escritas::proxima<ssize_t (*)(int, const void*, size_t)>("write");
   n = motor_escritas::na_escrita(n, [&](size_t k) { real(fd, buf, k); });
-  return n == motor_escritas::kFalha ? -1 : real(fd, buf, n);
+  if (n == motor_escritas::kFalha) return -1;
+  if (auto* g = motor_escritas::gravador(); g != nullptr && !g->escreve(fd, buf, n, -1)) return -1;
+  return real(fd, buf, n);
+}
+
+extern "C" __attribute__((visibility("default"))) int open(const char* caminho, int flags, ...) {
+  static auto real = motor_escritas::proxima<int (*)(const char*, int, ...)>("open");
+  va_list a;
+  va_start(a, flags);
+  const mode_t m = motor_escritas::modo(flags, a);
+  va_end(a);
+  return motor_escritas::na_abertura(caminho, flags, [&] { return real(caminho, flags, m); });
+}
+
+extern "C" __attribute__((visibility("default"))) int open64(const char* caminho, int flags, ...) {
+  static auto real = motor_escritas::proxima<int (*)(const char*, int, ...)>("open64");
+  va_list a;
+  va_start(a, flags);
+  const mode_t m = motor_escritas::modo(flags, a);
+  va_end(a);
+  return motor_escritas::na_abertura(caminho, flags, [&] { return real(caminho, flags, m); });
+}
+
+// Only paths from the working directory or absolute ones are in a folder
+// the recorder can name.
+extern "C" __attribute__((visibility("default"))) int openat(int dir, const char* caminho, int flags, ...) {
+  static auto real = motor_escritas::proxima<int (*)(int, const char*, int, ...)>("openat");
+  va_list a;
+  va_start(a, flags);
+  const mode_t m = motor_escritas::modo(flags, a);
+  va_end(a);
+  if (dir != AT_FDCWD && (caminho == nullptr || caminho[0] != '/')) return real(dir, caminho, flags, m);
+  return motor_escritas::na_abertura(caminho, flags, [&] { return real(dir, caminho, flags, m); });
+}
+
+extern "C" __attribute__((visibility("default"))) int close(int fd) {
+  static auto real = motor_escritas::proxima<int (*)(int)>("close");
+  if (auto* g = motor_escritas::gravador()) g->fechou(fd);
+  return real(fd);
+}
+
+extern "C" __attribute__((visibility("default"))) int fdatasync(int fd) {
+  static auto real = motor_escritas::proxima<int (*)(int)>("fdatasync");
+  if (auto* g = motor_escritas::gravador(); g != nullptr && !g->sincroniza(fd)) return -1;
+  return real(fd);
+}
+
+extern "C" __attribute__((visibility("default"))) int fsync(int fd) {
+  static auto real = motor_escritas::proxima<int (*)(int)>("fsync");
+  if (auto* g = motor_escritas::gravador(); g != nullptr && !g->sincroniza(fd)) return -1;
+  return real(fd);
+}
+
+extern "C" __attribute__((visibility("default"))) int ftruncate(int fd, off_t tam) {
+  static auto real = motor_escritas::proxima<int (*)(int, off_t)>("ftruncate");
+  const int r = real(fd, tam);
+  if (auto* g = motor_escritas::gravador(); g != nullptr && r == 0) g->trunca(fd, tam);
+  return r;
+}
+
+extern "C" __attribute__((visibility("default"))) int rename(const char* de, const char* para) {
+  static auto real = motor_escritas::proxima<int (*)(const char*, const char*)>("rename");
+  const int r = real(de, para);
+  if (auto* g = motor_escritas::gravador(); g != nullptr && r == 0) g->renomeia(g->nome_em(de), g->nome_em(para));
+  return r;
+}
+
+extern "C" __attribute__((visibility("default"))) int unlink(const char* caminho) {
+  static auto real = motor_escritas::proxima<int (*)(const char*)>("unlink");
+  const int r = real(caminho);
+  if (auto* g = motor_escritas::gravador(); g != nullptr && r == 0) g->apaga(g->nome_em(caminho));
+  return r;
 }
 
 extern "C" __attribute__((visibility("default"))) size_t fwrite(const void* buf, size_t tam, size_t n, FILE* f) {

@@ -113,20 +113,57 @@ void muda(int n) {
   if (n % 10000 == MOTOR_ARQ_MF) motor_mf_esquece();
 }
 
-// Opens with stdio, retrying nothing: the callers map every failure to 1.
-FILE* abre(const caminho& c, const char* modo) { return c.ok ? std::fopen(c.texto, modo) : nullptr; }
+struct Arquivo {
+  int fd;
+  explicit Arquivo(int f) : fd(f) {}
+  ~Arquivo() {
+    if (fd >= 0) ::close(fd);
+  }
+  Arquivo(const Arquivo&) = delete;
+  Arquivo& operator=(const Arquivo&) = delete;
+  // Closed now, so that an error the close reports is the caller's.
+  bool fecha() {
+    const int f = fd;
+    fd = -1;
+    return ::close(f) == 0;
+  }
+};
+
+// Every state file is reached through one descriptor with plain system
+// calls, never through a stdio buffer: what a call answered is what the
+// kernel took, and the callers map every failure to 1.
+int abre(const caminho& c, int flags) { return c.ok ? ::open(c.texto, flags | O_CLOEXEC, 0666) : -1; }
+
+// All n bytes at the offset, through short transfers and interruptions.
+template <typename Op, typename P>
+bool tudo(Op op, int fd, P* buf, size_t n, off_t offset) {
+  auto* p = reinterpret_cast<std::conditional_t<std::is_const_v<P>, const char, char>*>(buf);
+  while (n > 0) {
+    ssize_t k = op(fd, p, n, offset);
+    if (k < 0 && errno == EINTR) continue;
+    if (k <= 0) return false;
+    p += k;
+    n -= static_cast<size_t>(k);
+    offset += k;
+  }
+  return true;
+}
+bool escreve_tudo(int fd, const void* buf, size_t n, off_t offset) { return tudo(::pwrite, fd, buf, n, offset); }
+bool le_tudo(int fd, void* buf, size_t n, off_t offset) { return tudo(::pread, fd, buf, n, offset); }
+// Appends at the end, as a file opened with O_APPEND writes.
+bool acrescenta_tudo(int fd, const void* buf, size_t n) {
+  return tudo([](int f, const void* p, size_t k, off_t) { return ::write(f, p, k); }, fd, buf, n, 0);
+}
 
 int transfere_trecho(const char* dir, int n, long offset, void* buf, int tam, bool grava) {
   if (grava) muda(n);
   caminho c(dir, n);
-  FILE* f = abre(c, grava ? "r+b" : "rb");
-  if (f == nullptr) return 1;
-  bool ok = std::fseek(f, offset, SEEK_SET) == 0;
-  if (ok && tam > 0) {
-    size_t feito = grava ? std::fwrite(buf, 1, static_cast<size_t>(tam), f) : std::fread(buf, 1, static_cast<size_t>(tam), f);
-    ok = feito == static_cast<size_t>(tam);
-  }
-  ok = std::fclose(f) == 0 && ok;
+  if (offset < 0 || tam < 0 || (tam > 0 && buf == nullptr)) return 1;
+  Arquivo f(abre(c, grava ? O_RDWR : O_RDONLY));
+  if (f.fd < 0) return 1;
+  bool ok = tam == 0 || (grava ? escreve_tudo(f.fd, buf, static_cast<size_t>(tam), offset)
+                                : le_tudo(f.fd, buf, static_cast<size_t>(tam), offset));
+  ok = f.fecha() && ok;
   return ok ? 0 : 1;
 }
 
@@ -145,10 +182,12 @@ void resultado(int verbosidade, int r) {
 // syncs, a new file and a rename. So each write-back first puts the image
 // into one of two fixed slots of file 108 (a header with a sequence number
 // and a hash, then the 31140 bytes), the one not holding the newest image,
-// with one fdatasync; then it writes file 8 in place, unsynced. A crash
-// leaves at least one whole slot with the image of the last answered
-// command or of the one after it, and file 8 whole, torn between those
-// two, or level. The load (motor_le_mt) sorts that out.
+// with one fdatasync; then it writes file 8 in place, unsynced. Only the
+// synced slot makes a command durable: after a crash or a power cut the
+// newest whole slot is the image of the last answered command or of the
+// one after it, while file 8 may be missing, short, an older image (its
+// unsynced writes lost) or torn among several. The load (motor_le_mt) takes
+// the slot and brings file 8 level with it.
 
 constexpr int64_t kTamSlot = 32768;  // page-aligned: a torn slot never touches the other
 constexpr uint32_t kMagiaSlot = 0x544D5659;  // "YVMT"
@@ -166,7 +205,7 @@ static_assert(sizeof(cabeca_slot) + MOTOR_TAM_MT <= kTamSlot);
 uint64_t rotl(uint64_t x, int r) { return (x << r) | (x >> (64 - r)); }
 
 // A 64-bit hash of a block, four lanes wide: enough to tell a slot cut short
-// from a whole one, in a few microseconds.
+// or torn by sectors from a whole one, in a few microseconds.
 uint64_t hash(const void* dados, size_t n, uint64_t h) {
   const auto* p = static_cast<const unsigned char*>(dados);
   constexpr uint64_t K1 = 0x9E3779B97F4A7C15ull, K2 = 0xC2B2AE3D27D4EB4Full;
@@ -190,33 +229,6 @@ uint64_t hash_slot(const cabeca_slot& c, const void* imagem) {
   return hash(imagem, MOTOR_TAM_MT, hash(&c, offsetof(cabeca_slot, hash), 0x51075107));
 }
 
-struct Arquivo {
-  int fd;
-  explicit Arquivo(int f) : fd(f) {}
-  ~Arquivo() {
-    if (fd >= 0) ::close(fd);
-  }
-  Arquivo(const Arquivo&) = delete;
-  Arquivo& operator=(const Arquivo&) = delete;
-};
-
-// All n bytes at the offset, through short transfers and interruptions.
-template <typename Op, typename P>
-bool tudo(Op op, int fd, P* buf, size_t n, off_t offset) {
-  auto* p = reinterpret_cast<std::conditional_t<std::is_const_v<P>, const char, char>*>(buf);
-  while (n > 0) {
-    ssize_t k = op(fd, p, n, offset);
-    if (k < 0 && errno == EINTR) continue;
-    if (k <= 0) return false;
-    p += k;
-    n -= static_cast<size_t>(k);
-    offset += k;
-  }
-  return true;
-}
-bool escreve_tudo(int fd, const void* buf, size_t n, off_t offset) { return tudo(::pwrite, fd, buf, n, offset); }
-bool le_tudo(int fd, void* buf, size_t n, off_t offset) { return tudo(::pread, fd, buf, n, offset); }
-
 struct Slot {
   bool valido = false;
   uint64_t sequencia = 0;
@@ -228,12 +240,6 @@ struct Slots {
   const Slot* mais_novo() const {
     if (s[0].valido && (!s[1].valido || s[0].sequencia > s[1].sequencia)) return &s[0];
     return s[1].valido ? &s[1] : nullptr;
-  }
-  const Slot* outro() const {
-    const Slot* n = mais_novo();
-    if (n == nullptr) return nullptr;
-    const Slot* o = n == &s[0] ? &s[1] : &s[0];
-    return o->valido ? o : nullptr;
   }
   int lugar_mais_novo() const {
     const Slot* n = mais_novo();
@@ -264,7 +270,17 @@ bool grava_slot(int fd, int lugar, uint64_t seq, const void* imagem) {
   return escreve_tudo(fd, bloco, sizeof bloco, lugar * kTamSlot);
 }
 
-// Where the newest image stands, as last seen.
+// A slot whose write or sync failed may still reach the disk whole, or be
+// read whole from the page cache by the next load: it would bring back a
+// command answered as failed. Its header is cleared, as far as the disk
+// still takes writes; the next write-back goes into the same slot with a
+// higher sequence anyway.
+void anula_slot(int fd, int lugar) {
+  const cabeca_slot vazio{};
+  if (escreve_tudo(fd, &vazio, sizeof vazio, lugar * kTamSlot)) (void)::fdatasync(fd);
+}
+
+// Where the newest whole slot stands, as last seen.
 struct Posicao {
   int lugar = -1;  // -1: no valid slot
   uint64_t sequencia = 0;
@@ -278,6 +294,7 @@ struct Conhecidos {
   dev_t dev = 0;
   ino_t ino = 0;
   Posicao pos;
+  uint64_t tentada = 0;  // the highest sequence a write was given, done or not
 } g_slots;
 
 bool mesmo_arquivo(const Conhecidos& k, const char* dir, int fd, struct stat& st) {
@@ -296,6 +313,7 @@ void lembra(Conhecidos& k, const char* dir, int fd, const Slots& lidos) {
   k.dev = st.st_dev;
   k.ino = st.st_ino;
   k.pos = {lidos.lugar_mais_novo(), lidos.mais_novo() != nullptr ? lidos.mais_novo()->sequencia : 0};
+  k.tentada = k.pos.sequencia;
 }
 
 bool conhece(Conhecidos& k, const char* dir, int fd, Posicao& pos) {
@@ -310,13 +328,19 @@ bool conhece(Conhecidos& k, const char* dir, int fd, Posicao& pos) {
   return true;
 }
 
-// Whether every byte of file 8 is the byte of one of the two last images: a
-// write of the newer one over the older, cut anywhere (a process killed in
-// the write, pages written back in any order before a power cut).
-bool mistura(const unsigned char* f, const unsigned char* novo, const unsigned char* velho) {
-  for (int i = 0; i < MOTOR_TAM_MT; ++i)
-    if (f[i] != novo[i] && f[i] != velho[i]) return false;
-  return true;
+// The image the disk holds for the loaded directory, as far as this process
+// knows: the one last read from it or synced into a slot. A command whose
+// write-back fails goes back to it.
+struct Duravel {
+  bool valido = false;
+  std::string dir;
+  unsigned char imagem[MOTOR_TAM_MT];
+} g_duravel;
+
+void guarda_duravel(const char* dir, const void* imagem) {
+  g_duravel.valido = true;
+  g_duravel.dir = dir;
+  std::memcpy(g_duravel.imagem, imagem, MOTOR_TAM_MT);
 }
 
 // Writes the image over file 8 in place, keeping a longer file's tail. A
@@ -338,7 +362,8 @@ bool grava_arquivo_8(const char* nome, const void* imagem, bool sincroniza) {
 }
 
 // The image into the slot that does not hold the newest one, synced: a crash
-// in this write leaves that one whole. 0 written, 1 failed.
+// in this write leaves that one whole. 0 written, 1 failed (the newest slot
+// still the one it was).
 int grava_nos_slots(const char* dir, const void* imagem) {
   return yv::guard(1, [&] {
     caminho slots(dir, MOTOR_ARQ_MT_SLOTS);
@@ -348,12 +373,14 @@ int grava_nos_slots(const char* dir, const void* imagem) {
     Posicao pos;
     if (!conhece(g_slots, dir, a.fd, pos)) return 1;
     const int lugar = pos.lugar < 0 ? 0 : 1 - pos.lugar;
-    const uint64_t seq = pos.sequencia + 1;
+    const uint64_t seq = (g_slots.tentada > pos.sequencia ? g_slots.tentada : pos.sequencia) + 1;
+    g_slots.tentada = seq;
     if (!grava_slot(a.fd, lugar, seq, imagem) || ::fdatasync(a.fd) != 0) {
-      g_slots.valido = false;  // read the slots again next time
+      anula_slot(a.fd, lugar);
       return 1;
     }
     g_slots.pos = {lugar, seq};
+    guarda_duravel(dir, imagem);
     return 0;
   });
 }
@@ -393,28 +420,33 @@ int motor_arq_existe(const char* dir, int n) {
 int motor_arq_apaga(const char* dir, int n) {
   muda(n);
   caminho c(dir, n);
-  return c.ok && std::remove(c.texto) == 0 ? 0 : 1;
+  return c.ok && ::unlink(c.texto) == 0 ? 0 : 1;
 }
 
 int motor_arq_renomeia(const char* dir, int n, int m) {
   muda(n);
   muda(m);
   caminho de(dir, n), para(dir, m);
-  return de.ok && para.ok && std::rename(de.texto, para.texto) == 0 ? 0 : 1;
+  return de.ok && para.ok && ::rename(de.texto, para.texto) == 0 ? 0 : 1;
 }
 
 int motor_arq_cria_sinalizador(const char* dir, int n) {
   if (motor_arq_existe(dir, n)) return 0;
-  return motor_arq_acrescenta(dir, n, "\n", 1, 1);
+  if (motor_arq_acrescenta(dir, n, "\n", 1, 1) == 0) return 0;
+  // A flag is set while it exists: one made here whose line could not be
+  // written goes again, so that a failure leaves the flag as it was.
+  (void)motor_arq_apaga(dir, n);
+  return 1;
 }
 
-int motor_arq_acrescenta(const char* dir, int n, const void* buf, int tam, int texto) {
+int motor_arq_acrescenta(const char* dir, int n, const void* buf, int tam, int /*texto: the same on this system*/) {
   muda(n);
   caminho c(dir, n);
-  FILE* f = abre(c, texto ? "at" : "ab");
-  if (f == nullptr) return 1;
-  bool ok = tam <= 0 || std::fwrite(buf, 1, static_cast<size_t>(tam), f) == static_cast<size_t>(tam);
-  ok = std::fclose(f) == 0 && ok;
+  if (tam > 0 && buf == nullptr) return 1;
+  Arquivo f(abre(c, O_WRONLY | O_CREAT | O_APPEND));
+  if (f.fd < 0) return 1;
+  bool ok = tam <= 0 || acrescenta_tudo(f.fd, buf, static_cast<size_t>(tam));
+  ok = f.fecha() && ok;
   return ok ? 0 : 1;
 }
 
@@ -445,32 +477,38 @@ int motor_arq_le_trecho(const char* dir, int n, long offset, void* buf, int tam)
 
 int motor_arq_sincroniza(const char* dir, int n) {
   caminho c(dir, n);
-  if (!c.ok) return 1;
-  int fd = ::open(c.texto, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return 1;
-  bool ok = ::fdatasync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
+  Arquivo f(abre(c, O_RDONLY));
+  if (f.fd < 0) return 1;
+  bool ok = ::fdatasync(f.fd) == 0;
+  ok = f.fecha() && ok;
   return ok ? 0 : 1;
 }
 
 int motor_arq_cria(const char* dir, int n, long tam, int valor) {
   muda(n);
   caminho c(dir, n);
-  FILE* f = abre(c, "wb");
-  if (f == nullptr) return 1;
+  Arquivo f(abre(c, O_WRONLY | O_CREAT | O_TRUNC));
+  if (f.fd < 0) return 1;
   unsigned char bloco[256];
   std::memset(bloco, valor, sizeof bloco);
   bool ok = true;
   for (long resta = tam; ok && resta > 0; resta -= static_cast<long>(sizeof bloco)) {
     size_t parte = resta < static_cast<long>(sizeof bloco) ? static_cast<size_t>(resta) : sizeof bloco;
-    ok = std::fwrite(bloco, 1, parte, f) == parte;
+    ok = acrescenta_tudo(f.fd, bloco, parte);
   }
-  ok = std::fclose(f) == 0 && ok;
+  ok = f.fecha() && ok;
   return ok ? 0 : 1;
 }
 
 int motor_salva_mt() {
   if (!motor_ctx.mt_presente) return 0;
+  if (motor_mt_duravel()) {
+    // Already in its slot (a Z or a restart count wrote it first): no second
+    // sync, file 8 only brought level.
+    caminho f8(motor_ctx.diretorio_carregado, MOTOR_ARQ_MT);
+    if (f8.ok) (void)yv::guard(1, [&] { return grava_arquivo_8(f8.texto, &motor_mt, false) ? 0 : 1; });
+    return 0;
+  }
   return motor_grava_mt(motor_ctx.diretorio_carregado, &motor_mt);
 }
 
@@ -478,7 +516,21 @@ int motor_grava_mt(const char* dir, const void* imagem) {
   caminho f8(dir, MOTOR_ARQ_MT);
   if (!f8.ok || grava_nos_slots(dir, imagem) != 0) return 1;
   // Durable from here: file 8 is brought level, without a sync of its own.
-  return yv::guard(1, [&] { return grava_arquivo_8(f8.texto, imagem, false) ? 0 : 1; });
+  (void)yv::guard(1, [&] { return grava_arquivo_8(f8.texto, imagem, false) ? 0 : 1; });
+  return 0;
+}
+
+int motor_mt_duravel() {
+  return g_duravel.valido && g_duravel.dir == motor_ctx.diretorio_carregado &&
+                 std::memcmp(g_duravel.imagem, &motor_mt, MOTOR_TAM_MT) == 0
+             ? 1
+             : 0;
+}
+
+int motor_volta_ao_duravel() {
+  if (!g_duravel.valido || g_duravel.dir != motor_ctx.diretorio_carregado) return 0;
+  std::memcpy(&motor_mt, g_duravel.imagem, MOTOR_TAM_MT);
+  return 1;
 }
 
 int motor_le_mt(const char* dir) {
@@ -492,35 +544,25 @@ int motor_le_mt(const char* dir) {
     Arquivo a(::open(slots.texto, O_RDWR | O_CLOEXEC));
     if (a.fd >= 0) lidos = le_slots(a.fd);
     const Slot* novo = lidos.mais_novo();
-    const Slot* outro = lidos.outro();
     if (novo == nullptr) {
-      // No slots yet (a directory of an older build, or made by hand): file 8
-      // becomes the first, so that a crash in the next write-back finds the
-      // image it replaces.
+      // No whole slot (a directory of an older build, or a file 8 put in
+      // place with the slots removed, as a restore must do): file 8 becomes
+      // the first, so that a crash in the next write-back finds the image
+      // it replaces.
       if (!tem_arquivo) return 0;
       std::memcpy(&motor_mt, arquivo, MOTOR_TAM_MT);
+      guarda_duravel(dir, arquivo);
       (void)grava_nos_slots(dir, arquivo);
       return 1;
     }
-    if (tem_arquivo && std::memcmp(arquivo, novo->imagem, MOTOR_TAM_MT) == 0) {
-      std::memcpy(&motor_mt, arquivo, MOTOR_TAM_MT);
-      lembra(g_slots, dir, a.fd, lidos);
-      return 1;
-    }
-    if (!tem_arquivo || (outro != nullptr && mistura(arquivo, novo->imagem, outro->imagem))) {
-      // File 8 is short, missing, or lies between the last two images: the
-      // process died before it was level with the slot. The slot holds what
-      // the last answered command left; file 8 is brought level and synced,
-      // so that the next write-back finds it whole.
-      std::memcpy(&motor_mt, novo->imagem, MOTOR_TAM_MT);
-      lembra(g_slots, dir, a.fd, lidos);
+    // The newest whole slot is what the last answered command left (or the
+    // command in progress, done). File 8 differing from it was left behind:
+    // its unsynced writes lost or torn. It is brought level and synced.
+    std::memcpy(&motor_mt, novo->imagem, MOTOR_TAM_MT);
+    lembra(g_slots, dir, a.fd, lidos);
+    guarda_duravel(dir, novo->imagem);
+    if (!tem_arquivo || std::memcmp(arquivo, novo->imagem, MOTOR_TAM_MT) != 0)
       (void)grava_arquivo_8(f8.texto, novo->imagem, true);
-      return 1;
-    }
-    // Anything else was written by someone else after the last write-back
-    // (a restored file, a tool): file 8 wins and becomes the newest slot.
-    std::memcpy(&motor_mt, arquivo, MOTOR_TAM_MT);
-    (void)grava_nos_slots(dir, arquivo);
     return 1;
   });
 }
@@ -551,6 +593,7 @@ int motor_cria_memorias_base(const char* dir, const char* fabricacao, int verbos
   // A new working memory: the slots of an earlier one must not speak for it.
   motor_arq_apaga(dir, MOTOR_ARQ_MT_SLOTS);
   g_slots.valido = false;
+  g_duravel.valido = false;
   progresso(verbosidade, "Criando MF...");
   resultado(verbosidade, motor_arq_cria(dir, MOTOR_ARQ_MF, MOTOR_TAM_MF, 0xFF));
   progresso(verbosidade, "Criando MT...");

@@ -301,12 +301,20 @@ int motor_arq_cria(const char* dir, int n, long tam, int valor);
 // is present: 0 written (or nothing to write), 1 failed.
 int motor_salva_mt();
 // Writes an image of the working memory to a state directory: into its
-// slot (one fdatasync), then over file 8. 0 written, 1 failed.
+// slot (one fdatasync), then over file 8. 0 once the slot is synced (file 8
+// is only brought level), 1 when the image is not durable.
 int motor_grava_mt(const char* dir, const void* imagem);
-// Puts the working memory of a state directory into motor_mt: file 8, or
-// the newest slot when file 8 was left behind by a crash. 1 when an image
-// was read, 0 when there is none (motor_mt untouched).
+// Puts the working memory of a state directory into motor_mt: the newest
+// whole slot, with file 8 brought level with it; file 8 alone where no slot
+// is whole (a directory of an older build, or file 8 restored with file 108
+// removed). 1 when an image was read, 0 when there is none (motor_mt
+// untouched).
 int motor_le_mt(const char* dir);
+// 1 when motor_mt is the image the disk holds for the loaded directory (the
+// one last loaded or synced into a slot), else 0.
+int motor_mt_duravel();
+// Puts that image back into motor_mt: 1, or 0 when there is none.
+int motor_volta_ao_duravel();
 uint16_t motor_calcula_checksum();
 void motor_atualiza_checksum();
 int motor_confere_checksum();  // 1 when the stored checksum is right

@@ -38,20 +38,6 @@ extern "C" int64_t RTCLOCK_ticks(void) { return 1000; }
 
 namespace {
 
-// An argument line of 56 columns: text, the amount ending 4 columns from the
-// right, the tax code and a last column ("#" on an item: no descriptive line
-// follows).
-std::string linha(const char* texto, const char* valor, char codigo = ' ', char fim = ' ') {
-  char b[64];
-  std::snprintf(b, sizeof b, "%-40s%13s %c%c", texto, valor, codigo, fim);
-  return b;
-}
-
-struct Comando {
-  int codigo;
-  std::string texto;
-};
-
 // A day: start, a sale of three items with a discount, payment and closing,
 // an X reading and the Z.
 const std::vector<Comando>& dia() {
@@ -490,9 +476,10 @@ TEST_F(MotorIntervencao, CreationKilledAtItsWrites) {
 
 class MotorCarga : public MotorTeste {};
 
-// What a load makes of file 8 beside its slots: missing, short or an older
-// image gives way to the newest slot (and is written level again); written
-// by someone else, it wins and becomes the newest slot.
+// What a load makes of file 8 beside its slots: missing, short, an older
+// image or anything else (a write the disk lost or tore) gives way to the
+// newest slot and is written level again; put in place with the slots
+// removed, as a restore does, it becomes the first slot.
 TEST_F(MotorCarga, FileEightAgainstItsSlots) {
   cria();
   motor_prog_grava(MOTOR_PROG_PAGAMENTO, 0, "DINHEIRO");
@@ -514,7 +501,16 @@ TEST_F(MotorCarga, FileEightAgainstItsSlots) {
       {"missing", [] { ::unlink("ecf/Q47Q0008.XXX"); }, novo},
       {"short", [&] { yvtest::write_file("ecf/Q47Q0008.XXX", novo.substr(0, 100)); }, novo},
       {"older image", [&] { yvtest::write_file("ecf/Q47Q0008.XXX", velho); }, novo},
-      {"written by someone else", [&] { yvtest::write_file("ecf/Q47Q0008.XXX", outro); }, outro},
+      {"another image", [&] { yvtest::write_file("ecf/Q47Q0008.XXX", outro); }, novo},
+      {"torn between images", [&] {
+         std::string t = novo;
+         t.replace(1024, 512, velho.substr(1024, 512));
+         yvtest::write_file("ecf/Q47Q0008.XXX", t);
+       }, novo},
+      {"restored with the slots removed", [&] {
+         yvtest::write_file("ecf/Q47Q0008.XXX", outro);
+         ::unlink("ecf/Q47Q0108.XXX");
+       }, outro},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -21,6 +22,25 @@ constexpr char kIdentidadeTeste[] =
     "CONTRIBUINTE1=CNPJ 00.000.000/0001-00\n"
     "CONTRIBUINTE2=IE 111.222.333\n"
     "MARCA=MARCA X\n";
+
+// An argument line of 56 columns as the front end sends it: text at the
+// left, the amount ending 4 columns from the right, the tax code and a last
+// column ("#" on an item: no descriptive line follows).
+inline std::string linha(const std::string& esquerda, const std::string& valor, char codigo = ' ', char fim = ' ') {
+  constexpr size_t W = 56;
+  std::string s(W, ' ');
+  s.replace(0, std::min(esquerda.size(), W - 4), esquerda, 0, W - 4);
+  s.replace(W - 3 - valor.size(), valor.size(), valor);
+  s[W - 2] = codigo;
+  s[W - 1] = fim;
+  return s;
+}
+
+// A command of a test's day: its code and argument text.
+struct Comando {
+  int codigo;
+  std::string texto;
+};
 
 class MotorTeste : public ::testing::Test {
  protected:

@@ -3,7 +3,9 @@
 // and is killed with SIGKILL at one of the Z's writes (before it, or with
 // part of it written); a fresh load of the driver then must find the Z done
 // once or not at all, with the counters level with the fiscal memory's
-// records, and a Z asked for again done once.
+// records, and a Z asked for again done once. And the power cut under a
+// sale and its Z: the state directory as the disk holds it after a cut at
+// each of their records, loaded by a fresh driver.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -63,11 +65,11 @@ std::string linha(const char* texto, const char* valor, char codigo = ' ', char 
 
 int bcd(unsigned char b) { return (b >> 4) * 10 + (b & 0x0F); }
 
-// What a POS sees of the printer: the state, COO, CRZ and the Z events of
-// the fiscal memory with the CRZ and gross of each.
+// What a POS sees of the printer: the state, COO, CCF, the grand total, CRZ
+// and the Z events of the fiscal memory with the CRZ and gross of each.
 struct Visto {
   int estado = -1;
-  std::string coo;
+  std::string coo, ccf, gt;
   int crz = -1;
   std::vector<int> crz_dos_eventos;
   std::vector<std::string> brutos;
@@ -84,6 +86,8 @@ Visto ve(Driver& d) {
   const std::string e = d.memoria(1176, 1);
   v.estado = e.size() == 1 ? static_cast<unsigned char>(e[0]) : -1;
   v.coo = d.memoria(1180, 3);
+  v.ccf = d.memoria(2249, 3);
+  v.gt = d.memoria(1193, 8);
   if (d.exec(0x51) == 0) {
     const std::string r = d.retorno();
     if (r.size() >= 8) v.crz = bcd(static_cast<unsigned char>(r[6])) * 100 + bcd(static_cast<unsigned char>(r[7]));
@@ -228,6 +232,67 @@ TEST_F(FpvirtualQueda, AWriteErrorAtEachWriteOfAZ) {
     EXPECT_EQ(d.reducao_z(), agora == antes ? 0 : 1);
     EXPECT_EQ(ve(d), depois);
   }
+}
+
+// A sale and its Z through the driver's exports, recorded; then, for a
+// power cut before each record (the writes no sync followed lost, or torn
+// by sectors), a fresh driver on the directory the disk holds: it shows
+// every command that answered 0 and the one in progress at most, and the
+// rest of the day brings it to the very end of a day without a cut.
+TEST_F(FpvirtualQueda, PowerCutAtEachRecordOfASaleAndItsZ) {
+  using Passo = int (*)(Driver&);
+  const Passo passos[] = {
+      [](Driver& d) { return d.exec(0x38); },
+      [](Driver& d) { return d.exec(0x3B, linha("LEITE", "4,00", 'F', '#')); },
+      [](Driver& d) { return d.exec(0x3B, linha("CAFE", "7,00", 'I', '#')); },
+      [](Driver& d) { return d.exec(0x4F); },
+      [](Driver& d) { return d.exec(0x69, linha("01", "20,00")); },
+      [](Driver& d) { return d.exec(0x6A); },
+      [](Driver& d) { return d.exec(0x39); },
+      [](Driver& d) { return d.reducao_z(); },
+  };
+  const size_t n = std::size(passos);
+  fs::remove_all("ecf");
+  fs::copy("antes_do_z", "ecf");
+  motor_disco::Gravador gravador;
+  motor_disco::g_gravador = &gravador;
+  std::vector<Visto> vistos;
+  std::vector<size_t> fins;
+  {
+    Driver d;
+    ASSERT_EQ(d.habilita(), 0);
+    vistos.push_back(ve(d));
+    gravador.inicia("ecf");
+    for (Passo p : passos) {
+      ASSERT_EQ(p(d), 0) << "step " << fins.size();
+      fins.push_back(gravador.registros.size());
+      vistos.push_back(ve(d));
+    }
+    gravador.para();
+  }
+  const std::string mf_final = yvtest::read_file("ecf/Q47Q0006.XXX");
+  ASSERT_EQ(vistos.back().crz, 1);
+  for (size_t k = 0; k <= gravador.registros.size(); ++k) {
+    size_t respondidos = 0;
+    while (respondidos < n && fins[respondidos] <= k) ++respondidos;
+    for (unsigned semente : {0u, 1u}) {
+      SCOPED_TRACE(testing::Message() << "cut before record " << k << ", " << respondidos << " steps answered, seed "
+                                      << semente);
+      const std::string pasta = "corte" + std::to_string(k) + "_" + std::to_string(semente);
+      gravador.monta(k, semente, pasta);
+      yvtest::write_file("REDIREC.CFG", "LINUX.PATH_SIMULADOR=" + pasta + "\n");
+      Driver d;
+      ASSERT_EQ(d.habilita(), 0);
+      const Visto agora = ve(d);
+      size_t feitos = respondidos;
+      if (respondidos < n && agora == vistos[respondidos + 1]) ++feitos;
+      EXPECT_EQ(agora, vistos[feitos]);
+      for (size_t i = feitos; i < n; ++i) EXPECT_EQ(passos[i](d), 0) << "step " << i << " after the cut";
+      EXPECT_EQ(ve(d), vistos.back());
+      EXPECT_TRUE(yvtest::read_file(pasta + "/Q47Q0006.XXX") == mf_final) << "the fiscal memory ends elsewhere";
+    }
+  }
+  motor_disco::g_gravador = nullptr;
 }
 
 }  // namespace

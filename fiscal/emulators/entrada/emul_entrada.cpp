@@ -48,8 +48,7 @@ int executa_guardado(const char* dir, int codigo, const char* texto, unsigned ch
   camada* jornal = esta_biblioteca().jornal;
   const int r = jornal != nullptr ? jornal->executa(codigo, texto, resposta, tam)
                                   : motor_executa_texto_ou_comando(codigo, texto, resposta, tam);
-  motor_grava_se_alterada();
-  return r;
+  return motor_grava_resultado(r, tam);
 }
 
 // The option byte and the two reserved bytes after the ISS-discount lock

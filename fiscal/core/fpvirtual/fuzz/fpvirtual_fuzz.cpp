@@ -1,7 +1,7 @@
 // libFuzzer target: the simulated printer's state directory, made by the
 // set-up's own steps once, copied for every input and then damaged (bytes of
 // the working and fiscal memories changed, with or without a checksum that
-// agrees, files cut short or missing, flag files switched, the identity
+// agrees, the working memory's slots torn or gone, files cut short or missing, flag files switched, the identity
 // rewritten), and a fiscal day of the input's commands sent through the
 // driver's ECFIF_* exports. Results stay results, replies stay in their
 // buffer, the memories keep their sizes, and nothing is written outside the
@@ -93,6 +93,13 @@ void damage(FuzzedDataProvider& in) {
       yvfuzz::write_file(state_file(MOTOR_ARQ_MT), mt);
       std::memset(&motor_mt, 0, sizeof motor_mt);
     }
+  }
+  // The newest whole slot wins over file 8: file 8 damaged counts where the
+  // slots are gone (as a restore leaves them) or torn themselves.
+  switch (in.ConsumeIntegralInRange(0, 3)) {
+    case 0: patch(in, MOTOR_ARQ_MT_SLOTS, 2 * 32768); break;
+    case 1: break;
+    default: fs::remove(state_file(MOTOR_ARQ_MT_SLOTS)); break;
   }
   if (in.ConsumeIntegralInRange(0, 3) == 3) patch(in, MOTOR_ARQ_MF, MOTOR_TAM_MF);
   for (int flag : {MOTOR_ARQ_SINAL, MOTOR_ARQ_INTERVENCAO, MOTOR_ARQ_VERAO, MOTOR_ARQ_INICIADO}) {
