@@ -63,6 +63,10 @@ void pausa();
 
 // The payment-form table entry i (17 bytes), the table allocated.
 char* forma_pagto(int i);
+// The 16-character name of the printer's payment form by its number (1 on),
+// the table read from the printer first when it does not hold its names:
+// 0, the read's failure, or 19 for a number the printer has no form for.
+int nome_da_forma(int indice, const char** nome);
 
 // ---- options and block ----
 

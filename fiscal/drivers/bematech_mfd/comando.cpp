@@ -193,6 +193,17 @@ int exec_argum(int comando, const unsigned char* argumentos, int tamanho) {
 
 char* forma_pagto(int i) { return ECFBMTC_formas_pagto + static_cast<std::ptrdiff_t>(i) * ECFBMTC_TAM_FORMA; }
 
+int nome_da_forma(int indice, const char** nome) {
+  // The table lives in this process only: after a restart of the POS, or
+  // once the protocol has ended, a voucher restored from the block still
+  // names its form by number, and the name must come from the printer again.
+  const int r = ECFBMTC_carrega_formas_pagto();
+  if (r != 0) return r;
+  if (indice < 1 || indice > numero_de_formas() || forma_pagto(indice - 1)[0] == '\0') return ECFBMTC_FORA_DA_TABELA;
+  *nome = forma_pagto(indice - 1);
+  return 0;
+}
+
 }  // namespace bmtc
 
 using namespace bmtc;

@@ -175,12 +175,17 @@ int fim_cnf_simulado() {
   std::snprintf(valor, sizeof valor, "%14llu", static_cast<unsigned long long>(BMTCLOCAL_d.cnf_valor));
   BMTCLOCAL_troca_brancos_por_zeros(valor, 14);
   a += valor;
-  char forma[ECFBMTC_TAM_FORMA] = {};
-  const int i = BMTCLOCAL_d.cnf_forma_pagto;
-  if (ECFBMTC_formas_pagto != nullptr && i >= 1 && i <= ECFBMTC_MAX_FORMAS)
-    std::memcpy(forma, ECFBMTC_formas_pagto + (i - 1) * ECFBMTC_TAM_FORMA, 16);
-  a += forma;
-  const int r = ECFBMTC_exec_argum(25, a.data(), static_cast<int>(a.size()));
+  // The printer takes the command only whole: without the form's name
+  // nothing is sent and the voucher stays open for the repetition.
+  const char* forma = nullptr;
+  int r = nome_da_forma(BMTCLOCAL_d.cnf_forma_pagto, &forma);
+  if (r != 0) {
+    loga(kLogResultado, "fim_cnf()=%d.", r);
+    repetir(4);
+    return r;
+  }
+  a.append(forma, ECFBMTC_TAM_FORMA - 1);
+  r = ECFBMTC_exec_argum(25, a.data(), static_cast<int>(a.size()));
   loga(kLogResultado, "fim_cnf()=%d.", r);
   if (r == 0 || sem_documento(estado_impressora())) {
     if (r != 0) loga(kLogResultado, "fim_relat()=%d, tratado como OK.", r);

@@ -49,7 +49,8 @@ enum {
                                        length (a long reply past the buffer) */
   ECFBMTC_NAO_SUPORTADO = 15,       /* negative command; model without the feature */
   ECFBMTC_REDUCAO_PENDENTE = 16,
-  ECFBMTC_FORA_DA_TABELA = 19,      /* index beyond the table */
+  ECFBMTC_FORA_DA_TABELA = 19,      /* index beyond the table; a payment form
+                                       the printer has no name for */
   ECFBMTC_DATA_ANTERIOR = 20,       /* printer date before the open fiscal day */
   ECFBMTC_RECUSADO = 34,            /* refused without a listed cause: ST2 in
                                        ECFBMTC_ultima_falha */
@@ -447,7 +448,13 @@ int ECFIF_fim_relat(void);
    operation 29 or without the MFD protocol, else command 77. */
 int ECFIF_inicia_cnf(int operacao);
 int ECFBMTC_abre_cnf(const char* documento, const char* nome, const char* endereco);
-/* Closes the voucher; an MFD voucher without amount is cancelled. */
+/* Closes the voucher; an MFD voucher without amount is cancelled. A voucher
+   kept inside the driver closes with command 25, which carries the name of
+   the form it was paid with: the names are read from the printer first when
+   this process does not hold them (after a restart with the block restored,
+   or after ECFIF_fim_protocolo). A failed read answers its failure, a form
+   number the printer has no name for answers 19; neither sends anything and
+   the voucher stays open for ECFIF_repete. */
 int ECFIF_fim_cnf(void);
 /* The linked voucher of the newest kept payment the printer accepts (1
    when none is left). */

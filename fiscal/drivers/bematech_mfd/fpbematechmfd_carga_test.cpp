@@ -1,12 +1,15 @@
 // The deliverable loaded by file name, as the POS loads it, with the shared
 // fiscal-printer library coming along: the line at the shared default speed,
-// an option taken through the driver, the version and the block descriptor.
+// an option taken through the driver, the version and the block descriptor,
+// and a voucher carried across a restart of the POS in the saved block.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <termios.h>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,13 +28,40 @@ struct Descritor {
 
 class BmtcCarga : public ::testing::Test {
  protected:
-  void SetUp() override {
-    lib = std::make_unique<yvtest::Library>("libyvfpbematechmfd.so.u64");
+  static constexpr const char* kArquivo = "libyvfpbematechmfd.so.u64";
+
+  void SetUp() override { carrega(); }
+  void TearDown() override {
+    if (lib->loaded()) *lib->sym<void (**)()>("FPSHARED_pfunc_escalador") = nullptr;
+  }
+  void carrega() {
+    lib = std::make_unique<yvtest::Library>(kArquivo);
     ASSERT_TRUE(lib->loaded()) << dlerror();
     *lib->sym<void (**)()>("FPSHARED_pfunc_escalador") = yvrig::step;
   }
-  void TearDown() override {
-    if (lib->loaded()) *lib->sym<void (**)()>("FPSHARED_pfunc_escalador") = nullptr;
+  // The POS ends and starts again: the driver unloaded for good and loaded
+  // anew, in the state of a fresh process.
+  void reinicia() {
+    TearDown();
+    lib.reset();
+    void* ainda = dlopen((yvtest::libdir() + "/" + kArquivo).c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (ainda != nullptr) dlclose(ainda);
+    ASSERT_EQ(ainda, nullptr) << "the driver stayed loaded";
+    carrega();
+  }
+  // What a POS's identification leaves: an MFD printer of 48 columns.
+  void identificada() {
+    *lib->sym<int32_t*>("BMTCLOCAL_flg_vers") = 1;
+    *lib->sym<int32_t*>("ECFBMTC_modelo_ecf") = 5;
+    *lib->sym<int32_t*>("ECFBMTC_num_col_ecf") = 48;
+  }
+  Descritor* bloco() { return lib->sym<Descritor* (*)()>("ECFIF_aponta_nvmem")(); }
+  int op(const char* nome) { return lib->sym<int (*)()>(nome)(); }
+  std::vector<std::string> args(int c) const {
+    std::vector<std::string> v;
+    for (const auto& r : ecf.requests)
+      if (r.error.empty() && r.command == c) v.push_back(r.args);
+    return v;
   }
   int opcao(const char* texto) { return lib->sym<int (*)(const char*)>("ECFIF_tratou_argumento")(texto); }
   int comando(int c) { return lib->sym<int (*)(int)>("ECFBMTC_exec")(c); }
@@ -98,6 +128,60 @@ TEST_F(BmtcCarga, DiaFiscal) {
   const auto* bloco = lib->sym<const unsigned char*>("BMTCLOCAL_d");
   EXPECT_EQ(bloco[2557], 0);  // no document
   EXPECT_EQ(bloco[2558], 5);  // after the reduction
+}
+
+// A withdrawal voucher kept in the driver, open when the POS stops, is closed
+// by the next process from the restored block with the whole command 25: the
+// operation, the amount and the name of the form it was paid with, read
+// again from the printer. While the printer does not give its forms nothing
+// is sent, the failure is the answer and the voucher stays open for
+// ECFIF_repete.
+TEST_F(BmtcCarga, ComprovanteAtravessaReinicio) {
+  using Pagamento = int (*)(int, const char*, const char*, const char*);
+  using Registro = int (*)(int, const char*);
+  ecf.variables[49] = std::string("DINHEIRO") + std::string(8 + 16 * 19, '\0');
+  identificada();
+  ASSERT_EQ(lib->sym<int (*)(int)>("ECFIF_inicia_cnf")(29), 0);
+  ASSERT_EQ(lib->sym<Registro>("ECFBMTC_registra_em_cnf")(29, "1234"), 0);
+  ASSERT_EQ(lib->sym<Pagamento>("ECFBMTC_pagamento")(1, "1234", nullptr, nullptr), 0);
+  ASSERT_NE(bloco()->flags & 1, 0);
+  const std::string salvo(static_cast<const char*>(bloco()->bloco), bloco()->tamanho);
+  EXPECT_TRUE(args(25).empty());
+
+  struct Caso {
+    const char* nome;
+    bool recusa_formas;
+    int resultado;
+  };
+  const Caso casos[] = {{"the forms refused", true, 34}, {"the forms read", false, 0}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    reinicia();
+    ASSERT_EQ(*lib->sym<char**>("ECFBMTC_formas_pagto"), nullptr);
+    ASSERT_EQ(bloco()->tamanho, salvo.size());
+    std::memcpy(bloco()->bloco, salvo.data(), salvo.size());
+    identificada();
+    ecf.requests.clear();
+    ecf.script = [&](const yvrig::BematechPrinter::Request& p) -> std::optional<yvrig::BematechPrinter::Answer> {
+      if (!c.recusa_formas || p.variable() != 49) return std::nullopt;
+      yvrig::BematechPrinter::Answer a;
+      a.st2 = 0x01;  // refused without a listed cause
+      return a;
+    };
+    ASSERT_EQ(op("ECFIF_abre"), 0);
+    EXPECT_EQ(op("ECFIF_fim_cnf"), c.resultado);
+    const auto* d = static_cast<const unsigned char*>(bloco()->bloco);
+    if (c.resultado != 0) {
+      EXPECT_TRUE(args(25).empty());
+      EXPECT_EQ(d[2557], 3);  // still open
+      EXPECT_EQ(*lib->sym<int32_t*>("ECFBMTCAUX_o_que_repetir"), 4);
+      // The printer answers again: the repetition closes it in full.
+      ecf.script = nullptr;
+      EXPECT_EQ(op("ECFIF_repete"), 0);
+    }
+    EXPECT_EQ(args(25), std::vector<std::string>({"29" "00000000001234" "DINHEIRO        "}));
+    EXPECT_EQ(d[2557], 0);
+  }
 }
 
 // The application identity through the loaded library: a null text refused

@@ -112,6 +112,42 @@ TEST_F(Documentos, ComprovanteSimulado) {
   }
 }
 
+// The end of a simulated voucher takes the form's name from the printer
+// again when the table was freed with the protocol; a form number the
+// printer has no name for sends nothing, answers 19 and keeps the voucher.
+TEST_F(Documentos, ComprovanteSimuladoSemNomeDaForma) {
+  ecf.variables[49] = formas({"DINHEIRO", "CARTAO", ""});
+  struct Caso {
+    int forma;
+    int resultado;
+    std::string nome;
+  };
+  const Caso casos[] = {{2, 0, "CARTAO" + std::string(10, ' ')},
+                        {0, ECFBMTC_FORA_DA_TABELA, ""},
+                        {3, ECFBMTC_FORA_DA_TABELA, ""},
+                        {21, ECFBMTC_FORA_DA_TABELA, ""}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.forma);
+    ASSERT_EQ(ECFBMTC_carrega_formas_pagto(), 0);
+    ECFIF_fim_protocolo();
+    ASSERT_EQ(ECFBMTC_formas_pagto, nullptr);
+    ecf.requests.clear();
+    ASSERT_EQ(ECFIF_inicia_cnf(29), 0);
+    ASSERT_EQ(ECFBMTC_registra_em_cnf(29, "500"), 0);
+    BMTCLOCAL_d.cnf_forma_pagto = c.forma;
+    ECFBMTCAUX_o_que_repetir = 0;
+    EXPECT_EQ(ECFIF_fim_cnf(), c.resultado);
+    if (c.resultado == 0) {
+      EXPECT_EQ(args(25), std::vector<std::string>({"2900000000000500" + c.nome}));
+      EXPECT_EQ(BMTCLOCAL_d.estado_doc, 0);
+    } else {
+      EXPECT_TRUE(args(25).empty());
+      EXPECT_EQ(BMTCLOCAL_d.estado_doc, 3);
+      EXPECT_EQ(ECFBMTCAUX_o_que_repetir, 4);
+    }
+  }
+}
+
 // A real voucher opens with 77 and empties the kept payments; without an
 // amount its end cancels it with 81; with one it closes through 34.
 TEST_F(Documentos, ComprovanteReal) {
