@@ -113,7 +113,9 @@ typedef struct {
 #define YWSOCK_MAX_PROTOCOLOS 4
 #define YWSOCK_MAX_VALOR 8192
 #define YWSOCK_MAX_CORPO 65536
-#define YWSOCK_MAX_PEDACO 4096      /* payload is delivered in pieces of at most this */
+#define YWSOCK_MAX_PEDACO 4096      /* payload is delivered in pieces of at most this; the
+                                       largest fragmented message: a fragment announcing more
+                                       closes the session with 1009 at its header */
 
 /* Context options. */
 #define YWSOCK_OPCAO_SEM_MASCARA 0x01 /* client frames unmasked; no version-4 frame keys */
