@@ -15,6 +15,11 @@
    ending in ".CFG" (any case: settings and the SAT activation code are never
    served), and a file that cannot be opened get the failure answer
    "400 Bad"; a name of more than 254 characters with the base gets no answer.
+   A name is opened beneath the base folder one folder at a time and served
+   from that descriptor: a link is followed only while it stays inside, so a
+   link leading out (absolute, or dangling outside), to a folder or to a
+   "*.CFG" file gets "400 Bad", whatever is renamed or swapped for a link
+   during the request.
    Cross-origin lines go with every answer to a request with an Origin value
    or a POST; a POST without Origin gets "Access-Control-Allow-Origin: *"
    only when the file "YSRVHTTP_CAB0.TXT" exists in the working directory

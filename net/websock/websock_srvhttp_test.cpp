@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <future>
+#include <map>
 #include <string>
 
 #include "srvhttp.h"
@@ -159,6 +161,72 @@ TEST_F(SrvHttp, LinksSoParaDentroDaBase) {
   const std::string r = s.get("/atalho.txt");
   EXPECT_EQ(status(r), "HTTP/1.0 200 OK");
   EXPECT_EQ(r.substr(r.find("\r\n\r\n") + 4), "de dentro");
+}
+
+// One whole answer on a connection that stays open: the head, and the body
+// its Content-Length announces (none without one); empty when the server
+// sent nothing for a minute.
+std::string le_resposta(const Raw& cli) {
+  std::string r;
+  for (int t = 0; t < 6000;) {
+    const size_t fim = r.find("\r\n\r\n");
+    if (fim != std::string::npos) {
+      const std::string tam = cabecalho(r.substr(0, fim + 2), "Content-Length");
+      if (tam.empty() || r.size() >= fim + 4 + std::stoul(tam)) return r;
+    }
+    pollfd p = {cli.fd, POLLIN, 0};
+    if (::poll(&p, 1, 10) <= 0) {
+      ++t;
+      continue;
+    }
+    char buf[4096];
+    const ssize_t n = ::recv(cli.fd, buf, sizeof buf, 0);
+    if (n <= 0) break;
+    r.append(buf, static_cast<size_t>(n));
+  }
+  return "";
+}
+
+// A folder and a file of the base trade places with links leading out of it
+// again and again while a client asks for what lies under their names:
+// every answer is the file inside or a refusal, never the one outside.
+TEST_F(SrvHttp, LinksTrocadosDuranteOsPedidos) {
+  for (const char* d : {"pub", "pub/d", "fora"}) ::mkdir(d, 0755);
+  escreve("pub/d/s.txt", "dentro");
+  escreve("pub/f.txt", "dentro");
+  escreve("fora/s.txt", "FORA");
+  escreve("fora.txt", "FORA");
+  ASSERT_EQ(::symlink("../fora", "pub/d_link"), 0);
+  ASSERT_EQ(::symlink("../fora.txt", "pub/f_link"), 0);
+  Srv s("pub");
+  ASSERT_NE(s.srv, nullptr);
+  // Thousands of requests: their log lines (each synced to disk) are not the point.
+  YWSOCK_ctx_log_muda_nivel(s.srv->contexto, 0);
+  constexpr int kPedidos = 2000;
+  std::map<std::string, int> vistos;
+  {
+    yvtest::NameSwapper troca({{"pub/d", "pub/d_link"}, {"pub/f.txt", "pub/f_link"}});
+    auto cliente = std::async(std::launch::async, [&] {
+      Raw cli(s.porta);
+      for (int i = 0; i < kPedidos; ++i) {
+        for (const char* path : {"/d/s.txt", "/f.txt"}) {
+          if (!cli.envia(std::string("GET ") + path + " HTTP/1.0\r\n\r\n")) return;
+          const std::string r = le_resposta(cli);
+          if (r.empty()) return;
+          ++vistos[status(r) == "HTTP/1.0 200 OK" ? r.substr(r.find("\r\n\r\n") + 4) : status(r)];
+        }
+      }
+    });
+    while (cliente.wait_for(std::chrono::seconds(0)) != std::future_status::ready) YWSOCK_escala(s.srv->contexto, 10);
+    EXPECT_EQ(troca.failures(), 0);
+  }
+  EXPECT_EQ(vistos.count("FORA"), 0u);
+  EXPECT_EQ(vistos["dentro"] + vistos["HTTP/1.0 400 Bad"], 2 * kPedidos) << ::testing::PrintToString(vistos);
+  // Once the names stay put, both are served again.
+  for (const char* path : {"/d/s.txt", "/f.txt"}) {
+    const std::string r = s.get(path);
+    EXPECT_EQ(r.substr(r.find("\r\n\r\n") + 4), "dentro") << path;
+  }
 }
 
 // Requests sent together in one segment are each answered, in order; so is

@@ -306,10 +306,11 @@ void serve_arquivo(void* usuario, const char* alvo, YMensagemHttp*, YMensagemHtt
     caminho = *resto != '\0' ? soapsrv::formata("%s/%s", base, resto) : YduplicaString(base);
     YStream* corpo = resposta->body;
     // A link inside the folder to a file or folder outside it is refused
-    // like a step up: only what resolves inside the folder is served.
+    // like a step up: only what is reached inside the folder is served, and
+    // from the descriptor opened there, so a name swapped meanwhile for a
+    // link (the file's or a folder's on the way) reaches nothing outside.
     int fd = -1;
-    if (std::strstr(caminho, "..") != nullptr ||
-        ((fd = yv::open_inside(base, caminho)) < 0 && errno == EXDEV)) {
+    if (std::strstr(caminho, "..") != nullptr || ((fd = yv::open_inside(base, resto)) < 0 && errno == EXDEV)) {
       YObLOG_masc_print(YOB_LOG_SOAP, "emiteArquivoOuDiretorio(%s):proibido.", caminho);
       // The target goes back escaped: it is the requester's text.
       YStream_puts(corpo, "<h1>Erro 403</h1><br/>Proibido: ");

@@ -116,7 +116,11 @@ YParTratadorHttp YWebServer_setTratador(YWebServer* w, void* usuario, tratador_h
    The file server answers "403 Forbidden." for a local path holding "..",
    "404 File not found." for a file it cannot open, else "200 OK" with the
    file (a directory ends the connection); the content type stays
-   "text/html; charset=ISO-8859-1". */
+   "text/html; charset=ISO-8859-1". The target is opened beneath the base
+   directory one folder at a time and served from that descriptor: a link
+   is followed only while it stays inside, and one leading out (absolute,
+   or dangling outside) answers "403 Forbidden.", whatever is renamed or
+   swapped for a link during the request. */
 
 #pragma GCC visibility pop
 #ifdef __cplusplus
