@@ -23,7 +23,8 @@
    Cross-origin lines go with every answer to a request with an Origin value
    or a POST; a POST without Origin gets "Access-Control-Allow-Origin: *"
    only when the file "YSRVHTTP_CAB0.TXT" exists in the working directory
-   (looked at once per process). The connection stays open after an answer. */
+   (looked at once per process). An Origin holding a CR or LF is dropped, as
+   if none had come. The connection stays open after an answer. */
 #ifndef YV_SRVHTTP_H
 #define YV_SRVHTTP_H
 
@@ -123,7 +124,8 @@ int YSRVHTTP_le_info(YWSOCK_CNX* sessao, int oque, char* buffer, int tamanho);
    file as the content type given, streamed in blocks of 512 bytes (the
    failure answer when it cannot be opened); a buffer's text as the content
    type given (nome titles the log dump). YWSOCK_HTTP_OK or
-   YWSOCK_HTTP_FALHA. */
+   YWSOCK_HTTP_FALHA, also, with nothing sent, for a status or content type
+   holding a CR or LF (it would add lines to the answer). */
 int YWSOCK_x_http_serve_falha(YWSOCK_CNX* sessao, const char* status);
 int YWSOCK_x_http_serve_arquivo(YWSOCK_CNX* sessao, const char* caminho, const char* tipo);
 int YWSOCK_x_http_serve_string(YWSOCK_CNX* sessao, DYNSTR* texto, const char* tipo, const char* nome);

@@ -12,6 +12,11 @@
    callbacks may call every export (except YWSOCK_destroi of their own
    context) for their own and other sessions of the context.
 
+   Header values keep a bare LF (a CR ends them); a server handshake whose
+   answer would repeat a value holding a CR or LF (the hixie-76 Origin, Host
+   and path, the protocol) is refused and the session closed, so no text of
+   a client's becomes a line of the answer.
+
    Ownership: a context lives from YWSOCK_cria_contexto(N) to YWSOCK_destroi
    and owns the listening socket, every session and their user areas. The
    caller owns the protocol table's callbacks, its names (which must outlive
@@ -216,7 +221,9 @@ uint64_t YWSOCK_bytes_restantes_no_pacote(YWSOCK_CNX* sessao);
    request goes out in one pass of up to 400 ms run here; null when that pass
    already closed the session. With a proxy the session is returned while
    the tunnel is made. The handshake completes in later passes with reason 1,
-   or reason 9 and a close. Null too when the context's table is full. */
+   or reason 9 and a close. Null too when the context's table is full, and,
+   with nothing sent, when endereco, path, host, origin or protocolos holds a
+   CR or LF (each goes into a line of the request). */
 YWSOCK_CNX* YWSOCK_cli_conecta(YWSOCK_CTX* ctx, const char* endereco, int porta, const char* path,
                                const char* host, const char* origin, const char* protocolos, int versao);
 

@@ -49,9 +49,16 @@ const YWSOCK_TOKEN* token(const YWSOCK_CNX* s, int i) {
   return t.texto != nullptr ? &t : nullptr;
 }
 
+// The header reader keeps a bare LF inside a value: an Origin holding one
+// (or a CR) is dropped, as if the client had sent none, so that nothing the
+// client wrote becomes a line of the answer.
 std::string linhas_cors(const YWSOCK_CNX* s) {
   const YWSOCK_TOKEN* origin = token(s, WSI_TOKEN_ORIGIN);
-  const bool tem_origin = origin != nullptr && origin->tamanho > 0;
+  bool tem_origin = origin != nullptr && origin->tamanho > 0;
+  if (tem_origin && !yv::one_line(std::string_view(origin->texto, static_cast<size_t>(origin->tamanho)))) {
+    loga(s->ctx, 1, "Origin com CR ou LF descartado.");
+    tem_origin = false;
+  }
   const bool post = token(s, WSI_TOKEN_POST) != nullptr;
   std::string l;
   if (!tem_origin && !post) return l;
@@ -76,8 +83,17 @@ bool envia_cru(YWSOCK_CNX* s, std::string_view bytes) {
   return YWSOCK_x_envia(s, reinterpret_cast<unsigned char*>(copia.data()), copia.size(), YWSOCK_ENVIA_HTTP) == 0;
 }
 
+// A caller's status or content type holding a CR or LF would add lines of
+// its own to the answer: refused, and nothing is sent.
+bool uma_linha(YWSOCK_CNX* s, const char* texto, const char* qual) {
+  if (texto == nullptr || yv::one_line(texto)) return true;
+  loga(s->ctx, 1, "%s com CR ou LF recusado.", qual);
+  return false;
+}
+
 int serve_falha(YWSOCK_CNX* s, const char* status) {
   if (status == nullptr || *status == '\0') status = kStatusPadrao;
+  if (!uma_linha(s, status, "status")) return YWSOCK_HTTP_FALHA;
   std::string h = "HTTP/1.0 ";
   h.append(status).append("\r\nServer: ").append(kServidor).append("\r\n").append(linhas_cors(s)).append("\r\n");
   if (!envia_cru(s, h)) {
@@ -91,6 +107,10 @@ int serve_falha(YWSOCK_CNX* s, const char* status) {
 // bytes all come from that one descriptor.
 int serve_descritor(YWSOCK_CNX* s, int fd, const char* nome, const char* tipo) {
   YWSOCK_CTX* c = s->ctx;
+  if (!uma_linha(s, tipo, "Content-Type")) {
+    if (fd >= 0) ::close(fd);
+    return YWSOCK_HTTP_FALHA;
+  }
   struct stat st = {};
   // A folder opens, but its size is no body a client could wait for.
   if (fd > 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
@@ -141,6 +161,7 @@ int serve_arquivo(YWSOCK_CNX* s, const char* caminho, const char* tipo) {
 
 int serve_string(YWSOCK_CNX* s, DYNSTR* texto, const char* tipo, const char* nome) {
   YWSOCK_CTX* c = s->ctx;
+  if (!uma_linha(s, tipo, "Content-Type")) return YWSOCK_HTTP_FALHA;
   const size_t n = texto != nullptr ? DYNSTR_tam(texto) : 0;
   if (n == 0) {
     if (!envia_cru(s, cabecalho_sucesso(s, tipo, 0))) {

@@ -349,6 +349,72 @@ TEST_F(SrvHttp, LinhasDeOrigemCruzada) {
   EXPECT_EQ(cabecalho(s.troca("POST /a.txt HTTP/1.0\r\n\r\n"), "Access-Control-Allow-Origin"), "");
 }
 
+// A filter that answers by the library's three HTTP functions, with the
+// status and content type a test gives, keeping what each one returned.
+struct Respostas {
+  const char* status = nullptr;
+  const char* tipo = nullptr;
+  bool chamado = false;
+  int falha = 1, texto = 1, arquivo = 1;
+};
+
+int filtro_que_responde(void* u, const char*, const char*, DYNSTR* resposta) {
+  auto* par = static_cast<YSRVHTTP_PAR*>(u);
+  auto* r = static_cast<Respostas*>(par->usuario);
+  DYNSTR_puts(resposta, "corpo");
+  r->chamado = true;
+  r->falha = YWSOCK_x_http_serve_falha(par->sessao, r->status);
+  r->texto = YWSOCK_x_http_serve_string(par->sessao, resposta, r->tipo, "t");
+  r->arquivo = YWSOCK_x_http_serve_arquivo(par->sessao, "a.txt", r->tipo);
+  return 0;
+}
+
+// No text of the client's or the caller's becomes a line of an answer. The
+// header reader keeps a bare LF inside a value: an Origin holding one is
+// dropped, the answer then being the one for no Origin at all. A status or
+// a content type holding a CR or LF is refused (-1) and nothing is sent.
+TEST_F(SrvHttp, TextoComQuebraDeLinhaNaoViraCabecalho) {
+  escreve("a.txt", "a");
+  Srv s;
+  ASSERT_NE(s.srv, nullptr);
+  for (const char* origin : {"http://o\nX-Injetado: 1", "\nX-Injetado: 1"}) {
+    SCOPED_TRACE(origin);
+    for (const std::string pedido : {"GET /a.txt", "GET /falta", "POST /a.txt"}) {
+      SCOPED_TRACE(pedido);
+      const std::string com = s.troca(pedido + " HTTP/1.0\r\nOrigin: " + origin + "\r\n\r\n");
+      EXPECT_EQ(com, s.troca(pedido + " HTTP/1.0\r\n\r\n"));
+      EXPECT_EQ(com.find("X-Injetado"), std::string::npos);
+    }
+  }
+  EXPECT_NE(log_ws().find("Origin com CR ou LF descartado."), std::string::npos);
+
+  Respostas r;
+  ASSERT_EQ(YSRVHTTP_configura2_filtro(s.srv, "r", "/r", filtro_que_responde, &r, YSRVHTTP_FILTRO_COM_SESSAO), 0);
+  struct Caso {
+    const char *status, *tipo;
+    int resultado;
+  };
+  const Caso casos[] = {
+      {"404 Nada\r\nX-Injetado: 1", "text/plain\nX-Injetado: 1", -1},
+      {"404 Nada\nX-Injetado: 1", "text/plain\rX-Injetado: 1", -1},
+      {"404 Nada", "text/plain", 0},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.status);
+    r = {c.status, c.tipo};
+    Raw cli(s.porta);
+    cli.envia("GET /r HTTP/1.0\r\n\r\n");
+    ASSERT_TRUE(passa_ate(s.srv->contexto, [&] { return r.chamado; }));
+    EXPECT_EQ(r.falha, c.resultado);
+    EXPECT_EQ(r.texto, c.resultado);
+    EXPECT_EQ(r.arquivo, c.resultado);
+    // What the functions sent went out within the pass that called them.
+    const std::string recebido = cli.recebe(0);
+    EXPECT_EQ(recebido.find("X-Injetado"), std::string::npos);
+    EXPECT_EQ(recebido.empty(), c.resultado != 0) << recebido;
+  }
+}
+
 TEST_F(SrvHttp, CuringaComArquivoDeSinal) {
   escreve("a.txt", "a");
   escreve("YSRVHTTP_CAB0.TXT", "");

@@ -14,6 +14,7 @@
 #include "soapsrv_http.h"
 #include "soapsrv_interno.hpp"
 #include "yv_file.hpp"
+#include "yv_text.hpp"
 
 namespace {
 
@@ -401,10 +402,21 @@ void YMensagemHttp_enviaPeloSocket(YMensagemHttp* m) {
   YContextoTry t;
   YOB_TRY(t) {
     cabeca = soapsrv::novo_stream();
-    YStream_puts(cabeca, texto_de(m->primeiraLinha));
+    // A handler's text holding a CR or LF would add lines of its own to the
+    // message: the first line ends at its first one, and a header holding
+    // one in its name or value is left out.
+    const char* linha = texto_de(m->primeiraLinha);
+    YStream_putBloco(cabeca, linha, std::strcspn(linha, "\r\n"));
     YStream_put(cabeca, '\n');
-    for (YDIC_IT* it = YDIC_inicio(m->headers); it != YDIC_fim(m->headers); YDIC_IT_anda(&it))
-      YStream_printf(cabeca, "%s: %s\n", YDIC_IT_getChave(it), YDIC_IT_getValor(it));
+    for (YDIC_IT* it = YDIC_inicio(m->headers); it != YDIC_fim(m->headers); YDIC_IT_anda(&it)) {
+      const char* chave = YDIC_IT_getChave(it);
+      const char* valor = YDIC_IT_getValor(it);
+      if (chave == nullptr || valor == nullptr || !yv::one_line(chave) || !yv::one_line(valor)) {
+        YObLOG_masc_print(YOB_LOG_SOAP, "YMensagemHttp_enviaPeloSocket: header com CR ou LF descartado.");
+        continue;
+      }
+      YStream_printf(cabeca, "%s: %s\n", chave, valor);
+    }
     YStream_put(cabeca, '\n');
     YSocket_envia(m->socket, cabeca);
     if (tamanho > 0) YSocket_envia(m->socket, m->body);

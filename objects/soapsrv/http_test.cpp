@@ -247,6 +247,26 @@ TEST_F(Web, AHandlerInstalledInFrontGetsEveryRequestOfAConnection) {
   EXPECT_NE(pede_cru("GET /a.html HTTP/1.1\r\n\r\n").find("\n\nola"), std::string::npos);
 }
 
+// A handler's text holding a CR or LF never becomes a line of the answer:
+// the status line ends at its first one, and a header holding one in its
+// name or value is left out.
+TEST_F(Web, AHandlersLineBreaksAddNoLinesToTheAnswer) {
+  YWebServer_setTratador(web, nullptr, [](void*, const char*, YMensagemHttp*, YMensagemHttp* resposta) {
+    YStream_puts(YMensagemHttp_getPrimeiraLinha(resposta), "200 OK\nX-Injetado: 1");
+    YDIC* h = YMensagemHttp_getHeader(resposta);
+    YDIC_guarda(h, "X-Valor", "a\r\nX-Injetado: 2");
+    YDIC_guarda(h, "X-Nome\nX-Injetado", "3");
+    YDIC_guarda(h, "X-Cr", "c\rX-Injetado: 4");
+    YDIC_guarda(h, "X-Bom", "b");
+    YMensagemHttp_printf(resposta, "corpo");
+  });
+  const std::string r = pede_cru("GET /x HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(r.rfind("HTTP/1.1 200 OK\nConnection: close\nContent-Length: 5\n", 0), 0u) << r;
+  EXPECT_NE(r.find("\nX-Bom: b\n\ncorpo"), std::string::npos) << r;
+  EXPECT_EQ(r.find("X-Injetado"), std::string::npos) << r;
+  EXPECT_EQ(r.find("X-Valor"), std::string::npos) << r;
+}
+
 TEST_F(Web, AnExpectedContinueIsAnsweredBeforeTheBody) {
   YWebServer_setTratador(web, nullptr, eco);
   int fd = conecta(porta);

@@ -59,7 +59,9 @@ void YMensagemHttp_setSocket(YMensagemHttp* m, YSocket* s);
    first line arrived before the deadline. */
 int YMensagemHttp_obtemDoSocket(YMensagemHttp* m, time_t prazo);
 /* Sends the first line, the headers in key order with "Content-Length" set
-   to the body's size, an empty line and the body; nothing without a socket. */
+   to the body's size, an empty line and the body; nothing without a socket.
+   No text becomes a line of its own: the first line is sent up to its first
+   CR or LF, and a header holding one in its name or value is left out. */
 void YMensagemHttp_enviaPeloSocket(YMensagemHttp* m);
 /* 1 when the header "Connection" is exactly "keep-alive", else 0. */
 int YMensagemHttp_deveManterConectado(YMensagemHttp* m);
