@@ -3,6 +3,7 @@
 #define YV_TEST_HPP
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -11,7 +12,9 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -21,7 +24,9 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace yvtest {
 
@@ -116,6 +121,42 @@ class LibraryFolder {
 
  private:
   std::string dir_;
+};
+
+// While it lives, a thread of its own exchanges each pair of names
+// (renameat2 with RENAME_EXCHANGE, so each name always exists) and exchanges
+// them back, again and again: a file or folder and a link planted beside it
+// trade places while the code under test resolves and opens them. Every
+// pair has been exchanged at least once by the time the object is gone, and
+// is back as it was.
+class NameSwapper {
+ public:
+  explicit NameSwapper(std::vector<std::pair<std::string, std::string>> pairs)
+      : pairs_(std::move(pairs)), thread_([this] { run(); }) {}
+  ~NameSwapper() {
+    stop_ = true;
+    thread_.join();
+  }
+  NameSwapper(const NameSwapper&) = delete;
+  NameSwapper& operator=(const NameSwapper&) = delete;
+  // Exchanges that failed (a name missing, say): each one a fault of the test.
+  int failures() const { return failures_; }
+  long rounds() const { return rounds_; }
+
+ private:
+  void run() {
+    do {
+      for (int twice = 0; twice < 2; ++twice)
+        for (const auto& [a, b] : pairs_)
+          if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) != 0) ++failures_;
+      ++rounds_;
+    } while (!stop_);
+  }
+  std::vector<std::pair<std::string, std::string>> pairs_;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> failures_{0};
+  std::atomic<long> rounds_{0};
+  std::thread thread_;
 };
 
 // While it lives, the files this process writes cannot grow past `bytes`

@@ -1,8 +1,10 @@
-// Whole-file helpers shared by every library: read a file, write one atomically.
+// Whole-file helpers shared by every library: read a file, write one atomically, open one beneath a folder.
 #ifndef YV_FILE_HPP
 #define YV_FILE_HPP
 
 #include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace yv {
 
@@ -68,29 +71,136 @@ inline bool write_file_atomic(const std::string& path, std::string_view data, mo
   return true;
 }
 
-// Opens a file of a served folder only where its resolved path (every link
-// followed) stays inside the folder, so that a link planted there reaches
-// nothing outside it. The descriptor, or -1 with errno: EXDEV when the path
-// leads outside (the kernel's word for an escape from a folder), else what
-// resolving or opening gave (ENOENT for a missing file or a dangling link).
-// The resolved path is opened without following a last link, so a link
-// swapped in after the check is refused too.
-inline int open_inside(const std::string& folder, const std::string& path, int flags = O_RDONLY) {
-  struct Resolved {
-    char* p;
-    ~Resolved() { std::free(p); }
-  };
-  Resolved base{::realpath(folder.empty() ? "/" : folder.c_str(), nullptr)};
-  if (base.p == nullptr) return -1;
-  Resolved target{::realpath(path.c_str(), nullptr)};
-  if (target.p == nullptr) return -1;
-  const std::string_view b(base.p), t(target.p);
-  const bool inside = b == "/" || (t.substr(0, b.size()) == b && (t.size() == b.size() || t[b.size()] == '/'));
-  if (!inside) {
-    errno = EXDEV;
-    return -1;
+namespace detail {
+
+// The components of a path or link text, put in front of those still to
+// walk (kept last first). A trailing "/" names a folder: "." stands for it.
+inline void push_components(std::vector<std::string>& todo, std::string_view text) {
+  std::vector<std::string> parts;
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t end = text.find('/', i);
+    if (end == std::string_view::npos) end = text.size();
+    if (end > i) parts.emplace_back(text.substr(i, end - i));
+    i = end + 1;
   }
-  return ::open(target.p, flags | O_NOFOLLOW | O_CLOEXEC);
+  if (!text.empty() && text.back() == '/') parts.emplace_back(".");
+  todo.insert(todo.end(), parts.rbegin(), parts.rend());
+}
+
+// The folders walked through, each open beneath the one before; ".." goes
+// back to the one we came from, never to a parent the file system names.
+struct Walked {
+  int root;
+  std::vector<int> owned;
+  int top() const { return owned.empty() ? root : owned.back(); }
+  ~Walked() {
+    for (int fd : owned) ::close(fd);
+  }
+};
+
+inline int fail(int e) {
+  errno = e;
+  return -1;
+}
+
+// The object reached, opened with the caller's flags; nothing waits on a
+// FIFO or a device meanwhile.
+inline int open_last(int dir, const char* name, int flags) {
+  int fd = ::openat(dir, name, flags | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd >= 0 && (flags & O_NONBLOCK) == 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+}  // namespace detail
+
+// Opens `path`, taken relative to the folder open at `root`, reaching
+// nothing outside that folder, whatever is renamed or linked meanwhile: each
+// name is opened beneath the descriptor of the folder before it, never
+// following a link by itself, and a link is followed only by walking its
+// target from the link's own folder, so it may lead anywhere inside but not
+// out. The kernel's openat2 with RESOLVE_BENEATH gives the same answer; this
+// walk gives it on every kernel and sandbox, and knows the name it reached.
+// The descriptor of the object reached, opened with `flags`, which is what
+// the caller reads, checks and serves, never the name again. -1 with errno:
+// EXDEV when the path or a link leads out (an absolute path or link, or ".."
+// above the folder), else what opening gave (ENOENT for a missing entry or
+// a dangling link, ENOTDIR, ELOOP past 40 links). `name`, when given,
+// receives the last name reached after links ("." when the path ends at a
+// folder by "." or "..").
+inline int open_beneath(int root, std::string_view path, int flags = O_RDONLY, std::string* name = nullptr) {
+  constexpr int kMaxLinks = 40;
+  if (path.find('\0') != std::string_view::npos) return detail::fail(EINVAL);
+  if (!path.empty() && path.front() == '/') return detail::fail(EXDEV);
+  detail::Walked walked{root, {}};
+  std::vector<std::string> todo;
+  detail::push_components(todo, path);
+  int links = 0;
+  for (;;) {
+    if (todo.empty()) {
+      if (name != nullptr) *name = ".";
+      return detail::open_last(walked.top(), ".", flags);
+    }
+    const std::string c = std::move(todo.back());
+    todo.pop_back();
+    if (c == ".") continue;
+    if (c == "..") {
+      if (walked.owned.empty()) return detail::fail(EXDEV);
+      ::close(walked.owned.back());
+      walked.owned.pop_back();
+      continue;
+    }
+    if (todo.empty()) {
+      const int fd = detail::open_last(walked.top(), c.c_str(), flags);
+      if (fd >= 0 && name != nullptr) *name = c;
+      if (fd >= 0 || errno != ELOOP) return fd;
+      // A link stands under the last name: walked below like any other.
+    }
+    const int e = ::openat(walked.top(), c.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (e < 0) return -1;
+    struct stat st;
+    if (::fstat(e, &st) != 0) {
+      const int err = errno;
+      ::close(e);
+      return detail::fail(err);
+    }
+    if (S_ISDIR(st.st_mode) && !todo.empty()) {
+      walked.owned.push_back(e);
+      continue;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      ::close(e);
+      // The last name was a link when opened and is none now: opened again.
+      if (todo.empty()) {
+        if (++links > kMaxLinks) return detail::fail(ELOOP);
+        todo.push_back(c);
+        continue;
+      }
+      return detail::fail(ENOTDIR);
+    }
+    char target[PATH_MAX];
+    const ssize_t n = ::readlinkat(e, "", target, sizeof target);
+    const int err = errno;
+    ::close(e);
+    if (n < 0) return detail::fail(err);
+    if (static_cast<std::size_t>(n) >= sizeof target) return detail::fail(ENAMETOOLONG);
+    if (++links > kMaxLinks) return detail::fail(ELOOP);
+    if (n == 0) return detail::fail(ENOENT);
+    if (target[0] == '/') return detail::fail(EXDEV);
+    detail::push_components(todo, std::string_view(target, static_cast<std::size_t>(n)));
+  }
+}
+
+// The same beneath a folder given by name (itself opened as named: it is
+// the operator's setting; an empty name is the root of the file system).
+inline int open_inside(const std::string& folder, std::string_view path, int flags = O_RDONLY,
+                       std::string* name = nullptr) {
+  const int root = ::open(folder.empty() ? "/" : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (root < 0) return -1;
+  const int fd = open_beneath(root, path, flags, name);
+  const int err = errno;
+  ::close(root);
+  errno = err;
+  return fd;
 }
 
 inline bool file_exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }

@@ -1,4 +1,4 @@
-// Bounded text copies shared by every library: nothing written past the size given.
+// Text helpers shared by every library: bounded copies (nothing written past the size given), the one-line check of protocol lines.
 #ifndef YV_TEXT_HPP
 #define YV_TEXT_HPP
 
@@ -36,6 +36,12 @@ inline std::size_t bounded_len(const char* s, std::size_t max) noexcept {
   while (n < max && s[n] != '\0') ++n;
   return n;
 }
+
+// Whether a text can stand within one line of a protocol (a header value,
+// a status, a command): a CR or LF in it would end the line there and make
+// the rest lines of its own, so outside or caller text holding one is
+// refused or dropped wherever it would be written into such a line.
+inline bool one_line(std::string_view s) noexcept { return s.find_first_of("\r\n") == std::string_view::npos; }
 
 }  // namespace yv
 

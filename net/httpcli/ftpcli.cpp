@@ -13,6 +13,7 @@
 #include "ftpcli.h"
 #include "ftpcli_interno.hpp"
 #include "yv_boundary.hpp"
+#include "yv_text.hpp"
 
 namespace {
 
@@ -38,9 +39,6 @@ std::string depois_da_barra(const std::string& s) {
   size_t p = s.rfind('/');
   return p == std::string::npos ? s : s.substr(p + 1);
 }
-
-// A command line of the control connection cannot carry a line break.
-bool nome_de_comando(const std::string& s) { return s.find_first_of("\r\n") == std::string::npos; }
 
 // The names of an operation from its arguments; a null argument leaves the
 // operation without that name, so no operation acts on a name of an earlier
@@ -169,7 +167,8 @@ int ftp_put(YURLFTPCLI* c, const char* local, const char* remoto, DYNSTR* buffer
   const std::string enviado = depois_da_barra(alvo);
   const std::string nome = depois_da_barra(c->remoto);
   if (enviado.empty() || alvo.find('/') == std::string::npos) return YURL_ERRO_FTP_NOME;
-  if (c->renomeia && (!nome_de_comando(enviado) || !nome_de_comando(nome))) return YURL_ERRO_FTP_SEM_NOME;
+  // A command line of the control connection cannot carry a line break.
+  if (c->renomeia && (!yv::one_line(enviado) || !yv::one_line(nome))) return YURL_ERRO_FTP_SEM_NOME;
 
   FILE* f = nullptr;
   long tam = 0;
@@ -244,7 +243,7 @@ int ftp_comando(YURLFTPCLI* c, const char* remoto, int operacao) {
     url += "/";
   }
   const std::string nome = c->remoto;
-  if (!nome_de_comando(nome)) return YURL_ERRO_FTP_SEM_NOME;
+  if (!yv::one_line(nome)) return YURL_ERRO_FTP_SEM_NOME;
   const std::string pasta = url;
   return yvftp::transfere(c, operacao, pasta, [&](Transferencia& t) {
     bool ok;

@@ -527,7 +527,7 @@ int url_completa(YURL_CTX* h, CURL* easy, std::string& url) {
 void guarda_cabecalho(YURL_CTX* h, const char* linha, YurlDono dono) {
   // A line break would end the line and start another: the caller's text
   // would add header lines, or a body, of its own.
-  if (std::strpbrk(linha, "\r\n") != nullptr) {
+  if (!yv::one_line(linha)) {
     h->cabecalhos.push_back({"", dono, true});
     loga(h, YURL_LOG_PASSOS, "http_header refused: it holds a line break.");
     return;

@@ -15,10 +15,16 @@
    ending in ".CFG" (any case: settings and the SAT activation code are never
    served), and a file that cannot be opened get the failure answer
    "400 Bad"; a name of more than 254 characters with the base gets no answer.
+   A name is opened beneath the base folder one folder at a time and served
+   from that descriptor: a link is followed only while it stays inside, so a
+   link leading out (absolute, or dangling outside), to a folder or to a
+   "*.CFG" file gets "400 Bad", whatever is renamed or swapped for a link
+   during the request.
    Cross-origin lines go with every answer to a request with an Origin value
    or a POST; a POST without Origin gets "Access-Control-Allow-Origin: *"
    only when the file "YSRVHTTP_CAB0.TXT" exists in the working directory
-   (looked at once per process). The connection stays open after an answer. */
+   (looked at once per process). An Origin holding a CR or LF is dropped, as
+   if none had come. The connection stays open after an answer. */
 #ifndef YV_SRVHTTP_H
 #define YV_SRVHTTP_H
 
@@ -118,7 +124,8 @@ int YSRVHTTP_le_info(YWSOCK_CNX* sessao, int oque, char* buffer, int tamanho);
    file as the content type given, streamed in blocks of 512 bytes (the
    failure answer when it cannot be opened); a buffer's text as the content
    type given (nome titles the log dump). YWSOCK_HTTP_OK or
-   YWSOCK_HTTP_FALHA. */
+   YWSOCK_HTTP_FALHA, also, with nothing sent, for a status or content type
+   holding a CR or LF (it would add lines to the answer). */
 int YWSOCK_x_http_serve_falha(YWSOCK_CNX* sessao, const char* status);
 int YWSOCK_x_http_serve_arquivo(YWSOCK_CNX* sessao, const char* caminho, const char* tipo);
 int YWSOCK_x_http_serve_string(YWSOCK_CNX* sessao, DYNSTR* texto, const char* tipo, const char* nome);

@@ -12,6 +12,11 @@
    callbacks may call every export (except YWSOCK_destroi of their own
    context) for their own and other sessions of the context.
 
+   Header values keep a bare LF (a CR ends them); a server handshake whose
+   answer would repeat a value holding a CR or LF (the hixie-76 Origin, Host
+   and path, the protocol) is refused and the session closed, so no text of
+   a client's becomes a line of the answer.
+
    Ownership: a context lives from YWSOCK_cria_contexto(N) to YWSOCK_destroi
    and owns the listening socket, every session and their user areas. The
    caller owns the protocol table's callbacks, its names (which must outlive
@@ -113,7 +118,9 @@ typedef struct {
 #define YWSOCK_MAX_PROTOCOLOS 4
 #define YWSOCK_MAX_VALOR 8192
 #define YWSOCK_MAX_CORPO 65536
-#define YWSOCK_MAX_PEDACO 4096      /* payload is delivered in pieces of at most this */
+#define YWSOCK_MAX_PEDACO 4096      /* payload is delivered in pieces of at most this; the
+                                       largest fragmented message: a fragment announcing more
+                                       closes the session with 1009 at its header */
 
 /* Context options. */
 #define YWSOCK_OPCAO_SEM_MASCARA 0x01 /* client frames unmasked; no version-4 frame keys */
@@ -214,7 +221,9 @@ uint64_t YWSOCK_bytes_restantes_no_pacote(YWSOCK_CNX* sessao);
    request goes out in one pass of up to 400 ms run here; null when that pass
    already closed the session. With a proxy the session is returned while
    the tunnel is made. The handshake completes in later passes with reason 1,
-   or reason 9 and a close. Null too when the context's table is full. */
+   or reason 9 and a close. Null too when the context's table is full, and,
+   with nothing sent, when endereco, path, host, origin or protocolos holds a
+   CR or LF (each goes into a line of the request). */
 YWSOCK_CNX* YWSOCK_cli_conecta(YWSOCK_CTX* ctx, const char* endereco, int porta, const char* path,
                                const char* host, const char* origin, const char* protocolos, int versao);
 

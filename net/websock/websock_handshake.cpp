@@ -13,9 +13,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "websock_interno.hpp"
 #include "yv_boundary.hpp"
@@ -234,11 +236,25 @@ void estabelece(YWSOCK_CNX* s) {
   s->rx_tam = 0;
 }
 
+// The request's values that a server's answer repeats. The header reader
+// keeps a bare LF inside a value: one holding it (or a CR) fails the
+// handshake, so nothing the client wrote becomes a line of the answer.
+bool ecos_de_uma_linha(const YWSOCK_CNX* s, std::initializer_list<int> slots) {
+  for (int slot : slots) {
+    if (tem(s, slot) && !yv::one_line(valor(s, slot))) {
+      loga(s->ctx, 1, "handshake: %s com CR ou LF recusado.", kCabecalhos[slot]);
+      return false;
+    }
+  }
+  return true;
+}
+
 int handshake_00(YWSOCK_CNX* s) {
   YWSOCK_CTX* c = s->ctx;
   if (!tem(s, WSI_TOKEN_ORIGIN) || !tem(s, WSI_TOKEN_HOST) || !tem(s, WSI_TOKEN_KEY1) || !tem(s, WSI_TOKEN_KEY2) ||
       s->tokens[WSI_TOKEN_CHALLENGE].tamanho < 8)
     return -1;
+  if (!ecos_de_uma_linha(s, {WSI_TOKEN_ORIGIN, WSI_TOKEN_HOST, WSI_TOKEN_GET, WSI_TOKEN_PROTOCOL})) return -1;
   if (!aloca_usuario(s, s->protocolo)) return -1;
   std::string r;
   try {
@@ -276,6 +292,7 @@ int handshake_0405(YWSOCK_CNX* s) {
     loga(c, 1, "handshake_0405: faltando KEY.");
     return -1;
   }
+  if (!ecos_de_uma_linha(s, {WSI_TOKEN_PROTOCOL})) return -1;
   const YWSOCK_TOKEN& chave = s->tokens[WSI_TOKEN_KEY];
   if (chave.tamanho >= 128) {
     loga(c, 1, "handshake_0405: cliente enviou \"handshake key\" muito longa (max=%d).", 128);
@@ -489,6 +506,16 @@ bool resolve(const char* nome, int porta, sockaddr_in& ender) {
 YWSOCK_CNX* cli_conecta(YWSOCK_CTX* c, const char* endereco, int porta, const char* path, const char* host,
                         const char* origin, const char* protocolos, int versao) {
   if (endereco == nullptr || path == nullptr || host == nullptr) return nullptr;
+  // Each text goes into a line of the request (the address into the
+  // proxy's CONNECT line): a CR or LF would add lines of the caller's.
+  const std::pair<const char*, const char*> textos[] = {
+      {"endereco", endereco}, {"path", path}, {"host", host}, {"origin", origin}, {"protocolo", protocolos}};
+  for (const auto& [qual, texto] : textos) {
+    if (texto != nullptr && !yv::one_line(texto)) {
+      loga(c, 3, "Cliente: %s com CR ou LF recusado.", qual);
+      return nullptr;
+    }
+  }
   if (versao == -1) versao = 13;
   if (!versao_conhecida(versao)) {
     loga(c, 3, "Cliente ietf version %d nao suportado.", versao);

@@ -136,11 +136,23 @@ TEST_F(WsHandshake, ChaveDe127E128) {
   }
 }
 
+// Requests refused at the handshake, closed with nothing answered: a value
+// missing or a version unknown, and (the header reader keeps a bare LF
+// inside a value) a hixie-76 Origin, Host or path holding a LF, which the
+// answer would repeat: nothing the client wrote becomes a line of it.
 TEST_F(WsHandshake, PedidoIncompletoRecusado) {
   struct Caso {
     std::string pedido, mensagem;
   };
+  const std::string chaves = "Connection: Upgrade\r\nUpgrade: WebSocket\r\nSec-WebSocket-Key2: 12998 5 Y3 1  .P00\r\n"
+                             "Sec-WebSocket-Key1: 4 @1  46546xW%0l 1 5\r\n";
   const Caso casos[] = {
+      {"GET /demo HTTP/1.1\r\nHost: example.com\r\nOrigin: http://o\nX-Injetado: 1\r\n" + chaves + "\r\n^n:ds[4U",
+       "handshake: Origin: com CR ou LF recusado."},
+      {"GET /demo HTTP/1.1\r\nHost: example.com\nX-Injetado: 1\r\nOrigin: http://o\r\n" + chaves + "\r\n^n:ds[4U",
+       "handshake: Host: com CR ou LF recusado."},
+      {"GET /demo\nX-Injetado:1 HTTP/1.1\r\nHost: example.com\r\nOrigin: http://o\r\n" + chaves + "\r\n^n:ds[4U",
+       "handshake: GET  com CR ou LF recusado."},
       {"GET / HTTP/1.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: k\r\n"
        "Sec-WebSocket-Version: 13\r\n\r\n",
        "handshake_0405: faltando HOST."},
@@ -159,6 +171,7 @@ TEST_F(WsHandshake, PedidoIncompletoRecusado) {
     passa(srv.ctx, 5);
     EXPECT_TRUE(cli.fechado());
     EXPECT_EQ(reg.sessao(), nullptr);
+    EXPECT_EQ(cli.recebe(0), "");
     EXPECT_NE(log_ws().find(c.mensagem), std::string::npos);
     // Every refusal came after the protocol filter.
     EXPECT_EQ(reg.conta(YWSOCK_CALLBACK_PROTOCOL_FILTER), 1);
@@ -339,6 +352,34 @@ TEST_F(WsHandshake, ClienteVersaoDesconhecidaETabelaCheia) {
     EXPECT_NE(YWSOCK_cli_conecta(pequeno.ctx, "127.0.0.1", escuta.porta, "/", "h", nullptr, nullptr, 13), nullptr);
   EXPECT_EQ(YWSOCK_cli_conecta(pequeno.ctx, "127.0.0.1", escuta.porta, "/", "h", nullptr, nullptr, 13), nullptr);
   EXPECT_NE(log_ws().find("tabela de controles cheia."), std::string::npos);
+}
+
+// Each text of the caller's goes into a line of the request: one holding a
+// CR or LF is refused before any connection is made.
+TEST_F(WsHandshake, ClienteRecusaTextoComQuebraDeLinha) {
+  Escuta escuta;
+  Cliente cli;
+  struct Caso {
+    const char *path, *host, *origin, *protocolos;
+  };
+  const Caso casos[] = {
+      {"/a\r\nX-Injetado: 1", "h", nullptr, nullptr},
+      {"/", "h\nX-Injetado: 1", nullptr, nullptr},
+      {"/", "h", "http://o\rX-Injetado: 1", nullptr},
+      {"/", "h", nullptr, "eco\r\nX-Injetado: 1"},
+  };
+  for (const Caso& c : casos) {
+    for (int versao : {13, 0}) {
+      SCOPED_TRACE(versao);
+      EXPECT_EQ(YWSOCK_cli_conecta(cli.ctx, "127.0.0.1", escuta.porta, c.path, c.host, c.origin, c.protocolos, versao),
+                nullptr);
+    }
+  }
+  EXPECT_EQ(YWSOCK_cli_conecta(cli.ctx, "127.0.0.1\r\n", escuta.porta, "/", "h", nullptr, nullptr, 13), nullptr);
+  // A connection made would be waiting already: the connect is not left to
+  // a later pass.
+  EXPECT_EQ(escuta.aceita(0).fd, -1);
+  EXPECT_NE(log_ws().find("Cliente: origin com CR ou LF recusado."), std::string::npos);
 }
 
 TEST_F(WsHandshake, ClienteSemServidor) {

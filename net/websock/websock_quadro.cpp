@@ -81,9 +81,28 @@ int quadro_v0(YWSOCK_CNX* s, unsigned char b, int motivo) {
   }
 }
 
+// Whether the frame whose length just became known takes a fragmented
+// message past what the session holds. A data frame with FIN set stands
+// alone and arrives in pieces; a continuation with no message begun is
+// handled as it stands.
+bool anuncia_demais(const YWSOCK_CNX* s) {
+  const bool dados = s->opcode == kOpTexto || s->opcode == kOpBinario;
+  const bool continua = s->opcode == kOpContinuacao && s->em_mensagem;
+  if ((dados && s->fin != 0) || (!dados && !continua)) return false;
+  // A new data frame drops the message it interrupts: it counts alone.
+  const uint64_t antes = continua ? s->mensagem.size() : 0;
+  return s->restantes > kMaiorMensagem - antes;
+}
+
 // The length is known: mask bytes, an empty frame or its payload follow.
-// Answers 1 when the frame is complete already.
+// Answers 1 when the frame is complete already, -1009 when the message it
+// belongs to would not fit: closed at once, not once the bytes have come,
+// so a peer cannot hold the session with a length it never sends.
 int apos_tamanho(YWSOCK_CNX* s) {
+  if (anuncia_demais(s)) {
+    loga(s->ctx, 3, "Fragmented message beyond %lu bytes.", static_cast<unsigned long>(kMaiorMensagem));
+    return -1009;
+  }
   if (s->bit_mascara != 0) {
     s->estado_quadro = kMascara1;
     return 0;
@@ -198,8 +217,9 @@ void sem_tratamento(YWSOCK_CNX* s) {
   loga(s->ctx, 3, "Unhandled extended opcode 0x%x - ignoring frame.", s->opcode);
 }
 
-// What a payload, or a piece of it, does to the fragmented message.
-enum class Junta { kSolto, kGuardado, kCompleto, kGrande };
+// What a payload, or a piece of it, does to the fragmented message (one
+// that would outgrow the session was closed at its fragment's header).
+enum class Junta { kSolto, kGuardado, kCompleto };
 
 // A data frame with FIN clear begins a message and its continuations add to
 // it; the whole message is then handed over from the receive buffer, with
@@ -218,10 +238,6 @@ Junta junta(YWSOCK_CNX* s, size_t& n, int& op) {
     s->em_mensagem = false;
   }
   if (dados && s->fin != 0) return Junta::kSolto;
-  if (s->mensagem.size() + n + s->restantes > kMaiorMensagem) {
-    loga(s->ctx, 3, "Fragmented message beyond %lu bytes.", static_cast<unsigned long>(kMaiorMensagem));
-    return Junta::kGrande;
-  }
   if (dados) {
     s->em_mensagem = true;
     s->opcode_mensagem = s->opcode;
@@ -242,7 +258,6 @@ int trata_servidor(YWSOCK_CNX* s) {
   int op = s->opcode;
   const Junta j = junta(s, n, op);
   if (j == Junta::kGuardado) return 0;
-  if (j == Junta::kGrande) return -1009;
   switch (op) {
     case kOpTexto:
     case kOpBinario:
@@ -272,7 +287,6 @@ int trata_cliente(YWSOCK_CNX* s) {
   int op = s->opcode;
   const Junta j = junta(s, n, op);
   if (j == Junta::kGuardado) return 0;
-  if (j == Junta::kGrande) return -1009;
   switch (op) {
     case kOpContinuacao:
     case kOpTexto:

@@ -123,16 +123,21 @@ TEST_F(WsQuadro, FragmentosJuntosNoServidor) {
 }
 
 // Beyond what the session takes a fragmented message closes it with 1009,
-// whether the excess comes in a later fragment or is announced by the first;
-// an unmasked frame from a client closes it with 1002. Nothing is delivered.
+// whether the excess comes in a later fragment or is announced by the first,
+// and as soon as a fragment's length announces it: only 10 bytes of such a
+// fragment need to arrive (18 bytes with its header and mask). An unmasked
+// frame from a client closes it with 1002. Nothing is delivered.
 TEST_F(WsQuadro, FragmentosGrandesEQuadroSemMascaraFecham) {
   struct Caso {
     std::string bytes, fecho, mensagem;
   };
+  const std::string tres_mil = quadro(0x01, std::string(3000, 'a'));
   const Caso casos[] = {
-      {quadro(0x01, std::string(3000, 'a')) + quadro(0x80, std::string(1097, 'b')), "88 02 03 F1",
-       "Fragmented message beyond 4096 bytes."},
+      {tres_mil + quadro(0x80, std::string(1097, 'b')), "88 02 03 F1", "Fragmented message beyond 4096 bytes."},
       {quadro(0x02, std::string(5000, 'a')), "88 02 03 F1", "Fragmented message beyond 4096 bytes."},
+      {quadro(0x02, std::string(5000, 'a')).substr(0, 18), "88 02 03 F1", "Fragmented message beyond 4096 bytes."},
+      {tres_mil + quadro(0x00, std::string(1097, 'b')).substr(0, 18), "88 02 03 F1",
+       "Fragmented message beyond 4096 bytes."},
       {quadro(0x81, "abc", ""), "88 02 03 EA", "Unmasked frame from the client."},
       {quadro(0x01, "ab", ""), "88 02 03 EA", "Unmasked frame from the client."},
   };
@@ -362,6 +367,22 @@ TEST_F(WsQuadro, ClienteRecebe) {
   std::string fecho = c.srv.recebe_n(8);
   ASSERT_EQ(fecho.size(), 8u);
   EXPECT_EQ(hex(fecho.substr(0, 2)), "88 82");
+  EXPECT_TRUE(c.srv.fechado());
+}
+
+// A client session closes a message from its server with 1009 as soon as a
+// fragment announces more than the session takes, with 10 bytes of it here.
+TEST_F(WsQuadro, ClienteFechaMensagemAnunciadaGrandeDemais) {
+  ClienteEstabelecido c;
+  ASSERT_NE(c.sessao, nullptr);
+  c.srv.envia(quadro(0x01, std::string(5000, 'a'), "").substr(0, 14));
+  ASSERT_TRUE(passa_ate(c.ctx, [&] { return c.reg.conta(YWSOCK_CALLBACK_CLOSED) == 1; }));
+  const std::string fecho = c.srv.recebe_n(8);
+  ASSERT_EQ(fecho.size(), 8u);
+  EXPECT_EQ(hex(fecho.substr(0, 2)), "88 82");
+  EXPECT_EQ(hex(std::string({static_cast<char>(fecho[6] ^ fecho[2]), static_cast<char>(fecho[7] ^ fecho[3])})),
+            "03 F1");
+  EXPECT_EQ(c.reg.conta(YWSOCK_CALLBACK_CLIENT_RECEIVE), 0);
   EXPECT_TRUE(c.srv.fechado());
 }
 

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "websock_cfg.hpp"
 #include "websock_interno.hpp"
 #include "yv_boundary.hpp"
+#include "yv_file.hpp"
 #include "yv_text.hpp"
 
 using namespace yvws;
@@ -47,9 +49,16 @@ const YWSOCK_TOKEN* token(const YWSOCK_CNX* s, int i) {
   return t.texto != nullptr ? &t : nullptr;
 }
 
+// The header reader keeps a bare LF inside a value: an Origin holding one
+// (or a CR) is dropped, as if the client had sent none, so that nothing the
+// client wrote becomes a line of the answer.
 std::string linhas_cors(const YWSOCK_CNX* s) {
   const YWSOCK_TOKEN* origin = token(s, WSI_TOKEN_ORIGIN);
-  const bool tem_origin = origin != nullptr && origin->tamanho > 0;
+  bool tem_origin = origin != nullptr && origin->tamanho > 0;
+  if (tem_origin && !yv::one_line(std::string_view(origin->texto, static_cast<size_t>(origin->tamanho)))) {
+    loga(s->ctx, 1, "Origin com CR ou LF descartado.");
+    tem_origin = false;
+  }
   const bool post = token(s, WSI_TOKEN_POST) != nullptr;
   std::string l;
   if (!tem_origin && !post) return l;
@@ -74,8 +83,17 @@ bool envia_cru(YWSOCK_CNX* s, std::string_view bytes) {
   return YWSOCK_x_envia(s, reinterpret_cast<unsigned char*>(copia.data()), copia.size(), YWSOCK_ENVIA_HTTP) == 0;
 }
 
+// A caller's status or content type holding a CR or LF would add lines of
+// its own to the answer: refused, and nothing is sent.
+bool uma_linha(YWSOCK_CNX* s, const char* texto, const char* qual) {
+  if (texto == nullptr || yv::one_line(texto)) return true;
+  loga(s->ctx, 1, "%s com CR ou LF recusado.", qual);
+  return false;
+}
+
 int serve_falha(YWSOCK_CNX* s, const char* status) {
   if (status == nullptr || *status == '\0') status = kStatusPadrao;
+  if (!uma_linha(s, status, "status")) return YWSOCK_HTTP_FALHA;
   std::string h = "HTTP/1.0 ";
   h.append(status).append("\r\nServer: ").append(kServidor).append("\r\n").append(linhas_cors(s)).append("\r\n");
   if (!envia_cru(s, h)) {
@@ -85,9 +103,14 @@ int serve_falha(YWSOCK_CNX* s, const char* status) {
   return YWSOCK_HTTP_OK;
 }
 
-int serve_arquivo(YWSOCK_CNX* s, const char* caminho, const char* tipo) {
+// Serves the file open at fd (which it closes) as `nome`: type, size and
+// bytes all come from that one descriptor.
+int serve_descritor(YWSOCK_CNX* s, int fd, const char* nome, const char* tipo) {
   YWSOCK_CTX* c = s->ctx;
-  int fd = caminho != nullptr ? ::open(caminho, O_RDONLY | O_CLOEXEC) : -1;
+  if (!uma_linha(s, tipo, "Content-Type")) {
+    if (fd >= 0) ::close(fd);
+    return YWSOCK_HTTP_FALHA;
+  }
   struct stat st = {};
   // A folder opens, but its size is no body a client could wait for.
   if (fd > 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
@@ -96,12 +119,12 @@ int serve_arquivo(YWSOCK_CNX* s, const char* caminho, const char* tipo) {
   }
   if (fd <= 0) {
     if (fd == 0) ::close(fd);
-    loga(c, 1, "[%s]falha ao abrir.", caminho != nullptr ? caminho : "null");
+    loga(c, 1, "[%s]falha ao abrir.", nome);
     serve_falha(s, nullptr);
     return YWSOCK_HTTP_FALHA;
   }
   const unsigned long tamanho = static_cast<unsigned long>(st.st_size);
-  loga(c, 1, "[%s]Servindo %lub.", caminho, tamanho);
+  loga(c, 1, "[%s]Servindo %lub.", nome, tamanho);
   std::string h = cabecalho_sucesso(s, tipo, tamanho);
   despeja(c, 30, "Tx", h.data(), h.size());
   if (!envia_cru(s, h)) {
@@ -131,8 +154,14 @@ int serve_arquivo(YWSOCK_CNX* s, const char* caminho, const char* tipo) {
   return YWSOCK_HTTP_OK;
 }
 
+int serve_arquivo(YWSOCK_CNX* s, const char* caminho, const char* tipo) {
+  const int fd = caminho != nullptr ? ::open(caminho, O_RDONLY | O_CLOEXEC) : -1;
+  return serve_descritor(s, fd, caminho != nullptr ? caminho : "null", tipo);
+}
+
 int serve_string(YWSOCK_CNX* s, DYNSTR* texto, const char* tipo, const char* nome) {
   YWSOCK_CTX* c = s->ctx;
+  if (!uma_linha(s, tipo, "Content-Type")) return YWSOCK_HTTP_FALHA;
   const size_t n = texto != nullptr ? DYNSTR_tam(texto) : 0;
   if (n == 0) {
     if (!envia_cru(s, cabecalho_sucesso(s, tipo, 0))) {
@@ -171,25 +200,6 @@ bool sai_da_base(std::string_view t) {
 // Settings and the SAT activation code live in *.CFG files beside the POS.
 bool arquivo_de_configuracao(std::string_view nome) {
   return nome.size() >= 4 && strncasecmp(nome.data() + nome.size() - 4, ".CFG", 4) == 0;
-}
-
-enum class Resolvido { kDentro, kFora, kFalta };
-
-// Where a name leads once every link on its way is followed: a link inside
-// the base may lead to a file inside it, never out of it nor to a settings
-// file.
-Resolvido resolve_na_base(const char* base, const std::string& nome, std::string& real) {
-  char* rb = ::realpath(base, nullptr);
-  if (rb == nullptr) return Resolvido::kFalta;
-  std::string raiz(rb);
-  std::free(rb);
-  char* rn = ::realpath(nome.c_str(), nullptr);
-  if (rn == nullptr) return Resolvido::kFalta;
-  real = rn;
-  std::free(rn);
-  if (raiz != "/") raiz += '/';
-  if (real.compare(0, raiz.size(), raiz) != 0 || arquivo_de_configuracao(real)) return Resolvido::kFora;
-  return Resolvido::kDentro;
 }
 
 bool filtro_atende(YSRVHTTP_SRV* srv, YWSOCK_CNX* s, const char* pedido) {
@@ -234,21 +244,25 @@ int chama_http(YWSOCK_CNX* s, int motivo, void*, void* in, size_t) {
     serve_falha(s, nullptr);
     return 0;
   }
-  std::string real;
-  switch (resolve_na_base(srv->diretorio_base, nome, real)) {
-    case Resolvido::kFalta:
-      loga(s->ctx, 1, "[%s]falha ao abrir.", nome.c_str());
-      serve_falha(s, nullptr);
-      return 0;
-    case Resolvido::kFora:
-      loga(s->ctx, 1, "[%s]recusado.", nome.c_str());
-      serve_falha(s, nullptr);
-      return 0;
-    case Resolvido::kDentro:
-      break;
+  // Opened beneath the base, following a link only while it stays inside,
+  // and served from that descriptor: a folder or file of the base swapped
+  // meanwhile for a link leading out reaches nothing outside. A link inside
+  // may lead to a file inside, never to a settings file.
+  std::string_view dentro(pedido);
+  while (!dentro.empty() && dentro.front() == '/') dentro.remove_prefix(1);
+  std::string alcancado;
+  int fd = yv::open_inside(srv->diretorio_base, dentro, O_RDONLY, &alcancado);
+  if (fd >= 0 && arquivo_de_configuracao(alcancado)) {
+    ::close(fd);
+    fd = -1;
+    errno = EXDEV;
   }
-  // The name resolved is served, so a link swapped in meanwhile is not followed.
-  if (serve_arquivo(s, real.c_str(), "application/x-download") != 0)
+  if (fd < 0) {
+    loga(s->ctx, 1, errno == EXDEV ? "[%s]recusado." : "[%s]falha ao abrir.", nome.c_str());
+    serve_falha(s, nullptr);
+    return 0;
+  }
+  if (serve_descritor(s, fd, nome.c_str(), "application/x-download") != 0)
     loga(s->ctx, 1, "[%s]http_serve_arquivo() falhou.", nome.c_str());
   return 0;
 }

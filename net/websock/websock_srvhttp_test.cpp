@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <future>
+#include <map>
 #include <string>
 
 #include "srvhttp.h"
@@ -161,6 +163,72 @@ TEST_F(SrvHttp, LinksSoParaDentroDaBase) {
   EXPECT_EQ(r.substr(r.find("\r\n\r\n") + 4), "de dentro");
 }
 
+// One whole answer on a connection that stays open: the head, and the body
+// its Content-Length announces (none without one); empty when the server
+// sent nothing for a minute.
+std::string le_resposta(const Raw& cli) {
+  std::string r;
+  for (int t = 0; t < 6000;) {
+    const size_t fim = r.find("\r\n\r\n");
+    if (fim != std::string::npos) {
+      const std::string tam = cabecalho(r.substr(0, fim + 2), "Content-Length");
+      if (tam.empty() || r.size() >= fim + 4 + std::stoul(tam)) return r;
+    }
+    pollfd p = {cli.fd, POLLIN, 0};
+    if (::poll(&p, 1, 10) <= 0) {
+      ++t;
+      continue;
+    }
+    char buf[4096];
+    const ssize_t n = ::recv(cli.fd, buf, sizeof buf, 0);
+    if (n <= 0) break;
+    r.append(buf, static_cast<size_t>(n));
+  }
+  return "";
+}
+
+// A folder and a file of the base trade places with links leading out of it
+// again and again while a client asks for what lies under their names:
+// every answer is the file inside or a refusal, never the one outside.
+TEST_F(SrvHttp, LinksTrocadosDuranteOsPedidos) {
+  for (const char* d : {"pub", "pub/d", "fora"}) ::mkdir(d, 0755);
+  escreve("pub/d/s.txt", "dentro");
+  escreve("pub/f.txt", "dentro");
+  escreve("fora/s.txt", "FORA");
+  escreve("fora.txt", "FORA");
+  ASSERT_EQ(::symlink("../fora", "pub/d_link"), 0);
+  ASSERT_EQ(::symlink("../fora.txt", "pub/f_link"), 0);
+  Srv s("pub");
+  ASSERT_NE(s.srv, nullptr);
+  // Thousands of requests: their log lines (each synced to disk) are not the point.
+  YWSOCK_ctx_log_muda_nivel(s.srv->contexto, 0);
+  constexpr int kPedidos = 2000;
+  std::map<std::string, int> vistos;
+  {
+    yvtest::NameSwapper troca({{"pub/d", "pub/d_link"}, {"pub/f.txt", "pub/f_link"}});
+    auto cliente = std::async(std::launch::async, [&] {
+      Raw cli(s.porta);
+      for (int i = 0; i < kPedidos; ++i) {
+        for (const char* path : {"/d/s.txt", "/f.txt"}) {
+          if (!cli.envia(std::string("GET ") + path + " HTTP/1.0\r\n\r\n")) return;
+          const std::string r = le_resposta(cli);
+          if (r.empty()) return;
+          ++vistos[status(r) == "HTTP/1.0 200 OK" ? r.substr(r.find("\r\n\r\n") + 4) : status(r)];
+        }
+      }
+    });
+    while (cliente.wait_for(std::chrono::seconds(0)) != std::future_status::ready) YWSOCK_escala(s.srv->contexto, 10);
+    EXPECT_EQ(troca.failures(), 0);
+  }
+  EXPECT_EQ(vistos.count("FORA"), 0u);
+  EXPECT_EQ(vistos["dentro"] + vistos["HTTP/1.0 400 Bad"], 2 * kPedidos) << ::testing::PrintToString(vistos);
+  // Once the names stay put, both are served again.
+  for (const char* path : {"/d/s.txt", "/f.txt"}) {
+    const std::string r = s.get(path);
+    EXPECT_EQ(r.substr(r.find("\r\n\r\n") + 4), "dentro") << path;
+  }
+}
+
 // Requests sent together in one segment are each answered, in order; so is
 // a request behind a POST's announced body (the POST itself names no file:
 // its body joins its path).
@@ -279,6 +347,72 @@ TEST_F(SrvHttp, LinhasDeOrigemCruzada) {
   EXPECT_EQ(cabecalho(r, "Access-Control-Allow-Origin"), "");
   escreve("YSRVHTTP_CAB0.TXT", "");
   EXPECT_EQ(cabecalho(s.troca("POST /a.txt HTTP/1.0\r\n\r\n"), "Access-Control-Allow-Origin"), "");
+}
+
+// A filter that answers by the library's three HTTP functions, with the
+// status and content type a test gives, keeping what each one returned.
+struct Respostas {
+  const char* status = nullptr;
+  const char* tipo = nullptr;
+  bool chamado = false;
+  int falha = 1, texto = 1, arquivo = 1;
+};
+
+int filtro_que_responde(void* u, const char*, const char*, DYNSTR* resposta) {
+  auto* par = static_cast<YSRVHTTP_PAR*>(u);
+  auto* r = static_cast<Respostas*>(par->usuario);
+  DYNSTR_puts(resposta, "corpo");
+  r->chamado = true;
+  r->falha = YWSOCK_x_http_serve_falha(par->sessao, r->status);
+  r->texto = YWSOCK_x_http_serve_string(par->sessao, resposta, r->tipo, "t");
+  r->arquivo = YWSOCK_x_http_serve_arquivo(par->sessao, "a.txt", r->tipo);
+  return 0;
+}
+
+// No text of the client's or the caller's becomes a line of an answer. The
+// header reader keeps a bare LF inside a value: an Origin holding one is
+// dropped, the answer then being the one for no Origin at all. A status or
+// a content type holding a CR or LF is refused (-1) and nothing is sent.
+TEST_F(SrvHttp, TextoComQuebraDeLinhaNaoViraCabecalho) {
+  escreve("a.txt", "a");
+  Srv s;
+  ASSERT_NE(s.srv, nullptr);
+  for (const char* origin : {"http://o\nX-Injetado: 1", "\nX-Injetado: 1"}) {
+    SCOPED_TRACE(origin);
+    for (const std::string pedido : {"GET /a.txt", "GET /falta", "POST /a.txt"}) {
+      SCOPED_TRACE(pedido);
+      const std::string com = s.troca(pedido + " HTTP/1.0\r\nOrigin: " + origin + "\r\n\r\n");
+      EXPECT_EQ(com, s.troca(pedido + " HTTP/1.0\r\n\r\n"));
+      EXPECT_EQ(com.find("X-Injetado"), std::string::npos);
+    }
+  }
+  EXPECT_NE(log_ws().find("Origin com CR ou LF descartado."), std::string::npos);
+
+  Respostas r;
+  ASSERT_EQ(YSRVHTTP_configura2_filtro(s.srv, "r", "/r", filtro_que_responde, &r, YSRVHTTP_FILTRO_COM_SESSAO), 0);
+  struct Caso {
+    const char *status, *tipo;
+    int resultado;
+  };
+  const Caso casos[] = {
+      {"404 Nada\r\nX-Injetado: 1", "text/plain\nX-Injetado: 1", -1},
+      {"404 Nada\nX-Injetado: 1", "text/plain\rX-Injetado: 1", -1},
+      {"404 Nada", "text/plain", 0},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.status);
+    r = {c.status, c.tipo};
+    Raw cli(s.porta);
+    cli.envia("GET /r HTTP/1.0\r\n\r\n");
+    ASSERT_TRUE(passa_ate(s.srv->contexto, [&] { return r.chamado; }));
+    EXPECT_EQ(r.falha, c.resultado);
+    EXPECT_EQ(r.texto, c.resultado);
+    EXPECT_EQ(r.arquivo, c.resultado);
+    // What the functions sent went out within the pass that called them.
+    const std::string recebido = cli.recebe(0);
+    EXPECT_EQ(recebido.find("X-Injetado"), std::string::npos);
+    EXPECT_EQ(recebido.empty(), c.resultado != 0) << recebido;
+  }
 }
 
 TEST_F(SrvHttp, CuringaComArquivoDeSinal) {

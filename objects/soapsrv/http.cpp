@@ -14,6 +14,7 @@
 #include "soapsrv_http.h"
 #include "soapsrv_interno.hpp"
 #include "yv_file.hpp"
+#include "yv_text.hpp"
 
 namespace {
 
@@ -306,10 +307,11 @@ void serve_arquivo(void* usuario, const char* alvo, YMensagemHttp*, YMensagemHtt
     caminho = *resto != '\0' ? soapsrv::formata("%s/%s", base, resto) : YduplicaString(base);
     YStream* corpo = resposta->body;
     // A link inside the folder to a file or folder outside it is refused
-    // like a step up: only what resolves inside the folder is served.
+    // like a step up: only what is reached inside the folder is served, and
+    // from the descriptor opened there, so a name swapped meanwhile for a
+    // link (the file's or a folder's on the way) reaches nothing outside.
     int fd = -1;
-    if (std::strstr(caminho, "..") != nullptr ||
-        ((fd = yv::open_inside(base, caminho)) < 0 && errno == EXDEV)) {
+    if (std::strstr(caminho, "..") != nullptr || ((fd = yv::open_inside(base, resto)) < 0 && errno == EXDEV)) {
       YObLOG_masc_print(YOB_LOG_SOAP, "emiteArquivoOuDiretorio(%s):proibido.", caminho);
       // The target goes back escaped: it is the requester's text.
       YStream_puts(corpo, "<h1>Erro 403</h1><br/>Proibido: ");
@@ -400,10 +402,21 @@ void YMensagemHttp_enviaPeloSocket(YMensagemHttp* m) {
   YContextoTry t;
   YOB_TRY(t) {
     cabeca = soapsrv::novo_stream();
-    YStream_puts(cabeca, texto_de(m->primeiraLinha));
+    // A handler's text holding a CR or LF would add lines of its own to the
+    // message: the first line ends at its first one, and a header holding
+    // one in its name or value is left out.
+    const char* linha = texto_de(m->primeiraLinha);
+    YStream_putBloco(cabeca, linha, std::strcspn(linha, "\r\n"));
     YStream_put(cabeca, '\n');
-    for (YDIC_IT* it = YDIC_inicio(m->headers); it != YDIC_fim(m->headers); YDIC_IT_anda(&it))
-      YStream_printf(cabeca, "%s: %s\n", YDIC_IT_getChave(it), YDIC_IT_getValor(it));
+    for (YDIC_IT* it = YDIC_inicio(m->headers); it != YDIC_fim(m->headers); YDIC_IT_anda(&it)) {
+      const char* chave = YDIC_IT_getChave(it);
+      const char* valor = YDIC_IT_getValor(it);
+      if (chave == nullptr || valor == nullptr || !yv::one_line(chave) || !yv::one_line(valor)) {
+        YObLOG_masc_print(YOB_LOG_SOAP, "YMensagemHttp_enviaPeloSocket: header com CR ou LF descartado.");
+        continue;
+      }
+      YStream_printf(cabeca, "%s: %s\n", chave, valor);
+    }
     YStream_put(cabeca, '\n');
     YSocket_envia(m->socket, cabeca);
     if (tamanho > 0) YSocket_envia(m->socket, m->body);

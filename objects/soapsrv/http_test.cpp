@@ -5,8 +5,10 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "dict.h"
 #include "soapsrv_http.h"
@@ -100,7 +102,9 @@ TEST_F(Web, MissingAndForbiddenFiles) {
 }
 
 // A link planted in the folder reaches nothing outside it, whether it
-// names a file, a folder or nothing; a link that stays inside is served.
+// names a file, a folder or nothing (what lies outside is not even looked
+// at, so a dangling link out is refused like the others); a link that stays
+// inside is served, and one dangling inside is a missing file.
 TEST_F(Web, LinksLeadingOutOfTheFolderAreRefused) {
   std::filesystem::create_directory("fora");
   yvtest::write_file("fora/s.txt", "FORA");
@@ -108,6 +112,7 @@ TEST_F(Web, LinksLeadingOutOfTheFolderAreRefused) {
   std::filesystem::create_symlink(std::filesystem::absolute("segredo"), "www/absoluto.txt");
   std::filesystem::create_symlink("../fora", "www/pasta");
   std::filesystem::create_symlink("../fora/nada.txt", "www/pendente.txt");
+  std::filesystem::create_symlink("nada.txt", "www/pendente_dentro.txt");
   std::filesystem::create_symlink("a.html", "www/dentro.html");
   struct Caso {
     const char* alvo;
@@ -115,7 +120,8 @@ TEST_F(Web, LinksLeadingOutOfTheFolderAreRefused) {
   };
   for (const Caso& c : {Caso{"/link.txt", "403 Forbidden."}, Caso{"/absoluto.txt", "403 Forbidden."},
                         Caso{"/pasta/s.txt", "403 Forbidden."}, Caso{"/pasta", "403 Forbidden."},
-                        Caso{"/pendente.txt", "404 File not found."}, Caso{"/dentro.html", "200 OK"}}) {
+                        Caso{"/pendente.txt", "403 Forbidden."}, Caso{"/pendente_dentro.txt", "404 File not found."},
+                        Caso{"/dentro.html", "200 OK"}}) {
     SCOPED_TRACE(c.alvo);
     std::string r = pede_cru(std::string("GET ") + c.alvo + " HTTP/1.1\r\n\r\n");
     EXPECT_EQ(r.rfind(std::string("HTTP/1.1 ") + c.status + "\n", 0), 0u) << r;
@@ -124,6 +130,84 @@ TEST_F(Web, LinksLeadingOutOfTheFolderAreRefused) {
   }
   EXPECT_NE(pede_cru("GET /dentro.html HTTP/1.1\r\n\r\n").find("\n\nola"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists("fora/nada.txt"));
+}
+
+// One answer on a connection that stays open: its head up to the empty
+// line and the body its Content-Length announces; empty when nothing came
+// for a minute or the server closed the connection first.
+std::string uma_resposta(int fd) {
+  std::string r;
+  for (int t = 0; t < 600;) {
+    const size_t fim = r.find("\n\n");
+    if (fim != std::string::npos) {
+      const size_t cl = r.find("\nContent-Length: ");
+      if (cl != std::string::npos && cl < fim &&
+          r.size() >= fim + 2 + std::strtoul(r.c_str() + cl + 17, nullptr, 10))
+        return r;
+    }
+    pollfd p = {fd, POLLIN, 0};
+    if (::poll(&p, 1, 100) <= 0) {
+      ++t;
+      continue;
+    }
+    char buf[4096];
+    const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) break;
+    r.append(buf, static_cast<size_t>(n));
+  }
+  return "";
+}
+
+// A folder and a file of the folder trade places with links leading out of
+// it again and again while clients ask for what lies under their names:
+// every answer is the file inside or a refusal, never the one outside.
+TEST_F(Web, LinksSwappedDuringRequestsServeNothingOutside) {
+  std::filesystem::create_directories("www/d");
+  std::filesystem::create_directory("fora");
+  yvtest::write_file("www/d/s.txt", "dentro");
+  yvtest::write_file("www/f.txt", "dentro");
+  yvtest::write_file("fora/s.txt", "FORA");
+  yvtest::write_file("fora.txt", "FORA");
+  std::filesystem::create_symlink("../fora", "www/d_link");
+  std::filesystem::create_symlink("../fora.txt", "www/f_link");
+  // Each connection's reads poll every 10 ms: the requests go over several
+  // connections at once.
+  constexpr int kConexoes = 16, kPorConexao = 125;
+  std::map<std::string, int> vistos[kConexoes];
+  {
+    yvtest::NameSwapper troca({{"www/d", "www/d_link"}, {"www/f.txt", "www/f_link"}});
+    std::vector<std::thread> clientes;
+    for (int c = 0; c < kConexoes; ++c) {
+      clientes.emplace_back([&, c] {
+        const int fd = conecta(porta);
+        for (int i = 0; fd >= 0 && i < kPorConexao; ++i) {
+          for (const char* alvo : {"/d/s.txt", "/f.txt"}) {
+            const std::string pedido = std::string("GET ") + alvo + " HTTP/1.1\r\n\r\n";
+            if (::send(fd, pedido.data(), pedido.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(pedido.size())) break;
+            const std::string r = uma_resposta(fd);
+            if (r.empty()) break;
+            const std::string linha = r.substr(0, r.find('\n'));
+            ++vistos[c][linha == "HTTP/1.1 200 OK" ? r.substr(r.find("\n\n") + 2) : linha];
+          }
+        }
+        if (fd >= 0) ::close(fd);
+      });
+    }
+    for (auto& t : clientes) t.join();
+    EXPECT_EQ(troca.failures(), 0);
+  }
+  std::map<std::string, int> todos;
+  for (const auto& v : vistos)
+    for (const auto& [k, n] : v) todos[k] += n;
+  EXPECT_EQ(todos.count("FORA"), 0u);
+  EXPECT_EQ(todos["dentro"] + todos["HTTP/1.1 403 Forbidden."] + todos["HTTP/1.1 404 File not found."],
+            2 * kConexoes * kPorConexao)
+      << ::testing::PrintToString(todos);
+  // Once the names stay put, both are served again.
+  for (const char* alvo : {"/d/s.txt", "/f.txt"}) {
+    SCOPED_TRACE(alvo);
+    EXPECT_NE(pede_cru(std::string("GET ") + alvo + " HTTP/1.1\r\n\r\n").find("\n\ndentro"), std::string::npos);
+  }
 }
 
 TEST_F(Web, BadRequestLinesEndTheConnectionWithoutAnAnswer) {
@@ -161,6 +245,26 @@ TEST_F(Web, AHandlerInstalledInFrontGetsEveryRequestOfAConnection) {
   YParTratadorHttp eco_par = YWebServer_setTratador(web, antes.usuario, antes.tratador);
   EXPECT_EQ(eco_par.tratador, eco);
   EXPECT_NE(pede_cru("GET /a.html HTTP/1.1\r\n\r\n").find("\n\nola"), std::string::npos);
+}
+
+// A handler's text holding a CR or LF never becomes a line of the answer:
+// the status line ends at its first one, and a header holding one in its
+// name or value is left out.
+TEST_F(Web, AHandlersLineBreaksAddNoLinesToTheAnswer) {
+  YWebServer_setTratador(web, nullptr, [](void*, const char*, YMensagemHttp*, YMensagemHttp* resposta) {
+    YStream_puts(YMensagemHttp_getPrimeiraLinha(resposta), "200 OK\nX-Injetado: 1");
+    YDIC* h = YMensagemHttp_getHeader(resposta);
+    YDIC_guarda(h, "X-Valor", "a\r\nX-Injetado: 2");
+    YDIC_guarda(h, "X-Nome\nX-Injetado", "3");
+    YDIC_guarda(h, "X-Cr", "c\rX-Injetado: 4");
+    YDIC_guarda(h, "X-Bom", "b");
+    YMensagemHttp_printf(resposta, "corpo");
+  });
+  const std::string r = pede_cru("GET /x HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(r.rfind("HTTP/1.1 200 OK\nConnection: close\nContent-Length: 5\n", 0), 0u) << r;
+  EXPECT_NE(r.find("\nX-Bom: b\n\ncorpo"), std::string::npos) << r;
+  EXPECT_EQ(r.find("X-Injetado"), std::string::npos) << r;
+  EXPECT_EQ(r.find("X-Valor"), std::string::npos) << r;
 }
 
 TEST_F(Web, AnExpectedContinueIsAnsweredBeforeTheBody) {

@@ -59,7 +59,9 @@ void YMensagemHttp_setSocket(YMensagemHttp* m, YSocket* s);
    first line arrived before the deadline. */
 int YMensagemHttp_obtemDoSocket(YMensagemHttp* m, time_t prazo);
 /* Sends the first line, the headers in key order with "Content-Length" set
-   to the body's size, an empty line and the body; nothing without a socket. */
+   to the body's size, an empty line and the body; nothing without a socket.
+   No text becomes a line of its own: the first line is sent up to its first
+   CR or LF, and a header holding one in its name or value is left out. */
 void YMensagemHttp_enviaPeloSocket(YMensagemHttp* m);
 /* 1 when the header "Connection" is exactly "keep-alive", else 0. */
 int YMensagemHttp_deveManterConectado(YMensagemHttp* m);
@@ -116,7 +118,11 @@ YParTratadorHttp YWebServer_setTratador(YWebServer* w, void* usuario, tratador_h
    The file server answers "403 Forbidden." for a local path holding "..",
    "404 File not found." for a file it cannot open, else "200 OK" with the
    file (a directory ends the connection); the content type stays
-   "text/html; charset=ISO-8859-1". */
+   "text/html; charset=ISO-8859-1". The target is opened beneath the base
+   directory one folder at a time and served from that descriptor: a link
+   is followed only while it stays inside, and one leading out (absolute,
+   or dangling outside) answers "403 Forbidden.", whatever is renamed or
+   swapped for a link during the request. */
 
 #pragma GCC visibility pop
 #ifdef __cplusplus

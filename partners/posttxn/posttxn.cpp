@@ -399,7 +399,7 @@ int YFIMTRN_guardou_campo(YFIMTRN_objeto* h, int campo, const char* texto) {
     case 3:
       // The token becomes a header line of the request: a CR or LF would
       // add lines of the caller's. Refused, the stored token stays.
-      if (std::strpbrk(texto, "\r\n") != nullptr) return 0;
+      if (!yv::one_line(texto)) return 0;
       yv::copy_text(e->token, sizeof e->token, texto);
       return 1;
     default:

@@ -149,12 +149,10 @@ Troca le_retorno(const std::string& corpo, const Operacao& op, Retorno& r) {
   return Troca::ok;
 }
 
-// The token goes into a header line of its own: a CR or LF in it would add
-// header lines of the caller's to the request.
-bool token_seguro(const char* token) { return std::strpbrk(token, "\r\n") == nullptr; }
-
 Troca troca(const YFIMTRN_estado& e, const Operacao& op, const char* ticket, Retorno& r) {
-  if (!op.avcestaci && !token_seguro(e.token)) {
+  // The token goes into a header line of its own: a CR or LF in it would
+  // add header lines of the caller's to the request.
+  if (!op.avcestaci && !yv::one_line(e.token)) {
     loga("TOKENWPS: token com CR ou LF recusado.");
     return Troca::invalida;
   }

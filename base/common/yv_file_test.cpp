@@ -1,0 +1,115 @@
+// Opening beneath a folder: what each path reaches, and what it may not, in a tree of real files and links.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "yv_file.hpp"
+#include "yvtest.hpp"
+
+namespace {
+
+// What the descriptor holds, or the errno of the failure.
+struct Aberto {
+  std::string conteudo;
+  int erro = 0;
+  std::string nome;
+};
+
+Aberto abre(const std::string& pasta, const std::string& caminho) {
+  Aberto a;
+  const int fd = yv::open_inside(pasta, caminho, O_RDONLY, &a.nome);
+  if (fd < 0) {
+    a.erro = errno;
+    return a;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    a.conteudo = "<pasta>";
+  } else {
+    char buf[64];
+    ssize_t n;
+    while ((n = ::read(fd, buf, sizeof buf)) > 0) a.conteudo.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return a;
+}
+
+TEST(OpenBeneath, LinksAreFollowedOnlyWhileTheyStayInside) {
+  std::filesystem::create_directories("raiz/a/b");
+  std::filesystem::create_directory("fora");
+  yvtest::write_file("raiz/f.txt", "f");
+  yvtest::write_file("raiz/a/b/g.txt", "g");
+  yvtest::write_file("fora/s.txt", "FORA");
+  namespace fs = std::filesystem;
+  fs::create_symlink("a/b/g.txt", "raiz/atalho");
+  fs::create_symlink("../f.txt", "raiz/a/sobe");             // up, but still inside
+  fs::create_symlink("b/../../f.txt", "raiz/a/volta");       // through a folder and back
+  fs::create_symlink("a/b", "raiz/pasta");
+  fs::create_symlink("atalho", "raiz/corrente");             // a link to a link
+  fs::create_symlink("../fora/s.txt", "raiz/sai");
+  fs::create_symlink("../../fora", "raiz/a/sai_pasta");
+  fs::create_symlink(fs::absolute("raiz/f.txt"), "raiz/absoluto");  // names the inside from outside
+  fs::create_symlink("nada", "raiz/pendente");
+  fs::create_symlink("../fora/nada", "raiz/pendente_fora");
+  fs::create_symlink("laco2", "raiz/laco1");
+  fs::create_symlink("laco1", "raiz/laco2");
+  ASSERT_EQ(::mkfifo("raiz/fila", 0600), 0);
+
+  struct Caso {
+    const char* caminho;
+    const char* conteudo;
+    int erro;
+    const char* nome;
+  };
+  const Caso casos[] = {
+      {"f.txt", "f", 0, "f.txt"},
+      {"a/b/g.txt", "g", 0, "g.txt"},
+      {"a//b/./g.txt", "g", 0, "g.txt"},
+      {"a/b/../../f.txt", "f", 0, "f.txt"},
+      {"atalho", "g", 0, "g.txt"},
+      {"a/sobe", "f", 0, "f.txt"},
+      {"a/volta", "f", 0, "f.txt"},
+      {"pasta/g.txt", "g", 0, "g.txt"},
+      {"corrente", "g", 0, "g.txt"},
+      {"", "<pasta>", 0, "."},
+      {"a/..", "<pasta>", 0, "."},
+      {"pasta/", "<pasta>", 0, "."},
+      {"fila", "", 0, "fila"},  // opened at once, though nothing writes to it
+      {"..", "", EXDEV, ""},
+      {"a/../../fora/s.txt", "", EXDEV, ""},
+      {"/etc/passwd", "", EXDEV, ""},
+      {"sai", "", EXDEV, ""},
+      {"a/sai_pasta/s.txt", "", EXDEV, ""},
+      {"absoluto", "", EXDEV, ""},
+      {"pendente_fora", "", EXDEV, ""},
+      {"pendente", "", ENOENT, ""},
+      {"falta", "", ENOENT, ""},
+      {"f.txt/x", "", ENOTDIR, ""},
+      {"f.txt/", "", ENOTDIR, ""},
+      {"laco1", "", ELOOP, ""},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.caminho);
+    const Aberto a = abre("raiz", c.caminho);
+    EXPECT_EQ(a.erro, c.erro) << std::strerror(a.erro);
+    EXPECT_EQ(a.conteudo, c.conteudo);
+    if (c.erro == 0) {
+      EXPECT_EQ(a.nome, c.nome);
+    }
+  }
+  // The folder may be named through a link of its own: it is the setting.
+  fs::create_symlink("raiz", "outra");
+  EXPECT_EQ(abre("outra", "atalho").conteudo, "g");
+  EXPECT_EQ(abre("nao_existe", "f.txt").erro, ENOENT);
+  // A descriptor opened without O_NONBLOCK reads as the caller asked.
+  const int fd = yv::open_inside("raiz", "f.txt");
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
+  ::close(fd);
+}
+
+}  // namespace
