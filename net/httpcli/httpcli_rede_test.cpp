@@ -245,6 +245,93 @@ TEST_F(YurlRede, RespostaComprimidaChegaDecodificada) {
   EXPECT_EQ(resposta, "texto comprimido");
 }
 
+// A reply is kept up to "max_resposta" bytes, counted decoded: a gzip or
+// deflate body of about 512 KB standing for 512 MiB answers 22 once the
+// limit has arrived (by default 16 MiB), into a buffer, into a file, as the
+// reply of an upload and through the one-shot downloads. The peer
+// compresses as it sends, so neither side ever holds more than the limit.
+// Kept in memory the rows use a limit of 1 MiB: a reply buffer grows a
+// step at a time, which under the sanitizers takes minutes for 16 MiB.
+TEST_F(YurlRede, CorpoDecodificadoTemLimite) {
+  constexpr long long kMiB = 1 << 20;
+  constexpr long long kPadrao = YURL_MAX_RESPOSTA_PADRAO;
+  static_assert(kPadrao == 16 * kMiB);
+  enum Forma { string, arquivo, upload, baixa_string, baixa_arquivo };
+  struct Case {
+    Forma forma;
+    const char* codificacao;
+    long long tamanho;
+    long long limite;  // 0: the default
+    int esperado;
+  };
+  const Case cases[] = {
+      {arquivo, "gzip", 512 * kMiB, 0, YURL_ERRO_MEMORIA},
+      {baixa_arquivo, "deflate", 512 * kMiB, 0, YURL_ERRO_MEMORIA},
+      {arquivo, "deflate", kPadrao, 0, YURL_OK},
+      {arquivo, "gzip", kPadrao + 1, 0, YURL_ERRO_MEMORIA},
+      {string, "gzip", 512 * kMiB, kMiB, YURL_ERRO_MEMORIA},
+      {string, "deflate", 512 * kMiB, kMiB, YURL_ERRO_MEMORIA},
+      {upload, "deflate", 512 * kMiB, kMiB, YURL_ERRO_MEMORIA},
+      {baixa_string, "gzip", 512 * kMiB, kMiB, YURL_ERRO_MEMORIA},
+      {string, "deflate", kMiB, kMiB, YURL_OK},
+      {string, "gzip", 1000, 1000, YURL_OK},
+      {string, "gzip", 1001, 1000, YURL_ERRO_MEMORIA},
+  };
+  write_file("envio.bin", "pedido");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.codificacao) + " " + std::to_string(c.tamanho) + " forma " + std::to_string(c.forma));
+    peer.script("{\"encoding\":\"" + std::string(c.codificacao) + "\",\"size\":" + std::to_string(c.tamanho) + "}");
+    // A loaded machine may need long to decode; a bounded request never
+    // waits that long.
+    std::string cfg = "timeout=120\nconexao_timeout=60\n";
+    if (c.limite != 0) cfg += "max_resposta=" + std::to_string(c.limite) + "\n";
+    write_file("YURL_BAIXA.CFG", cfg);
+    Handle h;
+    YURL_carrega_uma_config(h, "YURL_BAIXA.CFG");
+    const std::string url = peer.url("/bomba");
+    YURL_guarda_url(h, url.c_str());
+    Buffer b;
+    int r = -1;
+    switch (c.forma) {
+      case string: r = YURL_exec_string(h, b); break;
+      case arquivo: r = YURL_exec_arquivo(h, "baixado.bin"); break;
+      case upload: r = YURL_exec_upload(h, "envio.bin", b); break;
+      case baixa_string: r = YURL_http_baixa_string(b, url.c_str(), YURL_CRIA_SEM_GLOBAIS); break;
+      case baixa_arquivo: r = YURL_http_baixa_arquivo("baixado.bin", url.c_str(), YURL_CRIA_SEM_GLOBAIS); break;
+    }
+    EXPECT_EQ(r, c.esperado);
+    const bool em_arquivo = c.forma == arquivo || c.forma == baixa_arquivo;
+    const std::string guardado = em_arquivo ? read_file("baixado.bin") : std::string(DYNSTR_str(b), DYNSTR_tam(b));
+    if (c.esperado == YURL_OK) {
+      EXPECT_EQ(static_cast<long long>(guardado.size()), c.tamanho);
+    } else {
+      EXPECT_LE(static_cast<long long>(guardado.size()), c.limite != 0 ? c.limite : kPadrao);
+    }
+    EXPECT_EQ(guardado.find_first_not_of('y'), std::string::npos);
+  }
+  const std::string log = httpcli_teste::log_yurl();
+  EXPECT_NE(log.find("Resposta acima de 16777216 bytes (max_resposta): recusada."), std::string::npos);
+  EXPECT_NE(log.find("Resposta acima de 1048576 bytes (max_resposta): recusada."), std::string::npos);
+
+  // A plain body is held to the limit too.
+  write_file("LIMITE.CFG", "max_resposta=1000\n");
+  for (const size_t n : {1000u, 1001u}) {
+    SCOPED_TRACE(n);
+    peer.script("{\"body\":\"" + std::string(n, 'y') + "\"}");
+    Handle h;
+    YURL_carrega_uma_config(h, "LIMITE.CFG");
+    YURL_guarda_url(h, peer.url("/simples").c_str());
+    Buffer b;
+    const bool cabe = n == 1000;
+    EXPECT_EQ(YURL_exec_string(h, b), cabe ? YURL_OK : YURL_ERRO_MEMORIA);
+    if (cabe) {
+      EXPECT_EQ(DYNSTR_tam(b), n);
+    } else {
+      EXPECT_LE(DYNSTR_tam(b), 1000u);
+    }
+  }
+}
+
 TEST_F(YurlRede, ArquivosBaixadosEEnviados) {
   peer.script(R"({"body":"conteudo do servidor"})");
   Handle h;
