@@ -197,15 +197,16 @@ long YURL_pega_response_code(YURL_CTX* h);
 /* The most bytes of a reply body a request keeps, counted decoded (replies
    arrive decoded whatever their Content-Encoding, so a small gzip or deflate
    body can stand for gigabytes): the configuration key "max_resposta", in
-   bytes, read after each load; absent or below 1, this default, 16 MiB, the
-   largest document the store-server client reads. A body that goes beyond
-   it stops the transfer and the request answers 22 (YURL_ERRO_MEMORIA),
-   logging "Resposta acima de <n> bytes (max_resposta): recusada." whatever
-   the log options; what arrived before, at most that many bytes, stays in
-   the reply buffer or the file. It holds for every request: into a buffer,
-   into a file, the reply of an upload, the one-shot downloads (their
-   "YURL_BAIXA.CFG" may raise it) and the SOAP client. */
-#define YURL_MAX_RESPOSTA_PADRAO 16777216LL
+   bytes, read after each load; absent or below 1, this default, 128 MiB:
+   room for the largest document the store-server client reads (16 MiB)
+   escaped inside a SOAP reply, where one byte takes up to six ("&quot;").
+   A body that goes beyond it stops the transfer and the request answers 22
+   (YURL_ERRO_MEMORIA), logging "Resposta acima de <n> bytes (max_resposta):
+   recusada." whatever the log options; what arrived before, at most that
+   many bytes, stays in the reply buffer or the file. It holds for every
+   request: into a buffer, into a file, the reply of an upload, the one-shot
+   downloads (their "YURL_BAIXA.CFG" may change it) and the SOAP client. */
+#define YURL_MAX_RESPOSTA_PADRAO 134217728LL
 
 /* Runs the request and appends the response body to resposta. 0 or a code
    (4, 5, 6, 20 to 31, 44; 22 for a body beyond "max_resposta"); 5 for a

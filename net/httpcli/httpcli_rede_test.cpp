@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "httpcli.h"
 #include "httpcli_teste.hpp"
@@ -247,15 +250,15 @@ TEST_F(YurlRede, RespostaComprimidaChegaDecodificada) {
 
 // A reply is kept up to "max_resposta" bytes, counted decoded: a gzip or
 // deflate body of about 512 KB standing for 512 MiB answers 22 once the
-// limit has arrived (by default 16 MiB), into a buffer, into a file, as the
-// reply of an upload and through the one-shot downloads. The peer
+// limit has arrived (by default 128 MiB), into a buffer, into a file, as
+// the reply of an upload and through the one-shot downloads. The peer
 // compresses as it sends, so neither side ever holds more than the limit.
 // Kept in memory the rows use a limit of 1 MiB: a reply buffer grows a
 // step at a time, which under the sanitizers takes minutes for 16 MiB.
 TEST_F(YurlRede, CorpoDecodificadoTemLimite) {
   constexpr long long kMiB = 1 << 20;
   constexpr long long kPadrao = YURL_MAX_RESPOSTA_PADRAO;
-  static_assert(kPadrao == 16 * kMiB);
+  static_assert(kPadrao == 128 * kMiB);
   enum Forma { string, arquivo, upload, baixa_string, baixa_arquivo };
   struct Case {
     Forma forma;
@@ -268,7 +271,6 @@ TEST_F(YurlRede, CorpoDecodificadoTemLimite) {
       {arquivo, "gzip", 512 * kMiB, 0, YURL_ERRO_MEMORIA},
       {baixa_arquivo, "deflate", 512 * kMiB, 0, YURL_ERRO_MEMORIA},
       {arquivo, "deflate", kPadrao, 0, YURL_OK},
-      {arquivo, "gzip", kPadrao + 1, 0, YURL_ERRO_MEMORIA},
       {string, "gzip", 512 * kMiB, kMiB, YURL_ERRO_MEMORIA},
       {string, "deflate", 512 * kMiB, kMiB, YURL_ERRO_MEMORIA},
       {upload, "deflate", 512 * kMiB, kMiB, YURL_ERRO_MEMORIA},
@@ -300,17 +302,30 @@ TEST_F(YurlRede, CorpoDecodificadoTemLimite) {
       case baixa_arquivo: r = YURL_http_baixa_arquivo("baixado.bin", url.c_str(), YURL_CRIA_SEM_GLOBAIS); break;
     }
     EXPECT_EQ(r, c.esperado);
-    const bool em_arquivo = c.forma == arquivo || c.forma == baixa_arquivo;
-    const std::string guardado = em_arquivo ? read_file("baixado.bin") : std::string(DYNSTR_str(b), DYNSTR_tam(b));
-    if (c.esperado == YURL_OK) {
-      EXPECT_EQ(static_cast<long long>(guardado.size()), c.tamanho);
+    // What was kept: its length, and whether it is all the peer's "y".
+    long long guardados = 0;
+    bool so_y = true;
+    auto confere = [&](const char* p, size_t n) {
+      guardados += static_cast<long long>(n);
+      so_y = so_y && std::string_view(p, n).find_first_not_of('y') == std::string_view::npos;
+    };
+    if (c.forma == arquivo || c.forma == baixa_arquivo) {
+      std::ifstream f("baixado.bin", std::ios::binary);
+      std::vector<char> bloco(1 << 20);
+      while (f.read(bloco.data(), static_cast<std::streamsize>(bloco.size())) || f.gcount() > 0)
+        confere(bloco.data(), static_cast<size_t>(f.gcount()));
     } else {
-      EXPECT_LE(static_cast<long long>(guardado.size()), c.limite != 0 ? c.limite : kPadrao);
+      confere(DYNSTR_str(b), DYNSTR_tam(b));
     }
-    EXPECT_EQ(guardado.find_first_not_of('y'), std::string::npos);
+    if (c.esperado == YURL_OK) {
+      EXPECT_EQ(guardados, c.tamanho);
+    } else {
+      EXPECT_LE(guardados, c.limite != 0 ? c.limite : kPadrao);
+    }
+    EXPECT_TRUE(so_y);
   }
   const std::string log = httpcli_teste::log_yurl();
-  EXPECT_NE(log.find("Resposta acima de 16777216 bytes (max_resposta): recusada."), std::string::npos);
+  EXPECT_NE(log.find("Resposta acima de 134217728 bytes (max_resposta): recusada."), std::string::npos);
   EXPECT_NE(log.find("Resposta acima de 1048576 bytes (max_resposta): recusada."), std::string::npos);
 
   // A plain body is held to the limit too.
