@@ -3,6 +3,9 @@
 
 #include <amqp.h>
 #include <amqp_tcp_socket.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 #include <sys/time.h>
 
 #include <cstdlib>
@@ -33,6 +36,30 @@ timeval segundos_para_timeval(long segundos) {
   timeval tv = {};
   tv.tv_sec = segundos > 0 ? segundos : 0;
   return tv;
+}
+
+// How long the broker may leave a call unanswered: the seconds the context
+// was connected with, at least one. The client library would wait for ever,
+// for a reply and for room to send alike, and a broker that stops answering
+// would hold the POS thread.
+timeval prazo_do_broker(long segundos) { return segundos_para_timeval(segundos > 1 ? segundos : 1); }
+
+// The client library's failures that leave the connection unusable: the
+// time-out of a round trip (the library closes the socket then) and the
+// socket's own failures, among them the kernel giving up on a broker that
+// takes no more bytes (TCP_USER_TIMEOUT).
+bool conexao_perdida(int status) {
+  switch (status) {
+    case AMQP_STATUS_TIMEOUT:
+    case AMQP_STATUS_SOCKET_ERROR:
+    case AMQP_STATUS_TCP_ERROR:
+    case AMQP_STATUS_CONNECTION_CLOSED:
+    case AMQP_STATUS_SOCKET_CLOSED:
+    case AMQP_STATUS_HEARTBEAT_TIMEOUT:
+      return true;
+    default:
+      return false;
+  }
 }
 
 // Stores the outcome of a call that failed in the client library itself.
@@ -71,7 +98,14 @@ void reage_ao_fechamento(YRABBIT_CTX* c, const amqp_rpc_reply_t& r) {
 // step, kept in the context with the client library's error until the next.
 // An exception of the broker is its own code, but for the login, where the
 // broker refuses credentials by closing the connection with an exception.
-int verifica(YRABBIT_CTX* c, amqp_rpc_reply_t r, int codigo_do_passo, int codigo_excecao = YRABBIT_ERR_EXCECAO) {
+// A round trip that lost its connection (timed out: the client library has
+// closed it) leaves the context not connected and answers the connection
+// failure, so the caller knows to connect again. A wait for a delivery and
+// the login (perda_desconecta false) keep the codes of their step: the
+// one's time-out only means nothing came, the other's closed connection is
+// a refusal.
+int verifica(YRABBIT_CTX* c, amqp_rpc_reply_t r, int codigo_do_passo, int codigo_excecao = YRABBIT_ERR_EXCECAO,
+             bool perda_desconecta = true) {
   c->ultima_resposta = r;
   c->ultimo_resultado = 0;
   c->erro_biblioteca = 0;
@@ -83,7 +117,12 @@ int verifica(YRABBIT_CTX* c, amqp_rpc_reply_t r, int codigo_do_passo, int codigo
       break;
     case AMQP_RESPONSE_LIBRARY_EXCEPTION:
       guarda_erro_biblioteca(c, r.library_error);
-      res = r.library_error == AMQP_STATUS_TIMEOUT ? YRABBIT_ERR_TEMPO : codigo_do_passo;
+      if (perda_desconecta && conexao_perdida(r.library_error)) {
+        larga_conexao(c);
+        res = YRABBIT_ERR_ABRE;
+      } else {
+        res = r.library_error == AMQP_STATUS_TIMEOUT ? YRABBIT_ERR_TEMPO : codigo_do_passo;
+      }
       break;
     case AMQP_RESPONSE_SERVER_EXCEPTION:
       res = codigo_excecao;
@@ -164,9 +203,17 @@ int YRABBIT_conecta(YRABBIT_CTX* c, long segundos, const char* host, int porta, 
     guarda_erro_biblioteca(c, r);
     return YRABBIT_ERR_ABRE;
   }
+  const timeval prazo = prazo_do_broker(segundos);
+  amqp_set_rpc_timeout(c->conexao, &prazo);
+  // A broker that stops reading fills the socket's buffers and a publish
+  // would wait for room for ever: the kernel gives the connection up once
+  // its bytes have waited that long.
+  const unsigned ms = static_cast<unsigned>(prazo.tv_sec) * 1000u;
+  setsockopt(amqp_socket_get_sockfd(c->socket), IPPROTO_TCP, TCP_USER_TIMEOUT, &ms, sizeof ms);
   amqp_rpc_reply_t login = amqp_login(c->conexao, "/", 0, kMaxQuadro, 0, AMQP_SASL_METHOD_PLAIN,
                                       usuario != nullptr ? usuario : "", senha != nullptr ? senha : "");
-  if (int r = verifica(c, login, YRABBIT_ERR_LOGIN, YRABBIT_ERR_LOGIN)) return r;
+  // A refused login closes the connection: that is its own code.
+  if (int r = verifica(c, login, YRABBIT_ERR_LOGIN, YRABBIT_ERR_LOGIN, false)) return r;
   amqp_channel_open(c->conexao, kCanal);
   if (int r = resposta(c, YRABBIT_ERR_CANAL)) return r;
   c->conectado = 1;
@@ -203,7 +250,9 @@ int YRABBIT_envia_msg(YRABBIT_CTX* c, const char* exchange, const char* chave, c
   int r = amqp_basic_publish(c->conexao, kCanal, bytes(exchange), bytes(chave), 0, 0, &props, bytes(mensagem));
   if (r != AMQP_STATUS_OK) {
     guarda_erro_biblioteca(c, r);
-    return YRABBIT_ERR_PUBLICA;
+    if (!conexao_perdida(r)) return YRABBIT_ERR_PUBLICA;
+    larga_conexao(c);
+    return YRABBIT_ERR_ABRE;
   }
   // A publish has no reply: the broker drops one it cannot take (no such
   // exchange) by closing the channel later. A channel's methods are handled
@@ -249,7 +298,9 @@ int YRABBIT_recebe_msg(YRABBIT_CTX* c, long segundos, char** texto, int* tamanho
   amqp_maybe_release_buffers(c->conexao);
   amqp_envelope_t envelope;
   timeval tv = segundos_para_timeval(segundos);
-  if (int r = verifica(c, amqp_consume_message(c->conexao, &envelope, &tv, 0), YRABBIT_ERR_RECEBE)) return r;
+  if (int r = verifica(c, amqp_consume_message(c->conexao, &envelope, &tv, 0), YRABBIT_ERR_RECEBE,
+                       YRABBIT_ERR_EXCECAO, false))
+    return r;
   const amqp_bytes_t& corpo = envelope.message.body;
   auto* copia = static_cast<char*>(std::malloc(corpo.len + 1));
   if (copia != nullptr) {

@@ -9,8 +9,19 @@
    freed with YRABBIT_free), then YRABBIT_desconecta and YRABBIT_destroi. A
    disconnected context can be connected again. All broker work uses
    channel 1. No configuration, no log, no threads, no locks: a context is
-   used by one thread at a time. Every call blocks the caller for at most the
-   seconds it is given (the client library's own waits). */
+   used by one thread at a time.
+
+   No call waits for ever on a broker that stops answering: every round
+   trip (a publish's check that the broker took it, the queue calls, the
+   disconnect, the channel of the connect) and every wait for room to send
+   (a publish the broker does not read) gives up after the seconds the
+   context was connected with (at least 1), the receive after its own
+   seconds, the login after the client library's 12 s. A round trip or a
+   send that gives up, or finds the connection broken, answers 29108
+   (YRABBIT_ERR_ABRE) and leaves the context not connected: every call then
+   answers as on a context never connected, until YRABBIT_conecta connects
+   it again (nothing reconnects by itself). A message whose publish
+   answered 29108 may still have reached the broker. */
 #ifndef YV_YRABBIT_H
 #define YV_YRABBIT_H
 
@@ -21,12 +32,15 @@ extern "C" {
 
 /* Result codes. */
 #define YRABBIT_OK 0
-#define YRABBIT_ERR_TEMPO 29101            /* the client library's time-out (its status -13) */
+#define YRABBIT_ERR_TEMPO 29101            /* the client library's time-out (its status -13): a
+                                              receive that got nothing, the login */
 #define YRABBIT_ERR_RECEBE 29102           /* receiving failed, or the context is not connected */
 #define YRABBIT_ERR_MEMORIA 29105          /* no memory for the context */
 #define YRABBIT_ERR_CONECTA_NULO 29106     /* YRABBIT_conecta without a context */
 #define YRABBIT_ERR_SOCKET 29107           /* the TCP socket object could not be made */
-#define YRABBIT_ERR_ABRE 29108             /* the socket could not be opened (nothing listening, no host) */
+#define YRABBIT_ERR_ABRE 29108             /* the socket could not be opened (nothing listening, no
+                                              host), or the connection was lost: the broker left a
+                                              call unanswered for the connect's seconds */
 #define YRABBIT_ERR_LOGIN 29109            /* the login failed (refused credentials) */
 #define YRABBIT_ERR_CANAL 29110            /* the channel could not be opened */
 #define YRABBIT_ERR_DESCONECTA_NULO 29111  /* YRABBIT_desconecta without a context */
@@ -58,24 +72,29 @@ void YRABBIT_destroi(YRABBIT_CTX** ctx);
 /* Opens a TCP connection to host:porta within `segundos`, logs in to the
    virtual host "/" with PLAIN credentials (no channel limit, frames of
    131072 bytes, no heartbeat) and opens channel 1. A connection still open
-   on the context is dropped first. 0; 29106 no context; 29107; 29108 no
-   host, nothing listening or no answer in time; 29109 the login failed,
-   the broker's refusal included; 29110; 29101, 29124 for the login and the
-   channel, 29123 for the channel. A failed connect leaves the context not
+   on the context is dropped first. `segundos` also bounds every later
+   round trip of the context (see above). 0; 29106 no context; 29107; 29108
+   no host, nothing listening or no answer in time; 29109 the login failed,
+   the broker's refusal included; 29110; 29101 the login not answered in
+   the client library's time; 29124 for the login and the channel, 29123
+   for the channel. A failed connect leaves the context not
    connected. */
 int YRABBIT_conecta(YRABBIT_CTX* ctx, long segundos, const char* host, int porta, const char* usuario,
                     const char* senha);
 
 /* Closes channel 1 and the connection (reply code 200) and destroys the
    connection state; a failed step stops there. 0; 29111 no context; 29112
-   (also when not connected); 29113; 29114; 29101, 29123, 29124. */
+   (also when not connected); 29113; 29114; 29123, 29124; 29108 the
+   connection was lost (the context is not connected then). */
 int YRABBIT_desconecta(YRABBIT_CTX* ctx);
 
 /* Publishes the text (without its NUL) to the exchange with the routing
    key, not mandatory, not immediate, content type "text/plain", persistent
    (delivery mode 2), then waits until the broker has taken it. 0; 29115
    the publish failed, the broker refused it (no such exchange), not
-   connected, or a null text; 29101 for the wait.
+   connected, or a null text; 29108 the broker did not take it or answer
+   within the connect's seconds, or the connection broke: the context is
+   then not connected.
    Whenever the broker answers a call by closing channel 1 (a refused
    publish, an exception: 29123 for the other calls), the channel is opened
    again for the next call; the consumer queues made on it are gone and are
@@ -86,14 +105,16 @@ int YRABBIT_envia_msg(YRABBIT_CTX* ctx, const char* exchange, const char* chave,
 /* Declares a queue the broker names (not durable, not exclusive, deleted
    when unused), binds it to the exchange with the key and consumes from it
    without acknowledgements. 0; 29119 the declaration failed, not
-   connected, or a null text; 29120; 29121; 29122; 29101, 29123, 29124. */
+   connected, or a null text; 29120; 29121; 29122; 29123, 29124; 29108 the
+   connection was lost (not connected then). */
 int YRABBIT_cria_fila_msg(YRABBIT_CTX* ctx, const char* exchange, const char* chave);
 
 /* Declares a queue as YRABBIT_cria_fila_msg does, unbinds that new queue
    from the exchange for the key and deletes it again; a queue made earlier
    by YRABBIT_cria_fila_msg keeps its binding. 0; 29116 the declaration
    failed, not connected, or a null text; 29117; 29118 the unbinding or the
-   deletion failed; 29101, 29123, 29124. */
+   deletion failed; 29123, 29124; 29108 the connection was lost (not
+   connected then). */
 int YRABBIT_desvincula_fila(YRABBIT_CTX* ctx, const char* exchange, const char* chave);
 
 /* Waits up to `segundos` for the next message delivered to the context's

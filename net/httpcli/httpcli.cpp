@@ -204,6 +204,29 @@ size_t escreve_arquivo(char* dados, size_t tam_cada, size_t nmemb, void* ud) {
   return std::fwrite(dados, 1, n, static_cast<FILE*>(ud)) == n ? n : 0;
 }
 
+// Every reply body passes here on its way to the variant's writer, counted
+// as libcurl hands it over: decoded, so that a small compressed body cannot
+// stand for gigabytes in memory or on disk.
+struct Limitada {
+  curl_write_callback escritor;
+  void* dados;
+  long long limite;
+  long long recebidos = 0;
+  bool excedeu = false;
+};
+
+size_t escreve_limitado(char* dados, size_t tam_cada, size_t nmemb, void* ud) {
+  auto* l = static_cast<Limitada*>(ud);
+  const unsigned long long n = static_cast<unsigned long long>(tam_cada) * nmemb;
+  if (n > static_cast<unsigned long long>(l->limite - l->recebidos)) {
+    l->excedeu = true;
+    YURL_log_print("Resposta acima de %lld bytes (max_resposta): recusada.", l->limite);
+    return 0;
+  }
+  l->recebidos += static_cast<long long>(n);
+  return l->escritor(dados, tam_cada, nmemb, l->dados);
+}
+
 // Escapes a parameter value through the transfer's easy handle.
 bool escapa(CURL* easy, const std::string& valor, std::string& destino) {
   char* e = curl_easy_escape(easy, valor.data(), static_cast<int>(valor.size()));
@@ -317,8 +340,9 @@ int executa(YURL_CTX* h, curl_write_callback escritor, void* dados) {
     yvurl::loga(h, YURL_LOG_DETALHES, "Sem proxy.");
   }
 
-  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, escritor);
-  curl_easy_setopt(e, CURLOPT_WRITEDATA, dados);
+  Limitada limitada{escritor, dados, yvurl::max_resposta(h)};
+  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, escreve_limitado);
+  curl_easy_setopt(e, CURLOPT_WRITEDATA, &limitada);
 
   if (h->seguro) {
     curl_easy_setopt(e, CURLOPT_SSLCERTTYPE, "PEM");
@@ -372,6 +396,7 @@ int executa(YURL_CTX* h, curl_write_callback escritor, void* dados) {
   if (curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &codigo) != CURLE_OK) codigo = 0;
   h->response_code = codigo;
   yvurl::loga(h, YURL_LOG_PASSOS, "perform()=%d[%ld][%s]", r, h->response_code, h->erro);
+  if (limitada.excedeu) return YURL_ERRO_MEMORIA;
   int resultado = r;
   if (r == CURLE_OPERATION_TIMEDOUT && !h->upload_comecou) {
     resultado = CURLE_COULDNT_CONNECT;

@@ -46,7 +46,8 @@ extern "C" {
 #define YURL_ERRO_FTP_NOME 19
 #define YURL_ERRO_LOGIN 20          /* transfer: login denied */
 #define YURL_ERRO_RESOLVE 21        /* transfer: host name not resolved */
-#define YURL_ERRO_MEMORIA 22        /* transfer: libcurl ran out of memory */
+#define YURL_ERRO_MEMORIA 22        /* transfer: libcurl ran out of memory; also a reply body
+                                       beyond "max_resposta" bytes, decoded (see below) */
 #define YURL_ERRO_LEITURA 23        /* transfer: a read callback failed */
 #define YURL_ERRO_UPLOAD 24         /* transfer: the upload failed */
 #define YURL_ERRO_NAO_ENCONTRADO 25 /* transfer: remote file not found or not retrieved */
@@ -193,8 +194,23 @@ long YURL_pega_response_code(YURL_CTX* h);
 
 /* ---- Running a request (each answers 1 for a null handle) ---- */
 
+/* The most bytes of a reply body a request keeps, counted decoded (replies
+   arrive decoded whatever their Content-Encoding, so a small gzip or deflate
+   body can stand for gigabytes): the configuration key "max_resposta", in
+   bytes, read after each load; absent or below 1, this default, 128 MiB:
+   room for the largest document the store-server client reads (16 MiB)
+   escaped inside a SOAP reply, where one byte takes up to six ("&quot;").
+   A body that goes beyond it stops the transfer and the request answers 22
+   (YURL_ERRO_MEMORIA), logging "Resposta acima de <n> bytes (max_resposta):
+   recusada." whatever the log options; what arrived before, at most that
+   many bytes, stays in the reply buffer or the file. It holds for every
+   request: into a buffer, into a file, the reply of an upload, the one-shot
+   downloads (their "YURL_BAIXA.CFG" may change it) and the SOAP client. */
+#define YURL_MAX_RESPOSTA_PADRAO 134217728LL
+
 /* Runs the request and appends the response body to resposta. 0 or a code
-   (4, 5, 6, 20 to 31); 5 for a null resposta. */
+   (4, 5, 6, 20 to 31, 44; 22 for a body beyond "max_resposta"); 5 for a
+   null resposta. */
 int YURL_exec_string(YURL_CTX* h, DYNSTR* resposta);
 /* Runs the request writing the body into the file (created or truncated);
    8 when it cannot be opened. A failed transfer leaves what was written. */

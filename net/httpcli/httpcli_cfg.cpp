@@ -46,6 +46,7 @@ void toma_valores(YURL_CTX* h, unsigned int opcoes_carga) {
   if (const char* v = yvurl::cfg_valor(h, "ssl")) c.ssl = static_cast<int>(numero(v));
   if (const char* v = yvurl::cfg_valor(h, "timeout")) c.timeout = numero(v);
   if (const char* v = yvurl::cfg_valor(h, "conexao_timeout")) c.cnx_timeout = numero(v);
+  if (const char* v = yvurl::cfg_valor(h, "max_resposta")) c.max_resposta = std::strtoll(v, nullptr, 10);
   toma_bits(h, "opcoes", c.opcoes_log);
   toma_bits(h, "flags", c.flags);
   toma_bits(h, "depurando", c.depurando);
@@ -77,6 +78,10 @@ namespace yvurl {
 const char* cfg_valor(const YURL_CTX* h, const char* chave) {
   if (h == nullptr || h->cfg.dic == nullptr || chave == nullptr) return nullptr;
   return YDIC_recupera(h->cfg.dic, chave);
+}
+
+long long max_resposta(const YURL_CTX* h) {
+  return h->cfg.max_resposta > 0 ? h->cfg.max_resposta : YURL_MAX_RESPOSTA_PADRAO;
 }
 
 void prepara(YURL_CTX* h) {

@@ -47,6 +47,7 @@ struct YURL_CFG {
   unsigned int flags = 0;
   int ssl = 0;
   unsigned int depurando = 0;
+  long long max_resposta = 0;  // "max_resposta"; below 1: YURL_MAX_RESPOSTA_PADRAO
 };
 
 // Who put a header line on the handle: the SOAP client replaces its own
@@ -155,6 +156,9 @@ int codigo_de_curl(int resultado);
 
 // A value of the configuration, or null.
 const char* cfg_valor(const YURL_CTX* h, const char* chave);
+
+// The most bytes of a reply body a request keeps, decoded.
+long long max_resposta(const YURL_CTX* h);
 
 }  // namespace yvurl
 

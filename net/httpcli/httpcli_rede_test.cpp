@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "httpcli.h"
 #include "httpcli_teste.hpp"
@@ -243,6 +246,105 @@ TEST_F(YurlRede, RespostaComprimidaChegaDecodificada) {
   YURL_guarda_url(h, peer.url("/z").c_str());
   uma(h);
   EXPECT_EQ(resposta, "texto comprimido");
+}
+
+// A reply is kept up to "max_resposta" bytes, counted decoded: a gzip or
+// deflate body of about 512 KB standing for 512 MiB answers 22 once the
+// limit has arrived (by default 128 MiB), into a buffer, into a file, as
+// the reply of an upload and through the one-shot downloads. The peer
+// compresses as it sends, so neither side ever holds more than the limit.
+// Kept in memory the rows use a limit of 1 MiB: a reply buffer grows a
+// step at a time, which under the sanitizers takes minutes for 16 MiB.
+TEST_F(YurlRede, CorpoDecodificadoTemLimite) {
+  constexpr long long kMiB = 1 << 20;
+  constexpr long long kPadrao = YURL_MAX_RESPOSTA_PADRAO;
+  static_assert(kPadrao == 128 * kMiB);
+  enum Forma { string, arquivo, upload, baixa_string, baixa_arquivo };
+  struct Case {
+    Forma forma;
+    const char* codificacao;
+    long long tamanho;
+    long long limite;  // 0: the default
+    int esperado;
+  };
+  const Case cases[] = {
+      {arquivo, "gzip", 512 * kMiB, 0, YURL_ERRO_MEMORIA},
+      {baixa_arquivo, "deflate", 512 * kMiB, 0, YURL_ERRO_MEMORIA},
+      {arquivo, "deflate", kPadrao, 0, YURL_OK},
+      {string, "gzip", 512 * kMiB, kMiB, YURL_ERRO_MEMORIA},
+      {string, "deflate", 512 * kMiB, kMiB, YURL_ERRO_MEMORIA},
+      {upload, "deflate", 512 * kMiB, kMiB, YURL_ERRO_MEMORIA},
+      {baixa_string, "gzip", 512 * kMiB, kMiB, YURL_ERRO_MEMORIA},
+      {string, "deflate", kMiB, kMiB, YURL_OK},
+      {string, "gzip", 1000, 1000, YURL_OK},
+      {string, "gzip", 1001, 1000, YURL_ERRO_MEMORIA},
+  };
+  write_file("envio.bin", "pedido");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.codificacao) + " " + std::to_string(c.tamanho) + " forma " + std::to_string(c.forma));
+    peer.script("{\"encoding\":\"" + std::string(c.codificacao) + "\",\"size\":" + std::to_string(c.tamanho) + "}");
+    // A loaded machine may need long to decode; a bounded request never
+    // waits that long.
+    std::string cfg = "timeout=120\nconexao_timeout=60\n";
+    if (c.limite != 0) cfg += "max_resposta=" + std::to_string(c.limite) + "\n";
+    write_file("YURL_BAIXA.CFG", cfg);
+    Handle h;
+    YURL_carrega_uma_config(h, "YURL_BAIXA.CFG");
+    const std::string url = peer.url("/bomba");
+    YURL_guarda_url(h, url.c_str());
+    Buffer b;
+    int r = -1;
+    switch (c.forma) {
+      case string: r = YURL_exec_string(h, b); break;
+      case arquivo: r = YURL_exec_arquivo(h, "baixado.bin"); break;
+      case upload: r = YURL_exec_upload(h, "envio.bin", b); break;
+      case baixa_string: r = YURL_http_baixa_string(b, url.c_str(), YURL_CRIA_SEM_GLOBAIS); break;
+      case baixa_arquivo: r = YURL_http_baixa_arquivo("baixado.bin", url.c_str(), YURL_CRIA_SEM_GLOBAIS); break;
+    }
+    EXPECT_EQ(r, c.esperado);
+    // What was kept: its length, and whether it is all the peer's "y".
+    long long guardados = 0;
+    bool so_y = true;
+    auto confere = [&](const char* p, size_t n) {
+      guardados += static_cast<long long>(n);
+      so_y = so_y && std::string_view(p, n).find_first_not_of('y') == std::string_view::npos;
+    };
+    if (c.forma == arquivo || c.forma == baixa_arquivo) {
+      std::ifstream f("baixado.bin", std::ios::binary);
+      std::vector<char> bloco(1 << 20);
+      while (f.read(bloco.data(), static_cast<std::streamsize>(bloco.size())) || f.gcount() > 0)
+        confere(bloco.data(), static_cast<size_t>(f.gcount()));
+    } else {
+      confere(DYNSTR_str(b), DYNSTR_tam(b));
+    }
+    if (c.esperado == YURL_OK) {
+      EXPECT_EQ(guardados, c.tamanho);
+    } else {
+      EXPECT_LE(guardados, c.limite != 0 ? c.limite : kPadrao);
+    }
+    EXPECT_TRUE(so_y);
+  }
+  const std::string log = httpcli_teste::log_yurl();
+  EXPECT_NE(log.find("Resposta acima de 134217728 bytes (max_resposta): recusada."), std::string::npos);
+  EXPECT_NE(log.find("Resposta acima de 1048576 bytes (max_resposta): recusada."), std::string::npos);
+
+  // A plain body is held to the limit too.
+  write_file("LIMITE.CFG", "max_resposta=1000\n");
+  for (const size_t n : {1000u, 1001u}) {
+    SCOPED_TRACE(n);
+    peer.script("{\"body\":\"" + std::string(n, 'y') + "\"}");
+    Handle h;
+    YURL_carrega_uma_config(h, "LIMITE.CFG");
+    YURL_guarda_url(h, peer.url("/simples").c_str());
+    Buffer b;
+    const bool cabe = n == 1000;
+    EXPECT_EQ(YURL_exec_string(h, b), cabe ? YURL_OK : YURL_ERRO_MEMORIA);
+    if (cabe) {
+      EXPECT_EQ(DYNSTR_tam(b), n);
+    } else {
+      EXPECT_LE(DYNSTR_tam(b), 1000u);
+    }
+  }
 }
 
 TEST_F(YurlRede, ArquivosBaixadosEEnviados) {

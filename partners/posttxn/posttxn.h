@@ -30,12 +30,15 @@
    20 and 21 SKIDATA (HTTP with JSON; "SKIDATA.CFG").
    A call a type does not answer stores its arguments only.
 
-   A partner's reply is never taken for more than it holds: an amount
-   beyond a FIXVAL's range (more than 1407374883553.27 with two decimals;
-   for NEPOS payments, cents outside 0 to 2^47 - 1) makes the reply
-   unusable (types 5, 6, 7, 8: the operation's access failure; 10 to 19:
-   cod_falha 16), and a NEPOS answer too short to hold its status (102
-   bytes) is "RETORNO INVALIDO". */
+   A partner's reply is never taken for more than it holds: an amount that
+   is not a decimal number as a whole (blanks, a sign, digits with at most
+   one "." and more digits, blanks: "12abc", "1e3", "0x10" or "12,50" are
+   none), or beyond a FIXVAL's range (more than 1407374883553.27 with two
+   decimals), makes the reply unusable (types 5, 6, 7, 8: the operation's
+   access failure; 10 to 19: cod_falha 16); NEPOS payment amounts must be
+   whole cents, no point, from 0 to 2^47 - 1. An empty amount element
+   reads as zero, as a missing one. A NEPOS answer too short to hold its
+   status (102 bytes) is "RETORNO INVALIDO". */
 #ifndef YV_POSTTXN_H
 #define YV_POSTTXN_H
 

@@ -105,6 +105,9 @@ TEST(Tesmora, Outcomes) {
       {true, resposta_http("<Retorno><Pagar><Loja>1</Loja></Pagar></Retorno>"), "", "Falha no acesso", 10,
        YFIMTRN_RES_REFAZER, 9},
       {false, resposta_http("nada", 500), "", "Falha no acesso", 10, YFIMTRN_RES_REFAZER, 9},
+      // An amount to pay that is no number is an unusable answer.
+      {false, tesmora("Consultar", "", "<Valor_A_Pagar>7.50x</Valor_A_Pagar>"), "", "Falha no acesso", 10,
+       YFIMTRN_RES_REFAZER, 9},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script);

@@ -83,19 +83,24 @@ TEST(Generico, NotificationRequest) {
 
 // A value to pay that does not fit a FIXVAL is a bad reply (16), never
 // stored as the wrapped amount.
+// A value beyond a FIXVAL, or that is no number, is a bad reply.
 TEST(Generico, ValueThatDoesNotFitIsABadReply) {
   yvtest::HttpPeer peer;
   ASSERT_TRUE(peer.ok());
   configura(peer);
-  peer.script(resposta("<YFimTrn><resultado>2</resultado><valor>99999999999999999999</valor></YFimTrn>"));
-  Handle h(12);
-  const FIXVAL v = valor("12.34");
-  h.e().valor_calculado = valor("5.00");
-  EXPECT_EQ(YFIMTRN_calcula_valor(&h, 1, 7, 42, 1L, "1", &v), 0);
-  EXPECT_EQ(h.e().cod_falha, 16);
-  EXPECT_EQ(h.e().resultado, 4);
-  EXPECT_STREQ(h.e().exibicao, "Falha no acesso ao webserver (r=16)");
-  EXPECT_EQ(_VALOR_se_zero(&h.e().valor_calculado), 0);
+  for (const char* valor_dado : {"99999999999999999999", "12abc", "1e3", "0x10"}) {
+    SCOPED_TRACE(valor_dado);
+    peer.script(resposta("<YFimTrn><resultado>2</resultado><valor>" + std::string(valor_dado) +
+                         "</valor></YFimTrn>"));
+    Handle h(12);
+    const FIXVAL v = valor("12.34");
+    h.e().valor_calculado = valor("5.00");
+    EXPECT_EQ(YFIMTRN_calcula_valor(&h, 1, 7, 42, 1L, "1", &v), 0);
+    EXPECT_EQ(h.e().cod_falha, 16);
+    EXPECT_EQ(h.e().resultado, 4);
+    EXPECT_STREQ(h.e().exibicao, "Falha no acesso ao webserver (r=16)");
+    EXPECT_EQ(_VALOR_se_zero(&h.e().valor_calculado), 0);
+  }
 }
 
 TEST(Generico, Replies) {

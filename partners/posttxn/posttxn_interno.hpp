@@ -32,11 +32,23 @@ void dobra_acentos(char* texto);
 // into a 512-byte field of the state, folded.
 void copia_dobrada(char (&campo)[512], const char* texto, std::size_t max);
 
-// Reads money as _VALOR_atov does (blanks, a sign, digits with at most one
-// "." and at most _VALOR_fixo decimals, up to the first character that does
-// not fit). A partner's amount beyond a FIXVAL's range would wrap into
-// another amount to pay: false then, with v zero.
+// A partner's number, the whole text of it: blanks, a sign, digits with at
+// most one "." (only with com_ponto) and more digits, blanks. In units of
+// 10^-decimais: further decimals are dropped, as _VALOR_atov drops them.
+// false, unidades 0, for any other text (an empty one, a number followed by
+// anything) and beyond +-(2^47 - 1) units, a FIXVAL's range: a partner's
+// amount read up to a stray character, or wrapped, would be another amount
+// to pay.
+bool le_numero(const char* texto, int decimais, bool com_ponto, int64_t& unidades);
+
+// Money of a partner's reply: a number as above with _VALOR_fixo decimals,
+// read as _VALOR_atov reads it; an empty or blank text (a missing element)
+// is zero. false, v zero, for anything else.
 bool le_dinheiro(const char* texto, FIXVAL& v);
+
+// Whole cents of a partner's reply: a number as above without a point, not
+// negative. false, centavos 0, for anything else.
+bool le_centavos(const char* texto, int64_t& centavos);
 
 // The number of the next reply file of the partner web services after
 // contador: 1 to 999, then 0 and round again.

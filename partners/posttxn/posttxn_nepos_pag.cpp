@@ -1,5 +1,4 @@
 // NEPOS ticket and payment (type 6): the NEPOS ticket check, then the amount and the payment through the NEPOS payment service over HTTP with XML answers.
-#include <charconv>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -89,24 +88,12 @@ class Resposta {
     saida = b.get();
     return true;
   }
-  // An amount in cents: decimal digits after blanks, from 0 to the largest
-  // FIXVAL. Wider, negative or not a number, the answer is unusable: it
-  // would be stored as another amount.
+  // An amount in cents (le_centavos): anything but a whole decimal number
+  // from 0 to the largest FIXVAL makes the answer unusable.
   bool centavos(const char* nome, int64_t& v) {
     v = 0;
     std::string t;
-    if (!texto(nome, 50, t)) return false;
-    const char* c = t.c_str();
-    while (*c == ' ' || (*c >= 9 && *c <= 13)) ++c;
-    if (*c == '+') ++c;
-    const char* fim = c + std::strlen(c);
-    const auto r = std::from_chars(c, fim, v);
-    constexpr int64_t kMaximo = (int64_t{1} << 47) - 1;
-    if (r.ec != std::errc{} || v < 0 || v > kMaximo) {
-      v = 0;
-      return false;
-    }
-    return true;
+    return texto(nome, 50, t) && le_centavos(t.c_str(), v);
   }
   template <typename T>
   bool inteiro(const char* nome, T& v) {

@@ -127,6 +127,14 @@ TEST(NeposPag, QueryOutcomes) {
       {consulta("140737488355328", "0"), kFalha, "0.00", YFIMTRN_RES_REFAZER, 9},
       {consulta("100", "-1"), kFalha, "0.00", YFIMTRN_RES_REFAZER, 9},
       {consulta("99999999999999999999", "0"), kFalha, "0.00", YFIMTRN_RES_REFAZER, 9},
+      // An amount that is not a whole decimal number is no amount either:
+      // read up to its first stray character it would be another one.
+      {consulta("12abc", "0"), kFalha, "0.00", YFIMTRN_RES_REFAZER, 9},
+      {consulta("1e3", "0"), kFalha, "0.00", YFIMTRN_RES_REFAZER, 9},
+      {consulta("0x10", "0"), kFalha, "0.00", YFIMTRN_RES_REFAZER, 9},
+      {consulta("12.50", "0"), kFalha, "0.00", YFIMTRN_RES_REFAZER, 9},
+      {consulta("1200", "1e2"), kFalha, "0.00", YFIMTRN_RES_REFAZER, 9},
+      {consulta(" 1200 ", "+200"), "Ticket  : 1\nEntrada : e\nValidado: v\n", "10.00", YFIMTRN_RES_ENCERRADO, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script);

@@ -294,11 +294,23 @@ TEST(Posttxn, AccentFolding) {
 
 // A partner's amount is read as _VALOR_atov reads it while it fits a
 // FIXVAL (2^47 - 1 units); beyond that it is refused, never wrapped.
+// A partner's amount is the whole text: a number followed by anything, or
+// beyond a FIXVAL, is refused, never read as another amount.
 TEST(Posttxn, PartnerAmountsThatDoNotFitAreRefused) {
   struct Case { const char* texto; bool cabe; const char* lido; };
   const Case cases[] = {{"3.21", true, "3.21"},
-                        {" +12.345x", true, "12.34"},
+                        {" +12.345 ", true, "12.34"},
+                        {" +12.345x", false, "0.00"},
+                        {"12abc", false, "0.00"},
+                        {"1e3", false, "0.00"},
+                        {"0x10", false, "0.00"},
+                        {"12,50", false, "0.00"},
+                        {"1.2.3", false, "0.00"},
+                        {"7 5", false, "0.00"},
+                        {".", false, "0.00"},
+                        {"-", false, "0.00"},
                         {"", true, "0.00"},
+                        {" \t", true, "0.00"},
                         {"1407374883553.27", true, "1407374883553.27"},
                         {"-1407374883553.27", true, "-1407374883553.27"},
                         {"1407374883553.28", false, "0.00"},
@@ -313,6 +325,17 @@ TEST(Posttxn, PartnerAmountsThatDoNotFitAreRefused) {
     char t[40];
     _VALOR_vtoa(&v, t, 2);
     EXPECT_STREQ(t, c.lido);
+  }
+  // Whole cents: no point, no sign but "+".
+  struct Centavos { const char* texto; bool cabe; int64_t lido; };
+  const Centavos centavos[] = {{"750", true, 750},  {" +12 ", true, 12},  {"140737488355327", true, 140737488355327},
+                               {"12.5", false, 0},  {"12.", false, 0},   {"-1", false, 0},
+                               {"12abc", false, 0}, {"0x10", false, 0},  {"", false, 0}};
+  for (const auto& c : centavos) {
+    SCOPED_TRACE(c.texto);
+    int64_t v = 99;
+    EXPECT_EQ(posttxn::le_centavos(c.texto, v), c.cabe);
+    EXPECT_EQ(v, c.lido);
   }
 }
 

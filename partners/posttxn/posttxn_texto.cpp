@@ -35,37 +35,69 @@ Itens divide_entrada(const char* entrada) {
   return r;
 }
 
-bool le_dinheiro(const char* texto, FIXVAL& v) {
-  _VALOR_atr_long(&v, 0);
-  if (texto == nullptr) return true;
+namespace {
+
+bool branco(char c) { return c == ' ' || (c >= 9 && c <= 13); }
+
+}  // namespace
+
+bool le_numero(const char* texto, int decimais, bool com_ponto, int64_t& unidades) {
+  unidades = 0;
+  if (texto == nullptr) return false;
   // A FIXVAL holds 48 bits of two's complement; the text reader reaches
   // -(2^47 - 1) at the most, so the range is taken as symmetric.
   constexpr uint64_t kMaximo = (uint64_t{1} << 47) - 1;
-  const int escala = _VALOR_fixo < 0 ? 0 : (_VALOR_fixo > 15 ? 15 : _VALOR_fixo);
   const char* c = texto;
-  while (*c == ' ' || (*c >= 9 && *c <= 13)) ++c;
+  while (branco(*c)) ++c;
+  const bool negativo = *c == '-';
   if (*c == '-' || *c == '+') ++c;
   uint64_t n = 0;
-  bool ponto = false;
-  int decimais = 0;
-  auto acumula = [&n](unsigned digito) {
-    if (n > (kMaximo - digito) / 10) return false;
-    n = n * 10 + digito;
+  bool ponto = false, digito = false;
+  int lidos = 0;
+  auto acumula = [&n](unsigned d) {
+    if (n > (kMaximo - d) / 10) return false;
+    n = n * 10 + d;
     return true;
   };
   for (;; ++c) {
-    if (*c == '.' && !ponto) {
+    if (*c == '.' && com_ponto && !ponto) {
       ponto = true;
       continue;
     }
-    if (*c < '0' || *c > '9' || (ponto && decimais >= escala)) break;
+    if (*c < '0' || *c > '9') break;
+    digito = true;
+    // Decimals beyond the scale are dropped, as _VALOR_atov drops them.
+    if (ponto && lidos >= decimais) continue;
     if (!acumula(static_cast<unsigned>(*c - '0'))) return false;
-    if (ponto) ++decimais;
+    if (ponto) ++lidos;
   }
-  for (; decimais < escala; ++decimais)
+  while (branco(*c)) ++c;
+  // Whatever follows the digits ("12abc", "1e3", "0x10", "12,50") makes
+  // the text no number: read up to it, it would be another amount.
+  if (!digito || *c != '\0') return false;
+  for (; lidos < decimais; ++lidos)
     if (!acumula(0)) return false;
-  _VALOR_atov(&v, texto);
+  unidades = negativo ? -static_cast<int64_t>(n) : static_cast<int64_t>(n);
   return true;
+}
+
+bool le_dinheiro(const char* texto, FIXVAL& v) {
+  _VALOR_atr_long(&v, 0);
+  if (texto == nullptr) return true;
+  const char* c = texto;
+  while (branco(*c)) ++c;
+  if (*c == '\0') return true;
+  int64_t unidades = 0;
+  const int escala = _VALOR_fixo < 0 ? 0 : (_VALOR_fixo > 15 ? 15 : _VALOR_fixo);
+  if (!le_numero(texto, escala, true, unidades)) return false;
+  FIXVALi_conv_de_operando(&v, &unidades);
+  return true;
+}
+
+bool le_centavos(const char* texto, int64_t& centavos) {
+  if (le_numero(texto, 0, false, centavos) && centavos >= 0) return true;
+  centavos = 0;
+  return false;
 }
 
 namespace {

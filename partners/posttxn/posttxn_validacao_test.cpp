@@ -145,6 +145,9 @@ TEST(Wpst, Outcomes) {
       // An amount beyond a FIXVAL is no amount to pay.
       {saldo, resposta(kSaldo, retorno(3, "d", "<valorAPagar>99999999999999999999</valorAPagar>")), "",
        kFalhaCaixa, 10, 4, 9, "0.00"},
+      // Nor is a number followed by anything.
+      {saldo, resposta(kSaldo, retorno(3, "d", "<valorAPagar>4.50abc</valorAPagar>")), "", kFalhaCaixa, 10, 4, 9,
+       "0.00"},
       {isenta, resposta("isentarTicket", retorno(0, "Isento")), "Ticket 0713 validado.", "Isento", 10, 4, 0, "0.00"},
       {isenta, resposta("isentarTicket", retorno(1, "Negado")), "antes", "Negado", 10, 2, 9, "0.00"},
       {abono, resposta("abonarTicketPorValorCompra", retorno(403, "Proibido")), "antes", "Proibido", 10, 2, 9, "0.00"},

@@ -15,6 +15,12 @@ reply, or a list of replies used in turn (the last one repeats). A reply:
   body        text of the body, sent as Latin-1 ("ok")
   headers     object of extra header lines
   gzip        true: the body goes compressed, with Content-Encoding: gzip
+  encoding    "gzip" or "deflate" (zlib): with size, the body is size bytes
+              "y", compressed as it is sent, with that Content-Encoding and
+              no Content-Length (the connection's end ends it), so that a
+              reply of a few hundred KB stands for hundreds of MB without
+              the peer ever holding them
+  size        see encoding
   delay       seconds to wait before answering
   silent      true: never answer; wait until the client goes away
   proxy_auth  "user:password": a proxy request without these basic
@@ -34,6 +40,7 @@ import sys
 import threading
 import time
 import urllib.parse
+import zlib
 
 LOCK = threading.Lock()
 COUNTS = {}
@@ -111,6 +118,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             if self.headers.get("Proxy-Authorization") != want:
                 status, body = 407, b"proxy authentication required"
                 headers["Proxy-Authenticate"] = 'Basic realm="peer"'
+        if r.get("encoding") and "size" in r:
+            self.send_generated(status, headers, r["encoding"], int(r["size"]))
+            return
         if r.get("gzip"):
             body = gzip.compress(body)
             headers["Content-Encoding"] = "gzip"
@@ -122,6 +132,26 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send_header("Connection", "close")
         self.end_headers()
         self.wfile.write(body)
+
+    def send_generated(self, status, headers, encoding, size):
+        z = zlib.compressobj(9, zlib.DEFLATED, 31 if encoding == "gzip" else 15)
+        self.send_response(status)
+        headers.setdefault("Content-Type", "text/plain; charset=iso-8859-1")
+        headers["Content-Encoding"] = encoding
+        for k, v in headers.items():
+            self.send_header(k, v)
+        self.send_header("Connection", "close")
+        self.end_headers()
+        block = b"y" * (1 << 20)
+        try:
+            while size > 0:
+                part = z.compress(block[:min(size, len(block))])
+                size -= min(size, len(block))
+                if part:
+                    self.wfile.write(part)
+            self.wfile.write(z.flush())
+        except OSError:
+            pass  # the client stopped reading: what a bounded client does
 
 
 class Server(http.server.ThreadingHTTPServer):

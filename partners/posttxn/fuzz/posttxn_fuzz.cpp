@@ -1,4 +1,4 @@
-// A partner's amount text and the entered text of the POS: an amount is the exact value of its digits while it fits a FIXVAL and refused beyond (never wrapped), and reads back the same from its own text; the entered text splits into bounded items holding no separator.
+// A partner's amount text and the entered text of the POS: an amount is the exact value of its digits while the whole text is a number that fits a FIXVAL and refused otherwise (never wrapped, never read up to a stray character), and reads back the same from its own text; the entered text splits into bounded items holding no separator.
 #include <cstring>
 #include <string>
 
@@ -9,27 +9,36 @@ namespace {
 
 constexpr __int128 kMaximo = (__int128{1} << 47) - 1;
 
+bool branco(char c) { return c == ' ' || (c >= 9 && c <= 13); }
+
 // The amount a text holds in units of 10^-_VALOR_fixo, by the reading rule
-// of le_dinheiro, with no limit but a flag once beyond a FIXVAL.
+// of le_dinheiro, with no limit but a flag once beyond a FIXVAL; a text
+// that is not a number as a whole (anything after its digits) does not fit
+// either. A blank text is zero.
 __int128 exato(const char* c, bool& cabe) {
   cabe = true;
-  while (*c == ' ' || (*c >= 9 && *c <= 13)) ++c;
+  while (branco(*c)) ++c;
+  if (*c == '\0') return 0;
   const bool negativo = *c == '-';
   if (*c == '-' || *c == '+') ++c;
   __int128 n = 0;
-  bool ponto = false;
+  bool ponto = false, digito = false;
   int decimais = 0;
   for (;; ++c) {
     if (*c == '.' && !ponto) {
       ponto = true;
       continue;
     }
-    if (*c < '0' || *c > '9' || (ponto && decimais >= _VALOR_fixo)) break;
+    if (*c < '0' || *c > '9') break;
+    digito = true;
+    if (ponto && decimais >= _VALOR_fixo) continue;
     n = n * 10 + (*c - '0');
     if (n > kMaximo) cabe = false;
     if (!cabe) n = kMaximo + 1;
     if (ponto) ++decimais;
   }
+  while (branco(*c)) ++c;
+  if (!digito || *c != '\0') cabe = false;
   for (; decimais < _VALOR_fixo && cabe; ++decimais) {
     n *= 10;
     if (n > kMaximo) cabe = false;

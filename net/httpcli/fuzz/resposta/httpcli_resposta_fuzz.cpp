@@ -1,4 +1,4 @@
-// The URL client reading a server's reply, from a loopback peer that sends the whole reply and closes at once: a well-formed reply of plain header lines hands over exactly its body with 0; any reply answers one of the documented codes, and a body no longer than what the server sent; the trace of the reply headers, at every log option, holds no secret of the handle.
+// The URL client reading a server's reply, from a loopback peer that sends the whole reply and closes at once: a well-formed reply of plain header lines hands over exactly its body with 0; any reply answers one of the documented codes, and a body no longer than what the server sent, or, for a reply naming an encoding (a compressed body decodes to more), no longer than the handle's "max_resposta"; the trace of the reply headers, at every log option, holds no secret of the handle.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -95,6 +95,11 @@ bool tem(const std::string& s, const std::string& sub) {
 
 const char kSegredo[] = "SEGREDOdaSESSAO42";
 
+// Far above any plain body of an input, far below what a compressed one of
+// a few KB can stand for.
+constexpr size_t kLimite = 65536;
+const char kCfg[] = "RESPOSTA_FUZZ.CFG";
+
 // What the "LGYURL" channel wrote since the last call.
 std::string log_novo() {
   static std::map<std::string, std::uintmax_t> lidos;
@@ -117,6 +122,11 @@ std::string log_novo() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Peer peer;
+  static const bool cfg = [] {
+    yvfuzz::write_file(kCfg, "max_resposta=" + std::to_string(kLimite) + "\n");
+    return yvfuzz::read_file(kCfg).size() > 0;
+  }();
+  YVFUZZ_CHECK(cfg);
   FuzzedDataProvider in(data, size);
   const bool bem_formada = in.ConsumeBool();
   // The log syncs every line: one input in 64 writes the whole trace.
@@ -141,14 +151,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     resposta += "Content-Length: " + std::to_string(corpo.size()) + "\r\n\r\n" + corpo;
   } else {
     resposta = in.ConsumeRemainingBytesAsString();
-    // A compressed body may stand for far more than was sent.
-    if (tem(resposta, "encoding")) return 0;
   }
+  // A compressed body may stand for far more than was sent.
+  const bool codificada = tem(resposta, "encoding");
   // The reply may echo the secret: the log must not.
   peer.resposta(resposta);
 
   YURL_CTX* h = nullptr;
   YVFUZZ_CHECK(YURL_cria(&h, YURL_CRIA_SEM_GLOBAIS) == YURL_OK);
+  YURL_carrega_uma_config(h, kCfg);
   YURL_muda_timeout(h, 30);
   YURL_muda_cnx_timeout(h, 30);
   YURL_muda_opcoes_de_log(h, opcoes);
@@ -165,7 +176,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   YURL_destroi(h);
 
   YVFUZZ_CHECK(r == YURL_OK || (r >= YURL_ERRO_LOGIN && r <= YURL_ERRO_HTTP && r != YURL_ERRO_FTP_MEMORIA));
-  YVFUZZ_CHECK(obtido.size() <= resposta.size());
+  YVFUZZ_CHECK(obtido.size() <= (codificada ? kLimite : resposta.size()));
   if (bem_formada) {
     YVFUZZ_CHECK(r == YURL_OK);
     // 204 No Content has no body, whatever the length says.
