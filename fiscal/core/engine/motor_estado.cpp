@@ -343,10 +343,35 @@ void guarda_duravel(const char* dir, const void* imagem) {
   std::memcpy(g_duravel.imagem, imagem, MOTOR_TAM_MT);
 }
 
-// Writes the image over file 8 in place, keeping a longer file's tail. A
-// file 8 with another name (a hard link kept as a copy) is not touched: a
-// new file takes its place, so the copy keeps the old image.
-bool grava_arquivo_8(const char* nome, const void* imagem, bool sincroniza) {
+// The bytes where two images differ, from the first to the last one.
+struct Trecho {
+  size_t de = 0, ate = 0;  // empty when equal
+};
+
+Trecho difere(const unsigned char* a, const unsigned char* b) {
+  size_t i = 0, j = MOTOR_TAM_MT;
+  while (i < j && a[i] == b[i]) ++i;
+  while (j > i && a[j - 1] == b[j - 1]) --j;
+  return {i, j};
+}
+
+// File 8 as this process last wrote it whole: holding the image of the
+// disk (g_duravel) while it is that same file. A write-back then writes only
+// the bytes that changed, most of the time a few hundred.
+struct Arquivo8 {
+  bool valido = false;
+  std::string nome;
+  dev_t dev = 0;
+  ino_t ino = 0;
+} g_arquivo8;
+
+// Writes the image over file 8 in place, keeping a longer file's tail; only
+// the bytes of `mudou` where file 8 is known to hold the image they changed
+// from. A file 8 with another name (a hard link kept as a copy) is not
+// touched: a new file takes its place, so the copy keeps the old image.
+bool grava_arquivo_8(const char* nome, const void* imagem, bool sincroniza, const Trecho* mudou = nullptr) {
+  const bool conhecido = g_arquivo8.valido && g_arquivo8.nome == nome;
+  g_arquivo8.valido = false;
   Arquivo f(::open(nome, O_WRONLY | O_CREAT | O_CLOEXEC, 0777));
   if (f.fd < 0) return false;
   struct stat st;
@@ -357,8 +382,22 @@ bool grava_arquivo_8(const char* nome, const void* imagem, bool sincroniza) {
       dados.append(*antigo, dados.size(), std::string::npos);
     return yv::write_file_atomic(nome, dados, 0777);
   }
-  if (!escreve_tudo(f.fd, imagem, MOTOR_TAM_MT, 0)) return false;
-  return !sincroniza || ::fdatasync(f.fd) == 0;
+  const bool parcial = mudou != nullptr && conhecido && g_arquivo8.dev == st.st_dev && g_arquivo8.ino == st.st_ino &&
+                       st.st_size >= MOTOR_TAM_MT;
+  const auto* p = static_cast<const unsigned char*>(imagem);
+  const bool ok = parcial ? mudou->ate == mudou->de ||
+                                escreve_tudo(f.fd, p + mudou->de, mudou->ate - mudou->de, static_cast<off_t>(mudou->de))
+                          : escreve_tudo(f.fd, imagem, MOTOR_TAM_MT, 0);
+  if (!ok || (sincroniza && ::fdatasync(f.fd) != 0)) return false;
+  g_arquivo8 = {true, nome, st.st_dev, st.st_ino};
+  return true;
+}
+
+// File 8 read at a load and found to hold the disk's image.
+void conhece_arquivo_8(const char* nome) {
+  struct stat st;
+  g_arquivo8.valido = ::stat(nome, &st) == 0 && S_ISREG(st.st_mode);
+  if (g_arquivo8.valido) g_arquivo8 = {true, nome, st.st_dev, st.st_ino};
 }
 
 // The image into the slot that does not hold the newest one, synced: a crash
@@ -504,9 +543,10 @@ int motor_salva_mt() {
   if (!motor_ctx.mt_presente) return 0;
   if (motor_mt_duravel()) {
     // Already in its slot (a Z or a restart count wrote it first): no second
-    // sync, file 8 only brought level.
+    // sync, file 8 only brought level where it is not.
     caminho f8(motor_ctx.diretorio_carregado, MOTOR_ARQ_MT);
-    if (f8.ok) (void)yv::guard(1, [&] { return grava_arquivo_8(f8.texto, &motor_mt, false) ? 0 : 1; });
+    const Trecho nada;
+    if (f8.ok) (void)yv::guard(1, [&] { return grava_arquivo_8(f8.texto, &motor_mt, false, &nada) ? 0 : 1; });
     return 0;
   }
   return motor_grava_mt(motor_ctx.diretorio_carregado, &motor_mt);
@@ -514,9 +554,13 @@ int motor_salva_mt() {
 
 int motor_grava_mt(const char* dir, const void* imagem) {
   caminho f8(dir, MOTOR_ARQ_MT);
-  if (!f8.ok || grava_nos_slots(dir, imagem) != 0) return 1;
+  if (!f8.ok) return 1;
+  // What changed since the image file 8 holds, if it holds the disk's.
+  const bool de_duravel = g_duravel.valido && g_duravel.dir == dir;
+  const Trecho mudou = de_duravel ? difere(g_duravel.imagem, static_cast<const unsigned char*>(imagem)) : Trecho{};
+  if (grava_nos_slots(dir, imagem) != 0) return 1;
   // Durable from here: file 8 is brought level, without a sync of its own.
-  (void)yv::guard(1, [&] { return grava_arquivo_8(f8.texto, imagem, false) ? 0 : 1; });
+  (void)yv::guard(1, [&] { return grava_arquivo_8(f8.texto, imagem, false, de_duravel ? &mudou : nullptr) ? 0 : 1; });
   return 0;
 }
 
@@ -552,6 +596,7 @@ int motor_le_mt(const char* dir) {
       if (!tem_arquivo) return 0;
       std::memcpy(&motor_mt, arquivo, MOTOR_TAM_MT);
       guarda_duravel(dir, arquivo);
+      conhece_arquivo_8(f8.texto);
       (void)grava_nos_slots(dir, arquivo);
       return 1;
     }
@@ -563,6 +608,8 @@ int motor_le_mt(const char* dir) {
     guarda_duravel(dir, novo->imagem);
     if (!tem_arquivo || std::memcmp(arquivo, novo->imagem, MOTOR_TAM_MT) != 0)
       (void)grava_arquivo_8(f8.texto, novo->imagem, true);
+    else
+      conhece_arquivo_8(f8.texto);
     return 1;
   });
 }
@@ -594,6 +641,7 @@ int motor_cria_memorias_base(const char* dir, const char* fabricacao, int verbos
   motor_arq_apaga(dir, MOTOR_ARQ_MT_SLOTS);
   g_slots.valido = false;
   g_duravel.valido = false;
+  g_arquivo8.valido = false;
   progresso(verbosidade, "Criando MF...");
   resultado(verbosidade, motor_arq_cria(dir, MOTOR_ARQ_MF, MOTOR_TAM_MF, 0xFF));
   progresso(verbosidade, "Criando MT...");
