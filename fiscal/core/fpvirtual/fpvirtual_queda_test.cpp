@@ -16,11 +16,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "fakeclock.hpp"
 #include "motor_escritas_teste.hpp"
 #include "yvtest.hpp"
 
@@ -252,6 +254,16 @@ TEST_F(FpvirtualQueda, PowerCutAtEachRecordOfASaleAndItsZ) {
       [](Driver& d) { return d.reducao_z(); },
   };
   const size_t n = std::size(passos);
+  // The clock stands still at the day's own time: the Z of a day after a cut
+  // writes its event at the minute of the day without one.
+  const std::time_t t = std::time(nullptr);
+  std::tm agora_tm{};
+  ::localtime_r(&t, &agora_tm);
+  yvtest::fakeclock_set(agora_tm.tm_mday, agora_tm.tm_mon + 1, agora_tm.tm_year + 1900, agora_tm.tm_hour,
+                        agora_tm.tm_min, agora_tm.tm_sec);
+  struct Solta {
+    ~Solta() { yvtest::fakeclock_clear(); }
+  } solta;
   fs::remove_all("ecf");
   fs::copy("antes_do_z", "ecf");
   motor_disco::Gravador gravador;
