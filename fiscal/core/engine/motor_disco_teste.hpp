@@ -232,10 +232,19 @@ class Gravador {
     return (p.is_absolute() ? p : std::filesystem::current_path() / p).lexically_normal();
   }
   int novo_arquivo() { return proximo_++; }
-  int arquivo_de(int fd) const {
+  // The file a descriptor reaches; one opened before the recorder started
+  // (a file the code keeps open) is found by the name it was opened with.
+  int arquivo_de(int fd) {
     if (!ativo_) return -1;
     auto i = descritores_.find(fd);
-    return i == descritores_.end() ? -1 : i->second;
+    if (i != descritores_.end()) return i->second;
+    char alvo[PATH_MAX];
+    const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), alvo, sizeof alvo - 1);
+    if (n <= 0) return -1;
+    alvo[n] = '\0';
+    const std::string nome = nome_em(alvo);
+    if (nome.empty() || nomes_.count(nome) == 0) return -1;
+    return descritores_[fd] = nomes_[nome];
   }
   bool falha_agora() const { return falha.em >= 0 && static_cast<long>(registros.size()) == falha.em; }
   bool falhar(Registro r) {

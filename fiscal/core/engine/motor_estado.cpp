@@ -297,17 +297,7 @@ struct Conhecidos {
   uint64_t tentada = 0;  // the highest sequence a write was given, done or not
 } g_slots;
 
-bool mesmo_arquivo(const Conhecidos& k, const char* dir, int fd, struct stat& st) {
-  if (::fstat(fd, &st) != 0) return false;
-  return k.valido && k.dir == dir && k.dev == st.st_dev && k.ino == st.st_ino;
-}
-
-void lembra(Conhecidos& k, const char* dir, int fd, const Slots& lidos) {
-  struct stat st;
-  if (fd < 0 || ::fstat(fd, &st) != 0) {
-    k.valido = false;
-    return;
-  }
+void lembra(Conhecidos& k, const char* dir, const struct stat& st, const Slots& lidos) {
   k.valido = true;
   k.dir = dir;
   k.dev = st.st_dev;
@@ -316,17 +306,58 @@ void lembra(Conhecidos& k, const char* dir, int fd, const Slots& lidos) {
   k.tentada = k.pos.sequencia;
 }
 
-bool conhece(Conhecidos& k, const char* dir, int fd, Posicao& pos) {
-  struct stat st;
-  if (!mesmo_arquivo(k, dir, fd, st)) {
+// Where the newest slot of the open file stands: as remembered while it is
+// the same file, else read from it.
+void conhece(Conhecidos& k, const char* dir, int fd, const struct stat& st, Posicao& pos) {
+  if (!k.valido || k.dir != dir || k.dev != st.st_dev || k.ino != st.st_ino) {
     static Slots lidos;
     lidos = le_slots(fd);
-    lembra(k, dir, fd, lidos);
-    if (!k.valido) return false;
+    lembra(k, dir, st, lidos);
   }
   pos = k.pos;
-  return true;
 }
+
+// A state file kept open from one write-back to the next, which costs a
+// system call per open and close on every command. Its name is checked
+// with one stat each time: a file removed, renamed or replaced behind the
+// engine is opened again by its name.
+class Aberto {
+ public:
+  Aberto() = default;
+  Aberto(const Aberto&) = delete;
+  Aberto& operator=(const Aberto&) = delete;
+  ~Aberto() { fecha(); }
+  // The descriptor of the file of that name (opened with `flags` when it is
+  // not open), -1 on failure; `st` what stat says of it.
+  int abre(const char* nome, int flags, mode_t modo, struct stat& st) {
+    if (fd_ >= 0 && nome_ == nome && ::stat(nome, &st) == 0 && st.st_dev == dev_ && st.st_ino == ino_) return fd_;
+    fecha();
+    const int fd = ::open(nome, flags | O_CLOEXEC, modo);
+    if (fd < 0) return -1;
+    if (::fstat(fd, &st) != 0) {
+      ::close(fd);
+      return -1;
+    }
+    fd_ = fd;
+    nome_ = nome;
+    dev_ = st.st_dev;
+    ino_ = st.st_ino;
+    return fd_;
+  }
+  void fecha() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    nome_.clear();
+  }
+
+ private:
+  int fd_ = -1;
+  std::string nome_;
+  dev_t dev_ = 0;
+  ino_t ino_ = 0;
+};
+
+Aberto g_aberto_slots, g_aberto_8;
 
 // The image the disk holds for the loaded directory, as far as this process
 // knows: the one last read from it or synced into a slot. A command whose
@@ -349,8 +380,11 @@ struct Trecho {
 };
 
 Trecho difere(const unsigned char* a, const unsigned char* b) {
+  constexpr size_t k = 64;  // compared a block at a time: the scan is most of a write-back's own time
   size_t i = 0, j = MOTOR_TAM_MT;
+  while (i + k <= j && std::memcmp(a + i, b + i, k) == 0) i += k;
   while (i < j && a[i] == b[i]) ++i;
+  while (j >= i + k && std::memcmp(a + j - k, b + j - k, k) == 0) j -= k;
   while (j > i && a[j - 1] == b[j - 1]) --j;
   return {i, j};
 }
@@ -372,11 +406,11 @@ struct Arquivo8 {
 bool grava_arquivo_8(const char* nome, const void* imagem, bool sincroniza, const Trecho* mudou = nullptr) {
   const bool conhecido = g_arquivo8.valido && g_arquivo8.nome == nome;
   g_arquivo8.valido = false;
-  Arquivo f(::open(nome, O_WRONLY | O_CREAT | O_CLOEXEC, 0777));
-  if (f.fd < 0) return false;
   struct stat st;
-  if (::fstat(f.fd, &st) != 0) return false;
+  const int fd = g_aberto_8.abre(nome, O_WRONLY | O_CREAT, 0777, st);
+  if (fd < 0) return false;
   if (S_ISREG(st.st_mode) && st.st_nlink > 1) {
+    g_aberto_8.fecha();
     std::string dados(static_cast<const char*>(imagem), MOTOR_TAM_MT);
     if (auto antigo = yv::read_file(nome); antigo && antigo->size() > dados.size())
       dados.append(*antigo, dados.size(), std::string::npos);
@@ -386,9 +420,12 @@ bool grava_arquivo_8(const char* nome, const void* imagem, bool sincroniza, cons
                        st.st_size >= MOTOR_TAM_MT;
   const auto* p = static_cast<const unsigned char*>(imagem);
   const bool ok = parcial ? mudou->ate == mudou->de ||
-                                escreve_tudo(f.fd, p + mudou->de, mudou->ate - mudou->de, static_cast<off_t>(mudou->de))
-                          : escreve_tudo(f.fd, imagem, MOTOR_TAM_MT, 0);
-  if (!ok || (sincroniza && ::fdatasync(f.fd) != 0)) return false;
+                                escreve_tudo(fd, p + mudou->de, mudou->ate - mudou->de, static_cast<off_t>(mudou->de))
+                          : escreve_tudo(fd, imagem, MOTOR_TAM_MT, 0);
+  if (!ok || (sincroniza && ::fdatasync(fd) != 0)) {
+    g_aberto_8.fecha();
+    return false;
+  }
   g_arquivo8 = {true, nome, st.st_dev, st.st_ino};
   return true;
 }
@@ -407,15 +444,17 @@ int grava_nos_slots(const char* dir, const void* imagem) {
   return yv::guard(1, [&] {
     caminho slots(dir, MOTOR_ARQ_MT_SLOTS);
     if (!slots.ok) return 1;
-    Arquivo a(::open(slots.texto, O_RDWR | O_CREAT | O_CLOEXEC, 0666));
-    if (a.fd < 0) return 1;
+    struct stat st;
+    const int fd = g_aberto_slots.abre(slots.texto, O_RDWR | O_CREAT, 0666, st);
+    if (fd < 0) return 1;
     Posicao pos;
-    if (!conhece(g_slots, dir, a.fd, pos)) return 1;
+    conhece(g_slots, dir, fd, st, pos);
     const int lugar = pos.lugar < 0 ? 0 : 1 - pos.lugar;
     const uint64_t seq = (g_slots.tentada > pos.sequencia ? g_slots.tentada : pos.sequencia) + 1;
     g_slots.tentada = seq;
-    if (!grava_slot(a.fd, lugar, seq, imagem) || ::fdatasync(a.fd) != 0) {
-      anula_slot(a.fd, lugar);
+    if (!grava_slot(fd, lugar, seq, imagem) || ::fdatasync(fd) != 0) {
+      anula_slot(fd, lugar);
+      g_aberto_slots.fecha();
       return 1;
     }
     g_slots.pos = {lugar, seq};
@@ -583,10 +622,15 @@ int motor_le_mt(const char* dir) {
     if (!slots.ok || !f8.ok) return 0;
     static unsigned char arquivo[MOTOR_TAM_MT];
     const bool tem_arquivo = motor_arq_le(dir, MOTOR_ARQ_MT, arquivo, MOTOR_TAM_MT) == 0;
+    // A load reads every file afresh: what the engine kept open may have
+    // been replaced while no command ran.
+    g_aberto_slots.fecha();
+    g_aberto_8.fecha();
     static Slots lidos;
     lidos = Slots{};
     Arquivo a(::open(slots.texto, O_RDWR | O_CLOEXEC));
-    if (a.fd >= 0) lidos = le_slots(a.fd);
+    struct stat st_slots {};
+    if (a.fd >= 0 && ::fstat(a.fd, &st_slots) == 0) lidos = le_slots(a.fd);
     const Slot* novo = lidos.mais_novo();
     if (novo == nullptr) {
       // No whole slot (a directory of an older build, or a file 8 put in
@@ -604,7 +648,7 @@ int motor_le_mt(const char* dir) {
     // command in progress, done). File 8 differing from it was left behind:
     // its unsynced writes lost or torn. It is brought level and synced.
     std::memcpy(&motor_mt, novo->imagem, MOTOR_TAM_MT);
-    lembra(g_slots, dir, a.fd, lidos);
+    lembra(g_slots, dir, st_slots, lidos);
     guarda_duravel(dir, novo->imagem);
     if (!tem_arquivo || std::memcmp(arquivo, novo->imagem, MOTOR_TAM_MT) != 0)
       (void)grava_arquivo_8(f8.texto, novo->imagem, true);
@@ -642,6 +686,8 @@ int motor_cria_memorias_base(const char* dir, const char* fabricacao, int verbos
   g_slots.valido = false;
   g_duravel.valido = false;
   g_arquivo8.valido = false;
+  g_aberto_slots.fecha();
+  g_aberto_8.fecha();
   progresso(verbosidade, "Criando MF...");
   resultado(verbosidade, motor_arq_cria(dir, MOTOR_ARQ_MF, MOTOR_TAM_MF, 0xFF));
   progresso(verbosidade, "Criando MT...");
