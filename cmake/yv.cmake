@@ -326,3 +326,80 @@ function(yv_fuzz name)
   endif()
   file(APPEND ${CMAKE_BINARY_DIR}/fuzz_targets.txt "${name} ${YV_BINDIR}/${name} ${corpus} ${dict}\n")
 endfunction()
+
+# What lets a program find the installed set, each file reporting the
+# project's version: lib/pkgconfig/yv.pc for pkg-config and lib/cmake/yv for
+# find_package(yv), both relocatable (each finds the prefix from where it
+# lies), and the example POS of a whole fiscal day in share/yv/examples.
+# yv.pc and the target yv::yv give the include folder and the link line of
+# a POS driving a fiscal printer: the shared fiscal-printer library, the
+# fiscal log, the persistent blocks and the money values; every other
+# library that is linked (not loaded) is one more -l:libyv<name>.so.u64, or
+# the target yv::<name>. Runs once, after every directory is known.
+function(yv_package_files)
+  set(pos_libs fpshared fplog nvblock fixval0)
+  get_property(list GLOBAL PROPERTY YV_DELIVERABLES)
+  set(linked "")
+  foreach(e ${list})
+    if(NOT e MATCHES "=plugin$")
+      string(REGEX REPLACE "=.*" "" name "${e}")
+      list(APPEND linked ${name})
+    endif()
+  endforeach()
+  list(SORT linked)
+  set(pos_line "")
+  set(pos_targets "")
+  foreach(l ${pos_libs})
+    string(APPEND pos_line " -l:libyv${l}.so.u64")
+    list(APPEND pos_targets yv::${l})
+  endforeach()
+
+  set(dir ${CMAKE_BINARY_DIR}/package)
+  file(CONFIGURE OUTPUT ${dir}/yv.pc @ONLY CONTENT [[
+prefix=${pcfiledir}/../..
+libdir=${prefix}/lib
+includedir=${prefix}/include/yv
+
+Name: yv
+Description: Checkout middleware: the fiscal-printer interface and its foundation
+Version: @PROJECT_VERSION@
+Cflags: -I${includedir}
+Libs: -L${libdir} -Wl,-rpath,${libdir}@pos_line@ -ldl
+]])
+  string(REPLACE ";" " " linked_text "${linked}")
+  string(REPLACE ";" " " pos_targets_text "${pos_targets}")
+  file(CONFIGURE OUTPUT ${dir}/yvConfig.cmake @ONLY CONTENT [[
+# The installed yv libraries (version @PROJECT_VERSION@), for find_package(yv):
+#   yv::yv           the include folder and the link line of a fiscal POS
+#                    (@pos_targets_text@)
+#   yv::<name>       every library linked at build time, libyv<name>.so.u64
+#   yv_INCLUDE_DIRS  the folder of the C headers
+#   yv_LIBRARY_DIR   the folder of every library, where the plug-ins
+#                    (drivers, emulators, wrappers) are loaded from by name
+get_filename_component(_yv_prefix "${CMAKE_CURRENT_LIST_DIR}/../../.." ABSOLUTE)
+set(yv_INCLUDE_DIRS "${_yv_prefix}/include/yv")
+set(yv_LIBRARY_DIR "${_yv_prefix}/lib")
+foreach(_yv_l @linked_text@)
+  if(NOT TARGET yv::${_yv_l})
+    add_library(yv::${_yv_l} SHARED IMPORTED)
+    set_target_properties(yv::${_yv_l} PROPERTIES
+      IMPORTED_LOCATION "${yv_LIBRARY_DIR}/libyv${_yv_l}.so.u64"
+      IMPORTED_SONAME "libyv${_yv_l}.so.u64"
+      INTERFACE_INCLUDE_DIRECTORIES "${yv_INCLUDE_DIRS}")
+  endif()
+endforeach()
+if(NOT TARGET yv::yv)
+  add_library(yv::yv INTERFACE IMPORTED)
+  set_target_properties(yv::yv PROPERTIES
+    INTERFACE_INCLUDE_DIRECTORIES "${yv_INCLUDE_DIRS}"
+    INTERFACE_LINK_LIBRARIES "@pos_targets@;${CMAKE_DL_LIBS}")
+endif()
+unset(_yv_l)
+unset(_yv_prefix)
+]])
+  include(CMakePackageConfigHelpers)
+  write_basic_package_version_file(${dir}/yvConfigVersion.cmake COMPATIBILITY SameMajorVersion)
+  install(FILES ${dir}/yv.pc DESTINATION lib/pkgconfig)
+  install(FILES ${dir}/yvConfig.cmake ${dir}/yvConfigVersion.cmake DESTINATION lib/cmake/yv)
+  install(FILES ${CMAKE_SOURCE_DIR}/examples/fiscal_day.c DESTINATION share/yv/examples)
+endfunction()

@@ -22,12 +22,16 @@ namespace yvbench {
 // goal (0: no goal, shown for comparison). A floor stands in for the peer
 // where the peer is the disk. With `peer` empty, `ours` is one benchmark
 // that timed both sides in turn (so that both meet the same disk) and left
-// the ratio in its counters "ours_us", "peer_us".
+// the ratio in its counters "ours_us", "peer_us". Where the peer is a
+// floor that ours also pays (the disk's sync), `units` is the count of
+// commands or lines in one iteration, and the table adds what ours takes
+// beyond the floor per unit: its own time, which does not depend on the disk.
 struct Ratio {
   std::string what;
   std::string ours;
   std::string peer;
   double limit;
+  double units = 0;
 };
 
 // A fresh folder for the files a benchmark writes, under the working
@@ -136,17 +140,19 @@ inline int run(int argc, char** argv, const std::vector<Ratio>& ratios) {
   Collector c;
   benchmark::RunSpecifiedBenchmarks(&c);
   benchmark::Shutdown();
-  std::printf("\n%-44s %12s %12s %8s %8s\n", "ratio (time ours / time peer)", "ours", "peer", "ratio", "goal");
+  std::printf("\n%-48s %12s %12s %8s %12s %8s\n", "ratio (time ours / time peer)", "ours", "peer", "ratio",
+              "own/unit", "goal");
   for (const Ratio& r : ratios) {
     const bool par = r.peer.empty();
     const double a = c.seconds(par ? r.ours + "|ours_us" : r.ours), b = c.seconds(par ? r.ours + "|peer_us" : r.peer);
     if (a < 0 || b <= 0) continue;
-    if (r.limit <= 0) {  // shown for comparison, no goal
-      std::printf("%-44s %10.3fus %10.3fus %8.2f %8s\n", r.what.c_str(), a * 1e6, b * 1e6, a / b, "-");
-      continue;
-    }
-    std::printf("%-44s %10.3fus %10.3fus %8.2f %6s%.2f %s\n", r.what.c_str(), a * 1e6, b * 1e6, a / b,
-                "<=", r.limit, a / b <= r.limit ? "met" : "MISSED");
+    char proprio[32] = "-";
+    if (r.units > 0) std::snprintf(proprio, sizeof proprio, "%.1fus", (a - b) * 1e6 / r.units);
+    std::printf("%-48s %10.3fus %10.3fus %8.2f %12s", r.what.c_str(), a * 1e6, b * 1e6, a / b, proprio);
+    if (r.limit <= 0)  // shown for comparison, no goal
+      std::printf(" %8s\n", "-");
+    else
+      std::printf(" %6s%.2f %s\n", "<=", r.limit, a / b <= r.limit ? "met" : "MISSED");
   }
   return 0;
 }

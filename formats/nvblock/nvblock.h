@@ -28,9 +28,6 @@
 
 #include <stddef.h>
 #include <stdint.h>
-#ifndef __cplusplus
-#include <assert.h> /* static_assert in C11 */
-#endif
 
 #include "rectable.h"
 
@@ -59,11 +56,11 @@ typedef struct {
   uint8_t flags;
 } NVBLOCK_bloco;
 
-static_assert(sizeof(NVBLOCK_bloco) == 16, "block descriptor size");
-static_assert(offsetof(NVBLOCK_bloco, dados) == 0, "block pointer");
-static_assert(offsetof(NVBLOCK_bloco, tamanho) == 8, "block length");
-static_assert(offsetof(NVBLOCK_bloco, id) == 10, "block id");
-static_assert(offsetof(NVBLOCK_bloco, flags) == 11, "block flags");
+RECTABLE_VERIFICA(NVBLOCK_verifica_tamanho, sizeof(NVBLOCK_bloco) == 16);
+RECTABLE_VERIFICA(NVBLOCK_verifica_dados, offsetof(NVBLOCK_bloco, dados) == 0);
+RECTABLE_VERIFICA(NVBLOCK_verifica_comprimento, offsetof(NVBLOCK_bloco, tamanho) == 8);
+RECTABLE_VERIFICA(NVBLOCK_verifica_id, offsetof(NVBLOCK_bloco, id) == 10);
+RECTABLE_VERIFICA(NVBLOCK_verifica_flags, offsetof(NVBLOCK_bloco, flags) == 11);
 
 /* Results of NVBLOCK_le and NVBLOCK_grava. */
 enum {
@@ -165,9 +162,9 @@ typedef struct {
   uint32_t maior;        /* highest changed index */
 } NVTAB;
 
-static_assert(sizeof(NVTAB) == 48, "record array size");
-static_assert(offsetof(NVTAB, marcas) == 24 && offsetof(NVTAB, dados) == 32, "record array pointers");
-static_assert(offsetof(NVTAB, menor) == 40 && offsetof(NVTAB, maior) == 44, "record array range");
+RECTABLE_VERIFICA(NVTAB_verifica_tamanho, sizeof(NVTAB) == 48);
+RECTABLE_VERIFICA(NVTAB_verifica_ponteiros, offsetof(NVTAB, marcas) == 24 && offsetof(NVTAB, dados) == 32);
+RECTABLE_VERIFICA(NVTAB_verifica_faixa, offsetof(NVTAB, menor) == 40 && offsetof(NVTAB, maior) == 44);
 
 /* Results of NVTAB_le and NVTAB_grava. */
 enum {

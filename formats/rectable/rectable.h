@@ -33,15 +33,16 @@
 #define YV_RECTABLE_H
 
 #include <stdint.h>
-#ifndef __cplusplus
-#include <assert.h> /* static_assert in C11 */
-#endif
 #include <stdio.h>
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 #pragma GCC visibility push(default)
+
+/* A layout check at compile time that holds in C99 as in C11 and C++ (a
+   false condition makes an array of negative size); nvblock.h uses it too. */
+#define RECTABLE_VERIFICA(nome, condicao) typedef char nome[(condicao) ? 1 : -1]
 
 /* Result codes. */
 enum {
@@ -110,8 +111,8 @@ typedef struct RECTABLE_contexto {
   void* direto;             /* direct-mode area, null until needed */
 } __attribute__((packed)) RECTABLE_contexto;
 
-static_assert(sizeof(RECTABLE_slot) == 21, "grouped slot layout");
-static_assert(sizeof(RECTABLE_contexto) == 216, "context layout");
+RECTABLE_VERIFICA(RECTABLE_verifica_slot, sizeof(RECTABLE_slot) == 21);
+RECTABLE_VERIFICA(RECTABLE_verifica_contexto, sizeof(RECTABLE_contexto) == 216);
 
 /* Settings of the default context, copied into it once at its first use
    (later changes do not reach it): flags 0, no directory, prefix "TBA",

@@ -12,7 +12,6 @@
 #include <stdarg.h>
 
 #include "genlog.h"
-#include "filesrv_log.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -73,8 +72,12 @@ void YRFD_log_print(const char* formato, ...) __attribute__((format(printf, 1, 2
 void YRFD_log_p_vprint(const char* formato, va_list args);
 void YRFD_log_dump(const char* titulo, const char* subtitulo, const void* dados, int tamanho);
 void YRFD_log_zipa(YZIP_holder* sessao); /* adds the channel's files to the archive session */
+/* The file server's log helpers (FILESRV_log_buf_print, _arqdump, _string
+   of filesrv.h) over this channel. */
+void YRFD_log_buf_print(const char* texto, int max, const char* formato, ...) __attribute__((format(printf, 3, 4)));
+void YRFD_log_arqdump(const char* titulo, const char* subtitulo, const char* arquivo);
+void YRFD_log_string(const char* rotulo, const char* rotulo2, const char* texto, int max);
 #pragma GCC visibility pop
-FILESRV_LOG_DECLARA(YRFD_log)
 
 #ifdef __cplusplus
 }

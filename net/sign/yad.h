@@ -20,8 +20,6 @@
 
 #include <stdarg.h>
 
-#include "filesrv_log.h"
-
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -141,8 +139,12 @@ void YAD_log_print(const char* formato, ...) __attribute__((format(printf, 1, 2)
 void YAD_log_p_vprint(const char* formato, va_list args);
 void YAD_log_vprint(const char* formato, va_list args);
 void YAD_log_dump(const char* titulo, const char* subtitulo, const void* dados, int tamanho);
+/* The file server's log helpers (FILESRV_log_buf_print, _arqdump, _string
+   of filesrv.h) over this channel. */
+void YAD_log_buf_print(const char* texto, int max, const char* formato, ...) __attribute__((format(printf, 3, 4)));
+void YAD_log_arqdump(const char* titulo, const char* subtitulo, const char* arquivo);
+void YAD_log_string(const char* rotulo, const char* rotulo2, const char* texto, int max);
 #pragma GCC visibility pop
-FILESRV_LOG_DECLARA(YAD_log)
 
 #ifdef __cplusplus
 }

@@ -15,7 +15,6 @@
 #include <stdarg.h>
 #include <stdint.h>
 
-#include "filesrv_log.h"
 #include "genlog.h"
 
 #ifdef __cplusplus
@@ -119,11 +118,29 @@ void FILESRV_log_print(const char* formato, ...) __attribute__((format(printf, 1
 void FILESRV_log_dump(const char* rotulo, const char* titulo, const void* dados, int tamanho);
 void FILESRV_log_zipa(YZIP_holder* sessao);
 
+/* The file server's log helpers, which the signature libraries carry over
+   their own channels too (YAD_log_*, YRFD_log_*).
+   FILESRV_log_buf_print(texto, max, formato, ...): the values formatted by
+   formato (at most 138 characters); when texto is not empty that line is
+   followed by texto as FILESRV_log_string writes it with max, else it
+   stands alone.
+   FILESRV_log_arqdump(titulo, subtitulo, arquivo): a hex and ASCII dump of
+   the whole file under the titles, for files shorter than 65534 bytes; a
+   file that cannot be opened or read, or a longer one, is skipped without a
+   word.
+   FILESRV_log_string(rotulo, rotulo2, texto, max): one line
+   "<rotulo><rotulo2>[<texto>]" (a null label is empty) with TAB, LF, CR,
+   ESC and backslash in texto written \t, \n, \r, \e and \\, cut with "..."
+   once max (at most 120) characters were written.
+   None reports a failure. */
+void FILESRV_log_buf_print(const char* texto, int max, const char* formato, ...)
+    __attribute__((format(printf, 3, 4)));
+void FILESRV_log_arqdump(const char* titulo, const char* subtitulo, const char* arquivo);
+void FILESRV_log_string(const char* rotulo, const char* rotulo2, const char* texto, int max);
+
 #pragma GCC visibility pop
 #ifdef __cplusplus
 }
 #endif
-
-FILESRV_LOG_DECLARA(FILESRV_log)
 
 #endif

@@ -1,5 +1,6 @@
 // The file server's log helpers, built into every library that carries them over its own channel.
 #include "filesrv_log.h"
+#include FILESRV_LOG_CABECALHO
 
 #include <sys/stat.h>
 

@@ -5,7 +5,10 @@
      FILESRV_LOG_FRENTE   the family of the log front-end (logfront.h) it
                           builds in with LOGFRONT_TEXTOS, whose channel the
                           lines go to.
-   The declarations take the same prefix: FILESRV_LOG_DECLARA(YAD_log). */
+     FILESRV_LOG_CABECALHO the library's public header, which declares the
+                          three helpers under its prefix (filesrv.h, yad.h,
+                          yrfd.h): the definitions are checked against it.
+   An internal header of the build, never installed. */
 #ifndef YV_FILESRV_LOG_H
 #define YV_FILESRV_LOG_H
 

@@ -267,9 +267,9 @@ BENCHMARK(BM_DriverReceiptLogOnVsOffPlusLines);
 
 int main(int argc, char** argv) {
   return yvbench::run(argc, argv,
-                      {{"state-changing command vs 31 KB + fdatasync", "BM_ItemCommandVsFloor", "", 1.5},
-                       {"10-item receipt vs 14 x (31 KB + fdatasync)", "BM_Receipt10VsFloor", "", 1.5},
-                       {"driver receipt, log off vs 14 floors", "BM_DriverReceiptVsFloor", "", 0},
+                      {{"state-changing command vs 31 KB + fdatasync", "BM_ItemCommandVsFloor", "", 1.5, 1},
+                       {"10-item receipt vs 14 x (31 KB + fdatasync)", "BM_Receipt10VsFloor", "", 1.5, 14},
+                       {"driver receipt, log off vs 14 floors", "BM_DriverReceiptVsFloor", "", 0, 14},
                        {"driver receipt, log on vs off + synced log lines", "BM_DriverReceiptLogOnVsOffPlusLines", "",
-                        1.2}});
+                        1.2, 14}});
 }

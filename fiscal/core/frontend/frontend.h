@@ -96,6 +96,21 @@ const char* ECFIF_versao_da_biblioteca(void);
 
 /* ---- Single commands (code and text in brackets) ---- */
 
+/* The texts of ECFIF_registra, ECFIF_desconta, ECFIF_desc_subtot,
+   ECFIF_guarda_subtotal, ECFIF_imprime_total, ECFIF_pagamento and
+   ECFIF_troco are lines of exactly W characters, W the printer's columns
+   (ECFIF_cfg byte 5: 56 on the simulated printer), laid out from the right:
+   column W-1 "#" on an item without descriptive lines, else a blank; W-2 the
+   tax code ("F", "I", "N", or "T"/"S" with the rate written left of the
+   amount, "T18.00%"; a blank on subtotal, total, payment and change lines);
+   W-3 a blank; the amount ("." thousands, "," decimals) ending at W-4. A
+   payment line starts with the form number in two digits; in a sale the
+   printer writes the item number over columns 0-3 of an item line.
+   ECFIF_imprime_total and ECFIF_troco also take the empty text: the amount
+   as the printer computed it. A line laid out otherwise answers 2 with
+   nothing changed. The whole day,
+   call by call, is in the integration page of the documentation. */
+
 int ECFIF_imprime_linha(const char* texto);       /* 0x21, free-text line */
 int ECFIF_imprime_expandido(const char* texto);   /* 0x22, double width */
 int ECFIF_versao(void);                           /* 0x30 [ECFIF_argum_x30], busy retried */
