@@ -658,13 +658,29 @@ int motor_le_mt(const char* dir) {
   });
 }
 
+// The rule, r = rotl1(r ^ b) for every byte from 0xCAFE, is linear: r ends
+// as 0xCAFE rotated by the byte count, XOR each byte rotated by the count of
+// steps from it to the end, mod 16. So the bytes are folded 16 at a time
+// into 16 lanes first, one rotation each: every command runs the rule twice.
 uint16_t motor_calcula_checksum() {
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(&motor_mt);
-  unsigned r = 0xCAFE;
-  for (int i = MOTOR_TOTAIS_INICIO; i <= MOTOR_TOTAIS_FIM; ++i) {
-    r ^= p[i];
-    r = ((r << 1) | (r >> 15)) & 0xFFFF;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(&motor_mt) + MOTOR_TOTAIS_INICIO;
+  constexpr int n = MOTOR_TOTAIS_FIM - MOTOR_TOTAIS_INICIO + 1;
+  uint64_t a = 0, b = 0;
+  int i = 0;
+  for (; i + 16 <= n; i += 16) {
+    uint64_t x, y;
+    std::memcpy(&x, p + i, 8);
+    std::memcpy(&y, p + i + 8, 8);
+    a ^= x;
+    b ^= y;
   }
+  unsigned char faixa[16];  // faixa[c]: the XOR of the bytes at i % 16 == c
+  std::memcpy(faixa, &a, 8);
+  std::memcpy(faixa + 8, &b, 8);
+  for (; i < n; ++i) faixa[i % 16] ^= p[i];
+  const auto rot = [](unsigned v, int k) { return ((v << (k & 15)) | (v >> (16 - (k & 15)))) & 0xFFFFu; };
+  unsigned r = rot(0xCAFE, n);
+  for (int c = 0; c < 16; ++c) r ^= rot(faixa[c], n - c);
   return static_cast<uint16_t>(r);
 }
 

@@ -113,6 +113,22 @@ TEST_F(MotorEstado, ChecksumOverTotals) {
   }
 }
 
+// The rule byte by byte, r = rotl1(r ^ b) from 0xCAFE, on totals blocks of
+// every kind of content: the engine's folded form answers the same.
+TEST_F(MotorEstado, ChecksumIsTheByteRule) {
+  auto* p = reinterpret_cast<unsigned char*>(&motor_mt);
+  uint32_t semente = 12345;
+  for (int vez = 0; vez < 200; ++vez) {
+    for (int i = MOTOR_TOTAIS_INICIO; i <= MOTOR_TOTAIS_FIM; ++i) {
+      semente = semente * 1103515245u + 12345u;
+      p[i] = vez < 2 ? static_cast<unsigned char>(vez ? 0xFF : i) : static_cast<unsigned char>(semente >> 16);
+    }
+    unsigned r = 0xCAFE;
+    for (int i = MOTOR_TOTAIS_INICIO; i <= MOTOR_TOTAIS_FIM; ++i) r = (((r ^ p[i]) << 1) | ((r ^ p[i]) >> 15)) & 0xFFFF;
+    ASSERT_EQ(motor_calcula_checksum(), r) << "block " << vez;
+  }
+}
+
 TEST_F(MotorEstado, ReplyIsBounded) {
   unsigned char grande[MOTOR_MAX_RESPOSTA + 10] = {};
   motor_responde(grande, sizeof grande);
