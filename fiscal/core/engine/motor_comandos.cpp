@@ -187,6 +187,10 @@ int motor_carrega_estado(const char* dir) {
 }
 
 int motor_executa_texto_ou_comando(int codigo, const char* texto, unsigned char* resposta, int* tam) {
+  struct Comando {
+    Comando() { motor_arq_em_comando(1); }
+    ~Comando() { motor_arq_em_comando(0); }
+  } comando;
   motor_responde(nullptr, 0);
   int r = MOTOR_NAO_SUPORTADO;
   if (texto == nullptr) texto = "";

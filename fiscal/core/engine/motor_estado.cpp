@@ -107,10 +107,33 @@ struct caminho {
   caminho(const char* dir, int n) { ok = motor_arq_nome(texto, sizeof texto, dir, n) == 0; }
 };
 
-// Every change of a file 6 goes through here: what the fiscal memory keeps of
-// it is then stale.
+// While a command runs, the flag files it asks about again and again
+// (intervention, summer time) are looked at once: nothing but the engine
+// changes them within a command, and its own changes pass through muda.
+struct Sinalizador {
+  int n;
+  bool visto = false;
+  bool existe = false;
+  std::string dir;
+};
+Sinalizador g_sinalizadores[] = {{MOTOR_ARQ_INTERVENCAO, false, false, ""}, {MOTOR_ARQ_VERAO, false, false, ""}};
+bool g_em_comando = false;
+
+Sinalizador* sinalizador(int n) {
+  for (Sinalizador& s : g_sinalizadores)
+    if (s.n == n % 10000) return &s;
+  return nullptr;
+}
+
+void esquece_sinalizadores() {
+  for (Sinalizador& s : g_sinalizadores) s.visto = false;
+}
+
+// Every change of a state file goes through here: what the fiscal memory
+// keeps of file 6, or what a command saw of a flag file, is then stale.
 void muda(int n) {
   if (n % 10000 == MOTOR_ARQ_MF) motor_mf_esquece();
+  if (Sinalizador* s = sinalizador(n)) s->visto = false;
 }
 
 struct Arquivo {
@@ -317,10 +340,11 @@ void conhece(Conhecidos& k, const char* dir, int fd, const struct stat& st, Posi
   pos = k.pos;
 }
 
-// A state file kept open from one write-back to the next, which costs a
-// system call per open and close on every command. Its name is checked
-// with one stat each time: a file removed, renamed or replaced behind the
-// engine is opened again by its name.
+// A state file kept open from one write-back to the next, which saves an
+// open, a look-up of its path and a close on every command. Checked with one
+// fstat each time: a file removed, or replaced by a rename over it, has no
+// name left and is opened again by its name. (Moving it away while the POS
+// runs is not seen: the folder is the engine's.)
 class Aberto {
  public:
   Aberto() = default;
@@ -330,7 +354,7 @@ class Aberto {
   // The descriptor of the file of that name (opened with `flags` when it is
   // not open), -1 on failure; `st` what stat says of it.
   int abre(const char* nome, int flags, mode_t modo, struct stat& st) {
-    if (fd_ >= 0 && nome_ == nome && ::stat(nome, &st) == 0 && st.st_dev == dev_ && st.st_ino == ino_) return fd_;
+    if (fd_ >= 0 && nome_ == nome && ::fstat(fd_, &st) == 0 && st.st_nlink > 0) return fd_;
     fecha();
     const int fd = ::open(nome, flags | O_CLOEXEC, modo);
     if (fd < 0) return -1;
@@ -340,8 +364,6 @@ class Aberto {
     }
     fd_ = fd;
     nome_ = nome;
-    dev_ = st.st_dev;
-    ino_ = st.st_ino;
     return fd_;
   }
   void fecha() {
@@ -353,8 +375,6 @@ class Aberto {
  private:
   int fd_ = -1;
   std::string nome_;
-  dev_t dev_ = 0;
-  ino_t ino_ = 0;
 };
 
 Aberto g_aberto_slots, g_aberto_8;
@@ -491,8 +511,17 @@ int motor_arq_nome(char* dest, size_t tam, const char* dir, int n) {
 }
 
 int motor_arq_existe(const char* dir, int n) {
+  Sinalizador* s = g_em_comando ? sinalizador(n) : nullptr;
+  if (s != nullptr && s->visto && s->dir == (dir != nullptr ? dir : "")) return s->existe ? 1 : 0;
   caminho c(dir, n);
-  return c.ok && yv::file_exists(c.texto) ? 1 : 0;
+  const bool existe = c.ok && yv::file_exists(c.texto);
+  if (s != nullptr) *s = {s->n, true, existe, dir != nullptr ? dir : ""};
+  return existe ? 1 : 0;
+}
+
+void motor_arq_em_comando(int sim) {
+  g_em_comando = sim != 0;
+  esquece_sinalizadores();
 }
 
 int motor_arq_apaga(const char* dir, int n) {

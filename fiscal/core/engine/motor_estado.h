@@ -277,6 +277,9 @@ int motor_arq_nome(char* dest, size_t tam, const char* dir, int n);
 int motor_arq_existe(const char* dir, int n);  // 1 when it exists, else 0
 int motor_arq_apaga(const char* dir, int n);
 int motor_arq_renomeia(const char* dir, int n, int m);
+// Marks the start (1) and end (0) of a command: within one, the flag files
+// of intervention and summer time are looked at once.
+void motor_arq_em_comando(int sim);
 // Creates the flag file (one line feed) only when absent.
 int motor_arq_cria_sinalizador(const char* dir, int n);
 // Appends; text mode when texto is nonzero. 1 on a short write.
