@@ -399,13 +399,14 @@ struct Trecho {
   size_t de = 0, ate = 0;  // empty when equal
 };
 
+// Compared a block at a time, large blocks first: the item table the
+// scan crosses is most of the image.
 Trecho difere(const unsigned char* a, const unsigned char* b) {
-  constexpr size_t k = 64;  // compared a block at a time: the scan is most of a write-back's own time
   size_t i = 0, j = MOTOR_TAM_MT;
-  while (i + k <= j && std::memcmp(a + i, b + i, k) == 0) i += k;
-  while (i < j && a[i] == b[i]) ++i;
-  while (j >= i + k && std::memcmp(a + j - k, b + j - k, k) == 0) j -= k;
-  while (j > i && a[j - 1] == b[j - 1]) --j;
+  for (size_t k : {size_t{4096}, size_t{64}, size_t{1}})
+    while (i + k <= j && std::memcmp(a + i, b + i, k) == 0) i += k;
+  for (size_t k : {size_t{4096}, size_t{64}, size_t{1}})
+    while (j >= i + k && std::memcmp(a + j - k, b + j - k, k) == 0) j -= k;
   return {i, j};
 }
 
