@@ -23,6 +23,8 @@
 #include <string_view>
 #include <utility>
 
+#include "ports.hpp"
+
 namespace yvtest {
 
 inline void write_file(const std::string& path, std::string_view data) {
