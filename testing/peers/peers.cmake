@@ -1,6 +1,7 @@
 # The peers that tests talk to, each started once per test run by a CTest
-# fixture on a free loopback port, with its files in a throw-away directory
-# <build>/peers/<name> (its port in the file "port"; peer.py). A directory
+# fixture on a loopback port of the tests' allocator (testing/ports.py),
+# which the peer holds while it runs, with its files in a throw-away
+# directory <build>/peers/<name> (its port in the file "port"; peer.py). A directory
 # whose tests need them includes this file inside if(YV_TESTS) and names them
 # after its yv_test:
 #   yv_test_peers(<test program> <peer> ...)
