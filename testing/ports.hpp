@@ -39,7 +39,7 @@ namespace yvtest {
 
 namespace ports {
 
-// The numbers tests name themselves (29999, 12003, 8877 ...) lie below; no
+// The numbers tests name themselves (29999, 11011, 8877 ...) lie below: no
 // reservation of the allocator ever meets them.
 constexpr int kFloor = 30000;
 constexpr int kTop = 65535;
@@ -54,7 +54,11 @@ struct Range {
 inline std::vector<Range> ranges() {
   int lo = 32768, hi = 60999;  // the kernel's default, should /proc not say
   std::ifstream f("/proc/sys/net/ipv4/ip_local_port_range");
-  f >> lo >> hi;
+  int a = 0, b = 0;
+  if (f >> a >> b) {
+    lo = a;
+    hi = b;
+  }
   std::vector<Range> out;
   if (lo - 1 >= kFloor) out.push_back({kFloor, lo - 1});
   if (hi + 1 <= kTop) out.push_back({hi + 1 > kFloor ? hi + 1 : kFloor, kTop});
@@ -214,7 +218,9 @@ inline void keep(Block& b) {
 inline uint16_t port_block(std::initializer_list<int> offsets) {
   const std::string dir = ports::ready_folder(ports::folder());
   ports::Block b = ports::reserve(dir, offsets, ports::ranges());
-  if (b.base == 0) throw std::runtime_error("no free block of test ports outside the ephemeral range");
+  if (b.base == 0)
+    throw std::runtime_error("no free block of test ports from " + std::to_string(ports::kFloor) +
+                             " outside ip_local_port_range");
   ports::keep(b);
   return static_cast<uint16_t>(b.base);
 }

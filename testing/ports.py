@@ -131,7 +131,7 @@ def reserve(offsets=(0,), d=None, within=None):
     span = max(offsets)
     spans = [(a, b - span) for a, b in within if b - span >= a]
     bases = sum(b - a + 1 for a, b in spans)
-    start = random.SystemRandom().randrange(bases)
+    start = random.SystemRandom().randrange(bases) if bases else 0
     for k in range(bases):
         i = (start + k) % bases
         for a, b in spans:
@@ -149,7 +149,7 @@ def reserve(offsets=(0,), d=None, within=None):
             return Block(base, [base + o for o in offsets], fds)
         for fd in fds:
             os.close(fd)
-    raise OSError("no free block of test ports outside the ephemeral range")
+    raise OSError("no free block of test ports from %d outside ip_local_port_range" % FLOOR)
 
 
 def main():
