@@ -128,7 +128,7 @@ inline bool bindable(int port, bool reuse) {
       }
       const int um = 1;
       if (reuse) ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &um, sizeof um);
-      int r;
+      int r = 0;
       if (family == AF_INET) {
         sockaddr_in a{};
         a.sin_family = AF_INET;
@@ -141,8 +141,10 @@ inline bool bindable(int port, bool reuse) {
         a.sin6_port = htons(static_cast<uint16_t>(port));
         r = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
       }
+      const int e = errno;
       ::close(fd);
-      if (r != 0) return false;
+      // A machine whose IPv6 is switched off may refuse the address itself.
+      if (r != 0 && (family == AF_INET || e == EADDRINUSE || e == EACCES)) return false;
     }
   }
   return true;

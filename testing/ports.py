@@ -86,7 +86,7 @@ def lock(d, port, wait):
         os.close(fd)
 
 
-def bindable(port, reuse=False):
+def bindable(port):
     """Whether nothing holds the port, for TCP and UDP, IPv4 and IPv6."""
     for family in (socket.AF_INET, socket.AF_INET6):
         for kind in (socket.SOCK_STREAM, socket.SOCK_DGRAM):
@@ -97,16 +97,17 @@ def bindable(port, reuse=False):
                     continue
                 return False
             with s:
-                if reuse:
-                    s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
                 try:
                     if family == socket.AF_INET6:
                         s.setsockopt(socket.IPPROTO_IPV6, socket.IPV6_V6ONLY, 1)
                         s.bind(("::", port))
                     else:
                         s.bind(("0.0.0.0", port))
-                except OSError:
-                    return False
+                except OSError as e:
+                    # A machine whose IPv6 is switched off may refuse the
+                    # address itself.
+                    if family == socket.AF_INET or e.errno in (errno.EADDRINUSE, errno.EACCES):
+                        return False
     return True
 
 
