@@ -39,7 +39,7 @@ class Kigy : public ::testing::Test {
     KIGY_pf_escalador = nullptr;
   }
 
-  // Slot 0 as a client of the presentation, from a free local port.
+  // Slot 0 as a client of the presentation, from a local port of the test.
   void aponta_cliente(uint16_t porta) {
     KIGY_muda_ip(0, "127.0.0.1");
     KIGY_muda_porta(0, std::to_string(porta).c_str());
@@ -275,7 +275,7 @@ TEST_F(Kigy, KeyReadingRefusesReentry) {
   relogio.advance_ms(21000);
   std::strcpy(KIGY_apresent[0].endereco, "127.0.0.1");
   KIGY_apresent[0].porta = cheia.porta();
-  KIGY_meu_numero = static_cast<uint16_t>(yvtest::port() - cheia.porta());  // a free local port
+  KIGY_meu_numero = static_cast<uint16_t>(yvtest::port() - cheia.porta());  // a local port of the test
   int interna = -1, passos = 0;
   g_passo = [&] {
     int t = 0;
