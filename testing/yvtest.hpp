@@ -28,6 +28,8 @@
 #include <utility>
 #include <vector>
 
+#include "ports.hpp"
+
 namespace yvtest {
 
 inline void write_file(const std::string& path, std::string_view data) {

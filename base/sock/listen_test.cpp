@@ -87,7 +87,7 @@ extern "C" __attribute__((visibility("default"))) int getaddrinfo(const char* no
 // The poll form hands over one connection per poll with the client's address;
 // a second client waits until the first was taken; a used port answers 2.
 TEST(Listen, PollForm) {
-  uint16_t port = closed_port();
+  uint16_t port = yvtest::port();
   Record l, busy;
   YSQT_ender local = any_local();
   ASSERT_EQ(YSQT_dispara_listen(l.r, &local, port, 0), 0);
@@ -119,7 +119,7 @@ TEST(Listen, PollForm) {
 // A record listens again after being stopped, with or without stopping its
 // accept thread first.
 TEST(Listen, ListensAgainOnTheSameRecord) {
-  uint16_t port = closed_port();
+  uint16_t port = yvtest::port();
   Record l;
   YSQT_ender local = any_local();
   for (bool abort_first : {false, true, false}) {
@@ -140,7 +140,7 @@ TEST(Listen, Deadline) {
   Record l, out;
   YSQT_ender local = any_local();
   yvrig::Clock clock(1700000000);
-  ASSERT_EQ(YSQT_dispara_listen(l.r, &local, closed_port(), 10), 0);
+  ASSERT_EQ(YSQT_dispara_listen(l.r, &local, yvtest::port(), 10), 0);
   EXPECT_EQ(YSQT_ve_se_listen_acabou(l.r, out.r), 0);
   clock.advance_ms(9999);
   EXPECT_EQ(YSQT_ve_se_listen_acabou(l.r, out.r), 0);
@@ -161,7 +161,7 @@ void handshake(YTHREAD_ctrl* thr, YSQT_ctrl* conn, void* user, int value) {
 // With a callback the polls answer 0 while it runs on its own thread; a later
 // poll hands the connection over.
 TEST(Listen, CallbackThenHandOver) {
-  uint16_t port = closed_port();
+  uint16_t port = yvtest::port();
   Record l, c, out;
   YSQT_ender local = any_local();
   ASSERT_EQ(YSQT_dispara_listen(l.r, &local, port, 0), 0);
@@ -195,7 +195,7 @@ void echo_once(YTHREAD_ctrl*, YSQT_ctrl* conn, void* user, int) {
 // Asynchronously the connection belongs to the callback and is closed after
 // it; releasing the listener waits for a callback still running.
 TEST(Listen, AsynchronousCallback) {
-  uint16_t port = closed_port();
+  uint16_t port = yvtest::port();
   auto* l = static_cast<YSQT_ctrl*>(std::malloc(static_cast<size_t>(YSQT_tam_ctrl)));
   YSQT_inicializa(l);
   Record c, out;
@@ -234,7 +234,7 @@ void greet_and_hold(YTHREAD_ctrl* thr, YSQT_ctrl* conn, void* user, int value) {
 // Two workers and three clients: two are served, the third connection is
 // closed at once; a worker's connection closes when its body returns.
 TEST(Listen, Workers) {
-  uint16_t port = closed_port();
+  uint16_t port = yvtest::port();
   Record l, c1, c2, c3;
   YSQT_ender local = any_local();
   Gate g;
@@ -286,7 +286,7 @@ void block_in_receive(YTHREAD_ctrl*, YSQT_ctrl* conn, void* user, int) {
 // Releasing a listener stops its blocked workers and returns only when they
 // have ended, so nothing they use is freed under them.
 TEST(Listen, ReleaseWaitsForWorkers) {
-  uint16_t port = closed_port();
+  uint16_t port = yvtest::port();
   auto* l = static_cast<YSQT_ctrl*>(std::malloc(static_cast<size_t>(YSQT_tam_ctrl)));
   YSQT_inicializa(l);
   YSQT_ender local = any_local();
@@ -308,7 +308,7 @@ void greet(YTHREAD_ctrl*, YSQT_ctrl* conn, void*, int) { YSQT_envia_um_bloco(con
 // The server object on the host's own address: activate, serve, deactivate,
 // activate again; its result codes for bad settings.
 TEST(Listen, ServerObject) {
-  uint16_t port = closed_port();
+  uint16_t port = yvtest::port();
   YSQSRV_ctrl* s = nullptr;
   ASSERT_EQ(YSQSRV_cria(&s, port, 2, greet, nullptr, 0), 0);
   ASSERT_EQ(YSQSRV_ativa(s), 0);

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "sock.h"
+#include "yvtest.hpp"
 
 namespace socktest {
 
@@ -72,11 +73,6 @@ inline std::string receive_some(YSQT_ctrl* r, size_t want) {
     if (res == 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return got;
-}
-
-inline uint16_t closed_port() {
-  Server s;
-  return s.port;
 }
 
 }  // namespace socktest

@@ -39,12 +39,12 @@ class Kigy : public ::testing::Test {
     KIGY_pf_escalador = nullptr;
   }
 
-  // Slot 0 as a client of the presentation, from a free local port.
+  // Slot 0 as a client of the presentation, from a local port of the test.
   void aponta_cliente(uint16_t porta) {
     KIGY_muda_ip(0, "127.0.0.1");
     KIGY_muda_porta(0, std::to_string(porta).c_str());
     uint32_t n = 0;
-    while (n == 0) n = static_cast<uint16_t>(yvtest::porta_livre() - porta);
+    while (n == 0) n = static_cast<uint16_t>(yvtest::port() - porta);
     KIGY_meu_numero = n;
   }
 
@@ -64,10 +64,12 @@ class Kigy : public ::testing::Test {
 
 // Slot 0 "#" at port 11011 with number 3: the checkout binds port 11014 of
 // its own address (from the host name), greets, sends the start-up block,
-// and greets again at the first send after 300 s.
+// and greets again at the first send after 300 s. The ports are the link's
+// default and its neighbour: taken by number.
 TEST_F(Kigy, ClientBindsOwnNumberPlusPortAndGreets) {
+  if (!yvtest::hold_port(11011) || !yvtest::hold_port(11014)) GTEST_SKIP() << "port 11011 or 11014 is taken";
   ApresentacaoOuvindo p(11011);
-  if (!p.ok()) GTEST_SKIP() << "port 11011 is taken";
+  ASSERT_TRUE(p.ok());
   KIGY_meu_ip[0] = '\0';
   char proprio[YSQT_TAM_DESCRICAO];
   YSQT_endereco_local(proprio);
@@ -100,7 +102,7 @@ TEST_F(Kigy, ClientBindsOwnNumberPlusPortAndGreets) {
 // A failed connect keeps the slot; a send 5 s later answers 56 without a
 // new attempt; 20 s after the attempt the next send connects.
 TEST_F(Kigy, FailedConnectIsRetriedAfterTwentySeconds) {
-  const uint16_t porta = yvtest::porta_livre();
+  const uint16_t porta = yvtest::port();
   aponta_cliente(porta);
   const int primeiro = KIGY_cmd_simples('a');
   EXPECT_NE(primeiro, 0);
@@ -118,23 +120,20 @@ TEST_F(Kigy, FailedConnectIsRetriedAfterTwentySeconds) {
   EXPECT_EQ(c.recebe(yvtest::saudacao().size() + 3), yvtest::saudacao() + bytes({1, 0, 'b'}));
 }
 
-// Base 12000 and number 3 listen on port 12003 of every interface; a fixed
-// number 9 moves it to 12009.
+// Base and number 3 listen on port base + 3 of every interface; a fixed
+// number 9 moves it to base + 9.
 TEST_F(Kigy, ServerListensOnBasePlusNumberOfEveryInterface) {
-  {
-    ApresentacaoOuvindo livre3(12003), livre9(12009);
-    if (!livre3.ok() || !livre9.ok()) GTEST_SKIP() << "port 12003 or 12009 is taken";
-  }
+  const uint16_t base = yvtest::port_block({3, 9});
   KIGY_altera_flags(0, 0, 0);
-  KIGY_servidor_port_base = 12000;
+  KIGY_servidor_port_base = base;
   KIGY_meu_numero = 3;
   KIGY_conecta();
-  EXPECT_TRUE(yvtest::conecta(12003, "127.0.0.2").ok());
+  EXPECT_TRUE(yvtest::conecta(base + 3, "127.0.0.2").ok());
   KIGY_numero_fixo = 9;
   KIGY_muda_meu_numero(4);  // a changed number stops the server
   KIGY_conecta();
-  EXPECT_FALSE(yvtest::conecta(12003).ok());
-  EXPECT_TRUE(yvtest::conecta(12009, "127.0.0.2").ok());
+  EXPECT_FALSE(yvtest::conecta(base + 3).ok());
+  EXPECT_TRUE(yvtest::conecta(base + 9, "127.0.0.2").ok());
 }
 
 // An accepted presentation takes the first free slot without the client
@@ -276,7 +275,7 @@ TEST_F(Kigy, KeyReadingRefusesReentry) {
   relogio.advance_ms(21000);
   std::strcpy(KIGY_apresent[0].endereco, "127.0.0.1");
   KIGY_apresent[0].porta = cheia.porta();
-  KIGY_meu_numero = static_cast<uint16_t>(yvtest::porta_livre() - cheia.porta());  // a free local port
+  KIGY_meu_numero = static_cast<uint16_t>(yvtest::port() - cheia.porta());  // a local port of the test
   int interna = -1, passos = 0;
   g_passo = [&] {
     int t = 0;

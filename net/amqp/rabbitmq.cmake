@@ -1,6 +1,7 @@
 # The AMQP broker of the tests: a RabbitMQ node per test run, started by a
-# CTest fixture on free loopback ports with its files in <build>/peers/<node>
-# (rabbitmq_fixture.sh), and stopped at the end. A directory whose tests talk
+# CTest fixture on loopback ports of the tests' allocator (testing/ports.py)
+# with its files in <build>/peers/<node> (rabbitmq_fixture.sh), and stopped
+# at the end. A directory whose tests talk
 # to it includes this file inside if(YV_TESTS) and names the test program:
 #   yv_test_rabbitmq(<test program> [NODE <node>])
 # Its test cases then find the broker through rabbitmq_teste.hpp. The shared

@@ -2,9 +2,12 @@
 # The AMQP broker of the tests: a RabbitMQ node of its own, started once per
 # test run by a CTest fixture (rabbitmq.cmake), so that several build
 # directories can run theirs side by side.
-#   rabbitmq_fixture.sh start DIR  empties DIR and starts a node on free
-#                                  loopback ports (AMQP, distribution, its own
-#                                  epmd) with its node name, data, log and
+#   rabbitmq_fixture.sh start DIR  empties DIR and starts a node on three
+#                                  loopback ports in a row of the tests'
+#                                  allocator (AMQP, distribution, its own
+#                                  epmd; testing/ports.py), held by the
+#                                  node's processes for as long as they run,
+#                                  with its node name, data, log and
 #                                  configuration under DIR; adds a test user
 #                                  with a fresh password through rabbitmqctl;
 #                                  returns once the user may log in, with the
@@ -17,12 +20,14 @@
 # directly, not the packaged wrapper that switches to the rabbitmq user.
 set -eu
 sbin=/usr/lib/rabbitmq/bin
+ports=$(cd "$(dirname "$0")/../../testing" && pwd)/ports.py
 cmd=${1:?start or stop}
 dir=$(mkdir -p "${2:?directory}" && cd "$2" && pwd)
 
-# The node's environment, the same for the server and for rabbitmqctl.
+# The node's environment, the same for the server and for rabbitmqctl, from
+# the ports file named (DIR/portas when none is).
 ambiente() {
-  read -r porta dist epmd < "$dir/portas"
+  read -r porta dist epmd < "${1:-$dir/portas}"
   export HOME="$dir/home"
   export RABBITMQ_NODENAME="yvteste$porta@localhost"
   export RABBITMQ_NODE_IP_ADDRESS=127.0.0.1 RABBITMQ_NODE_PORT="$porta" RABBITMQ_DIST_PORT="$dist"
@@ -56,6 +61,21 @@ falhou() {
 }
 
 case $cmd in
+node)
+  # Inside the group started by "start", holding the ports from YV_PORT on.
+  echo "$YV_PORT $((YV_PORT + 1)) $((YV_PORT + 2))" > "$dir/portas.novo"
+  ambiente "$dir/portas.novo"
+  : > "$RABBITMQ_CONF_ENV_FILE"
+  echo '[].' > "$RABBITMQ_ADVANCED_CONFIG_FILE"
+  echo '[].' > "$RABBITMQ_ENABLED_PLUGINS_FILE"
+  printf 'listeners.tcp.default = 127.0.0.1:%s\nlog.file.level = warning\nlog.console = false\n' \
+    "$RABBITMQ_NODE_PORT" > "$RABBITMQ_CONFIG_FILE"
+  mv "$dir/portas.novo" "$dir/portas"
+  epmd -port "$ERL_EPMD_PORT" -address 127.0.0.1 &
+  n=0
+  until epmd -port "$ERL_EPMD_PORT" -names > /dev/null 2>&1 || [ $n -ge 1200 ]; do sleep 0.05; n=$((n + 1)); done
+  exec "$sbin/rabbitmq-server"
+  ;;
 stop)
   para
   ;;
@@ -69,24 +89,18 @@ start)
   find "$dir" -mindepth 1 -delete
   chmod 700 "$dir"
   mkdir -p "$dir/home" "$dir/data" "$dir/log"
-  python3 -c '
-import socket
-s = [socket.socket() for _ in range(3)]
-for x in s: x.bind(("127.0.0.1", 0))
-print(" ".join(str(x.getsockname()[1]) for x in s))' > "$dir/portas"
-  ambiente
-  : > "$RABBITMQ_CONF_ENV_FILE"
-  echo '[].' > "$RABBITMQ_ADVANCED_CONFIG_FILE"
-  echo '[].' > "$RABBITMQ_ENABLED_PLUGINS_FILE"
-  printf 'listeners.tcp.default = 127.0.0.1:%s\nlog.file.level = warning\nlog.console = false\n' \
-    "$RABBITMQ_NODE_PORT" > "$RABBITMQ_CONFIG_FILE"
-  # A group of its own, epmd inside it, so that stopping the group ends all.
-  setsid sh -c '
-    epmd -port "$ERL_EPMD_PORT" -address 127.0.0.1 &
-    n=0
-    until epmd -port "$ERL_EPMD_PORT" -names > /dev/null 2>&1 || [ $n -ge 1200 ]; do sleep 0.05; n=$((n + 1)); done
-    exec "$0"/rabbitmq-server' "$sbin" < /dev/null > "$dir/saida" 2>&1 &
+  # A group of its own, the port holder at its head and epmd inside it, so
+  # that stopping the group ends all and frees the ports.
+  setsid python3 "$ports" run 3 sh "$0" node "$dir" < /dev/null > "$dir/saida" 2>&1 &
   echo $! > "$dir/pid"
+  n=0
+  until [ -s "$dir/portas" ]; do
+    kill -0 "$(cat "$dir/pid")" 2>/dev/null || falhou "the node ended before it had its ports"
+    [ $n -lt 12000 ] || falhou "no ports within 600 s"
+    sleep 0.05
+    n=$((n + 1))
+  done
+  ambiente
   "$sbin/rabbitmqctl" --timeout 600 wait "$RABBITMQ_PID_FILE" > /dev/null || falhou "the node did not boot within 600 s"
   senha=$(python3 -c 'import secrets; print(secrets.token_hex(12))')
   ctl add_user yvteste "$senha" || falhou "add_user"

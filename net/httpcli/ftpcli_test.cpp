@@ -77,25 +77,26 @@ TEST(FtpCli, NomesQueFaltamOuNaoServem) {
 }
 
 // The URL each operation reaches, from the configured folder and the
-// remote path; nothing listens on port 1, so every transfer fails at once.
+// remote path; the server's port refuses, so every transfer fails at once.
 TEST(FtpCli, UrlsDasOperacoes) {
-  write_file("U0100.CFG", "ftp_endereco=ftp://127.0.0.1:1\nftp_path=base\n");
-  write_file("U0200.CFG", "ftp_endereco=ftp://127.0.0.1:1\nftp_path=base\nftp_modo_envia=1\n");
+  const std::string srv = "127.0.0.1:" + std::to_string(yvtest::refused_port());
+  write_file("U0100.CFG", "ftp_endereco=ftp://" + srv + "\nftp_path=base\n");
+  write_file("U0200.CFG", "ftp_endereco=ftp://" + srv + "\nftp_path=base\nftp_modo_envia=1\n");
   struct Caso {
-    const char* remoto;
-    const char* url;
+    std::string remoto;
+    std::string url;
   };
   const Caso casos[] = {
-      {"dir1\\dir2\\f.txt", "ftp://127.0.0.1:1/base/dir1/dir2/f.txt"},
-      {"dir1/dir2/f.txt", "ftp://127.0.0.1:1/base/dir1/dir2/f.txt"},
-      {"/f.txt", "ftp://127.0.0.1:1/base/f.txt"},
-      {"sftp://127.0.0.1:1/outra/g.txt", "sftp://127.0.0.1:1/outra/g.txt"},
+      {"dir1\\dir2\\f.txt", "ftp://" + srv + "/base/dir1/dir2/f.txt"},
+      {"dir1/dir2/f.txt", "ftp://" + srv + "/base/dir1/dir2/f.txt"},
+      {"/f.txt", "ftp://" + srv + "/base/f.txt"},
+      {"sftp://" + srv + "/outra/g.txt", "sftp://" + srv + "/outra/g.txt"},
   };
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.remoto);
     Cliente c("U", 1, YURL_LOG_DETALHES);
-    EXPECT_EQ(YURLFTPCLI_ftp_get(c, "l.txt", caso.remoto, nullptr, nullptr), YURL_ERRO_CONEXAO);
-    EXPECT_TRUE(no_log("ftp_get(\"l.txt\",\"" + std::string(caso.url) + "\")=27.")) << httpcli_teste::log_yurl();
+    EXPECT_EQ(YURLFTPCLI_ftp_get(c, "l.txt", caso.remoto.c_str(), nullptr, nullptr), YURL_ERRO_CONEXAO);
+    EXPECT_TRUE(no_log("ftp_get(\"l.txt\",\"" + caso.url + "\")=27.")) << httpcli_teste::log_yurl();
   }
   EXPECT_FALSE(std::filesystem::exists("l.txt"));
 
@@ -104,25 +105,26 @@ TEST(FtpCli, UrlsDasOperacoes) {
   Cliente c("U", 1, YURL_LOG_DETALHES);
   YURLFTPCLI_ftp_existe_arquivo(c, "a.txt");
   YURLFTPCLI_ftp_existe_arquivo(c, "b.txt");
-  EXPECT_TRUE(no_log("URL=[ftp://127.0.0.1:1/base/a.txt/b.txt]"));
-  YURLFTPCLI_ftp_existe_arquivo(c, "ftp://127.0.0.1:1/c.txt");
-  EXPECT_TRUE(no_log("URL=[ftp://127.0.0.1:1/c.txt]"));
-  EXPECT_TRUE(no_log("ftp_existe_arquivo(ftp://127.0.0.1:1/c.txt)=27."));
+  EXPECT_TRUE(no_log("URL=[ftp://" + srv + "/base/a.txt/b.txt]"));
+  YURLFTPCLI_ftp_existe_arquivo(c, ("ftp://" + srv + "/c.txt").c_str());
+  EXPECT_TRUE(no_log("URL=[ftp://" + srv + "/c.txt]"));
+  EXPECT_TRUE(no_log("ftp_existe_arquivo(ftp://" + srv + "/c.txt)=27."));
 
   write_file("a.txt", "a");
   Cliente renomeia("U", 2, YURL_LOG_DETALHES);
   EXPECT_EQ(YURLFTPCLI_ftp_put(renomeia, "a.txt", nullptr, nullptr, nullptr), YURL_ERRO_CONEXAO);
   EXPECT_TRUE(no_log("put(a.txt):1b."));
-  EXPECT_TRUE(no_log("URL=[ftp://127.0.0.1:1/base/a.txt.tmp]"));
-  EXPECT_TRUE(no_log("ftp_put(\"null\",\"ftp://127.0.0.1:1/base\")=27."));
+  EXPECT_TRUE(no_log("URL=[ftp://" + srv + "/base/a.txt.tmp]"));
+  EXPECT_TRUE(no_log("ftp_put(\"null\",\"ftp://" + srv + "/base\")=27."));
 }
 
 // A password written into the address does not reach the log.
 TEST(FtpCli, SenhaDaUrlMascaradaNoLog) {
-  write_file("S0100.CFG", "ftp_endereco=ftp://pdv:segredo@127.0.0.1:1\nftp_path=p\nopcoes=3\n");
+  const std::string srv = "127.0.0.1:" + std::to_string(yvtest::refused_port());
+  write_file("S0100.CFG", "ftp_endereco=ftp://pdv:segredo@" + srv + "\nftp_path=p\nopcoes=3\n");
   Cliente c("S");
   EXPECT_EQ(YURLFTPCLI_ftp_existe_arquivo(c, "x"), YURL_ERRO_CONEXAO);
-  EXPECT_TRUE(no_log("URL=[ftp://pdv:****@127.0.0.1:1/p/x]")) << httpcli_teste::log_yurl();
+  EXPECT_TRUE(no_log("URL=[ftp://pdv:****@" + srv + "/p/x]")) << httpcli_teste::log_yurl();
   EXPECT_FALSE(no_log("segredo"));
 }
 

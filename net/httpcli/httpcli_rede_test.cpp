@@ -1,8 +1,4 @@
 // URL client requests against the recording HTTP peer: URLs, parameters, bodies, status codes, proxy, SaaS redirector, files and the trace.
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -152,16 +148,8 @@ TEST_F(YurlRede, StatusDeErroFicaGuardado) {
 }
 
 TEST_F(YurlRede, ConexaoRecusada) {
-  int s = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t n = sizeof a;
-  ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  ASSERT_EQ(::getsockname(s, reinterpret_cast<sockaddr*>(&a), &n), 0);
-  ::close(s);
   Handle h;
-  YURL_guarda_url(h, ("http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/").c_str());
+  YURL_guarda_url(h, ("http://127.0.0.1:" + std::to_string(yvtest::refused_port()) + "/").c_str());
   Buffer b;
   EXPECT_EQ(YURL_exec_string(h, b), YURL_ERRO_CONEXAO);
   EXPECT_EQ(YURL_pega_response_code(h), 0);
@@ -170,9 +158,10 @@ TEST_F(YurlRede, ConexaoRecusada) {
 // A proxy of the environment is never used; the configured one is, with
 // basic credentials, and only the user name reaches the log.
 TEST_F(YurlRede, Proxy) {
-  ::setenv("http_proxy", "http://127.0.0.1:1", 1);
-  ::setenv("HTTP_PROXY", "http://127.0.0.1:1", 1);
-  ::setenv("ALL_PROXY", "http://127.0.0.1:1", 1);
+  const std::string recusa = "http://127.0.0.1:" + std::to_string(yvtest::refused_port());
+  ::setenv("http_proxy", recusa.c_str(), 1);
+  ::setenv("HTTP_PROXY", recusa.c_str(), 1);
+  ::setenv("ALL_PROXY", recusa.c_str(), 1);
   Handle direto;
   YURL_guarda_url(direto, peer.url("/direto").c_str());
   EXPECT_EQ(uma(direto).target, "/" + peer.tag() + "/direto");

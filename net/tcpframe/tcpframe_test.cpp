@@ -441,10 +441,7 @@ TEST(Tcpframe, ForcedLocalPort) {
   // The server listens on the loopback address: only a host address on
   // loopback reaches it.
   if (std::string(local).rfind("127.", 0) != 0) GTEST_SKIP() << "the host's address is " << local;
-  Server livre;
-  const uint16_t porta_local = livre.port;
-  ::close(livre.fd);
-  livre.fd = -1;
+  const uint16_t porta_local = yvtest::port();
   Server s;
   YTAMTCP_CNX c;
   YTAMTCP_cria_com_port_forcado(&c, porta_local);

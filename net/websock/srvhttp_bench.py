@@ -21,15 +21,13 @@ import socket
 import subprocess
 import tempfile
 import threading
+import sys
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "testing"))
+import ports  # noqa: E402  the tests' port allocator
+
 PEDIDO = b"GET /a.txt HTTP/1.0\r\n\r\n"
-
-
-def porta_livre():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 
 def espera_porta(porta):
@@ -69,7 +67,7 @@ class Servidor:
     """The file server program in its own folder with the settings given."""
 
     def __init__(self, programa, pasta, **chaves):
-        self.porta = porta_livre()
+        self.porta = ports.reserve().base  # held until the script ends
         self.pasta = pasta
         os.makedirs(os.path.join(pasta, "pub"), exist_ok=True)
         os.makedirs(os.path.join(pasta, "logs"), exist_ok=True)  # the logger makes channel folders, not BASE

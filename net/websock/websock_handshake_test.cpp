@@ -384,7 +384,7 @@ TEST_F(WsHandshake, ClienteRecusaTextoComQuebraDeLinha) {
 
 TEST_F(WsHandshake, ClienteSemServidor) {
   Cliente cli;
-  uint16_t fechada = porta_livre();
+  uint16_t fechada = yvtest::refused_port();
   EXPECT_EQ(YWSOCK_cli_conecta(cli.ctx, "127.0.0.1", fechada, "/", "h", nullptr, nullptr, 13), nullptr);
   EXPECT_NE(log_ws().find("Connect failed"), std::string::npos);
 }

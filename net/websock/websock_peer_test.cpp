@@ -241,7 +241,7 @@ TEST_F(WsPeer, SClientNoContextoSeguro) {
     return YWSOCK_x_envia(s, reinterpret_cast<unsigned char*>(r.data()), r.size(), YWSOCK_ENVIA_HTTP);
   };
   YWSOCK_PROTOCOLO p[] = {{"http", registra, 0}};
-  const int porta = porta_livre();
+  const int porta = yvtest::port();
   YWSOCK_CTX* ctx = YWSOCK_cria_ssl_contexto(porta, p, 1, 0, &reg, 1, "cert.pem", "chave.pem");
   ASSERT_NE(ctx, nullptr);
   // Its input stays open until the answer came: the end of it ends s_client.

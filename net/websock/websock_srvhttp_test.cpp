@@ -15,13 +15,11 @@ namespace {
 
 void escreve(const std::string& nome, const std::string& conteudo) { std::ofstream(nome, std::ios::binary) << conteudo; }
 
-// A server of the test on a free port, serving `base`.
+// A server of the test on a port of its own, serving `base`.
 struct Srv {
+  int porta = yvtest::port();
   YSRVHTTP_SRV* srv = nullptr;
-  int porta = 0;
-  explicit Srv(const char* base = nullptr) {
-    for (int i = 0; i < 5 && srv == nullptr; ++i) srv = YSRVHTTP_cria_com_porta_servidor(porta = porta_livre(), base);
-  }
+  explicit Srv(const char* base = nullptr) : srv(YSRVHTTP_cria_com_porta_servidor(porta, base)) {}
   ~Srv() { YSRVHTTP_destroi(srv); }
   // A request and the whole answer: up to its Content-Length, or, without
   // one, up to the empty line.
@@ -49,11 +47,13 @@ std::string status(const std::string& resposta) { return resposta.substr(0, resp
 class SrvHttp : public Base {};
 
 // Without settings: port 8877 and the working directory; curl reads a file
-// whole with the success header.
+// whole with the success header. The default port is the point: taken by
+// number.
 TEST_F(SrvHttp, SemConfiguracaoServeAPastaDeTrabalho) {
   escreve("a.txt", "conteudo de a\n");
+  if (!yvtest::hold_port(8877)) GTEST_SKIP() << "port 8877 is taken on this machine";
   YSRVHTTP_SRV* srv = YSRVHTTP_cria_servidor(nullptr);
-  if (srv == nullptr) GTEST_SKIP() << "port 8877 is taken on this machine";
+  ASSERT_NE(srv, nullptr);
   EXPECT_EQ(YSRVHTTP_pega_porta(srv), 8877);
   EXPECT_STREQ(YSRVHTTP_pega_diretorio_base(srv), ".");
   EXPECT_EQ(srv->timeout, 500);
@@ -69,7 +69,7 @@ TEST_F(SrvHttp, SemConfiguracaoServeAPastaDeTrabalho) {
 // The settings file: its port, a base losing every trailing slash, the
 // timeout raised to 10 ms; the arguments replace port and base.
 TEST_F(SrvHttp, Configuracao) {
-  const int porta = porta_livre();
+  const int porta = yvtest::port();
   escreve("YSRVHTTP.CFG", "port=" + std::to_string(porta) + "\nPATH_LOCAL=dados///\nTIMEOUT=3\nMAX_CONEXOES=5\n");
   YSRVHTTP_SRV* srv = YSRVHTTP_cria_servidor(nullptr);
   ASSERT_NE(srv, nullptr);

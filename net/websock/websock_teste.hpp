@@ -1,4 +1,4 @@
-// Test helpers of the WebSocket library: a context on a free loopback port whose callbacks record every event, raw TCP peers, frames built by hand, digests from OpenSSL, and the "LGYWSOCK" log.
+// Test helpers of the WebSocket library: a context on a test port whose callbacks record every event, raw TCP peers, frames built by hand, digests from OpenSSL, and the "LGYWSOCK" log.
 #ifndef YV_WEBSOCK_TESTE_HPP
 #define YV_WEBSOCK_TESTE_HPP
 
@@ -83,29 +83,14 @@ inline int registra(YWSOCK_CNX* s, int motivo, void* usuario, void* in, size_t t
   return r->acao ? r->acao(s, motivo, usuario, in, tamanho) : 0;
 }
 
-inline uint16_t porta_livre() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a = {};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
-
-// A listening context on a free port, destroyed with the object.
+// A listening context on a port of the test (yvtest::port), destroyed with
+// the object.
 struct Servidor {
+  int porta = yvtest::port();
   YWSOCK_CTX* ctx = nullptr;
-  int porta = 0;
   explicit Servidor(Registro& r, std::vector<YWSOCK_PROTOCOLO> protocolos = {{nullptr, registra, 16}},
-                    int maximo = YWSOCK_MAX_CONEXOES, int opcoes = 0) {
-    for (int tentativa = 0; tentativa < 5 && ctx == nullptr; ++tentativa) {
-      porta = porta_livre();
-      ctx = YWSOCK_cria_contextN(porta, protocolos.data(), static_cast<int>(protocolos.size()), opcoes, &r, maximo);
-    }
-  }
+                    int maximo = YWSOCK_MAX_CONEXOES, int opcoes = 0)
+      : ctx(YWSOCK_cria_contextN(porta, protocolos.data(), static_cast<int>(protocolos.size()), opcoes, &r, maximo)) {}
   ~Servidor() { YWSOCK_destroi(ctx); }
   Servidor(const Servidor&) = delete;
   Servidor& operator=(const Servidor&) = delete;

@@ -15,14 +15,12 @@ namespace {
 
 void escreve(const std::string& nome, const std::string& conteudo) { std::ofstream(nome, std::ios::binary) << conteudo; }
 
-// A JSON server on a free port with the settings lines given.
+// A JSON server on a port of the test with the settings lines given.
 struct Json {
   YWSJSON_SRV* srv = nullptr;
   explicit Json(const std::string& linhas = "") {
-    for (int i = 0; i < 5 && srv == nullptr; ++i) {
-      escreve("YWSJSON.CFG", "NIVEL_LOG=3\nPORT=" + std::to_string(porta_livre()) + "\n" + linhas);
-      srv = YWSJSON_cria_servidor();
-    }
+    escreve("YWSJSON.CFG", "NIVEL_LOG=3\nPORT=" + std::to_string(yvtest::port()) + "\n" + linhas);
+    srv = YWSJSON_cria_servidor();
   }
   ~Json() { YWSJSON_destroi(srv); }
   void passa(int n = 5) const {
@@ -79,10 +77,13 @@ class WsJson : public Base {};
 const char* const kTls = "SSL=1\nCERTIFICADO=cert.pem\nCHAVE_PRIVADA=chave.pem\n";
 
 // Without a settings file: 8899 (B form: its port) and JSON mode; the file's
-// values with their minimums.
+// values with their minimums. The default port is the point: taken by
+// number, its checks left out where a program outside the tests holds it.
 TEST_F(WsJson, Configuracao) {
-  YWSJSON_SRV* s = YWSJSON_cria_servidor();
-  if (s != nullptr) {
+  YWSJSON_SRV* s = nullptr;
+  if (yvtest::hold_port(8899)) {
+    s = YWSJSON_cria_servidor();
+    ASSERT_NE(s, nullptr);
     EXPECT_EQ(YWSJSON_pega_porta(s), 8899);
     EXPECT_EQ(s->json, 1);
     EXPECT_EQ(s->tam_fila_rx, 16);
@@ -91,16 +92,16 @@ TEST_F(WsJson, Configuracao) {
     EXPECT_STREQ(s->diretorio_base, ".");
     YWSJSON_destroi(s);
   }
-  s = YWSJSON_cria_B_servidor(nullptr, 9000);
-  if (s != nullptr) {
-    EXPECT_EQ(YWSJSON_pega_porta(s), 9000);
-  }
+  const int argumento = yvtest::port();
+  s = YWSJSON_cria_B_servidor(nullptr, argumento);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(YWSJSON_pega_porta(s), argumento);
   YWSJSON_destroi(s);
 
-  const int porta = porta_livre();
+  const int porta = yvtest::port();
   escreve("outro.cfg", "port=" + std::to_string(porta) +
                            "\nTAM_FILA_RX=5\nTAM_FILA_TX=3\nTIMEOUT=3\nPATH_LOCAL=pasta//\nJSON=0\nVERSAO_IETF=8\n");
-  s = YWSJSON_cria_B_servidor("outro.cfg", 9000);
+  s = YWSJSON_cria_B_servidor("outro.cfg", argumento);
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(YWSJSON_pega_porta(s), porta);
   EXPECT_EQ(s->rx.capacidade, 16);
@@ -237,7 +238,7 @@ TEST_F(WsJson, PedidoDoCliente) {
     EXPECT_EQ(cabecalho(pedido, "Sec-WebSocket-Protocol"), k.pedido);
     EXPECT_EQ(cabecalho(pedido, "Sec-WebSocket-Version"), "13");
   }
-  EXPECT_EQ(YWSJSON_cli_conecta(c, "127.0.0.1", porta_livre()) == YWSJSON_SEM_CONEXAO ||
+  EXPECT_EQ(YWSJSON_cli_conecta(c, "127.0.0.1", yvtest::refused_port()) == YWSJSON_SEM_CONEXAO ||
                 YWSJSON_escala(c) == YWSOCK_ESCALA_OK,
             true);
   YWSJSON_destroi(c);
@@ -248,12 +249,12 @@ TEST_F(WsJson, PedidoDoCliente) {
 TEST_F(WsJson, CanalSeguro) {
   escreve("YWSJSON.CFG", "SSL=1\nCERTIFICADO=falta.pem\nCHAVE_PRIVADA=falta.key\n");
   EXPECT_EQ(YWSJSON_cria_cliente(), nullptr);
-  EXPECT_EQ(YWSJSON_cria_B_servidor(nullptr, porta_livre()), nullptr);
+  EXPECT_EQ(YWSJSON_cria_B_servidor(nullptr, yvtest::port()), nullptr);
   ASSERT_TRUE(certificado());
   escreve("YWSJSON.CFG", "SSL=1\nCERTIFICADO=cert.pem\n");
-  EXPECT_EQ(YWSJSON_cria_B_servidor(nullptr, porta_livre()), nullptr);
+  EXPECT_EQ(YWSJSON_cria_B_servidor(nullptr, yvtest::port()), nullptr);
   escreve("YWSJSON.CFG", "SSL=1\nCERTIFICADO=chave.pem\nCHAVE_PRIVADA=cert.pem\n");
-  EXPECT_EQ(YWSJSON_cria_B_servidor(nullptr, porta_livre()), nullptr);
+  EXPECT_EQ(YWSJSON_cria_B_servidor(nullptr, yvtest::port()), nullptr);
 
   Json j(kTls);
   ASSERT_NE(j.srv, nullptr);
@@ -272,7 +273,7 @@ TEST_F(WsJson, CanalSeguro) {
 // connect and on accept, messages both ways.
 TEST_F(WsJson, ClienteEServidorSobreTls) {
   ASSERT_TRUE(certificado());
-  const int porta = porta_livre();
+  const int porta = yvtest::port();
   escreve("srv.cfg", std::string(kTls) + "NIVEL_LOG=3\nPORT=" + std::to_string(porta) + "\n");
   escreve("cli.cfg", "SSL=1\n");
   YWSJSON_SRV* srv = YWSJSON_cria_B_servidor("srv.cfg", 0);

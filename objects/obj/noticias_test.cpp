@@ -128,18 +128,6 @@ TEST(Noticia, ReadingRefusesMalformedAndOverlongFields) {
 
 namespace {
 
-int porta_livre() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a = {};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t n = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
-
 // A raw peer of the test on loopback.
 struct Cru {
   int fd = -1;
@@ -242,12 +230,12 @@ void recebe_loja(YNoticia* n) {
 }  // namespace
 
 TEST(Reporter, ANoticeReachesTheOtherProcessOnceAndIsDroppedWhenItComesBack) {
-  const int porta_loja = porta_livre();
+  const int porta_loja = yvtest::port();
   pid_t loja = ::fork();
   ASSERT_GE(loja, 0);
   if (loja == 0) processo_loja(porta_loja);
 
-  const int porta_caixa = porta_livre();
+  const int porta_caixa = yvtest::port();
   YReporter* caixa = reporter("caixa", porta_caixa);
   EXPECT_EQ(YReporter_estaSozinho(caixa), 1);
   YReporter_assina(caixa, ("127.0.0.1:" + std::to_string(porta_loja)).c_str());
@@ -301,7 +289,7 @@ class ReporterCru : public ::testing::Test {
       std::lock_guard<std::mutex> l(g_trava);
       g_recebidas.clear();
     }
-    porta = porta_livre();
+    porta = yvtest::port();
     r = reporter("caixa", porta);
     YReporter_registraAssinante(r, recebe);
     YObThread_start(&r->thread);

@@ -36,11 +36,6 @@ struct Servidor {
   std::string endereco() const { return "127.0.0.1:" + std::to_string(porta); }
 };
 
-int porta_fechada() {
-  Servidor s;
-  return s.porta;
-}
-
 int conecta_cru(int porta) {
   int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a = {};
@@ -181,14 +176,14 @@ TEST(SocketConecta, AddressesWithoutPortUnknownHostsAndClosedPorts) {
   EXPECT_EQ(r.nome(), "YExc");
   EXPECT_STREQ(r.mensagem, "Faltou a porta.");
   EXPECT_EQ(YSocket_conectaEm(s, "nao-existe.invalid:80"), 0);
-  EXPECT_EQ(YSocket_conectaEmHostPorta(s, "127.0.0.1", porta_fechada()), 0);
+  EXPECT_EQ(YSocket_conectaEmHostPorta(s, "127.0.0.1", yvtest::refused_port()), 0);
   EXPECT_EQ(s->descritor, -1);
   EXPECT_EQ(YSocket_conectaEm(s, (std::string(300, 'h') + ":80").c_str()), 0);
   YliberaObjeto(s);
 
   Servidor aberto;
   EXPECT_EQ(YSocket_servidorAceitaConexoes("localhost", aberto.porta), 1);
-  EXPECT_EQ(YSocket_servidorAceitaConexoes("127.0.0.1", porta_fechada()), 0);
+  EXPECT_EQ(YSocket_servidorAceitaConexoes("127.0.0.1", yvtest::refused_port()), 0);
 }
 
 TEST(SocketEscuta, AcceptsWithoutWaitingAndOnlyWhatIsWaiting) {

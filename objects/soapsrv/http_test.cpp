@@ -46,7 +46,7 @@ class Web : public ::testing::Test {
     yvtest::write_file("www/a.html", "ola");
     yvtest::write_file("segredo", "SEGREDO");
     YalocaObjeto(&web, YWebServer_rtti);
-    porta = reserva.porta();
+    porta = yvtest::port();
     YWebServer_setPorta(web, porta);
     YObThread_start(&web->thread);
     ASSERT_TRUE(espera_escuta(porta));
@@ -66,7 +66,6 @@ class Web : public ::testing::Test {
   }
 
   YWebServer* web = nullptr;
-  PortaReservada reserva;
   int porta = 0;
 };
 

@@ -149,7 +149,7 @@ class Soap : public ::testing::Test {
   void SetUp() override {
     YalocaObjeto(&servidor, YSoapServer_rtti);
     g_servidor = servidor;
-    porta = reserva.porta();
+    porta = yvtest::port();
     YSoapServer_setPorta(servidor, porta);
     definicaoPortType calc = {"Calculadora", k_metodos, Calculadora_rtti, wsdl.bloco(), nullptr};
     definicaoPortType outro = {"Outro", k_outros, Calculadora_rtti, nullptr, nullptr};
@@ -180,7 +180,6 @@ class Soap : public ::testing::Test {
   Wsdl wsdl{"<definitions><port location=\"http://$(*Host)/soap/Calculadora\" porta=\"$(PORTA)\"/></definitions>"};
   Wsdl wsdl_quebrado{"<definitions>$(FALTA</definitions>"};
   YSoapServer* servidor = nullptr;
-  PortaReservada reserva;
   int porta = 0;
 };
 

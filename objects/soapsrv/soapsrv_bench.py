@@ -10,23 +10,22 @@ connection.
 import argparse
 import http.client
 import http.server
+import os
 import re
 import socket
 import subprocess
+import sys
 import tempfile
 import threading
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "testing"))
+import ports  # noqa: E402  the tests' port allocator
 
 ENVELOPE = ('<?xml version="1.0" encoding="UTF-8"?>'
             '<soapenv:Envelope xmlns:soapenv="http://schemas.xmlsoap.org/soap/envelope/"'
             ' xmlns:urn="urn:Contador"><soapenv:Body><urn:{m}>{c}</urn:{m}>'
             '</soapenv:Body></soapenv:Envelope>')
-
-
-def porta_livre():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 
 def chama(c, metodo, conteudo=""):
@@ -78,7 +77,7 @@ def main():
     a.add_argument("programa")
     a.add_argument("--chamadas", type=int, default=200)
     o = a.parse_args()
-    porta = porta_livre()
+    porta = ports.reserve().base  # held until the script ends
     with tempfile.TemporaryDirectory() as pasta:
         pos = subprocess.Popen([o.programa, str(porta)], cwd=pasta, stdin=subprocess.PIPE,
                                stdout=subprocess.PIPE, text=True)

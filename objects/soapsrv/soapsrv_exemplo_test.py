@@ -6,6 +6,7 @@ calls that reach it through its handle, "destroi", and a clean stop.
   soapsrv_exemplo_test.py PROGRAM
 """
 import http.client
+import os
 import re
 import socket
 import subprocess
@@ -13,19 +14,13 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "testing"))
+import ports  # noqa: E402  the tests' port allocator
+
 ENVELOPE = ('<?xml version="1.0" encoding="UTF-8"?>'
             '<soapenv:Envelope xmlns:soapenv="http://schemas.xmlsoap.org/soap/envelope/"'
             ' xmlns:urn="urn:Contador"><soapenv:Body><urn:{m}>{c}</urn:{m}>'
             '</soapenv:Body></soapenv:Envelope>')
-
-
-def reserved_port():
-    """A free port, kept from other sockets while the returned socket stays
-    bound (address reuse on, not listening); the example still listens on it."""
-    s = socket.socket()
-    s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    s.bind(("", 0))
-    return s, s.getsockname()[1]
 
 
 def request(port, method, target, body=None, headers=None):
@@ -52,7 +47,8 @@ def returned(body):
 
 
 def main():
-    reservation, port = reserved_port()
+    reservation = ports.reserve()
+    port = reservation.base
     with tempfile.TemporaryDirectory() as work:
         pos = subprocess.Popen([sys.argv[1], str(port)], cwd=work, stdin=subprocess.PIPE,
                                stdout=subprocess.PIPE, text=True)
@@ -85,7 +81,7 @@ def main():
         finally:
             pos.stdin.close()
             code = pos.wait(timeout=30)
-    reservation.close()
+    reservation.release()
     assert code == 0, "the example ended with %d" % code
     print("ok")
 

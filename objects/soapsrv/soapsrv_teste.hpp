@@ -1,4 +1,4 @@
-// Helpers of the SOAP server's tests: a free port, raw loopback connections, and requests sent by the python client or curl.
+// Helpers of the SOAP server's tests: raw loopback connections, and requests sent by the python client or curl.
 #ifndef YV_SOAPSRV_TESTE_HPP
 #define YV_SOAPSRV_TESTE_HPP
 
@@ -20,32 +20,6 @@
 #include "yvtest.hpp"
 
 namespace soapteste {
-
-// A free port, kept from every other socket of the machine while the object
-// lives: its own socket stays bound (address reuse on, not listening), so no
-// other test's server or outgoing connection takes the port, and a server
-// that also reuses addresses can still listen on it.
-class PortaReservada {
- public:
-  PortaReservada() : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
-    int um = 1;
-    ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &um, sizeof um);
-    sockaddr_in a = {};
-    a.sin_family = AF_INET;
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
-    porta_ = ntohs(a.sin_port);
-  }
-  ~PortaReservada() { ::close(fd_); }
-  PortaReservada(const PortaReservada&) = delete;
-  PortaReservada& operator=(const PortaReservada&) = delete;
-  int porta() const { return porta_; }
-
- private:
-  int fd_;
-  int porta_ = 0;
-};
 
 // A connection to the loopback port, or -1.
 inline int conecta(int porta) {

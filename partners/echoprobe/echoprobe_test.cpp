@@ -27,7 +27,7 @@ std::atomic<const PeerEco*> g_peer{nullptr};
 // One connection on 127.0.0.1: reads the probe and answers it as the mode says.
 class PeerEco {
  public:
-  explicit PeerEco(Modo modo, int porta = 0) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+  explicit PeerEco(Modo modo, int porta = yvtest::port()) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
     const int um = 1;
     ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &um, sizeof um);
     sockaddr_in a{};
@@ -35,9 +35,7 @@ class PeerEco {
     a.sin_port = htons(static_cast<uint16_t>(porta));
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ok_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd_, 2) == 0;
-    socklen_t n = sizeof a;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
-    porta_ = ntohs(a.sin_port);
+    porta_ = porta;
     if (!ok_) return;
     responde_ = modo != Modo::Mudo;
     g_peer = this;
@@ -160,8 +158,10 @@ TEST_F(EchoProbe, SilentPeerTimesOutAfterFiveSeconds) {
 
 TEST_F(EchoProbe, ConnectionOnlyTests) {
   {
+    // The probe's own port for a bare connection: taken by number.
+    if (!yvtest::hold_port(ECOYELT_PORTA_SO_CONEXAO)) GTEST_SKIP() << "port 139 is taken here";
     PeerEco peer(Modo::Mudo, ECOYELT_PORTA_SO_CONEXAO);
-    if (!peer.ok()) GTEST_SKIP() << "port 139 is taken here";
+    ASSERT_TRUE(peer.ok());
     EXPECT_EQ(ECOYELT_testa("127.0.0.1", ECOYELT_PORTA_SO_CONEXAO, nullptr), ECOYELT_OK);
     EXPECT_EQ(peer.bytes_recebidos(), 0);
   }
@@ -170,9 +170,11 @@ TEST_F(EchoProbe, ConnectionOnlyTests) {
   EXPECT_EQ(peer.bytes_recebidos(), 0);
 }
 
+// The default port is the point: taken by number.
 TEST_F(EchoProbe, PortZeroIsTheDefaultPort) {
+  if (!yvtest::hold_port(ECOYELT_PORTA_PADRAO)) GTEST_SKIP() << "port 29999 is taken here";
   PeerEco peer(Modo::Certo, ECOYELT_PORTA_PADRAO);
-  if (!peer.ok()) GTEST_SKIP() << "port 29999 is taken here";
+  ASSERT_TRUE(peer.ok());
   EXPECT_EQ(ECOYELT_testa("127.0.0.1", 0, avanca_relogio), ECOYELT_OK);
 }
 

@@ -33,7 +33,7 @@ class Servidor : public ::testing::Test {
     yvtest::log_base_here();
     ASSERT_EQ(FILESRV_cria(&h, 0), FILESRV_OK);
     FILESRV_log_muda_opcoes(&h, "T", 0x0D);
-    porta = filesrv_teste::porta_livre();
+    porta = yvtest::port();
     FILESRV_muda_porta_base(&h, porta);
   }
   void TearDown() override {

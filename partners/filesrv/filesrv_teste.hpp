@@ -1,4 +1,4 @@
-// Test helpers of the file servers: a free loopback port and a plain TCP client that speaks the length-prefixed files.
+// Test helpers of the file servers: a plain TCP client that speaks the length-prefixed files, and a bounded wait.
 #ifndef YV_FILESRV_TESTE_HPP
 #define YV_FILESRV_TESTE_HPP
 
@@ -17,18 +17,6 @@
 #include "sock.h"
 
 namespace filesrv_teste {
-
-// A port nothing listens on now (the kernel's pick, released at once).
-inline int porta_livre() {
-  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t n = sizeof a;
-  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-  ::close(s);
-  return ntohs(a.sin_port);
-}
 
 // The address the servers listen on.
 inline std::string endereco_local() {

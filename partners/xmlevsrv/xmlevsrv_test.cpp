@@ -39,10 +39,9 @@ class Eventos : public ::testing::Test {
   void SetUp() override {
     yvtest::log_base_here();
     ASSERT_EQ(XMLEVSRV_cria(&h), XMLEVSRV_OK);
-    // A base port whose neighbour 256 above is free as well.
-    do {
-      porta = filesrv_teste::porta_livre();
-    } while (porta + 300 > 65535);
+    // Server a listens on the base plus the offset (0, or 3 and 5 as the
+    // cases set it), server b 256 above.
+    porta = yvtest::port_block({0, 3, 5, 256, 256 + 3, 256 + 5});
   }
   void TearDown() override { XMLEVSRV_encerra(&h); }
   bool evento(XMLEVSRV_evento* ev) {

@@ -364,12 +364,8 @@ class PerdasTcp : public Perdas {
     ASSERT_EQ(YPPERDAS_inicia(), 0);
   }
   std::string configuracao(const std::string& d = "|") {
-    // The client binds this local port for its TCP connection: a port no
-    // TCP socket holds now (a port free for UDP may be held for TCP).
-    const int sonda = liga(SOCK_STREAM);
-    const int livre = porta_de(sonda);
-    ::close(sonda);
-    return d + "127.0.0.1" + d + std::to_string(rx.porta()) + d + "127.0.0.1" + d + std::to_string(livre);
+    // The client binds this local port for its TCP connection.
+    return d + "127.0.0.1" + d + std::to_string(rx.porta()) + d + "127.0.0.1" + d + std::to_string(yvtest::port());
   }
   ReceptorTcp rx;
 };

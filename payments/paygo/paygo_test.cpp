@@ -471,7 +471,7 @@ TEST(Paygo, ForcedLocalPort) {
     ::getpeername(k.fd(), reinterpret_cast<sockaddr*>(&a), &n);
     porta_vista = ntohs(a.sin_port);
   }});
-  const int local = Servidor({}).porta();
+  const int local = yvtest::port();
   YPGCOM_CNX c;
   YPGCOM_cria_com_port_forcado(&c, local);
   if (c.tcp.ender_local == nullptr) {

@@ -148,7 +148,7 @@ TEST_F(StoresvcMensagens, MensagemESat) {
 // 0101, each over the earlier; its handle is emptied first of all.
 TEST_F(StoresvcMensagens, Receita) {
   fs::remove("YMWS0000.CFG");
-  write_file("RECEIT0_0000.CFG", "endereco=127.0.0.1:1\n");
+  write_file("RECEIT0_0000.CFG", "endereco=127.0.0.1:" + std::to_string(yvtest::refused_port()) + "\n");
   write_file("RECEIT0_0100.CFG", "path=errado\n");
   write_file("RECEIT0_0199.CFG", "endereco=" + servidor.lugar() + "\n");
   write_file("RECEIT0_0101.CFG", "path=receitas/\n");
@@ -489,7 +489,7 @@ TEST_F(StoresvcRetaguarda, ArquivosDeConfiguracao) {
   responde_retorno("RESPOSTA");
   // YRTG0000.CFG is read again as the operation layer: it wins over 0099.
   write_file("YRTG0000.CFG", "endereco=" + servidor.lugar() + "\n");
-  write_file("YRTG0099.CFG", "endereco=127.0.0.1:1\n");
+  write_file("YRTG0099.CFG", "endereco=127.0.0.1:" + std::to_string(yvtest::refused_port()) + "\n");
   EXPECT_EQ(PDVYMWS_acessa_retaguarda(3, 4, "saida.txt", 5, "X qualquer"), 0);
   EXPECT_EQ(read_file("saida.txt"), "RESPOSTA");
   auto r = ultima();

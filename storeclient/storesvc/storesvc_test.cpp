@@ -400,7 +400,7 @@ TEST_F(StoresvcOperacoes, FalhasDoTransporte) {
   const Caso casos[] = {
       {"HTTP 500", "endereco=" + servidor.lugar() + "\n", "{\"status\":500}", 13},
       {"sem endereco", "", "{}", 13},
-      {"recusa", "endereco=127.0.0.1:1\n", "{}", 43},
+      {"recusa", "endereco=127.0.0.1:" + std::to_string(yvtest::refused_port()) + "\n", "{}", 43},
       {"host", "endereco=servico.invalid:1\n", "{}", 12},
       {"cortada", "endereco=" + servidor.lugar() + "\n", "{\"return\":\"x\",\"drop\":100}", 13},
   };

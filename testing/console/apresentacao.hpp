@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "sock_testutil.hpp"
+#include "yvtest.hpp"
 
 namespace yvtest {
 
@@ -23,9 +23,6 @@ inline std::string bytes(std::initializer_list<int> v) {
   for (int b : v) s.push_back(static_cast<char>(b));
   return s;
 }
-
-// A port nobody listens on now.
-inline uint16_t porta_livre() { return socktest::closed_port(); }
 
 // One end of a connection with a presentation.
 class Conexao {

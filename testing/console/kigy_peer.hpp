@@ -19,11 +19,11 @@ inline const std::string& saudacao() {
   return s;
 }
 
-// The checkout listens on a free port (number 1), and slot 0 is no client,
+// The checkout listens on a port of the test (number 1), and slot 0 is no client,
 // so that accepted presentations take slots from 0 on. Answers the port.
 inline uint16_t kigy_escuta() {
   KIGY_altera_flags(0, 0, 0);
-  const uint16_t porta = porta_livre();
+  const uint16_t porta = port();
   KIGY_meu_numero = 1;
   KIGY_servidor_port_base = static_cast<uint16_t>(porta - 1);
   KIGY_conecta();

@@ -53,7 +53,7 @@ TEST(ConsoleTmux, TerminalKeysBecomeKeyCodes) {
 
 // A presentation's key and a console key meet in the one buffer.
 TEST(ConsoleTmux, ConsoleAndPresentationKeysMeet) {
-  const uint16_t porta = yvtest::porta_livre();
+  const uint16_t porta = yvtest::port();
   yvtest::Tmux t(kDriver + " teclas " + std::to_string(porta));
   ASSERT_TRUE(t.ok());
   ASSERT_TRUE(yvtest::Tmux::espera("pronto"));

@@ -1,37 +1,37 @@
 #!/usr/bin/env python3
-"""Starts a test peer on a free loopback port and stops it again: the set-up
-and clean-up of the CTest fixture of one peer (peers.cmake).
+"""Starts a test peer on a loopback port of the tests' allocator and stops
+it again: the set-up and clean-up of the CTest fixture of one peer
+(peers.cmake).
 
-  peer.py start DIR CMD...  empties DIR, picks a free loopback port, runs CMD
-                            in DIR ("{port}" and "{dir}" in its words
-                            replaced) as a process group of its own with its
-                            output in DIR/log, and returns once the port takes
+  peer.py start DIR CMD...  empties DIR, reserves a port (testing/ports.py),
+                            runs CMD in DIR ("{port}" and "{dir}" in its
+                            words replaced) as a process group of its own
+                            with its output in DIR/log and the port's lock
+                            inherited, so that the peer holds the port for as
+                            long as it runs, and returns once the port takes
                             connections on a socket of the peer's own
                             processes, writing it to DIR/port. A peer that
-                            ends first (its port taken meanwhile) is started
-                            again on another port, a few times; one that
-                            does not come up fails with its log.
+                            ends first (its port taken meanwhile by a program
+                            outside the tests) is started again on another
+                            port, a few times; one that does not come up
+                            fails with its log.
   peer.py stop DIR          ends the process group started in DIR.
 """
 import os
 import shutil
 import signal
-import socket
 import subprocess
 import sys
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import ports  # noqa: E402
 
 # Generous: on a loaded machine an interpreter or a key generation may take
 # many seconds; a ready peer returns at once anyway.
 START_SECONDS = 120
 START_ATTEMPTS = 3
 STOP_SECONDS = 5
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 
 def listening_inodes(port):
@@ -127,11 +127,14 @@ def attempt(d, cmd):
     stop(d)  # a peer left over by an interrupted run, or the last attempt
     shutil.rmtree(d, ignore_errors=True)
     os.makedirs(d)
-    port = free_port()
+    block = ports.reserve()
+    port = block.base
     args = [a.replace("{port}", str(port)).replace("{dir}", d) for a in cmd]
     with open(os.path.join(d, "log"), "wb") as log:
         p = subprocess.Popen(args, cwd=d, stdin=subprocess.DEVNULL, stdout=log,
-                             stderr=subprocess.STDOUT, start_new_session=True)
+                             stderr=subprocess.STDOUT, start_new_session=True,
+                             pass_fds=block.fds)
+    block.release()  # the peer's copy holds the port now
     with open(os.path.join(d, "pid"), "w") as f:
         f.write(str(p.pid))
     deadline = time.monotonic() + START_SECONDS

@@ -1,6 +1,7 @@
 # The peers that tests talk to, each started once per test run by a CTest
-# fixture on a free loopback port, with its files in a throw-away directory
-# <build>/peers/<name> (its port in the file "port"; peer.py). A directory
+# fixture on a loopback port of the tests' allocator (testing/ports.py),
+# which the peer holds while it runs, with its files in a throw-away
+# directory <build>/peers/<name> (its port in the file "port"; peer.py). A directory
 # whose tests need them includes this file inside if(YV_TESTS) and names them
 # after its yv_test:
 #   yv_test_peers(<test program> <peer> ...)
@@ -15,8 +16,10 @@ function(yv_peer name)
   set(tool ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/peer.py)
   add_test(NAME peer_${name}_start COMMAND python3 ${tool} start ${dir} ${ARGN})
   add_test(NAME peer_${name}_stop COMMAND python3 ${tool} stop ${dir})
+  # Generous, as the start's: on a machine running many tests at once the
+  # interpreter alone may take half a minute to start.
   set_tests_properties(peer_${name}_start PROPERTIES FIXTURES_SETUP peer_${name} TIMEOUT 600)
-  set_tests_properties(peer_${name}_stop PROPERTIES FIXTURES_CLEANUP peer_${name} TIMEOUT 30)
+  set_tests_properties(peer_${name}_stop PROPERTIES FIXTURES_CLEANUP peer_${name} TIMEOUT 120)
 endfunction()
 
 # The test cases of a program are known only when CTest lists them, so the

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kigy.h"
+#include "ports.hpp"
 #include "yvfuzz.hpp"
 
 namespace {
@@ -71,18 +72,6 @@ struct Modelo {
   }
 };
 
-uint16_t porta_livre() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t n = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
-
 bool ligada() { return KIGY_apresentacoes_suportam(1, 0) != 0; }
 
 }  // namespace
@@ -92,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // No slot is a client: the one presentation is the one that connects.
     for (int i = 0; i < 4; ++i) KIGY_altera_flags(i, 0, 0);
     std::strcpy(KIGY_meu_ip, "127.0.0.1");
-    const uint16_t p = porta_livre();
+    const uint16_t p = yvtest::port();
     KIGY_meu_numero = 1;
     KIGY_servidor_port_base = static_cast<uint16_t>(p - 1);
     return p;

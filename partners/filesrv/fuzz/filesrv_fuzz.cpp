@@ -20,6 +20,7 @@
 
 #include "filesrv.h"
 #include "filesrv_teste.hpp"
+#include "ports.hpp"
 #include "yvfuzz.hpp"
 
 namespace {
@@ -43,7 +44,7 @@ struct Servidor {
     FILESRV_cria(&h, 0);
     FILESRV_log_muda_opcoes(&h, nullptr, 0);
     FILESRV_muda_diretorio(&h, pasta.c_str());
-    porta = filesrv_teste::porta_livre();
+    porta = yvtest::port();
     FILESRV_muda_porta_base(&h, porta);
     FILESRV_ativa(&h);
   }
