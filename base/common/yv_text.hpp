@@ -1,10 +1,13 @@
-// Text helpers shared by every library: bounded copies (nothing written past the size given), the one-line check of protocol lines.
+// Text helpers shared by every library: bounded copies (nothing written past the size given), the one-line check of protocol lines, secrets masked in what is logged.
 #ifndef YV_TEXT_HPP
 #define YV_TEXT_HPP
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace yv {
 
@@ -42,6 +45,32 @@ inline std::size_t bounded_len(const char* s, std::size_t max) noexcept {
 // the rest lines of its own, so outside or caller text holding one is
 // refused or dropped wherever it would be written into such a line.
 inline bool one_line(std::string_view s) noexcept { return s.find_first_of("\r\n") == std::string_view::npos; }
+
+// Masks with '*' every occurrence of each secret in `s`. A piece of a longer
+// stream (a chunk of a transfer as it is sent or received) may hold a
+// secret cut at its edges, which no search for the whole secret finds: with
+// `piece`, a start of `s` that lies inside a secret (or ends one) and an end
+// of `s` that begins one are masked too, so that neither piece shows a part
+// of it. That may mask a few bytes at the edges that only look like a
+// secret's start or end; a log can spare them.
+inline void mask_secrets(std::string& s, const std::vector<std::string>& secrets, bool piece) {
+  for (const std::string& secret : secrets) {
+    const std::size_t m = secret.size();
+    if (m == 0) continue;
+    std::size_t head = 0, tail = 0;
+    if (piece) {
+      for (std::size_t j = 1; j < m; ++j) {
+        const std::size_t k = std::min(m - j, s.size());
+        if (k > head && s.compare(0, k, secret, j, k) == 0) head = k;
+      }
+      for (std::size_t k = std::min(m - 1, s.size()); k > tail; --k)
+        if (s.compare(s.size() - k, k, secret, 0, k) == 0) tail = k;
+    }
+    for (std::size_t p = s.find(secret); p != std::string::npos; p = s.find(secret, p + m)) s.replace(p, m, m, '*');
+    s.replace(0, head, head, '*');
+    s.replace(s.size() - tail, tail, tail, '*');
+  }
+}
 
 }  // namespace yv
 

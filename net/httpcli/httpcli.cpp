@@ -466,11 +466,11 @@ void guarda_segredo(YURL_CTX* h, const char* texto) {
   }
 }
 
+// Every text logged is a piece of something longer (a chunk of a transfer
+// as libcurl passes it, a line): a secret cut at its edges is masked too.
 std::string sem_segredos(const YURL_CTX* h, const char* dados, size_t n) {
   std::string s(dados, n);
-  for (const auto& segredo : h->segredos)
-    for (size_t p = s.find(segredo); p != std::string::npos; p = s.find(segredo, p + segredo.size()))
-      s.replace(p, segredo.size(), segredo.size(), '*');
+  yv::mask_secrets(s, h->segredos, true);
   return s;
 }
 
