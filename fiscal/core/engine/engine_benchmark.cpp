@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -263,6 +264,30 @@ void BM_DriverReceiptLogOnVsOffPlusLines(benchmark::State& st) {
 }
 BENCHMARK(BM_DriverReceiptLogOnVsOffPlusLines);
 
+// The floor with a pause of processor work before each sync, as long as a
+// command's own work where the sync is free (tmpfs), beside the floor synced
+// back to back: what the disk alone charges for the pause. A virtual disk
+// that polls for the next request while they come back to back and sleeps
+// once they pause charges more than the pause itself, and the engine's own
+// time measured on that disk holds the difference.
+void BM_FloorAfterWorkVsFloor(benchmark::State& st) {
+  Piso pausado, seguido;
+  yvbench::Turns t;
+  for (auto _ : st) {
+    t.ours([&] {
+      for (int i = 0; i < 14; ++i) {
+        const auto ate = std::chrono::steady_clock::now() + std::chrono::microseconds(25);
+        while (std::chrono::steady_clock::now() < ate) {
+        }
+        pausado.escreve();
+      }
+    });
+    t.peer([&] { seguido.escreve(14); });
+  }
+  t.count(st);
+}
+BENCHMARK(BM_FloorAfterWorkVsFloor);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -271,5 +296,6 @@ int main(int argc, char** argv) {
                        {"10-item receipt vs 14 x (31 KB + fdatasync)", "BM_Receipt10VsFloor", "", 1.5, 14},
                        {"driver receipt, log off vs 14 floors", "BM_DriverReceiptVsFloor", "", 0, 14},
                        {"driver receipt, log on vs off + synced log lines", "BM_DriverReceiptLogOnVsOffPlusLines", "",
-                        1.2, 14}});
+                        1.2, 14},
+                       {"14 floors, 25 us of work before each vs 14 floors", "BM_FloorAfterWorkVsFloor", "", 0, 14}});
 }
