@@ -46,6 +46,18 @@ class Servidor : public ::testing::Test {
   bool evento(FILESRV_evento* ev) {
     return espera([&] { return FILESRV_ha_evento(&h, ev) == 1; });
   }
+  // The server takes a byte a step, so a large file can take minutes on a
+  // loaded machine: the wait lasts while the file being received grows
+  // (its buffer goes out 4 KB at a time) and gives up once it stands still.
+  bool evento_enquanto_cresce(FILESRV_evento* ev, const std::string& arquivo) {
+    for (std::uintmax_t antes = 0;;) {
+      if (evento(ev)) return true;
+      std::error_code erro;
+      const std::uintmax_t agora = std::filesystem::file_size(arquivo, erro);
+      if (erro || agora <= antes) return false;
+      antes = agora;
+    }
+  }
   std::string nome_rx(int n) {
     char nome[256];
     return FILESRV_nome_arq_rx(&h, nome, n);
@@ -145,7 +157,7 @@ TEST_F(Servidor, LargestFileBothWaysAndOneMoreRefused) {
   for (std::size_t i = 0; i < dados.size(); ++i) dados[i] = static_cast<char>(i * 7);
   c.envia_arquivo(dados);
   FILESRV_evento ev{};
-  ASSERT_TRUE(evento(&ev));
+  ASSERT_TRUE(evento_enquanto_cresce(&ev, nome_rx(0)));
   EXPECT_EQ(static_cast<int>(ev.tamanho), FILESRV_MAIOR_ARQUIVO);
   char nome[256];
   EXPECT_EQ(yvtest::read_file(FILESRV_nome_ev(&h, nome, &ev)), dados);
