@@ -233,7 +233,13 @@ TEST_F(Soapcli, SessaoMascaradaEmTodoLog) {
   const std::string log = httpcli_teste::log_yurl();
   EXPECT_NE(log.find("<sessao>"), std::string::npos) << log;  // the bodies were dumped
   for (const char* f : formas) EXPECT_EQ(log.find(f), std::string::npos) << f;
-  EXPECT_EQ(log.find("QZ"), std::string::npos);
+  // Nor a piece of one, as a cut between two pieces of a transfer would
+  // leave it. Not "QZ" alone: each line's clock prefix reads "?QZ" at
+  // hh:26:35.
+  for (const char* pedaco : {"Sess&", "Sess%", ">QZ", "gt;QZ", "3EQZ"}) {
+    const size_t p = log.find(pedaco);
+    EXPECT_EQ(p, std::string::npos) << pedaco << ": " << log.substr(p < 300 ? 0 : p - 300, 600);
+  }
 }
 
 }  // namespace
