@@ -302,7 +302,19 @@ TEST(Listen, ReleaseWaitsForWorkers) {
 }
 
 namespace {
-void greet(YTHREAD_ctrl*, YSQT_ctrl* conn, void*, int) { YSQT_envia_um_bloco(conn, "srv", 3, nullptr); }
+// Greets and keeps the connection until the client closes it: the server's
+// close resets the connection at once, which throws the greeting away (and
+// makes the connection look refused) when the client, slowed by a loaded
+// machine, looks at it only afterwards.
+void greet(YTHREAD_ctrl*, YSQT_ctrl* conn, void*, int) {
+  YSQT_envia_um_bloco(conn, "srv", 3, nullptr);
+  for (int i = 0; i < 60000; ++i) {
+    char b[16];
+    int n = 0;
+    if (YSQT_recebe_um_bloco(conn, b, sizeof b, &n) == 2) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
 }  // namespace
 
 // The server object on the host's own address: activate, serve, deactivate,
