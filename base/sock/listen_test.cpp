@@ -308,12 +308,7 @@ namespace {
 // machine, looks at it only afterwards.
 void greet(YTHREAD_ctrl*, YSQT_ctrl* conn, void*, int) {
   YSQT_envia_um_bloco(conn, "srv", 3, nullptr);
-  for (int i = 0; i < 60000; ++i) {
-    char b[16];
-    int n = 0;
-    if (YSQT_recebe_um_bloco(conn, b, sizeof b, &n) == 2) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  closed_by_peer(conn);
 }
 }  // namespace
 
