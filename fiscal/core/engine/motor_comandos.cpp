@@ -1,7 +1,11 @@
 // The top floor of the command path: the guarded executor, the state load, the dispatcher with its table and the pending-documents check.
 #include "motor_comandos.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "motor_impressao.h"
 #include "motor_mf.h"
@@ -118,6 +122,31 @@ namespace {
 // which comes last.
 const char* g_em_criacao = nullptr;
 
+// Why the last load of a directory failed, as logged: a directory that
+// cannot be used is said once in the log, not at every command.
+std::string g_aviso_carga;
+
+void avisa_carga(const char* dir, const std::string& motivo) {
+  const std::string aviso = std::string("Diretorio de estado \"") + dir + "\": " + motivo;
+  if (aviso == g_aviso_carga) return;
+  g_aviso_carga = aviso;
+  motor_papel.registra(aviso.c_str());
+}
+
+std::string nome_arquivo(const char* dir, int n) {
+  char nome[MOTOR_MAX_DIRETORIO + 32];
+  return motor_arq_nome(nome, sizeof nome, dir, n) == 0 ? nome : "";
+}
+
+// Why a directory without flag 9 cannot be used.
+std::string sem_iniciado(const char* dir) {
+  struct stat st;
+  const char* pasta = dir[0] != '\0' ? dir : ".";
+  if (::stat(pasta, &st) != 0) return "nao foi possivel abrir o diretorio (" + std::string(std::strerror(errno)) + ")";
+  if (!S_ISDIR(st.st_mode)) return "nao e um diretorio";
+  return nome_arquivo(dir, MOTOR_ARQ_INICIADO) + " ausente: o diretorio nao foi criado por inteiro (fpsetup o cria)";
+}
+
 }  // namespace
 
 int motor_executa_guardado(const char* dir, int codigo, const char* texto, unsigned char* resposta, int* tam) {
@@ -135,12 +164,19 @@ int motor_executa_guardado_base(const char* dir, int codigo, const char* texto, 
   }
   if (dir == nullptr) dir = "";
   const bool em_criacao = g_em_criacao != nullptr && std::strcmp(g_em_criacao, dir) == 0;
-  if ((!em_criacao && !motor_arq_existe(dir, MOTOR_ARQ_INICIADO)) || !motor_carrega_estado(dir)) {
+  if (!em_criacao && !motor_arq_existe(dir, MOTOR_ARQ_INICIADO)) {
+    avisa_carga(dir, sem_iniciado(dir));
     *tam = 0;
     return MOTOR_INDISPONIVEL;
   }
+  if (!motor_carrega_estado(dir)) {
+    *tam = 0;
+    return motor_falha_carga();
+  }
   return motor_grava_resultado(motor_executa_texto_ou_comando(codigo, texto, resposta, tam), tam);
 }
+
+int motor_falha_carga() { return motor_ctx.falha_carga != MOTOR_OK ? motor_ctx.falha_carga : MOTOR_INDISPONIVEL; }
 
 int motor_grava_resultado(int r, int* tam) {
   if (motor_grava_se_alterada() || r != MOTOR_OK) return r;
@@ -172,14 +208,46 @@ int motor_carrega_estado(const char* dir) {
     yv::copy_text(motor_ctx.diretorio_carregado, sizeof motor_ctx.diretorio_carregado, dir);
   }
   if (motor_ctx.carregado) return 1;
-  if (!motor_le_identidade(motor_ctx.diretorio_carregado)) return 0;
-  motor_ctx.mt_presente = true;
+  const char* d = motor_ctx.diretorio_carregado;
+  // Every state file is read before anything is written, and a file that
+  // could not be read (an I/O error, not a torn or missing one) stops the
+  // load with 10, writing nothing: the printer never starts on less than
+  // its disk holds, nor writes an older state over what it could not read.
+  // The next command loads again.
+  const auto falha = [&](int codigo, const std::string& motivo) {
+    motor_ctx.falha_carga = codigo;
+    avisa_carga(d, motivo);
+    return 0;
+  };
+  const int identidade = motor_le_identidade_verificada(d);
+  if (identidade == MOTOR_ILEGIVEL) return falha(MOTOR_MF_FALHA, "nao foi possivel ler " MOTOR_ARQ_IDENTIDADE);
+  if (identidade != MOTOR_LIDO)
+    return falha(MOTOR_INDISPONIVEL, "sem identidade (" MOTOR_ARQ_IDENTIDADE " sem ECF= e FABRICACAO=)");
+  bool avisou = false;
+  switch (motor_mf_carrega()) {
+    case MOTOR_MF_ILEGIVEL:
+      return falha(MOTOR_MF_FALHA, "nao foi possivel ler a memoria fiscal " + nome_arquivo(d, MOTOR_ARQ_MF));
+    case MOTOR_MF_TAMANHO:
+      return falha(MOTOR_INDISPONIVEL, "a memoria fiscal " + nome_arquivo(d, MOTOR_ARQ_MF) + " nao tem 524288 bytes");
+    case MOTOR_MF_AUSENTE:
+      // Not refused (every fiscal-memory access then fails), but said.
+      avisa_carga(d, "memoria fiscal " + nome_arquivo(d, MOTOR_ARQ_MF) + " ausente");
+      avisou = true;
+      break;
+    default:
+      break;
+  }
   // Without file 8 or a slot the image stays as it was.
-  (void)motor_le_mt(motor_ctx.diretorio_carregado);
+  if (motor_le_mt(d) == MOTOR_MT_ILEGIVEL)
+    return falha(MOTOR_MF_FALHA, "nao foi possivel ler a memoria de trabalho (" + nome_arquivo(d, MOTOR_ARQ_MT) + ", " +
+                                     nome_arquivo(d, MOTOR_ARQ_MT_SLOTS) + ")");
+  motor_ctx.mt_presente = true;
+  motor_ctx.falha_carga = MOTOR_OK;
+  if (!avisou) g_aviso_carga.clear();
   // A Z or restart the working memory took and the fiscal memory did not
-  // finish (the process died in its writes) is finished now, before
-  // anything reads the counters into the working memory.
-  (void)motor_mf_conclui_evento(nullptr);
+  // finish (the process died in its writes, or a write failed) is finished
+  // now, before anything reads the counters into the working memory.
+  (void)motor_mf_conclui_evento();
   motor_aplica_identidade(&motor_id);
   motor_ctx.carregado = true;
   motor_conclui_pendencias(1);
@@ -194,7 +262,20 @@ int motor_executa_texto_ou_comando(int codigo, const char* texto, unsigned char*
   motor_responde(nullptr, 0);
   int r = MOTOR_NAO_SUPORTADO;
   if (texto == nullptr) texto = "";
-  if (motor_mf_evento_pendente() && motor_mf_conclui_evento(nullptr) != MOTOR_OK) {
+  // The fiscal memory changed behind the engine and could not be read again
+  // whole: nothing runs on it.
+  switch (motor_mf_confere_imagem()) {
+    case MOTOR_MF_ILEGIVEL:
+      *tam = 0;
+      return MOTOR_MF_FALHA;
+    case MOTOR_MF_TAMANHO:
+      motor_ctx.carregado = false;
+      *tam = 0;
+      return MOTOR_INDISPONIVEL;
+    default:
+      break;
+  }
+  if (motor_mf_evento_pendente() && motor_mf_conclui_evento() != MOTOR_OK) {
     // Nothing runs while the fiscal memory lacks part of a Z or restart the
     // working memory holds: the next command tries again.
     *tam = 0;
@@ -221,6 +302,9 @@ int motor_despacha_comando(int indice, const char* texto) {
   if (indice < 0 || indice >= MOTOR_COMANDOS) return MOTOR_NAO_SUPORTADO;
   motor_ctx.cursor = texto != nullptr ? texto : "";
   motor_conta_reinicio();
+  // A restart counted whose fiscal-memory writes failed: this command does
+  // not run until they are done.
+  if (motor_mf_evento_pendente()) return MOTOR_MF_FALHA;
   motor_confere_programacao();
   const motor_comando& c = motor_tabela_comandos[indice];
   for (const char* v = c.verificacoes; v != nullptr && *v != '\0'; ++v) {

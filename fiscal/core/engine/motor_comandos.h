@@ -41,7 +41,9 @@ constexpr int MOTOR_TAM_RESPOSTA_MAXIMA = 80;
 extern motor_comando motor_tabela_comandos[MOTOR_COMANDOS];
 
 // Guarded executor: the state directory must hold flag file 9 and load (an
-// identity must be configured), else 39 with reply length 0. Runs the code,
+// identity must be configured), else 39 (10 when a state file could not be
+// read, see motor_carrega_estado) with reply length 0; a directory that
+// cannot be used is logged once. Runs the code,
 // then writes the working memory back when the command changed it. A
 // command whose change could not be made durable (the slot's write or sync
 // failed) answers 10 instead of 0 with reply length 0, and the working
@@ -51,8 +53,15 @@ extern motor_comando motor_tabela_comandos[MOTOR_COMANDOS];
 // reply is then dropped).
 int motor_executa_guardado(const char* dir, int codigo, const char* texto, unsigned char* resposta, int* tam);
 // Loads the directory's working memory and identity unless it is the loaded
-// one; 1 when loaded, 0 when no identity is configured for it.
+// one; 1 when loaded, 0 when it cannot be (motor_falha_carga says why).
+// Every file is read before anything is written: a file that could not be
+// read stops the load, nothing written, and the next call loads again.
 int motor_carrega_estado(const char* dir);
+// What a command answers when the load failed: 39 no identity, or a fiscal
+// memory of another size than 524288 bytes; 10 a state file that could not
+// be read (identity, fiscal memory, working memory or its slots). The
+// reason is logged once (motor_papel.registra) until it changes.
+int motor_falha_carga(void);
 // What a guarded executor answers for a command that answered r: the
 // working memory written back when it changed; r, or 10 (reply length 0,
 // the image back to the one on disk) when r was 0 and the change is not

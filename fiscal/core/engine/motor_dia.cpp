@@ -233,7 +233,7 @@ int motor_cmd_leitura_x() {
 int motor_cmd_reducao_z() {
   // A Z the working memory holds and the fiscal memory could not finish (a
   // write failed) is finished before anything else.
-  int r = motor_mf_conclui_evento(nullptr);
+  int r = motor_mf_conclui_evento();
   if (r != MOTOR_OK) return r;
   const int e = motor_mt.estado;
   if (e == MOTOR_EST_REPOUSO || e == MOTOR_EST_RELATORIO_ANTES || e == MOTOR_EST_REDUCAO_Z) return MOTOR_NAO_PERMITIDO;
@@ -269,15 +269,20 @@ int motor_cmd_reducao_z() {
   motor_mf_prepara_evento(MOTOR_EVT_REDUCAO_Z | (motor_mt.decimais & 7));
   motor_mf_crz_em_curso(0);
   motor_atualiza_checksum();
-  int contada = 0;
-  r = motor_salva_mt() == 0 ? motor_mf_conclui_evento(&contada) : MOTOR_MF_FALHA;
-  if (r == MOTOR_OK || contada) return r;
-  // The fiscal memory does not count it: the day stays open as it was, and
-  // the Z can be asked for again.
-  motor_mt = antes;
-  (void)motor_mf_conclui_evento(nullptr);
-  motor_ctx.alterado = true;
-  return MOTOR_MF_FALHA;
+  motor_mt.mf_pendente = MOTOR_PENDENTE_EVENTO;
+  if (motor_salva_mt() != 0) {
+    // Not on disk: the day stays open as it was, and the Z can be asked
+    // for again.
+    motor_mt = antes;
+    motor_ctx.alterado = true;
+    return MOTOR_MF_FALHA;
+  }
+  // Done: the working memory on disk holds the Z, and a power cut or a
+  // restart from here on finds it. What the fiscal memory could not take
+  // now is written before the next command runs (which answers 10 until
+  // it is), or by the next load.
+  (void)motor_mf_conclui_evento();
+  return MOTOR_OK;
 }
 
 int motor_cmd_le_relogio() {

@@ -70,7 +70,7 @@ std::string diferenca(const Estado& a, const Estado& b) {
   return "equal";
 }
 
-constexpr unsigned kTudo = UINT_MAX;  // a restart without a power cut: everything written is there
+using motor_disco::kTudo;  // a restart without a power cut: everything written is there
 
 class MotorEnergia : public MotorTeste {
  protected:
@@ -95,10 +95,12 @@ class MotorEnergia : public MotorTeste {
   }
   // The working memory, and the fiscal memory as far as its counters count
   // it: a day record the CRZ does not count yet (its Z failed before the
-  // counter) is no record, and the next Z writes it again.
+  // counter) is no record, and the next Z writes it again. The mark of a
+  // fiscal-memory finish still pending is the engine's note, not state.
   static Estado estado(const std::string& dir) {
     Estado e{std::string(reinterpret_cast<const char*>(&motor_mt), MOTOR_TAM_MT),
              motor_disco::le_arquivo(dir + "/Q47Q0006.XXX")};
+    e.mt[offsetof(motor_memoria_trabalho, mf_pendente)] = 0;
     const int crz = motor_mf_le_contador(MOTOR_MF_LINHA_CRZ, MOTOR_MF_TAM_CONTADOR);
     const size_t livre = static_cast<size_t>(motor_mf_endereco_movimento(crz + 1));
     if (e.mf.size() > livre) e.mf.replace(livre, e.mf.size() - livre, e.mf.size() - livre, '\xFF');
@@ -185,12 +187,12 @@ class MotorEnergia : public MotorTeste {
   }
 
   // A write, sync or creation that fails at each record where one can, with
-  // each error: no 0 for what is not on disk, counters as they were after a
-  // failure unless the fiscal memory took the command, the command asked
-  // again done once, and a power cut or a restart after any answer finding
-  // what was answered. The restart count that command `adiavel` takes is not
-  // that command's change: a failure leaves it due, and the next command
-  // takes it.
+  // each error: no 0 for what is not on disk, the printer as it was after a
+  // failure answer, the command asked again done once, and a power cut or a
+  // restart after any answer finding what was answered. The restart count
+  // that command `adiavel` takes is not that command's change: a failure
+  // before its working memory is on disk leaves it due, one after leaves it
+  // counted, and either way the command asked again runs once.
   void falha_em_cada_registro(const std::vector<Comando>& seq, size_t adiavel = SIZE_MAX,
                               std::initializer_list<int> erros = {EIO, ENOSPC}) {
     const std::vector<long> onde = gravador.que_podem_falhar();
@@ -218,14 +220,13 @@ class MotorEnergia : public MotorTeste {
           falhou = std::min(falhou, vistas.size());
           const Estado agora = estado(d);
           vistas.push_back({gravador.registros.size(), i, i + 1});
-          if (agora.mf != estados[i].mf) {
-            // The fiscal memory took it: done, and what it lacks is
-            // written before the next command.
-            EXPECT_TRUE(agora.mt == estados[i + 1].mt) << "command " << i << " failed half done: "
-                                                      << diferenca(agora, estados[i + 1]);
-            continue;
-          }
-          EXPECT_TRUE(agora.mt == estados[i].mt) << "command " << i << " failed and moved the working memory";
+          // A failure answer leaves nothing done; only the restart count
+          // the command takes first may stand, counted (its working memory
+          // on disk) with the fiscal memory's part still to write: the
+          // command did not run, and asked again it does.
+          if (i != adiavel || !(agora.mt == estados[i + 1].mt))
+            EXPECT_TRUE(agora == estados[i]) << "command " << i << " failed and moved the printer: "
+                                             << diferenca(agora, estados[i]);
           // Asked again once the disk takes writes: done once.
           EXPECT_EQ(em(d, seq[i]), respostas[i]) << "command " << i << " asked again";
           EXPECT_TRUE(estado(d) == estados[i + 1]) << "command " << i << " asked again: "

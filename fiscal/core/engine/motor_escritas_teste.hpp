@@ -5,7 +5,7 @@
 // `falha` fails with EIO, writing nothing. While a recorder of
 // motor_disco_teste.hpp is set (motor_disco::g_gravador), the opens, writes,
 // syncs, truncations, renames and removals of its folder are recorded, and
-// fail where it says. Defines the interposers: include it in one file of a
+// fail where it says, as its reads do. Defines the interposers: include it in one file of a
 // test program only.
 #ifndef YV_MOTOR_ESCRITAS_TESTE_HPP
 #define YV_MOTOR_ESCRITAS_TESTE_HPP
@@ -96,6 +96,24 @@ extern "C" __attribute__((visibility("default"))) ssize_t write(int fd, const vo
   if (n == motor_escritas::kFalha) return -1;
   if (auto* g = motor_escritas::gravador(); g != nullptr && !g->escreve(fd, buf, n, -1)) return -1;
   return real(fd, buf, n);
+}
+
+extern "C" __attribute__((visibility("default"))) ssize_t read(int fd, void* buf, size_t n) {
+  static auto real = motor_escritas::proxima<ssize_t (*)(int, void*, size_t)>("read");
+  if (auto* g = motor_escritas::gravador(); g != nullptr && !g->le(fd, n)) return -1;
+  return n == 0 ? 0 : real(fd, buf, n);
+}
+
+extern "C" __attribute__((visibility("default"))) ssize_t pread(int fd, void* buf, size_t n, off_t off) {
+  static auto real = motor_escritas::proxima<ssize_t (*)(int, void*, size_t, off_t)>("pread");
+  if (auto* g = motor_escritas::gravador(); g != nullptr && !g->le(fd, n)) return -1;
+  return n == 0 ? 0 : real(fd, buf, n, off);
+}
+
+extern "C" __attribute__((visibility("default"))) ssize_t pread64(int fd, void* buf, size_t n, off_t off) {
+  static auto real = motor_escritas::proxima<ssize_t (*)(int, void*, size_t, off_t)>("pread64");
+  if (auto* g = motor_escritas::gravador(); g != nullptr && !g->le(fd, n)) return -1;
+  return n == 0 ? 0 : real(fd, buf, n, off);
 }
 
 extern "C" __attribute__((visibility("default"))) int open(const char* caminho, int flags, ...) {

@@ -93,6 +93,7 @@ static_assert(offsetof(motor_memoria_trabalho, acumuladores) == 3370);
 static_assert(offsetof(motor_memoria_trabalho, descritivas) == 3492);
 static_assert(offsetof(motor_memoria_trabalho, publicidade) == 3787);
 static_assert(offsetof(motor_memoria_trabalho, itens_tabela) == 4259);
+static_assert(offsetof(motor_memoria_trabalho, mf_pendente) == 30259);
 
 motor_memoria_trabalho motor_mt = {};
 motor_contexto motor_ctx = {};
@@ -118,6 +119,7 @@ struct Sinalizador {
 };
 Sinalizador g_sinalizadores[] = {{MOTOR_ARQ_INTERVENCAO, false, false, ""}, {MOTOR_ARQ_VERAO, false, false, ""}};
 bool g_em_comando = false;
+long g_comando = 0;  // counts the commands of the process
 
 Sinalizador* sinalizador(int n) {
   for (Sinalizador& s : g_sinalizadores)
@@ -157,6 +159,57 @@ struct Arquivo {
 // kernel took, and the callers map every failure to 1.
 int abre(const caminho& c, int flags) { return c.ok ? ::open(c.texto, flags | O_CLOEXEC, 0666) : -1; }
 
+// The engine's own state files, whose names must survive a power cut.
+bool de_estado(int n) {
+  switch (n % 10000) {
+    case MOTOR_ARQ_SINAL:
+    case MOTOR_ARQ_INTERVENCAO:
+    case MOTOR_ARQ_VERAO:
+    case MOTOR_ARQ_MF:
+    case MOTOR_ARQ_MT:
+    case MOTOR_ARQ_INICIADO:
+    case MOTOR_ARQ_MT_SLOTS:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The folder of a path ("." for a bare name), synced: the names made in it
+// so far survive a power cut.
+bool sincroniza_pasta_de(const char* caminho) {
+  std::string pasta(caminho);
+  const size_t barra = pasta.rfind('/');
+  pasta = barra == std::string::npos ? "." : barra == 0 ? "/" : pasta.substr(0, barra);
+  const int fd = ::open(pasta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::fsync(fd) == 0;
+  return ::close(fd) == 0 && ok;
+}
+
+// Opens a file, creating it when `flags` asks and it is missing; a file it
+// creates gets its name made durable (a sync of the folder), or is removed
+// again and the open fails, so that the next attempt creates it once more.
+int abre_criando(const char* nome, int flags, mode_t modo, bool nome_duravel) {
+  if ((flags & O_CREAT) == 0 || !nome_duravel) return ::open(nome, flags | O_CLOEXEC, modo);
+  int fd = ::open(nome, (flags & ~(O_CREAT | O_EXCL)) | O_CLOEXEC);
+  if (fd >= 0 || errno != ENOENT) return fd;
+  fd = ::open(nome, flags | O_EXCL | O_CLOEXEC, modo);
+  if (fd < 0) return errno == EEXIST ? ::open(nome, (flags & ~(O_CREAT | O_EXCL)) | O_CLOEXEC) : -1;
+  if (!sincroniza_pasta_de(nome)) {
+    const int e = errno;
+    ::close(fd);
+    ::unlink(nome);
+    errno = e;
+    return -1;
+  }
+  return fd;
+}
+
+int abre_estado(const caminho& c, int n, int flags) {
+  return c.ok ? abre_criando(c.texto, flags, 0666, de_estado(n)) : -1;
+}
+
 // All n bytes at the offset, through short transfers and interruptions.
 template <typename Op, typename P>
 bool tudo(Op op, int fd, P* buf, size_t n, off_t offset) {
@@ -173,6 +226,21 @@ bool tudo(Op op, int fd, P* buf, size_t n, off_t offset) {
 }
 bool escreve_tudo(int fd, const void* buf, size_t n, off_t offset) { return tudo(::pwrite, fd, buf, n, offset); }
 bool le_tudo(int fd, void* buf, size_t n, off_t offset) { return tudo(::pread, fd, buf, n, offset); }
+// tam bytes at an offset of an open file; MOTOR_AUSENTE where the file ends
+// before them.
+int le_de(int fd, long offset, void* buf, size_t tam) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return MOTOR_ILEGIVEL;
+  if (st.st_size < offset || static_cast<uint64_t>(st.st_size - offset) < tam) return MOTOR_AUSENTE;
+  return le_tudo(fd, buf, tam, offset) ? MOTOR_LIDO : MOTOR_ILEGIVEL;
+}
+
+int abre_para_ler(const char* caminho, int& fd) {
+  fd = ::open(caminho, O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) return MOTOR_LIDO;
+  return errno == ENOENT || errno == ENOTDIR ? MOTOR_AUSENTE : MOTOR_ILEGIVEL;
+}
+
 // Appends at the end, as a file opened with O_APPEND writes.
 bool acrescenta_tudo(int fd, const void* buf, size_t n) {
   return tudo([](int f, const void* p, size_t k, off_t) { return ::write(f, p, k); }, fd, buf, n, 0);
@@ -270,18 +338,23 @@ struct Slots {
   }
 };
 
-Slots le_slots(int fd) {
-  Slots r;
+// Both slots of the open file: false when one could not be read, since the
+// one not read may be the newest. A slot the file ends before was never
+// written whole; one read and found torn is not valid; neither is an error.
+bool le_slots(int fd, Slots& r) {
+  r = Slots{};
   for (int i = 0; i < 2; ++i) {
     cabeca_slot c;
     Slot& s = r.s[i];
-    if (!le_tudo(fd, &c, sizeof c, i * kTamSlot) || c.magia != kMagiaSlot || c.tamanho != MOTOR_TAM_MT ||
-        !le_tudo(fd, s.imagem, MOTOR_TAM_MT, i * kTamSlot + static_cast<off_t>(sizeof c)))
-      continue;
+    const int cabeca = le_de(fd, i * kTamSlot, &c, sizeof c);
+    const int imagem = cabeca == MOTOR_LIDO ? le_de(fd, i * kTamSlot + static_cast<long>(sizeof c), s.imagem, MOTOR_TAM_MT)
+                                            : cabeca;
+    if (imagem == MOTOR_ILEGIVEL) return false;
+    if (imagem != MOTOR_LIDO || c.magia != kMagiaSlot || c.tamanho != MOTOR_TAM_MT) continue;
     s.valido = hash_slot(c, s.imagem) == c.hash;
     s.sequencia = c.sequencia;
   }
-  return r;
+  return true;
 }
 
 bool grava_slot(int fd, int lugar, uint64_t seq, const void* imagem) {
@@ -330,14 +403,16 @@ void lembra(Conhecidos& k, const char* dir, const struct stat& st, const Slots& 
 }
 
 // Where the newest slot of the open file stands: as remembered while it is
-// the same file, else read from it.
-void conhece(Conhecidos& k, const char* dir, int fd, const struct stat& st, Posicao& pos) {
+// the same file, else read from it; false when it could not be read (then
+// no slot may be written: the one not read may be the newest).
+bool conhece(Conhecidos& k, const char* dir, int fd, const struct stat& st, Posicao& pos) {
   if (!k.valido || k.dir != dir || k.dev != st.st_dev || k.ino != st.st_ino) {
     static Slots lidos;
-    lidos = le_slots(fd);
+    if (!le_slots(fd, lidos)) return false;
     lembra(k, dir, st, lidos);
   }
   pos = k.pos;
+  return true;
 }
 
 // A state file kept open from one write-back to the next, which saves an
@@ -356,7 +431,7 @@ class Aberto {
   int abre(const char* nome, int flags, mode_t modo, struct stat& st) {
     if (fd_ >= 0 && nome_ == nome && ::fstat(fd_, &st) == 0 && st.st_nlink > 0) return fd_;
     fecha();
-    const int fd = ::open(nome, flags | O_CLOEXEC, modo);
+    const int fd = abre_criando(nome, flags, modo, true);
     if (fd < 0) return -1;
     if (::fstat(fd, &st) != 0) {
       ::close(fd);
@@ -469,7 +544,10 @@ int grava_nos_slots(const char* dir, const void* imagem) {
     const int fd = g_aberto_slots.abre(slots.texto, O_RDWR | O_CREAT, 0666, st);
     if (fd < 0) return 1;
     Posicao pos;
-    conhece(g_slots, dir, fd, st, pos);
+    if (!conhece(g_slots, dir, fd, st, pos)) {
+      g_aberto_slots.fecha();
+      return 1;
+    }
     const int lugar = pos.lugar < 0 ? 0 : 1 - pos.lugar;
     const uint64_t seq = (g_slots.tentada > pos.sequencia ? g_slots.tentada : pos.sequencia) + 1;
     g_slots.tentada = seq;
@@ -522,20 +600,30 @@ int motor_arq_existe(const char* dir, int n) {
 
 void motor_arq_em_comando(int sim) {
   g_em_comando = sim != 0;
+  if (g_em_comando) ++g_comando;
   esquece_sinalizadores();
+}
+
+long motor_arq_comando_atual() { return g_em_comando ? g_comando : 0; }
+
+int motor_arq_sincroniza_pasta(const char* dir) {
+  caminho c(dir, MOTOR_ARQ_MT);
+  return c.ok && sincroniza_pasta_de(c.texto) ? 0 : 1;
 }
 
 int motor_arq_apaga(const char* dir, int n) {
   muda(n);
   caminho c(dir, n);
-  return c.ok && ::unlink(c.texto) == 0 ? 0 : 1;
+  if (!c.ok || ::unlink(c.texto) != 0) return 1;
+  return !de_estado(n) || sincroniza_pasta_de(c.texto) ? 0 : 1;
 }
 
 int motor_arq_renomeia(const char* dir, int n, int m) {
   muda(n);
   muda(m);
   caminho de(dir, n), para(dir, m);
-  return de.ok && para.ok && ::rename(de.texto, para.texto) == 0 ? 0 : 1;
+  if (!de.ok || !para.ok || ::rename(de.texto, para.texto) != 0) return 1;
+  return !(de_estado(n) || de_estado(m)) || sincroniza_pasta_de(para.texto) ? 0 : 1;
 }
 
 int motor_arq_cria_sinalizador(const char* dir, int n) {
@@ -551,7 +639,7 @@ int motor_arq_acrescenta(const char* dir, int n, const void* buf, int tam, int /
   muda(n);
   caminho c(dir, n);
   if (tam > 0 && buf == nullptr) return 1;
-  Arquivo f(abre(c, O_WRONLY | O_CREAT | O_APPEND));
+  Arquivo f(abre_estado(c, n, O_WRONLY | O_CREAT | O_APPEND));
   if (f.fd < 0) return 1;
   bool ok = tam <= 0 || acrescenta_tudo(f.fd, buf, static_cast<size_t>(tam));
   ok = f.fecha() && ok;
@@ -583,6 +671,27 @@ int motor_arq_le_trecho(const char* dir, int n, long offset, void* buf, int tam)
   return transfere_trecho(dir, n, offset, buf, tam, false);
 }
 
+
+int motor_arq_le_estado(const char* dir, int n, long offset, void* buf, int tam) {
+  caminho c(dir, n);
+  if (!c.ok || offset < 0 || tam < 0 || (tam > 0 && buf == nullptr)) return MOTOR_AUSENTE;
+  int fd;
+  if (const int r = abre_para_ler(c.texto, fd); r != MOTOR_LIDO) return r;
+  Arquivo f(fd);
+  return le_de(f.fd, offset, buf, static_cast<size_t>(tam));
+}
+
+int motor_arq_le_caminho(const char* nome, std::string& dados) {
+  dados.clear();
+  int fd;
+  if (const int r = abre_para_ler(nome, fd); r != MOTOR_LIDO) return r;
+  Arquivo f(fd);
+  struct stat st;
+  if (::fstat(f.fd, &st) != 0) return MOTOR_ILEGIVEL;
+  dados.resize(static_cast<size_t>(st.st_size));
+  return le_de(f.fd, 0, dados.data(), dados.size()) == MOTOR_LIDO ? MOTOR_LIDO : MOTOR_ILEGIVEL;
+}
+
 int motor_arq_sincroniza(const char* dir, int n) {
   caminho c(dir, n);
   Arquivo f(abre(c, O_RDONLY));
@@ -595,7 +704,7 @@ int motor_arq_sincroniza(const char* dir, int n) {
 int motor_arq_cria(const char* dir, int n, long tam, int valor) {
   muda(n);
   caminho c(dir, n);
-  Arquivo f(abre(c, O_WRONLY | O_CREAT | O_TRUNC));
+  Arquivo f(abre_estado(c, n, O_WRONLY | O_CREAT | O_TRUNC));
   if (f.fd < 0) return 1;
   unsigned char bloco[256];
   std::memset(bloco, valor, sizeof bloco);
@@ -604,6 +713,9 @@ int motor_arq_cria(const char* dir, int n, long tam, int valor) {
     size_t parte = resta < static_cast<long>(sizeof bloco) ? static_cast<size_t>(resta) : sizeof bloco;
     ok = acrescenta_tudo(f.fd, bloco, parte);
   }
+  // A memory made on a full disk is cut short: only a whole one, on disk,
+  // counts as made.
+  ok = ok && ::fdatasync(f.fd) == 0;
   ok = f.fecha() && ok;
   return ok ? 0 : 1;
 }
@@ -634,15 +746,24 @@ int motor_grava_mt(const char* dir, const void* imagem) {
 }
 
 int motor_mt_duravel() {
-  return g_duravel.valido && g_duravel.dir == motor_ctx.diretorio_carregado &&
-                 std::memcmp(g_duravel.imagem, &motor_mt, MOTOR_TAM_MT) == 0
-             ? 1
-             : 0;
+  if (!g_duravel.valido || g_duravel.dir != motor_ctx.diretorio_carregado) return 0;
+  // The pending mark cleared once the fiscal memory took the event is no
+  // change of its own: it goes to disk with the next one (until then a load
+  // writes the event's bytes to the fiscal memory once more, the same).
+  constexpr size_t p = offsetof(motor_memoria_trabalho, mf_pendente);
+  const auto* m = reinterpret_cast<const unsigned char*>(&motor_mt);
+  const bool igual = std::memcmp(g_duravel.imagem, m, p) == 0 &&
+                     std::memcmp(g_duravel.imagem + p + 1, m + p + 1, MOTOR_TAM_MT - p - 1) == 0 &&
+                     (g_duravel.imagem[p] == m[p] || m[p] == 0);
+  return igual ? 1 : 0;
 }
 
 int motor_volta_ao_duravel() {
   if (!g_duravel.valido || g_duravel.dir != motor_ctx.diretorio_carregado) return 0;
+  // A pending mark cleared since stays cleared: the fiscal memory is level.
+  const unsigned char pendente = motor_mt.mf_pendente;
   std::memcpy(&motor_mt, g_duravel.imagem, MOTOR_TAM_MT);
+  if (pendente == 0) motor_mt.mf_pendente = 0;
   return 1;
 }
 
@@ -650,8 +771,13 @@ int motor_le_mt(const char* dir) {
   return yv::guard(0, [&] {
     caminho slots(dir, MOTOR_ARQ_MT_SLOTS), f8(dir, MOTOR_ARQ_MT);
     if (!slots.ok || !f8.ok) return 0;
+    // Everything is read before anything is written: a file that could not
+    // be read may hold the newest image, and writing an older one over it
+    // would lose commands already answered. Torn or missing is not an error.
     static unsigned char arquivo[MOTOR_TAM_MT];
-    const bool tem_arquivo = motor_arq_le(dir, MOTOR_ARQ_MT, arquivo, MOTOR_TAM_MT) == 0;
+    const int lido_8 = motor_arq_le_estado(dir, MOTOR_ARQ_MT, 0, arquivo, MOTOR_TAM_MT);
+    if (lido_8 == MOTOR_ILEGIVEL) return MOTOR_MT_ILEGIVEL;
+    const bool tem_arquivo = lido_8 == MOTOR_LIDO;
     // A load reads every file afresh: what the engine kept open may have
     // been replaced while no command ran.
     g_aberto_slots.fecha();
@@ -659,8 +785,9 @@ int motor_le_mt(const char* dir) {
     static Slots lidos;
     lidos = Slots{};
     Arquivo a(::open(slots.texto, O_RDWR | O_CLOEXEC));
+    if (a.fd < 0 && errno != ENOENT) return MOTOR_MT_ILEGIVEL;
     struct stat st_slots {};
-    if (a.fd >= 0 && ::fstat(a.fd, &st_slots) == 0) lidos = le_slots(a.fd);
+    if (a.fd >= 0 && (::fstat(a.fd, &st_slots) != 0 || !le_slots(a.fd, lidos))) return MOTOR_MT_ILEGIVEL;
     const Slot* novo = lidos.mais_novo();
     if (novo == nullptr) {
       // No whole slot (a directory of an older build, or a file 8 put in
@@ -721,26 +848,30 @@ int motor_confere_checksum() { return motor_mt.checksum == motor_calcula_checksu
 int motor_cria_memorias_base(const char* dir, const char* fabricacao, int verbosidade) {
   if (dir == nullptr) dir = "";
   // Flag 9 says the directory is initialised: made last, so that a creation
-  // cut short leaves a directory that answers 39 and is created again.
-  motor_arq_apaga(dir, MOTOR_ARQ_INICIADO);
+  // cut short, or refused by the disk at any step, leaves a directory that
+  // answers 39 and is created again.
+  if (motor_arq_existe(dir, MOTOR_ARQ_INICIADO) && motor_arq_apaga(dir, MOTOR_ARQ_INICIADO) != 0) return MOTOR_MF_FALHA;
   motor_criacao_em_curso(dir);
   struct fim_criacao {
     ~fim_criacao() { motor_criacao_em_curso(nullptr); }
   } fim;
   // A new working memory: the slots of an earlier one must not speak for it.
-  motor_arq_apaga(dir, MOTOR_ARQ_MT_SLOTS);
+  if (motor_arq_existe(dir, MOTOR_ARQ_MT_SLOTS) && motor_arq_apaga(dir, MOTOR_ARQ_MT_SLOTS) != 0) return MOTOR_MF_FALHA;
   g_slots.valido = false;
   g_duravel.valido = false;
   g_arquivo8.valido = false;
   g_aberto_slots.fecha();
   g_aberto_8.fecha();
   progresso(verbosidade, "Criando MF...");
-  resultado(verbosidade, motor_arq_cria(dir, MOTOR_ARQ_MF, MOTOR_TAM_MF, 0xFF));
+  int r = motor_arq_cria(dir, MOTOR_ARQ_MF, MOTOR_TAM_MF, 0xFF);
+  resultado(verbosidade, r);
+  if (r != 0) return MOTOR_MF_FALHA;
   progresso(verbosidade, "Criando MT...");
-  resultado(verbosidade, motor_arq_cria(dir, MOTOR_ARQ_MT, MOTOR_TAM_MT, 0));
-  (void)motor_arq_le(dir, MOTOR_ARQ_MT, &motor_mt, MOTOR_TAM_MT);
-  motor_arq_cria_sinalizador(dir, MOTOR_ARQ_SINAL);
-  motor_arq_cria_sinalizador(dir, MOTOR_ARQ_INTERVENCAO);
+  r = motor_arq_cria(dir, MOTOR_ARQ_MT, MOTOR_TAM_MT, 0);
+  resultado(verbosidade, r);
+  if (r != 0 || motor_arq_le(dir, MOTOR_ARQ_MT, &motor_mt, MOTOR_TAM_MT) != 0) return MOTOR_MF_FALHA;
+  if (motor_arq_cria_sinalizador(dir, MOTOR_ARQ_SINAL) != 0 || motor_arq_cria_sinalizador(dir, MOTOR_ARQ_INTERVENCAO) != 0)
+    return MOTOR_MF_FALHA;
 
   struct passo {
     const char* rotulo;
@@ -754,7 +885,7 @@ int motor_cria_memorias_base(const char* dir, const char* fabricacao, int verbos
       {"Gravando contribuinte...", 0x46, ""},
       {"Zerando...", 0x32, ""},
   };
-  int r = MOTOR_OK;
+  r = MOTOR_OK;
   for (const passo& p : passos) {
     unsigned char resposta[MOTOR_TAM_RESPOSTA_CHAMADOR];
     int tam = 0;
@@ -763,14 +894,14 @@ int motor_cria_memorias_base(const char* dir, const char* fabricacao, int verbos
     resultado(verbosidade, r);
     if (r != MOTOR_OK) break;
   }
-  motor_arq_apaga(dir, MOTOR_ARQ_INTERVENCAO);
+  const bool fora_de_intervencao = motor_arq_apaga(dir, MOTOR_ARQ_INTERVENCAO) == 0;
   if (r != MOTOR_OK) return r;
+  if (!fora_de_intervencao) return MOTOR_MF_FALHA;
   unsigned char resposta[MOTOR_TAM_RESPOSTA_CHAMADOR];
   int tam = 0;
   (void)motor_papel.executa_guardado(dir, 0x30, "Z", resposta, &tam);
-  // As after every command, a failed write here is left to the next write-back.
-  (void)motor_arq_grava_sincrono(dir, MOTOR_ARQ_MT, &motor_mt, MOTOR_TAM_MT);
-  motor_arq_cria_sinalizador(dir, MOTOR_ARQ_INICIADO);
+  if (motor_arq_grava_sincrono(dir, MOTOR_ARQ_MT, &motor_mt, MOTOR_TAM_MT) != 0) return MOTOR_MF_FALHA;
+  if (motor_arq_cria_sinalizador(dir, MOTOR_ARQ_INICIADO) != 0) return MOTOR_MF_FALHA;
   return MOTOR_OK;
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "motor_bcd.h"
 
@@ -217,7 +218,12 @@ struct motor_memoria_trabalho {
   char descritivas[5][59];              // 3492
   char publicidade[8][59];              // 3787
   motor_item itens_tabela[1000];        // 4259
-  unsigned char lacuna_30259[881];
+  // A Z, restart count, numbering, registration or recorded reset this
+  // image holds and the fiscal memory may not hold durably yet: set before
+  // the image is written, cleared once every write of it to the fiscal
+  // memory was synced. Zero in the images of older builds.
+  unsigned char mf_pendente;            // 30259
+  unsigned char lacuna_30260[880];
 } __attribute__((packed));
 static_assert(sizeof(motor_memoria_trabalho) == MOTOR_TAM_MT);
 
@@ -240,6 +246,7 @@ struct motor_contexto {
   bool alterado;      // the last command changed the working memory
   unsigned char resposta[MOTOR_MAX_RESPOSTA];
   int16_t tam_resposta;
+  int falha_carga;     // what the last failed load answers (39 or 10), else 0
   bool troca_numero_ecf;
   unsigned char numero_ecf[2];
   bool tem_nome_modelo;
@@ -268,7 +275,10 @@ extern motor_identidade motor_id;
 void motor_responde(const void* dados, int tamanho);
 
 // File operations on the numbered files of a directory. Result 1 on any
-// failure, else 0 unless said; they never log.
+// failure, else 0 unless said; they never log. A name the engine creates,
+// renames or removes among its own state files (2, 3, 4, 6, 8, 9, 108) is
+// made durable with a sync of the folder before the call answers 0: a
+// file system need not keep a new name with its file's data.
 
 // The path of file n: the directory, a "/" when the directory is not empty and
 // does not end in one, and "Q47Q%04d.XXX" with n modulo 10000. 1 when it does
@@ -294,6 +304,23 @@ int motor_arq_le(const char* dir, int n, void* buf, int tam);
 // Writes tam bytes at an offset of an existing file.
 int motor_arq_grava_trecho(const char* dir, int n, long offset, const void* buf, int tam);
 int motor_arq_le_trecho(const char* dir, int n, long offset, void* buf, int tam);
+
+// What a read of a state file found.
+enum motor_leitura {
+  MOTOR_LIDO = 0,      // every byte asked for
+  MOTOR_AUSENTE = 1,   // the file is missing, or shorter than the bytes asked for
+  MOTOR_ILEGIVEL = 2,  // it could not be read: an I/O error, or a read cut short in a file long enough
+};
+// Reads tam bytes at an offset of file n, telling a file that does not hold
+// them (missing, short) from one that could not be read.
+int motor_arq_le_estado(const char* dir, int n, long offset, void* buf, int tam);
+// A whole file by its path, the same way; its bytes in dados.
+int motor_arq_le_caminho(const char* caminho, std::string& dados);
+// Syncs the state directory itself (its names): 0, or 1.
+int motor_arq_sincroniza_pasta(const char* dir);
+// A number of the command running (see motor_arq_em_comando), new for each
+// command; 0 between commands.
+long motor_arq_comando_atual();
 // Flushes the file's written data to disk.
 int motor_arq_sincroniza(const char* dir, int n);
 // Creates (truncating) a file of tam bytes of one byte value.
@@ -311,8 +338,11 @@ int motor_grava_mt(const char* dir, const void* imagem);
 // whole slot, with file 8 brought level with it; file 8 alone where no slot
 // is whole (a directory of an older build, or file 8 restored with file 108
 // removed). 1 when an image was read, 0 when there is none (motor_mt
-// untouched).
+// untouched), MOTOR_MT_ILEGIVEL when file 8 or the slots could not be read
+// (an I/O error: a slot it could not read may be the newest): then nothing
+// is written and motor_mt is untouched.
 int motor_le_mt(const char* dir);
+constexpr int MOTOR_MT_ILEGIVEL = -1;
 // 1 when motor_mt is the image the disk holds for the loaded directory (the
 // one last loaded or synced into a slot), else 0.
 int motor_mt_duravel();

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -116,41 +117,69 @@ int leitura_por_faixa(int bytes, unsigned char formato, const char* linha) {
   return documento_leitura(campos, linha);
 }
 
-// The format block as last read, and what stat said of file 6 then: the
-// dispatcher asks for it before every command, and it changes only when the
-// fiscal memory is written (every write goes through motor_arq_*, which
-// forget it) or the file is changed from outside (a new stat).
-struct formato_lido {
-  bool valido = false;
-  std::string dir;
-  struct stat id {};
-  bool ok = false;
-  unsigned char bytes[kTamComparado] = {};
-} g_formato;
-
 bool mesmo_arquivo(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
          a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
          a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
-bool le_formato(unsigned char* lido) {
+// The fiscal memory as this process knows it: read whole at every state
+// load, so that the printer never starts on one it could not read whole,
+// then kept level with each write the engine makes. Commands read it here,
+// so no read can fail half-way through a command and show a counter, a day
+// record or a free slot that the file does not hold. It is read again when
+// the file changed behind the engine (what stat says of it, looked at once
+// a command) or after a write of it failed.
+struct Imagem {
+  bool valida = false;
+  std::string dir;
+  struct stat id {};
+  std::vector<unsigned char> bytes;
+  long comando = 0;  // the command in which the file was last looked at
+} g_mf;
+
+bool nome_mf(char* nome, size_t tam) { return motor_arq_nome(nome, tam, dir_mf(), MOTOR_ARQ_MF) == 0; }
+
+int le_imagem() {
+  Imagem& m = g_mf;
+  m.valida = false;
+  char nome[MOTOR_MAX_DIRETORIO + 32];
+  if (!nome_mf(nome, sizeof nome)) return MOTOR_MF_AUSENTE;
+  std::string dados;
+  const int r = motor_arq_le_caminho(nome, dados);
+  if (r == MOTOR_AUSENTE) return MOTOR_MF_AUSENTE;
+  if (r != MOTOR_LIDO) return MOTOR_MF_ILEGIVEL;
+  if (dados.size() != static_cast<size_t>(MOTOR_TAM_MF)) return MOTOR_MF_TAMANHO;
+  struct stat st;
+  if (::stat(nome, &st) != 0) return MOTOR_MF_ILEGIVEL;
+  m.bytes.assign(dados.begin(), dados.end());
+  m.dir = dir_mf();
+  m.id = st;
+  m.comando = motor_arq_comando_atual();
+  m.valida = true;
+  return MOTOR_MF_LIDA;
+}
+
+// The image level with the file: MOTOR_MF_LIDA, or why it is not.
+int imagem_atual() {
+  Imagem& m = g_mf;
+  const long comando = motor_arq_comando_atual();
+  const bool conhecida = m.valida && m.dir == dir_mf();
+  if (conhecida && comando != 0 && m.comando == comando) return MOTOR_MF_LIDA;
   char nome[MOTOR_MAX_DIRETORIO + 32];
   struct stat st;
-  if (motor_arq_nome(nome, sizeof nome, dir_mf(), MOTOR_ARQ_MF) != 0 || ::stat(nome, &st) != 0) {
-    g_formato.valido = false;
-    return false;
+  if (!nome_mf(nome, sizeof nome) || ::stat(nome, &st) != 0) {
+    m.valida = false;
+    return errno == ENOENT || errno == ENOTDIR ? MOTOR_MF_AUSENTE : MOTOR_MF_ILEGIVEL;
   }
-  formato_lido& f = g_formato;
-  if (!f.valido || f.dir != dir_mf() || !mesmo_arquivo(f.id, st)) {
-    f.ok = motor_mf_le(f.bytes, kTamComparado, MOTOR_MF_FORMATO) == 0;
-    f.dir = dir_mf();
-    f.id = st;
-    f.valido = true;
+  if (conhecida && mesmo_arquivo(m.id, st)) {
+    m.comando = comando;
+    return MOTOR_MF_LIDA;
   }
-  std::memcpy(lido, f.bytes, kTamComparado);
-  return f.ok;
+  return le_imagem();
 }
+
+bool le_formato(unsigned char* lido) { return motor_mf_le(lido, kTamComparado, MOTOR_MF_FORMATO) == 0; }
 
 // A unary counter's value; false when it cannot be read.
 bool le_contador(int linha, int bytes, int& v) {
@@ -172,10 +201,6 @@ bool le_contador(int linha, int bytes, int& v) {
 // fiscal memory will count once the working memory holds the Z.
 int g_crz_em_curso = 0;
 
-// A counted event (a Z, a restart) the working memory holds and the fiscal
-// memory has not finished (a write failed): every command tries to finish
-// it first.
-bool g_evento_pendente = false;
 
 // The day record of Z number n, complemented, from the working memory's work area.
 int grava_registro_dia(int n) {
@@ -206,35 +231,26 @@ bool todo_ff(const unsigned char* p, size_t n) {
 
 // The event of the event buffer into its slot (see acha_evento), from slot
 // `desde` so that the event already written is always found, whatever the
-// counters say. A finish that runs twice leaves one event. 0, 5 no slot, 10;
-// *tocado says whether the fiscal memory may show any of it.
-int grava_evento_contado(const motor_evento_mf& ev, int desde = 0, bool* tocado = nullptr) {
-  if (tocado != nullptr) *tocado = true;
+// counters say. A finish that runs twice leaves one event; with `reescreve`
+// an event found whole is written again (and synced), since the sync that
+// should have made it durable may have failed. 0, 5 no slot, 10.
+int grava_evento_contado(const motor_evento_mf& ev, int desde, bool reescreve) {
   std::vector<unsigned char> area = le_area_eventos();
   if (area.empty()) return MOTOR_MF_FALHA;
   const int i = acha_evento(area, ev, desde);
-  if (i >= MOTOR_MF_EVENTOS_N) {
-    if (tocado != nullptr) *tocado = false;
-    return MOTOR_NAO_PRONTO;
-  }
+  if (i >= MOTOR_MF_EVENTOS_N) return MOTOR_NAO_PRONTO;
   const unsigned char* slot = &area[static_cast<size_t>(i) * MOTOR_MF_TAM_EVENTO];
-  if (std::memcmp(slot, &ev, sizeof ev) == 0) return MOTOR_OK;
-  const bool livre = todo_ff(slot, MOTOR_MF_TAM_EVENTO);
-  const int r = motor_mf_grava_verificado(motor_mf_endereco_evento(i), &ev, sizeof ev);
-  if (r != MOTOR_OK && tocado != nullptr && livre) {
-    unsigned char depois[MOTOR_MF_TAM_EVENTO];
-    *tocado = motor_mf_le(depois, sizeof depois, motor_mf_endereco_evento(i)) != 0 ||
-              !todo_ff(depois, sizeof depois);
-  }
-  return r;
+  if (!reescreve && std::memcmp(slot, &ev, sizeof ev) == 0) return MOTOR_OK;
+  return motor_mf_grava_verificado(motor_mf_endereco_evento(i), &ev, sizeof ev);
 }
 
 // A taxpayer registration the working memory holds (event 232 in its event
 // buffer, the record in its taxpayer work area, the free slots after it in
 // its summary) into the fiscal memory: its slot, then its event. Only when
 // the fiscal memory holds every registration before it and lacks this one
-// (or holds part of it); anything else is not this command's. 0 or 10.
-int conclui_contribuinte(const motor_evento_mf& ev, int& conta) {
+// (or holds part of it, or all of it when `reescreve`); anything else is not
+// this command's. 0 or 10.
+int conclui_contribuinte(const motor_evento_mf& ev, bool reescreve) {
   const int k = MOTOR_MF_CONTRIBUINTES_N - motor_bcd2_para_int(motor_mt.resumo_mf + 8);
   if (k < 1 || k > MOTOR_MF_CONTRIBUINTES_N) return MOTOR_OK;
   constexpr int kTamArea = MOTOR_MF_CONTRIBUINTES_N * MOTOR_MF_TAM_SLOT_CONTRIBUINTE;
@@ -261,24 +277,18 @@ int conclui_contribuinte(const motor_evento_mf& ev, int& conta) {
   const int i = acha_evento(area, ev, desde);
   if (kesimo >= 0 && i != kesimo) return MOTOR_OK;
   if (i >= MOTOR_MF_EVENTOS_N) return MOTOR_NAO_PRONTO;
-  conta = !todo_ff(slot, MOTOR_MF_TAM_CONTRIBUINTE) || !slot_livre(area, i);
-  if (std::memcmp(slot, meu, MOTOR_MF_TAM_CONTRIBUINTE) != 0) {
+  if (reescreve || std::memcmp(slot, meu, MOTOR_MF_TAM_CONTRIBUINTE) != 0) {
     const long offset = MOTOR_MF_CONTRIBUINTES + static_cast<long>(k - 1) * MOTOR_MF_TAM_SLOT_CONTRIBUINTE;
-    if (motor_mf_grava_verificado(offset, meu, MOTOR_MF_TAM_CONTRIBUINTE) != MOTOR_OK) {
-      unsigned char depois[MOTOR_MF_TAM_CONTRIBUINTE];
-      conta = conta || motor_mf_le(depois, sizeof depois, offset) != 0 || !todo_ff(depois, sizeof depois);
-      return MOTOR_MF_FALHA;
-    }
+    if (motor_mf_grava_verificado(offset, meu, MOTOR_MF_TAM_CONTRIBUINTE) != MOTOR_OK) return MOTOR_MF_FALHA;
   }
-  conta = 1;
-  return grava_evento_contado(ev, desde);
+  return grava_evento_contado(ev, desde, reescreve);
 }
 
 // The fabrication number the working memory holds (numbered there, the
 // identity's number in its summary) into a formatted fiscal memory that
-// lacks it or holds part of it. Before anything reads the situation, which
-// rewrites the summary. 0 or 10.
-int conclui_numeracao(int& conta) {
+// lacks it or holds part of it (or all of it, when `reescreve`). Before
+// anything reads the situation, which rewrites the summary. 0 or 10.
+int conclui_numeracao(bool reescreve) {
   if (motor_mt.flags & MOTOR_FLAG_MF_NAO_NUMERADA) return MOTOR_OK;
   const unsigned char* numero = motor_id.fabricacao;
   if (std::memcmp(motor_mt.resumo_mf, numero, 4) != 0 || todo_ff(numero, 4)) return MOTOR_OK;
@@ -287,16 +297,18 @@ int conclui_numeracao(int& conta) {
   monta_formato(esperado);
   if (std::memcmp(lido + 4, esperado + 4, 4) != 0 || std::memcmp(lido + 9, esperado + 9, kTamComparado - 9) != 0)
     return MOTOR_OK;
-  if (std::memcmp(lido, numero, 4) == 0) return MOTOR_OK;
+  if (!reescreve && std::memcmp(lido, numero, 4) == 0) return MOTOR_OK;
   for (int i = 0; i < 4; ++i)
     if (lido[i] != numero[i] && lido[i] != 0xFF) return MOTOR_OK;
-  conta = !todo_ff(lido, 4);
-  if (motor_mf_grava_verificado(MOTOR_MF_FORMATO, numero, 4) != MOTOR_OK) {
-    conta = conta || !le_formato(lido) || !todo_ff(lido, 4);
-    return MOTOR_MF_FALHA;
-  }
-  conta = 1;
-  return MOTOR_OK;
+  return motor_mf_grava_verificado(MOTOR_MF_FORMATO, numero, 4);
+}
+
+// The byte of a unary counter that holds its n-th cleared bit, written as a
+// count of n leaves it (the bytes before it are cleared already).
+int grava_contador_em(int linha, int n) {
+  const int j = (n - 1) / 8;
+  const unsigned char b = static_cast<unsigned char>(0xFF >> (n - 8 * j) & 0xFF);
+  return motor_mf_grava_verificado(static_cast<long>(linha) * 16 + j, &b, 1);
 }
 
 // A registration being made: the sum of the day records counts it as the
@@ -305,22 +317,47 @@ bool g_contribuinte_em_curso = false;
 
 }  // namespace
 
-void motor_mf_esquece() { g_formato.valido = false; }
+void motor_mf_esquece() { g_mf.valida = false; }
+
+int motor_mf_carrega() { return le_imagem(); }
+
+int motor_mf_confere_imagem() {
+  const int r = imagem_atual();
+  return r == MOTOR_MF_AUSENTE ? MOTOR_MF_LIDA : r;
+}
 
 int motor_mf_grava(const void* buf, int tam, long offset) {
-  return motor_arq_grava_trecho(dir_mf(), MOTOR_ARQ_MF, offset, buf, tam) == 0 ? 0 : 1;
+  const bool conhecida = imagem_atual() == MOTOR_MF_LIDA;
+  // The write forgets the image (every change of file 6 does); one that
+  // the file took is put into it, and the image is known level again.
+  if (motor_arq_grava_trecho(dir_mf(), MOTOR_ARQ_MF, offset, buf, tam) != 0) return 1;
+  char nome[MOTOR_MAX_DIRETORIO + 32];
+  struct stat st;
+  if (conhecida && offset >= 0 && tam >= 0 && offset + tam <= MOTOR_TAM_MF && nome_mf(nome, sizeof nome) &&
+      ::stat(nome, &st) == 0 && st.st_size == MOTOR_TAM_MF) {
+    if (tam > 0) std::memcpy(g_mf.bytes.data() + offset, buf, static_cast<size_t>(tam));
+    g_mf.id = st;
+    g_mf.comando = motor_arq_comando_atual();
+    g_mf.valida = true;
+  }
+  return 0;
 }
 
 int motor_mf_le(void* buf, int tam, long offset) {
-  return motor_arq_le_trecho(dir_mf(), MOTOR_ARQ_MF, offset, buf, tam) == 0 ? 0 : 1;
+  if (imagem_atual() != MOTOR_MF_LIDA) return 1;
+  if (offset < 0 || tam < 0 || offset + tam > static_cast<long>(g_mf.bytes.size()) || (tam > 0 && buf == nullptr))
+    return 1;
+  if (tam > 0) std::memcpy(buf, g_mf.bytes.data() + offset, static_cast<size_t>(tam));
+  return 0;
 }
 
+// From the file itself, never from the image: what a write left there.
 int motor_mf_confere(const void* buf, int tam, long offset) {
   const unsigned char* esperado = static_cast<const unsigned char*>(buf);
   unsigned char bloco[128];
   for (int feito = 0; feito < tam; feito += static_cast<int>(sizeof bloco)) {
     int n = tam - feito < static_cast<int>(sizeof bloco) ? tam - feito : static_cast<int>(sizeof bloco);
-    if (motor_mf_le(bloco, n, offset + feito) != 0) return 1;
+    if (motor_arq_le_trecho(dir_mf(), MOTOR_ARQ_MF, offset + feito, bloco, n) != 0) return 1;
     if (std::memcmp(bloco, esperado + feito, static_cast<size_t>(n)) != 0) return 1;
   }
   return 0;
@@ -411,24 +448,25 @@ int motor_mf_pode_reduzir() {
   return livre >= MOTOR_MF_EVENTOS_N ? MOTOR_NAO_PRONTO : MOTOR_OK;
 }
 
-int motor_mf_conclui_evento(int* contada) {
-  int conta = 1;
-  int r = [&]() -> int {
-    const int numeracao = conclui_numeracao(conta);
+int motor_mf_conclui_evento() {
+  // What the fiscal memory may lack durably: everything an earlier attempt
+  // wrote, when a write or sync of it failed (a kernel may drop the pages a
+  // failed sync held, while reads still show them), is written again.
+  const int pendente = motor_mt.mf_pendente;
+  const bool reescreve_numeracao = (pendente & MOTOR_PENDENTE_NUMERACAO) != 0;
+  const bool reescreve = (pendente & MOTOR_PENDENTE_EVENTO) != 0;
+  const int r = [&]() -> int {
+    const int numeracao = conclui_numeracao(reescreve_numeracao);
     if (numeracao != MOTOR_OK) return numeracao;
-    conta = 1;
     if (motor_mf_situacao() != MOTOR_MF_NUMERADA) return MOTOR_OK;
     const motor_evento_mf ev = evento_buffer();
-    if (ev.tipo == MOTOR_EVT_CONTRIBUINTE) return conclui_contribuinte(ev, conta);
+    if (ev.tipo == MOTOR_EVT_CONTRIBUINTE) return conclui_contribuinte(ev, reescreve);
     if (ev.tipo == MOTOR_EVT_ZERA_MT) {
       // A reset recorded is the last event, or goes after it: one of the
       // same minute, CRO and CRZ before other events is another.
       std::vector<unsigned char> area = le_area_eventos();
       if (area.empty()) return MOTOR_MF_FALHA;
-      bool tocado = true;
-      const int z = grava_evento_contado(ev, primeiro_livre(area, 0) - 1, &tocado);
-      conta = tocado;
-      return z;
+      return grava_evento_contado(ev, primeiro_livre(area, 0) - 1, reescreve);
     }
     const bool reducao = (ev.tipo & 0xF8) == MOTOR_EVT_REDUCAO_Z;
     if (!reducao && ev.tipo != MOTOR_EVT_REINICIO) return MOTOR_OK;
@@ -439,25 +477,18 @@ int motor_mf_conclui_evento(int* contada) {
     const int linha = reducao ? MOTOR_MF_LINHA_CRZ : MOTOR_MF_LINHA_CRO;
     int m = 0;
     if (!le_contador(linha, MOTOR_MF_TAM_CONTADOR, m)) return MOTOR_MF_FALHA;
-    if (m == n - 1) {
+    if (m == n - 1 || (reescreve && m == n)) {
       // A Z's record first: the counter's one cleared bit is what makes the
       // fiscal memory count the event, and a Z then has its record.
-      conta = 0;
       if (reducao && grava_registro_dia(n) != MOTOR_OK) return MOTOR_MF_FALHA;
-      const int c = motor_mf_incrementa_contador(linha, MOTOR_MF_MAX_CONTADOR, MOTOR_MF_TAM_CONTADOR);
-      if (c != MOTOR_OK) {
-        // Undone only when the counter surely still stands where it was.
-        conta = le_contador(linha, MOTOR_MF_TAM_CONTADOR, m) && m == n - 1 ? 0 : 1;
-        return c;
-      }
-      conta = 1;
+      if (grava_contador_em(linha, n) != MOTOR_OK) return MOTOR_MF_FALHA;
       m = n;
     }
-    return m == n ? grava_evento_contado(ev) : MOTOR_OK;
+    return m == n ? grava_evento_contado(ev, 0, reescreve) : MOTOR_OK;
   }();
-  // A slot that will never be free (5) is not waited for.
-  g_evento_pendente = r == MOTOR_MF_FALHA;
-  if (contada != nullptr) *contada = conta;
+  // Kept until every write of it was synced; a slot that will never be
+  // free (5) is not waited for.
+  motor_mt.mf_pendente = r == MOTOR_MF_FALHA ? static_cast<unsigned char>(pendente | MOTOR_PENDENTE_EVENTO) : 0;
   return r;
 }
 
@@ -473,19 +504,21 @@ int motor_mf_conta_reinicio() {
   motor_bcd_de_int(motor_mt.resumo_mf + 4, cro + 1);
   std::memcpy(evento_buffer().cro, motor_mt.resumo_mf + 4, 2);
   motor_mt.flags &= static_cast<unsigned char>(~(MOTOR_FLAG_MF_NAO_NUMERADA | MOTOR_FLAG_INTERVENCAO_VISTA));
-  int contada = 0;
-  const int r = motor_salva_mt() == 0 ? motor_mf_conclui_evento(&contada) : MOTOR_MF_FALHA;
-  // Written back whatever the command: a process ending after read-only
-  // commands would otherwise count the same restart again.
+  motor_mt.mf_pendente = MOTOR_PENDENTE_EVENTO;
+  if (motor_salva_mt() != 0) {
+    // Not on disk: not counted; the flag stays, and the next command tries again.
+    motor_mt = antes;
+    motor_ctx.alterado = true;
+    return MOTOR_MF_FALHA;
+  }
+  // Counted from here, whatever the fiscal memory answers: the working
+  // memory on disk holds it, and what the fiscal memory lacks is written
+  // before any command runs (this one too).
   motor_ctx.alterado = true;
-  if (r == MOTOR_OK || contada) return r;
-  // Not counted: the flag stays, and the next command tries again.
-  motor_mt = antes;
-  (void)motor_mf_conclui_evento(nullptr);
-  return r;
+  return motor_mf_conclui_evento();
 }
 
-int motor_mf_evento_pendente() { return g_evento_pendente ? 1 : 0; }
+int motor_mf_evento_pendente() { return motor_mt.mf_pendente != 0 ? 1 : 0; }
 
 int motor_incrementa_cro() {
   int r = motor_mf_incrementa_contador(MOTOR_MF_LINHA_CRO, MOTOR_MF_MAX_CONTADOR, MOTOR_MF_TAM_CONTADOR);
@@ -683,22 +716,25 @@ int motor_cmd_formata_mf() {
   return MOTOR_OK;
 }
 
-int motor_mf_intervencao(const std::function<int()>& prepara) {
+int motor_mf_intervencao(const std::function<int()>& prepara, int pendente) {
   static motor_memoria_trabalho antes;
   antes = motor_mt;
-  int r = prepara();
+  const int r = prepara();
   if (r != MOTOR_OK) {
     motor_mt = antes;
     return r;
   }
-  int contada = 0;
-  r = motor_salva_mt() == 0 ? motor_mf_conclui_evento(&contada) : MOTOR_MF_FALHA;
+  motor_mt.mf_pendente = static_cast<unsigned char>(pendente);
   motor_ctx.alterado = true;
-  if (r == MOTOR_OK || contada) return r == MOTOR_OK ? MOTOR_OK : MOTOR_MF_FALHA;
-  // The fiscal memory shows nothing of it: the command is not done.
-  motor_mt = antes;
-  (void)motor_mf_conclui_evento(nullptr);
-  return MOTOR_MF_FALHA;
+  if (motor_salva_mt() != 0) {
+    // The working memory on disk does not hold it: not done.
+    motor_mt = antes;
+    return MOTOR_MF_FALHA;
+  }
+  // Done from here: what the fiscal memory lacks of it is written before
+  // the next command, or by the next load.
+  (void)motor_mf_conclui_evento();
+  return MOTOR_OK;
 }
 
 bool motor_mf_ultimo_evento_e(int tipo) {
@@ -728,15 +764,17 @@ int motor_cmd_numera_mf() {
     return MOTOR_ARGUMENTO_INVALIDO;
   // The working memory takes the number and its reset first; the load
   // writes a number it holds and a formatted fiscal memory lacks.
-  return motor_mf_intervencao([] {
-    motor_mt.flags &= static_cast<unsigned char>(~(MOTOR_FLAG_MF_NAO_NUMERADA | MOTOR_FLAG_INTERVENCAO_VISTA));
-    motor_atualiza_cro();
-    motor_atualiza_capacidade_mf();  // as numbered: no event yet
-    const int r = motor_reinicia_mt();
-    // Read from a fiscal memory not yet numbered, the summary lost the number.
-    std::memcpy(motor_mt.resumo_mf, motor_id.fabricacao, 4);
-    return r;
-  });
+  return motor_mf_intervencao(
+      [] {
+        motor_mt.flags &= static_cast<unsigned char>(~(MOTOR_FLAG_MF_NAO_NUMERADA | MOTOR_FLAG_INTERVENCAO_VISTA));
+        motor_atualiza_cro();
+        motor_atualiza_capacidade_mf();  // as numbered: no event yet
+        const int r = motor_reinicia_mt();
+        // Read from a fiscal memory not yet numbered, the summary lost the number.
+        std::memcpy(motor_mt.resumo_mf, motor_id.fabricacao, 4);
+        return r;
+      },
+      MOTOR_PENDENTE_NUMERACAO);
 }
 
 int motor_cmd_grava_contribuinte() {
@@ -777,7 +815,7 @@ int motor_cmd_grava_contribuinte() {
     const int r = motor_reinicia_mt();
     g_contribuinte_em_curso = false;
     return r;
-  });
+  }, MOTOR_PENDENTE_EVENTO);
 }
 
 int motor_cmd_imprime_contribuinte() {

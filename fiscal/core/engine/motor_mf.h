@@ -70,11 +70,26 @@ struct motor_contribuinte_mf {
 } __attribute__((packed));
 static_assert(sizeof(motor_contribuinte_mf) == MOTOR_MF_TAM_CONTRIBUINTE);
 
-// Forgets what is kept of file 6 (its format block); every write of the
-// file operations to file 6 calls it.
+// Forgets what is kept of file 6 (its image); every change of the file
+// through the file operations calls it.
 void motor_mf_esquece();
 
-// Primitive access to file 6 of the loaded directory.
+// What a read of the whole fiscal memory found.
+enum {
+  MOTOR_MF_LIDA = 0,      // read whole: the image of this process
+  MOTOR_MF_AUSENTE = 1,   // no file 6: every access fails, the situation is 0
+  MOTOR_MF_ILEGIVEL = 2,  // an I/O error, or a read cut short
+  MOTOR_MF_TAMANHO = 3,   // a file of another size than 524288 bytes
+};
+// Reads file 6 of the loaded directory whole, at every state load.
+int motor_mf_carrega();
+// Before a command: the image level with the file (read again when it was
+// changed from outside or a write of it failed). MOTOR_MF_LIDA, also when
+// there is no file; else MOTOR_MF_ILEGIVEL or MOTOR_MF_TAMANHO.
+int motor_mf_confere_imagem();
+
+// Primitive access to file 6 of the loaded directory: reads from the image,
+// writes to the file (and the image); the comparison reads the file.
 int motor_mf_grava(const void* buf, int tam, long offset);   // 1 on failure
 int motor_mf_le(void* buf, int tam, long offset);            // 1 on failure
 int motor_mf_confere(const void* buf, int tam, long offset); // 1 when different or unreadable
@@ -124,12 +139,19 @@ int motor_grava_movimento();
 
 // A Z reduction or a restart is made whole by the working memory: it is
 // written with the event done (CRZ or CRO n in its summary, a Z's day
-// record in its work area, the event in its event buffer) before the fiscal
-// memory is touched, and the fiscal memory is then brought level from it: a
-// Z's day record of n, the counter (one cleared bit, the fiscal memory's
-// own commit), the event. A crash anywhere leaves the working memory before
-// the event (the fiscal memory shows nothing of it) or after it, and the
-// load finishes the rest.
+// record in its work area, the event in its event buffer, mf_pendente set)
+// before the fiscal memory is touched: that write is the commit point, and
+// from there the event is done whatever the fiscal memory answers. The
+// fiscal memory is then brought level from it: a Z's day record of n, the
+// counter (one cleared bit, the fiscal memory's own count), the event. A
+// crash anywhere leaves the working memory before the event (the fiscal
+// memory shows nothing of it) or after it, and the load finishes the rest;
+// a write or sync that fails leaves the finish pending, and it is done,
+// every piece written again, before the next command runs.
+
+// What mf_pendente marks: an event of the event buffer (a Z, restart,
+// registration or recorded reset), or the numbering of the fiscal memory.
+enum { MOTOR_PENDENTE_EVENTO = 1, MOTOR_PENDENTE_NUMERACAO = 2 };
 
 // Whether a Z can be written now: 0; 14 not numbered; 5 every day record
 // (or event slot) used; 10 unreadable. Changes nothing.
@@ -139,28 +161,30 @@ int motor_mf_pode_reduzir();
 void motor_mf_crz_em_curso(int crz);
 // Brings the fiscal memory level with a Z, restart, numbering, taxpayer
 // registration or recorded reset the working memory holds and it does not
-// yet hold whole; nothing when there is none. 0, or
-// 5/10 from the write that failed; *contada (may be null) says whether the
-// fiscal memory counts it (0 only when its counter surely stands where it was).
-int motor_mf_conclui_evento(int* contada);
+// yet hold whole; nothing when there is none; what mf_pendente marks is
+// written again whole. 0 (mf_pendente cleared), or 5/10 from the write
+// that failed (10 leaves it pending).
+int motor_mf_conclui_evento();
 // Counts a restart (CRO + 1 and its event) in that order, clearing the
-// restart flag: 0; 5 CRO at its maximum; 10 (the flag then stays when the
-// fiscal memory does not count it). Only between commands.
+// restart flag: 0; 5 CRO at its maximum; 10 when the working memory could
+// not be written (not counted: the flag stays) or the fiscal memory could
+// not be finished (counted, the finish pending). Only between commands.
 int motor_mf_conta_reinicio();
 // An intervention command that writes the fiscal memory (numbering, a
 // taxpayer registration, a reset recorded) made whole as a Z is: prepara
 // puts the command done into the working memory (its reset, and what the
 // fiscal memory will hold: the number in its summary, the record in its
 // taxpayer work area, the event in its event buffer; changes nothing on
-// disk); the working memory is written, then the fiscal memory brought
-// level from it (motor_mf_conclui_evento, which the load runs too). The
-// answer of prepara when not 0 (nothing changed); else 0, or 10 (the
-// working memory as before when the fiscal memory shows nothing of it).
-int motor_mf_intervencao(const std::function<int()>& prepara);
+// disk); the working memory is written with `pendente` marked, then the
+// fiscal memory brought level from it (motor_mf_conclui_evento, which the
+// load and the next command run too). The answer of prepara when not 0
+// (nothing changed); else 0, or 10 when the working memory could not be
+// written (nothing done).
+int motor_mf_intervencao(const std::function<int()>& prepara, int pendente);
 // Whether the last event of the fiscal memory is of this type, today, at
 // the current CRO and CRZ: a command asked again after it was done.
 bool motor_mf_ultimo_evento_e(int tipo);
-// 1 while the last finish failed with 10: every command tries it again first.
+// 1 while an event is pending (mf_pendente): every command finishes it first.
 int motor_mf_evento_pendente();
 void motor_atualiza_capacidade_mf();
 void motor_conta_contribuintes();

@@ -113,6 +113,17 @@ int motor_le_identidade(const char* dir) {
   return motor_id.configurada ? 1 : 0;
 }
 
+int motor_le_identidade_verificada(const char* dir) {
+  std::string caminho = dir != nullptr ? dir : "";
+  if (!caminho.empty() && caminho.back() != '/') caminho += '/';
+  caminho += MOTOR_ARQ_IDENTIDADE;
+  // The option reader takes a missing file and a failing disk alike for an
+  // empty one: whether the file can be read is found out first.
+  std::string dados;
+  if (motor_arq_le_caminho(caminho.c_str(), dados) == MOTOR_ILEGIVEL) return MOTOR_ILEGIVEL;
+  return motor_le_identidade(dir) ? MOTOR_LIDO : MOTOR_AUSENTE;
+}
+
 void motor_aplica_identidade(const motor_identidade* id) {
   std::memcpy(motor_mt.numero_ecf, motor_ctx.troca_numero_ecf ? motor_ctx.numero_ecf : id->numero_ecf, 2);
   std::memcpy(motor_mt.cabecalho, id->cabecalho, sizeof motor_mt.cabecalho);
@@ -161,10 +172,12 @@ int motor_cmd_zera_mt() {
   if (livre < 0 || livre >= MOTOR_MF_EVENTOS_N) return MOTOR_MF_FALHA;
   // The working memory takes the event and the reset before the fiscal
   // memory takes the event.
-  return motor_mf_intervencao([] {
-    motor_mf_prepara_evento(MOTOR_EVT_ZERA_MT);
-    return motor_reinicia_mt();
-  });
+  return motor_mf_intervencao(
+      [] {
+        motor_mf_prepara_evento(MOTOR_EVT_ZERA_MT);
+        return motor_reinicia_mt();
+      },
+      MOTOR_PENDENTE_EVENTO);
 }
 
 int motor_cmd_programa_nome() { return motor_programa_nome(1); }

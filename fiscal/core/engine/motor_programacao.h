@@ -34,6 +34,9 @@ enum {
 // Reads the identity file of dir into motor_id; 1 when it gives an identity,
 // else 0 (motor_id then reads as not configured).
 int motor_le_identidade(const char* dir);
+// The same, telling a file that could not be read (MOTOR_ILEGIVEL, motor_id
+// untouched) from one without an identity (MOTOR_AUSENTE); MOTOR_LIDO.
+int motor_le_identidade_verificada(const char* dir);
 void motor_aplica_identidade(const motor_identidade* id);
 void motor_carrega_linhas_contribuinte();
 

@@ -310,8 +310,11 @@ class MotorIntervencao : public MotorTeste {
     std::string mf, mt;
     bool operator==(const Estado&) const = default;
   };
+  // The mark of a fiscal-memory finish still pending is the engine's note.
   static Estado estado() {
-    return {yvtest::read_file("ecf/Q47Q0006.XXX"), yvtest::read_file("ecf/Q47Q0008.XXX")};
+    Estado e{yvtest::read_file("ecf/Q47Q0006.XXX"), yvtest::read_file("ecf/Q47Q0008.XXX")};
+    if (e.mt.size() == static_cast<size_t>(MOTOR_TAM_MT)) e.mt[offsetof(motor_memoria_trabalho, mf_pendente)] = 0;
+    return e;
   }
   // Where two states differ first, for the failure message.
   static std::string diferenca(const Estado& a, const Estado& b) {

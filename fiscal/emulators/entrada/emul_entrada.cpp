@@ -43,7 +43,7 @@ int executa_guardado(const char* dir, int codigo, const char* texto, unsigned ch
   }
   if (!motor_carrega_estado(dir != nullptr ? dir : "")) {
     *tam = 0;
-    return MOTOR_INDISPONIVEL;
+    return motor_falha_carga();
   }
   camada* jornal = esta_biblioteca().jornal;
   const int r = jornal != nullptr ? jornal->executa(codigo, texto, resposta, tam)
