@@ -48,9 +48,23 @@ inline bool write_all(int fd, const char* p, std::size_t n) {
   return true;
 }
 
+// Syncs the folder holding `path` ("." for a bare name): the names made or
+// changed in it survive a power cut, which a file system need not give
+// with the file's own sync.
+inline bool sync_parent_dir(const std::string& path) {
+  std::string dir = ".";
+  if (auto slash = path.rfind('/'); slash != std::string::npos) dir = slash == 0 ? "/" : path.substr(0, slash);
+  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd < 0) return false;
+  const bool ok = ::fsync(dfd) == 0;
+  return (::close(dfd) == 0) && ok;
+}
+
 // Replaces the file so that a reader, or the disk after a power cut, sees
 // either the old contents or the new, never a mix: temporary file in the same
-// directory, write, sync, rename, sync the directory.
+// directory, write, sync, rename, sync the directory. False when any step
+// failed, the last sync included: the new contents may then be in place
+// without being durable.
 inline bool write_file_atomic(const std::string& path, std::string_view data, mode_t mode = 0666) {
   std::string tmp = path + ".tmp" + std::to_string(::getpid());
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
@@ -61,14 +75,7 @@ inline bool write_file_atomic(const std::string& path, std::string_view data, mo
     ::unlink(tmp.c_str());
     return false;
   }
-  std::string dir = ".";
-  if (auto slash = path.rfind('/'); slash != std::string::npos) dir = slash == 0 ? "/" : path.substr(0, slash);
-  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
-  return true;
+  return sync_parent_dir(path);
 }
 
 namespace detail {

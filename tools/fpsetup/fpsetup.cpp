@@ -8,8 +8,9 @@
 // Identity keys given here (ECF, FABRICACAO, CABECALHO1-5, CONTRIBUINTE1-5,
 // MARCA, MODELO) replace DIRECTORY/IDENTIDADE.CFG; without them the file
 // already there is used. A directory is initialised once: its memories are
-// kept when it already holds them. Exit status 0 done, 1 a step failed,
-// 2 bad arguments or no identity.
+// kept when it already holds them. Exit status 0 done, 1 a step failed
+// (every write and sync is checked, and a failed one leaves a directory the
+// printer refuses), 2 bad arguments or no identity.
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "argopt.h"
+#include "fpsetup.hpp"
 #include "motor.h"
 #include "yv_file.hpp"
 
@@ -89,12 +91,18 @@ bool le_opcoes(int argc, char** argv, opcoes& o) {
   return true;
 }
 
-// mkdir -p.
+// mkdir -p; each folder it makes has its name made durable (its parent
+// synced): a printer whose folder a power cut takes away is no printer.
 bool cria_diretorio(const std::string& dir) {
   for (size_t i = 1; i <= dir.size(); ++i) {
     if (i < dir.size() && dir[i] != '/') continue;
     std::string parte = dir.substr(0, i);
-    if (::mkdir(parte.c_str(), 0755) != 0 && errno != EEXIST) return false;
+    if (::mkdir(parte.c_str(), 0755) == 0) {
+      while (parte.size() > 1 && parte.back() == '/') parte.pop_back();
+      if (!yv::sync_parent_dir(parte)) return false;
+    } else if (errno != EEXIST) {
+      return false;
+    }
   }
   struct stat st;
   return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -105,13 +113,20 @@ std::string caminho_identidade(const std::string& dir) {
 }
 
 int falha(const char* passo, int r) {
-  std::fprintf(stderr, "fpsetup: %s failed: the engine answered %d\n", passo, r);
+  if (r == MOTOR_MF_FALHA)
+    std::fprintf(stderr,
+                 "fpsetup: %s failed: the engine answered 10, a write or sync of the state directory failed"
+                 " (%s); the directory is left not initialised, and the printer refuses it (39) until fpsetup"
+                 " runs again on a disk with room\n",
+                 passo, std::strerror(errno));
+  else
+    std::fprintf(stderr, "fpsetup: %s failed: the engine answered %d\n", passo, r);
   return 1;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int fpsetup_executa(int argc, char** argv) {
   opcoes o;
   if (!le_opcoes(argc, argv, o)) {
     uso();
@@ -191,5 +206,6 @@ int main(int argc, char** argv) {
   }
   if (r != MOTOR_OK) return falha("checking the printer", r);
   std::printf("Point LINUX.PATH_SIMULADOR= of REDIREC.CFG at this directory to use it.\n");
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) return 1;
   return 0;
 }

@@ -195,6 +195,10 @@ int motor_grava_se_alterada() {
     motor_ctx.alterado = false;
     return 1;
   }
+  // Only a pending mark cleared did not reach the disk: the command's own
+  // change is there; the mark is written by the next write-back (a load
+  // before it writes the event to the fiscal memory once more, the same).
+  if (motor_mt_duravel_exceto_marca()) return 1;
   // Still due: a change a refused command made (an intervention seen) is
   // written by the next command.
   motor_papel.registra("Falha ao gravar a memoria de trabalho (arquivo 8)");
@@ -246,7 +250,8 @@ int motor_carrega_estado(const char* dir) {
   if (!avisou) g_aviso_carga.clear();
   // A Z or restart the working memory took and the fiscal memory did not
   // finish (the process died in its writes, or a write failed) is finished
-  // now, before anything reads the counters into the working memory.
+  // now, before anything reads the counters into the working memory; the
+  // mark it clears goes to disk with the next command.
   (void)motor_mf_conclui_evento();
   motor_aplica_identidade(&motor_id);
   motor_ctx.carregado = true;

@@ -1,297 +1,75 @@
-// Power cuts and failing disks in the middle of a fiscal day: every record
-// that reaches the state directory is recorded, and the directory is rebuilt
-// as the disk holds it after a power cut at each record (the writes no sync
-// followed lost, or torn by sectors); the load must find every command
-// answered 0 done, the one in progress done once or not at all, and the day
-// must go on to the very state of a day without a cut. A write or sync that
-// fails (EIO, ENOSPC) must never be answered 0 for a change that is not on
-// disk, must leave the counters where they were, and the command asked again
-// must be done once.
-#include <climits>
-#include <cstdio>
-#include <filesystem>
-#include <functional>
-#include <string>
-#include <vector>
-
-#include "motor_escritas_teste.hpp"
-#include "motor_teste.hpp"
-
-namespace fs = std::filesystem;
-
-// The engine keeps tick readings in the working memory; a tick that stands
-// still makes the images of two runs of the day comparable byte for byte.
-extern "C" int64_t RTCLOCK_ticks(void) { return 1000; }
+// Power cuts, failing disks and unreadable files in the middle of a fiscal
+// day: the fixture (motor_energia_teste.hpp) records what reaches the state
+// directory and rebuilds it as the disk holds it after a cut at each record;
+// here the day, the restart count and the intervention commands go through
+// it, and loads and commands meet read errors.
+#include "motor_energia_teste.hpp"
 
 namespace {
 
-// The day of a store: start, a sale with items, an item discount, an item
-// cancelled, a subtotal discount, the total, two payments, the change and
-// the closing; the previous receipt cancelled; a sale cancelled while open;
-// the X reading and the Z.
-const std::vector<Comando> kDia = {
-    {0x31, ""},
-    {0x38, ""},
-    {0x3B, linha("    AGUA T18.00%", "1,00", 'T', '#')},
-    {0x3B, linha("PAO", "2,50", 'F', '#')},
-    {0x3B, linha("SAL", "1,50", 'I', '#')},
-    {0x3C, linha("desconto", "0,50", 'I')},
-    {0x64, "0001" + linha("", "2,50", 'F')},
-    {0x5E, linha("desconto subtotal", "0,10")},
-    {0x4F, ""},
-    {0x69, linha("01", "1,00")},
-    {0x69, linha("03", "10,00")},
-    {0x6A, ""},
-    {0x39, ""},
-    {0x40, ""},
-    {0x38, ""},
-    {0x3B, linha("LEITE", "4,00", 'F', '#')},
-    {0x3A, ""},
-    {0x33, ""},
-    {0x34, ""},
-    {0x30, ""},  // the next command, which finishes what a Z left to finish
-};
-
-// What the disk holds of the printer: the working memory as loaded, and the
-// fiscal memory.
-struct Estado {
-  std::string mt, mf;
-  bool operator==(const Estado&) const = default;
-};
-
-// Where two states differ first, for a failure message.
-std::string diferenca(const Estado& a, const Estado& b) {
-  for (const auto& [x, y, nome] : {std::tuple{&a.mt, &b.mt, "MT"}, std::tuple{&a.mf, &b.mf, "MF"}}) {
-    if (*x == *y) continue;
-    size_t i = 0;
-    while (i < x->size() && i < y->size() && (*x)[i] == (*y)[i]) ++i;
-    return std::string(nome) + " differs at " + std::to_string(i);
-  }
-  return "equal";
-}
-
-using motor_disco::kTudo;  // a restart without a power cut: everything written is there
-
-class MotorEnergia : public MotorTeste {
- protected:
-  void SetUp() override {
-    MotorTeste::SetUp();
-    motor_disco::g_gravador = &gravador;
-  }
-  void TearDown() override {
-    motor_disco::g_gravador = nullptr;
-    MotorTeste::TearDown();
-  }
-
-  // The globals of a new process.
-  static void novo_processo() {
-    std::memset(&motor_mt, 0, sizeof motor_mt);
-    motor_ctx = {};
-    motor_id = {};
-  }
-  int em(const std::string& dir, const Comando& c) {
-    tam = -1;
-    return motor_executa_guardado(dir.c_str(), c.codigo, c.texto.c_str(), resposta, &tam);
-  }
-  // The working memory, and the fiscal memory as far as its counters count
-  // it: a day record the CRZ does not count yet (its Z failed before the
-  // counter) is no record, and the next Z writes it again. The mark of a
-  // fiscal-memory finish still pending is the engine's note, not state.
-  static Estado estado(const std::string& dir) {
-    Estado e{std::string(reinterpret_cast<const char*>(&motor_mt), MOTOR_TAM_MT),
-             motor_disco::le_arquivo(dir + "/Q47Q0006.XXX")};
-    e.mt[offsetof(motor_memoria_trabalho, mf_pendente)] = 0;
-    const int crz = motor_mf_le_contador(MOTOR_MF_LINHA_CRZ, MOTOR_MF_TAM_CONTADOR);
-    const size_t livre = static_cast<size_t>(motor_mf_endereco_movimento(crz + 1));
-    if (e.mf.size() > livre) e.mf.replace(livre, e.mf.size() - livre, e.mf.size() - livre, '\xFF');
-    return e;
-  }
-  // A fresh directory of its own for every run: nothing the engine keeps of
-  // the last one applies to it.
-  std::string nova_pasta() { return "d" + std::to_string(++pastas); }
-  std::string copia_da_base() {
-    const std::string d = nova_pasta();
-    fs::copy("base", d);
-    return d;
-  }
-
-  // The sequence without a fault, recorded: the state before it and after
-  // each command, each answer, and the records made by the end of each.
-  void referencia(const std::vector<Comando>& seq) {
-    fs::copy("ecf", "base");
-    novo_processo();
-    const std::string d = copia_da_base();
-    ASSERT_EQ(motor_carrega_estado(d.c_str()), 1);
-    estados.assign(1, estado(d));
-    gravador.inicia(d);
-    respostas.clear();
-    fins.clear();
-    for (const Comando& c : seq) {
-      respostas.push_back(em(d, c));
-      fins.push_back(gravador.registros.size());
-      estados.push_back(estado(d));
-      ASSERT_EQ(respostas.back(), MOTOR_OK) << "command " << fins.size() - 1 << " (0x" << std::hex << c.codigo << ")";
-    }
-    gravador.para();
-    ASSERT_GT(gravador.registros.size(), seq.size());
-  }
-
-  // Loads the directory as a new process does: the index of the state it
-  // holds among the reference states from `de` to `ate`, or -1.
-  int carrega(const std::string& dir, size_t de, size_t ate) {
-    novo_processo();
-    if (motor_carrega_estado(dir.c_str()) != 1) return -1;
-    const Estado e = estado(dir);
-    for (size_t i = de; i <= ate && i < estados.size(); ++i)
-      if (e == estados[i]) return static_cast<int>(i);
-    ADD_FAILURE() << "the load holds none of states " << de << " to " << ate << ": against " << de << ", "
-                  << diferenca(e, estados[de]) << (ate > de && ate < estados.size()
-                                                        ? "; against " + std::to_string(ate) + ", " +
-                                                              diferenca(e, estados[ate])
-                                                        : "");
-    return -1;
-  }
-
-  // Goes on from state i to the end as the reference did, and ends where it
-  // did, but for the tick readings: ticks count from the start of a process.
-  void continua(const std::string& dir, const std::vector<Comando>& seq, size_t i) {
-    for (; i < seq.size(); ++i) EXPECT_EQ(em(dir, seq[i]), respostas[i]) << "command " << i << " after the load";
-    const auto sem_ticks = [](Estado e) {
-      for (auto [de, n] : {std::pair{offsetof(motor_memoria_trabalho, inicio_dia), 20},
-                           std::pair{offsetof(motor_memoria_trabalho, inicio_venda), 4}})
-        e.mt.replace(de, n, static_cast<size_t>(n), '\0');
-      return e;
-    };
-    const Estado e = sem_ticks(estado(dir)), fim = sem_ticks(estados.back());
-    EXPECT_TRUE(e == fim) << "the day ends elsewhere: " << diferenca(e, fim);
-  }
-
-  // A power cut at every record of the reference, for each loss pattern.
-  void corta_em_cada_registro(const std::vector<Comando>& seq, std::initializer_list<unsigned> sementes) {
-    const size_t n = gravador.registros.size();
-    for (size_t k = 0; k <= n; ++k) {
-      size_t respondidos = 0;
-      while (respondidos < fins.size() && fins[respondidos] <= k) ++respondidos;
-      for (unsigned s : sementes) {
-        SCOPED_TRACE(testing::Message() << "cut before record " << k << " of " << n << ", " << respondidos
-                                        << " commands answered, "
-                                        << (s == 0 ? std::string("unsynced writes lost")
-                                                   : "sectors of seed " + std::to_string(s)));
-        const std::string d = nova_pasta();
-        gravador.monta(k, s, d);
-        const int c = carrega(d, respondidos, respondidos + 1);
-        if (c >= 0) continua(d, seq, static_cast<size_t>(c));
-        fs::remove_all(d);
-      }
-    }
-  }
-
-  // A write, sync or creation that fails at each record where one can, with
-  // each error: no 0 for what is not on disk, the printer as it was after a
-  // failure answer, the command asked again done once, and a power cut or a
-  // restart after any answer finding what was answered. The restart count
-  // that command `adiavel` takes is not that command's change: a failure
-  // before its working memory is on disk leaves it due, one after leaves it
-  // counted, and either way the command asked again runs once.
-  void falha_em_cada_registro(const std::vector<Comando>& seq, size_t adiavel = SIZE_MAX,
-                              std::initializer_list<int> erros = {EIO, ENOSPC}) {
-    const std::vector<long> onde = gravador.que_podem_falhar();
-    const motor_disco::Gravador referencia_gravada = gravador;
-    for (long f : onde) {
-      for (int erro : erros) {
-        SCOPED_TRACE(testing::Message() << "record " << f << " fails with " << (erro == EIO ? "EIO" : "ENOSPC"));
-        novo_processo();
-        const std::string d = copia_da_base();
-        gravador.falha = {f, erro};
-        gravador.inicia(d);
-        struct Resposta {
-          size_t fim;
-          size_t de, ate;  // the states a cut then may leave
-        };
-        std::vector<Resposta> vistas;
-        size_t falhou = SIZE_MAX;  // the command that met the failure
-        for (size_t i = 0; i < seq.size(); ++i) {
-          const int r = em(d, seq[i]);
-          if (r == respostas[i]) {
-            vistas.push_back({gravador.registros.size(), i == adiavel ? i : i + 1, i + 1});
-            continue;
-          }
-          EXPECT_EQ(r, MOTOR_MF_FALHA) << "command " << i;
-          falhou = std::min(falhou, vistas.size());
-          const Estado agora = estado(d);
-          vistas.push_back({gravador.registros.size(), i, i + 1});
-          // A failure answer leaves nothing done; only the restart count
-          // the command takes first may stand, counted (its working memory
-          // on disk) with the fiscal memory's part still to write: the
-          // command did not run, and asked again it does.
-          if (i != adiavel || !(agora.mt == estados[i + 1].mt))
-            EXPECT_TRUE(agora == estados[i]) << "command " << i << " failed and moved the printer: "
-                                             << diferenca(agora, estados[i]);
-          // Asked again once the disk takes writes: done once.
-          EXPECT_EQ(em(d, seq[i]), respostas[i]) << "command " << i << " asked again";
-          EXPECT_TRUE(estado(d) == estados[i + 1]) << "command " << i << " asked again: "
-                                                  << diferenca(estado(d), estados[i + 1]);
-          vistas.push_back({gravador.registros.size(), i + 1, i + 1});
-        }
-        gravador.para();
-        gravador.falha = {};
-        EXPECT_TRUE(estado(d) == estados.back()) << diferenca(estado(d), estados.back());
-        // What a cut or a restart leaves right after each answer from the
-        // failure to the command after it (from there on the day runs as
-        // the day without a failure does, whose cuts are tested above).
-        if (falhou == SIZE_MAX) {
-          falhou = 0;
-          while (falhou < vistas.size() && static_cast<long>(vistas[falhou].fim) <= f) ++falhou;
-        }
-        for (size_t j = 0; j < vistas.size(); ++j) {
-          const Resposta& v = vistas[j];
-          if (static_cast<long>(v.fim) <= f || j > falhou + 2) continue;
-          for (unsigned s : {0u, kTudo}) {
-            SCOPED_TRACE(testing::Message() << (s == 0 ? "power cut" : "restart") << " after record " << v.fim);
-            const std::string c = nova_pasta();
-            gravador.monta(v.fim, s, c);
-            (void)carrega(c, v.de, v.ate);
-            fs::remove_all(c);
-          }
-        }
-        fs::remove_all(d);
-      }
-    }
-    gravador = referencia_gravada;
-  }
-
-  motor_disco::Gravador gravador;
-  std::vector<Estado> estados;
-  std::vector<int> respostas;
-  std::vector<size_t> fins;
-  int pastas = 0;
-};
-
-// The created, programmed directory of a store.
-class MotorEnergiaDia : public MotorEnergia {
- protected:
-  void SetUp() override {
-    MotorEnergia::SetUp();
-    cria();
-    programa();
-  }
-};
+using namespace motor_energia;
 
 TEST_F(MotorEnergiaDia, PowerCutAtEachRecordOfADay) {
   ASSERT_NO_FATAL_FAILURE(referencia(kDia));
   corta_em_cada_registro(kDia, {0, 1, 2, 3});
 }
 
-// One test for each error, so that the two run side by side.
-class MotorEnergiaDiaErro : public MotorEnergiaDia, public testing::WithParamInterface<int> {};
+// One test for each way of failing, so that they run side by side.
+class MotorEnergiaDiaErro : public MotorEnergiaDia, public testing::WithParamInterface<Modo> {};
 
 TEST_P(MotorEnergiaDiaErro, DiskErrorAtEachWriteAndSyncOfADay) {
   ASSERT_NO_FATAL_FAILURE(referencia(kDia));
   falha_em_cada_registro(kDia, SIZE_MAX, {GetParam()});
 }
 
-INSTANTIATE_TEST_SUITE_P(Erros, MotorEnergiaDiaErro, testing::Values(EIO, ENOSPC),
-                         [](const testing::TestParamInfo<int>& i) { return i.param == EIO ? "EIO" : "ENOSPC"; });
+INSTANTIATE_TEST_SUITE_P(Erros, MotorEnergiaDiaErro, testing::Values(kEio, kEnospc, kCurta, kDescarta),
+                         [](const testing::TestParamInfo<Modo>& i) {
+                           return std::string(i.param.curta      ? "ShortWrite"
+                                              : i.param.descarta ? "DroppedSync"
+                                              : i.param.erro == EIO ? "EIO"
+                                                                    : "ENOSPC");
+                         });
+
+// A load that cannot read a file never starts on less than the disk holds
+// and never writes an older state over it: at the end of the day; with file
+// 8 left behind the newest slot (its unsynced writes lost); and with a Z the
+// working memory holds and the fiscal memory lacks (a cut between them).
+TEST_F(MotorEnergiaDia, ReadErrorsAtLoadNeverRollBack) {
+  ASSERT_NO_FATAL_FAILURE(referencia(kDia));
+  const size_t z = kDia.size() - 2;
+  ASSERT_EQ(kDia[z].codigo, 0x34);
+  struct Caso {
+    const char* nome;
+    size_t corte;
+    std::function<void(const std::string&)> muda;
+  };
+  const Caso casos[] = {
+      {"the end of the day", gravador.registros.size(), [](const std::string&) {}},
+      {"file 8 left behind", gravador.registros.size(),
+       [this](const std::string& p) { yvtest::write_file(p + "/Q47Q0008.XXX", estados[5].mt); }},
+      // The Z's slot written and synced, nothing of it in the fiscal memory.
+      {"a Z the fiscal memory lacks", fins[z - 1] + 2, [](const std::string&) {}},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const std::string p = nova_pasta();
+    gravador.monta(c.corte, 0, p);
+    c.muda(p);
+    // The truth: what a load finds with every read sound.
+    const std::string sa = nova_pasta();
+    fs::copy(p, sa);
+    novo_processo();
+    ASSERT_EQ(motor_carrega_estado(sa.c_str()), 1);
+    const Estado verdade = estado(sa);
+    EXPECT_TRUE(verdade == estados[z + 1] || verdade == estados.back()) << diferenca(verdade, estados.back());
+    falha_de_leitura_em_cada_carga(p, verdade);
+  }
+}
+
+TEST_F(MotorEnergiaDia, ReadErrorsWhileCommandsRun) {
+  ASSERT_NO_FATAL_FAILURE(referencia(kDia));
+  falha_de_leitura_em_cada_comando(kDia);
+}
 
 // The restart count after a technical intervention, taken by the first
 // command after it, then the day start.

@@ -175,17 +175,7 @@ bool de_estado(int n) {
   }
 }
 
-// The folder of a path ("." for a bare name), synced: the names made in it
-// so far survive a power cut.
-bool sincroniza_pasta_de(const char* caminho) {
-  std::string pasta(caminho);
-  const size_t barra = pasta.rfind('/');
-  pasta = barra == std::string::npos ? "." : barra == 0 ? "/" : pasta.substr(0, barra);
-  const int fd = ::open(pasta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool ok = ::fsync(fd) == 0;
-  return ::close(fd) == 0 && ok;
-}
+bool sincroniza_pasta_de(const char* caminho) { return yv::sync_parent_dir(caminho); }
 
 // Opens a file, creating it when `flags` asks and it is missing; a file it
 // creates gets its name made durable (a sync of the folder), or is removed
@@ -746,16 +736,20 @@ int motor_grava_mt(const char* dir, const void* imagem) {
 }
 
 int motor_mt_duravel() {
+  return g_duravel.valido && g_duravel.dir == motor_ctx.diretorio_carregado &&
+                 std::memcmp(g_duravel.imagem, &motor_mt, MOTOR_TAM_MT) == 0
+             ? 1
+             : 0;
+}
+
+int motor_mt_duravel_exceto_marca() {
   if (!g_duravel.valido || g_duravel.dir != motor_ctx.diretorio_carregado) return 0;
-  // The pending mark cleared once the fiscal memory took the event is no
-  // change of its own: it goes to disk with the next one (until then a load
-  // writes the event's bytes to the fiscal memory once more, the same).
   constexpr size_t p = offsetof(motor_memoria_trabalho, mf_pendente);
   const auto* m = reinterpret_cast<const unsigned char*>(&motor_mt);
-  const bool igual = std::memcmp(g_duravel.imagem, m, p) == 0 &&
-                     std::memcmp(g_duravel.imagem + p + 1, m + p + 1, MOTOR_TAM_MT - p - 1) == 0 &&
-                     (g_duravel.imagem[p] == m[p] || m[p] == 0);
-  return igual ? 1 : 0;
+  return std::memcmp(g_duravel.imagem, m, p) == 0 &&
+                 std::memcmp(g_duravel.imagem + p + 1, m + p + 1, MOTOR_TAM_MT - p - 1) == 0 && m[p] == 0
+             ? 1
+             : 0;
 }
 
 int motor_volta_ao_duravel() {

@@ -346,7 +346,11 @@ constexpr int MOTOR_MT_ILEGIVEL = -1;
 // 1 when motor_mt is the image the disk holds for the loaded directory (the
 // one last loaded or synced into a slot), else 0.
 int motor_mt_duravel();
-// Puts that image back into motor_mt: 1, or 0 when there is none.
+// 1 when motor_mt is that image but for a pending mark it has cleared
+// (the fiscal memory took what the mark was for).
+int motor_mt_duravel_exceto_marca();
+// Puts that image back into motor_mt (a pending mark cleared since stays
+// cleared): 1, or 0 when there is none.
 int motor_volta_ao_duravel();
 uint16_t motor_calcula_checksum();
 void motor_atualiza_checksum();

@@ -487,8 +487,10 @@ int motor_mf_conclui_evento() {
     return m == n ? grava_evento_contado(ev, 0, reescreve) : MOTOR_OK;
   }();
   // Kept until every write of it was synced; a slot that will never be
-  // free (5) is not waited for.
+  // free (5) is not waited for. Cleared, it goes to disk with the command's
+  // write-back: a load then writes nothing of it again.
   motor_mt.mf_pendente = r == MOTOR_MF_FALHA ? static_cast<unsigned char>(pendente | MOTOR_PENDENTE_EVENTO) : 0;
+  if (motor_mt.mf_pendente != pendente) motor_ctx.alterado = true;
   return r;
 }
 

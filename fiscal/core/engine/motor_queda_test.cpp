@@ -116,6 +116,13 @@ class MotorQueda : public MotorTeste {
     MotorTeste::TearDown();
   }
 
+  // An image of the working memory without the mark of a fiscal-memory
+  // finish pending, which is the engine's note: a Z writes it set, then clear.
+  static std::string sem_marca(std::string mt) {
+    if (mt.size() == static_cast<size_t>(MOTOR_TAM_MT)) mt[offsetof(motor_memoria_trabalho, mf_pendente)] = 0;
+    return mt;
+  }
+
   // A process starting afresh on a copy of the state before the day.
   void reinicia(bool copia) {
     if (copia) {
@@ -131,13 +138,13 @@ class MotorQueda : public MotorTeste {
   // before the day), how many writes it makes, and its Z in the fiscal memory.
   void referencia() {
     reinicia(true);
-    imagens.assign(1, yvtest::read_file("ecf/Q47Q0008.XXX"));
+    imagens.assign(1, sem_marca(yvtest::read_file("ecf/Q47Q0008.XXX")));
     motor_escritas::contagem_propria = 0;
     motor_escritas::armado = true;
     for (const Comando& c : dia()) {
       ASSERT_EQ(cmd(c.codigo, c.texto.c_str()), MOTOR_OK) << c.codigo;
       motor_escritas::armado = false;
-      imagens.push_back(yvtest::read_file("ecf/Q47Q0008.XXX"));
+      imagens.push_back(sem_marca(yvtest::read_file("ecf/Q47Q0008.XXX")));
       motor_escritas::armado = true;
     }
     motor_escritas::armado = false;
@@ -177,17 +184,21 @@ class MotorQueda : public MotorTeste {
 
     reinicia(false);
     ASSERT_EQ(motor_le_mt("ecf"), 1);
-    const std::string agora(reinterpret_cast<const char*>(&motor_mt), MOTOR_TAM_MT);
+    const bool pendente = motor_mt.mf_pendente != 0;
+    const std::string agora = sem_marca(std::string(reinterpret_cast<const char*>(&motor_mt), MOTOR_TAM_MT));
     const bool antes = agora == imagens[static_cast<size_t>(n)];
     const bool depois = agora == imagens[static_cast<size_t>(n) + 1];
     EXPECT_TRUE(antes || depois) << "after " << n << " answered commands";
     // File 8 itself is level again with what the restart took.
-    EXPECT_EQ(yvtest::read_file("ecf/Q47Q0008.XXX"), agora);
+    EXPECT_EQ(sem_marca(yvtest::read_file("ecf/Q47Q0008.XXX")), agora);
     // The load brings the fiscal memory level with the working memory: the
     // Z is there whole when the working memory holds it, else not at all.
     reinicia(false);
     ASSERT_EQ(cmd(0x51), MOTOR_OK);
-    EXPECT_TRUE(yvtest::read_file("ecf/Q47Q0008.XXX") == agora) << "the load changed file 8";
+    // (Unless it finished what the fiscal memory lacked: the cleared mark
+    // then goes to disk with the command.)
+    if (!pendente)
+      EXPECT_TRUE(sem_marca(yvtest::read_file("ecf/Q47Q0008.XXX")) == agora) << "the load changed file 8";
     const Reducoes mf = le_reducoes();
     confere_contagem(mf);
     if (agora == imagens.back())
