@@ -154,12 +154,25 @@ int fpsetup_executa(int argc, char** argv) {
     return 2;
   }
 
+  // A set-up that fails leaves no printer it began: memories made by this
+  // run lose their flag 9 again on any failure after them, and the next run
+  // makes them anew (memories made before are the store's, and stay).
+  bool criou = false;
+  struct Desfaz {
+    const char* dir;
+    bool& criou;
+    int status = 1;
+    ~Desfaz() {
+      if (criou && status != 0) (void)motor_arq_apaga(dir, MOTOR_ARQ_INICIADO);
+    }
+  } desfaz{dir, criou};
   if (!motor_arq_existe(dir, MOTOR_ARQ_INICIADO)) {
     char fabricacao[9];
     motor_bcd_para_texto(fabricacao, motor_id.fabricacao, 4);
     fabricacao[8] = '\0';
     int r = motor_cria_memorias(dir, fabricacao, o.verboso ? 3 : 0);
     if (r != MOTOR_OK) return falha("creating the memories", r);
+    criou = true;
   } else if (o.verboso) {
     std::printf("%s is already initialised: its memories are kept.\n", dir);
   }
@@ -207,5 +220,6 @@ int fpsetup_executa(int argc, char** argv) {
   if (r != MOTOR_OK) return falha("checking the printer", r);
   std::printf("Point LINUX.PATH_SIMULADOR= of REDIREC.CFG at this directory to use it.\n");
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) return 1;
+  desfaz.status = 0;
   return 0;
 }

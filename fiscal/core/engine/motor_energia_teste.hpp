@@ -61,12 +61,14 @@ inline const std::vector<Comando> kDia = {
 // fiscal memory.
 struct Estado {
   std::string mt, mf;
+  std::string sinais;  // which of the flag files 2, 3, 4 and 9 exist ("1" or "0" each)
   bool operator==(const Estado&) const = default;
 };
 
 // Where two states differ first, for a failure message.
 inline std::string diferenca(const Estado& a, const Estado& b) {
-  for (const auto& [x, y, nome] : {std::tuple{&a.mt, &b.mt, "MT"}, std::tuple{&a.mf, &b.mf, "MF"}}) {
+  for (const auto& [x, y, nome] : {std::tuple{&a.mt, &b.mt, "MT"}, std::tuple{&a.mf, &b.mf, "MF"},
+                                   std::tuple{&a.sinais, &b.sinais, "flags 2349"}}) {
     if (*x == *y) continue;
     size_t i = 0;
     while (i < x->size() && i < y->size() && (*x)[i] == (*y)[i]) ++i;
@@ -118,8 +120,10 @@ class MotorEnergia : public MotorTeste {
   // fiscal-memory finish still pending is the engine's note, not state.
   static Estado estado(const std::string& dir) {
     Estado e{std::string(reinterpret_cast<const char*>(&motor_mt), MOTOR_TAM_MT),
-             motor_disco::le_arquivo(dir + "/Q47Q0006.XXX")};
+             motor_disco::le_arquivo(dir + "/Q47Q0006.XXX"), ""};
     e.mt[offsetof(motor_memoria_trabalho, mf_pendente)] = 0;
+    for (const char* sinal : {"/Q47Q0002.XXX", "/Q47Q0003.XXX", "/Q47Q0004.XXX", "/Q47Q0009.XXX"})
+      e.sinais += fs::exists(dir + sinal) ? '1' : '0';
     const int crz = motor_mf_le_contador(MOTOR_MF_LINHA_CRZ, MOTOR_MF_TAM_CONTADOR);
     const size_t livre = static_cast<size_t>(motor_mf_endereco_movimento(crz + 1));
     if (e.mf.size() > livre) e.mf.replace(livre, e.mf.size() - livre, e.mf.size() - livre, '\xFF');

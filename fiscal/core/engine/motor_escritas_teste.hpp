@@ -5,7 +5,8 @@
 // `falha` fails with EIO, writing nothing. While a recorder of
 // motor_disco_teste.hpp is set (motor_disco::g_gravador), the opens, writes,
 // syncs, truncations, renames and removals of its folder are recorded, and
-// fail where it says, as its reads do. Defines the interposers: include it in one file of a
+// fail where it says, as its reads do; the folders made and synced can be
+// noted too (anota_pastas). Defines the interposers: include it in one file of a
 // test program only.
 #ifndef YV_MOTOR_ESCRITAS_TESTE_HPP
 #define YV_MOTOR_ESCRITAS_TESTE_HPP
@@ -15,10 +16,17 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <climits>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdio>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "motor_disco_teste.hpp"
 
@@ -55,6 +63,21 @@ size_t na_escrita(size_t n, F&& escreve_parte) {
   if (metade && n > 1) escreve_parte(parte(n, k));
   ::kill(::getpid(), SIGKILL);
   for (;;) ::pause();
+}
+
+// While set, every folder made (mkdir) and every folder synced (fsync or
+// fdatasync on a folder's descriptor) is noted here in order, by its
+// absolute path: 'm' made, 's' synced.
+inline bool anota_pastas = false;
+inline std::vector<std::pair<char, std::string>> pastas;
+
+inline void anota_sincronia(int fd) {
+  if (!anota_pastas) return;
+  struct stat st;
+  char alvo[PATH_MAX];
+  const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), alvo, sizeof alvo - 1);
+  if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || n <= 0) return;
+  pastas.emplace_back('s', std::string(alvo, static_cast<size_t>(n)));
 }
 
 }  // namespace motor_escritas
@@ -152,14 +175,25 @@ extern "C" __attribute__((visibility("default"))) int close(int fd) {
   return real(fd);
 }
 
+extern "C" __attribute__((visibility("default"))) int mkdir(const char* caminho, mode_t modo) {
+  static auto real = motor_escritas::proxima<int (*)(const char*, mode_t)>("mkdir");
+  const int r = real(caminho, modo);
+  if (r == 0 && motor_escritas::anota_pastas)
+    motor_escritas::pastas.emplace_back(
+        'm', std::filesystem::absolute(caminho).lexically_normal().string());
+  return r;
+}
+
 extern "C" __attribute__((visibility("default"))) int fdatasync(int fd) {
   static auto real = motor_escritas::proxima<int (*)(int)>("fdatasync");
+  motor_escritas::anota_sincronia(fd);
   if (auto* g = motor_escritas::gravador(); g != nullptr && !g->sincroniza(fd)) return -1;
   return real(fd);
 }
 
 extern "C" __attribute__((visibility("default"))) int fsync(int fd) {
   static auto real = motor_escritas::proxima<int (*)(int)>("fsync");
+  motor_escritas::anota_sincronia(fd);
   if (auto* g = motor_escritas::gravador(); g != nullptr && !g->sincroniza(fd)) return -1;
   return real(fd);
 }
