@@ -183,6 +183,11 @@ int fpsetup_executa(int argc, char** argv) {
       std::fprintf(stderr, "fpsetup: the programming file %s does not exist\n", o.programacao.c_str());
       return 1;
     }
+    if (r == MOTOR_FORA_DOS_LIMITES) {
+      std::fprintf(stderr, "fpsetup: nothing of the programming file %s was applied: %s\n", o.programacao.c_str(),
+                   motor_programacao_recusa());
+      return 1;
+    }
     if (r != MOTOR_OK) return falha("applying the programming", r);
     if (motor_arq_grava_sincrono(dir, MOTOR_ARQ_MT, &motor_mt, MOTOR_TAM_MT) != 0) {
       std::fprintf(stderr, "fpsetup: cannot write the working memory of %s\n", dir);

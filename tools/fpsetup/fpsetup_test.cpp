@@ -82,3 +82,40 @@ TEST(Fpsetup, InvalidProgrammingIsReported) {
   EXPECT_EQ(s.status, 1);
   EXPECT_NE(s.texto.find("does not exist"), std::string::npos) << s.texto;
 }
+
+// A counter wider than its field is not cut: the whole file is refused with
+// the line and the field's width, and the printer stays as it was; values
+// that fit still apply, leading zeros aside.
+TEST(Fpsetup, CountersWiderThanTheirFieldAreRefused) {
+  yvtest::write_file("prog.txt", "T00=18,00\nP01=|DINHEIRO\n");
+  ASSERT_EQ(roda("ecf ECF=0007 FABRICACAO=1234567A PROGRAMACAO=prog.txt").status, 0);
+  const std::string antes = yvtest::read_file("ecf/Q47Q0008.XXX");
+  struct Caso {
+    std::string linha;
+    int digitos;
+  };
+  const Caso casos[] = {
+      {"0400_GNF=1234567", 6},
+      {"0400_COO=99999999", 6},
+      {"0400_GTF=123456789012345678", 16},
+      {"0400_CLX=99999", 4},
+      {"0400_GTI=99999999999999999999", 16},  // past 2^64
+      {"0400_V12=00012345678901234567", 16},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.linha);
+    yvtest::write_file("contadores.txt", "T00=07,00\n0400_COO=5\n" + c.linha + "\n");
+    Saida s = roda("ecf PROGRAMACAO=contadores.txt CONTADORES");
+    EXPECT_EQ(s.status, 1);
+    EXPECT_NE(s.texto.find(c.linha + ": the field holds " + std::to_string(c.digitos) + " digits"), std::string::npos)
+        << s.texto;
+    EXPECT_TRUE(yvtest::read_file("ecf/Q47Q0008.XXX") == antes);
+  }
+  yvtest::write_file("contadores.txt", "0400_COO=123\n0400_CLX=00009999\n0400_GNF=12x\n");
+  Saida s = roda("ecf PROGRAMACAO=contadores.txt CONTADORES");
+  ASSERT_EQ(s.status, 0) << s.texto;
+  const std::string mt = yvtest::read_file("ecf/Q47Q0008.XXX");
+  EXPECT_EQ(mt.substr(1180, 3), std::string("\x00\x01\x23", 3));
+  EXPECT_EQ(mt.substr(1189, 2), std::string("\x99\x99", 2));
+  EXPECT_EQ(mt.substr(1186, 3), antes.substr(1186, 3));  // a value that is no number is skipped
+}

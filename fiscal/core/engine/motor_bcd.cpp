@@ -35,6 +35,22 @@ int decimais_do_tipo(int tipo) {
   return d <= 6 ? d : 2;
 }
 
+// dest = a + b (nothing written when dest is null); true when a carry left
+// the top digit.
+bool soma(unsigned char* dest, const unsigned char* a, const unsigned char* b, int n) {
+  int vai = 0;
+  for (int i = n - 1; i >= 0; --i) {
+    int s = motor_bcd_para_int(a[i]) + motor_bcd_para_int(b[i]) + vai;
+    vai = s / 100;
+    if (dest != nullptr) dest[i] = motor_int_para_bcd(s % 100);
+  }
+  return vai != 0;
+}
+
+// Set by a sum that carried out of its field; the command path clears it
+// before each command and refuses the command that set it.
+bool g_transbordou = false;
+
 }  // namespace
 
 int motor_bcd_nibble_alto(unsigned char b) { return b >> 4; }
@@ -135,13 +151,16 @@ int motor_bcd_nao_zero(const unsigned char* b, int n) {
 }
 
 void motor_bcd_soma(unsigned char* dest, const unsigned char* a, const unsigned char* b, int n) {
-  int vai = 0;
-  for (int i = n - 1; i >= 0; --i) {
-    int s = motor_bcd_para_int(a[i]) + motor_bcd_para_int(b[i]) + vai;
-    vai = s / 100;
-    dest[i] = motor_int_para_bcd(s % 100);
-  }
+  if (soma(dest, a, b, n)) g_transbordou = true;
 }
+
+int motor_bcd_cabe_soma(const unsigned char* a, const unsigned char* b, int n) {
+  return soma(nullptr, a, b, n) ? 0 : 1;
+}
+
+int motor_bcd_transbordou() { return g_transbordou ? 1 : 0; }
+void motor_bcd_limpa_transbordo() { g_transbordou = false; }
+void motor_bcd_nota_transbordo() { g_transbordou = true; }
 
 void motor_bcd_subtrai(unsigned char* dest, const unsigned char* a, const unsigned char* b, int n) {
   int empresta = 0;
@@ -246,6 +265,9 @@ int motor_bcd_zeros_esquerda(const unsigned char* b, int n) {
 }
 
 int motor_valor_nao_zero(const unsigned char* a) { return motor_bcd_nao_zero(a, MOTOR_TAM_VALOR); }
+int motor_valor_cabe_soma(const unsigned char* a, const unsigned char* b) {
+  return motor_bcd_cabe_soma(a, b, MOTOR_TAM_VALOR);
+}
 int motor_valor_compara(const unsigned char* a, const unsigned char* b) { return motor_bcd_compara(a, b, MOTOR_TAM_VALOR); }
 void motor_valor_soma(unsigned char* dest, const unsigned char* a, const unsigned char* b) {
   motor_bcd_soma(dest, a, b, MOTOR_TAM_VALOR);

@@ -50,8 +50,21 @@ int motor_bcd_compara(const unsigned char* a, const unsigned char* b, int n);
 int motor_bcd_nao_zero(const unsigned char* b, int n);
 // dest = src + 1 (wraps to zero). dest may be src.
 void motor_bcd_incrementa(unsigned char* dest, const unsigned char* src, int n);
-// dest = a + b; the carry out of the top is lost. dest may be a or b.
+// dest = a + b; the carry out of the top is lost, and noted (below). dest
+// may be a or b.
 void motor_bcd_soma(unsigned char* dest, const unsigned char* a, const unsigned char* b, int n);
+// 1 when a + b fits n bytes (no carry out of the top), else 0; notes nothing.
+int motor_bcd_cabe_soma(const unsigned char* a, const unsigned char* b, int n);
+// A total that does not fit its field must never be stored as another
+// amount: motor_bcd_soma notes a lost carry in a process-wide mark, which
+// the command path clears before each command and reads when the command
+// ends, refusing it (answer 3) with the working memory put back. The
+// increments never note: counters wrap by design.
+int motor_bcd_transbordou();  // 1 when a sum lost its carry since the mark was cleared
+void motor_bcd_limpa_transbordo();
+// Sets the mark: a check found a total that would not fit, and the changes
+// its command made before are to go as well.
+void motor_bcd_nota_transbordo();
 // dest = a - b; wraps to the 10^(2n) complement. dest may be a or b.
 void motor_bcd_subtrai(unsigned char* dest, const unsigned char* a, const unsigned char* b, int n);
 // dest = a x b / 10^6 (an amount times a ratio); mode 1 rounds half to even,
@@ -66,6 +79,7 @@ int motor_bcd_zeros_esquerda(const unsigned char* b, int n);
 void motor_bcd_incrementa_contador(unsigned char* c, int n);
 
 int motor_valor_nao_zero(const unsigned char* a);
+int motor_valor_cabe_soma(const unsigned char* a, const unsigned char* b);  // 1 when a + b fits
 int motor_valor_compara(const unsigned char* a, const unsigned char* b);
 void motor_valor_soma(unsigned char* dest, const unsigned char* a, const unsigned char* b);
 void motor_valor_subtrai(unsigned char* dest, const unsigned char* a, const unsigned char* b);

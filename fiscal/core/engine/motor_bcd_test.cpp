@@ -85,6 +85,26 @@ TEST_F(MotorBcd, AddSubtractCompare) {
   EXPECT_EQ(motor_valor_nao_zero(top.b), 0);
 }
 
+// A sum that loses its carry is noted for the command path; the fit test
+// and the counters, which wrap by design, note nothing.
+TEST_F(MotorBcd, SumPastTheTopIsNoted) {
+  valor top("9999999999999999"), um("0000000000000001"), r("0000000000000000");
+  motor_bcd_limpa_transbordo();
+  EXPECT_EQ(motor_valor_cabe_soma(top.b, um.b), 0);
+  EXPECT_EQ(motor_valor_cabe_soma(top.b, r.b), 1);
+  EXPECT_EQ(motor_valor_cabe_soma(um.b, um.b), 1);
+  motor_valor_soma(r.b, um.b, um.b);
+  unsigned char c[3] = {0x99, 0x99, 0x99};
+  motor_bcd_incrementa_contador(c, 3);
+  motor_bcd_incrementa(c, top.b, 3);
+  EXPECT_EQ(motor_bcd_transbordou(), 0);
+  motor_valor_soma(r.b, top.b, um.b);
+  EXPECT_EQ(hex(r.b, 8), "0000000000000000");  // the result stays what it was
+  EXPECT_EQ(motor_bcd_transbordou(), 1);
+  motor_bcd_limpa_transbordo();
+  EXPECT_EQ(motor_bcd_transbordou(), 0);
+}
+
 TEST_F(MotorBcd, CountersSkipZero) {
   unsigned char c2[2] = {0x99, 0x99};
   motor_bcd_incrementa_contador(c2, 2);

@@ -8,7 +8,12 @@ enum {
   MOTOR_OK = 0,
   MOTOR_NAO_PERMITIDO = 1,              /* not allowed in the current state or condition */
   MOTOR_ARGUMENTO_INVALIDO = 2,         /* format, range, unprogrammed name, amount that must match */
-  MOTOR_VALOR_FORA_DOS_LIMITES = 3,     /* amount out of bounds */
+  MOTOR_VALOR_FORA_DOS_LIMITES = 3,     /* amount out of bounds; also a command that would
+                                           carry a total (receipt, partial, day totaliser,
+                                           GT: 16 digits) past its digits, which is not
+                                           done; and a programming file with a counter
+                                           wider than its field, of which nothing is
+                                           applied */
   MOTOR_IMPRESSORA_NAO_PRONTA = 5,      /* printer not ready; fiscal-memory area or counter full */
   MOTOR_MF_JA_FORMATADA = 6,            /* fiscal memory already formatted */
   MOTOR_MF_FORMATO_FALHOU = 7,          /* the fiscal-memory format cannot be written */

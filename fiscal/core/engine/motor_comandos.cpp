@@ -179,6 +179,15 @@ int motor_executa_guardado_base(const char* dir, int codigo, const char* texto, 
 int motor_falha_carga() { return motor_ctx.falha_carga != MOTOR_OK ? motor_ctx.falha_carga : MOTOR_INDISPONIVEL; }
 
 int motor_grava_resultado(int r, int* tam) {
+  if (motor_bcd_transbordou()) {
+    // A total carried past its top digit: kept, it would read as another
+    // amount. The command is refused and leaves nothing of its own.
+    motor_bcd_limpa_transbordo();
+    if (!motor_volta_ao_duravel()) motor_ctx.carregado = false;
+    motor_ctx.alterado = false;
+    if (tam != nullptr) *tam = 0;
+    return MOTOR_FORA_DOS_LIMITES;
+  }
   if (motor_grava_se_alterada() || r != MOTOR_OK) return r;
   // Done is answered only for a change on disk: the next restart or power
   // cut would lose it. The image goes back to the one the disk holds, so
@@ -265,6 +274,7 @@ int motor_executa_texto_ou_comando(int codigo, const char* texto, unsigned char*
     ~Comando() { motor_arq_em_comando(0); }
   } comando;
   motor_responde(nullptr, 0);
+  motor_bcd_limpa_transbordo();
   int r = MOTOR_NAO_SUPORTADO;
   if (texto == nullptr) texto = "";
   // The fiscal memory changed behind the engine and could not be read again

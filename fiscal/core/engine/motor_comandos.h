@@ -65,7 +65,9 @@ int motor_falha_carga(void);
 // What a guarded executor answers for a command that answered r: the
 // working memory written back when it changed; r, or 10 (reply length 0,
 // the image back to the one on disk) when r was 0 and the change is not
-// durable.
+// durable. A command during which a total carried past its field's digits
+// answers 3 (reply length 0) and leaves the working memory as the disk
+// holds it, whatever it answered.
 int motor_grava_resultado(int r, int* tam);
 // Writes the working memory back when a command changed it and the disk
 // does not hold it already: 1 done (or nothing to do), 0 failed, the write

@@ -464,3 +464,176 @@ TEST_F(MotorDia, PublicityAtTheEndOfASale) {
 }
 
 }  // namespace
+
+namespace {
+
+// The totals are 16 digits (14 before the comma): a command that would carry
+// one past them answers 3, prints nothing and leaves the printer as it was.
+class MotorLimites : public MotorDia {
+ protected:
+  static constexpr const char* kMaiorItem = "99.999.999.999";  // the largest item amount
+  // The working memory without the parser's and the printer's work areas
+  // (2690-2978), which a refused argument may have been read into.
+  std::string estado() {
+    std::string s(reinterpret_cast<const char*>(&motor_mt), sizeof motor_mt);
+    std::fill(s.begin() + 2690, s.begin() + 2979, '\0');
+    return s;
+  }
+  std::string arquivo8() { return yvtest::read_file("ecf/Q47Q0008.XXX"); }
+  // A value put where a store's migration would put it, written to file 8.
+  void grava(int tipo, int indice, const char* digitos) {
+    motor_prog_grava(tipo, indice, digitos);
+    ASSERT_EQ(motor_salva_mt(), 0);
+  }
+  // Runs the command and checks that it answers 3 and changes nothing,
+  // neither in memory nor on disk, and prints nothing.
+  void recusa(int codigo, const std::string& texto = "") {
+    const std::string antes = estado(), disco = arquivo8();
+    porta.linhas.clear();
+    EXPECT_EQ(cmd(codigo, texto), MOTOR_FORA_DOS_LIMITES);
+    EXPECT_EQ(tam, 0);
+    EXPECT_TRUE(porta.linhas.empty()) << porta.linhas.front().texto;
+    EXPECT_TRUE(estado() == antes);
+    EXPECT_TRUE(arquivo8() == disco);
+  }
+};
+
+// 1000 items of the largest amount fit the receipt total; the 1001st, and a
+// payment past the total's digits, are refused; the receipt then closes.
+TEST_F(MotorLimites, ReceiptTotalAndPaymentPastTheirDigits) {
+  ASSERT_EQ(cmd(0x31), MOTOR_OK);
+  ASSERT_EQ(cmd(0x38), MOTOR_OK);
+  const std::string item = linha("X", kMaiorItem, 'F', '#');
+  unsigned char r[MOTOR_TAM_RESPOSTA_CHAMADOR];
+  int n = 0;
+  for (int i = 0; i < 999; ++i) ASSERT_EQ(motor_executa_texto_ou_comando(0x3B, item.c_str(), r, &n), MOTOR_OK);
+  ASSERT_EQ(cmd(0x3B, item), MOTOR_OK);
+  EXPECT_EQ(mt(motor_mt.total_cupom), valor(9999999999900000));
+  recusa(0x3B, item);
+  recusa(0x3B, linha("X", "1.000,00", 'I', '#'));
+  ASSERT_EQ(cmd(0x3B, linha("X", "999,99", 'I', '#')), MOTOR_OK);  // up to the last digit
+  EXPECT_EQ(mt(motor_mt.total_cupom), valor(9999999999999999));
+
+  ASSERT_EQ(cmd(0x4F), MOTOR_OK);
+  ASSERT_EQ(cmd(0x69, linha("01", "1,00")), MOTOR_OK);
+  recusa(0x69, linha("03", "99.999.999.999.999,99"));
+  ASSERT_EQ(cmd(0x69, linha("03", "99.999.999.999.998,99")), MOTOR_OK);
+  EXPECT_EQ(motor_mt.estado, MOTOR_EST_PAGO);
+  ASSERT_EQ(cmd(0x39), MOTOR_OK);
+  EXPECT_EQ(tot(MOTOR_TOT_F), valor(9999999999900000));
+  EXPECT_EQ(tot(MOTOR_TOT_PAGAMENTO + 2), valor(9999999999999899));
+  EXPECT_EQ(mt(motor_mt.gtf), valor(9999999999999999));
+}
+
+// GT one item short of its limit: an item, an item surcharge or a subtotal
+// surcharge that would pass it is refused; the sale can still be cancelled.
+TEST_F(MotorLimites, GrandTotalAtItsLimit) {
+  grava(MOTOR_PROG_GTF, 0, "9999999999999900");
+  ASSERT_EQ(cmd(0x31), MOTOR_OK);
+  ASSERT_EQ(cmd(0x38), MOTOR_OK);
+  recusa(0x3B, linha("X", "2,00", 'F', '#'));
+  ASSERT_EQ(cmd(0x3B, linha("X", "0,99", 'F', '#')), MOTOR_OK);
+  EXPECT_EQ(mt(motor_mt.gtf), valor(9999999999999999));
+  recusa(0x73, linha("", "0,01", 'F'));
+  recusa(0x66, linha("", "0,01"));
+  // A non-fiscal item does not reach GT.
+  ASSERT_EQ(cmd(0x3A), MOTOR_OK);
+  ASSERT_EQ(cmd(0x37, "02"), MOTOR_OK);
+  ASSERT_EQ(cmd(0x3B, linha("", "5,00")), MOTOR_OK);
+  ASSERT_EQ(cmd(0x39), MOTOR_OK);
+  EXPECT_EQ(mt(motor_mt.gtf), valor(9999999999999999));
+}
+
+// A day totaliser at its limit refuses the closing that would pass it, and
+// the readings that would close the receipt first; the receipt can still be
+// cancelled. The cancellation of the previous receipt is refused the same way.
+TEST_F(MotorLimites, DayTotalisersAtTheirLimit) {
+  struct Caso {
+    const char* nome;
+    int totalizador;  // set to its limit less 0.99
+    int fecha;        // the command that would pass it
+  };
+  const Caso casos[] = {
+      {"F", MOTOR_TOT_F, 0x39},
+      {"F by the X reading", MOTOR_TOT_F, 0x33},
+      {"F by the Z reduction", MOTOR_TOT_F, 0x34},
+      {"the form that completes the payment", MOTOR_TOT_PAGAMENTO + 2, 0x39},
+  };
+  ASSERT_EQ(cmd(0x31), MOTOR_OK);
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    grava(MOTOR_PROG_TOTALIZADOR, c.totalizador, "9999999999999900");
+    ASSERT_EQ(cmd(0x38), MOTOR_OK);
+    ASSERT_EQ(cmd(0x3B, linha("X", "1,00", 'F', '#')), MOTOR_OK);
+    recusa(c.fecha);
+    EXPECT_EQ(motor_mt.estado, MOTOR_EST_VENDA);
+    ASSERT_EQ(cmd(0x3A), MOTOR_OK);
+    EXPECT_EQ(tot(c.totalizador), valor(9999999999999900));
+    grava(MOTOR_PROG_TOTALIZADOR, c.totalizador, "0000000000000000");
+  }
+
+  ASSERT_EQ(cmd(0x38), MOTOR_OK);
+  ASSERT_EQ(cmd(0x3B, linha("X", "1,00", 'F', '#')), MOTOR_OK);
+  ASSERT_EQ(cmd(0x39), MOTOR_OK);
+  grava(MOTOR_PROG_TOTALIZADOR, MOTOR_TOT_CANCELAMENTO, "9999999999999900");
+  recusa(0x40);
+  EXPECT_EQ(cmd(0x42), MOTOR_OK);  // still to be cancelled once there is room
+  grava(MOTOR_PROG_TOTALIZADOR, MOTOR_TOT_CANCELAMENTO, "9999999999999899");
+  ASSERT_EQ(cmd(0x40), MOTOR_OK);
+  EXPECT_EQ(tot(MOTOR_TOT_CANCELAMENTO), valor(9999999999999999));
+}
+
+// Where no check comes first, the sum that loses its carry still refuses
+// its command: the working memory goes back to the image on disk. A
+// cancellation partial at its limit (not reachable by sales, whose GT
+// bounds it) shows it.
+TEST_F(MotorLimites, ALostCarryRefusesItsCommand) {
+  ASSERT_EQ(cmd(0x31), MOTOR_OK);
+  ASSERT_EQ(cmd(0x38), MOTOR_OK);
+  ASSERT_EQ(cmd(0x3B, linha("X", "1,00", 'F', '#')), MOTOR_OK);
+  ASSERT_EQ(cmd(0x3B, linha("Y", "2,00", 'F', '#')), MOTOR_OK);
+  motor_texto_para_bcd(motor_mt.parciais[MOTOR_TOT_CANCELAMENTO], "9999999999999999", 8);
+  motor_texto_para_bcd(motor_mt.parciais[MOTOR_TOT_DESCONTO], "9999999999999999", 8);
+  motor_atualiza_checksum();
+  ASSERT_EQ(motor_salva_mt(), 0);
+  recusa(0x64, "0000" + linha("", "1,00", 'F'));  // checked first
+  recusa(0x3A);                                   // its closing never starts
+  const std::string antes = estado(), disco = arquivo8();
+  EXPECT_EQ(cmd(0x3C, linha("", "0,50", 'F')), MOTOR_FORA_DOS_LIMITES);  // the discount partial carries
+  EXPECT_TRUE(estado() == antes);
+  EXPECT_TRUE(arquivo8() == disco);
+  // Counters wrap by design and refuse nothing.
+  motor_zera(motor_mt.parciais[MOTOR_TOT_CANCELAMENTO], MOTOR_TAM_VALOR);
+  motor_zera(motor_mt.parciais[MOTOR_TOT_DESCONTO], MOTOR_TAM_VALOR);
+  motor_atualiza_checksum();
+  ASSERT_EQ(cmd(0x3A), MOTOR_OK);
+  grava(MOTOR_PROG_COO, 0, "999999");
+  ASSERT_EQ(cmd(0x38), MOTOR_OK);
+  EXPECT_EQ(coo(), 1);
+}
+
+// A surcharge over a receipt whose only item was cancelled has nothing to
+// be spread over: refused with 1, the receipt goes on.
+TEST_F(MotorDia, SurchargeOverAZeroTotalIsRefused) {
+  ASSERT_EQ(cmd(0x31), MOTOR_OK);
+  ASSERT_EQ(cmd(0x38), MOTOR_OK);
+  ASSERT_EQ(cmd(0x3B, linha("X", "1,00", 'F', '#')), MOTOR_OK);
+  ASSERT_EQ(cmd(0x64, "0000" + linha("", "1,00", 'F')), MOTOR_OK);
+  const std::string antes = mt(reinterpret_cast<const unsigned char*>(&motor_mt) + MOTOR_TOTAIS_INICIO,
+                               MOTOR_TOTAIS_FIM - MOTOR_TOTAIS_INICIO + 1);
+  porta.linhas.clear();
+  EXPECT_EQ(cmd(0x66, linha("", "1,00")), MOTOR_NAO_PERMITIDO);
+  EXPECT_TRUE(porta.linhas.empty());
+  EXPECT_EQ(mt(reinterpret_cast<const unsigned char*>(&motor_mt) + MOTOR_TOTAIS_INICIO,
+               MOTOR_TOTAIS_FIM - MOTOR_TOTAIS_INICIO + 1),
+            antes);
+  EXPECT_TRUE(motor_confere_checksum());
+  ASSERT_EQ(cmd(0x3B, linha("Y", "2,00", 'F', '#')), MOTOR_OK);
+  ASSERT_EQ(cmd(0x66, linha("", "1,00")), MOTOR_OK);
+  EXPECT_EQ(mt(motor_mt.total_cupom), valor(300));
+  ASSERT_EQ(cmd(0x3A), MOTOR_OK);
+  ASSERT_EQ(cmd(0x38), MOTOR_OK);
+  EXPECT_EQ(cmd(0x3B, linha("Z", "1,00", 'F', '#')), MOTOR_OK);
+}
+
+}  // namespace

@@ -57,10 +57,18 @@ int motor_programa_nome(int verifica_estado);
 int motor_grava_memoria(int verifica_estado);
 
 // Applies a programming file to a state directory: 0; 2 when the file does
-// not exist; else the answer of the version command that loads the directory.
+// not exist; 3 when counters are asked for and a counter key holds a
+// decimal number wider than its field (a cut one would be another number):
+// then nothing of the file is applied and motor_programacao_recusa names the
+// key; else the answer of the version command that loads the directory.
 // verbosidade above 1 prints each applied key; contadores applies the
-// counter keys (prefix "0400_") too.
+// counter keys (prefix "0400_") too. Lines with other keys and malformed
+// values are skipped.
 int motor_aplica_programacao(const char* dir, const char* caminho, int verbosidade, int contadores);
+// After an answer 3 of the above: the refused line and its field's width,
+// as "0400_GNF=1234567: the field holds 6 digits"; else "". Valid until the
+// next application.
+const char* motor_programacao_recusa();
 // The same, then file 8 written synchronously when it answered 0.
 int motor_aplica_programacao_e_salva(const char* dir, const char* caminho, int contadores);
 // 1 when the token is the letter (any case), 1 or 2 digits and "=": the

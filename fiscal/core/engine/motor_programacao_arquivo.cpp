@@ -1,8 +1,8 @@
 // The programming file of KEY=value lines that a set-up step applies to a state directory: above the command path, whose executor loads the directory.
-#include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "argopt.h"
 #include "motor_comandos.h"
@@ -90,22 +90,23 @@ int linha_pagamento(const char* token, int valor) {
   return 1;
 }
 
-// The value of a counter key as exactly `digitos` digits, leading zeros added
-// and the leading excess dropped; false when it is no decimal number of 8 bytes.
-bool digitos_contador(const char* v, int digitos, char* out) {
-  if (*v < '0' || *v > '9') return false;
-  uint64_t n = 0;
-  for (; *v >= '0' && *v <= '9'; ++v) {
-    unsigned d = static_cast<unsigned>(*v - '0');
-    if (n > (UINT64_MAX - d) / 10) return false;
-    n = n * 10 + d;
-  }
-  if (*v != '\0') return false;
-  char todos[24];
-  int len = std::snprintf(todos, sizeof todos, "%0*" PRIu64, digitos, n);
-  std::memcpy(out, todos + (len - digitos), static_cast<size_t>(digitos));
+enum class valor_contador { cabe, malformado, largo };
+
+// The value of a counter key as exactly `digitos` digits with leading zeros
+// added (out holds digitos + 1). A decimal number wider than the field
+// (leading zeros aside) is not cut: a counter moved from another printer
+// would read as another number.
+valor_contador digitos_contador(const char* v, int digitos, char* out) {
+  const char* fim = v;
+  while (*fim >= '0' && *fim <= '9') ++fim;
+  if (fim == v || *fim != '\0') return valor_contador::malformado;
+  while (*v == '0' && fim - v > 1) ++v;
+  const int n = static_cast<int>(fim - v);
+  if (n > digitos) return valor_contador::largo;
+  std::memset(out, '0', static_cast<size_t>(digitos - n));
+  std::memcpy(out + digitos - n, v, static_cast<size_t>(n));
   out[digitos] = '\0';
-  return true;
+  return valor_contador::cabe;
 }
 
 // "0400_C12=" or "0400_V5=": the index, else -1.
@@ -119,38 +120,66 @@ int indice_contador(const char* resto, char letra, const char** valor) {
   return n;
 }
 
-int linha_contadores(const char* token, int valor) {
+// A counter line: the field it names and its value.
+struct linha_contador {
+  const chave_contador* chave;  // a key of the table, or null for Cn and Vn
+  int tipo;
+  int indice;
+  int digitos;
+  bool guarda;  // false for the keys and indices that store nothing
+  const char* valor;
+};
+
+// 1 when the token is a counter key ("0400_" and a key), its field in *l.
+int le_linha_contador(const char* token, linha_contador* l) {
   char prefixo[8];
   std::snprintf(prefixo, sizeof prefixo, "%04X_", motor_versao_codigo());
   const char* resto = ARGOPT_compara(token, prefixo, ARGOPT_MAIUSCULAS);
   if (resto == nullptr) return 0;
-  char d[24];
   for (const chave_contador& c : kContadores) {
     const char* v = ARGOPT_compara(resto, c.nome, ARGOPT_MAIUSCULAS);
     if (v == nullptr) continue;
-    if (!digitos_contador(v, c.digitos, d)) return 1;
-    motor_prog_grava(c.tipo, 0, d);
-    eco(valor, "%s%s%s.", prefixo, c.nome, d);
+    *l = {&c, c.tipo, 0, c.digitos, c.tipo != MOTOR_PROG_COL && c.tipo != MOTOR_PROG_CCF, v};
     return 1;
   }
   const char* v;
   int n = indice_contador(resto, 'C', &v);
   if (n >= 0) {
-    if (n < 20 && digitos_contador(v, 4, d)) {
-      motor_prog_grava(MOTOR_PROG_CONTADOR_CNF, n, d);
-      eco(valor, "C%02d=%s.", n, d);
-    }
+    *l = {nullptr, MOTOR_PROG_CONTADOR_CNF, n, 4, n < 20, v};
     return 1;
   }
   n = indice_contador(resto, 'V', &v);
   if (n >= 0) {
-    if (n <= 60 && digitos_contador(v, 16, d)) {
-      motor_prog_grava(MOTOR_PROG_TOTALIZADOR, n, d);
-      eco(valor, "V%02d=%s.", n, d);
-    }
+    *l = {nullptr, MOTOR_PROG_TOTALIZADOR, n, 16, n <= 60, v};
     return 1;
   }
   return 0;
+}
+
+int linha_contadores(const char* token, int valor) {
+  linha_contador l;
+  if (!le_linha_contador(token, &l)) return 0;
+  char d[24];
+  if ((l.chave == nullptr && !l.guarda) || digitos_contador(l.valor, l.digitos, d) != valor_contador::cabe) return 1;
+  motor_prog_grava(l.tipo, l.indice, d);
+  if (l.chave != nullptr)
+    eco(valor, "%04X_%s%s.", motor_versao_codigo(), l.chave->nome, d);
+  else
+    eco(valor, "%c%02d=%s.", l.tipo == MOTOR_PROG_CONTADOR_CNF ? 'C' : 'V', l.indice, d);
+  return 1;
+}
+
+// The first counter key of the file whose value is wider than its field.
+std::string g_recusa;
+
+void confere_linha_contador(char* token, void* recusa, int) {
+  auto& texto = *static_cast<std::string*>(recusa);
+  linha_contador l;
+  char d[24];
+  if (!texto.empty() || !le_linha_contador(token, &l) || !l.guarda ||
+      digitos_contador(l.valor, l.digitos, d) != valor_contador::largo)
+    return;
+  texto = std::string(token) + ": the field holds " + std::to_string(l.digitos) + " digits";
 }
 
 void trata_linha_programacao(char* token, void*, int valor) {
@@ -161,7 +190,11 @@ void trata_linha_programacao(char* token, void*, int valor) {
 }  // namespace
 
 int motor_aplica_programacao(const char* dir, const char* caminho, int verbosidade, int contadores) {
+  g_recusa.clear();
   if (caminho == nullptr || !yv::file_exists(caminho)) return MOTOR_ARGUMENTO_INVALIDO;
+  // The whole file is looked at before anything of it is applied.
+  if (contadores) ARGOPT_le_arquivo(ARGOPT_COM_BRANCOS, caminho, nullptr, confere_linha_contador, &g_recusa, 0);
+  if (!g_recusa.empty()) return MOTOR_FORA_DOS_LIMITES;
   unsigned char resposta[MOTOR_TAM_RESPOSTA_CHAMADOR];
   int tam = 0;
   int r = motor_executa_guardado(dir, 0x30, "Z", resposta, &tam);
@@ -170,6 +203,8 @@ int motor_aplica_programacao(const char* dir, const char* caminho, int verbosida
   ARGOPT_le_arquivo(ARGOPT_COM_BRANCOS, caminho, nullptr, trata_linha_programacao, nullptr, valor);
   return MOTOR_OK;
 }
+
+const char* motor_programacao_recusa() { return g_recusa.c_str(); }
 
 int motor_aplica_programacao_e_salva(const char* dir, const char* caminho, int contadores) {
   int r = motor_aplica_programacao(dir, caminho, 0, contadores);

@@ -33,7 +33,6 @@ const char kProgramacao[] =
     "TAB=1\n"
     "T123=4\n"
     "0400_COO=123\n"
-    "0400_GNF=99999999\n"
     "0400_CLX=x\n"
     "0400_GTF=150000\n"
     "0400_C01=7\n"
@@ -42,7 +41,7 @@ const char kProgramacao[] =
     "0400_CRO=9\n"
     "0400_CCF=5\n"
     "0400_COO2=1\n"
-    "0400_GTI=99999999999999999999\n";
+    "0400_COL=123\n";
 
 }  // namespace
 
@@ -70,10 +69,8 @@ TEST_F(MotorProgramacao, ProgrammingFile) {
 
   ASSERT_EQ(motor_aplica_programacao("ecf", "prog.txt", 0, 1), MOTOR_OK);
   EXPECT_EQ(std::memcmp(motor_mt.coo, "\x00\x01\x23", 3), 0);
-  EXPECT_EQ(std::memcmp(motor_mt.gnf, "\x99\x99\x99", 3), 0);  // the leading digits are dropped
   EXPECT_EQ(std::memcmp(motor_mt.clx, "\0\0", 2), 0);
   EXPECT_EQ(std::memcmp(motor_mt.gtf, "\0\0\0\0\0\x15\x00\x00", 8), 0);
-  EXPECT_EQ(std::memcmp(motor_mt.gti, "\0\0\0\0\0\0\0\0", 8), 0);  // too large for 8 bytes
   EXPECT_EQ(std::memcmp(motor_mt.contadores_cnf[1], "\x00\x07", 2), 0);
   EXPECT_EQ(std::memcmp(motor_mt.totalizadores[12], "\0\0\0\0\0\0\x02\x50", 8), 0);
   EXPECT_TRUE(motor_confere_checksum());
@@ -81,6 +78,17 @@ TEST_F(MotorProgramacao, ProgrammingFile) {
   EXPECT_EQ(mf(MOTOR_MF_CRO, 3), std::string("\x00\x7F\xFF", 3));
   EXPECT_EQ(cro(), 9);
   EXPECT_EQ(std::memcmp(motor_mt.resumo_mf + 4, "\x00\x09", 2), 0);
+
+  // A counter wider than its field refuses the file whole; without counters
+  // its line is not looked at.
+  yvtest::write_file("largo.txt", "T00=7\n0400_COO=1\n0400_GNF=1234567\n");
+  const motor_memoria_trabalho antes = motor_mt;
+  EXPECT_EQ(motor_aplica_programacao("ecf", "largo.txt", 0, 1), MOTOR_FORA_DOS_LIMITES);
+  EXPECT_STREQ(motor_programacao_recusa(), "0400_GNF=1234567: the field holds 6 digits");
+  EXPECT_EQ(std::memcmp(&antes, &motor_mt, sizeof motor_mt), 0);
+  ASSERT_EQ(motor_aplica_programacao("ecf", "largo.txt", 0, 0), MOTOR_OK);
+  EXPECT_STREQ(motor_programacao_recusa(), "");
+  EXPECT_EQ(aliquota(0), "\x07\x00"s);
 
   EXPECT_EQ(motor_aplica_programacao("ecf", "missing.txt", 0, 0), MOTOR_ARGUMENTO_INVALIDO);
   EXPECT_EQ(motor_aplica_programacao("nowhere", "prog.txt", 0, 0), MOTOR_INDISPONIVEL);

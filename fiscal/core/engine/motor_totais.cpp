@@ -26,6 +26,38 @@ bool linha_rotulada(char* linha, int inicio, const char* rotulo) {
   return motor_rotula_linha(linha, inicio - 1, rotulo) != 0;
 }
 
+// Whether closing the open receipt keeps every day totaliser within its
+// digits, with the payment that completes it and a cancelled sale's
+// discount moved as the closing will: asked before the closing prints.
+bool fecho_cabe() {
+  motor_valor parciais[MOTOR_TOTALIZADORES];
+  std::memcpy(parciais, motor_mt.parciais, sizeof parciais);
+  const bool negativo = motor_cnf_negativo() != 0;
+  // A negative document's forms are taken out of the day, and beyond the
+  // day's balance it is not completed at all.
+  if (!negativo && motor_valor_compara(motor_mt.pago, motor_mt.total_cupom) < 0) {
+    for (int f = 19; f >= 0; --f) {
+      if (!motor_eh_nome_valido(reinterpret_cast<const char*>(motor_mt.pagamentos[f]))) continue;
+      motor_valor resto;
+      motor_valor_subtrai(resto, motor_mt.total_cupom, motor_mt.pago);
+      if (!motor_valor_cabe_soma(parciais[MOTOR_TOT_PAGAMENTO + f], resto)) return false;
+      motor_valor_acumula(parciais[MOTOR_TOT_PAGAMENTO + f], resto);
+      break;
+    }
+  }
+  if (motor_mt.tipo_documento == MOTOR_TIPO_VENDA && !motor_valor_nao_zero(motor_mt.total_cupom)) {
+    if (!motor_valor_cabe_soma(parciais[MOTOR_TOT_CANCELAMENTO], parciais[MOTOR_TOT_DESCONTO])) return false;
+    motor_valor_acumula(parciais[MOTOR_TOT_CANCELAMENTO], parciais[MOTOR_TOT_DESCONTO]);
+    motor_zera(parciais[MOTOR_TOT_DESCONTO], MOTOR_TAM_VALOR);
+    motor_zera(parciais[MOTOR_TOT_ACRESCIMO], MOTOR_TAM_VALOR);
+  }
+  for (int i = 0; i < MOTOR_TOTALIZADORES; ++i) {
+    if (negativo && i >= MOTOR_TOT_PAGAMENTO) continue;
+    if (!motor_valor_cabe_soma(motor_mt.totalizadores[i], parciais[i])) return false;
+  }
+  return true;
+}
+
 void paga(int forma, const unsigned char* valor) {
   motor_valor_acumula(motor_mt.parciais[MOTOR_TOT_PAGAMENTO + forma], valor);
   motor_valor_acumula(motor_mt.pago, valor);
@@ -165,6 +197,15 @@ int motor_encerra_cupom() {
 }
 
 int motor_fecha_documento() {
+  const int e = motor_mt.estado;
+  const bool cupom = e == MOTOR_EST_VENDA || e == MOTOR_EST_CNF || (e >= MOTOR_EST_TOTALIZADO && e <= MOTOR_EST_TROCO);
+  // Refused before anything prints: a receipt whose closing would carry a
+  // day totaliser past its digits, or whose command (a cancellation) has
+  // already carried one. Noted, so that the command's own changes go too.
+  if (cupom && (motor_bcd_transbordou() || !fecho_cabe())) {
+    motor_bcd_nota_transbordo();
+    return MOTOR_FORA_DOS_LIMITES;
+  }
   for (;;) {
     switch (motor_mt.estado) {
       case MOTOR_EST_REPOUSO:
@@ -253,6 +294,8 @@ int motor_cmd_pagamento() {
   if (!motor_le_valor_pagamento(linha, &inicio) || inicio < 20) return MOTOR_ARGUMENTO_INVALIDO;
   motor_valor valor;
   motor_valor_copia(valor, motor_mt.valor_trabalho);
+  // No form's partial is above the amount paid.
+  if (!motor_valor_cabe_soma(motor_mt.pago, valor)) return MOTOR_FORA_DOS_LIMITES;
   if (motor_cnf_negativo()) {
     motor_valor t, pago;
     motor_valor_soma(t, motor_mt.parciais[MOTOR_TOT_PAGAMENTO + f], valor);
@@ -340,6 +383,15 @@ int motor_cmd_pode_cancelar_anterior() { return motor_pode_cancelar_anterior(); 
 
 int motor_cmd_cancela_anterior() {
   if (motor_pode_cancelar_anterior() != MOTOR_OK) return MOTOR_NAO_PERMITIDO;
+  // The day's cancellation totaliser takes the receipt's fiscal partials and
+  // its discount; the value shown, the receipt's value before the discount.
+  motor_valor cancelado;
+  motor_valor_copia(cancelado, motor_mt.totalizadores[MOTOR_TOT_CANCELAMENTO]);
+  for (int i = 0; i <= MOTOR_TOT_DESCONTO; ++i) {
+    if (!motor_valor_cabe_soma(cancelado, motor_mt.parciais[i])) return MOTOR_FORA_DOS_LIMITES;
+    motor_valor_acumula(cancelado, motor_mt.parciais[i]);
+  }
+  if (!motor_valor_cabe_soma(motor_mt.valor_ultimo, motor_mt.parciais[MOTOR_TOT_DESCONTO])) return MOTOR_FORA_DOS_LIMITES;
   motor_mt.estado = MOTOR_EST_CANCELAMENTO;
   motor_valor desconto;
   motor_valor_copia(desconto, motor_mt.parciais[MOTOR_TOT_DESCONTO]);

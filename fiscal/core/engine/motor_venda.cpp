@@ -97,6 +97,14 @@ bool elegivel(const motor_item& item, unsigned char* liquido) {
   return motor_valor_liquido_item(&item, liquido) != 0;
 }
 
+// Whether adding v to the receipt total, to partial i and, for a fiscal
+// index, to GT keeps each within its digits: what a value past them would
+// store is another amount.
+bool cabe_no_cupom(int i, const unsigned char* v) {
+  return motor_valor_cabe_soma(motor_mt.total_cupom, v) && motor_valor_cabe_soma(motor_mt.parciais[i], v) &&
+         (i > MOTOR_TOT_N || motor_valor_cabe_soma(motor_mt.gtf, v));
+}
+
 const unsigned char* menor(const unsigned char* a, const unsigned char* b) {
   return motor_valor_compara(a, b) > 0 ? b : a;
 }
@@ -159,6 +167,13 @@ int ajuste_subtotal(bool desconto) {
   motor_valor_copia(valor, motor_mt.valor_trabalho);
   if (desconto && motor_valor_compara(valor, motor_mt.total_cupom) >= 0) return MOTOR_FORA_DOS_LIMITES;
   if (motor_mt.itens > MOTOR_MAX_ITENS || (desconto && motor_tem_iss())) return MOTOR_NAO_PERMITIDO;
+  // A surcharge over a zero total has no item to be spread over.
+  if (!desconto && !motor_valor_nao_zero(motor_mt.total_cupom)) return MOTOR_NAO_PERMITIDO;
+  // The shares go to fiscal items, so GT takes the whole surcharge; no
+  // partial of an item is above the total.
+  if (!desconto && (!motor_valor_cabe_soma(motor_mt.total_cupom, valor) || !motor_valor_cabe_soma(motor_mt.gtf, valor) ||
+                    !motor_valor_cabe_soma(motor_mt.parciais[MOTOR_TOT_ACRESCIMO], valor)))
+    return MOTOR_FORA_DOS_LIMITES;
   motor_guarda_valor_autenticacao(valor);
   if (!desconto) motor_valor_acumula(motor_mt.parciais[MOTOR_TOT_ACRESCIMO], valor);
   if (!espalha_ajuste(valor, desconto)) {
@@ -442,6 +457,7 @@ int motor_cmd_registra_item() {
   }
   const bool fiscal = motor_mt.numero_trabalho <= MOTOR_TOT_N;
   if (fiscal != venda) return MOTOR_NAO_PERMITIDO;
+  if (!cabe_no_cupom(motor_mt.numero_trabalho, motor_mt.valor_trabalho)) return MOTOR_FORA_DOS_LIMITES;
   if (venda)
     for (const auto& d : motor_mt.descritivas)
       if (d[0] != '\0') {
@@ -509,9 +525,11 @@ int motor_cmd_acresce_item() {
   if (!motor_le_argumento_ajuste(linha, '+', 0)) return MOTOR_ARGUMENTO_INVALIDO;
   const int i = motor_mt.numero_trabalho;
   if (i != motor_mt.indice_ultimo_item) return MOTOR_ARGUMENTO_INVALIDO;
-  motor_imprime_linha_documento(linha);
   motor_valor valor;
   motor_valor_copia(valor, motor_mt.valor_trabalho);
+  if (!cabe_no_cupom(i, valor) || !motor_valor_cabe_soma(motor_mt.parciais[MOTOR_TOT_ACRESCIMO], valor))
+    return MOTOR_FORA_DOS_LIMITES;
+  motor_imprime_linha_documento(linha);
   motor_valor_acumula(motor_mt.parciais[MOTOR_TOT_ACRESCIMO], valor);
   motor_item fora = {};
   fora.totalizador = static_cast<unsigned char>(i);
@@ -558,15 +576,20 @@ int motor_cmd_cancela_item() {
       motor_valor_compara(motor_mt.parciais[MOTOR_TOT_DESCONTO], item->desconto) < 0 ||
       motor_valor_compara(motor_mt.parciais[MOTOR_TOT_ACRESCIMO], item->acrescimo) < 0)
     return MOTOR_FORA_DOS_LIMITES;
+  // A fiscal item's cancellation partial takes its net and its discount.
+  motor_valor cancelado;
+  if (i <= MOTOR_TOT_N) {
+    if (!motor_valor_cabe_soma(liquido, item->desconto)) return MOTOR_FORA_DOS_LIMITES;
+    motor_valor_soma(cancelado, liquido, item->desconto);
+    if (!motor_valor_cabe_soma(motor_mt.parciais[MOTOR_TOT_CANCELAMENTO], cancelado)) return MOTOR_FORA_DOS_LIMITES;
+  }
   unsigned char numero[2];
   motor_bcd_de_int(numero, n + 1);
   const motor_campo_modelo campos[] = {{MOTOR_CAMPO_BCD2, numero}, {MOTOR_CAMPO_FIM, nullptr}};
   motor_imprime_modelo(campos, "!ITEM @ CANCELADO\r");
   motor_imprime_linha_documento(linha);
   if (i <= MOTOR_TOT_N) {
-    motor_valor soma;
-    motor_valor_soma(soma, liquido, item->desconto);
-    motor_valor_acumula(motor_mt.parciais[MOTOR_TOT_CANCELAMENTO], soma);
+    motor_valor_acumula(motor_mt.parciais[MOTOR_TOT_CANCELAMENTO], cancelado);
     motor_valor_deduz(motor_mt.parciais[MOTOR_TOT_DESCONTO], item->desconto);
   }
   motor_valor_deduz(motor_mt.parciais[MOTOR_TOT_ACRESCIMO], item->acrescimo);
