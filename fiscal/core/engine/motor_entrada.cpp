@@ -66,6 +66,13 @@ int motor_executa_comando(int codigo, const char* texto, unsigned char* resposta
     motor_ctx.habilitado = true;
     return motor_descreve_em_arquivo(nullptr, 1);
   }
-  if (!motor_ctx.habilitado) return MOTOR_INDISPONIVEL;
+  if (!motor_ctx.habilitado) {
+    // Said once: a POS that never sends the enabling code sees 39 from
+    // every command, as it sees for a state directory it cannot use.
+    if (!motor_ctx.avisou_desabilitado)
+      motor_papel.registra("Motor nao habilitado: o codigo de habilitacao (0x7FF1) ainda nao chegou");
+    motor_ctx.avisou_desabilitado = true;
+    return MOTOR_INDISPONIVEL;
+  }
   return motor_executa_guardado(motor_ctx.diretorio_configurado, codigo, texto, resposta, tam);
 }

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,51 @@ TEST_F(MotorEntrada, UnusableDirectoryAnswers39WithEmptyReply) {
   recarrega();
   EXPECT_EQ(entra(0x30), MOTOR_INDISPONIVEL);
   EXPECT_EQ(tam, 0);
+}
+
+// A state directory that cannot be used is said once in the log, with the
+// folder or file and why, whatever the log bits hold; a sound load clears
+// it, so that the next failure is said again. The fiscal memory must have
+// its size. Commands before the enabling code say so once too.
+TEST_F(MotorEntrada, UnusableDirectoryIsLoggedOnceWithItsReason) {
+  EXPECT_EQ(entra(0x30), MOTOR_INDISPONIVEL);
+  EXPECT_EQ(entra(0x30), MOTOR_INDISPONIVEL);
+  ASSERT_EQ(g_registro.size(), 1u);
+  EXPECT_NE(g_registro[0].find("0x7FF1"), std::string::npos) << g_registro[0];
+  cria();
+  ASSERT_EQ(habilita(), MOTOR_OK);
+  const std::string mf = yvtest::read_file("ecf/Q47Q0006.XXX");
+  struct Caso {
+    const char* nome;
+    std::function<void()> estraga, conserta;
+    const char* dito;
+  };
+  const Caso casos[] = {
+      {"no folder", [] { ASSERT_EQ(::rename("ecf", "guardada"), 0); },
+       [] { ASSERT_EQ(::rename("guardada", "ecf"), 0); }, "\"ecf\": nao foi possivel abrir o diretorio"},
+      {"no flag 9", [] { ::unlink("ecf/Q47Q0009.XXX"); },
+       [] { yvtest::write_file("ecf/Q47Q0009.XXX", "\n"); }, "Q47Q0009.XXX ausente"},
+      {"no identity", [] { ::unlink("ecf/" MOTOR_ARQ_IDENTIDADE); },
+       [] { yvtest::write_file("ecf/" MOTOR_ARQ_IDENTIDADE, kIdentidadeTeste); }, "sem identidade"},
+      {"a fiscal memory cut short", [&] { yvtest::write_file("ecf/Q47Q0006.XXX", mf.substr(0, 112640)); },
+       [&] { yvtest::write_file("ecf/Q47Q0006.XXX", mf); }, "Q47Q0006.XXX nao tem 524288 bytes"},
+      {"a fiscal memory too long", [&] { yvtest::write_file("ecf/Q47Q0006.XXX", mf + "x"); },
+       [&] { yvtest::write_file("ecf/Q47Q0006.XXX", mf); }, "Q47Q0006.XXX nao tem 524288 bytes"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    g_registro.clear();
+    c.estraga();
+    recarrega();
+    EXPECT_EQ(entra(0x30), MOTOR_INDISPONIVEL);
+    EXPECT_EQ(tam, 0);
+    EXPECT_EQ(entra(0x38), MOTOR_INDISPONIVEL);
+    ASSERT_EQ(g_registro.size(), 1u);
+    EXPECT_NE(g_registro[0].find(c.dito), std::string::npos) << g_registro[0];
+    c.conserta();
+    EXPECT_EQ(entra(0x30), MOTOR_OK);
+    EXPECT_EQ(g_registro.size(), 1u);
+  }
 }
 
 // The enabling code enables even when the report file cannot be created.

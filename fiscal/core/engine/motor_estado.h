@@ -240,6 +240,7 @@ struct motor_contexto {
   bool configuracao_lida;
   bool porta_iniciada;
   bool habilitado;
+  bool avisou_desabilitado;  // a command before the enabling code was logged
   char diretorio_carregado[MOTOR_MAX_DIRETORIO + 1];
   bool carregado;
   bool mt_presente;   // only then is the working memory written back

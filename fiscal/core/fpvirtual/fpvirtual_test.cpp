@@ -150,3 +150,21 @@ TEST_F(Fpvirtual, FullFiscalMemoryRefusesTheZ) {
 }
 
 }  // namespace
+
+// The state folder named in "REDIREC.CFG" is missing: every call answers 39,
+// and the fiscal log says once which folder could not be opened, with the
+// log bits all clear.
+TEST_F(Fpvirtual, MissingStateFolderIsLoggedOnce) {
+  yvtest::write_file("REDIREC.CFG", "LINUX.PATH_SIMULADOR=sumida\n");
+  yvtest::log_base_here();
+  *f<uint8_t*>("FPLOG_modo") = 0;
+  (void)servico("%1");
+  for (int vez = 0; vez < 3; ++vez) EXPECT_EQ(op("ECFIF_versao"), 39) << vez;
+  EXPECT_EQ(op("ECFIF_abre"), 39);
+  f<void (*)()>("FPLOG_fecha")();
+  const std::string log = yvtest::read_folder("base/LOG_ECF");
+  const std::string dito = "Diretorio de estado \"sumida\": nao foi possivel abrir o diretorio";
+  size_t vezes = 0;
+  for (size_t p = log.find(dito); p != std::string::npos; p = log.find(dito, p + 1)) ++vezes;
+  EXPECT_EQ(vezes, 1u) << log;
+}
