@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "ports.hpp"
+#include "yv_spawn.hpp"
 
 namespace yvtest {
 
@@ -202,6 +203,59 @@ inline uint16_t refused_port() {
   }
   return ntohs(a.sin_port);
 }
+
+// A program of the test (a peer of its own, say) with its input and output
+// on pipes: it ends at the end of its input, or killed; the destructor ends
+// it and waits for it.
+class Programa {
+ public:
+  explicit Programa(const std::vector<std::string>& args) {
+    int entrada[2], saida[2];
+    if (::pipe2(entrada, O_CLOEXEC) != 0 || ::pipe2(saida, O_CLOEXEC) != 0) return;
+    pid_ = yv::spawn(args, true, entrada[0], saida[1]).pid;
+    ::close(entrada[0]);
+    ::close(saida[1]);
+    escreve_ = entrada[1];
+    le_ = saida[0];
+  }
+  ~Programa() {
+    termina();
+    if (le_ >= 0) ::close(le_);
+  }
+  Programa(const Programa&) = delete;
+  Programa& operator=(const Programa&) = delete;
+  // Text to its input.
+  bool escreve(std::string_view texto) {
+    while (!texto.empty() && escreve_ >= 0) {
+      const ssize_t n = ::write(escreve_, texto.data(), texto.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      texto.remove_prefix(static_cast<size_t>(n));
+    }
+    return texto.empty();
+  }
+  // The next line it wrote; empty when it ended first.
+  std::string linha() {
+    std::string s;
+    char c;
+    while (::read(le_, &c, 1) == 1 && c != '\n') s += c;
+    return s;
+  }
+  void mata() {
+    if (pid_ > 0) ::kill(pid_, SIGKILL);
+    termina();
+  }
+  void termina() {
+    if (escreve_ >= 0) ::close(escreve_);
+    escreve_ = -1;
+    if (pid_ > 0) yv::wait_child(pid_);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int escreve_ = -1, le_ = -1;
+};
 
 }  // namespace yvtest
 

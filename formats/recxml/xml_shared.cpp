@@ -202,33 +202,6 @@ bool within_limits(const char* data, std::size_t n, const char* forced) {
 void silent(void*, const char*, ...) {}
 void silent_structured(void*, xmlErrorPtr) {}
 
-// libxml2 prints some messages whatever the parser options say (a huge text
-// node read from a file, encoding and I/O errors): while a document is
-// parsed, this thread's handlers drop them.
-class Quiet {
- public:
-  Quiet()
-      : generic_(xmlGenericError),
-        generic_ctx_(xmlGenericErrorContext),
-        structured_(xmlStructuredError),
-        structured_ctx_(xmlStructuredErrorContext) {
-    xmlSetGenericErrorFunc(nullptr, silent);
-    xmlSetStructuredErrorFunc(nullptr, silent_structured);
-  }
-  ~Quiet() {
-    xmlSetGenericErrorFunc(generic_ctx_, generic_);
-    xmlSetStructuredErrorFunc(structured_ctx_, structured_);
-  }
-  Quiet(const Quiet&) = delete;
-  Quiet& operator=(const Quiet&) = delete;
-
- private:
-  xmlGenericErrorFunc generic_;
-  void* generic_ctx_;
-  xmlStructuredErrorFunc structured_;
-  void* structured_ctx_;
-};
-
 xmlDocPtr read_memory(const char* data, std::size_t n, const char* url, const char* encoding, int options) {
   if (!within_limits(data, n, encoding)) return nullptr;
   Quiet q;
@@ -236,6 +209,20 @@ xmlDocPtr read_memory(const char* data, std::size_t n, const char* url, const ch
 }
 
 }  // namespace
+
+Quiet::Quiet()
+    : generic_(xmlGenericError),
+      generic_ctx_(xmlGenericErrorContext),
+      structured_(xmlStructuredError),
+      structured_ctx_(xmlStructuredErrorContext) {
+  xmlSetGenericErrorFunc(nullptr, silent);
+  xmlSetStructuredErrorFunc(nullptr, silent_structured);
+}
+
+Quiet::~Quiet() {
+  xmlSetGenericErrorFunc(generic_ctx_, generic_);
+  xmlSetStructuredErrorFunc(structured_ctx_, structured_);
+}
 
 xmlDocPtr read_text(const char* text, const char* encoding, int options) {
   if (text == nullptr) return nullptr;

@@ -7,6 +7,7 @@
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <libxml/xmlerror.h>
 
 #include <cstddef>
 #include <cstring>
@@ -54,6 +55,24 @@ inline xmlDocPtr accept(xmlDocPtr d) {
 constexpr std::size_t kMaxDocument = RECXML_LIMITE_DOCUMENTO;
 constexpr int kMaxAttributes = RECXML_LIMITE_ATRIBUTOS;
 constexpr int kMaxNamespacesInScope = RECXML_LIMITE_NAMESPACES;
+
+// libxml2 prints some messages on the error output whatever the caller
+// asked (a huge text node read from a file, encoding and I/O errors, a text
+// writer whose document fails): while an object of this class lives, this
+// thread's handlers drop them, and the ones before are put back after.
+class Quiet {
+ public:
+  Quiet();
+  ~Quiet();
+  Quiet(const Quiet&) = delete;
+  Quiet& operator=(const Quiet&) = delete;
+
+ private:
+  xmlGenericErrorFunc generic_;
+  void* generic_ctx_;
+  xmlStructuredErrorFunc structured_;
+  void* structured_ctx_;
+};
 
 // The parsers of every document from outside: within the limits, with the
 // safe options, silent, a document that declares entities refused; null when

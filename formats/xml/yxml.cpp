@@ -51,8 +51,7 @@ int load(YXML** h, Parse parse) {
   }
   // Callers load into an empty handle; a writer and a document still held
   // are released rather than leaked or left writing into a freed document.
-  if ((*h)->escritor != nullptr) xmlFreeTextWriter((*h)->escritor);
-  (*h)->escritor = nullptr;
+  free_writer(*h);
   if ((*h)->documento != nullptr) xmlFreeDoc((*h)->documento);
   (*h)->documento = d;
   set_cursors(*h, xmlDocGetRootElement(d));
@@ -137,7 +136,7 @@ void YXML_descarta(YXML** h) {
   if (h == nullptr || *h == nullptr) return;
   YXML* r = *h;
   release_buffer(r);
-  if (r->escritor != nullptr) xmlFreeTextWriter(r->escritor);
+  free_writer(r);
   if (r->documento != nullptr) xmlFreeDoc(r->documento);
   std::free(r);
   *h = nullptr;

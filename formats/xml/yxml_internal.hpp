@@ -24,11 +24,19 @@ inline void set_cursors(YXML* r, xmlNodePtr n) {
   for (auto& c : r->cursor) c = n;
 }
 
+// Releases the writer, which completes its document: a document that fails
+// there makes libxml2 print on the error output, which is dropped.
+inline void free_writer(YXML* r) {
+  if (r->escritor == nullptr) return;
+  yv::xml::Quiet q;
+  xmlFreeTextWriter(r->escritor);
+  r->escritor = nullptr;
+}
+
 // A writing step failed: the writer and the partial document go, the
 // record stays.
 inline void drop_writer(YXML* r) {
-  if (r->escritor != nullptr) xmlFreeTextWriter(r->escritor);
-  r->escritor = nullptr;
+  free_writer(r);
   if (r->documento != nullptr) xmlFreeDoc(r->documento);
   r->documento = nullptr;
   set_cursors(r, nullptr);

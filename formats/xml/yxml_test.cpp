@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 #include <libxml/tree.h>
+#include <libxml/globals.h>
+#include <libxml/xmlerror.h>
 #include <sys/inotify.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -14,6 +16,7 @@
 #include <csignal>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -660,6 +663,65 @@ TEST(Yxml, LimitsRefuseTextsAndFilesSilently) {
     EXPECT_EQ(YXML_carrega_arquivo(&h, "doc.xml"), want);
     YXML_descarta(&h);
     EXPECT_EQ(err.text(), "");
+  }
+}
+
+// A Latin-1 byte handed over unconverted (mode 0) makes libxml2's writer
+// fail, wherever the document ends: when it is closed, discarded or
+// replaced by a load. libxml2 says nothing of it on the error output, and
+// the process's own handlers are back afterwards.
+TEST(Yxml, TheWriterPrintsNothing) {
+  struct Case {
+    const char* name;
+    std::function<void(YXML**)> steps;
+  };
+  const Case cases[] = {
+      {"closed",
+       [](YXML** h) {
+         EXPECT_EQ(YXML_escritor_grava_filtr_tag(h, "c", "a\xE7", 0), 0);
+         EXPECT_EQ(YXML_escritor_grava_tag(h, "d", "more"), 0);
+         EXPECT_EQ(YXML_fecha_escritor(h), YXML_ERRO_FIM_DOC);
+       }},
+      {"discarded",
+       [](YXML** h) {
+         EXPECT_EQ(YXML_escritor_grava_tag_sem_filtrar(h, "c", "\xE7\xE3o"), 0);
+         YXML_descarta(h);
+       }},
+      {"attribute",
+       [](YXML** h) {
+         EXPECT_EQ(YXML_escritor_abre_elemento(h, "o"), 0);
+         EXPECT_EQ(YXML_escritor_escreve_atributo(h, "k", "\xE9"), 0);
+         EXPECT_EQ(YXML_escritor_fecha_elemento(h), 0);
+         EXPECT_EQ(YXML_fecha_escritor(h), YXML_ERRO_FIM_DOC);
+       }},
+      {"namespaces",
+       [](YXML** h) {
+         EXPECT_EQ(YXML_escritorNS_grava_filtr_tag(h, "m", "c", "urn:m", "\xE7", 0), 0);
+         EXPECT_EQ(YXML_escritorNS_abre_elemento(h, "m", "o", nullptr), 0);
+         EXPECT_EQ(YXML_escritor_fecha_elemento(h), 0);
+         EXPECT_EQ(YXML_fecha_escritor(h), YXML_ERRO_FIM_DOC);
+       }},
+      {"loaded over",
+       [](YXML** h) {
+         DYNSTR* b = nullptr;
+         ASSERT_EQ(DYNSTR_cria_inic(&b, "\xE7"), 0u);
+         EXPECT_EQ(YXML_escritor_grava_DYNSTR_tag(h, "c", b, 0), 0);
+         DYNSTR_destroi(b);
+         EXPECT_EQ(YXML_carrega_string(h, "<n/>"), 0);
+       }},
+  };
+  const xmlGenericErrorFunc generic = xmlGenericError;
+  const xmlStructuredErrorFunc structured = xmlStructuredError;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StderrCapture err;
+    YXML* h = nullptr;
+    ASSERT_EQ(YXML_cria_escritor(&h, "r"), 0);
+    c.steps(&h);
+    YXML_descarta(&h);
+    EXPECT_EQ(err.text(), "");
+    EXPECT_EQ(xmlGenericError, generic);
+    EXPECT_EQ(xmlStructuredError, structured);
   }
 }
 

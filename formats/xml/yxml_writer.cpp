@@ -14,6 +14,10 @@
 #include "yxml_internal.hpp"
 
 using namespace yv::yxml;
+// libxml2's writer prints its failures (a text that is not UTF-8 among
+// them) on the error output; this library logs nothing, so every call that
+// writes, or ends a writer, drops them.
+using yv::xml::Quiet;
 
 namespace {
 
@@ -52,6 +56,7 @@ std::string by_mode(const char* t, int mode) {
 
 int write_element(YXML** h, const char* prefix, const char* name, const char* uri, const char* text, int mode,
                   bool ns) {
+  Quiet q;
   xmlTextWriterPtr w = nullptr;
   if (int r = writer_of(h, &w); r != YXML_OK) return r;
   if (name == nullptr) return YXML_OK;
@@ -83,6 +88,7 @@ int create(YXML** h, const char* prefix, const char* root, const char* uri, bool
   YXML* r = *h;
   if (r->escritor != nullptr) return YXML_OK;
   if (r->documento != nullptr) return YXML_ERRO_TEM_DOCUMENTO;
+  Quiet q;
   xmlDocPtr doc = nullptr;
   r->escritor = xmlNewTextWriterDoc(&doc, 0);
   r->documento = doc;
@@ -99,6 +105,7 @@ int create(YXML** h, const char* prefix, const char* root, const char* uri, bool
 }
 
 int open_element(YXML** h, const char* prefix, const char* name, const char* uri, bool ns) {
+  Quiet q;
   xmlTextWriterPtr w = nullptr;
   if (int r = writer_of(h, &w); r != YXML_OK) return r;
   if (name == nullptr) return YXML_OK;
@@ -123,10 +130,10 @@ int YXML_fecha_escritor(YXML** h) {
   if (*h == nullptr) return YXML_ERRO_VAZIO;
   YXML* r = *h;
   if (r->escritor == nullptr) return YXML_OK;
+  Quiet q;
   if (xmlTextWriterEndDocument(r->escritor) < 0) return failed(h, YXML_ERRO_FIM_DOC);
   // Releasing the writer completes the document it was building.
-  xmlFreeTextWriter(r->escritor);
-  r->escritor = nullptr;
+  free_writer(r);
   set_cursors(r, xmlDocGetRootElement(r->documento));
   return YXML_OK;
 }
@@ -138,6 +145,7 @@ int YXML_escritorNS_abre_elemento(YXML** h, const char* prefixo, const char* nom
 }
 
 int YXML_escritor_fecha_elemento(YXML** h) {
+  Quiet q;
   xmlTextWriterPtr w = nullptr;
   if (int r = writer_of(h, &w); r != YXML_OK) return r;
   return xmlTextWriterEndElement(w) < 0 ? failed(h, YXML_ERRO_FECHA_ELEMENTO) : YXML_OK;
@@ -187,6 +195,7 @@ int YXML_escritor_grava_inteiro(YXML** h, const char* nome, int valor) {
 }
 
 int YXML_escritor_escreve_atributo(YXML** h, const char* nome, const char* valor) {
+  Quiet q;
   xmlTextWriterPtr w = nullptr;
   if (int r = writer_of(h, &w); r != YXML_OK) return r;
   if (nome == nullptr || valor == nullptr) return YXML_OK;
@@ -195,6 +204,7 @@ int YXML_escritor_escreve_atributo(YXML** h, const char* nome, const char* valor
 
 int YXML_escritorNS_escreve_atributo(YXML** h, const char* prefixo, const char* nome, const char* valor,
                                      const char* uri) {
+  Quiet q;
   xmlTextWriterPtr w = nullptr;
   if (int r = writer_of(h, &w); r != YXML_OK) return r;
   if (nome == nullptr || valor == nullptr) return YXML_OK;
@@ -206,6 +216,7 @@ int YXML_escritorNS_escreve_atributo(YXML** h, const char* prefixo, const char* 
 
 int YXML_grava_tabela(YXML** h, const RECXML_CAMPO* tabela, int linhas, int flags, const void* registro,
                       int tamanho, ...) {
+  Quiet q;
   xmlTextWriterPtr w = nullptr;
   if (int r = writer_of(h, &w); r != YXML_OK) return r;
   va_list ap;

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -43,6 +44,17 @@ timeval segundos_para_timeval(long segundos) {
 // for a reply and for room to send alike, and a broker that stops answering
 // would hold the POS thread.
 timeval prazo_do_broker(long segundos) { return segundos_para_timeval(segundos > 1 ? segundos : 1); }
+
+// What is left until the instant, rounded up to the microsecond; nothing
+// once it has passed.
+timeval ate(std::chrono::steady_clock::time_point fim) {
+  const auto resta = std::chrono::ceil<std::chrono::microseconds>(fim - std::chrono::steady_clock::now());
+  const long long us = resta.count() > 0 ? resta.count() : 0;
+  timeval tv = {};
+  tv.tv_sec = static_cast<time_t>(us / 1000000);
+  tv.tv_usec = static_cast<suseconds_t>(us % 1000000);
+  return tv;
+}
 
 // The client library's failures that leave the connection unusable: the
 // time-out of a round trip (the library closes the socket then) and the
@@ -198,24 +210,33 @@ int YRABBIT_conecta(YRABBIT_CTX* c, long segundos, const char* host, int porta, 
   if (c->socket == nullptr) return YRABBIT_ERR_SOCKET;
   // Without a host the client library would connect to this machine.
   if (host == nullptr || host[0] == '\0') return YRABBIT_ERR_ABRE;
+  const timeval prazo = prazo_do_broker(segundos);
+  // The whole connect, the login and the channel included, ends within the
+  // seconds: the client library would give a broker that stops in the
+  // middle of the login 12 s of its own.
+  const auto fim = std::chrono::steady_clock::now() + std::chrono::seconds(prazo.tv_sec);
   timeval tv = segundos_para_timeval(segundos);
   if (int r = amqp_socket_open_noblock(c->socket, host, porta, &tv); r != AMQP_STATUS_OK) {
     guarda_erro_biblioteca(c, r);
     return YRABBIT_ERR_ABRE;
   }
-  const timeval prazo = prazo_do_broker(segundos);
-  amqp_set_rpc_timeout(c->conexao, &prazo);
   // A broker that stops reading fills the socket's buffers and a publish
   // would wait for room for ever: the kernel gives the connection up once
   // its bytes have waited that long.
   const unsigned ms = static_cast<unsigned>(prazo.tv_sec) * 1000u;
   setsockopt(amqp_socket_get_sockfd(c->socket), IPPROTO_TCP, TCP_USER_TIMEOUT, &ms, sizeof ms);
+  timeval resta = ate(fim);
+  amqp_set_handshake_timeout(c->conexao, &resta);
   amqp_rpc_reply_t login = amqp_login(c->conexao, "/", 0, kMaxQuadro, 0, AMQP_SASL_METHOD_PLAIN,
                                       usuario != nullptr ? usuario : "", senha != nullptr ? senha : "");
   // A refused login closes the connection: that is its own code.
   if (int r = verifica(c, login, YRABBIT_ERR_LOGIN, YRABBIT_ERR_LOGIN, false)) return r;
+  resta = ate(fim);
+  amqp_set_rpc_timeout(c->conexao, &resta);
   amqp_channel_open(c->conexao, kCanal);
   if (int r = resposta(c, YRABBIT_ERR_CANAL)) return r;
+  // Each later round trip has the seconds again.
+  amqp_set_rpc_timeout(c->conexao, &prazo);
   c->conectado = 1;
   return YRABBIT_OK;
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <set>
 #include <sstream>
 #include <string>
@@ -101,6 +102,28 @@ TEST(Yrabbit, ConnectFailures) {
   EXPECT_EQ(YRABBIT_desconecta(c.c), 0);
   EXPECT_EQ(YRABBIT_desconecta(c.c), YRABBIT_ERR_FECHA_CANAL);
   EXPECT_EQ(c.conecta(b, b.senha), 0);
+}
+
+// A broker that goes silent in the middle of the login (half of its first
+// method, or of its tuning after the client's answer) holds the connect no
+// longer than the connect's seconds, not the client library's own time of
+// 12 s: the time-out code, and the context is not connected.
+TEST(Yrabbit, ABrokerSilentMidLoginHoldsTheConnectOnlyItsSeconds) {
+  constexpr long kSegundos = 2;
+  yvtest::Programa mudo({"python3", YV_BROKER_MUDO, "start", "tune"});
+  const int porta = std::atoi(mudo.linha().c_str());
+  ASSERT_GT(porta, 0) << "the silent broker did not start";
+  Contexto c;
+  for (const char* passo : {"start", "tune"}) {
+    SCOPED_TRACE(passo);
+    const auto inicio = std::chrono::steady_clock::now();
+    EXPECT_EQ(YRABBIT_conecta(c.c, kSegundos, "127.0.0.1", porta, "u", "p"), YRABBIT_ERR_TEMPO);
+    const auto passou = std::chrono::steady_clock::now() - inicio;
+    // It waited for the broker, and gave up well before the library would.
+    EXPECT_GE(passou, std::chrono::milliseconds(1500));
+    EXPECT_LT(passou, std::chrono::seconds(8));
+    EXPECT_EQ(YRABBIT_envia_msg(c.c, "amq.direct", "k", "m"), YRABBIT_ERR_PUBLICA);
+  }
 }
 
 // Calls without a context or on one that is not connected answer the code

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include <openssl/evp.h>
+
 #include "dict.h"
 #include "dynstr.h"
 #include "httpcli.h"
@@ -89,41 +91,63 @@ bool comeca_sem_caixa(const char* s, size_t n, const char* prefixo_) {
   return n >= k && strncasecmp(s, prefixo_, k) == 0;
 }
 
+// Where the credentials of one header line lie: the value of an
+// authorization or proxy-authorization line after its scheme word (which
+// stays readable), all of a parking partner's access token line
+// ("TokenWPS", which has no scheme word); npos for any other line.
+std::pair<size_t, size_t> credencial(const char* linha, size_t tam) {
+  size_t k = 0;
+  bool esquema = true;
+  if (comeca_sem_caixa(linha, tam, "authorization:")) {
+    k = std::strlen("authorization:");
+  } else if (comeca_sem_caixa(linha, tam, "proxy-authorization:")) {
+    k = std::strlen("proxy-authorization:");
+  } else if (comeca_sem_caixa(linha, tam, "tokenwps:")) {
+    k = std::strlen("tokenwps:");
+    esquema = false;
+  } else {
+    return {std::string::npos, std::string::npos};
+  }
+  size_t v = k;
+  while (v < tam && linha[v] == ' ') ++v;
+  const void* espaco = esquema ? std::memchr(linha + v, ' ', tam - v) : nullptr;
+  if (espaco != nullptr) {
+    v = static_cast<size_t>(static_cast<const char*>(espaco) - linha);
+    while (v < tam && linha[v] == ' ') ++v;
+  }
+  return {v, tam};
+}
+
 // Outgoing header blocks with the credentials of the authorization lines
-// replaced by asterisks; the scheme word stays readable. A parking partner's
-// access token line ("TokenWPS") has no scheme word: all of it is masked.
+// replaced by asterisks.
 std::string mascara_credenciais(const char* dados, size_t n) {
   std::string s(dados, n);
   size_t inicio = 0;
   while (inicio < s.size()) {
     size_t fim = s.find_first_of("\r\n", inicio);
     if (fim == std::string::npos) fim = s.size();
-    const char* linha = s.data() + inicio;
-    size_t tam = fim - inicio;
-    size_t k = 0;
-    bool esquema = true;
-    if (comeca_sem_caixa(linha, tam, "authorization:")) {
-      k = std::strlen("authorization:");
-    } else if (comeca_sem_caixa(linha, tam, "proxy-authorization:")) {
-      k = std::strlen("proxy-authorization:");
-    } else if (comeca_sem_caixa(linha, tam, "tokenwps:")) {
-      k = std::strlen("tokenwps:");
-      esquema = false;
-    }
-    if (k > 0) {
-      size_t v = inicio + k;
-      while (v < fim && s[v] == ' ') ++v;
-      size_t espaco = s.find(' ', v);
-      if (esquema && espaco != std::string::npos && espaco < fim) {
-        v = espaco;
-        while (v < fim && s[v] == ' ') ++v;
-      }
-      for (; v < fim; ++v) s[v] = '*';
-    }
+    const auto [de, ate] = credencial(s.data() + inicio, fim - inicio);
+    if (de != std::string::npos) s.replace(inicio + de, ate - de, ate - de, '*');
     inicio = s.find_first_not_of("\r\n", fim);
     if (inicio == std::string::npos) break;
   }
   return s;
+}
+
+// "user:password" as basic authentication sends it, in base64.
+std::string base64(const std::string& texto) {
+  std::string b(4 * ((texto.size() + 2) / 3) + 1, '\0');
+  const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(b.data()),
+                                reinterpret_cast<const unsigned char*>(texto.data()), static_cast<int>(texto.size()));
+  b.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  return b;
+}
+
+// A "user:password" credential as it goes out is a secret of the handle:
+// a reply that echoes it (a server showing the request it got) is dumped
+// with it masked, as the request is.
+void guarda_credencial(YURL_CTX* h, const char* usuario_e_senha) {
+  yvurl::guarda_segredo(h, base64(usuario_e_senha).c_str());
 }
 
 int trace(CURL*, curl_infotype tipo, char* dados, size_t n, void* ud) {
@@ -328,6 +352,7 @@ int executa(YURL_CTX* h, curl_write_callback escritor, void* dados) {
     curl_easy_setopt(e, CURLOPT_PROXY, proxy);
     yvurl::loga(h, YURL_LOG_DETALHES, "proxy=[%s]", proxy);
     if (const char* aut = yvurl::cfg_valor(h, "autorizacao_proxy")) {
+      guarda_credencial(h, aut);
       curl_easy_setopt(e, CURLOPT_PROXYUSERPWD, aut);
       curl_easy_setopt(e, CURLOPT_PROXYAUTH, static_cast<unsigned long>(CURLAUTH_BASIC));
       const char* dois_pontos = std::strchr(aut, ':');
@@ -558,6 +583,10 @@ void guarda_cabecalho(YURL_CTX* h, const char* linha, YurlDono dono) {
     return;
   }
   h->cabecalhos.push_back({linha, dono});
+  // The caller's token goes out in this line: a reply may echo it.
+  const size_t tam = std::strlen(linha);
+  if (const auto [de, ate] = credencial(linha, tam); de != std::string::npos && de < ate)
+    guarda_segredo(h, std::string(linha + de, ate - de).c_str());
   if (log_em(h, YURL_LOG_DETALHES) && !trace_cab(h))
     YURL_log_print("http_header=[%s]", mascara_credenciais(linha, std::strlen(linha)).c_str());
 }
@@ -760,6 +789,7 @@ int YURL_guardou_autenticacao(YURL_CTX* h, const char* usuario, const char* senh
   }
   explicit_bzero(h->autenticacao, sizeof h->autenticacao);
   std::snprintf(h->autenticacao, sizeof h->autenticacao, "%s:%s", usuario, senha);
+  yv::guard_void([&] { guarda_credencial(h, h->autenticacao); });
   yvurl::loga(h, YURL_LOG_TRACE_CAB, "autentica:%s.", usuario);
   return 1;
 }

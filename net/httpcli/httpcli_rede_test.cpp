@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -393,6 +394,58 @@ TEST_F(YurlRede, TokenWpsMascaradoNoLog) {
     const std::string log = httpcli_teste::log_yurl();
     EXPECT_NE(log.find("TokenWPS: ***********"), std::string::npos) << log;
     EXPECT_EQ(log.find("segredo"), std::string::npos) << log;
+  }
+}
+
+// A server that echoes the request sends the caller's tokens and
+// credentials back in its reply: every dump of the reply (the body under 4,
+// the trace's data under 16 and 64, with 32 or all of 127) masks them as
+// the dumps of the request do, in every form they went out in.
+TEST_F(YurlRede, SegredosEcoadosMascaradosNaResposta) {
+  struct Caso {
+    const char* nome;
+    std::function<void(YURL_CTX*)> prepara;
+    std::vector<std::string> segredos;  // as the echo holds them
+  };
+  const std::string distante = "http://servico.invalid/" + peer.tag() + "/eco";
+  write_file("P.CFG", "proxy=" + peer.endereco() + "\nautorizacao_proxy=pdv:PROXY-SEGREDO\n");
+  const Caso casos[] = {
+      {"cabecalhos",
+       [&](YURL_CTX* h) {
+         YURL_guarda_url(h, peer.url("/eco").c_str());
+         YURL_guarda_http_header(h, "Authorization: Bearer TOKEN-SEGREDO");
+         YURL_guarda_http_header(h, "TokenWPS: WPS-SEGREDO");
+       },
+       {"TOKEN-SEGREDO", "WPS-SEGREDO"}},
+      {"autenticacao",
+       [&](YURL_CTX* h) {
+         YURL_guarda_url(h, peer.url("/eco").c_str());
+         ASSERT_EQ(YURL_guardou_autenticacao(h, "pdv", "SENHA-SEGREDO"), 1);
+       },
+       {"cGR2OlNFTkhBLVNFR1JFRE8="}},  // "pdv:SENHA-SEGREDO" as it goes out
+      {"proxy",
+       [&](YURL_CTX* h) {
+         YURL_carrega_uma_config(h, "P.CFG");
+         YURL_guarda_url(h, distante.c_str());
+       },
+       {"cGR2OlBST1hZLVNFR1JFRE8="}},  // "pdv:PROXY-SEGREDO"
+  };
+  peer.script(R"({"echo":true})");
+  for (const auto& c : casos) {
+    for (long opcoes : {YURL_LOG_CORPOS, YURL_LOG_TRACE | YURL_LOG_TRACE_DADOS,
+                        YURL_LOG_TRACE | YURL_LOG_TRACE_CAB | YURL_LOG_TRACE_DADOS, 127L}) {
+      SCOPED_TRACE(std::string(c.nome) + " " + std::to_string(opcoes));
+      const size_t antes = httpcli_teste::log_yurl().size();
+      Handle h;
+      c.prepara(h);
+      YURL_guarda_http_header(h, "X-Loja: 7");
+      YURL_muda_opcoes_de_log(h, opcoes);
+      uma(h);
+      for (const auto& s : c.segredos) EXPECT_NE(resposta.find(s), std::string::npos) << s << ": " << resposta;
+      const std::string log = httpcli_teste::log_yurl().substr(antes);
+      EXPECT_NE(log.find("X-Loja: 7"), std::string::npos) << log;  // the reply was dumped
+      for (const auto& s : c.segredos) EXPECT_EQ(log.find(s), std::string::npos) << s << ": " << log;
+    }
   }
 }
 

@@ -61,6 +61,14 @@ void constroi_reporter(void* eu) {
   YOB_NOVO(&r->servidores, YMapaQueDestroi_rtti);
   YOB_NOVO(&r->fila, YFilaQueDestroi_rtti);
   YOB_NOVO(&r->trava, YObMutex_rtti);
+  YOB_NOVO(&r->nomes_servidores, YMapa_rtti);
+}
+
+void larga_nomes(YMapa* m) {
+  for (YMapaEntrada* e = YMapa_inicio(m); e != YMapa_fim(m); ++e) {
+    YOB_LIBERA(e->valor);
+    e->valor = nullptr;
+  }
 }
 
 void destroi_reporter(void* eu) {
@@ -71,6 +79,9 @@ void destroi_reporter(void* eu) {
   YOB_SOLTA(r->assinantes);
   YOB_SOLTA(r->fila);
   YOB_SOLTA(r->trava);
+  if (r->nomes_servidores != nullptr) larga_nomes(r->nomes_servidores);
+  YOB_SOLTA(r->nomes_servidores);
+  r->nomes_servidores = nullptr;
   YOB_LIBERA(r->nome);
   r->pares = r->servidores = nullptr;
   r->assinantes = nullptr;
@@ -106,8 +117,25 @@ YNoticia* desenfileira(YReporter* r) {
   return n;
 }
 
+// How this reporter introduces itself on a connection: its name and the
+// connection's local port (on an accepted one, the listening port: its
+// identity). The other end knows it by that name from then on.
+char* nome_na_conexao(YReporter* r, YSocket* s) {
+  return yvobj::formataf("%s:%d", ou_nulo(r->nome), YSocket_getPorta(s));
+}
+
 void sauda(YReporter* r, YSocket* s) {
-  YSocket_printf(s, "%s %s:%d\r\n", k_saudacao, ou_nulo(r->nome), YSocket_getPorta(s));
+  char* volatile nome = nome_na_conexao(r, s);
+  YContextoTry t;
+  YOB_TRY(t) { YSocket_printf(s, "%s %s\r\n", k_saudacao, nome); }
+  YContextoTry_voltaContexto(&t);
+  YOB_LIBERA(nome);
+  yvobj::finaliza_interno(&t);
+}
+
+// What a greeting line names: the text after "Reporter v1 ".
+const char* nome_da_saudacao(const char* texto) {
+  return std::strlen(texto) > k_saudacao_tam + 1 ? texto + k_saudacao_tam + 1 : "";
 }
 
 // A peer that connects again under its key replaces its old connection,
@@ -139,7 +167,7 @@ void aceita(YReporter* r, YSocket* escuta) {
         guarda_par(r, chave, novo);
         novo = nullptr;
       } else if (std::strncmp(texto, k_saudacao, k_saudacao_tam) == 0) {
-        guarda_par(r, std::strlen(texto) > k_saudacao_tam + 1 ? texto + k_saudacao_tam + 1 : "", novo);
+        guarda_par(r, nome_da_saudacao(texto), novo);
         novo = nullptr;
       }
     }
@@ -149,6 +177,18 @@ void aceita(YReporter* r, YSocket* escuta) {
     yvobj::finaliza_interno(&t);
     if (!YSocket_temLeituraPendente(escuta)) return;
   }
+}
+
+// The name a server gave in its greeting, kept under its address: the name
+// its told lists know it by.
+void guarda_nome_servidor(YReporter* r, const char* endereco, const char* nome) {
+  char* copia = YduplicaString(nome);
+  if (YMapaEntrada* e = YMapa_busca(r->nomes_servidores, endereco)) {
+    YOB_LIBERA(e->valor);
+    e->valor = copia;
+    return;
+  }
+  YMapa_guarda(r->nomes_servidores, endereco, copia);
 }
 
 void conecta_servidor(YReporter* r, YMapaEntrada* e) {
@@ -163,6 +203,7 @@ void conecta_servidor(YReporter* r, YMapaEntrada* e) {
       const char* texto = YStream_str(linha) != nullptr ? YStream_str(linha) : "";
       if (std::strncmp(texto, k_saudacao, k_saudacao_tam) != 0)
         YOB_THROW(YExc_rtti, "Assinatura do servidor n\xE3o bateu.");
+      guarda_nome_servidor(r, e->chave, nome_da_saudacao(texto));
       sauda(r, s);
       e->valor = s;
       s = nullptr;
@@ -245,12 +286,42 @@ void le(YReporter* r, YMapa* m, const char* id) {
   }
 }
 
-void coleta(YNoticia* n, YMapa* m, YVetor* destinos) {
+// A peer is known by the name its greeting gave, and so is a server (by
+// its address until it has greeted): the name each end of a connection
+// knows itself by there, which is what its told lists say of it.
+void coleta(YNoticia* n, YMapa* m, YVetor* destinos, YMapa* nomes = nullptr) {
   for (uint64_t i = 0; i < m->tam; ++i) {
     YMapaEntrada* e = &m->entradas[i];
-    if (e->valor == nullptr || YNoticia_foiDivulgadaPara(n, e->chave)) continue;
-    YNoticia_marcaComoDivulgada(n, e->chave);
+    if (e->valor == nullptr) continue;
+    const char* nome = e->chave;
+    const auto* dado = nomes != nullptr ? static_cast<const char*>(YMapa_recupera(nomes, e->chave)) : nullptr;
+    if (dado != nullptr && *dado != '\0') nome = dado;
+    if (YNoticia_foiDivulgadaPara(n, nome) || YNoticia_foiDivulgadaPara(n, e->chave)) continue;
+    YNoticia_marcaComoDivulgada(n, nome);
     YVetor_poe(destinos, e);
+  }
+}
+
+// Marks the notice told to this reporter under every name it goes by: its
+// identity, which it gave on the connections it accepted, and the name it
+// gave on each connection it made to a server.
+void marca_como_ciente(YReporter* r, YNoticia* n, const char* id) {
+  YNoticia_marcaComoDivulgada(n, id);
+  YMapa* m = &r->servidores->mapa;
+  for (uint64_t i = 0; i < m->tam; ++i) {
+    if (m->entradas[i].valor == nullptr) continue;
+    char* volatile nome = nullptr;
+    YContextoTry t;
+    YOB_TRY(t) {
+      nome = nome_na_conexao(r, static_cast<YSocket*>(m->entradas[i].valor));
+      YNoticia_marcaComoDivulgada(n, nome);
+    } else if (YContextoTry_catch(&t, YExcRede_rtti)) {
+      // A connection that broke has no local port left to name: the send
+      // to that server fails too, and it is connected again later.
+    }
+    YContextoTry_voltaContexto(&t);
+    YOB_LIBERA(nome);
+    yvobj::finaliza_interno(&t);
   }
 }
 
@@ -279,7 +350,10 @@ void trata(YReporter* r, YNoticia* n, const char* id) {
     }
     YOB_NOVO(const_cast<YVetor**>(&destinos), YVetor_rtti);
     coleta(n, &r->pares->mapa, destinos);
-    coleta(n, &r->servidores->mapa, destinos);
+    coleta(n, &r->servidores->mapa, destinos, r->nomes_servidores);
+    // This reporter has it too (its own notices say so by their origin):
+    // whoever gets it from here passes it on to others, never back here.
+    if (!eh_de(n, id)) marca_como_ciente(r, n, id);
     if (destinos->tam > 0) {
       YOB_NOVO(const_cast<YStream**>(&forma), YStream_rtti);
       YNoticia_gravaEmStream(n, forma);

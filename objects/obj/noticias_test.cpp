@@ -282,6 +282,72 @@ TEST(Reporter, ANoticeReachesTheOtherProcessOnceAndIsDroppedWhenItComesBack) {
 
 namespace {
 
+// What the callbacks of each of two reporters of this process got.
+std::vector<std::string> g_de[2];
+template <int R>
+void recebe_em(YNoticia* n) {
+  std::lock_guard<std::mutex> l(g_trava);
+  g_de[R].push_back(YNoticia_getTexto(n) != nullptr ? YNoticia_getTexto(n) : "");
+}
+int quantas_em(int r, const std::string& texto) {
+  std::lock_guard<std::mutex> l(g_trava);
+  int n = 0;
+  for (const auto& t : g_de[r]) n += t == texto;
+  return n;
+}
+
+}  // namespace
+
+// Reporters in a row: a python reporter P connected to B, A subscribed to
+// B, and a python reporter Q connected to A. A notice from P reaches the
+// callbacks of B and of A once each (A does not hand it back to B), and so
+// does one from Q (B does not hand it back to A, which it knows by the name
+// of A's connection to it). A reporter's own notices reach the other once.
+TEST(Reporter, ANoticeFromAThirdReporterReachesEachCallbackOnce) {
+  const int porta_b = yvtest::port(), porta_a = yvtest::port();
+  YReporter* b = reporter("b", porta_b);
+  YReporter_registraAssinante(b, recebe_em<0>);
+  YObThread_start(&b->thread);
+  YReporter* a = reporter("a", porta_a);
+  YReporter_assina(a, ("127.0.0.1:" + std::to_string(porta_b)).c_str());
+  YReporter_registraAssinante(a, recebe_em<1>);
+  YObThread_start(&a->thread);
+  EXPECT_TRUE(espera([b] {
+    YReporter_divulga(b, "ping");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return quantas_em(1, "ping") > 0;
+  }));
+
+  yvtest::Programa p({"python3", YV_REPORTER_PAR, std::to_string(porta_b), "p:1"});
+  ASSERT_EQ(p.linha(), "Reporter v1 b:" + std::to_string(porta_b));
+  ASSERT_TRUE(p.escreve("de p\n"));
+  EXPECT_TRUE(espera([] { return quantas_em(1, "de p") > 0; }));
+  // A's notices go to B in order on one connection: once B has this one,
+  // B has whatever A passed on of P's before.
+  YReporter_divulga(a, "marca de a");
+  EXPECT_TRUE(espera([] { return quantas_em(0, "marca de a") > 0; }));
+  EXPECT_EQ(quantas_em(0, "de p"), 1);
+  EXPECT_EQ(quantas_em(1, "de p"), 1);
+  EXPECT_EQ(quantas_em(0, "marca de a"), 1);
+
+  yvtest::Programa q({"python3", YV_REPORTER_PAR, std::to_string(porta_a), "q:2"});
+  ASSERT_EQ(q.linha(), "Reporter v1 a:" + std::to_string(porta_a));
+  ASSERT_TRUE(q.escreve("de q\n"));
+  EXPECT_TRUE(espera([] { return quantas_em(0, "de q") > 0; }));
+  YReporter_divulga(b, "marca de b");
+  EXPECT_TRUE(espera([] { return quantas_em(1, "marca de b") > 0; }));
+  EXPECT_EQ(quantas_em(0, "de q"), 1);
+  EXPECT_EQ(quantas_em(1, "de q"), 1);
+  EXPECT_EQ(quantas_em(1, "marca de b"), 1);
+  EXPECT_EQ(quantas_em(0, "ping") + quantas_em(1, "marca de a") + quantas_em(0, "marca de b"), 0);
+  q.termina();
+  p.termina();
+  YliberaObjeto(a);
+  YliberaObjeto(b);
+}
+
+namespace {
+
 class ReporterCru : public ::testing::Test {
  protected:
   void SetUp() override {

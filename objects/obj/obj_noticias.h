@@ -5,8 +5,10 @@
    peer its list of told reporters does not name, and hands notices from
    elsewhere to local callbacks (on the reporter's thread).
    Wire (Latin-1 text over TCP): a greeting "Reporter v1 name:port\r\n" from
-   both ends of a connection (a listener sends an empty line instead and
-   then only receives), then notices as their length in decimal, CR LF, and
+   both ends of a connection, the port that end's local one (a listener
+   sends an empty line instead and then only receives); each end knows the
+   other by that name, and marks itself told under every name it gave. Then
+   notices as their length in decimal, CR LF, and
    the notice text form
      "quando=1000;onde=caixa:7000;canal=(null);cientes=loja:7001,;;oi\n\r\n".
    Configure a reporter (name, port, subscriptions, callbacks) before
@@ -86,6 +88,7 @@ typedef struct YReporter {
   YFilaQueDestroi* fila;         /* notices waiting to be handled */
   YObMutex* trava;               /* guards the queue */
   char* nome;
+  YMapa* nomes_servidores;       /* "host:port" to the name the server's greeting gave (owned texts) */
 } YReporter;
 
 const definicaoRtti* YReporter_rtti(void);

@@ -311,7 +311,17 @@ void serve_arquivo(void* usuario, const char* alvo, YMensagemHttp*, YMensagemHtt
     // from the descriptor opened there, so a name swapped meanwhile for a
     // link (the file's or a folder's on the way) reaches nothing outside.
     int fd = -1;
-    if (std::strstr(caminho, "..") != nullptr || ((fd = yv::open_inside(base, resto)) < 0 && errno == EXDEV)) {
+    const bool proibido =
+        std::strstr(caminho, "..") != nullptr || ((fd = yv::open_inside(base, resto)) < 0 && errno == EXDEV);
+    // Only a regular file has an end and a size to answer with: a device
+    // would be read for ever and a FIFO or socket answered empty, so they
+    // are missing files here. A folder still fails as a folder.
+    struct stat st;
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)))) {
+      ::close(fd);
+      fd = -1;
+    }
+    if (proibido) {
       YObLOG_masc_print(YOB_LOG_SOAP, "emiteArquivoOuDiretorio(%s):proibido.", caminho);
       // The target goes back escaped: it is the requester's text.
       YStream_puts(corpo, "<h1>Erro 403</h1><br/>Proibido: ");
@@ -323,7 +333,6 @@ void serve_arquivo(void* usuario, const char* alvo, YMensagemHttp*, YMensagemHtt
       YStream_putHtmlString(corpo, resto);
       YStream_puts(resposta->primeiraLinha, "404 File not found.");
     } else {
-      struct stat st;
       if (::fstat(::fileno(arquivo), &st) != 0) YOB_THROW(YExcIOError_rtti, "Falha obtendo status do arquivo.");
       YStream_aloca(corpo, static_cast<size_t>(st.st_size));
       char data[64];

@@ -1,6 +1,8 @@
 // The web server against loopback clients: raw requests, curl for the file server, request lines, methods, limits and handlers.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 
 #include <cstring>
 #include <ctime>
@@ -129,6 +131,31 @@ TEST_F(Web, LinksLeadingOutOfTheFolderAreRefused) {
   }
   EXPECT_NE(pede_cru("GET /dentro.html HTTP/1.1\r\n\r\n").find("\n\nola"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists("fora/nada.txt"));
+}
+
+// Only a regular file has an end and a size to answer with: a device in
+// the folder would be read without end and a FIFO answered empty, so they
+// (and a socket) are missing files; the folder itself still fails as one.
+TEST_F(Web, OnlyRegularFilesAreServed) {
+  ASSERT_EQ(::mkfifo("www/fila", 0600), 0);
+  const bool dispositivo = ::mknod("www/zero", S_IFCHR | 0600, makedev(1, 5)) == 0;
+  const int unix_fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un a = {};
+  a.sun_family = AF_UNIX;
+  std::strcpy(a.sun_path, "www/tomada");
+  ASSERT_EQ(::bind(unix_fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  std::vector<std::string> alvos = {"/fila", "/tomada"};
+  if (dispositivo) alvos.push_back("/zero");
+  for (const auto& alvo : alvos) {
+    SCOPED_TRACE(alvo);
+    const std::string r = pede_cru("GET " + alvo + " HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(r.rfind("HTTP/1.1 404 File not found.\n", 0), 0u) << r.substr(0, 200);
+    EXPECT_NE(r.find("Inexistente: " + alvo.substr(1)), std::string::npos) << r.substr(0, 200);
+  }
+  EXPECT_EQ(pede_cru("GET / HTTP/1.1\r\n\r\n"), "");
+  EXPECT_NE(pede_cru("GET /a.html HTTP/1.1\r\n\r\n").find("\n\nola"), std::string::npos);
+  ::close(unix_fd);
+  if (!dispositivo) GTEST_SKIP() << "no device node can be made here: the FIFO and the socket were tried";
 }
 
 // One answer on a connection that stays open: its head up to the empty

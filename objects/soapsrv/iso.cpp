@@ -50,6 +50,14 @@ int digito_hex(char c) { return (c < ':' ? c - '0' : c - 55) & 0xF; }
 
 bool eh_digito(char c) { return c >= '0' && c <= '9'; }
 
+// The most characters a field carries: its maximum, except for type b,
+// whose maximum counts bits, four to each hexadecimal character. The reader
+// takes a type-b length the same way, so that what is written reads back.
+size_t max_caracteres(uint32_t f) {
+  const size_t maximo = YCAMPOISO_MAXIMO(f);
+  return (f & YCAMPOISO_B) != 0 ? maximo / 4 : maximo;
+}
+
 }  // namespace
 
 extern "C" {
@@ -218,7 +226,10 @@ void YMensagemIso_emiteEmStream(YMensagemIso* m, YStream* s) {
   const int32_t grupos = m->capacidade / 64;
   for (int32_t g = 0; g < grupos; ++g) {
     unsigned char mapa[8] = {};
-    for (int k = 0; k < 64; ++k)
+    // Bit 1 is the first bitmap itself and says only whether a second one
+    // follows: its slot's text is never written, and must not announce a
+    // bitmap that is not there.
+    for (int k = g == 0 ? 1 : 0; k < 64; ++k)
       if (tem(m, g * 64 + k)) mapa[k / 8] |= static_cast<unsigned char>(0x80 >> (k % 8));
     if (g + 1 < grupos) mapa[0] |= 0x80;
     for (unsigned char b : mapa) YStream_printf(s, "%02X", b);
@@ -227,8 +238,11 @@ void YMensagemIso_emiteEmStream(YMensagemIso* m, YStream* s) {
     if (!tem(m, bit - 1)) continue;
     const uint32_t f = tabela_de_campos_iso[bit - 1].formato;
     const char* texto = m->bits[bit - 1];
-    size_t n = strnlen(texto, YCAMPOISO_MAXIMO(f));
-    if (uint32_t digitos = YCAMPOISO_DIGITOS(f)) YStream_printf(s, "%0*u", static_cast<int>(digitos), static_cast<unsigned>(n));
+    size_t n = strnlen(texto, max_caracteres(f));
+    // A type-b length counts bits, as the reader takes it.
+    const size_t comprimento = (f & YCAMPOISO_B) != 0 ? n * 4 : n;
+    if (uint32_t digitos = YCAMPOISO_DIGITOS(f))
+      YStream_printf(s, "%0*u", static_cast<int>(digitos), static_cast<unsigned>(comprimento));
     YStream_putBloco(s, texto, n);
   }
 }

@@ -95,6 +95,53 @@ TEST_F(Iso, WrittenMessagesReadBack) {
   YliberaObjeto(lida);
 }
 
+// A type-b field carries four bits a character: given more than its bits,
+// it is written with as many characters as the reader takes, so it and
+// every field after it read back as written. Bit 1 is the bitmap itself:
+// its text is never written, and it does not announce a second bitmap.
+TEST_F(Iso, OverlongBinaryFieldsReadBackAsWritten) {
+  struct Caso {
+    int bit;
+    size_t caracteres;
+  };
+  for (const Caso& c : {Caso{1, 16}, Caso{52, 16}, Caso{64, 4}, Caso{65, 16}, Caso{128, 4}}) {
+    SCOPED_TRACE(c.bit);
+    YMensagemIso* escrita = nullptr;
+    YalocaObjeto(&escrita, YMensagemIso_rtti);
+    YMensagemIso_setTransacao(escrita, 200);
+    const std::string longo = std::string("0123456789ABCDEF0123456789ABCDEF").substr(0, c.caracteres) + "FEDC";
+    YMensagemIso_setBit(escrita, c.bit, longo.c_str());
+    // A field before and after it, in its own bitmap and the other.
+    YMensagemIso_setBit(escrita, 3, "000000");
+    YMensagemIso_setBit(escrita, c.bit <= 64 ? 60 : 66, "1");
+    YMensagemIso_setBit(escrita, c.bit <= 64 ? 70 : 127, "fim");
+    if (c.bit != 128) YMensagemIso_setBit(escrita, 128, "BEEF");
+    const std::string texto = emite(escrita);
+    EXPECT_EQ(carrega(texto), texto.size());
+    EXPECT_EQ(emite(m), texto);
+    for (int b = 2; b <= 128; ++b) {
+      SCOPED_TRACE(b);
+      const char* esperado = YMensagemIso_getBit(escrita, b);
+      if (b == c.bit) {
+        EXPECT_EQ(bit(b), longo.substr(0, c.caracteres));
+      } else if (esperado != nullptr) {
+        EXPECT_EQ(bit(b), esperado);
+      } else {
+        EXPECT_EQ(bit(b), "<vazio>");
+      }
+    }
+    EXPECT_EQ(bit(1), "<vazio>");
+    YliberaObjeto(escrita);
+  }
+  // Alone in one bitmap, bit 1 leaves it a single bitmap.
+  YMensagemIso* so = nullptr;
+  YalocaObjeto(&so, YMensagemIso_rtti);
+  YMensagemIso_setBit(so, 1, "FFFFFFFFFFFFFFFF");
+  YMensagemIso_setBit(so, 3, "123456");
+  EXPECT_EQ(emite(so), "0000" "2000000000000000" "123456");
+  YliberaObjeto(so);
+}
+
 // The reader meets texts from elsewhere: it reads at most two bitmaps and
 // never past the text.
 TEST_F(Iso, ReadingStaysInsideTheTableAndTheText) {

@@ -13,6 +13,8 @@ Script: DIR/scripts/<tag>, JSON written by the test before its requests: one
 reply, or a list of replies used in turn (the last one repeats). A reply:
   status      HTTP status (200)
   body        text of the body, sent as Latin-1 ("ok")
+  echo        true: the body is the request as recorded (below), as a
+              server that echoes what it was sent
   headers     object of extra header lines
   gzip        true: the body goes compressed, with Content-Encoding: gzip
   encoding    "gzip" or "deflate" (zlib): with size, the body is size bytes
@@ -83,10 +85,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
         os.makedirs(d, exist_ok=True)
         head = self.requestline + "\r\n" + "".join("%s: %s\r\n" % kv for kv in self.headers.items())
         tmp = os.path.join(d, ".%d" % n)
+        raw = head.encode("latin-1") + b"\r\n" + body
         with open(tmp, "wb") as f:
-            f.write(head.encode("latin-1") + b"\r\n" + body)
+            f.write(raw)
         os.rename(tmp, os.path.join(d, str(n)))
-        return n
+        return n, raw
 
     def reply_for(self, tag, n):
         try:
@@ -100,7 +103,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def handle_any(self):
         tag = self.tag()
-        n = self.record(tag, self.read_body())
+        n, raw = self.record(tag, self.read_body())
         r = self.reply_for(tag, n)
         self.close_connection = True
         if r.get("silent"):
@@ -112,7 +115,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             time.sleep(float(r["delay"]))
         status = int(r.get("status", 200))
         headers = dict(r.get("headers", {}))
-        body = r.get("body", "ok").encode("latin-1")
+        body = raw if r.get("echo") else r.get("body", "ok").encode("latin-1")
         if "://" in self.path and r.get("proxy_auth"):
             want = "Basic " + base64.b64encode(r["proxy_auth"].encode("latin-1")).decode()
             if self.headers.get("Proxy-Authorization") != want:
