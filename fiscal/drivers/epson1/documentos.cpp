@@ -352,8 +352,10 @@ int cnf_vinculado() {
 
 int verifica() {
   loga(kLogEntrada, "verifica()...");
-  int r = 0;
-  if (epson_le_status() == 0) {
+  // A printer that does not answer its status is not ready: its failure is
+  // the answer, never the 0 of the next command's failure.
+  int r = epson_le_status();
+  if (r == 0) {
     const unsigned char* b = ECFIF_buffer_protocolo;
     if (epson_sem_papel(b[1]))
       r = FPEPSON1_SEM_PAPEL;
