@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "epson1_interno.hpp"
+#include "latin1.h"
 #include "yv_boundary.hpp"
 #include "yv_text.hpp"
 
@@ -591,4 +592,4 @@ int FPEPSON1_filtrou_linha(char* linha) {
   return yv::guard(0, [&] { return filtrou_linha(linha); });
 }
 
-int ECFIF_ajusta_carac(int c) { return ajusta_carac(c); }
+int ECFIF_ajusta_carac(int c) { return Y8859_filtra_carac(c); }
