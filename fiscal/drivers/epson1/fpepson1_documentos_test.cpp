@@ -236,7 +236,7 @@ TEST_F(Fpepson1, VerificaSemPorta) {
   SERPORT_proibe_porta(3);
   ECFIF_porta_serial = 3;
   const double inicio = segundos();
-  EXPECT_NE(ECFIF_verifica(), 0);
+  EXPECT_EQ(ECFIF_verifica(), FPEPSON1_ERRO_PROTOCOLO);
   EXPECT_LT(segundos() - inicio, 1.0);
   EXPECT_TRUE(ecf.requests.empty());
 }
