@@ -1,4 +1,4 @@
-// Text helpers shared by every library: bounded copies (nothing written past the size given), the one-line check of protocol lines, secrets masked in what is logged.
+// Text helpers shared by every library: bounded copies (nothing written past the size given), the one-line check of protocol lines, caller text made printable, secrets masked in what is logged.
 #ifndef YV_TEXT_HPP
 #define YV_TEXT_HPP
 
@@ -45,6 +45,15 @@ inline std::size_t bounded_len(const char* s, std::size_t max) noexcept {
 // the rest lines of its own, so outside or caller text holding one is
 // refused or dropped wherever it would be written into such a line.
 inline bool one_line(std::string_view s) noexcept { return s.find_first_of("\r\n") == std::string_view::npos; }
+
+// A byte of a caller's text as it may reach a printer or a device protocol:
+// control bytes (below 0x20, and 0x7F) and the bytes the protocol reserves
+// for its own framing become blanks, so that the text is printed and never
+// obeyed as a command or taken as the end of a frame.
+inline char printable(char c, std::string_view reserved = {}) noexcept {
+  const auto u = static_cast<unsigned char>(c);
+  return u < 0x20 || u == 0x7F || reserved.find(c) != std::string_view::npos ? ' ' : c;
+}
 
 // Masks with '*' every occurrence of each secret in `s`. A piece of a longer
 // stream (a chunk of a transfer as it is sent or received) may hold a

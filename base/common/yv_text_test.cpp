@@ -1,5 +1,5 @@
 // The secrets a log must not show: whole, and cut between the pieces of a
-// stream at any place.
+// stream at any place; caller text made printable.
 #include "yv_text.hpp"
 
 #include <gtest/gtest.h>
@@ -56,6 +56,21 @@ TEST(MaskSecrets, WholeTextMasksEachOccurrence) {
   EXPECT_EQ(edge, "ZQ ZQ");
   yv::mask_secrets(edge, {"QZ"}, true);  // as a piece: "Z" may end it, "Q" begin it
   EXPECT_EQ(edge, "*Q Z*");
+}
+
+// Control bytes and the reserved bytes become blanks; everything else stands.
+TEST(Printable, ControlAndReservedBytesAreBlanks) {
+  struct Case {
+    char in;
+    const char* reserved;
+    char out;
+  };
+  const Case cases[] = {{'\x1B', "", ' '}, {'\n', "", ' '}, {'\x7F', "", ' '}, {'\x01', "", ' '},
+                        {'}', "}", ' '},   {'}', "", '}'},   {'a', "}", 'a'},   {'\xE7', "", '\xE7'}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(static_cast<unsigned char>(c.in)));
+    EXPECT_EQ(yv::printable(c.in, c.reserved), c.out);
+  }
 }
 
 }  // namespace

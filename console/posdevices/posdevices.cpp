@@ -98,7 +98,7 @@ void teclas_i55u() {
   if (YVIS_tipo != YVIS_TIPO_I55U && ECF9MAG_tipo != ECF9MAG_I55U) return;
   if (ECF9L_itec55usb_verificou_tecla() == 0) return;
   char bloco[TECV_TAM_CARTAO] = {};
-  int n = 0;
+  int n = sizeof bloco;
   if (ECF9L_itec55usb_le_tecla(bloco, &n) != 0 || n <= 0) return;
   if (n > static_cast<int>(sizeof bloco)) n = sizeof bloco;
   for (int i = 0; i < n; ++i) CONKBD_poe_no_buffer(static_cast<unsigned char>(bloco[i]));

@@ -62,8 +62,10 @@ int ECF9MAGL_itec55usb_habilita(void);
    NUL: 1; 0 when no card was read (or saida is null, tamanho below 1). */
 int ECF9MAGL_itec55usb_leu_cartao(char* saida, int tamanho);
 /* Without opening the keyboard: 0 no key, 1 a key waits; reads the keys
-   into a buffer of TECV_TAM_CARTAO bytes, their count in *tamanho whenever
-   the library was called (20900 without a call for a null argument). */
+   into the buffer, whose length the caller gives in *tamanho (0 or less, or
+   more than TECV_TAM_CARTAO: TECV_TAM_CARTAO bytes), and their count there,
+   never above that length, whenever the library was called (20900 without
+   a call for a null argument). */
 int ECF9L_itec55usb_verificou_tecla(void);
 int ECF9L_itec55usb_le_tecla(char* buffer, int* tamanho);
 void YVISL_itec55usb_inicia(int n);

@@ -165,6 +165,23 @@ TEST_F(Vendor, HubTypesTheI55uKeys) {
   EXPECT_EQ(palavras(), (std::vector<int>{'z'}));
 }
 
+// A key read never claims more than the length the POS gave, whatever count
+// the library reports, and writes nothing past it.
+TEST_F(Vendor, I55uKeyReadKeepsToTheCallersLength) {
+  for (int dado : {16, 4}) {
+    SCOPED_TRACE(dado);
+    i55u.define("MopLeTecla.saida", "12");
+    i55u.define("MopLeTecla.tamanho", "9000");
+    char teclas[32];
+    std::memset(teclas, '#', sizeof teclas);
+    int n = dado;
+    EXPECT_EQ(ECF9L_itec55usb_le_tecla(teclas, &n), 0);
+    EXPECT_EQ(n, dado);
+    EXPECT_EQ(std::string(teclas, 2), "12");
+    EXPECT_EQ(std::string(teclas + dado, sizeof teclas - dado), std::string(sizeof teclas - dado, '#'));
+  }
+}
+
 // Enabling the reader selects its tracks after clearing it; a failed clear
 // stops there.
 TEST_F(Vendor, I55uReaderEnable) {

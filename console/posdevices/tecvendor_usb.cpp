@@ -1,5 +1,6 @@
 // The G44U and I55U USB keyboards through their maker's libraries (libTecMgertec.so.1, libMopGertec.so.2): open on first use, one slot per function, failures logged.
 #include <cstdint>
+#include <cstring>
 
 #include "posdevices.h"
 #include "posdevices_interno.hpp"
@@ -240,18 +241,25 @@ int ECF9L_itec55usb_verificou_tecla(void) {
 int ECF9L_itec55usb_le_tecla(char* buffer, int* tamanho) {
   return yv::guard(POSDEVICES_ERRO_VINCULO, [&] {
     if (buffer == nullptr || tamanho == nullptr) return POSDEVICES_ERRO_VINCULO;
+    // The library writes into a buffer of its own size and reports a count
+    // of its own: the caller gets no more than its length, however much the
+    // library claims.
+    const int cabe = *tamanho > 0 && *tamanho < TECV_TAM_CARTAO ? *tamanho : TECV_TAM_CARTAO;
+    char lido[TECV_TAM_CARTAO] = {};
     int n = 0;
     // In PIN mode the keys are a PIN: only their length goes into the log.
     const int r = chama<FnLe>(
         g_i55u, kI55u, 0, 11, "MopLeTecla",
         [&](FnLe* f) {
-          const int v = f(buffer, &n);
-          *tamanho = n;
+          const int v = f(lido, &n);
+          const int dados = n < 0 ? 0 : n < cabe ? n : cabe;
+          std::memcpy(buffer, lido, static_cast<std::size_t>(dados));
+          *tamanho = dados;
           return v;
         },
         [&](int v) {
           POSDEVICESLOG_print("itec55usb_le_tecla(%d caracteres,%d)=%d.",
-                              yvposdev::comprimento(buffer, n, TECV_TAM_CARTAO), n, v);
+                              yvposdev::comprimento(lido, n, TECV_TAM_CARTAO), n, v);
         },
         Opcoes{.aceita_ate = std::nullopt, .sem_abrir = true});
     return r;

@@ -7,8 +7,15 @@
 
 #include "bmtc_interno.hpp"
 #include "yv_boundary.hpp"
+#include "yv_text.hpp"
 
 namespace bmtc {
+
+std::string texto_impresso(const char* texto) {
+  std::string s;
+  for (const char* p = texto != nullptr ? texto : ""; *p != '\0'; ++p) s += yv::printable(*p);
+  return s;
+}
 
 long multiplicacao_forcada = 0;
 
@@ -69,7 +76,8 @@ int bufferiza_linha(int tipo, const char* texto) {
   }
   if (tipo == 1 && pendente < kTamBuffer) b[pendente++] = static_cast<char>(kSo);
   int escritos = 0;
-  while (texto[escritos] != '\0' && escritos < colunas && pendente < kTamBuffer) b[pendente++] = texto[escritos++];
+  while (texto[escritos] != '\0' && escritos < colunas && pendente < kTamBuffer)
+    b[pendente++] = yv::printable(texto[escritos++]);
   if (texto[escritos] == '\0' && escritos < colunas && pendente < kTamBuffer) b[pendente++] = static_cast<char>(kLf);
   b[pendente] = '\0';
   ecfaux_marca_alterado();
@@ -101,10 +109,12 @@ int formata_dados_cliente(char* saida, const char* documento, const char* nome, 
   saida[0] = '\0';
   if (documento == nullptr) return 0;
   constexpr std::size_t kTam = kLarguraDocumento + kLarguraNome + kLarguraEndereco + 1;
-  int n = std::snprintf(saida, kTam, "%-*.*s", kLarguraDocumento, kLarguraDocumento, documento);
+  int n = std::snprintf(saida, kTam, "%-*.*s", kLarguraDocumento, kLarguraDocumento, texto_impresso(documento).c_str());
   if (protocolo_mfd() && nome != nullptr) {
-    n += std::snprintf(saida + n, kTam - n, "%-*.*s", kLarguraNome, kLarguraNome, nome);
-    if (endereco != nullptr) n += std::snprintf(saida + n, kTam - n, "%-*.*s", kLarguraEndereco, kLarguraEndereco, endereco);
+    n += std::snprintf(saida + n, kTam - n, "%-*.*s", kLarguraNome, kLarguraNome, texto_impresso(nome).c_str());
+    if (endereco != nullptr)
+      n += std::snprintf(saida + n, kTam - n, "%-*.*s", kLarguraEndereco, kLarguraEndereco,
+                         texto_impresso(endereco).c_str());
   }
   return n;
 }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "fpbematechmfd.h"
 #include "quadro_serial.hpp"
@@ -37,6 +38,12 @@ inline constexpr uint8_t kCapturaLx = ECFBMTC_FLAG_CAPTURA_LX;
 inline constexpr int kSt1 = 1, kSt2 = 2, kDados = 3;
 
 bool framing_fs();
+
+// A caller's text as it goes into an argument (null: empty): control bytes
+// as blanks, since the printer obeys them (ESC m cuts, SO widens the line)
+// and the driver puts its own there; the engine's character filter runs
+// over the whole argument later.
+std::string texto_impresso(const char* texto);
 
 // ---- protocol engine ----
 

@@ -64,9 +64,9 @@ int monta_registro(std::string& reg, const char* favorecido, const char* cidade,
   char campo[16];
   rotinas::copia_com_zeros_a_esquerda(campo, valor, 14);
   reg = campo;
-  std::string f = favorecido != nullptr ? std::string(favorecido).substr(0, 45) : "";
+  std::string f = texto_impresso(favorecido).substr(0, 45);
   reg += f + std::string(45 - f.size(), ' ');
-  std::string c = cidade != nullptr ? std::string(cidade).substr(0, 27) : "";
+  std::string c = texto_impresso(cidade).substr(0, 27);
   reg += std::string(27 - c.size(), ' ') + c;
   reg += std::string(data, 4) + (std::strlen(data) == 8 ? std::string(data + 4, 4) : "20" + std::string(data + 4, 2));
   const std::string linha = linha_do_banco(banco);
@@ -75,7 +75,10 @@ int monta_registro(std::string& reg, const char* favorecido, const char* cidade,
     reg += static_cast<char>(rotinas::le_dois_digitos(linha.c_str() + i));
   const std::size_t fim = std::min(reg.size() + kAposLayout, kMaxRegistro);
   for (const char* t : {texto1, texto2})
-    for (; t != nullptr && *t != '\0' && reg.size() < kMaxRegistro - 1; ++t) reg += *t;
+    for (const char c : texto_impresso(t)) {
+      if (reg.size() >= kMaxRegistro - 1) break;
+      reg += c;
+    }
   if (reg.size() < fim) reg.append(fim - reg.size(), ' ');
   return 0;
 }

@@ -65,6 +65,9 @@ TEST_F(Cheque, RegistroDoCheque) {
   EXPECT_EQ(args(57).back().substr(86, 8), "15032025");
   EXPECT_EQ(args(57).back().substr(98, 3), "OBS");
   EXPECT_EQ(retornado(), bytes({1, 0, 0}));
+  // The record goes unchanged, so a caller's control bytes are blanks first.
+  ASSERT_EQ(cheque("001", "15032025", "1", "O\x1B" "BS\x0E"), 0);
+  EXPECT_EQ(args(57).back().substr(98, 5), "O BS ");
   ASSERT_EQ(cheque("237"), 0);
   EXPECT_EQ(args(57).back().size(), 94u + 2 + 120);
 

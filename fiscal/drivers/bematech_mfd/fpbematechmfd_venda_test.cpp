@@ -122,6 +122,21 @@ TEST_F(Venda, LeiautesDeItem) {
   EXPECT_EQ(ECFBMTC_registra_item("1", "X", "T1", "1", "1"), ECFBMTC_ERRO_ARGUMENTO);
 }
 
+// A caller's control bytes reach the printer as blanks (ESC m would cut the
+// paper, SO widen the line); the driver's own line feeds and SO stay.
+TEST_F(Venda, ControlesDoChamadorSaoBrancos) {
+  ECFBMTC_modelo_ecf = 5;
+  ECFBMTC_flags = 0;
+  ecf.requests.clear();
+  EXPECT_EQ(ECFBMTC_registra_item_und("7891", "ARROZ\x1Bm\x0E" "X", "T1", "0001000", "0001234", "KG"), 0);
+  ASSERT_FALSE(ecf.requests.empty());
+  EXPECT_EQ(ecf.requests.back().args.substr(13, 29), "ARROZ m X" + std::string(20, ' '));
+  BMTCLOCAL_d.linha_buffer[0] = '\0';
+  EXPECT_EQ(BMTCLOCAL_bufferiza_linha(1, "LINHA\x1Bm\x7F"), 0);
+  EXPECT_STREQ(BMTCLOCAL_d.linha_buffer, "\x0ELINHA m \n");
+  BMTCLOCAL_d.linha_buffer[0] = '\0';
+}
+
 // Model 3: a description longer than its 22-column first line goes first
 // with 6252, padded to the full second line; then command 9 with its first
 // 29 characters. The descriptive lines follow the description and are used once.

@@ -72,7 +72,7 @@ std::string descricao_composta(const char* descricao) {
     if (s.size() < alvo) s.append(alvo - s.size(), ' ');
   };
   auto junta = [&](const char* pedaco) {
-    s += pedaco;
+    s += texto_impresso(pedaco);
     if (s.size() > kMaxDescricao) s.resize(kMaxDescricao);
     completa();
   };
@@ -389,7 +389,7 @@ std::string mensagem_fechamento(const char* const linhas[8]) {
       ++t;
     }
     const size_t n = std::min(std::strlen(t), static_cast<size_t>(colunas));
-    m.append(t, n);
+    m += texto_impresso(std::string(t, n).c_str());
     if (static_cast<int>(n) < colunas) m += '\n';
   }
   return m;
@@ -549,7 +549,7 @@ int autenticacao(int numero, const char* texto) {
   if (numero < 0 || numero > 99) return kArg;
   char a[2 + 48 + 1];
   std::snprintf(a, 3, "%02d", numero);
-  if (texto != nullptr && texto[0] != '\0') std::snprintf(a + 2, 49, "%-48.48s", texto);
+  if (texto != nullptr && texto[0] != '\0') std::snprintf(a + 2, 49, "%-48.48s", texto_impresso(texto).c_str());
   const int n = static_cast<int>(std::strlen(a));
   const bool estacao = ECFBMTC_modelo_ecf == 7 || ECFBMTC_modelo_ecf == 10;
   const int tentativas = ECFBMTC_num_tetativas_autenticacao > 0 ? ECFBMTC_num_tetativas_autenticacao : 1;

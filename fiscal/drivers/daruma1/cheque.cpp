@@ -26,7 +26,7 @@ bool pode(uint8_t capacidade) { return ECFIF_pega_configuracao() == 0 && (cfg()[
 
 // Cut or padded with blanks to n characters.
 std::string largura(const char* t, std::size_t n) {
-  std::string s(t != nullptr ? t : "", t != nullptr ? yv::bounded_len(t, n) : 0);
+  std::string s = drm_texto(t);
   s.resize(n, ' ');
   return s;
 }
@@ -42,7 +42,7 @@ std::string textos_extras(const char* t1, const char* t2) {
   std::string s;
   for (const char* t : {t1, t2}) {
     if (!dado(t)) continue;
-    for (char c : largura(t, 40)) s += static_cast<char>(ECFIF_ajusta_carac(static_cast<unsigned char>(c)));
+    s += largura(t, 40);
   }
   return s + kFimCampo;
 }

@@ -43,6 +43,18 @@ TEST_F(Daruma1Venda, RegistroDoItem) {
   EXPECT_EQ(args('F', 201).back().substr(45, 3), "UND");
 }
 
+// A caller's text never splits a field nor commands the printer: its 0xFF
+// (the frame's field separator) goes as the filter's letter, its control
+// bytes as blanks; only the driver's own separator ends the field.
+TEST_F(Daruma1Venda, TextoDoChamadorNaoDivideCampos) {
+  const std::string cabeca = "01" "0001000" "00000150" "1" "00000000000" "00";
+  ASSERT_EQ(FPDARUMA1_registra_item("7", "ARROZ\xFF" "X\x1B" "Y", "1000", "UN", "00000150", "1"), 0);
+  EXPECT_EQ(args('F', 201).back(), fim(cabeca + "00000000000007" "UN " "ARROZyX Y" + std::string(20, ' ')));
+  ecf.registers["056"] = "1";
+  ASSERT_EQ(FPDARUMA1_pagamento(1, "0001500", "CART\xFF\x1C" "AO", nullptr), 0);
+  EXPECT_EQ(args('F', 209).back(), fim("01" "000000001500" "CARTy AO" + std::string(40, ' ')));
+}
+
 // The pending descriptive lines follow the description and are used up;
 // they keep the line count at 0.
 TEST_F(Daruma1Venda, DescritivosEDesconto) {

@@ -107,7 +107,7 @@ int guarda_linha(const char* texto, int modo) {
   b[n++] = static_cast<char>(modo == 0 ? kNormal : kExpandido);
   // Room is kept for the LF and the NUL whatever the text.
   for (int i = 0; i < colunas && texto[i] != '\0' && n < kCapacidadeLinhas - 1; ++i)
-    b[n++] = static_cast<char>(ECFIF_ajusta_carac(static_cast<unsigned char>(texto[i])));
+    b[n++] = drm_carac_texto(texto[i]);
   b[n++] = '\n';
   b[n] = '\0';
   marca_alterado();
@@ -121,7 +121,7 @@ int id_aplicacao(const char* texto) {
   loga(kLog2, "id_aplicacao(%s). ", texto_log(texto));
   if (texto == nullptr) return FPDARUMA1_ERRO_ARGUMENTO;
   char argumento[kLarguraIdentidade + 1];
-  std::size_t n = yv::copy_text(argumento, sizeof argumento, texto);
+  std::size_t n = yv::copy_text(argumento, sizeof argumento, drm_texto(texto));
   std::memset(argumento + n, ' ', kLarguraIdentidade - n);
   argumento[kLarguraIdentidade] = '\0';
   return FPDARUMA1_exec_argum('C', kComandoIdentidade, argumento);
@@ -169,11 +169,11 @@ int dispara_impressao_linhas() {
 void drm_campos_consumidor(char* saida, const char* cpf, const char* nome, const char* endereco) {
   char* cursor = saida;
   const char sep[2] = {static_cast<char>(kSeparador), '\0'};
-  ecfaux::ecfaux_insere_campo(&cursor, cpf != nullptr ? cpf : "", ecfaux::kCompleto, 20, 0);
+  ecfaux::ecfaux_insere_campo(&cursor, drm_texto(cpf).c_str(), ecfaux::kCompleto, 20, 0);
   ecfaux::ecfaux_insere_campo(&cursor, sep, ecfaux::kCompleto, 1, 0);
-  ecfaux::ecfaux_insere_campo(&cursor, nome != nullptr ? nome : "", ecfaux::kCompleto, 30, 0);
+  ecfaux::ecfaux_insere_campo(&cursor, drm_texto(nome).c_str(), ecfaux::kCompleto, 30, 0);
   ecfaux::ecfaux_insere_campo(&cursor, sep, ecfaux::kCompleto, 1, 0);
-  ecfaux::ecfaux_insere_campo(&cursor, endereco != nullptr ? endereco : "", ecfaux::kCompleto, 75, 0);
+  ecfaux::ecfaux_insere_campo(&cursor, drm_texto(endereco).c_str(), ecfaux::kCompleto, 75, 0);
   ecfaux::ecfaux_insere_campo(&cursor, sep, ecfaux::kCompleto, 1, 0);
 }
 
@@ -184,6 +184,16 @@ void aplica_verao_pendente() {
     drm_nvbloco.verao_pendente = 0;
     marca_alterado();
   }
+}
+
+char drm_carac_texto(char c) {
+  return yv::printable(static_cast<char>(ECFIF_ajusta_carac(static_cast<unsigned char>(c))));
+}
+
+std::string drm_texto(const char* texto) {
+  std::string s;
+  for (const char* p = texto != nullptr ? texto : ""; *p != '\0'; ++p) s += drm_carac_texto(*p);
+  return s;
 }
 
 std::string com_zeros(const char* texto, int n) {

@@ -65,7 +65,7 @@ std::string descricao(const char* d) {
   std::string s;
   const int colunas = FPDARUMA1_colunas_ecf;
   auto acrescenta = [&](const char* t) {
-    for (; t != nullptr && *t != '\0' && s.size() < kMaxDescricao; ++t) s += *t;
+    for (; t != nullptr && *t != '\0' && s.size() < kMaxDescricao; ++t) s += drm_carac_texto(*t);
     const int n = static_cast<int>(s.size());
     int alvo = kColunaDescricao;
     if (n > kColunaDescricao) alvo = kColunaDescricao + (n - kColunaDescricao + colunas - 1) / colunas * colunas;
@@ -90,7 +90,7 @@ int registra_item(const char* codigo, const char* descr, const char* quantidade,
   std::string r = com_zeros(aliquota, 2) + com_zeros(quantidade, 7) + com_zeros(sem_zeros(preco != nullptr ? preco : ""), 8);
   r += '1';
   r += desconto != nullptr ? com_zeros(sem_zeros(desconto), 11) : std::string(11, '0');
-  r += com_zeros(nl, 2) + com_zeros(codigo, 14) + unidade(un);
+  r += com_zeros(nl, 2) + com_zeros(drm_texto(codigo).c_str(), 14) + unidade(un);
   const bool forcada = multiplicacao_forcada();
   if (forcada) r += drm_multiplicacao == 1 ? 'T' : 'A';
   r += descricao(descr);
@@ -191,8 +191,8 @@ int pagamento(int forma, const char* valor, const char* texto1, const char* text
   doze = valor_em(doze.c_str(), 12);
   char registro[kMaxPagamento + 2];
   std::snprintf(registro, sizeof registro, "%02d%s", forma, doze.c_str());
-  quadro_serial::ecfaux_acrescenta_linha_cheia(registro, texto1);
-  quadro_serial::ecfaux_acrescenta_linha_cheia(registro, texto2);
+  quadro_serial::ecfaux_acrescenta_linha_cheia(registro, drm_texto(texto1).c_str());
+  quadro_serial::ecfaux_acrescenta_linha_cheia(registro, drm_texto(texto2).c_str());
   std::string a = std::string(registro) + kFimCampo;
   int r = FPDARUMA1_exec_argum('F', comando, a.c_str());
   loga(kLog1, "pagamento(%u,%s,%s,%s)=%d.", static_cast<unsigned>(forma), valor, texto1 != nullptr ? texto1 : "",
@@ -262,7 +262,7 @@ std::string drm_linhas_de_fecho(const char* const textos[], int n) {
       largura = colunas / 2;
     }
     const std::size_t m = yv::bounded_len(t, static_cast<std::size_t>(largura < 0 ? 0 : largura));
-    s.append(t, m);
+    for (std::size_t i = 0; i < m; ++i) s += drm_carac_texto(t[i]);
     if (static_cast<int>(m) < largura) s += '\n';
   }
   return s;
@@ -457,7 +457,7 @@ int ECFIF_autenticacao(const char* texto) {
     loga(kLog2, "autenticacao(%s)", texto_log(texto));
     if (FPDARUMA1_modelo_ecf != 2) return;
     char a[kMaxAutenticacao + 2];
-    int n = ecfaux::ecfaux_copia_sem_marcadores(a, texto != nullptr ? texto : "", kMaxAutenticacao);
+    int n = ecfaux::ecfaux_copia_sem_marcadores(a, drm_texto(texto).c_str(), kMaxAutenticacao);
     a[n++] = kFimCampo;
     a[n] = '\0';
     if (FPDARUMA1_exec_argum('Y', 0, a) != 0) ECFCHQ_cancela_cheque();

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "epson1_interno.hpp"
+#include "latin1.h"
 #include "yv_boundary.hpp"
 #include "yv_text.hpp"
 
@@ -352,8 +353,10 @@ int cnf_vinculado() {
 
 int verifica() {
   loga(kLogEntrada, "verifica()...");
-  int r = 0;
-  if (epson_le_status() == 0) {
+  // A printer that does not answer its status is not ready: its failure is
+  // the answer, never the 0 of the next command's failure.
+  int r = epson_le_status();
+  if (r == 0) {
     const unsigned char* b = ECFIF_buffer_protocolo;
     if (epson_sem_papel(b[1]))
       r = FPEPSON1_SEM_PAPEL;
@@ -589,4 +592,4 @@ int FPEPSON1_filtrou_linha(char* linha) {
   return yv::guard(0, [&] { return filtrou_linha(linha); });
 }
 
-int ECFIF_ajusta_carac(int c) { return ajusta_carac(c); }
+int ECFIF_ajusta_carac(int c) { return Y8859_filtra_carac(c); }

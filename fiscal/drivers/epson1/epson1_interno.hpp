@@ -236,7 +236,8 @@ int epson_campo_linha(char* dst, const char* texto, int largura);
 // fields that cannot be built, else the command's result.
 int epson_id_aplicacao(const char* texto);
 
-// The printer-safe form of one character.
+// The printer-safe form of one character of a caller's text: the printer
+// filter, and a blank for a control byte.
 int ajusta_carac(int c);
 
 // ---- information queries -------------------------------------------------

@@ -309,7 +309,8 @@ int ECFIF_fim_relat(void);
    the persistent block on newer printers and sent by the close. */
 int ECFIF_imprime_linha(const char* texto);
 int ECFIF_imprime_expandido(const char* texto);
-/* 0, 11 paper end, 71 cover open, 12 mechanism, 16 reduction pending. */
+/* 0, 11 paper end, 71 cover open, 12 mechanism, 16 reduction pending, or
+   the failure of the status query (no printer answering: 37). */
 int ECFIF_verifica(void);
 /* Puts a blank between a number and a long word glued to it, in place, in
    a line of 32 to 60 characters: the number of rewrites (0..10). A line may

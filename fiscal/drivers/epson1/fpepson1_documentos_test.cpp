@@ -7,6 +7,7 @@
 #include <string>
 
 #include "fpepson1_teste.hpp"
+#include "serport.h"
 
 using namespace epson1;
 
@@ -219,6 +220,25 @@ TEST_F(Fpepson1Documentos, Verifica) {
     reg().fields[0x0810] = {c.campo};
     EXPECT_EQ(ECFIF_verifica(), c.resultado);
   }
+}
+
+// No printer is no ready printer: a port that cannot be opened fails at
+// once, a terminal nobody answers on after the answer waits (virtual time);
+// either failure is the answer, and nothing is asked after it.
+TEST_F(Fpepson1, VerificaSemImpressora) {
+  ecf.standard.fault = Falha::kSilence;
+  EXPECT_EQ(ECFIF_verifica(), FPEPSON1_TEMPO_ESGOTADO);
+  EXPECT_EQ(ecf.requests.size(), 1u);
+}
+
+TEST_F(Fpepson1, VerificaSemPorta) {
+  // Port 3 has no device behind it and may not be opened.
+  SERPORT_proibe_porta(3);
+  ECFIF_porta_serial = 3;
+  const double inicio = segundos();
+  EXPECT_EQ(ECFIF_verifica(), FPEPSON1_ERRO_PROTOCOLO);
+  EXPECT_LT(segundos() - inicio, 1.0);
+  EXPECT_TRUE(ecf.requests.empty());
 }
 
 }  // namespace

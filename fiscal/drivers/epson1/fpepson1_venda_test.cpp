@@ -54,6 +54,17 @@ TEST_F(Fpepson1Venda, CamposDoItem) {
   EXPECT_EQ(item("1", "X", "1000", "")[3], "UND");
 }
 
+// A caller's control bytes reach the printer as blanks, never as its
+// commands: the frame escapes its own reserved bytes, but would carry them
+// whole.
+TEST_F(Fpepson1Venda, ControlesDoChamadorSaoBrancos) {
+  const auto f = item("1", "ARROZ\x1C\x1B" "E\x0E\x7F" "X");
+  EXPECT_EQ(f[1], "ARROZ  E  X");
+  ASSERT_EQ(ECFIF_imprime_total(""), 0);
+  ASSERT_EQ(ECFIF_forma_de_pagamento(1, "199", "DINHEIRO\x1D", nullptr), 0);
+  EXPECT_EQ(ultimo(0x0A05).fields[2], pad("DINHEIRO", 40));
+}
+
 // One-line layout: 36 less q 1, p 4, t 9 and 11 leaves 11 characters.
 TEST_F(Fpepson1Venda, UmaLinha) {
   ECFIF_tratou_argumento("FPEPSON1_REGITEM_1LINHA");

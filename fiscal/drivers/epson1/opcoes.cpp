@@ -84,7 +84,9 @@ void trata_opcao(const char* resto) {
 
 }  // namespace
 
-int ajusta_carac(int c) { return Y8859_filtra_carac(c); }
+// The printer would take a control byte of a caller's text as one of its
+// own commands (the frame escapes it, so it arrives whole): a blank.
+int ajusta_carac(int c) { return static_cast<unsigned char>(yv::printable(static_cast<char>(Y8859_filtra_carac(c)))); }
 
 int epson_monta_linha(char* dst, const char* texto, int largura, int filtro) {
   if (largura < 0) largura = 0;

@@ -171,6 +171,8 @@ const char* ecfaux_valor_no_campo(const char* valor, std::size_t largura);
 int ecfaux_verifica_alfanumerico(const char* texto);
 char* ecfaux_completa_campo(char* destino, int caracter, int n);
 void ecfaux_acrescenta_texto(char** cursor, const char* texto, int* contador);
+// Appends a caller's text to the line as one full line of the printer's
+// columns (blank-filled, control bytes as blanks): the characters added.
 int ecfaux_acrescenta_linha_cheia(char* linha, const char* texto);
 void ecfaux_bcd_para_digitos(char* destino, unsigned char bcd);
 int converte_ascii_hexa(int caracter);

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "quadro_serial.hpp"
+#include "yv_text.hpp"
 
 namespace quadro_serial {
 
@@ -83,7 +84,8 @@ int ecfaux_acrescenta_linha_cheia(char* linha, const char* texto) {
   int tam = static_cast<int>(std::strlen(linha));
   int acrescentados = 0;
   while (acrescentados < colunas && tam < limite) {
-    linha[tam++] = *texto != '\0' ? *texto++ : ' ';
+    // A caller's text: its control bytes go as blanks, never as commands.
+    linha[tam++] = *texto != '\0' ? yv::printable(*texto++) : ' ';
     ++acrescentados;
   }
   linha[tam] = '\0';

@@ -8,6 +8,7 @@
 
 #include "sweda_interno.hpp"
 #include "yv_boundary.hpp"
+#include "yv_text.hpp"
 
 namespace sweda {
 namespace {
@@ -37,7 +38,10 @@ void documento_antigo(uint8_t tipo) {
 int imprime_texto(char modo, const char* texto) {
   std::string t(1, modo);
   if (sw_antigo()) t += 'D';
-  if (texto != nullptr) t += std::string(texto).substr(0, kMaxLinha);
+  // The line feeds of a caller's line are blanks: the print text keeps
+  // them for the gathered lines alone.
+  if (texto != nullptr)
+    for (std::size_t i = 0; i < kMaxLinha && texto[i] != '\0'; ++i) t += yv::printable(texto[i]);
   int r = (ECFSW_flags & ECFSW_FLAG_LINHAS_VALIDADAS) != 0 ? ECFSW_exec_repetindo(kTexto, t.c_str(), 0)
                                                            : ECFSW_exec_argum(kTexto, t.c_str());
   if (sw_antigo()) ECFSW_dorme_ms(750);
@@ -64,7 +68,7 @@ int guarda_texto(char modo, const char* texto) {
   std::size_t n = std::strlen(b);
   if (n == 0) b[n++] = modo;
   std::size_t tomados = 0;
-  for (; texto[tomados] != '\0' && tomados < kMaxLinha && n < kMaxBuffer; ++tomados) b[n++] = texto[tomados];
+  for (; texto[tomados] != '\0' && tomados < kMaxLinha && n < kMaxBuffer; ++tomados) b[n++] = yv::printable(texto[tomados]);
   if (texto[tomados] == '\0' && tomados < kMaxLinha && n < kMaxBuffer) b[n++] = '\n';
   b[n] = '\0';
   marca_alterado();

@@ -38,6 +38,26 @@ TEST_F(FpswedaDocumentos, LinhasGuardadasEm115) {
   EXPECT_EQ(textos(8), std::vector<std::string>{"0C"});
 }
 
+// A caller's text never ends a frame nor commands the printer: the frame's
+// end '}' and control bytes reach the printer as blanks and the rest of the
+// text is printed; line feeds stay only between the gathered lines.
+TEST_F(FpswedaDocumentos, TextoComFimDeQuadroEControles) {
+  impressora(Firmware::k1_15, 'F');
+  configurada();
+  ASSERT_EQ(ECFIF_imprime_linha("TAB\x7F\x01" "CTL}FIM"), 0);
+  EXPECT_EQ(textos(8), std::vector<std::string>{"0TAB  CTL FIM"});
+  ASSERT_EQ(ECFSW_exec_argum(27, "1}\n\x1B"), 0);
+  EXPECT_EQ(textos(27), std::vector<std::string>{"1   "});
+  for (const auto& r : ecf->requests) EXPECT_TRUE(r.noise.empty()) << r.noise;
+
+  impressora(Firmware::k1_15, 'I');
+  configurada();
+  ASSERT_EQ(ECFIF_imprime_linha("UM\nDOIS}"), 0);
+  ASSERT_EQ(ECFIF_imprime_linha("TRES"), 0);
+  ASSERT_EQ(ECFIF_imprime_expandido("X\x0E"), 0);
+  EXPECT_EQ(textos(8), (std::vector<std::string>{"0UM DOIS \nTRES\n", "2X "}));
+}
+
 // A line that does not fit prints the buffer first; when the printer refuses
 // it the buffer is emptied anyway and the new line is kept whole.
 TEST_F(FpswedaDocumentos, LinhaQueNaoCabeNoBuffer) {

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "fpshared.h"
 #include "genlog.h"
@@ -16,6 +17,7 @@
 #include "serport.h"
 #include "sweda_interno.hpp"
 #include "yv_boundary.hpp"
+#include "yv_text.hpp"
 
 extern "C" {
 unsigned char ECFIF_retornado[ECFSW_TAM_RETORNADO] = {};
@@ -39,6 +41,9 @@ constexpr int kStopDois = 3;
 // The printed text of command 8 is mirrored over the printable ASCII range
 // in the log, so a reader of the log who knows the range restores it.
 constexpr int kMascaraBaixo = '!', kMascaraAlto = '~';
+constexpr int kComandoTexto = 8;
+// The frame's end: in a text it would end the command there.
+constexpr std::string_view kReservados = "}";
 
 unsigned char g_resposta[kTamResposta];
 int g_recebidos = 0;
@@ -362,7 +367,7 @@ std::string texto_do_comando(int comando, const char* texto) {
     std::snprintf(numero, sizeof numero, "%02d", comando % 100);
   std::string s = numero;
   if (texto == nullptr) return s;
-  if (comando == 8 && !rotinas::log_ligado(kLogTextoAberto)) {
+  if (comando == kComandoTexto && !rotinas::log_ligado(kLogTextoAberto)) {
     s += "{\"";
     for (const char* p = texto; *p != '\0'; ++p)
       s += static_cast<char>(GENLOG_embaralha_caracter(static_cast<unsigned char>(*p), kMascaraBaixo, kMascaraAlto));
@@ -400,10 +405,15 @@ int sw_monta_quadro(int comando, const char* texto) {
   // ECFIF_repete.
   Quadro q;
   int n = 0;
+  // A caller's text is printed, never taken as a command: control bytes and
+  // the frame's end become blanks. A line feed stays only where the driver
+  // puts it: between the gathered lines of a print.
+  const bool linhas = comando == kComandoTexto;
   if (texto != nullptr) {
     for (const char* p = texto; *p != '\0'; ++p) {
       if (n == ECFSW_MAX_ARGUMENTO) return ECFSW_TEXTO_LONGO;
-      q.bytes[4 + n++] = static_cast<unsigned char>(ECFIF_ajusta_carac(static_cast<unsigned char>(*p)));
+      const char c = static_cast<char>(ECFIF_ajusta_carac(static_cast<unsigned char>(*p)));
+      q.bytes[4 + n++] = static_cast<unsigned char>(linhas && c == '\n' ? c : yv::printable(c, kReservados));
     }
   }
   q.bytes[4 + n] = '}';

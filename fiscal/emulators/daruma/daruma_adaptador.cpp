@@ -217,14 +217,17 @@ int adaptador::qrcode_texto(const char* dados, const char* texto) {
     if (dados[0] == '\0') return 1;
     if (abre() != 0) return 0;
     (void)descarrega(true);
-    return imprime_tags(std::string("<qrcode>") + dados + kQrcodeFim + "<txtl><c>" + texto + "</c></txtl></qrcode>") ==
+    return imprime_tags(std::string("<qrcode>") + dados + kQrcodeFim + "<txtl><c>" + impresso(texto) +
+                        "</c></txtl></qrcode>") ==
                    0
                ? 1
                : 0;
   }
   if (dados == nullptr) return MOTOR_NAO_SUPORTADO;
-  if (com_texto && abre() == 0)
-    (void)vendor<int(const char*, int)>(kTexto, texto, static_cast<int>(std::strlen(texto)));
+  if (com_texto && abre() == 0) {
+    const std::string t = impresso(texto);
+    (void)vendor<int(const char*, int)>(kTexto, t.c_str(), static_cast<int>(t.size()));
+  }
   return qrcode(dados);
 }
 

@@ -50,7 +50,6 @@ class adaptador : public emul::adaptador_tags {
   int imprime_qrcode(const char* dados) override;
   int gaveta_aberta() override;
   int trata_opcao_marca(const char* resto) override;
-  bool filtra_linhas() override { return false; }
 
  private:
   template <typename F, typename... A>

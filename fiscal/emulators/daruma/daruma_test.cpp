@@ -20,4 +20,24 @@ TEST(DarumaBiblioteca, VersionsReportAndDayStart) {
   EXPECT_EQ(framework.chave("SAT\\IMPRESSORA\\PortaComunicacao"), "COM1");
 }
 
+// Every text reaches the framework through the printer filter: the day
+// start's "INÍCIO DE DIA" and "Operações" as plain letters, and a free text's
+// control bytes as blanks.
+TEST(DarumaBiblioteca, TextsReachTheFrameworkFiltered) {
+  darumaframework::Roteiro framework;
+  ASSERT_TRUE(framework.carregado());
+  yvtest::write_file("EMUL.INI", "FW_MODELO_IMPRESSORA=1\n");
+  emul_teste::inicia_dia({"libyvrpedaruma.so.u64", "IY9X 2.0.7", "IYRCB 2.0.9"}, FPSETUP_EXE, 0,
+                         [](IYRCB_executa_comando_t executa) {
+                           emul_teste::relatorio_com_textos(executa, {{0x21, "LIVRE\x1B" "COM\x01" "CONTROLE"},
+                                                                      {0x55, "00"}});
+                         });
+  std::string impresso;
+  for (const std::string& c : framework.chamadas("iImprimirTexto_DUAL_DarumaFramework(")) impresso += c + "\n";
+  EXPECT_NE(impresso.find("I N I C I O"), std::string::npos) << impresso;
+  EXPECT_NE(impresso.find("Operacoes"), std::string::npos) << impresso;
+  EXPECT_NE(impresso.find("LIVRE COM CONTROLE"), std::string::npos) << impresso;
+  for (unsigned char c : impresso) EXPECT_TRUE((c >= 0x20 && c < 0x7F) || c == '\n') << static_cast<int>(c);
+}
+
 }  // namespace

@@ -15,6 +15,7 @@
 #include "emul_espera.hpp"
 #include "latin1.h"
 #include "serport.h"
+#include "yv_text.hpp"
 
 namespace escpos {
 
@@ -274,7 +275,9 @@ int adaptador::imprime_linha(const char* texto, int dupla) {
   for (const char* p = texto != nullptr ? texto : ""; *p != '\0' && *p != '\n' && l.size() < kMaxColunas; ++p) {
     int c = static_cast<unsigned char>(*p);
     if (modelo_opcao_ == kTanca || c >= 128) c = Y8859_filtra_carac(c);
-    l += static_cast<char>(c);
+    // The printer obeys control bytes: a caller's text is printed, never
+    // obeyed (ESC d, ESC p).
+    l += yv::printable(static_cast<char>(c));
   }
   while (!l.empty() && l.back() == ' ') l.pop_back();
   const bool fonte_b = condensado();

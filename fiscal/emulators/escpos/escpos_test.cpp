@@ -27,4 +27,26 @@ TEST(EscposBiblioteca, VersionsReportDayStartAndClosing) {
   EXPECT_EQ(impressora.receive().find("ZA"), std::string::npos);
 }
 
+// A POS text holding printer commands (ESC d 9 would feed nine lines, ESC p
+// open the drawer) is printed with blanks in their place; a line feed still
+// ends the line.
+TEST(EscposBiblioteca, FreeTextIsPrintedNeverObeyed) {
+  yvrig::Clock relogio;
+  yvrig::Line impressora("/dev/usb/lp0");
+  yvtest::write_file("EMUL.INI", "FW_PORTA_USB\n");
+  std::string livre;
+  emul_teste::inicia_dia({"libyvrpeescpos.so.u64", "IY9X 1.2.5", "IYRCB 1.2.6"}, FPSETUP_EXE, 0,
+                         [&](IYRCB_executa_comando_t executa) {
+                           (void)impressora.receive();
+                           emul_teste::relatorio_com_textos(executa, {{0x21, "AVANCA\x1B" "d\x09" "FIM\x7F"},
+                                                                      {0x22, "GAVETA\x1Bp\x01\x0A\x32"}});
+                           livre = impressora.receive();
+                         });
+  EXPECT_NE(livre.find("AVANCA d FIM\n"), std::string::npos) << livre;
+  EXPECT_NE(livre.find("GAVETA p\n"), std::string::npos) << livre;
+  EXPECT_EQ(livre.find("\x1B" "d"), std::string::npos);
+  EXPECT_EQ(livre.find("\x1B" "p"), std::string::npos);
+  EXPECT_EQ(livre.find('\x7F'), std::string::npos);
+}
+
 }  // namespace

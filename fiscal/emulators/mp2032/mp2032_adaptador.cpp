@@ -230,7 +230,7 @@ int adaptador::qrcode_texto(const char* dados, const char* texto) {
   if (texto != nullptr && abre() == 0) {
     (void)descarrega(true);
     configura();
-    (void)vendor<int(const char*)>(kBematechTX, texto);
+    (void)vendor<int(const char*)>(kBematechTX, impresso(texto).c_str());
   }
   return qrcode(dados);
 }

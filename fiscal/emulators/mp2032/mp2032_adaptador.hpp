@@ -47,7 +47,6 @@ class adaptador : public emul::adaptador_tags {
   int gaveta_aberta() override;
   int trata_opcao_marca(const char* resto) override { return trata_opcao_porta(resto); }
   bool imprime_pela_biblioteca() override { return codigo_ != kMp20Mi; }
-  bool filtra_linhas() override { return false; }
   // The gathered text ends with its last line feed.
   std::string fecho_linhas() override { return "\n"; }
   int imprime_linhas(const std::string& texto) override;

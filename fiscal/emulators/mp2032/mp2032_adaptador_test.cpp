@@ -244,7 +244,8 @@ TEST_F(Mp2032, Barcodes) {
   EXPECT_TRUE(de("ConfiguraCodigoBarras").empty());
 }
 
-// The MP-20 MI prints barcodes and QR codes as text blocks.
+// The MP-20 MI prints barcodes and QR codes as text blocks (through the
+// printer filter, as every text).
 TEST_F(Mp2032, TextBlocksOnMp20Mi) {
   mp2032::adaptador a;
   abre(a, "1");
@@ -252,7 +253,7 @@ TEST_F(Mp2032, TextBlocksOnMp20Mi) {
   a.avanca_papel(-1);
   const auto tx_ = de("BematechTX");
   ASSERT_EQ(tx_.size(), 1u);
-  EXPECT_NE(tx_[0].find("   ------------ C\\xF3digo de barras[03] ------------\\n   ABC123\\n"), std::string::npos)
+  EXPECT_NE(tx_[0].find("   ------------ Codigo de barras[03] ------------\\n   ABC123\\n"), std::string::npos)
       << tx_[0];
   EXPECT_TRUE(de("ConfiguraCodigoBarras").empty());
   roteiro.limpa();

@@ -126,13 +126,24 @@ int adaptador::trata_opcao_porta(const char* r) {
 
 // ---- Lines ----
 
+char adaptador::impresso(char c) {
+  if (filtra_linhas()) c = static_cast<char>(Y8859_filtra_carac(static_cast<unsigned char>(c)));
+  return yv::printable(c);
+}
+
+std::string adaptador::impresso(const char* texto) {
+  std::string s;
+  for (const char* p = texto != nullptr ? texto : ""; *p != '\0'; ++p) s += impresso(*p);
+  return s;
+}
+
 int adaptador::imprime_linha(const char* texto, int dupla) {
   int max = colunas();
   if (dupla) max /= 2;
   std::string l;
   for (const char* p = texto != nullptr ? texto : ""; *p != '\0' && *p != '\n' && static_cast<int>(l.size()) < max;
        ++p)
-    l += filtra_linhas() ? static_cast<char>(Y8859_filtra_carac(static_cast<unsigned char>(*p))) : *p;
+    l += impresso(*p);
   while (!l.empty() && l.back() == ' ') l.pop_back();
   const int r = imprime_linha_marca(l.c_str(), dupla);
   // The engine prints a line again for as long as the port answers busy: a

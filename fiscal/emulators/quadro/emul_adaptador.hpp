@@ -119,7 +119,7 @@ class adaptador : public motor_porta {
   int estado() override { return estado_papel() != 0 ? 1 : 0; }
   int sensores() override { return (estado_papel() != 0 ? 0x7E : 0x7C) | (gaveta_aberta() ? 0x01 : 0x00); }
   // The line cut at the columns (half for double width), at LF or NUL,
-  // filtered to printer-safe characters and without trailing blanks, then
+  // each character as impresso() makes it, without trailing blanks, then
   // printed by the brand. 1 only while the printer is busy.
   int imprime_linha(const char* texto, int dupla) override;
   int codigo_barras(int tipo, const char* dados) override;
@@ -127,6 +127,13 @@ class adaptador : public motor_porta {
   int qrcode_texto(const char* dados, const char* texto) override;
   // A CMC-7 line read by the brand, copied within the engine's buffer.
   int le_cmc7(char* out, size_t size) override;
+
+  // A character of a caller's text as the printer gets it: through
+  // Y8859_filtra_carac where the brand filters (filtra_linhas), and a control
+  // byte as a blank, so that a text is printed and never obeyed. The second
+  // form makes a whole text so (null: empty).
+  char impresso(char c);
+  std::string impresso(const char* texto);
 
   // The binding of one function of the maker's library: 0 with *funcao, or
   // 20900 + the binder's code.
@@ -255,7 +262,8 @@ class adaptador : public motor_porta {
   virtual int conta_barras(int /*tipo*/, int tamanho) { return tamanho; }
   // Barcode height and width defaults and ranges (the brand values').
   virtual faixas_barras faixas();
-  // Each printed character goes through Y8859_filtra_carac.
+  // Each printed character goes through Y8859_filtra_carac (control bytes
+  // become blanks whatever this says).
   virtual bool filtra_linhas() { return true; }
   virtual int ejeta() { return 1; }
   // Reads a CMC-7 line: 0 read.

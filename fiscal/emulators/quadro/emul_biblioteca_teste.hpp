@@ -9,6 +9,8 @@
 
 #include <cstdlib>
 #include <functional>
+#include <initializer_list>
+#include <utility>
 #include <string>
 
 #include "iyrcb.h"
@@ -45,6 +47,16 @@ inline void inicia_dia(const biblioteca_esperada& b, const char* fpsetup, int po
   // The gathered lines go out at the cut.
   ASSERT_EQ(executa(0x55, "00", resposta, &tam), 0);
   if (depois) depois(executa);
+}
+
+// Opens a report (0x33 "1"), which takes free text, and prints each text
+// given with its code (0x21 ordinary, 0x22 double width).
+inline void relatorio_com_textos(IYRCB_executa_comando_t executa,
+                                 std::initializer_list<std::pair<int, const char*>> textos) {
+  unsigned char resposta[IYRCB_MAX_RESPOSTA];
+  int tam = 0;
+  ASSERT_EQ(executa(0x33, "1", resposta, &tam), 0);
+  for (const auto& [codigo, texto] : textos) EXPECT_EQ(executa(codigo, texto, resposta, &tam), 0) << texto;
 }
 
 }  // namespace emul_teste

@@ -7,6 +7,7 @@
 
 #include "emul_espera.hpp"
 #include "motor_estado.h"
+#include "yv_text.hpp"
 
 namespace spool {
 
@@ -35,7 +36,9 @@ int adaptador::imprime_linha(const char* texto, int expandido) {
   std::string l;
   for (size_t i = 0; texto != nullptr && i < max && texto[i] != '\0' && texto[i] != '\n'; ++i) {
     if (expandido) l += ' ';
-    l += texto[i];
+    // The printing program sends the spool to a printer: a caller's control
+    // byte would reach it as a command.
+    l += yv::printable(texto[i]);
   }
   (void)acrescenta(l.empty() ? std::string("\n") : l + "\r\n");
   return 0;

@@ -80,6 +80,20 @@ TEST_F(Sweda, GatheredLinesAndDoubleWidth) {
   EXPECT_EQ(a.modelo(), 83);
 }
 
+// A line's control bytes reach the library as blanks, never as commands;
+// its accented letters as they are (the Sweda libraries print them).
+TEST_F(Sweda, ControlBytesOfALineAreBlanks) {
+  sweda::adaptador a(sweda::variante_300);
+  abre(a, sweda::variante_300);
+  EXPECT_EQ(a.imprime_linha("A\x1B" "B\x07\xE7" "C\x7F", 0), 0);
+  EXPECT_EQ(a.imprime_linha("D\x1B", 1), 0);  // prints the gathered line first
+  const auto t = textos(sweda::variante_300);
+  ASSERT_EQ(t.size(), 2u);
+  // The stand-in's journal writes the accented byte as \xE7.
+  EXPECT_EQ(t[0], "SI300_iImprimirTexto(\"" + kInicio + "A B \\xE7C</c>\",30)");
+  EXPECT_EQ(t[1], texto(kInicio + "<b>D </b></c>"));
+}
+
 // Lines before a model is known are refused; the unknown name is 29 and
 // the model query's refusal 39.
 TEST_F(Sweda, ModelsAndCutters) {
