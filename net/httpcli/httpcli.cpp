@@ -14,12 +14,12 @@
 #include <utility>
 #include <vector>
 
-#include <openssl/evp.h>
 
 #include "dict.h"
 #include "dynstr.h"
 #include "httpcli.h"
 #include "httpcli_interno.hpp"
+#include "yv_base64.hpp"
 #include "yv_boundary.hpp"
 #include "yv_text.hpp"
 
@@ -134,20 +134,11 @@ std::string mascara_credenciais(const char* dados, size_t n) {
   return s;
 }
 
-// "user:password" as basic authentication sends it, in base64.
-std::string base64(const std::string& texto) {
-  std::string b(4 * ((texto.size() + 2) / 3) + 1, '\0');
-  const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(b.data()),
-                                reinterpret_cast<const unsigned char*>(texto.data()), static_cast<int>(texto.size()));
-  b.resize(n > 0 ? static_cast<size_t>(n) : 0);
-  return b;
-}
-
 // A "user:password" credential as it goes out is a secret of the handle:
 // a reply that echoes it (a server showing the request it got) is dumped
 // with it masked, as the request is.
 void guarda_credencial(YURL_CTX* h, const char* usuario_e_senha) {
-  yvurl::guarda_segredo(h, base64(usuario_e_senha).c_str());
+  yvurl::guarda_segredo(h, yv::base64(usuario_e_senha).c_str());
 }
 
 int trace(CURL*, curl_infotype tipo, char* dados, size_t n, void* ud) {

@@ -6,12 +6,11 @@
 #include <random>
 
 #include "websock_interno.hpp"
+#include "yv_base64.hpp"
 
 namespace yvws {
 
 namespace {
-
-constexpr char kAlfabeto[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 int valor_b64(char c) {
   if (c >= 'A' && c <= 'Z') return c - 'A';
@@ -48,20 +47,10 @@ void em_blocos(const void* dados, size_t n, bool big_endian, Bloco&& bloco) {
 }  // namespace
 
 int base64_codifica(const unsigned char* dados, size_t n, char* saida, size_t espaco) {
-  size_t o = 0;
-  for (size_t i = 0; i < n; i += 3) {
-    if (o + 4 > espaco) return -1;
-    uint32_t v = static_cast<uint32_t>(dados[i]) << 16;
-    if (i + 1 < n) v |= static_cast<uint32_t>(dados[i + 1]) << 8;
-    if (i + 2 < n) v |= dados[i + 2];
-    saida[o++] = kAlfabeto[(v >> 18) & 63];
-    saida[o++] = kAlfabeto[(v >> 12) & 63];
-    saida[o++] = i + 1 < n ? kAlfabeto[(v >> 6) & 63] : '=';
-    saida[o++] = i + 2 < n ? kAlfabeto[v & 63] : '=';
-  }
-  if (o + 1 > espaco) return -1;
-  saida[o] = '\0';
-  return static_cast<int>(o);
+  const std::string texto = yv::base64(std::string_view(reinterpret_cast<const char*>(dados), n));
+  if (texto.size() + 1 > espaco) return -1;
+  std::memcpy(saida, texto.c_str(), texto.size() + 1);
+  return static_cast<int>(texto.size());
 }
 
 int base64_decodifica(const char* texto, unsigned char* saida, size_t espaco) {

@@ -16,6 +16,7 @@
 #include "httpcli.h"
 #include "int64.h"
 #include "soapcli.h"
+#include "yv_base64.hpp"
 
 namespace soapfw {
 
@@ -149,8 +150,6 @@ const char* depois_dos_dois_pontos(const char* nome) {
   return p != nullptr ? p + 1 : nome;
 }
 
-constexpr char kAlfabeto[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
 int valor_base64(unsigned char c) {
   if (c >= 'A' && c <= 'Z') return c - 'A';
   if (c >= 'a' && c <= 'z') return c - 'a' + 26;
@@ -166,26 +165,7 @@ CYExcecao::CYExcecao(int codigo, const char* mensagem, const char* modulo, unsig
   YURL_log_print("Excecao,%s(%u):%d[%s].", modulo, linha, codigo, mensagem != nullptr ? mensagem : "");
 }
 
-void CCodecBase64::codifica(std::string& saida, const std::string& entrada) const {
-  saida.clear();
-  saida.reserve((entrada.size() + 2) / 3 * 4);
-  std::size_t i = 0;
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(entrada[k]); };
-  for (; i + 3 <= entrada.size(); i += 3) {
-    const unsigned v = byte(i) << 16 | byte(i + 1) << 8 | byte(i + 2);
-    saida += kAlfabeto[v >> 18 & 63];
-    saida += kAlfabeto[v >> 12 & 63];
-    saida += kAlfabeto[v >> 6 & 63];
-    saida += kAlfabeto[v & 63];
-  }
-  const std::size_t resto = entrada.size() - i;
-  if (resto == 0) return;
-  const unsigned v = byte(i) << 16 | (resto == 2 ? byte(i + 1) << 8 : 0u);
-  saida += kAlfabeto[v >> 18 & 63];
-  saida += kAlfabeto[v >> 12 & 63];
-  saida += resto == 2 ? kAlfabeto[v >> 6 & 63] : '=';
-  saida += '=';
-}
+void CCodecBase64::codifica(std::string& saida, const std::string& entrada) const { saida = yv::base64(entrada); }
 
 void CCodecBase64::decodifica(std::string& saida, const std::string& entrada) const {
   saida.clear();
