@@ -24,7 +24,13 @@ enum {
                                            (the working memory's write or sync failed): it
                                            is not done, the counters stand as before, and
                                            asked again once the disk recovers it is done
-                                           once */
+                                           once; every command while the fiscal memory
+                                           lacks a Z, restart count, numbering,
+                                           registration or reset already done (written
+                                           again first); and a state file (identity,
+                                           fiscal or working memory) that could not be
+                                           read at a load: nothing is written, and the
+                                           next command loads again */
   MOTOR_IMPRESSORA_STATUS_1 = 11,       /* printer status 1 */
   MOTOR_IMPRESSORA_STATUS = 12,         /* any other non-zero printer status */
   MOTOR_MT_SOMA_DIFERE = 13,            /* working-memory checksum mismatch */
@@ -43,7 +49,11 @@ enum {
   MOTOR_ITEM_SEM_DESCRITIVO = 26,       /* sale item without descriptive lines or "#" mark */
   MOTOR_PORTA_PEDE_FECHAMENTO = 27,     /* the printer port asks to close the document; cheque -1 */
   MOTOR_SEM_FORMA_DE_PAGAMENTO = 28,    /* no payment form programmed */
-  MOTOR_DESABILITADO = 39               /* the engine is not enabled, or has no identity */
+  MOTOR_DESABILITADO = 39               /* the engine is not enabled, or its state directory
+                                           is missing, not initialised (no flag file 9),
+                                           without an identity, or holds a fiscal memory of
+                                           another size than 524288 bytes; the fiscal log
+                                           says once which */
 };
 
 #endif
