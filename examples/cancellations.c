@@ -1,9 +1,10 @@
 /* The three cancellations and the day after a Z on the simulated printer, as
-   docs/integration.md gives them ("Cancellations", "After the Z"): an item
-   cancelled in an open receipt, a receipt closed and then cancelled as the
-   previous one, an open receipt cancelled, the Z, what the printer refuses
-   after it, and a second day on the same date. Every step checks its answer
-   and how it moves COO, CCF, CFC and CRZ; the end checks GT.
+   docs/integration.md gives them ("Cancellations", "After the Z"): items
+   cancelled in an open receipt and the lines refused, a receipt closed and
+   then cancelled as the previous one, an open receipt cancelled after its
+   total and a payment, the Z, what the printer refuses after it, and a
+   second day on the same date. Every step checks its answer and how it
+   moves COO, CCF, CFC and CRZ; the end checks GT.
 
    Build it as fiscal_day.c beside it:
      export PKG_CONFIG_PATH=/opt/yv/lib/pkgconfig
@@ -35,11 +36,18 @@ static int (*le_dados)(int, int);
 static int (*abre)(void);
 static int (*inicio_venda)(void);
 static int (*registra)(const char*);
+static int (*desconta)(const char*);
+static int (*guarda_subtotal)(const char*);
+static int (*desc_subtot)(const char*);
+static int (*imprime_total)(const char*);
+static int (*pagamento)(const char*);
 static int (*canc_item)(int, const char*);
 static int (*fim_venda)(void);
 static int (*canc_cupom)(void);
 static int (*pode_canc_anterior)(void);
 static int (*canc_anterior)(void);
+static int (*inicia_cnf)(int);
+static int (*leitura_x)(void);
 static int (*reducao_z)(void);
 static void (*fim_protocolo)(void);
 static unsigned char* retornado;
@@ -57,11 +65,18 @@ static const struct {
     {"ECFIF_abre", &abre},
     {"ECFIF_inicio_venda", &inicio_venda},
     {"ECFIF_registra", &registra},
+    {"ECFIF_desconta", &desconta},
+    {"ECFIF_guarda_subtotal", &guarda_subtotal},
+    {"ECFIF_desc_subtot", &desc_subtot},
+    {"ECFIF_imprime_total", &imprime_total},
+    {"ECFIF_pagamento", &pagamento},
     {"ECFIF_canc_item", &canc_item},
     {"ECFIF_fim_venda", &fim_venda},
     {"ECFIF_canc_cupom", &canc_cupom},
     {"ECFIF_pode_canc_anterior", &pode_canc_anterior},
     {"ECFIF_canc_anterior", &canc_anterior},
+    {"ECFIF_inicia_cnf", &inicia_cnf},
+    {"ECFIF_leitura_x", &leitura_x},
     {"ECFIF_reducao_z", &reducao_z},
     {"ECFIF_fim_protocolo", &fim_protocolo},
     {"ECFIF_retornado", &retornado},
@@ -174,7 +189,7 @@ int main(int argc, char** argv) {
   printf("Day start\n");
   passo("ECFIF_abre", abre(), MOTOR_OK, 1, 0, 0, 0);
 
-  printf("An item cancelled, the receipt closed, then cancelled as the previous one\n");
+  printf("Items cancelled, the receipt closed, then cancelled as the previous one\n");
   passo("ECFIF_inicio_venda", inicio_venda(), MOTOR_OK, 1, 1, 0, 0);
   passo("item 1 (position 0): 10,00 at 18 %", registra(linha("    ARROZ 5KG T18.00%", "10,00", 'T', '#')), MOTOR_OK,
         0, 0, 0, 0);
@@ -186,25 +201,49 @@ int main(int argc, char** argv) {
         0, 0, 0, 0);
   passo("cancel position 1 with another amount", canc_item(1, linha("    PAO FRANCES", "3,00", 'F', ' ')),
         MOTOR_ARGUMENTO_INVALIDO, 0, 0, 0, 0);
+  passo("cancel position 1 with another tax code", canc_item(1, linha("    PAO FRANCES", "3,50", 'I', ' ')),
+        MOTOR_ARGUMENTO_INVALIDO, 0, 0, 0, 0);
+  passo("cancel position 0 with another rate", canc_item(0, linha("    ARROZ 5KG T12.00%", "10,00", 'T', ' ')),
+        MOTOR_ARGUMENTO_INVALIDO, 0, 0, 0, 0);
   passo("cancel position 1, a blank in place of \"#\"", canc_item(1, linha("    PAO FRANCES", "3,50", 'F', ' ')),
         MOTOR_OK, 0, 0, 0, 0);
   passo("cancel position 1 again", canc_item(1, linha("    PAO FRANCES", "3,50", 'F', ' ')), MOTOR_ITEM_JA_CANCELADO,
         0, 0, 0, 0);
+  passo("item 3 (position 2): 6,50 exempt", registra(linha("    OVOS DUZIA", "6,50", 'I', '#')), MOTOR_OK, 0, 0, 0,
+        0);
+  passo("discount of 0,50 on item 3", desconta(linha("DESCONTO", "0,50", 'I', ' ')), MOTOR_OK, 0, 0, 0, 0);
+  passo("cancel position 2 with its amount before the discount",
+        canc_item(2, linha("    OVOS DUZIA", "6,50", 'I', ' ')), MOTOR_ARGUMENTO_INVALIDO, 0, 0, 0, 0);
+  passo("cancel position 2: 6,00 less the discount, another text", canc_item(2, linha("    OUTRO TEXTO", "6,00", 'I', ' ')),
+        MOTOR_OK, 0, 0, 0, 0);
+  passo("the total, 10,00", imprime_total(""), MOTOR_OK, 0, 0, 0, 0);
+  passo("cancel position 0 after the total", canc_item(0, linha("    ARROZ 5KG T18.00%", "10,00", 'T', ' ')),
+        MOTOR_NAO_PERMITIDO, 0, 0, 0, 0);
   passo("ECFIF_fim_venda: 10,00 paid and closed", fim_venda(), MOTOR_OK, 0, 0, 0, 0);
   passo("ECFIF_canc_cupom with no receipt open: nothing", canc_cupom(), MOTOR_OK, 0, 0, 0, 0);
   passo("ECFIF_pode_canc_anterior: 0, it would be accepted", pode_canc_anterior(), MOTOR_OK, 0, 0, 0, 0);
   passo("ECFIF_canc_anterior: the closed receipt", canc_anterior(), MOTOR_OK, 1, 1, 1, 0);
-  passo("ECFIF_canc_anterior again: nothing left to cancel", canc_anterior(), MOTOR_NAO_PERMITIDO, 0, 0, 0, 0);
+  passo("ECFIF_canc_anterior a second time", canc_anterior(), MOTOR_NAO_PERMITIDO, 0, 0, 0, 0);
 
-  printf("An open receipt cancelled\n");
+  printf("An open receipt cancelled after a subtotal discount, its total and a payment\n");
   passo("ECFIF_inicio_venda", inicio_venda(), MOTOR_OK, 1, 1, 0, 0);
-  passo("item 1: 6,50 exempt", registra(linha("    OVOS DUZIA", "6,50", 'I', '#')), MOTOR_OK, 0, 0, 0, 0);
+  passo("item 1 (position 0): 6,50 exempt", registra(linha("    OVOS DUZIA", "6,50", 'I', '#')), MOTOR_OK, 0, 0, 0,
+        0);
+  passo("item 2 (position 1): 2,00 not taxed", registra(linha("    SACOLA", "2,00", 'N', '#')), MOTOR_OK, 0, 0, 0, 0);
+  passo("the subtotal 8,50", guarda_subtotal(linha("", "8,50", ' ', ' ')), MOTOR_OK, 0, 0, 0, 0);
+  passo("discount of 0,50 on the subtotal", desc_subtot(linha("DESCONTO", "0,50", ' ', ' ')), MOTOR_OK, 0, 0, 0, 0);
+  passo("cancel position 0 after the subtotal discount", canc_item(0, linha("    OVOS DUZIA", "6,50", 'I', ' ')),
+        MOTOR_NAO_PERMITIDO, 0, 0, 0, 0);
+  passo("the total, 8,00", imprime_total(""), MOTOR_OK, 0, 0, 0, 0);
+  passo("5,00 with payment form 01", pagamento(linha("01", "5,00", ' ', ' ')), MOTOR_OK, 0, 0, 0, 0);
   passo("ECFIF_canc_cupom: the open receipt", canc_cupom(), MOTOR_OK, 0, 0, 1, 0);
   passo("ECFIF_pode_canc_anterior: 1, nothing to cancel", pode_canc_anterior(), MOTOR_NAO_PERMITIDO, 0, 0, 0, 0);
+  passo("ECFIF_canc_anterior after a cancellation", canc_anterior(), MOTOR_NAO_PERMITIDO, 0, 0, 0, 0);
 
   printf("The Z, and what follows it\n");
   passo("ECFIF_reducao_z", reducao_z(), MOTOR_OK, 1, 0, 0, 1);
   passo("ECFIF_inicio_venda before the next day start", inicio_venda(), MOTOR_NAO_PERMITIDO, 0, 0, 0, 0);
+  passo("ECFIF_inicia_cnf before the next day start", inicia_cnf(1), MOTOR_NAO_PERMITIDO, 0, 0, 0, 0);
   passo("ECFIF_canc_cupom before the next day start", canc_cupom(), MOTOR_NAO_PERMITIDO, 0, 0, 0, 0);
   passo("ECFIF_reducao_z a second time", reducao_z(), MOTOR_NAO_PERMITIDO, 0, 0, 0, 0);
 
@@ -213,12 +252,20 @@ int main(int argc, char** argv) {
   passo("ECFIF_inicio_venda", inicio_venda(), MOTOR_OK, 1, 1, 0, 0);
   passo("item 1: 2,00 not taxed", registra(linha("    SACOLA", "2,00", 'N', '#')), MOTOR_OK, 0, 0, 0, 0);
   passo("ECFIF_fim_venda", fim_venda(), MOTOR_OK, 0, 0, 0, 0);
+  passo("X reading after the receipt", leitura_x(), MOTOR_OK, 1, 0, 0, 0);
+  passo("ECFIF_canc_anterior: the receipt before the X reading", canc_anterior(), MOTOR_OK, 1, 1, 1, 0);
+  passo("ECFIF_inicio_venda", inicio_venda(), MOTOR_OK, 1, 1, 0, 0);
+  passo("ECFIF_canc_anterior while a receipt is open", canc_anterior(), MOTOR_NAO_PERMITIDO, 0, 0, 0, 0);
+  passo("item 1: 2,00 not taxed", registra(linha("    SACOLA", "2,00", 'N', '#')), MOTOR_OK, 0, 0, 0, 0);
+  passo("ECFIF_fim_venda", fim_venda(), MOTOR_OK, 0, 0, 0, 0);
   passo("ECFIF_reducao_z", reducao_z(), MOTOR_OK, 1, 0, 0, 1);
+  passo("ECFIF_canc_anterior after the Z", canc_anterior(), MOTOR_NAO_PERMITIDO, 0, 0, 0, 0);
   fim_protocolo();
 
-  /* Two Z reductions; GT holds every item registered, the cancelled ones
-     too: 10,00 + 3,50 + 6,50 + 2,00. */
-  if (atual.crz != inicio.crz + 2 || atual.gt != inicio.gt + 2200) {
+  /* Two Z reductions of one date; GT holds every item registered, the
+     cancelled ones too, before discounts: 10,00 + 3,50 + 6,50, 6,50 + 2,00,
+     2,00, 2,00. */
+  if (atual.crz != inicio.crz + 2 || atual.gt != inicio.gt + 3250) {
     printf("CRZ %lld and GT %lld,%02lld are not what two days with these items leave\n", atual.crz, atual.gt / 100,
            atual.gt % 100);
     ++falhas;
