@@ -100,7 +100,7 @@ function(yv_library name)
   if(A_SYSTEM)
     target_link_libraries(${t} PRIVATE ${A_SYSTEM})
   endif()
-  set_target_properties(${t} PROPERTIES YV_LINKS "${A_LINKS}")
+  set_target_properties(${t} PROPERTIES YV_LINKS "${A_LINKS}" YV_PROCESS "${A_PROCESS}")
   string(REPLACE ";" "," links "${A_LINKS}")
   if(A_PLUGIN)
     set_property(GLOBAL APPEND PROPERTY YV_DELIVERABLES "${name}=${links}=plugin")
@@ -209,6 +209,27 @@ function(yv_benchmark name)
   set_property(GLOBAL APPEND PROPERTY YV_PROGRAMS ${name})
 endfunction()
 
+# yv_closure(<out> <targets>): the targets and every deliverable they link,
+# through the LINKS of each (targets that do not exist are left out).
+function(yv_closure out)
+  set(todo ${ARGN})
+  set(seen "")
+  while(todo)
+    list(POP_FRONT todo l)
+    if(NOT TARGET ${l} OR l IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${l})
+    get_target_property(more ${l} YV_LINKS)
+    if(more)
+      foreach(m ${more})
+        list(APPEND todo yv${m})
+      endforeach()
+    endif()
+  endwhile()
+  set(${out} ${seen} PARENT_SCOPE)
+endfunction()
+
 # Libraries link their deliverables privately, so a program (test, benchmark,
 # tool) that calls into the whole stack links the closure itself. Runs once,
 # after every directory is known.
@@ -216,21 +237,7 @@ function(yv_link_closures)
   get_property(programs GLOBAL PROPERTY YV_PROGRAMS)
   foreach(p ${programs})
     get_target_property(direct ${p} LINK_LIBRARIES)
-    set(todo ${direct})
-    set(seen "")
-    while(todo)
-      list(POP_FRONT todo l)
-      if(NOT TARGET ${l} OR l IN_LIST seen)
-        continue()
-      endif()
-      list(APPEND seen ${l})
-      get_target_property(more ${l} YV_LINKS)
-      if(more)
-        foreach(m ${more})
-          list(APPEND todo yv${m})
-        endforeach()
-      endif()
-    endwhile()
+    yv_closure(seen ${direct})
     foreach(l ${seen})
       get_target_property(type ${l} TYPE)
       if(type STREQUAL "SHARED_LIBRARY" AND NOT l IN_LIST direct)
@@ -330,12 +337,12 @@ endfunction()
 # What lets a program find the installed set, each file reporting the
 # project's version: lib/pkgconfig/yv.pc for pkg-config and lib/cmake/yv for
 # find_package(yv), both relocatable (each finds the prefix from where it
-# lies), and the example POS of a whole fiscal day in share/yv/examples.
+# lies), and the example programs of a POS in share/yv/examples.
 # yv.pc and the target yv::yv give the include folder and the link line of
 # a POS driving a fiscal printer: the shared fiscal-printer library, the
-# fiscal log, the persistent blocks and the money values; every other
-# library that is linked (not loaded) is one more -l:libyv<name>.so.u64, or
-# the target yv::<name>. Runs once, after every directory is known.
+# fiscal log, the persistent blocks and the money values; every library that
+# is linked (not loaded) has its own module yv-<name>.pc and its own target
+# yv::<name>, the same set in both. Runs once, after every directory is known.
 function(yv_package_files)
   set(pos_libs fpshared fplog nvblock fixval0)
   get_property(list GLOBAL PROPERTY YV_DELIVERABLES)
@@ -366,6 +373,42 @@ Version: @PROJECT_VERSION@
 Cflags: -I${includedir}
 Libs: -L${libdir} -Wl,-rpath,${libdir}@pos_line@ -ldl
 ]])
+  # One module a linked library: its include folder and its link line. The
+  # libraries it needs in turn are found beside it (RUNPATH $ORIGIN), and by
+  # the link through the run path given.
+  set(modules ${dir}/yv.pc)
+  # What a program linking each library must define itself: the names the
+  # library and those it links find in the process (the console's). The
+  # installation test gives its programs these.
+  set(process "")
+  foreach(l ${linked})
+    yv_closure(closure yv${l})
+    set(names "")
+    foreach(c ${closure})
+      get_target_property(own ${c} YV_PROCESS)
+      if(own)
+        list(APPEND names ${own})
+      endif()
+    endforeach()
+    list(REMOVE_DUPLICATES names)
+    string(REPLACE ";" "," names "${names}")
+    string(APPEND process "${l}=${names}\n")
+  endforeach()
+  file(WRITE ${CMAKE_BINARY_DIR}/process_names.txt "${process}")
+  foreach(l ${linked})
+    file(CONFIGURE OUTPUT ${dir}/yv-${l}.pc @ONLY CONTENT [[
+prefix=${pcfiledir}/../..
+libdir=${prefix}/lib
+includedir=${prefix}/include/yv
+
+Name: yv-@l@
+Description: libyv@l@.so.u64 of the checkout middleware
+Version: @PROJECT_VERSION@
+Cflags: -I${includedir}
+Libs: -L${libdir} -Wl,-rpath,${libdir} -l:libyv@l@.so.u64
+]])
+    list(APPEND modules ${dir}/yv-${l}.pc)
+  endforeach()
   string(REPLACE ";" " " linked_text "${linked}")
   string(REPLACE ";" " " pos_targets_text "${pos_targets}")
   file(CONFIGURE OUTPUT ${dir}/yvConfig.cmake @ONLY CONTENT [[
@@ -373,6 +416,7 @@ Libs: -L${libdir} -Wl,-rpath,${libdir}@pos_line@ -ldl
 #   yv::yv           the include folder and the link line of a fiscal POS
 #                    (@pos_targets_text@)
 #   yv::<name>       every library linked at build time, libyv<name>.so.u64
+#                    (for pkg-config the module yv-<name>)
 #   yv_INCLUDE_DIRS  the folder of the C headers
 #   yv_LIBRARY_DIR   the folder of every library, where the plug-ins
 #                    (drivers, emulators, wrappers) are loaded from by name
@@ -399,7 +443,8 @@ unset(_yv_prefix)
 ]])
   include(CMakePackageConfigHelpers)
   write_basic_package_version_file(${dir}/yvConfigVersion.cmake COMPATIBILITY SameMajorVersion)
-  install(FILES ${dir}/yv.pc DESTINATION lib/pkgconfig)
+  install(FILES ${modules} DESTINATION lib/pkgconfig)
   install(FILES ${dir}/yvConfig.cmake ${dir}/yvConfigVersion.cmake DESTINATION lib/cmake/yv)
-  install(FILES ${CMAKE_SOURCE_DIR}/examples/fiscal_day.c DESTINATION share/yv/examples)
+  install(FILES ${CMAKE_SOURCE_DIR}/examples/fiscal_day.c ${CMAKE_SOURCE_DIR}/examples/cancellations.c
+          DESTINATION share/yv/examples)
 endfunction()

@@ -2,12 +2,50 @@
 # Installs the build into a throw-away prefix and checks it as an integrator
 # sees it: exactly the deliverables in lib/ beside the package files, fpsetup
 # in bin/, every public header in include/yv/ compiling alone as C99 and as
-# C++17, the package files reporting the project's version, and the example
-# POS of a whole fiscal day (and the small one) built from the prefix alone,
-# through pkg-config and through find_package, and run on a printer made by
-# the installed fpsetup.
+# C++17, the package files reporting the project's version, a program built
+# and run through each pkg-config module and through each CMake target, and
+# the example POS of a whole fiscal day, of the cancellations and the next
+# day (and the small one) built from the prefix alone, through pkg-config and
+# through find_package, and run on a printer made by the installed fpsetup.
 #   check_install.sh <build dir> <deliverables list> <version> <cc> <c++> [flags...]
 set -eu
+# A program that takes the address of one function the library exports (a
+# variable where it has none), so that it links only when the library is
+# found and runs only when the library loads, and defines the names the
+# library takes from the process (a line "<name>=<names>" of the build's
+# process_names.txt; a POS has them from its console library) unless a
+# library it loads defines them: written to <file>.
+#   probe <library file> <process names file> <file>
+probe() {
+  sym=$(nm -D --defined-only "$1" | awk '$2 == "T" && $3 !~ /^_[Z_]/ { print $3; exit }')
+  name=$(basename "$1" .so.u64); name=${name#libyv}
+  loaded=$( (echo "$1"; ldd "$1" | awk '$1 ~ /^libyv/ { print $3 }') | xargs nm -D --defined-only | awk '{ print $3 }')
+  for n in $(grep "^$name=" "$2" | cut -d= -f2 | tr , ' '); do
+    echo "$loaded" | grep -qx "$n" || printf 'char %s[1];\n' "$n"
+  done > "$3"
+  if [ -n "$sym" ]; then
+    printf 'extern void %s(void);\nint main(void) {\n  void (*volatile p)(void) = %s;\n  return p == 0;\n}\n' \
+      "$sym" "$sym" >> "$3"
+  else
+    sym=$(nm -D --defined-only "$1" | awk '$2 ~ /^[BDR]$/ && $3 !~ /^_[Z_]/ { print $3; exit }')
+    printf 'extern char %s[];\nint main(void) {\n  char* volatile p = %s;\n  return p == 0;\n}\n' "$sym" "$sym" >> "$3"
+  fi
+}
+# One pkg-config module yv-<name>: the probe of libyv<name>.so.u64 built
+# through the module alone, and run (PKG_CONFIG_PATH set by the caller), with
+# the makers' libraries of the outside folder on the library path.
+#   check_install.sh --module <cc> <process names file> <outside folder> <module> [flags...]
+if [ "${1:-}" = --module ]; then
+  cc=$2; process=$3; outside=$4; module=$5; shift 5
+  t=$(mktemp -d); trap 'rm -rf "$t"' EXIT
+  probe "$(pkg-config --variable=libdir "$module")/libyv${module#yv-}.so.u64" "$process" "$t/probe.c"
+  # shellcheck disable=SC2046
+  "$cc" -std=c99 -Wall -Werror "$@" $(pkg-config --cflags "$module") -o "$t/probe" "$t/probe.c" \
+    $(pkg-config --libs "$module") -Wl,-rpath-link,"$outside" > "$t/err" 2>&1 &&
+    LD_LIBRARY_PATH=$outside "$t/probe" >> "$t/err" 2>&1 ||
+    { printf 'the program linked through pkg-config %s failed:\n%s\n' "$module" "$(cat "$t/err")"; exit 1; }
+  exit 0
+fi
 # One header alone as C99 and as C++17 (run side by side for every header):
 #   check_install.sh --header <cc> <c++> <include dir> <header>
 if [ "${1:-}" = --header ]; then
@@ -42,9 +80,14 @@ same "the prefix" "$(printf 'bin\ninclude\nlib\nshare')" "$(ls "$prefix")"
 same "bin/" fpsetup "$(ls "$prefix/bin")"
 same "lib/" "$( (cut -d= -f1 "$list" | sed '/^$/d' | sed 's/.*/libyv&.so.u64/'; printf 'cmake\npkgconfig\n') | sort)" \
   "$(ls "$prefix/lib" | sort)"
-same "lib/pkgconfig/" yv.pc "$(ls "$prefix/lib/pkgconfig")"
+# The libraries a program links (the others are loaded by file name): one
+# pkg-config module and one CMake target each.
+linked=$(grep -v '=plugin$' "$list" | cut -d= -f1 | sed '/^$/d' | sort)
+same "lib/pkgconfig/" "$( (echo yv.pc; for l in $linked; do echo "yv-$l.pc"; done) | sort)" \
+  "$(ls "$prefix/lib/pkgconfig" | sort)"
 same "lib/cmake/yv/" "$(printf 'yvConfig.cmake\nyvConfigVersion.cmake')" "$(ls "$prefix/lib/cmake/yv")"
-same "share/" "yv/examples/fiscal_day.c" "$(cd "$prefix/share" && find . -type f | sed 's|^\./||')"
+same "share/" "$(printf 'yv/examples/cancellations.c\nyv/examples/fiscal_day.c')" \
+  "$(cd "$prefix/share" && find . -type f | sed 's|^\./||' | sort)"
 
 ls "$prefix"/include/yv/*.h | xargs -d '\n' -n 1 -P "$(nproc 2>/dev/null || echo 2)" \
   sh "$here/check_install.sh" --header "$cc" "$cxx" "$prefix/include/yv" || fail=1
@@ -54,26 +97,56 @@ ls "$prefix"/include/yv/*.h | xargs -d '\n' -n 1 -P "$(nproc 2>/dev/null || echo
 export PKG_CONFIG_PATH="$prefix/lib/pkgconfig"
 same "pkg-config's version" "$version" "$(pkg-config --modversion yv)"
 libdir=$(pkg-config --variable=libdir yv)
-example=$prefix/share/yv/examples/fiscal_day.c
-# shellcheck disable=SC2046
-"$cc" -std=c99 -Wall -Wextra -Werror "$@" $(pkg-config --cflags yv) -o fiscal_day "$example" $(pkg-config --libs yv) ||
-  fail=1
+# The makers' libraries a linked library needs, which a POS machine has on
+# its library path: the build's stand-ins, in a folder of their own.
+outside=$work/outside
+ldconfig=$(command -v ldconfig || echo /sbin/ldconfig)
+mkdir "$outside"
+for n in $(for f in "$prefix"/lib/libyv*.so.u64; do
+             readelf -d "$f" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'
+           done | sort -u); do
+  case $n in libyv*) continue ;; esac
+  "$ldconfig" -p | grep -q "^[[:space:]]*$n " && continue
+  cp "$build/lib/$n" "$outside/" || { echo "$n, needed by a library, is neither on the system nor built"; fail=1; }
+done
+for m in $linked; do
+  same "pkg-config's version of yv-$m" "$version" "$(pkg-config --modversion "yv-$m")"
+done
+for m in $linked; do echo "yv-$m"; done | xargs -I '{}' -P "$(nproc 2>/dev/null || echo 2)" \
+  sh "$here/check_install.sh" --module "$cc" "$build/process_names.txt" "$outside" '{}' "$@" || fail=1
+examples=$prefix/share/yv/examples
+for e in fiscal_day cancellations; do
+  # shellcheck disable=SC2046
+  "$cc" -std=c99 -Wall -Wextra -Werror "$@" $(pkg-config --cflags yv) -o "$e" "$examples/$e.c" \
+    $(pkg-config --libs yv) || fail=1
+done
 # shellcheck disable=SC2046
 "$cc" -std=c99 -Wall -Werror "$@" $(pkg-config --cflags yv) -o pos_example "$here/pos_example.c" \
   $(pkg-config --libs yv) || fail=1
 
-mkdir cmake-use
+mkdir -p cmake-use/probes
+for l in $linked; do probe "$prefix/lib/libyv$l.so.u64" "$build/process_names.txt" "cmake-use/probes/$l.c"; done
 cat > cmake-use/CMakeLists.txt <<EOT
 cmake_minimum_required(VERSION 3.25)
 project(uso C)
 find_package(yv $version EXACT REQUIRED)
-add_executable(fiscal_day_cmake "$example")
-target_link_libraries(fiscal_day_cmake PRIVATE yv::yv)
+foreach(e fiscal_day cancellations)
+  add_executable(\${e}_cmake "$examples/\${e}.c")
+  target_link_libraries(\${e}_cmake PRIVATE yv::yv)
+endforeach()
+foreach(l $(echo $linked))
+  add_executable(probe_\${l} probes/\${l}.c)
+  target_link_libraries(probe_\${l} PRIVATE yv::\${l})
+endforeach()
 EOT
 flags="$*"
 cmake -S cmake-use -B cmake-use/build -G Ninja "-DCMAKE_PREFIX_PATH=$prefix" "-DCMAKE_C_FLAGS=$flags" \
-  "-DCMAKE_EXE_LINKER_FLAGS=$flags" >cmake-use.log 2>&1 && cmake --build cmake-use/build >>cmake-use.log 2>&1 ||
+  "-DCMAKE_EXE_LINKER_FLAGS=$flags -Wl,-rpath-link,$outside" >cmake-use.log 2>&1 && cmake --build cmake-use/build >>cmake-use.log 2>&1 ||
   { cat cmake-use.log; echo "find_package(yv $version) and its targets failed"; fail=1; }
+for l in $linked; do
+  [ ! -x "cmake-use/build/probe_$l" ] || LD_LIBRARY_PATH=$outside "cmake-use/build/probe_$l" ||
+    { echo "the program linked with the target yv::$l failed"; fail=1; }
+done
 
 # The POS's working directory and a printer made by the installed fpsetup,
 # programmed as the example's walk-through needs.
@@ -90,7 +163,10 @@ grep -aq 'x3B"ARROZ 10,00 T">' logs/LOG_ECF/*.YL1 && grep -aq 'x3B<#2' logs/LOG_
 # The same day again, built through find_package: the counters carry on.
 [ ! -x cmake-use/build/fiscal_day_cmake ] || cmake-use/build/fiscal_day_cmake "$libdir" ||
   { echo "the example built through find_package failed"; fail=1; }
+# The cancellations and a second day, after those two days, both builds.
+[ ! -x cancellations ] || ./cancellations "$libdir" || { echo "the cancellations example failed"; fail=1; }
+[ ! -x cmake-use/build/cancellations_cmake ] || cmake-use/build/cancellations_cmake "$libdir" ||
+  { echo "the cancellations example built through find_package failed"; fail=1; }
 [ ! -x pos_example ] || ./pos_example "$libdir" || { echo "the example POS failed"; fail=1; }
-[ $fail -ne 0 ] || { cd / && rm -rf "$work"; }
 [ $fail -ne 0 ] || { cd / && rm -rf "$work"; }
 exit $fail
