@@ -14,6 +14,26 @@ TEST_F(MotorEnergiaDia, PowerCutAtEachRecordOfADay) {
   corta_em_cada_registro(kDia, {0, 1, 2, 3});
 }
 
+// What a day costs the disk: one sync for each command that changes the
+// working memory (its slot), none for one that does not, no sync of the
+// folder (no name is made); the Z syncs its fiscal-memory writes too.
+TEST_F(MotorEnergiaDia, OneSyncForEachChangingCommand) {
+  ASSERT_NO_FATAL_FAILURE(referencia(kDia));
+  for (size_t i = 0; i < kDia.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << "command " << i << " (0x" << std::hex << kDia[i].codigo << ")");
+    int sincronias = 0, pastas = 0;
+    for (size_t k = i == 0 ? 0 : fins[i - 1]; k < fins[i]; ++k) {
+      sincronias += gravador.registros[k].tipo == motor_disco::Registro::Sincroniza;
+      pastas += gravador.registros[k].tipo == motor_disco::Registro::SincronizaPasta;
+    }
+    EXPECT_EQ(pastas, 0);
+    if (kDia[i].codigo == 0x34)
+      EXPECT_GT(sincronias, 1);
+    else
+      EXPECT_EQ(sincronias, motor_comando_altera_mt(kDia[i].codigo) ? 1 : 0);
+  }
+}
+
 // One test for each way of failing, so that they run side by side.
 class MotorEnergiaDiaErro : public MotorEnergiaDia, public testing::WithParamInterface<Modo> {};
 
