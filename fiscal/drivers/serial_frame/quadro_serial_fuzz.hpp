@@ -35,7 +35,12 @@ class Impressora {
   // wait between bytes is cut short.
   static constexpr int64_t kPassoUs = 500000;
 
+  // Thrown out of a driver's wait that has no limit (see aviso).
+  struct SemResposta {};
+
   Impressora() {
+    atual_ = this;
+    ECFIF_pfunc_aviso = aviso;
     FPSHARED_pfunc_escalador = yvrig::step;
     linha_.on_step([this](yvrig::Line& l, std::string_view host) {
       if (in_ == nullptr || host.empty() || respostas_ >= kMaxRespostas) return;
@@ -71,8 +76,36 @@ class Impressora {
     in_ = nullptr;
     relogio_.reset();
   }
+  // Runs the driver's call on this printer: false when it ended in a wait
+  // that no reply could end any more.
+  template <typename F>
+  bool roda(F&& chamada) {
+    try {
+      chamada();
+      return true;
+    } catch (const SemResposta&) {
+      return false;
+    }
+  }
 
  private:
+  // The frame reads the state, the sensors and the information until the
+  // printer answers, with no limit, showing "Lendo ..." after each failure:
+  // once the input has no reply left, no printer will answer, and that
+  // notice ends the input (as the POS's operator would, unplugging), the
+  // exception unwinding the driver's frames.
+  static int aviso(int motivo, const char* texto) {
+    const Impressora* i = atual_;
+    if (motivo == ECFIF_AVISO_TEXTO && texto != nullptr && std::strncmp(texto, "Lendo ", 6) == 0 && i != nullptr &&
+        i->in_ != nullptr && i->esgotada())
+      throw SemResposta{};
+    return 0;
+  }
+  bool esgotada() const {
+    return in_->remaining_bytes() == 0 || respostas_ >= kMaxRespostas || enviados_ >= kMaxBytes;
+  }
+
+  static inline Impressora* atual_ = nullptr;
   std::optional<yvrig::Clock> relogio_;
   yvrig::Line linha_{1};
   FuzzedDataProvider* in_ = nullptr;

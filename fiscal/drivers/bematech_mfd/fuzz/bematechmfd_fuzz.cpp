@@ -18,13 +18,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const int codigo = in.ConsumeIntegralInRange(0, 255);
   impressora.comeca(in);
   int r = 0;
-  if (info) {
-    quadro_serial_fuzz::confere_info(ECFIF_le_info, codigo, ECFBMTC_TAM_INFO);
-  } else {
-    const unsigned char variavel = static_cast<unsigned char>(codigo);
-    r = ECFBMTC_exec_argum(35, &variavel, 1);
-  }
+  const bool acabou = impressora.roda([&] {
+    if (info) {
+      quadro_serial_fuzz::confere_info(ECFIF_le_info, codigo, ECFBMTC_TAM_INFO);
+    } else {
+      const unsigned char variavel = static_cast<unsigned char>(codigo);
+      r = ECFBMTC_exec_argum(35, &variavel, 1);
+    }
+  });
   impressora.termina();
+  if (!acabou) return 0;
   quadro_serial_fuzz::confere_comando(r, ECFIF_tam_retorno, ECFBMTC_TAM_RETORNADO);
   YVFUZZ_CHECK(ECFIF_tam_resposta_ecf >= 0);
   return 0;

@@ -14,8 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   ECFIF_porta_serial = 1;
   const int codigo = in.ConsumeIntegralInRange(0, 300);
   impressora.comeca(in);
-  quadro_serial_fuzz::confere_info(ECFIF_le_info, codigo, 128);
+  const bool acabou = impressora.roda([&] { quadro_serial_fuzz::confere_info(ECFIF_le_info, codigo, 128); });
   impressora.termina();
-  quadro_serial_fuzz::confere_comando(0, ECFIF_tam_retorno, FPDARUMA1_TAM_RETORNADO);
+  if (acabou) quadro_serial_fuzz::confere_comando(0, ECFIF_tam_retorno, FPDARUMA1_TAM_RETORNADO);
   return 0;
 }

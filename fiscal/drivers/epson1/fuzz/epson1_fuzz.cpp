@@ -25,8 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   ECFIF_porta_serial = 1;
   const int comando = kComandos[in.ConsumeIntegralInRange<std::size_t>(0, std::size(kComandos) - 1)];
   impressora.comeca(in);
-  const int r = FPEPSON1_exec_argum(comando, 0);
+  int r = 0;
+  const bool acabou = impressora.roda([&] { r = FPEPSON1_exec_argum(comando, 0); });
   impressora.termina();
+  if (!acabou) return 0;
   quadro_serial_fuzz::confere_comando(r, ECFIF_tam_retorno, FPEPSON1_TAM_RETORNADO);
   YVFUZZ_CHECK(ECFIF_tam_resposta_ecf >= 0);
   return 0;

@@ -21,9 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const bool info = in.ConsumeBool();
   const int codigo = in.ConsumeIntegralInRange(0, 255);
   impressora.comeca(in);
-  const int r = info ? 0 : ECFSW_exec(28);
-  if (info) quadro_serial_fuzz::confere_info(ECFIF_le_info, codigo, ECFSW_TAM_INFO);
+  int r = 0;
+  const bool acabou = impressora.roda([&] {
+    r = info ? 0 : ECFSW_exec(28);
+    if (info) quadro_serial_fuzz::confere_info(ECFIF_le_info, codigo, ECFSW_TAM_INFO);
+  });
   impressora.termina();
-  quadro_serial_fuzz::confere_comando(r, ECFIF_tam_retorno, ECFSW_TAM_RETORNADO);
+  if (acabou) quadro_serial_fuzz::confere_comando(r, ECFIF_tam_retorno, ECFSW_TAM_RETORNADO);
   return 0;
 }
