@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -142,8 +143,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     while (FILESRV_ha_evento(&s.h, &ev) == 1) eventos.push_back(ev);
   };
   {
-    filesrv_teste::Cliente c(s.porta);
-    YVFUZZ_CHECK(c.ok());
+    // The single-session server listens again only once its worker has
+    // dropped the last input's session: a connection refused in between is
+    // tried again, as a client of such a server does.
+    std::optional<filesrv_teste::Cliente> cliente;
+    YVFUZZ_CHECK(espera([&] {
+      cliente.emplace(s.porta);
+      return cliente->ok();
+    }));
+    filesrv_teste::Cliente& c = *cliente;
     YVFUZZ_CHECK(espera([&] { return FILESRV_disponivel(&s.h) == 1; }));
     c.envia_bruto(fio);
     if (esperada.limpa && devolve) {
