@@ -117,20 +117,11 @@ YNoticia* desenfileira(YReporter* r) {
   return n;
 }
 
-// How this reporter introduces itself on a connection: its name and the
-// connection's local port (on an accepted one, the listening port: its
-// identity). The other end knows it by that name from then on.
-char* nome_na_conexao(YReporter* r, YSocket* s) {
-  return yvobj::formataf("%s:%d", ou_nulo(r->nome), YSocket_getPorta(s));
-}
-
+// Every connection, accepted or made, is greeted with the reporter's
+// identity: each reporter goes by one name everywhere, so a notice that
+// names it told, whoever marked it, is never sent to it again.
 void sauda(YReporter* r, YSocket* s) {
-  char* volatile nome = nome_na_conexao(r, s);
-  YContextoTry t;
-  YOB_TRY(t) { YSocket_printf(s, "%s %s\r\n", k_saudacao, nome); }
-  YContextoTry_voltaContexto(&t);
-  YOB_LIBERA(nome);
-  yvobj::finaliza_interno(&t);
+  YSocket_printf(s, "%s %s:%d\r\n", k_saudacao, ou_nulo(r->nome), r->porta);
 }
 
 // What a greeting line names: the text after "Reporter v1 ".
@@ -287,8 +278,8 @@ void le(YReporter* r, YMapa* m, const char* id) {
 }
 
 // A peer is known by the name its greeting gave, and so is a server (by
-// its address until it has greeted): the name each end of a connection
-// knows itself by there, which is what its told lists say of it.
+// its address until it has greeted): its identity, which is what told
+// lists say of it.
 void coleta(YNoticia* n, YMapa* m, YVetor* destinos, YMapa* nomes = nullptr) {
   for (uint64_t i = 0; i < m->tam; ++i) {
     YMapaEntrada* e = &m->entradas[i];
@@ -299,29 +290,6 @@ void coleta(YNoticia* n, YMapa* m, YVetor* destinos, YMapa* nomes = nullptr) {
     if (YNoticia_foiDivulgadaPara(n, nome) || YNoticia_foiDivulgadaPara(n, e->chave)) continue;
     YNoticia_marcaComoDivulgada(n, nome);
     YVetor_poe(destinos, e);
-  }
-}
-
-// Marks the notice told to this reporter under every name it goes by: its
-// identity, which it gave on the connections it accepted, and the name it
-// gave on each connection it made to a server.
-void marca_como_ciente(YReporter* r, YNoticia* n, const char* id) {
-  YNoticia_marcaComoDivulgada(n, id);
-  YMapa* m = &r->servidores->mapa;
-  for (uint64_t i = 0; i < m->tam; ++i) {
-    if (m->entradas[i].valor == nullptr) continue;
-    char* volatile nome = nullptr;
-    YContextoTry t;
-    YOB_TRY(t) {
-      nome = nome_na_conexao(r, static_cast<YSocket*>(m->entradas[i].valor));
-      YNoticia_marcaComoDivulgada(n, nome);
-    } else if (YContextoTry_catch(&t, YExcRede_rtti)) {
-      // A connection that broke has no local port left to name: the send
-      // to that server fails too, and it is connected again later.
-    }
-    YContextoTry_voltaContexto(&t);
-    YOB_LIBERA(nome);
-    yvobj::finaliza_interno(&t);
   }
 }
 
@@ -353,7 +321,7 @@ void trata(YReporter* r, YNoticia* n, const char* id) {
     coleta(n, &r->servidores->mapa, destinos, r->nomes_servidores);
     // This reporter has it too (its own notices say so by their origin):
     // whoever gets it from here passes it on to others, never back here.
-    if (!eh_de(n, id)) marca_como_ciente(r, n, id);
+    if (!eh_de(n, id)) YNoticia_marcaComoDivulgada(n, id);
     if (destinos->tam > 0) {
       YOB_NOVO(const_cast<YStream**>(&forma), YStream_rtti);
       YNoticia_gravaEmStream(n, forma);

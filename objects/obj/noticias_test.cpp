@@ -282,8 +282,8 @@ TEST(Reporter, ANoticeReachesTheOtherProcessOnceAndIsDroppedWhenItComesBack) {
 
 namespace {
 
-// What the callbacks of each of two reporters of this process got.
-std::vector<std::string> g_de[2];
+// What the callbacks of each of the reporters of this process got.
+std::vector<std::string> g_de[3];
 template <int R>
 void recebe_em(YNoticia* n) {
   std::lock_guard<std::mutex> l(g_trava);
@@ -344,6 +344,54 @@ TEST(Reporter, ANoticeFromAThirdReporterReachesEachCallbackOnce) {
   p.termina();
   YliberaObjeto(a);
   YliberaObjeto(b);
+}
+
+// Three reporters in a ring, each subscribed to the next: a notice reaches
+// each callback once, whichever way round it goes, as each reporter goes by
+// one name (its identity) on the connections it accepts and those it makes.
+// A marker each publishes once it has every notice comes after what it
+// passed on, so a second copy would be in by then.
+TEST(Reporter, InARingEachNoticeReachesEachCallbackOnce) {
+  const int portas[3] = {yvtest::port(), yvtest::port(), yvtest::port()};
+  const char* nomes[3] = {"a", "b", "c"};
+  void (*recebe[3])(YNoticia*) = {recebe_em<0>, recebe_em<1>, recebe_em<2>};
+  YReporter* rs[3];
+  {
+    std::lock_guard<std::mutex> l(g_trava);
+    for (auto& d : g_de) d.clear();
+  }
+  for (int i = 0; i < 3; ++i) {
+    rs[i] = reporter(nomes[i], portas[i]);
+    YReporter_assina(rs[i], ("127.0.0.1:" + std::to_string(portas[(i + 1) % 3])).c_str());
+    YReporter_registraAssinante(rs[i], recebe[i]);
+  }
+  for (YReporter* r : rs) YObThread_start(&r->thread);
+  // Every subscription connected: each one's pings reach the next.
+  for (int i = 0; i < 3; ++i) {
+    const std::string ping = std::string("ping de ") + nomes[i];
+    EXPECT_TRUE(espera([&] {
+      YReporter_divulga(rs[i], "%s", ping.c_str());
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      return quantas_em((i + 1) % 3, ping) > 0 && quantas_em((i + 2) % 3, ping) > 0;
+    }));
+  }
+  auto todos_tem = [&](const std::string& prefixo) {
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j)
+        if (i != j && quantas_em(j, prefixo + nomes[i]) == 0) return false;
+    return true;
+  };
+  for (int i = 0; i < 3; ++i) YReporter_divulga(rs[i], "de %s", nomes[i]);
+  EXPECT_TRUE(espera([&] { return todos_tem("de "); }));
+  for (int i = 0; i < 3; ++i) YReporter_divulga(rs[i], "marca de %s", nomes[i]);
+  EXPECT_TRUE(espera([&] { return todos_tem("marca de "); }));
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      SCOPED_TRACE(std::string(nomes[i]) + " to " + nomes[j]);
+      EXPECT_EQ(quantas_em(j, std::string("de ") + nomes[i]), i != j ? 1 : 0);
+      EXPECT_EQ(quantas_em(j, std::string("marca de ") + nomes[i]), i != j ? 1 : 0);
+    }
+  for (YReporter* r : rs) YliberaObjeto(r);
 }
 
 namespace {

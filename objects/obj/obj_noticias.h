@@ -5,11 +5,12 @@
    peer its list of told reporters does not name, and hands notices from
    elsewhere to local callbacks (on the reporter's thread).
    Wire (Latin-1 text over TCP): a greeting "Reporter v1 name:port\r\n" from
-   both ends of a connection, the port that end's local one (a listener
-   sends an empty line instead and then only receives); each end knows the
-   other by that name, and marks itself told under every name it gave. Then
-   notices as their length in decimal, CR LF, and
-   the notice text form
+   both ends of a connection, name and port the reporter's identity (its
+   listening port, 0 when it does not listen) on every connection it
+   accepts or makes (a listener sends an empty line instead and then only
+   receives); each end knows the other by that name, and a reporter passing
+   a notice on marks itself told. Then notices as their length in decimal,
+   CR LF, and the notice text form
      "quando=1000;onde=caixa:7000;canal=(null);cientes=loja:7001,;;oi\n\r\n".
    Configure a reporter (name, port, subscriptions, callbacks) before
    YObThread_start; publishing is safe from any thread. */
