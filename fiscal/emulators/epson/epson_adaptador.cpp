@@ -349,7 +349,7 @@ int adaptador::qrcode_texto(const char* dados, const char* texto) {
     return 1;
   }
   const size_t n = std::strlen(dados);
-  const std::string d = dados, t2 = texto;
+  const std::string d = dados, t2 = impresso(texto);
   if (n > 576) {
     if (imprime_qrcode(dados) != 0) return 0;
     (void)imprime_tags("<c>" + t2 + "</c>");
@@ -387,7 +387,9 @@ int adaptador::imprime_cheque(const char* banco, const char* valor, const char* 
   const int r = prepara_documento();
   if (r != 0) return r;
   using Cheque = int(const char*, const char*, const char*, const char*, const char*, const char*);
-  if (vendor<Cheque>(kCheque, t(banco), t(valor), t(data), t(favorecido), t(cidade), t(texto)) != kSucesso)
+  // The payee, the city and the text are the POS's: printed, never obeyed.
+  if (vendor<Cheque>(kCheque, t(banco), t(valor), t(data), impresso(favorecido).c_str(), impresso(cidade).c_str(),
+                     impresso(texto).c_str()) != kSucesso)
     return emul::kErroFornecedor;
   avisa(EMUL_AVISO_CHEQUE, kAvisoCheque);
   return 0;
@@ -414,7 +416,8 @@ int adaptador::autentica(const char* texto) {
   if (texto == nullptr || capacidades() == 0) return 0;
   espera_documento();
   if (prepara_documento() == 0) {
-    if (vendor<int(const char*, const char*, const char*)>(kAutenticacao, "128", "12", texto) == kSucesso)
+    if (vendor<int(const char*, const char*, const char*)>(kAutenticacao, "128", "12", impresso(texto).c_str()) ==
+        kSucesso)
       avisa(EMUL_AVISO_AUTENTICANDO, kAvisoAutentica);
     else
       avisa(EMUL_AVISO_FALHOU, kAvisoFalhaDocumento);

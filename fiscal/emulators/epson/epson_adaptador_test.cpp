@@ -351,6 +351,22 @@ TEST_F(Epson, ChequeStation) {
   EXPECT_TRUE(roteiro.chamadas().empty());
 }
 
+// The POS's texts of a cheque, an authentication and a QR code reach the
+// library with their control bytes as blanks, never as commands.
+TEST_F(Epson, PosTextsAreNeverObeyed) {
+  epson::adaptador a;
+  abre(a, "_TM-H6000IV");
+  yvtest::write_file(EPSON_ARQ_LAYOUT, "<layouts/>");
+  EXPECT_EQ(a.cheque("237", "100", "01/02/2024", "FU\x1BLANO", "CI\x07" "DADE", "T\x1B" "d\x09"), 0);
+  EXPECT_EQ(a.autentica("AUT\x1Bp\x01"), 0);
+  EXPECT_EQ(a.qrcode_texto("DADOS", "TEX\x1B" "TO\x7F"), 1);
+  EXPECT_EQ(de("ImprimeCheque"), std::vector<std::string>{"ImprimeCheque(\"237\",\"100\",\"01/02/2024\",\"FU LANO\","
+                                                          "\"CI DADE\",\"T d \")"});
+  EXPECT_EQ(de("ImprimeAutenticacao"), std::vector<std::string>{"ImprimeAutenticacao(\"128\",\"12\",\"AUT p \")"});
+  EXPECT_EQ(de("ImprimeTextoTag"),
+            std::vector<std::string>{tag("<qrcode>DADOS<texto_qrcode>\\n<c>TEX TO </c>\\n</texto_qrcode></qrcode>")});
+}
+
 TEST_F(Epson, LogoSatAndInformation) {
   epson::adaptador a;
   abre(a);

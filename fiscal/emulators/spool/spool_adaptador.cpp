@@ -71,7 +71,9 @@ std::string adaptador::converte_autenticacao(const char* texto) {
       r += "\r\n";
     } else {
       if (expandido) r += ' ';
-      r += static_cast<char>(*p);
+      // The printing program sends the file to a printer: any other control
+      // byte of the POS's text would reach it as a command.
+      r += yv::printable(static_cast<char>(*p));
     }
   }
   return r;

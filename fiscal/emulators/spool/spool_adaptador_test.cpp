@@ -100,6 +100,9 @@ TEST_F(Spool, AuthenticationText) {
   EXPECT_EQ(spool::adaptador::converte_autenticacao("\xEC" "AB\xED" "C"), " A BC");
   EXPECT_EQ(spool::adaptador::converte_autenticacao("\xEE" "x\xEFy\nz"), " xy\r\nz");
   EXPECT_EQ(spool::adaptador::converte_autenticacao(nullptr), "");
+  // The POS's control bytes are blanks: the printing program would send
+  // them to the printer as commands.
+  EXPECT_EQ(spool::adaptador::converte_autenticacao("AUT\x1Bp\x01\r" "X\x7F"), "AUT p  X ");
   // No printer ready: the text is written at once.
   EXPECT_EQ(a.autentica("L1\nL2"), 0);
   EXPECT_EQ(le(spool::kAutenticacao), "L1\r\nL2");

@@ -294,8 +294,10 @@ int adaptador::imprime_cheque(int banco, const char* valor, const char* data, co
   using Cheque = int(int, int, const char*, int, const char*, int, const char*, int, const char*, const char*, int,
                      const char*, int, const char*, int, const char*, int, const char*, int, const char*, int);
   const std::string d = data_do_cheque(data);
-  if (vendor<Cheque>(kCheque, banco, 0, t(valor), tam(valor), t(favorecido), tam(favorecido), t(cidade), tam(cidade),
-                     d.c_str(), t(texto), tam(texto), "", 0, "", 0, "", 0, "", 0, "", 0) != 0)
+  // The payee, the city and the text are the POS's: printed, never obeyed.
+  const std::string f = impresso(favorecido), c = impresso(cidade), x = impresso(texto);
+  if (vendor<Cheque>(kCheque, banco, 0, t(valor), tam(valor), f.c_str(), tam(f.c_str()), c.c_str(), tam(c.c_str()),
+                     d.c_str(), x.c_str(), tam(x.c_str()), "", 0, "", 0, "", 0, "", 0, "", 0) != 0)
     return emul::kErroFornecedor;
   avisa(EMUL_AVISO_CHEQUE, kAvisoCheque);
   return 0;
@@ -324,16 +326,18 @@ int adaptador::autentica(const char* texto) {
   if (texto == nullptr || (capacidades() & 0x02) == 0) return 0;
   espera_documento();
   if (prepara_documento(emul::kErroSemCheque) == 0) {
-    const int n = tam(texto);
+    // The POS's text after the engine's own: printed, never obeyed.
+    const std::string a = impresso(texto);
+    const int n = tam(a.c_str());
     if (verso_cheque()) {
-      const int r = vendor<int(int, const char*, int, const char*, int, const char*, int)>(kVerso, 1, texto, n, "",
-                                                                                            0, "", 0);
+      const int r = vendor<int(int, const char*, int, const char*, int, const char*, int)>(kVerso, 1, a.c_str(), n,
+                                                                                            "", 0, "", 0);
       aviso(ECFIF_AVISO_TEXTO, r != 0 ? EMUL_AVISO_FALHOU : EMUL_AVISO_AUTENTICANDO);
     } else {
       (void)vendor<int()>(kPosiciona);
       aviso(ECFIF_AVISO_TEXTO, EMUL_AVISO_AUTENTICANDO);
       espera(kPosicionaAutentica);
-      if (vendor<int(const char*, int, const char*, int)>(kAutentica, texto, n, " ", 1) != 0)
+      if (vendor<int(const char*, int, const char*, int)>(kAutentica, a.c_str(), n, " ", 1) != 0)
         aviso(ECFIF_AVISO_TEXTO, EMUL_AVISO_FALHOU);
     }
     espera(kAvisoAutentica);

@@ -242,6 +242,19 @@ TEST_F(Suremark, Authentication) {
   EXPECT_EQ(de("imprimirVersoCheque"), std::vector<std::string>{"imprimirVersoCheque(1,\"VERSO\",5,\"\",0,\"\",0)"});
 }
 
+// The POS's texts of a cheque and an authentication reach the library with
+// their control bytes as blanks, never as commands, and their lengths kept.
+TEST_F(Suremark, PosTextsAreNeverObeyed) {
+  yvtest::write_file(SUREMARK_ARQ_LAYOUTS, "<layouts/>\n");
+  abre(0x9E);
+  EXPECT_EQ(a.cheque("237", "1500", "15/12/2026", "FU\x1BLANO", "SAO\x07PAULO", "T\x1B" "d\x09"), 0);
+  EXPECT_EQ(de("imprimirCheque"),
+            std::vector<std::string>{"imprimirCheque(237,0,\"1500\",4,\"FU LANO\",7,\"SAO PAULO\",9,\"15122026\",\"T d \",4,"
+                                     "\"\",0,\"\",0,\"\",0,\"\",0,\"\",0)"});
+  EXPECT_EQ(a.autentica("AUT\x1Bp\x01"), 0);
+  EXPECT_EQ(de("autenticarDocumento"), std::vector<std::string>{"autenticarDocumento(\"AUT p \",6,\" \",1)"});
+}
+
 // The reader's line from its second character, without blanks, a c e as : < >.
 TEST_F(Suremark, Cmc7Line) {
   yvtest::write_file(SUREMARK_ARQ_LAYOUTS, "<layouts/>\n");

@@ -300,8 +300,9 @@ int adaptador::cheque(const char* banco, const char* valor, const char* data, co
   if (abre() == 0 && com_documento()) {
     aviso(ECFIF_AVISO_TEXTO, EMUL_AVISO_CHEQUE);
     using Cheque = int(const char*, const char*, const char*, const char*, const char*, const char*);
-    if (chama_sweda<Cheque>(kCheque, layout.c_str(), t(valor), t(favorecido), t(cidade), t(data), t(texto)) !=
-        kSucesso)
+    // The payee, the city and the text are the POS's: printed, never obeyed.
+    if (chama_sweda<Cheque>(kCheque, layout.c_str(), t(valor), impresso(favorecido).c_str(), impresso(cidade).c_str(),
+                            t(data), impresso(texto).c_str()) != kSucesso)
       aviso(ECFIF_AVISO_TEXTO, EMUL_AVISO_FALHOU);
     aviso(ECFIF_AVISO_LIMPA);
   }
@@ -320,7 +321,8 @@ int adaptador::autentica(const char* texto) {
   espera_documento();
   if (abre() == 0 && com_documento()) {
     aviso(ECFIF_AVISO_TEXTO, EMUL_AVISO_AUTENTICANDO);
-    if (chama_sweda<int(const char*)>(kAutentica, texto) != kSucesso) aviso(ECFIF_AVISO_TEXTO, EMUL_AVISO_FALHOU);
+    if (chama_sweda<int(const char*)>(kAutentica, impresso(texto).c_str()) != kSucesso)
+      aviso(ECFIF_AVISO_TEXTO, EMUL_AVISO_FALHOU);
     aviso(ECFIF_AVISO_LIMPA);
   }
   ejeta_documento();
@@ -398,11 +400,11 @@ int adaptador::qrcode_texto(const char* dados, const char* texto) {
     if (dados[0] == '\0') return 1;
     if (abre() != 0) return 0;
     (void)descarrega(true);
-    const std::string t2 = std::string("<c>") + texto + "</c>";
+    const std::string t2 = "<c>" + impresso(texto) + "</c>";
     return chama_sweda<int(const char*, const char*)>(kQrcodeTexto, dados, t2.c_str()) == kSucesso ? 1 : 0;
   }
   if (dados == nullptr) return MOTOR_NAO_SUPORTADO;
-  if (texto != nullptr && texto[0] != '\0') (void)imprime_tags(texto);
+  if (texto != nullptr && texto[0] != '\0') (void)imprime_tags(impresso(texto));
   return qrcode(dados);
 }
 

@@ -305,6 +305,23 @@ TEST_F(Sweda, Barcodes) {
   EXPECT_TRUE(textos(sweda::variante_300).empty());
 }
 
+// The POS's texts of a cheque, an authentication and a QR code reach the
+// library with their control bytes as blanks, never as commands.
+TEST_F(Sweda, PosTextsAreNeverObeyed) {
+  sweda::adaptador a(sweda::variante_300);
+  abre(a, sweda::variante_300, "SI-2500");
+  EXPECT_EQ(a.cheque("1", "100", "01/02/2024", "FU\x1BLANO", "CI\x07" "DADE", "T\x1B" "d\x09"), 0);
+  EXPECT_EQ(a.autentica("AUT\x1Bp\x01"), 0);
+  EXPECT_EQ(a.qrcode_texto("DADOS", "TEX\x1B" "TO\x7F"), 1);
+  EXPECT_EQ(emul_teste::de(swsim.chamadas(), "SI300_iImprimeCheque"),
+            std::vector<std::string>{"SI300_iImprimeCheque(\"134067031061008056009049115041156013012175004\","
+                                     "\"100\",\"FU LANO\",\"CI DADE\",\"01/02/2024\",\"T d \")"});
+  EXPECT_EQ(emul_teste::de(swsim.chamadas(), "SI300_Autenticar_Doc"),
+            std::vector<std::string>{"SI300_Autenticar_Doc(\"AUT p \")"});
+  EXPECT_EQ(emul_teste::de(swsim.chamadas(), "SI300_iImprimeQRCode_TextoDireita"),
+            std::vector<std::string>{"SI300_iImprimeQRCode_TextoDireita(\"DADOS\",\"<c>TEX TO </c>\")"});
+}
+
 TEST_F(Sweda, QrCodesAndLogo) {
   sweda::adaptador a(sweda::variante_300);
   abre(a, sweda::variante_300);
