@@ -60,6 +60,10 @@ TEST_F(Fpepson1Venda, CamposDoItem) {
 TEST_F(Fpepson1Venda, ControlesDoChamadorSaoBrancos) {
   const auto f = item("1", "ARROZ\x1C\x1B" "E\x0E\x7F" "X");
   EXPECT_EQ(f[1], "ARROZ  E  X");
+  // The code and the tax code are printed too.
+  ASSERT_EQ(FPEPSON1_registra_item("78\x1B" "91", "X", "1000", "UN", "000000199", "T\x0E" "1"), 0);
+  EXPECT_EQ(ultimo(0x0A02).fields[0], "78 91");
+  EXPECT_EQ(ultimo(0x0A02).fields[5], "T 1");
   ASSERT_EQ(ECFIF_imprime_total(""), 0);
   ASSERT_EQ(ECFIF_forma_de_pagamento(1, "199", "DINHEIRO\x1D", nullptr), 0);
   EXPECT_EQ(ultimo(0x0A05).fields[2], pad("DINHEIRO", 40));
