@@ -167,7 +167,8 @@ int id_aplicacao(const char* texto) {
   if (ECFBMTC_modelo_ecf != 7 && ECFBMTC_modelo_ecf != 10 && ECFBMTC_modelo_ecf != 12) return ECFBMTC_NAO_SUPORTADO;
   if (texto == nullptr) return ECFBMTC_ERRO_ARGUMENTO;
   char campo[kLarguraIdentificacao + 1];
-  std::snprintf(campo, sizeof campo, "%-*.*s", kLarguraIdentificacao, kLarguraIdentificacao, texto);
+  std::snprintf(campo, sizeof campo, "%-*.*s", kLarguraIdentificacao, kLarguraIdentificacao,
+                texto_impresso(texto).c_str());
   return ECFBMTC_exec_argum(kComandoIdentificacao, campo, kLarguraIdentificacao);
 }
 

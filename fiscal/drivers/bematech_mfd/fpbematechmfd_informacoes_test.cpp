@@ -326,6 +326,10 @@ TEST_F(Bmtc, FormaDePagamento) {
   EXPECT_EQ(ECFBMTC_programa_forma_pagamento(""), ECFBMTC_ERRO_ARGUMENTO);
   EXPECT_EQ(ECFBMTC_programa_forma_pagamento("CARTAO"), 0);
   EXPECT_EQ(ecf.requests.back().args, "CARTAO          ");
+  // The name is printed on every receipt: a caller's control byte goes as
+  // a blank.
+  EXPECT_EQ(ECFBMTC_programa_forma_pagamento("CAR\x1BTAO\x0E"), 0);
+  EXPECT_EQ(ecf.requests.back().args, "CAR TAO         ");
   EXPECT_EQ(ECFBMTC_carregou_fpag, 0);
 }
 

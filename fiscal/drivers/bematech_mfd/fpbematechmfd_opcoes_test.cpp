@@ -264,7 +264,7 @@ TEST_F(Bmtc, CooInicial) {
 }
 
 // The application identification goes out only on models 7, 10 and 12, as
-// 84 characters unchanged.
+// 84 characters unchanged but for a control byte, which goes as a blank.
 TEST_F(Bmtc, IdentificacaoDaAplicacao) {
   ECFBMTC_modelo_ecf = 5;
   EXPECT_EQ(ECFBMTCAUX_id_aplicacao("PDV"), ECFBMTC_NAO_SUPORTADO);
@@ -274,6 +274,9 @@ TEST_F(Bmtc, IdentificacaoDaAplicacao) {
   EXPECT_EQ(ECFBMTCAUX_id_aplicacao("Caixa \xE7" "1"), 0);
   ASSERT_EQ(comandos(), std::vector<int>({6264}));
   EXPECT_EQ(ecf.requests[0].args, "Caixa \xE7" "1" + std::string(76, ' '));
+  // A control byte of the caller's text goes as a blank.
+  EXPECT_EQ(ECFBMTCAUX_id_aplicacao("Caixa\x1Bm1"), 0);
+  EXPECT_EQ(ecf.requests.back().args, "Caixa m1" + std::string(76, ' '));
 }
 
 // Small helpers: blanks to zeros, BCD as digits, the simulated voucher,

@@ -131,6 +131,11 @@ TEST_F(Venda, ControlesDoChamadorSaoBrancos) {
   EXPECT_EQ(ECFBMTC_registra_item_und("7891", "ARROZ\x1Bm\x0E" "X", "T1", "0001000", "0001234", "KG"), 0);
   ASSERT_FALSE(ecf.requests.empty());
   EXPECT_EQ(ecf.requests.back().args.substr(13, 29), "ARROZ m X" + std::string(20, ' '));
+  // The code and the tax code are printed too.
+  (void)ECFBMTC_registra_item("78\x1B" "91", "X", "T\x0E", "0001000", "0001234");
+  ASSERT_FALSE(ecf.requests.empty());
+  EXPECT_EQ(ecf.requests.back().args.substr(0, 13), "0000000078 91");
+  EXPECT_EQ(ecf.requests.back().args.substr(42, 2), "T ");
   BMTCLOCAL_d.linha_buffer[0] = '\0';
   EXPECT_EQ(BMTCLOCAL_bufferiza_linha(1, "LINHA\x1Bm\x7F"), 0);
   EXPECT_STREQ(BMTCLOCAL_d.linha_buffer, "\x0ELINHA m \n");

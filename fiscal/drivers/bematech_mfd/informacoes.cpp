@@ -408,7 +408,9 @@ int le_forma(int indice, char* saida) {
 int programa_forma(const char* nome) {
   if (nome == nullptr || nome[0] == '\0') return ECFBMTC_ERRO_ARGUMENTO;
   char campo[ECFBMTC_TAM_FORMA];
-  formata_forma(campo, nome);
+  // The name is printed on every receipt paid with the form: a control byte
+  // of it goes as a blank.
+  formata_forma(campo, texto_impresso(nome).c_str());
   ECFBMTC_carregou_fpag = 0;
   return ECFBMTC_exec_argum(kProgramaForma, campo, kTamNome);
 }

@@ -186,8 +186,14 @@ int item_leiaute_c(const Item& it, bool arredonda) {
   return r;
 }
 
-int registra_item(const Item& it) {
+int registra_item(const Item& dado) {
   if (ECFBMTC_num_col_ecf < 1) return kArg;
+  // The code and the tax code are the caller's texts too: a control byte
+  // goes as a blank.
+  const std::string codigo = texto_impresso(dado.codigo), aliquota = texto_impresso(dado.aliquota);
+  Item it = dado;
+  if (it.codigo != nullptr) it.codigo = codigo.c_str();
+  if (it.aliquota != nullptr) it.aliquota = aliquota.c_str();
   const int modelo = ECFBMTC_modelo_ecf;
   if (modelo == 12) return item_leiaute_c(it, true);
   if (modelo == 7 || modelo == 10) {
