@@ -568,7 +568,7 @@ int YURLFTPCLI_ftp_get(YURLFTPCLI* cli, const char* local, const char* remoto, D
     int r = ftp_get(cli, local, remoto, buffer, tamanho);
     const char* usado = buffer != nullptr ? DYNSTR_str(buffer) : cli->tem_local ? cli->local.c_str() : cli->remoto.c_str();
     yvurl::loga(cli->h, YURL_LOG_DETALHES, "ftp_get(\"%s\",\"%s\")=%d.", usado,
-                yvftp::url_no_log(url_de(cli)).c_str(), r);
+                yvurl::url_no_log(url_de(cli)).c_str(), r);
     return r;
   });
 }
@@ -578,7 +578,7 @@ int YURLFTPCLI_ftp_put(YURLFTPCLI* cli, const char* local, const char* remoto, D
     int r = ftp_put(cli, local, remoto, buffer, tamanho);
     yvurl::loga(cli->h, YURL_LOG_DETALHES, "ftp_put(\"%s\",\"%s\")=%d.",
                 buffer != nullptr ? DYNSTR_texto_e_tamanho(buffer, nullptr) : "null",
-                yvftp::url_no_log(url_de(cli)).c_str(), r);
+                yvurl::url_no_log(url_de(cli)).c_str(), r);
     return r;
   });
 }
@@ -620,7 +620,7 @@ int YURLFTPCLI_ftp_copia_mascarado(YURLFTPCLI* cli, const char* remoto, const ch
   return no_cliente(cli, [&] {
     int r = ftp_copia_mascarado(cli, remoto, dir_local, mascara);
     yvurl::loga(cli->h, YURL_LOG_DETALHES, "ftp_copia_mascarado(\"%s\")=%d.",
-                yvftp::url_no_log(url_de(cli)).c_str(), r);
+                yvurl::url_no_log(url_de(cli)).c_str(), r);
     return r;
   });
 }
@@ -629,7 +629,7 @@ int YURLFTPCLI_ftp_listar_diretorios_remoto(YURLFTPCLI* cli, int, const char* re
   return no_cliente(cli, [&] {
     int r = ftp_lista_diretorios(cli, remoto, lista);
     yvurl::loga(cli->h, YURL_LOG_DETALHES, "ftp_listar_diretorio_remoto(\"%s\")=%d.",
-                yvftp::url_no_log(url_de(cli)).c_str(), r);
+                yvurl::url_no_log(url_de(cli)).c_str(), r);
     return r;
   });
 }
@@ -639,7 +639,7 @@ int YURLFTPCLI_ftp_listar_arquivos_remoto(YURLFTPCLI* cli, int, const char* remo
   return no_cliente(cli, [&] {
     int r = ftp_lista_arquivos(cli, remoto, lista_dirs, lista_arqs);
     yvurl::loga(cli->h, YURL_LOG_DETALHES, "ftp_listar_arquivos_remotos(\"%s\")=%d.",
-                yvftp::url_no_log(url_de(cli)).c_str(), r);
+                yvurl::url_no_log(url_de(cli)).c_str(), r);
     return r;
   });
 }

@@ -110,9 +110,6 @@ std::string escapa(const std::string& nome);
 // A path for an SFTP command, in double quotes.
 std::string entre_aspas(const std::string& caminho);
 
-// The URL for the log: a password given in it is masked.
-std::string url_no_log(const std::string& url);
-
 }  // namespace yvftp
 
 #endif

@@ -222,7 +222,7 @@ int transfere(YURLFTPCLI* c, int operacao, const std::string& url,
   if (t.easy == nullptr) return YURL_ERRO_EASY;
   configura(c, t.easy);
   int r = operacao >= kBaixaArquivo && operacao <= kListaArquivos ? propria(t) : YURL_ERRO_FTP_OPERACAO;
-  yvurl::loga(c->h, YURL_LOG_DETALHES, "URL=[%s]", url_no_log(url).c_str());
+  yvurl::loga(c->h, YURL_LOG_DETALHES, "URL=[%s]", yvurl::url_no_log(url).c_str());
   return r;
 }
 
@@ -292,18 +292,6 @@ std::string entre_aspas(const std::string& caminho) {
     s += ch;
   }
   return s + "\"";
-}
-
-std::string url_no_log(const std::string& url) {
-  size_t esquema = url.find("://");
-  if (esquema == std::string::npos) return url;
-  size_t inicio = esquema + 3;
-  size_t fim_autoridade = url.find('/', inicio);
-  size_t arroba = url.rfind('@', fim_autoridade == std::string::npos ? std::string::npos : fim_autoridade);
-  if (arroba == std::string::npos || arroba < inicio) return url;
-  size_t dois_pontos = url.find(':', inicio);
-  if (dois_pontos == std::string::npos || dois_pontos > arroba) return url;
-  return url.substr(0, dois_pontos + 1) + "****" + url.substr(arroba);
 }
 
 }  // namespace yvftp

@@ -141,6 +141,24 @@ void guarda_credencial(YURL_CTX* h, const char* usuario_e_senha) {
   yvurl::guarda_segredo(h, yv::base64(usuario_e_senha).c_str());
 }
 
+// A URL's "user:password@" goes out as basic authentication, with both
+// decoded: that credential is a secret of the handle too.
+void guarda_credencial_da_url(YURL_CTX* h, const char* url) {
+  if (std::strchr(url, '@') == nullptr) return;
+  CURLU* u = curl_url();
+  if (u == nullptr) return;
+  char* usuario = nullptr;
+  char* senha = nullptr;
+  if (curl_url_set(u, CURLUPART_URL, url, CURLU_NON_SUPPORT_SCHEME | CURLU_GUESS_SCHEME) == CURLUE_OK &&
+      curl_url_get(u, CURLUPART_USER, &usuario, CURLU_URLDECODE) == CURLUE_OK) {
+    curl_url_get(u, CURLUPART_PASSWORD, &senha, CURLU_URLDECODE);
+    guarda_credencial(h, (std::string(usuario) + ":" + (senha != nullptr ? senha : "")).c_str());
+  }
+  curl_free(usuario);
+  curl_free(senha);
+  curl_url_cleanup(u);
+}
+
 int trace(CURL*, curl_infotype tipo, char* dados, size_t n, void* ud) {
   auto* h = static_cast<YURL_CTX*>(ud);
   yv::guard_void([&] {
@@ -331,17 +349,20 @@ int executa(YURL_CTX* h, curl_write_callback escritor, void* dados) {
   if (h->comando == YURL_CMD_PATCH) curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, "PATCH");
 
   curl_easy_setopt(e, CURLOPT_URL, url.c_str());
+  guarda_credencial_da_url(h, url.c_str());
   if (yvurl::log_em(h, YURL_LOG_DETALHES)) {
-    if (url.size() > 139)
-      yvurl::despeja_texto(h, "URL", url.data(), url.size());
+    const std::string no_log = yvurl::url_no_log(url);
+    if (no_log.size() > 139)
+      yvurl::despeja_texto(h, "URL", no_log.data(), no_log.size());
     else
-      YURL_log_print("URL=[%s]", yvurl::sem_segredos(h, url.data(), url.size()).c_str());
+      YURL_log_print("URL=[%s]", yvurl::sem_segredos(h, no_log.data(), no_log.size()).c_str());
   }
 
   std::string proxy_usuario;
   if (const char* proxy = yvurl::cfg_valor(h, "proxy")) {
     curl_easy_setopt(e, CURLOPT_PROXY, proxy);
-    yvurl::loga(h, YURL_LOG_DETALHES, "proxy=[%s]", proxy);
+    guarda_credencial_da_url(h, proxy);
+    yvurl::loga(h, YURL_LOG_DETALHES, "proxy=[%s]", yvurl::url_no_log(proxy).c_str());
     if (const char* aut = yvurl::cfg_valor(h, "autorizacao_proxy")) {
       guarda_credencial(h, aut);
       curl_easy_setopt(e, CURLOPT_PROXYUSERPWD, aut);
@@ -465,6 +486,17 @@ std::string escapa_xml(const std::string& s) {
     }
   }
   return r;
+}
+
+std::string url_no_log(const std::string& url) {
+  const size_t esquema = url.find("://");
+  const size_t inicio = esquema == std::string::npos ? 0 : esquema + 3;
+  const size_t fim_autoridade = url.find('/', inicio);
+  const size_t arroba = url.rfind('@', fim_autoridade == std::string::npos ? std::string::npos : fim_autoridade);
+  if (arroba == std::string::npos || arroba < inicio) return url;
+  const size_t dois_pontos = url.find(':', inicio);
+  if (dois_pontos == std::string::npos || dois_pontos > arroba) return url;
+  return url.substr(0, dois_pontos + 1) + "****" + url.substr(arroba);
 }
 
 void guarda_segredo(YURL_CTX* h, const char* texto) {
@@ -866,7 +898,7 @@ int YURL_http_baixa_arquivo(const char* caminho, const char* url, int flags) {
   HandleProprio p;
   int r = prepara_baixa(p, url, flags);
   if (r == YURL_OK) r = YURL_exec_arquivo(p.h, caminho);
-  YURL_log_print("http_baixa_arq(\"%s\",\"%s\")=%d.", ou_null(caminho), ou_null(url), r);
+  YURL_log_print("http_baixa_arq(\"%s\",\"%s\")=%d.", ou_null(caminho), yvurl::url_no_log(ou_null(url)).c_str(), r);
   return r;
 }
 
@@ -874,7 +906,7 @@ int YURL_http_baixa_string(DYNSTR* resposta, const char* url, int flags) {
   HandleProprio p;
   int r = prepara_baixa(p, url, flags);
   if (r == YURL_OK) r = YURL_exec_string(p.h, resposta);
-  YURL_log_print("http_baixa_string(\"%s\")=%d.", ou_null(url), r);
+  YURL_log_print("http_baixa_string(\"%s\")=%d.", yvurl::url_no_log(ou_null(url)).c_str(), r);
   return r;
 }
 

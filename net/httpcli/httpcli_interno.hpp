@@ -150,6 +150,9 @@ std::string escapa_xml(const std::string& s);
 void guarda_segredo(YURL_CTX* h, const char* texto);
 // The bytes with every secret of the handle replaced by asterisks.
 std::string sem_segredos(const YURL_CTX* h, const char* dados, size_t n);
+// A URL (or a proxy's "user:password@host:port") for the log: a password
+// given in it is masked.
+std::string url_no_log(const std::string& url);
 
 // A libcurl transfer result in the codes of the library.
 int codigo_de_curl(int resultado);

@@ -400,15 +400,20 @@ TEST_F(YurlRede, TokenWpsMascaradoNoLog) {
 // A server that echoes the request sends the caller's tokens and
 // credentials back in its reply: every dump of the reply (the body under 4,
 // the trace's data under 16 and 64, with 32 or all of 127) masks them as
-// the dumps of the request do, in every form they went out in.
+// the dumps of the request do, in every form they went out in. A password
+// given in a URL (the request's or the proxy's) is not in the log either.
 TEST_F(YurlRede, SegredosEcoadosMascaradosNaResposta) {
   struct Caso {
     const char* nome;
     std::function<void(YURL_CTX*)> prepara;
     std::vector<std::string> segredos;  // as the echo holds them
+    const char* senha = nullptr;        // as given in a URL
   };
   const std::string distante = "http://servico.invalid/" + peer.tag() + "/eco";
   write_file("P.CFG", "proxy=" + peer.endereco() + "\nautorizacao_proxy=pdv:PROXY-SEGREDO\n");
+  write_file("PU.CFG", "proxy=http://pdv:PROXYURL-SEGREDO@" + peer.endereco() + "\n");
+  std::string com_senha = peer.url("/eco");
+  com_senha.insert(com_senha.find("://") + 3, "pdv:URL-SEGREDO@");
   const Caso casos[] = {
       {"cabecalhos",
        [&](YURL_CTX* h) {
@@ -429,6 +434,14 @@ TEST_F(YurlRede, SegredosEcoadosMascaradosNaResposta) {
          YURL_guarda_url(h, distante.c_str());
        },
        {"cGR2OlBST1hZLVNFR1JFRE8="}},  // "pdv:PROXY-SEGREDO"
+      {"url", [&](YURL_CTX* h) { YURL_guarda_url(h, com_senha.c_str()); }, {"cGR2OlVSTC1TRUdSRURP"}, "URL-SEGREDO"},
+      {"url do proxy",
+       [&](YURL_CTX* h) {
+         YURL_carrega_uma_config(h, "PU.CFG");
+         YURL_guarda_url(h, distante.c_str());
+       },
+       {"cGR2OlBST1hZVVJMLVNFR1JFRE8="},  // "pdv:PROXYURL-SEGREDO"
+       "PROXYURL-SEGREDO"},
   };
   peer.script(R"({"echo":true})");
   for (const auto& c : casos) {
@@ -445,6 +458,9 @@ TEST_F(YurlRede, SegredosEcoadosMascaradosNaResposta) {
       const std::string log = httpcli_teste::log_yurl().substr(antes);
       EXPECT_NE(log.find("X-Loja: 7"), std::string::npos) << log;  // the reply was dumped
       for (const auto& s : c.segredos) EXPECT_EQ(log.find(s), std::string::npos) << s << ": " << log;
+      if (c.senha != nullptr) {
+        EXPECT_EQ(log.find(c.senha), std::string::npos) << log;
+      }
     }
   }
 }
