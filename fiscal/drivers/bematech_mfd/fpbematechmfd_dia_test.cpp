@@ -11,6 +11,7 @@
 #include "rotinas.hpp"
 #include "bin.h"
 #include "rtclock.h"
+#include "serport.h"
 
 namespace {
 
@@ -165,6 +166,24 @@ TEST_F(Dia, Verifica) {
   ecf.st1 = 0x10;
   EXPECT_EQ(ECFIF_verifica(), ECFBMTC_TAMANHO_INESPERADO);
   EXPECT_EQ(ECFIF_pode_ler_rz(), 1);
+}
+
+// No printer is no ready printer: one that never answers, or a port that
+// cannot be opened, is the status query's failure.
+TEST_F(Bmtc, VerificaSemImpressora) {
+  relogio_rapido();
+  Resposta muda;
+  muda.silent = true;
+  ecf.script = [muda](const Pedido&) -> std::optional<Resposta> { return muda; };
+  EXPECT_EQ(ECFIF_verifica(), ECFBMTC_TEMPO_ESGOTADO);
+}
+
+TEST_F(Bmtc, VerificaSemPorta) {
+  relogio_rapido();
+  SERPORT_proibe_porta(3);
+  ECFIF_porta_serial = 3;
+  EXPECT_EQ(ECFIF_verifica(), ECFBMTC_NAK);
+  EXPECT_TRUE(ecf.requests.empty());
 }
 
 }  // namespace

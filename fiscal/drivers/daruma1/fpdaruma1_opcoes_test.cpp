@@ -2,6 +2,7 @@
 // document state, day check, tables and line buffer against the simulated
 // printer.
 #include "fpdaruma1_teste.hpp"
+#include "serport.h"
 
 namespace {
 
@@ -233,6 +234,20 @@ TEST_F(Daruma1, Verifica) {
     ecf.status = c.status;
     EXPECT_EQ(ECFIF_verifica(), c.esperado);
   }
+}
+
+// No printer is no ready printer: one that never answers, or a port that
+// cannot be opened, is the check's failure.
+TEST_F(Daruma1, VerificaSemImpressora) {
+  ecf.silent = true;
+  EXPECT_EQ(ECFIF_verifica(), FPDARUMA1_TEMPO_ESGOTADO);
+}
+
+TEST_F(Daruma1, VerificaSemPorta) {
+  SERPORT_proibe_porta(3);
+  ECFIF_porta_serial = 3;
+  EXPECT_EQ(ECFIF_verifica(), FPDARUMA1_TEMPO_ESGOTADO);
+  EXPECT_TRUE(ecf.requests.empty());
 }
 
 TEST_F(Daruma1, Tributacao) {

@@ -9,6 +9,7 @@
 
 #include "bin.h"
 #include "fpsweda_teste.hpp"
+#include "serport.h"
 
 namespace {
 
@@ -69,6 +70,24 @@ TEST_F(FpswedaDia, Verifica) {
   EXPECT_EQ(ECFIF_verifica(), 16);
   ecf->end_of_day = 'N';
   EXPECT_EQ(ECFIF_verifica(), 0);
+}
+
+// No printer is no ready printer: one that never answers, or a port that
+// cannot be opened, is the check's failure.
+TEST_F(FpswedaDia, VerificaSemImpressora) {
+  ecf->script = [](const Impressora::Request&) -> std::optional<Resposta> {
+    Resposta r;
+    r.silent = true;
+    return r;
+  };
+  EXPECT_EQ(ECFIF_verifica(), ECFSW_TEMPO_ESGOTADO);
+}
+
+TEST_F(FpswedaDia, VerificaSemPorta) {
+  SERPORT_proibe_porta(3);
+  ECFIF_porta_serial = 3;
+  EXPECT_EQ(ECFIF_verifica(), ECFSW_TEMPO_ESGOTADO);
+  EXPECT_TRUE(ecf->requests.empty());
 }
 
 // X with "S"/"N" and a 5 s sleep except on 1.15; older firmware without text,
