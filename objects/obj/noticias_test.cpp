@@ -346,52 +346,65 @@ TEST(Reporter, ANoticeFromAThirdReporterReachesEachCallbackOnce) {
   YliberaObjeto(b);
 }
 
-// Three reporters in a ring, each subscribed to the next: a notice reaches
-// each callback once, whichever way round it goes, as each reporter goes by
-// one name (its identity) on the connections it accepts and those it makes.
-// A marker each publishes once it has every notice comes after what it
-// passed on, so a second copy would be in by then.
-TEST(Reporter, InARingEachNoticeReachesEachCallbackOnce) {
-  const int portas[3] = {yvtest::port(), yvtest::port(), yvtest::port()};
+// Reporters in a ring of three (each subscribed to the next), and two
+// subscribed to each other: a notice reaches each callback once, whichever
+// way it goes, as each reporter goes by one name (its identity) on the
+// connections it accepts and on those it makes. A marker each publishes
+// once it has every notice comes after what it passed on, so a second copy
+// would be in by then.
+TEST(Reporter, InARingOrBothWaysEachNoticeReachesEachCallbackOnce) {
+  struct Rede {
+    const char* nome;
+    int n;
+    std::vector<std::pair<int, int>> assinaturas;  // subscriber, server
+  };
+  const Rede redes[] = {{"ring", 3, {{0, 1}, {1, 2}, {2, 0}}}, {"both ways", 2, {{0, 1}, {1, 0}}}};
   const char* nomes[3] = {"a", "b", "c"};
   void (*recebe[3])(YNoticia*) = {recebe_em<0>, recebe_em<1>, recebe_em<2>};
-  YReporter* rs[3];
-  {
-    std::lock_guard<std::mutex> l(g_trava);
-    for (auto& d : g_de) d.clear();
-  }
-  for (int i = 0; i < 3; ++i) {
-    rs[i] = reporter(nomes[i], portas[i]);
-    YReporter_assina(rs[i], ("127.0.0.1:" + std::to_string(portas[(i + 1) % 3])).c_str());
-    YReporter_registraAssinante(rs[i], recebe[i]);
-  }
-  for (YReporter* r : rs) YObThread_start(&r->thread);
-  // Every subscription connected: each one's pings reach the next.
-  for (int i = 0; i < 3; ++i) {
-    const std::string ping = std::string("ping de ") + nomes[i];
-    EXPECT_TRUE(espera([&] {
-      YReporter_divulga(rs[i], "%s", ping.c_str());
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      return quantas_em((i + 1) % 3, ping) > 0 && quantas_em((i + 2) % 3, ping) > 0;
-    }));
-  }
-  auto todos_tem = [&](const std::string& prefixo) {
-    for (int i = 0; i < 3; ++i)
-      for (int j = 0; j < 3; ++j)
-        if (i != j && quantas_em(j, prefixo + nomes[i]) == 0) return false;
-    return true;
-  };
-  for (int i = 0; i < 3; ++i) YReporter_divulga(rs[i], "de %s", nomes[i]);
-  EXPECT_TRUE(espera([&] { return todos_tem("de "); }));
-  for (int i = 0; i < 3; ++i) YReporter_divulga(rs[i], "marca de %s", nomes[i]);
-  EXPECT_TRUE(espera([&] { return todos_tem("marca de "); }));
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) {
-      SCOPED_TRACE(std::string(nomes[i]) + " to " + nomes[j]);
-      EXPECT_EQ(quantas_em(j, std::string("de ") + nomes[i]), i != j ? 1 : 0);
-      EXPECT_EQ(quantas_em(j, std::string("marca de ") + nomes[i]), i != j ? 1 : 0);
+  for (const Rede& rede : redes) {
+    SCOPED_TRACE(rede.nome);
+    {
+      std::lock_guard<std::mutex> l(g_trava);
+      for (auto& d : g_de) d.clear();
     }
-  for (YReporter* r : rs) YliberaObjeto(r);
+    const int n = rede.n;
+    std::vector<int> portas;
+    std::vector<YReporter*> rs;
+    for (int i = 0; i < n; ++i) {
+      portas.push_back(yvtest::port());
+      rs.push_back(reporter(nomes[i], portas[i]));
+      YReporter_registraAssinante(rs[i], recebe[i]);
+    }
+    for (const auto& [de, para] : rede.assinaturas)
+      YReporter_assina(rs[de], ("127.0.0.1:" + std::to_string(portas[para])).c_str());
+    for (YReporter* r : rs) YObThread_start(&r->thread);
+    auto todos_tem = [&](const std::string& prefixo) {
+      for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+          if (i != j && quantas_em(j, prefixo + nomes[i]) == 0) return false;
+      return true;
+    };
+    // Every subscription connected: each one's pings reach all the others.
+    for (int i = 0; i < n; ++i)
+      EXPECT_TRUE(espera([&] {
+        YReporter_divulga(rs[i], "ping de %s", nomes[i]);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        for (int j = 0; j < n; ++j)
+          if (j != i && quantas_em(j, std::string("ping de ") + nomes[i]) == 0) return false;
+        return true;
+      }));
+    for (int i = 0; i < n; ++i) YReporter_divulga(rs[i], "de %s", nomes[i]);
+    EXPECT_TRUE(espera([&] { return todos_tem("de "); }));
+    for (int i = 0; i < n; ++i) YReporter_divulga(rs[i], "marca de %s", nomes[i]);
+    EXPECT_TRUE(espera([&] { return todos_tem("marca de "); }));
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j) {
+        SCOPED_TRACE(std::string(nomes[i]) + " to " + nomes[j]);
+        EXPECT_EQ(quantas_em(j, std::string("de ") + nomes[i]), i != j ? 1 : 0);
+        EXPECT_EQ(quantas_em(j, std::string("marca de ") + nomes[i]), i != j ? 1 : 0);
+      }
+    for (YReporter* r : rs) YliberaObjeto(r);
+  }
 }
 
 namespace {
