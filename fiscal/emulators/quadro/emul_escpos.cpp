@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "yv_text.hpp"
+
 namespace emul {
 
 const linha_barscan_escpos tabela_barscan_escpos[6] = {
@@ -65,7 +67,10 @@ std::vector<uint8_t> monta_barscan_escpos(int tipo, const char* texto, int altur
   if (m <= kSimbologiasComNul) {
     // ITF encodes digit pairs.
     if (tipo == 6 && n % 2 != 0) c.push_back('0');
-    c.insert(c.end(), texto, texto + n);
+    // A byte the symbology does not take ends the code there and the printer
+    // reads the rest as its input: a caller's control byte (ESC p opens the
+    // drawer) goes as a blank.
+    for (size_t i = 0; i < n; ++i) c.push_back(static_cast<uint8_t>(yv::printable(texto[i])));
     c.push_back(0);
   } else {
     std::vector<uint8_t> d = {'{', 'C'};

@@ -46,6 +46,9 @@ TEST(EmulEscpos, DataForms) {
   EXPECT_EQ(emul::monta_barscan_escpos(1, "1234567", 48, 3), mais(inicio(3, 48, 3), {'1', '2', '3', '4', '5', '6', '7', 0}));
   EXPECT_EQ(emul::monta_barscan_escpos(6, "123", 48, 3), mais(inicio(3, 48, 5), {'0', '1', '2', '3', 0}));
   EXPECT_EQ(emul::monta_barscan_escpos(6, "1234", 48, 3, {2, 0}), mais(inicio(3, 48, 5, 2, 0), {'1', '2', '3', '4', 0}));
+  // A control byte would end the code and be obeyed (ESC p 0 opens the
+  // drawer): it goes as a blank.
+  EXPECT_EQ(emul::monta_barscan_escpos(3, "A\x1Bp0\x0A", 48, 3), mais(inicio(3, 48, 4), {'A', ' ', 'p', '0', ' ', 0}));
   // Code 128: the count, "{C" and two digits a byte.
   EXPECT_EQ(emul::monta_barscan_escpos(4, "1234", 80, 2), mais(inicio(2, 80, 73), {4, '{', 'C', 12, 34}));
   // Each character counts by its low four bits modulo 10.
