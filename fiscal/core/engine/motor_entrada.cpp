@@ -1,8 +1,10 @@
 // The engine entry: option files, the enabling code and the hand-over to the guarded executor.
 #include "motor_entrada.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "argopt.h"
 #include "motor_papeis.h"
@@ -19,6 +21,18 @@ namespace {
 
 void trata_opcao_porta(const char* token) { (void)motor_papel.trata_opcao(token); }
 
+// Why "REDIREC.CFG" named no state directory (empty when it named one), and
+// whether that was said. Without it the line about the working directory
+// would blame the folder and fpsetup where the file is at fault.
+std::string g_sem_diretorio;
+bool g_disse_sem_diretorio = false;
+
+void avisa_sem_diretorio() {
+  if (g_disse_sem_diretorio || g_sem_diretorio.empty() || motor_ctx.diretorio_configurado[0] != '\0') return;
+  g_disse_sem_diretorio = true;
+  motor_papel.registra((MOTOR_ARQ_REDIRECIONA ": " + g_sem_diretorio + "; o diretorio de estado e o diretorio de trabalho").c_str());
+}
+
 void trata_redireciona(char* token, void*, int) {
   const char* v = ARGOPT_compara(token, MOTOR_CHAVE_DIRETORIO, ARGOPT_MAIUSCULAS);
   if (v == nullptr) {
@@ -28,6 +42,8 @@ void trata_redireciona(char* token, void*, int) {
   // A cut path would name another directory: a value that does not fit is refused.
   if (std::strlen(v) <= static_cast<size_t>(MOTOR_MAX_DIRETORIO))
     yv::copy_text(motor_ctx.diretorio_configurado, sizeof motor_ctx.diretorio_configurado, v);
+  else
+    g_sem_diretorio = MOTOR_CHAVE_DIRETORIO " recusado: mais de 255 caracteres";
 }
 
 void trata_emulador(char* token, void*, int) { trata_opcao_porta(token); }
@@ -45,6 +61,13 @@ void motor_registra_base(const char* texto) {
 
 void motor_le_configuracao() {
   if (motor_ctx.configuracao_lida) return;
+  g_disse_sem_diretorio = false;
+  if (std::FILE* f = std::fopen(MOTOR_ARQ_REDIRECIONA, "r")) {
+    std::fclose(f);
+    g_sem_diretorio = "nenhum diretorio em " MOTOR_CHAVE_DIRETORIO;
+  } else {
+    g_sem_diretorio = std::string("nao foi possivel abrir o arquivo (") + std::strerror(errno) + ")";
+  }
   ARGOPT_le_arquivo(ARGOPT_SO_PRIMEIRO, MOTOR_ARQ_REDIRECIONA, "REM", trata_redireciona, nullptr, 0);
   ARGOPT_le_arquivo(ARGOPT_SO_PRIMEIRO, MOTOR_ARQ_EMULADOR, nullptr, trata_emulador, nullptr, 0);
   motor_ctx.configuracao_lida = true;
@@ -64,7 +87,9 @@ int motor_executa_comando(int codigo, const char* texto, unsigned char* resposta
   (void)motor_inicializa();
   if (codigo == MOTOR_CODIGO_HABILITA) {
     motor_ctx.habilitado = true;
-    return motor_descreve_em_arquivo(nullptr, 1);
+    const int r = motor_descreve_em_arquivo(nullptr, 1);
+    if (r == MOTOR_INDISPONIVEL) avisa_sem_diretorio();
+    return r;
   }
   if (!motor_ctx.habilitado) {
     // Said once: a POS that never sends the enabling code sees 39 from
@@ -74,5 +99,7 @@ int motor_executa_comando(int codigo, const char* texto, unsigned char* resposta
     motor_ctx.avisou_desabilitado = true;
     return MOTOR_INDISPONIVEL;
   }
-  return motor_executa_guardado(motor_ctx.diretorio_configurado, codigo, texto, resposta, tam);
+  const int r = motor_executa_guardado(motor_ctx.diretorio_configurado, codigo, texto, resposta, tam);
+  if (r == MOTOR_INDISPONIVEL) avisa_sem_diretorio();
+  return r;
 }

@@ -160,6 +160,55 @@ TEST_F(MotorEntrada, UnusableDirectoryIsLoggedOnceWithItsReason) {
   }
 }
 
+// When "REDIREC.CFG" names no state directory the engine works in the
+// working directory; the first command that cannot run there says once, after
+// the line about the folder, why the file named none. A sound working
+// directory says nothing of the file, nor does a file that names a folder.
+TEST_F(MotorEntrada, ARedirectionFileNamingNoFolderIsSaidOnce) {
+  const std::string longo = MOTOR_CHAVE_DIRETORIO + std::string(256, 'x') + "\n";
+  struct Caso {
+    const char* nome;
+    const char* arquivo;  // null: no "REDIREC.CFG"
+    bool estado_aqui;     // the working directory is a sound state directory
+    const char* dito;     // null: nothing said of the file
+  };
+  const Caso casos[] = {
+      {"no file", nullptr, false, "REDIREC.CFG: nao foi possivel abrir o arquivo (No such file or directory)"},
+      {"no key", "REM LINUX.PATH_SIMULADOR=ecf\n", false, "REDIREC.CFG: nenhum diretorio em LINUX.PATH_SIMULADOR="},
+      {"a folder too long", longo.c_str(), false,
+       "REDIREC.CFG: LINUX.PATH_SIMULADOR= recusado: mais de 255 caracteres"},
+      {"a folder named", "LINUX.PATH_SIMULADOR=sumida\n", false, nullptr},
+      {"no file, a sound working directory", nullptr, true, nullptr},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    motor_ctx = {};
+    g_registro.clear();
+    ::unlink(MOTOR_ARQ_REDIRECIONA);
+    if (c.arquivo != nullptr) yvtest::write_file(MOTOR_ARQ_REDIRECIONA, c.arquivo);
+    if (c.estado_aqui) {
+      yvtest::write_file(MOTOR_ARQ_IDENTIDADE, kIdentidadeTeste);
+      ASSERT_EQ(motor_cria_memorias("", "1234567A", 0), MOTOR_OK);
+    }
+    const int esperado = c.estado_aqui ? MOTOR_OK : MOTOR_INDISPONIVEL;
+    EXPECT_EQ(habilita(), esperado);
+    EXPECT_EQ(entra(0x30), esperado);
+    if (!c.estado_aqui) {
+      EXPECT_EQ(entra(0x38), MOTOR_INDISPONIVEL);
+    }
+    std::vector<std::string> ditos;
+    for (const std::string& l : g_registro)
+      if (l.rfind(MOTOR_ARQ_REDIRECIONA, 0) == 0) ditos.push_back(l);
+    if (c.dito == nullptr) {
+      EXPECT_TRUE(ditos.empty()) << ditos[0];
+      continue;
+    }
+    ASSERT_EQ(ditos.size(), 1u);
+    EXPECT_EQ(ditos[0].rfind(c.dito, 0), 0u) << ditos[0];
+    EXPECT_NE(ditos[0].find("o diretorio de estado e o diretorio de trabalho"), std::string::npos) << ditos[0];
+  }
+}
+
 // The enabling code enables even when the report file cannot be created.
 TEST_F(MotorEntrada, EnablingWithoutReportFileAnswers81) {
   cria();
