@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "argopt_linhas.hpp"
 #include "bin.h"
 
 namespace {
@@ -24,55 +25,9 @@ const char* match(const char* token, const char* key, unsigned flags) {
   return token;
 }
 
-bool is_control(unsigned char c) { return c >= 9 && c <= 13; }
-
-bool ends_token(unsigned char c, int flags) {
-  return is_control(c) || (c == ' ' && !(flags & ARGOPT_COM_BRANCOS));
-}
-
 struct FileCloser {
   void operator()(FILE* f) const { std::fclose(f); }
 };
-
-// One piece of a line: up to the line feed (kept) or ARGOPT_TAM_LINHA bytes.
-// Answers the byte count, or 0 at the end of the file; a piece that the end
-// of the file cut short is a last line without its line feed and counts as
-// the end.
-std::size_t read_piece(FILE* f, char (&buf)[ARGOPT_TAM_LINHA + 1]) {
-  std::size_t n = 0;
-  bool line_feed = false;
-  while (n < ARGOPT_TAM_LINHA) {
-    int c = std::getc(f);
-    if (c == EOF) break;
-    buf[n++] = static_cast<char>(c);
-    if (c == '\n') {
-      line_feed = true;
-      break;
-    }
-  }
-  buf[n] = '\0';
-  if (!line_feed && n < ARGOPT_TAM_LINHA) return 0;
-  return n;
-}
-
-void hand_over_tokens(char* line, std::size_t n, int flags, const char* comment,
-                      ARGOPT_trata_token callback, void* context, int value) {
-  std::size_t i = 0;
-  bool first = true;
-  for (;;) {
-    while (i < n && (line[i] == ' ' || is_control(static_cast<unsigned char>(line[i])))) ++i;
-    if (i >= n || line[i] == '\0') return;
-    char* token = line + i;
-    while (i < n && line[i] != '\0' && !ends_token(static_cast<unsigned char>(line[i]), flags)) ++i;
-    bool more = i < n && line[i] != '\0';
-    line[i] = '\0';
-    if (first && comment != nullptr && match(token, comment, ARGOPT_EXATO) != nullptr) return;
-    first = false;
-    callback(token, context, value);
-    if ((flags & ARGOPT_SO_PRIMEIRO) || !more) return;
-    ++i;
-  }
-}
 
 }  // namespace
 
@@ -124,10 +79,7 @@ void ARGOPT_le_arquivo(int flags, const char* path, const char* comentario,
   if (path == nullptr || callback == nullptr || ::access(path, F_OK) != 0) return;
   std::unique_ptr<FILE, FileCloser> f(std::fopen(path, "re"));
   if (!f) return;
-  char line[ARGOPT_TAM_LINHA + 1];
-  for (std::size_t n; (n = read_piece(f.get(), line)) != 0;) {
-    hand_over_tokens(line, n, flags, comentario, callback, contexto, valor);
-  }
+  argopt::le_tokens([&f]() { return std::getc(f.get()); }, flags, comentario, callback, contexto, valor);
 }
 
 }  // extern "C"

@@ -112,6 +112,11 @@ std::string caminho_identidade(const std::string& dir) {
   return dir + (dir.back() == '/' ? "" : "/") + MOTOR_ARQ_IDENTIDADE;
 }
 
+std::string nome_estado(const char* dir, int n) {
+  char nome[MOTOR_MAX_DIRETORIO + 32];
+  return motor_arq_nome(nome, sizeof nome, dir, n) == 0 ? nome : dir;
+}
+
 int falha(const char* passo, int r) {
   if (r == MOTOR_MF_FALHA)
     std::fprintf(stderr,
@@ -145,7 +150,12 @@ int fpsetup_executa(int argc, char** argv) {
       return 1;
     }
   }
-  if (!motor_le_identidade(dir)) {
+  const int identidade = motor_le_identidade_verificada(dir);
+  if (identidade == MOTOR_ILEGIVEL) {
+    std::fprintf(stderr, "fpsetup: cannot read %s: %s\n", caminho_identidade(o.dir).c_str(), std::strerror(errno));
+    return 1;
+  }
+  if (identidade != MOTOR_LIDO) {
     std::fprintf(stderr,
                  "fpsetup: %s has no printer identity, so the simulated printer would answer 39 to every command.\n"
                  "Give ECF=nnnn (4 digits) and FABRICACAO=nnnnnnnh (7 digits and a hex digit) here, or write them\n"
@@ -166,7 +176,16 @@ int fpsetup_executa(int argc, char** argv) {
       if (criou && status != 0) (void)motor_arq_apaga(dir, MOTOR_ARQ_INICIADO);
     }
   } desfaz{dir, criou};
-  if (!motor_arq_existe(dir, MOTOR_ARQ_INICIADO)) {
+  // Whether the directory already holds a printer must be known: taken for
+  // a new one, a printer whose flag 9 could not be looked at would lose its
+  // memories.
+  const int iniciado = motor_arq_presenca(dir, MOTOR_ARQ_INICIADO);
+  if (iniciado == MOTOR_ILEGIVEL) {
+    std::fprintf(stderr, "fpsetup: cannot tell whether %s holds a printer (%s: %s); nothing was changed\n", dir,
+                 nome_estado(dir, MOTOR_ARQ_INICIADO).c_str(), std::strerror(errno));
+    return 1;
+  }
+  if (iniciado == MOTOR_AUSENTE) {
     char fabricacao[9];
     motor_bcd_para_texto(fabricacao, motor_id.fabricacao, 4);
     fabricacao[8] = '\0';
@@ -199,7 +218,7 @@ int fpsetup_executa(int argc, char** argv) {
     std::fprintf(stderr, "fpsetup: cannot switch technical intervention on in %s\n", dir);
     return 1;
   }
-  if (o.intervencao == 0 && motor_arq_existe(dir, MOTOR_ARQ_INTERVENCAO) &&
+  if (o.intervencao == 0 && motor_arq_presenca(dir, MOTOR_ARQ_INTERVENCAO) != MOTOR_AUSENTE &&
       motor_arq_apaga(dir, MOTOR_ARQ_INTERVENCAO) != 0) {
     std::fprintf(stderr, "fpsetup: cannot switch technical intervention off in %s\n", dir);
     return 1;

@@ -22,9 +22,10 @@ class FpsetupEnergia : public MotorEnergia {
   }
   // fpsetup on a folder, as its program runs it: the exit status, and what
   // it said on standard error.
-  static int fpsetup(const std::string& pasta, std::string* erro = nullptr) {
+  static int fpsetup(const std::string& pasta, std::string* erro = nullptr, const std::vector<std::string>& mais = {}) {
     std::vector<std::string> args = {"fpsetup",       pasta, "ECF=0001", "FABRICACAO=1234567A", "CABECALHO1=LOJA",
                                      "PROGRAMACAO=prog.txt"};
+    args.insert(args.end(), mais.begin(), mais.end());
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -135,6 +136,82 @@ TEST_F(FpsetupEnergia, NamesSurviveAPowerCutAfterTheSetUp) {
           << diferenca(e, estados[respondidos]);
       fs::remove_all(c);
     }
+  }
+}
+
+// What fpsetup cannot read of a printer it finds (whether its flag 9 is
+// there, the identity) stops it before it changes anything: a printer whose
+// flag 9 could not be looked at is never taken for a new one and made anew.
+TEST_F(FpsetupEnergia, WhatCannotBeReadStopsItBeforeAnyChange) {
+  ::mkdir("ecf", 0755);
+  ASSERT_EQ(fpsetup("ecf"), 0);
+  ASSERT_EQ(usa("ecf"), MOTOR_OK);
+  ASSERT_EQ(em("ecf", {0x31, ""}), MOTOR_OK);
+  const Estado dia = estado("ecf");
+  struct Caso {
+    const char* nome;
+    motor_disco::FalhaLeitura olhar, leitura;
+  };
+  const Caso casos[] = {
+      {"one look at flag 9 fails", {"Q47Q0009.XXX", 1}, {}},
+      {"every look at flag 9 fails", {"Q47Q0009.XXX", 0, true}, {}},
+      {"every read of the identity fails", {}, {MOTOR_ARQ_IDENTIDADE, 0, true}},
+      {"the read of the identity ends early", {}, {MOTOR_ARQ_IDENTIDADE, 0, true, EIO, true}},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const std::string d = nova_pasta();
+    fs::copy("ecf", d);
+    gravador.falha_olhar = c.olhar;
+    gravador.falha_leitura = c.leitura;
+    gravador.inicia(d);
+    std::string erro;
+    EXPECT_EQ(fpsetup(d, &erro), 1);
+    gravador.para();
+    gravador.falha_olhar = {};
+    gravador.falha_leitura = {};
+    EXPECT_NE(erro.find("fpsetup: cannot"), std::string::npos) << erro;
+    EXPECT_EQ(usa(d), MOTOR_OK);
+    EXPECT_TRUE(estado(d) == dia) << diferenca(estado(d), dia);
+    fs::remove_all(d);
+  }
+}
+
+// A counter of the programming file that the fiscal memory does not take
+// (CRZ, written there) fails the set-up, which then leaves no printer; run
+// again on a sound disk, the counter is there.
+TEST_F(FpsetupEnergia, ACounterTheFiscalMemoryRefusesFailsTheSetUp) {
+  yvtest::write_file("prog.txt", "T00=18,00\nP01=|DINHEIRO\n0400_CRZ=0005\n");
+  ::mkdir("ref", 0755);
+  gravador.inicia("ref");
+  ASSERT_EQ(fpsetup("ref", nullptr, {"CONTADORES"}), 0);
+  gravador.para();
+  ASSERT_EQ(usa("ref"), MOTOR_OK);
+  ASSERT_EQ(motor_mf_le_contador(MOTOR_MF_LINHA_CRZ, MOTOR_MF_TAM_CONTADOR), 5);
+  long crz = -1;  // the write of the CRZ counter
+  for (size_t i = 0; i < gravador.registros.size(); ++i) {
+    const motor_disco::Registro& r = gravador.registros[i];
+    if (r.tipo == motor_disco::Registro::Escreve && r.offset == MOTOR_MF_LINHA_CRZ * 16 &&
+        r.dados.size() == MOTOR_MF_TAM_CONTADOR)
+      crz = static_cast<long>(i);
+  }
+  ASSERT_GE(crz, 0);
+  for (const Modo& modo : {kEnospc, kCurta, kEio}) {
+    SCOPED_TRACE(modo.nome);
+    const std::string d = nova_pasta();
+    ::mkdir(d.c_str(), 0755);
+    gravador.falha = {crz, modo.erro, modo.curta, false};
+    gravador.inicia(d);
+    std::string erro;
+    EXPECT_EQ(fpsetup(d, &erro, {"CONTADORES"}), 1);
+    gravador.para();
+    gravador.falha = {};
+    EXPECT_NE(erro.find("fpsetup: applying the programming failed"), std::string::npos) << erro;
+    EXPECT_NE(usa(d), MOTOR_OK);
+    EXPECT_EQ(fpsetup(d, nullptr, {"CONTADORES"}), 0) << "run again";
+    EXPECT_EQ(usa(d), MOTOR_OK);
+    EXPECT_EQ(motor_mf_le_contador(MOTOR_MF_LINHA_CRZ, MOTOR_MF_TAM_CONTADOR), 5);
+    fs::remove_all(d);
   }
 }
 

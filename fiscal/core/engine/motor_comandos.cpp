@@ -164,10 +164,16 @@ int motor_executa_guardado_base(const char* dir, int codigo, const char* texto, 
   }
   if (dir == nullptr) dir = "";
   const bool em_criacao = g_em_criacao != nullptr && std::strcmp(g_em_criacao, dir) == 0;
-  if (!em_criacao && !motor_arq_existe(dir, MOTOR_ARQ_INICIADO)) {
-    avisa_carga(dir, sem_iniciado(dir));
-    *tam = 0;
-    return MOTOR_INDISPONIVEL;
+  if (!em_criacao) {
+    // A flag 9 that could not be looked at is no directory left half made:
+    // taken for one, the next fpsetup would make the memories anew.
+    const int iniciado = motor_arq_presenca(dir, MOTOR_ARQ_INICIADO);
+    if (iniciado != MOTOR_LIDO) {
+      avisa_carga(dir, iniciado == MOTOR_ILEGIVEL ? "nao foi possivel ler " + nome_arquivo(dir, MOTOR_ARQ_INICIADO)
+                                                 : sem_iniciado(dir));
+      *tam = 0;
+      return iniciado == MOTOR_ILEGIVEL ? MOTOR_MF_FALHA : MOTOR_INDISPONIVEL;
+    }
   }
   if (!motor_carrega_estado(dir)) {
     *tam = 0;
@@ -221,6 +227,18 @@ int motor_carrega_estado(const char* dir) {
     yv::copy_text(motor_ctx.diretorio_carregado, sizeof motor_ctx.diretorio_carregado, dir);
   }
   if (motor_ctx.carregado) return 1;
+  // The load is one look at the folder, as a command is: the fiscal memory
+  // read whole here is what each of its steps reads, without looking at the
+  // file again (a look that failed half-way would show a counter of 0).
+  struct Olhar {
+    const bool meu = motor_arq_comando_atual() == 0;
+    Olhar() {
+      if (meu) motor_arq_em_comando(1);
+    }
+    ~Olhar() {
+      if (meu) motor_arq_em_comando(0);
+    }
+  } olhar;
   const char* d = motor_ctx.diretorio_carregado;
   // Every state file is read before anything is written, and a file that
   // could not be read (an I/O error, not a torn or missing one) stops the
@@ -255,13 +273,16 @@ int motor_carrega_estado(const char* dir) {
     return falha(MOTOR_MF_FALHA, "nao foi possivel ler a memoria de trabalho (" + nome_arquivo(d, MOTOR_ARQ_MT) + ", " +
                                      nome_arquivo(d, MOTOR_ARQ_MT_SLOTS) + ")");
   motor_ctx.mt_presente = true;
-  motor_ctx.falha_carga = MOTOR_OK;
-  if (!avisou) g_aviso_carga.clear();
   // A Z or restart the working memory took and the fiscal memory did not
   // finish (the process died in its writes, or a write failed) is finished
   // now, before anything reads the counters into the working memory; the
-  // mark it clears goes to disk with the next command.
-  (void)motor_mf_conclui_evento();
+  // mark it clears goes to disk with the next command. Unfinished, the load
+  // stops there: the counters read from the fiscal memory would undo it.
+  if (motor_mf_conclui_evento() == MOTOR_MF_FALHA)
+    return falha(MOTOR_MF_FALHA, "nao foi possivel completar a memoria fiscal " + nome_arquivo(d, MOTOR_ARQ_MF) +
+                                     " com o que a memoria de trabalho guarda");
+  motor_ctx.falha_carga = MOTOR_OK;
+  if (!avisou) g_aviso_carga.clear();
   motor_aplica_identidade(&motor_id);
   motor_ctx.carregado = true;
   motor_conclui_pendencias(1);
@@ -293,6 +314,12 @@ int motor_executa_texto_ou_comando(int codigo, const char* texto, unsigned char*
   if (motor_mf_evento_pendente() && motor_mf_conclui_evento() != MOTOR_OK) {
     // Nothing runs while the fiscal memory lacks part of a Z or restart the
     // working memory holds: the next command tries again.
+    *tam = 0;
+    return MOTOR_MF_FALHA;
+  }
+  // Whether intervention and summer time are on is known for the whole
+  // command, or it does not run.
+  if (!motor_arq_le_sinalizadores(motor_ctx.diretorio_carregado)) {
     *tam = 0;
     return MOTOR_MF_FALHA;
   }

@@ -104,6 +104,7 @@ class Gravador {
     conteudo_inicial_.clear();
     descritores_.clear();
     leituras_ = 0;
+    olhares_ = 0;
     curta_id_ = -1;
     for (const auto& e : std::filesystem::directory_iterator(pasta_)) {
       if (!e.is_regular_file()) continue;
@@ -121,6 +122,9 @@ class Gravador {
   std::vector<Registro> registros;
   Falha falha;
   FalhaLeitura falha_leitura;
+  // Which looks (stat, access) at the name falha_olhar.nome fail, as a read does:
+  // whether a flag file exists is then unknown.
+  FalhaLeitura falha_olhar;
 
   // ---- Hooks of the interposers ----
 
@@ -209,6 +213,17 @@ class Gravador {
   }
   // How many reads of the file of falha_leitura were seen.
   long leituras() const { return leituras_; }
+  // How many looks at the name of falha_olhar were seen.
+  long olhares() const { return olhares_; }
+  // Before a look at a path: false when it must fail (errno set).
+  bool olha(const char* caminho) {
+    const FalhaLeitura& f = falha_olhar;
+    if (f.nome.empty() || nome_em(caminho) != f.nome) return true;
+    const long k = ++olhares_;
+    if (!f.todas && k != f.k) return true;
+    errno = f.erro;
+    return false;
+  }
   void trunca(int fd, off_t tam) {
     const int id = arquivo_de(fd);
     if (id >= 0) registros.push_back(Registro(Registro::Trunca, id, "", "", tam));
@@ -362,6 +377,7 @@ class Gravador {
   std::map<int, std::string> conteudo_inicial_;
   std::map<int, int> descritores_;
   long leituras_ = 0;
+  long olhares_ = 0;
   int curta_id_ = -1;  // the file whose next write fails after a short one
 };
 

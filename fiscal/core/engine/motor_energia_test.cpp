@@ -86,9 +86,120 @@ TEST_F(MotorEnergiaDia, ReadErrorsAtLoadNeverRollBack) {
   }
 }
 
+// A load that finishes what the fiscal memory lacks (a Z, a restart count
+// whose slot was synced when the power went) and meets a failing disk in
+// those writes, or a look at the fiscal memory that fails: the command answers 10, and the counters read from the
+// fiscal memory never undo what the working memory holds; once the disk
+// takes writes, the next command, a restart and a power cut find it done
+// once.
+TEST_F(MotorEnergiaDia, FailingDiskAtTheLoadsOwnFinish) {
+  struct Caso {
+    const char* nome;
+    std::function<void()> prepara;
+    std::vector<Comando> seq;
+    size_t comando;  // the command whose slot is on disk, its fiscal memory not
+  };
+  const Caso casos[] = {
+      {"a Z", [] {}, kDia, kDia.size() - 2},
+      {"a restart count",
+       [this] {
+         intervencao(true);
+         ASSERT_EQ(cmd(0x30), MOTOR_OK);
+         intervencao(false);
+       },
+       {{0x30, ""}, {0x31, ""}},
+       0},
+  };
+  // The load's own records, and those of each run with a fault.
+  motor_disco::Gravador g, h;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    motor_disco::g_gravador = &gravador;
+    fs::remove_all("base");
+    ASSERT_NO_FATAL_FAILURE(c.prepara());
+    ASSERT_NO_FATAL_FAILURE(referencia(c.seq));
+    const std::string p = nova_pasta();
+    gravador.monta((c.comando == 0 ? 0 : fins[c.comando - 1]) + 2, 0, p);
+    motor_disco::g_gravador = &g;
+    const std::string r = nova_pasta();
+    fs::copy(p, r);
+    g.falha_olhar = {"Q47Q0006.XXX", LONG_MAX};  // counted, none failing
+    g.inicia(r);
+    novo_processo();
+    ASSERT_EQ(motor_carrega_estado(r.c_str()), 1);
+    g.para();
+    const Estado verdade = estado(r);
+    ASSERT_TRUE(verdade == estados[c.comando + 1]) << diferenca(verdade, estados[c.comando + 1]);
+    // Each write, sync or creation in each way, and each look at the
+    // fiscal memory (a stat answering EIO).
+    struct Falha {
+      std::string nome;
+      motor_disco::Falha escrita;
+      motor_disco::FalhaLeitura olhar;
+    };
+    std::vector<Falha> falhas;
+    for (long f : g.que_podem_falhar())
+      for (const Modo& modo : {kEio, kEnospc, kCurta, kDescarta}) {
+        const motor_disco::Registro::Tipo tipo = g.registros[static_cast<size_t>(f)].tipo;
+        if ((modo.curta && tipo != motor_disco::Registro::Escreve) ||
+            (modo.descarta && tipo != motor_disco::Registro::Sincroniza))
+          continue;
+        falhas.push_back({"record " + std::to_string(f) + " fails: " + modo.nome,
+                          {f, modo.erro, modo.curta, modo.descarta}, {}});
+      }
+    ASSERT_GT(g.olhares(), 0);
+    for (long k = 1; k <= g.olhares(); ++k)
+      falhas.push_back({"look " + std::to_string(k) + " at the fiscal memory fails", {}, {"Q47Q0006.XXX", k}});
+    for (const Falha& falha : falhas) {
+      SCOPED_TRACE(falha.nome);
+      const std::string d = nova_pasta();
+      fs::copy(p, d);
+      motor_disco::g_gravador = &h;
+      h.falha = falha.escrita;
+      h.falha_olhar = falha.olhar;
+      h.inicia(d);
+      novo_processo();
+      const int a = em(d, {0x30, ""});
+      if (a != MOTOR_OK) EXPECT_EQ(a, MOTOR_MF_FALHA);
+      h.falha = {};
+      h.falha_olhar = {};
+      EXPECT_EQ(em(d, {0x30, ""}), MOTOR_OK);
+      EXPECT_TRUE(estado(d) == verdade) << diferenca(estado(d), verdade);
+      h.para();
+      for (unsigned s : {0u, kTudo}) {
+        SCOPED_TRACE(s == 0 ? "then a power cut" : "then a restart");
+        const std::string e = nova_pasta();
+        h.monta(h.registros.size(), s, e);
+        novo_processo();
+        ASSERT_EQ(motor_carrega_estado(e.c_str()), 1);
+        EXPECT_TRUE(estado(e) == verdade) << diferenca(estado(e), verdade);
+        fs::remove_all(e);
+      }
+      fs::remove_all(d);
+    }
+    fs::remove_all(p);
+    fs::remove_all(r);
+  }
+  motor_disco::g_gravador = &gravador;
+}
+
 TEST_F(MotorEnergiaDia, ReadErrorsWhileCommandsRun) {
   ASSERT_NO_FATAL_FAILURE(referencia(kDia));
   falha_de_leitura_em_cada_comando(kDia);
+}
+
+// A flag file that cannot be looked at: through the day, and in technical
+// intervention, where an intervention taken for ended would count a
+// restart (and another when it really ends).
+TEST_F(MotorEnergiaDia, FlagFilesThatCannotBeLookedAt) {
+  ASSERT_NO_FATAL_FAILURE(referencia(kDia));
+  falha_de_olhar_em_cada_comando(kDia);
+  fs::remove_all("base");
+  intervencao(true);
+  ASSERT_EQ(cmd(0x30), MOTOR_OK);  // seen
+  const std::vector<Comando> seq = {{0x30, ""}, {0x5A, "021500"}, {0x57, "P05VALE"}};
+  ASSERT_NO_FATAL_FAILURE(referencia(seq));
+  falha_de_olhar_em_cada_comando(seq);
 }
 
 // The restart count after a technical intervention, taken by the first

@@ -339,25 +339,43 @@ class MotorEnergia : public MotorTeste {
   }
 
   // Each command of the sequence, from the state before it in a new
-  // process, with every read of one file failing while it runs (the load
-  // before it sound): the command answers as it did, or 10 with the
-  // printer as it was; asked again, it is done once; and a new process then
-  // loads it done (what the fiscal memory still lacked written by the load).
+  // process (the load before it sound), with every read of one file
+  // failing while it runs, or every look at one flag file (a stat
+  // answering EIO: whether intervention, summer time or the folder's
+  // creation are on is unknown). The command answers as it did, or 10 with
+  // the printer as it was; a look that failed is always 10, with nothing
+  // written: never a guess. Asked again, it is done once; and a new process
+  // then loads it done (what the fiscal memory still lacked written by the
+  // load).
   void falha_de_leitura_em_cada_comando(const std::vector<Comando>& seq) {
+    falha_em_cada_comando(seq, kLidos, &motor_disco::Gravador::falha_leitura, "every read of ");
+  }
+  void falha_de_olhar_em_cada_comando(const std::vector<Comando>& seq) {
+    static constexpr const char* kSinais[] = {"Q47Q0003.XXX", "Q47Q0004.XXX", "Q47Q0009.XXX"};
+    falha_em_cada_comando(seq, kSinais, &motor_disco::Gravador::falha_olhar, "every look at ");
+  }
+  template <size_t N>
+  void falha_em_cada_comando(const std::vector<Comando>& seq, const char* const (&nomes)[N],
+                             motor_disco::FalhaLeitura motor_disco::Gravador::*falha, const char* como) {
+    const bool olhar = falha == &motor_disco::Gravador::falha_olhar;
     for (size_t i = 0; i < seq.size(); ++i) {
-      for (const char* nome : kLidos) {
-        SCOPED_TRACE(testing::Message() << "command " << i << ", every read of " << nome << " fails");
+      for (const char* nome : nomes) {
+        SCOPED_TRACE(testing::Message() << "command " << i << ", " << como << nome << " fails");
         const std::string c = nova_pasta();
         gravador.monta(i == 0 ? 0 : fins[i - 1], kTudo, c);
         novo_processo();
         ASSERT_EQ(motor_carrega_estado(c.c_str()), 1);
         motor_disco::Gravador g;
-        g.falha_leitura = {nome, 0, true};
+        g.*falha = {nome, 0, true};
         motor_disco::g_gravador = &g;
         g.inicia(c);
         const int r = em(c, seq[i]);
         g.para();
         motor_disco::g_gravador = &gravador;
+        if (olhar) {
+          EXPECT_EQ(r, MOTOR_MF_FALHA);
+          EXPECT_TRUE(g.registros.empty()) << g.registros.size() << " records reached the folder";
+        }
         if (r != respostas[i]) {
           EXPECT_EQ(r, MOTOR_MF_FALHA);
           EXPECT_TRUE(sem_ticks(estado(c)) == sem_ticks(estados[i])) << diferenca(sem_ticks(estado(c)), sem_ticks(estados[i]));

@@ -5,7 +5,7 @@
 // `falha` fails with EIO, writing nothing. While a recorder of
 // motor_disco_teste.hpp is set (motor_disco::g_gravador), the opens, writes,
 // syncs, truncations, renames and removals of its folder are recorded, and
-// fail where it says, as its reads do; the folders made and synced can be
+// fail where it says, as its reads and looks (stat, access) do; the folders made and synced can be
 // noted too (anota_pastas). Defines the interposers: include it in one file of a
 // test program only.
 #ifndef YV_MOTOR_ESCRITAS_TESTE_HPP
@@ -167,6 +167,18 @@ extern "C" __attribute__((visibility("default"))) int openat(int dir, const char
   va_end(a);
   if (dir != AT_FDCWD && (caminho == nullptr || caminho[0] != '/')) return real(dir, caminho, flags, m);
   return motor_escritas::na_abertura(caminho, flags, [&] { return real(dir, caminho, flags, m); });
+}
+
+extern "C" __attribute__((visibility("default"))) int stat(const char* caminho, struct stat* st) {
+  static auto real = motor_escritas::proxima<int (*)(const char*, struct stat*)>("stat");
+  if (auto* g = motor_escritas::gravador(); g != nullptr && !g->olha(caminho)) return -1;
+  return real(caminho, st);
+}
+
+extern "C" __attribute__((visibility("default"))) int access(const char* caminho, int modo) {
+  static auto real = motor_escritas::proxima<int (*)(const char*, int)>("access");
+  if (auto* g = motor_escritas::gravador(); g != nullptr && !g->olha(caminho)) return -1;
+  return real(caminho, modo);
 }
 
 extern "C" __attribute__((visibility("default"))) int close(int fd) {

@@ -138,6 +138,21 @@ void muda(int n) {
   if (Sinalizador* s = sinalizador(n)) s->visto = false;
 }
 
+// A flag file the engine itself made or removed within a command is known
+// without looking again: a second look could fail where the first did not.
+void sabe(const char* dir, int n, bool existe) {
+  Sinalizador* s = g_em_comando ? sinalizador(n) : nullptr;
+  if (s != nullptr) *s = {s->n, true, existe, dir != nullptr ? dir : ""};
+}
+
+// Whether a path names a file: MOTOR_LIDO, MOTOR_AUSENTE, or MOTOR_ILEGIVEL
+// when the look itself failed.
+int presenca_de(const char* caminho) {
+  struct stat st;
+  if (::stat(caminho, &st) == 0) return MOTOR_LIDO;
+  return errno == ENOENT || errno == ENOTDIR ? MOTOR_AUSENTE : MOTOR_ILEGIVEL;
+}
+
 struct Arquivo {
   int fd;
   explicit Arquivo(int f) : fd(f) {}
@@ -579,19 +594,27 @@ int motor_arq_nome(char* dest, size_t tam, const char* dir, int n) {
   return 0;
 }
 
-int motor_arq_existe(const char* dir, int n) {
+int motor_arq_presenca(const char* dir, int n) {
   Sinalizador* s = g_em_comando ? sinalizador(n) : nullptr;
-  if (s != nullptr && s->visto && s->dir == (dir != nullptr ? dir : "")) return s->existe ? 1 : 0;
+  if (s != nullptr && s->visto && s->dir == (dir != nullptr ? dir : "")) return s->existe ? MOTOR_LIDO : MOTOR_AUSENTE;
   caminho c(dir, n);
-  const bool existe = c.ok && yv::file_exists(c.texto);
-  if (s != nullptr) *s = {s->n, true, existe, dir != nullptr ? dir : ""};
-  return existe ? 1 : 0;
+  const int r = c.ok ? presenca_de(c.texto) : MOTOR_AUSENTE;
+  if (r != MOTOR_ILEGIVEL) sabe(dir, n, r == MOTOR_LIDO);
+  return r;
 }
+
+int motor_arq_existe(const char* dir, int n) { return motor_arq_presenca(dir, n) == MOTOR_LIDO ? 1 : 0; }
 
 void motor_arq_em_comando(int sim) {
   g_em_comando = sim != 0;
   if (g_em_comando) ++g_comando;
   esquece_sinalizadores();
+}
+
+int motor_arq_le_sinalizadores(const char* dir) {
+  for (const Sinalizador& s : g_sinalizadores)
+    if (motor_arq_presenca(dir, s.n) == MOTOR_ILEGIVEL) return 0;
+  return 1;
 }
 
 long motor_arq_comando_atual() { return g_em_comando ? g_comando : 0; }
@@ -605,6 +628,7 @@ int motor_arq_apaga(const char* dir, int n) {
   muda(n);
   caminho c(dir, n);
   if (!c.ok || ::unlink(c.texto) != 0) return 1;
+  sabe(dir, n, false);
   return !de_estado(n) || sincroniza_pasta_de(c.texto) ? 0 : 1;
 }
 
@@ -617,8 +641,13 @@ int motor_arq_renomeia(const char* dir, int n, int m) {
 }
 
 int motor_arq_cria_sinalizador(const char* dir, int n) {
-  if (motor_arq_existe(dir, n)) return 0;
-  if (motor_arq_acrescenta(dir, n, "\n", 1, 1) == 0) return 0;
+  const int presente = motor_arq_presenca(dir, n);
+  if (presente == MOTOR_LIDO) return 0;
+  if (presente == MOTOR_ILEGIVEL) return 1;
+  if (motor_arq_acrescenta(dir, n, "\n", 1, 1) == 0) {
+    sabe(dir, n, true);
+    return 0;
+  }
   // A flag is set while it exists: one made here whose line could not be
   // written goes again, so that a failure leaves the flag as it was.
   (void)motor_arq_apaga(dir, n);

@@ -286,11 +286,21 @@ void motor_responde(const void* dados, int tamanho);
 // not fit the destination (which then holds an empty text).
 int motor_arq_nome(char* dest, size_t tam, const char* dir, int n);
 int motor_arq_existe(const char* dir, int n);  // 1 when it exists, else 0
+// Whether file n exists, telling a missing file (MOTOR_AUSENTE) from one
+// that cannot be looked at (MOTOR_ILEGIVEL: an I/O error, no access):
+// MOTOR_LIDO when it exists. Within a command the flag files of
+// intervention and summer time answer what motor_arq_le_sinalizadores saw.
+int motor_arq_presenca(const char* dir, int n);
 int motor_arq_apaga(const char* dir, int n);
 int motor_arq_renomeia(const char* dir, int n, int m);
 // Marks the start (1) and end (0) of a command: within one, the flag files
 // of intervention and summer time are looked at once.
 void motor_arq_em_comando(int sim);
+// Looks at the flag files of intervention and summer time of the directory
+// for the command starting: 1 when both could be looked at (present or
+// missing), 0 when one could not (the command must not run on a guess:
+// an intervention taken for none would count a restart).
+int motor_arq_le_sinalizadores(const char* dir);
 // Creates the flag file (one line feed) only when absent.
 int motor_arq_cria_sinalizador(const char* dir, int n);
 // Appends; text mode when texto is nonzero. 1 on a short write.

@@ -181,6 +181,19 @@ int imagem_atual() {
 
 bool le_formato(unsigned char* lido) { return motor_mf_le(lido, kTamComparado, MOTOR_MF_FORMATO) == 0; }
 
+// The situation of motor_mf_situacao from the format block's bytes already read.
+int situacao_de(const unsigned char* lido) {
+  std::memset(motor_mt.resumo_mf, 0xFF, 4);
+  unsigned char esperado[MOTOR_MF_TAM_FORMATO];
+  monta_formato(esperado);
+  if (std::memcmp(lido + 4, esperado + 4, 4) != 0 || std::memcmp(lido + 9, esperado + 9, kTamComparado - 9) != 0)
+    return MOTOR_MF_SEM_FORMATO;
+  static const unsigned char kVazio[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+  if (std::memcmp(lido, kVazio, 4) == 0) return MOTOR_MF_FORMATADA;
+  std::memcpy(motor_mt.resumo_mf, motor_id.fabricacao, 4);
+  return MOTOR_MF_NUMERADA;
+}
+
 // A unary counter's value; false when it cannot be read.
 bool le_contador(int linha, int bytes, int& v) {
   v = 0;
@@ -293,7 +306,7 @@ int conclui_numeracao(bool reescreve) {
   const unsigned char* numero = motor_id.fabricacao;
   if (std::memcmp(motor_mt.resumo_mf, numero, 4) != 0 || todo_ff(numero, 4)) return MOTOR_OK;
   unsigned char lido[kTamComparado], esperado[MOTOR_MF_TAM_FORMATO];
-  if (!le_formato(lido)) return MOTOR_OK;
+  if (!le_formato(lido)) return MOTOR_MF_FALHA;
   monta_formato(esperado);
   if (std::memcmp(lido + 4, esperado + 4, 4) != 0 || std::memcmp(lido + 9, esperado + 9, kTamComparado - 9) != 0)
     return MOTOR_OK;
@@ -385,17 +398,14 @@ int motor_mf_le_byte(long offset) {
 }
 
 int motor_mf_situacao() {
-  std::memset(motor_mt.resumo_mf, 0xFF, 4);
-  unsigned char lido[kTamComparado], esperado[MOTOR_MF_TAM_FORMATO];
-  if (!le_formato(lido)) return MOTOR_MF_SEM_FORMATO;
-  monta_formato(esperado);
-  if (std::memcmp(lido + 4, esperado + 4, 4) != 0 || std::memcmp(lido + 9, esperado + 9, kTamComparado - 9) != 0)
+  unsigned char lido[kTamComparado];
+  if (!le_formato(lido)) {
+    std::memset(motor_mt.resumo_mf, 0xFF, 4);
     return MOTOR_MF_SEM_FORMATO;
-  static const unsigned char kVazio[4] = {0xFF, 0xFF, 0xFF, 0xFF};
-  if (std::memcmp(lido, kVazio, 4) == 0) return MOTOR_MF_FORMATADA;
-  std::memcpy(motor_mt.resumo_mf, motor_id.fabricacao, 4);
-  return MOTOR_MF_NUMERADA;
+  }
+  return situacao_de(lido);
 }
+
 
 int motor_mf_le_contador(int linha, int bytes) {
   int v = 0;
@@ -425,13 +435,17 @@ int motor_mf_define_contador(int linha, int valor) {
   return motor_mf_grava_linha(linha, 0, c, sizeof c);
 }
 
+// A counter that could not be read stays as the working memory holds it,
+// never taken for 0.
 void motor_atualiza_cro() {
-  motor_bcd_de_int(motor_mt.resumo_mf + 4, motor_mf_le_contador(MOTOR_MF_LINHA_CRO, MOTOR_MF_TAM_CONTADOR));
+  int v = 0;
+  if (le_contador(MOTOR_MF_LINHA_CRO, MOTOR_MF_TAM_CONTADOR, v)) motor_bcd_de_int(motor_mt.resumo_mf + 4, v);
   std::memcpy(evento_buffer().cro, motor_mt.resumo_mf + 4, 2);
 }
 
 void motor_atualiza_crz() {
-  int v = motor_mf_le_contador(MOTOR_MF_LINHA_CRZ, MOTOR_MF_TAM_CONTADOR);
+  int v = 0;
+  if (!le_contador(MOTOR_MF_LINHA_CRZ, MOTOR_MF_TAM_CONTADOR, v)) return;
   if (v < g_crz_em_curso) v = g_crz_em_curso;
   motor_bcd_de_int(motor_mt.resumo_mf + 6, v);
 }
@@ -456,9 +470,18 @@ int motor_mf_conclui_evento() {
   const bool reescreve_numeracao = (pendente & MOTOR_PENDENTE_NUMERACAO) != 0;
   const bool reescreve = (pendente & MOTOR_PENDENTE_EVENTO) != 0;
   const int r = [&]() -> int {
+    // Whatever could not be read is a failure here, never "nothing to
+    // finish": a load takes the counters from the fiscal memory next, and
+    // a Z left unfinished would be undone. Only a fiscal memory that is not
+    // there at all, with nothing pending, has nothing to finish.
+    const int imagem = imagem_atual();
+    if (imagem == MOTOR_MF_AUSENTE && pendente == 0) return MOTOR_OK;
+    if (imagem != MOTOR_MF_LIDA) return MOTOR_MF_FALHA;
     const int numeracao = conclui_numeracao(reescreve_numeracao);
     if (numeracao != MOTOR_OK) return numeracao;
-    if (motor_mf_situacao() != MOTOR_MF_NUMERADA) return MOTOR_OK;
+    unsigned char formato[kTamComparado];
+    if (!le_formato(formato)) return MOTOR_MF_FALHA;
+    if (situacao_de(formato) != MOTOR_MF_NUMERADA) return MOTOR_OK;
     const motor_evento_mf ev = evento_buffer();
     if (ev.tipo == MOTOR_EVT_CONTRIBUINTE) return conclui_contribuinte(ev, reescreve);
     if (ev.tipo == MOTOR_EVT_ZERA_MT) {
@@ -722,9 +745,11 @@ int motor_mf_intervencao(const std::function<int()>& prepara, int pendente) {
   static motor_memoria_trabalho antes;
   antes = motor_mt;
   const int r = prepara();
-  if (r != MOTOR_OK) {
+  if (r != MOTOR_OK || motor_bcd_transbordou()) {
+    // A sum that lost its carry (a grand total summed from the day records)
+    // refuses it before its commit point, as every such command is refused.
     motor_mt = antes;
-    return r;
+    return r != MOTOR_OK ? r : MOTOR_FORA_DOS_LIMITES;
   }
   motor_mt.mf_pendente = static_cast<unsigned char>(pendente);
   motor_ctx.alterado = true;
