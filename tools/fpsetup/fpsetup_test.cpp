@@ -83,39 +83,49 @@ TEST(Fpsetup, InvalidProgrammingIsReported) {
   EXPECT_NE(s.texto.find("does not exist"), std::string::npos) << s.texto;
 }
 
-// A counter wider than its field is not cut: the whole file is refused with
-// the line and the field's width, and the printer stays as it was; values
-// that fit still apply, leading zeros aside.
+// A counter wider than its field is not cut, nor a value stored that the
+// field does not hold (a document state, a grand total at the day start
+// above the grand total): the whole file is refused with the line and why,
+// and the printer stays as it was; values that fit still apply, leading
+// zeros aside.
 TEST(Fpsetup, CountersWiderThanTheirFieldAreRefused) {
   yvtest::write_file("prog.txt", "T00=18,00\nP01=|DINHEIRO\n");
   ASSERT_EQ(roda("ecf ECF=0007 FABRICACAO=1234567A PROGRAMACAO=prog.txt").status, 0);
   const std::string antes = yvtest::read_file("ecf/Q47Q0008.XXX");
+  const auto largo = [](const std::string& linha, int digitos) {
+    return linha + ": the field holds " + std::to_string(digitos) + " digits";
+  };
   struct Caso {
-    std::string linha;
-    int digitos;
+    std::string linhas;
+    std::string motivo;
   };
   const Caso casos[] = {
-      {"0400_GNF=1234567", 6},
-      {"0400_COO=99999999", 6},
-      {"0400_GTF=123456789012345678", 16},
-      {"0400_CLX=99999", 4},
-      {"0400_GTI=99999999999999999999", 16},  // past 2^64
-      {"0400_V12=00012345678901234567", 16},
+      {"0400_GNF=1234567", largo("0400_GNF=1234567", 6)},
+      {"0400_COO=99999999", largo("0400_COO=99999999", 6)},
+      {"0400_GTF=123456789012345678", largo("0400_GTF=123456789012345678", 16)},
+      {"0400_CLX=99999", largo("0400_CLX=99999", 4)},
+      {"0400_GTI=99999999999999999999", largo("0400_GTI=99999999999999999999", 16)},  // past 2^64
+      {"0400_V12=00012345678901234567", largo("0400_V12=00012345678901234567", 16)},
+      {"0400_EST=99", "0400_EST=99: not a document state (01 to 13)"},
+      {"0400_EST=0", "0400_EST=0: not a document state (01 to 13)"},
+      {"0400_GTF=100\n0400_GTI=10000", "0400_GTI=0000000000010000: above the grand total 0400_GTF=0000000000000100"},
+      {"0400_GTI=1", "0400_GTI=0000000000000001: above the grand total 0400_GTF=0000000000000000"},
   };
   for (const Caso& c : casos) {
-    SCOPED_TRACE(c.linha);
-    yvtest::write_file("contadores.txt", "T00=07,00\n0400_COO=5\n" + c.linha + "\n");
+    SCOPED_TRACE(c.linhas);
+    yvtest::write_file("contadores.txt", "T00=07,00\n0400_COO=5\n" + c.linhas + "\n");
     Saida s = roda("ecf PROGRAMACAO=contadores.txt CONTADORES");
     EXPECT_EQ(s.status, 1);
-    EXPECT_NE(s.texto.find(c.linha + ": the field holds " + std::to_string(c.digitos) + " digits"), std::string::npos)
-        << s.texto;
+    EXPECT_NE(s.texto.find(c.motivo), std::string::npos) << s.texto;
     EXPECT_TRUE(yvtest::read_file("ecf/Q47Q0008.XXX") == antes);
   }
-  yvtest::write_file("contadores.txt", "0400_COO=123\n0400_CLX=00009999\n0400_GNF=12x\n");
+  yvtest::write_file("contadores.txt",
+                     "0400_COO=123\n0400_CLX=00009999\n0400_GNF=12x\n0400_EST=13\n0400_GTF=500\n0400_GTI=500\n");
   Saida s = roda("ecf PROGRAMACAO=contadores.txt CONTADORES");
   ASSERT_EQ(s.status, 0) << s.texto;
   const std::string mt = yvtest::read_file("ecf/Q47Q0008.XXX");
   EXPECT_EQ(mt.substr(1180, 3), std::string("\x00\x01\x23", 3));
   EXPECT_EQ(mt.substr(1189, 2), std::string("\x99\x99", 2));
   EXPECT_EQ(mt.substr(1186, 3), antes.substr(1186, 3));  // a value that is no number is skipped
+  EXPECT_EQ(mt[1176], 13);                                // a state is a binary number
 }

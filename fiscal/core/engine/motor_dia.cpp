@@ -269,6 +269,12 @@ int motor_cmd_reducao_z() {
   motor_mf_prepara_evento(MOTOR_EVT_REDUCAO_Z | (motor_mt.decimais & 7));
   motor_mf_crz_em_curso(0);
   motor_atualiza_checksum();
+  // Refused before its commit point, like any command whose sum lost its
+  // carry: past it, the Z would be done under an answer of failure.
+  if (motor_bcd_transbordou()) {
+    motor_mt = antes;
+    return MOTOR_FORA_DOS_LIMITES;
+  }
   motor_mt.mf_pendente = MOTOR_PENDENTE_EVENTO;
   if (motor_salva_mt() != 0) {
     // Not on disk: the day stays open as it was, and the Z can be asked

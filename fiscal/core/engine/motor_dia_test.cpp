@@ -1,5 +1,7 @@
 // The fiscal day through the guarded executor: day start, sale, adjustments,
 // payments, readings, cancellations, non-fiscal documents and reads.
+#include <functional>
+
 #include "motor_documento.h"
 #include "motor_porta_captura.hpp"
 #include "motor_teste.hpp"
@@ -544,36 +546,68 @@ TEST_F(MotorLimites, GrandTotalAtItsLimit) {
   EXPECT_EQ(mt(motor_mt.gtf), valor(9999999999999999));
 }
 
-// A day totaliser at its limit refuses the closing that would pass it, and
-// the readings that would close the receipt first; the receipt can still be
-// cancelled. The cancellation of the previous receipt is refused the same way.
+// A day totaliser 0,99 short of its limit: a command that would add more to
+// the receipt's partial than the day can take is refused, and the receipt
+// (fiscal or not: a non-fiscal one cannot be cancelled) goes on and closes.
+// Where only the closing adds (the form that completes the payment), the
+// closing and the readings that would close the receipt first are refused,
+// and the receipt can still be cancelled. The cancellation of the previous
+// receipt is refused the same way.
 TEST_F(MotorLimites, DayTotalisersAtTheirLimit) {
-  struct Caso {
-    const char* nome;
-    int totalizador;  // set to its limit less 0.99
-    int fecha;        // the command that would pass it
-  };
-  const Caso casos[] = {
-      {"F", MOTOR_TOT_F, 0x39},
-      {"F by the X reading", MOTOR_TOT_F, 0x33},
-      {"F by the Z reduction", MOTOR_TOT_F, 0x34},
-      {"the form that completes the payment", MOTOR_TOT_PAGAMENTO + 2, 0x39},
-  };
+  constexpr const char* kQuaseNoLimite = "9999999999999900";
   ASSERT_EQ(cmd(0x31), MOTOR_OK);
-  for (const Caso& c : casos) {
-    SCOPED_TRACE(c.nome);
-    grava(MOTOR_PROG_TOTALIZADOR, c.totalizador, "9999999999999900");
+  const auto venda = [this](const char* valor) {
     ASSERT_EQ(cmd(0x38), MOTOR_OK);
-    ASSERT_EQ(cmd(0x3B, linha("X", "1,00", 'F', '#')), MOTOR_OK);
-    recusa(c.fecha);
-    EXPECT_EQ(motor_mt.estado, MOTOR_EST_VENDA);
-    ASSERT_EQ(cmd(0x3A), MOTOR_OK);
-    EXPECT_EQ(tot(c.totalizador), valor(9999999999999900));
-    grava(MOTOR_PROG_TOTALIZADOR, c.totalizador, "0000000000000000");
+    ASSERT_EQ(cmd(0x3B, linha("X", valor, 'F', '#')), MOTOR_OK);
+  };
+  struct Adicao {
+    const char* nome;
+    int totalizador;
+    std::function<void()> abre;  // the document up to the command
+    int codigo;
+    std::string texto;
+  };
+  const Adicao adicoes[] = {
+      {"an item", MOTOR_TOT_F, [this] { ASSERT_EQ(cmd(0x38), MOTOR_OK); }, 0x3B, linha("X", "1,00", 'F', '#')},
+      {"an item surcharge", MOTOR_TOT_ACRESCIMO, [&] { venda("5,00"); }, 0x73, linha("", "1,00", 'F')},
+      {"a subtotal surcharge", MOTOR_TOT_ACRESCIMO, [&] { venda("5,00"); }, 0x66, linha("", "1,00")},
+      {"an item discount", MOTOR_TOT_DESCONTO, [&] { venda("5,00"); }, 0x3C, linha("", "1,00", 'F')},
+      {"a subtotal discount", MOTOR_TOT_DESCONTO, [&] { venda("5,00"); }, 0x5E, linha("", "1,00")},
+      {"an item cancellation", MOTOR_TOT_CANCELAMENTO, [&] { venda("1,00"); }, 0x64, "0000" + linha("", "1,00", 'F')},
+      {"a non-fiscal item", MOTOR_TOT_CNF + 1, [this] { ASSERT_EQ(cmd(0x37, "02"), MOTOR_OK); }, 0x3B,
+       linha("", "1,00")},
+      {"a payment of a non-fiscal document", MOTOR_TOT_PAGAMENTO,
+       [this] {
+         ASSERT_EQ(cmd(0x37, "02"), MOTOR_OK);
+         ASSERT_EQ(cmd(0x3B, linha("", "5,00")), MOTOR_OK);
+         ASSERT_EQ(cmd(0x4F), MOTOR_OK);
+       },
+       0x69, linha("01", "1,00")},
+  };
+  for (const Adicao& a : adicoes) {
+    SCOPED_TRACE(a.nome);
+    grava(MOTOR_PROG_TOTALIZADOR, a.totalizador, kQuaseNoLimite);
+    ASSERT_NO_FATAL_FAILURE(a.abre());
+    recusa(a.codigo, a.texto);
+    ASSERT_EQ(cmd(0x39), MOTOR_OK);
+    EXPECT_EQ(motor_mt.estado, MOTOR_EST_DIA_ABERTO);
+    EXPECT_EQ(tot(a.totalizador), valor(9999999999999900));
+    grava(MOTOR_PROG_TOTALIZADOR, a.totalizador, "0000000000000000");
   }
 
-  ASSERT_EQ(cmd(0x38), MOTOR_OK);
-  ASSERT_EQ(cmd(0x3B, linha("X", "1,00", 'F', '#')), MOTOR_OK);
+  const int fecham[] = {0x39, 0x33, 0x34};  // the closing, the X reading, the Z reduction
+  for (int fecha : fecham) {
+    SCOPED_TRACE(testing::Message() << "the form that completes the payment, closed by 0x" << std::hex << fecha);
+    grava(MOTOR_PROG_TOTALIZADOR, MOTOR_TOT_PAGAMENTO + 2, kQuaseNoLimite);
+    venda("1,00");
+    recusa(fecha);
+    EXPECT_EQ(motor_mt.estado, MOTOR_EST_VENDA);
+    ASSERT_EQ(cmd(0x3A), MOTOR_OK);
+    EXPECT_EQ(tot(MOTOR_TOT_PAGAMENTO + 2), valor(9999999999999900));
+    grava(MOTOR_PROG_TOTALIZADOR, MOTOR_TOT_PAGAMENTO + 2, "0000000000000000");
+  }
+
+  venda("1,00");
   ASSERT_EQ(cmd(0x39), MOTOR_OK);
   grava(MOTOR_PROG_TOTALIZADOR, MOTOR_TOT_CANCELAMENTO, "9999999999999900");
   recusa(0x40);
@@ -583,10 +617,10 @@ TEST_F(MotorLimites, DayTotalisersAtTheirLimit) {
   EXPECT_EQ(tot(MOTOR_TOT_CANCELAMENTO), valor(9999999999999999));
 }
 
-// Where no check comes first, the sum that loses its carry still refuses
-// its command: the working memory goes back to the image on disk. A
-// cancellation partial at its limit (not reachable by sales, whose GT
-// bounds it) shows it.
+// A cancellation and a discount partial at their limits (not reachable by
+// sales, whose GT bounds them): what would add to them is refused and the
+// working memory stays as the disk holds it, whether a check comes first
+// or the sum itself loses its carry.
 TEST_F(MotorLimites, ALostCarryRefusesItsCommand) {
   ASSERT_EQ(cmd(0x31), MOTOR_OK);
   ASSERT_EQ(cmd(0x38), MOTOR_OK);
@@ -599,7 +633,7 @@ TEST_F(MotorLimites, ALostCarryRefusesItsCommand) {
   recusa(0x64, "0000" + linha("", "1,00", 'F'));  // checked first
   recusa(0x3A);                                   // its closing never starts
   const std::string antes = estado(), disco = arquivo8();
-  EXPECT_EQ(cmd(0x3C, linha("", "0,50", 'F')), MOTOR_FORA_DOS_LIMITES);  // the discount partial carries
+  EXPECT_EQ(cmd(0x3C, linha("", "0,50", 'F')), MOTOR_FORA_DOS_LIMITES);
   EXPECT_TRUE(estado() == antes);
   EXPECT_TRUE(arquivo8() == disco);
   // Counters wrap by design and refuse nothing.
@@ -610,6 +644,24 @@ TEST_F(MotorLimites, ALostCarryRefusesItsCommand) {
   grava(MOTOR_PROG_COO, 0, "999999");
   ASSERT_EQ(cmd(0x38), MOTOR_OK);
   EXPECT_EQ(coo(), 1);
+}
+
+// A recorded reset (0x4C) sums GT again from the day records: where that
+// sum loses its carry (days recorded with GTI above GTF, which the set-up
+// now refuses, each a gross of nearly the whole field) the reset is refused
+// before its commit point, and the fiscal memory records nothing.
+TEST_F(MotorLimites, ARecordedResetWhoseSumCarriesRecordsNothing) {
+  for (int dia = 0; dia < 2; ++dia) {
+    grava(MOTOR_PROG_GTI, 0, "0000000000010000");
+    grava(MOTOR_PROG_GTF, 0, "0000000000000100");
+    ASSERT_EQ(cmd(0x31), MOTOR_OK);
+    ASSERT_EQ(cmd(0x34), MOTOR_OK);
+  }
+  intervencao(true);
+  ASSERT_EQ(cmd(0x30), MOTOR_OK);  // the intervention seen
+  const std::string memoria = yvtest::read_file("ecf/Q47Q0006.XXX");
+  recusa(0x4C);
+  EXPECT_TRUE(yvtest::read_file("ecf/Q47Q0006.XXX") == memoria);
 }
 
 // A surcharge over a receipt whose only item was cancelled has nothing to

@@ -29,6 +29,12 @@ enum {
 void motor_limpa_recibo();
 // The day totalisers of the payment forms summed into soma; 1 when not zero.
 int motor_soma_pagamentos_dia(unsigned char* soma);
+// 1 when day totaliser i, the receipt's partial i and valor summed keep
+// within their digits. Every amount a receipt adds to a partial is checked
+// so: a receipt whose closing could not carry its partials into the day
+// would be refused at every closing, and a non-fiscal one cannot be
+// cancelled.
+int motor_cabe_no_dia(int indice, const unsigned char* valor);
 void motor_abre_venda();
 // Opens a non-fiscal document: type c (0-19) or MOTOR_TIPO_VENDA for the
 // linked one; modo ']' separator, '}' bare, anything else the header; the

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "argopt.h"
+#include "argopt_linhas.hpp"
 #include "motor_papeis.h"
 #include "motor_tratadores.h"
 #include "motor_verificacoes.h"
@@ -91,7 +92,9 @@ int le_hex() {
 
 }  // namespace
 
-int motor_le_identidade(const char* dir) {
+int motor_le_identidade(const char* dir) { return motor_le_identidade_verificada(dir) == MOTOR_LIDO ? 1 : 0; }
+
+int motor_le_identidade_verificada(const char* dir) {
   leitura_identidade l = {};
   std::memset(l.id.fabricacao, 0xEE, sizeof l.id.fabricacao);
   preenche_brancos(l.id.marca, kMarcaPadrao, MOTOR_MAX_NOME_MODELO);
@@ -99,7 +102,12 @@ int motor_le_identidade(const char* dir) {
   std::string caminho = dir != nullptr ? dir : "";
   if (!caminho.empty() && caminho.back() != '/') caminho += '/';
   caminho += MOTOR_ARQ_IDENTIDADE;
-  ARGOPT_le_arquivo(ARGOPT_COM_BRANCOS, caminho.c_str(), nullptr, trata_identidade, &l, 0);
+  // Read once, whole, and parsed from those bytes: a second read could fail
+  // part-way and leave a printer without its header or taxpayer lines.
+  std::string dados;
+  const int lido = motor_arq_le_caminho(caminho.c_str(), dados);
+  if (lido == MOTOR_ILEGIVEL) return MOTOR_ILEGIVEL;
+  argopt::le_tokens_de(dados, ARGOPT_COM_BRANCOS, nullptr, trata_identidade, &l, 0);
   l.id.configurada = l.tem_ecf && l.tem_fabricacao;
   if (!l.id.configurada) {
     // Without an identity nothing of the file is used.
@@ -110,18 +118,7 @@ int motor_le_identidade(const char* dir) {
     l.id = vazia;
   }
   motor_id = l.id;
-  return motor_id.configurada ? 1 : 0;
-}
-
-int motor_le_identidade_verificada(const char* dir) {
-  std::string caminho = dir != nullptr ? dir : "";
-  if (!caminho.empty() && caminho.back() != '/') caminho += '/';
-  caminho += MOTOR_ARQ_IDENTIDADE;
-  // The option reader takes a missing file and a failing disk alike for an
-  // empty one: whether the file can be read is found out first.
-  std::string dados;
-  if (motor_arq_le_caminho(caminho.c_str(), dados) == MOTOR_ILEGIVEL) return MOTOR_ILEGIVEL;
-  return motor_le_identidade(dir) ? MOTOR_LIDO : MOTOR_AUSENTE;
+  return motor_id.configurada ? MOTOR_LIDO : MOTOR_AUSENTE;
 }
 
 void motor_aplica_identidade(const motor_identidade* id) {
@@ -259,12 +256,21 @@ int motor_grava_memoria(int verifica_estado) {
   return MOTOR_OK;
 }
 
-void motor_prog_grava(int tipo, int indice, const char* valor) {
+int motor_prog_grava(int tipo, int indice, const char* valor) {
   unsigned char* destino = nullptr;
   int bytes = 0;
   switch (tipo) {
     case MOTOR_PROG_DATA: destino = motor_mt.data; bytes = 3; break;
-    case MOTOR_PROG_EST: destino = &motor_mt.estado; bytes = 1; break;
+    case MOTOR_PROG_EST: {
+      // The state is a binary number: packed as digits, 10 to 13 would be
+      // states 16 to 19, which no command knows.
+      if (std::strlen(valor) < 2) return MOTOR_OK;
+      const int e = (valor[0] - '0') * 10 + (valor[1] - '0');
+      if (e < MOTOR_EST_REPOUSO || e > MOTOR_EST_CANCELAMENTO) return MOTOR_FORA_DOS_LIMITES;
+      motor_mt.estado = static_cast<unsigned char>(e);
+      motor_atualiza_checksum();
+      return MOTOR_OK;
+    }
     case MOTOR_PROG_BLQ: destino = &motor_mt.bloqueia_desconto_iss; bytes = 1; break;
     case MOTOR_PROG_COO: destino = motor_mt.coo; bytes = 3; break;
     case MOTOR_PROG_COI: destino = motor_mt.coi; bytes = 3; break;
@@ -286,29 +292,31 @@ void motor_prog_grava(int tipo, int indice, const char* valor) {
     case MOTOR_PROG_CRZ: {
       int v = 0;
       for (const char* p = valor; *p >= '0' && *p <= '9'; ++p) v = v * 10 + (*p - '0');
-      // Writing stops at the first failure without report, as the firmware's did.
-      (void)motor_mf_define_contador(tipo == MOTOR_PROG_CRO ? MOTOR_MF_LINHA_CRO : MOTOR_MF_LINHA_CRZ, v);
+      // A counter the fiscal memory did not take is said: a set-up that
+      // answered done would leave the printer counting from another number.
+      const int r = motor_mf_define_contador(tipo == MOTOR_PROG_CRO ? MOTOR_MF_LINHA_CRO : MOTOR_MF_LINHA_CRZ, v);
       if (tipo == MOTOR_PROG_CRO)
         motor_atualiza_cro();
       else
         motor_atualiza_crz();
-      return;
+      return r == MOTOR_OK ? MOTOR_OK : MOTOR_MF_FALHA;
     }
     case MOTOR_PROG_TIPO_CNF:
       if (indice >= 0 && indice < 20) {
         motor_mt.cnf[indice][0] = valor[0] == '-' ? 1 : 0;
         motor_copia_texto_fixo(reinterpret_cast<char*>(motor_mt.cnf[indice] + 1), valor + 1, 16);
       }
-      return;
+      return MOTOR_OK;
     case MOTOR_PROG_PAGAMENTO:
       if (indice >= 0 && indice < 20) motor_copia_texto_fixo(reinterpret_cast<char*>(motor_mt.pagamentos[indice]), valor, 16);
-      return;
+      return MOTOR_OK;
     default:
-      return;
+      return MOTOR_OK;
   }
-  if (destino == nullptr || std::strlen(valor) < static_cast<size_t>(2 * bytes)) return;
+  if (destino == nullptr || std::strlen(valor) < static_cast<size_t>(2 * bytes)) return MOTOR_OK;
   motor_texto_para_bcd(destino, valor, bytes);
   motor_atualiza_checksum();
+  return MOTOR_OK;
 }
 
 int motor_versao_codigo() { return MOTOR_VERSAO_CODIGO; }

@@ -75,8 +75,10 @@ int motor_aplica_programacao_e_salva(const char* dir, const char* caminho, int c
 // number and the text after "=" are given back.
 int motor_prog_pega_chave(const char* token, char letra, int* numero, const char** valor);
 // Stores one programmed value (digits for the numeric kinds, a name for
-// 17 and 18 with the sign first for 17).
-void motor_prog_grava(int tipo, int indice, const char* valor);
+// 17 and 18 with the sign first for 17): 0; 10 when the fiscal memory did
+// not take a CRO or CRZ; 3 for a document state other than 1 to 13 (the
+// state's two digits are its binary value).
+int motor_prog_grava(int tipo, int indice, const char* valor);
 int motor_versao_codigo();
 
 #endif

@@ -1,5 +1,6 @@
 // The programming file of KEY=value lines that a set-up step applies to a state directory: above the command path, whose executor loads the directory.
 #include <cstdarg>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -156,12 +157,17 @@ int le_linha_contador(const char* token, linha_contador* l) {
   return 0;
 }
 
+// The first failure of a value the file applies (a counter the fiscal memory
+// did not take): the set-up must not answer done.
+int g_falha = MOTOR_OK;
+
 int linha_contadores(const char* token, int valor) {
   linha_contador l;
   if (!le_linha_contador(token, &l)) return 0;
   char d[24];
   if ((l.chave == nullptr && !l.guarda) || digitos_contador(l.valor, l.digitos, d) != valor_contador::cabe) return 1;
-  motor_prog_grava(l.tipo, l.indice, d);
+  const int r = motor_prog_grava(l.tipo, l.indice, d);
+  if (r != MOTOR_OK && g_falha == MOTOR_OK) g_falha = r;
   if (l.chave != nullptr)
     eco(valor, "%04X_%s%s.", motor_versao_codigo(), l.chave->nome, d);
   else
@@ -169,17 +175,54 @@ int linha_contadores(const char* token, int valor) {
   return 1;
 }
 
-// The first counter key of the file whose value is wider than its field.
+// Why the file is refused: its first counter key whose value is wider than
+// its field or is no value of it; or grand totals out of order.
 std::string g_recusa;
 
-void confere_linha_contador(char* token, void* recusa, int) {
-  auto& texto = *static_cast<std::string*>(recusa);
+// What the look at the whole file found, before anything is applied.
+struct Conferencia {
+  std::string recusa;
+  std::string gti, gtf;  // the digits the file gives, the last of each
+};
+
+void confere_linha_contador(char* token, void* contexto, int) {
+  auto& c = *static_cast<Conferencia*>(contexto);
   linha_contador l;
   char d[24];
-  if (!texto.empty() || !le_linha_contador(token, &l) || !l.guarda ||
-      digitos_contador(l.valor, l.digitos, d) != valor_contador::largo)
-    return;
-  texto = std::string(token) + ": the field holds " + std::to_string(l.digitos) + " digits";
+  if (!c.recusa.empty() || !le_linha_contador(token, &l) || !l.guarda) return;
+  const valor_contador v = digitos_contador(l.valor, l.digitos, d);
+  if (v == valor_contador::largo) {
+    c.recusa = std::string(token) + ": the field holds " + std::to_string(l.digitos) + " digits";
+  } else if (v == valor_contador::cabe && l.tipo == MOTOR_PROG_EST) {
+    const int e = std::atoi(d);
+    if (e < MOTOR_EST_REPOUSO || e > MOTOR_EST_CANCELAMENTO)
+      c.recusa = std::string(token) + ": not a document state (01 to 13)";
+  } else if (v == valor_contador::cabe && l.tipo == MOTOR_PROG_GTI) {
+    c.gti = d;
+  } else if (v == valor_contador::cabe && l.tipo == MOTOR_PROG_GTF) {
+    c.gtf = d;
+  }
+}
+
+// The grand total at the day start (GTI) above the grand total (GTF) would
+// make the day's gross, their difference, another amount.
+std::string totais_fora_de_ordem(const Conferencia& c) {
+  if (c.gti.empty() && c.gtf.empty()) return "";
+  unsigned char gti[8], gtf[8];
+  if (c.gti.empty())
+    std::memcpy(gti, motor_mt.gti, 8);
+  else
+    motor_texto_para_bcd(gti, c.gti.c_str(), 8);
+  if (c.gtf.empty())
+    std::memcpy(gtf, motor_mt.gtf, 8);
+  else
+    motor_texto_para_bcd(gtf, c.gtf.c_str(), 8);
+  if (motor_valor_compara(gti, gtf) <= 0) return "";
+  char texto[17], outro[17];
+  motor_bcd_para_texto(texto, gti, 8);
+  motor_bcd_para_texto(outro, gtf, 8);
+  texto[16] = outro[16] = '\0';
+  return std::string("0400_GTI=") + texto + ": above the grand total 0400_GTF=" + outro;
 }
 
 void trata_linha_programacao(char* token, void*, int valor) {
@@ -191,17 +234,22 @@ void trata_linha_programacao(char* token, void*, int valor) {
 
 int motor_aplica_programacao(const char* dir, const char* caminho, int verbosidade, int contadores) {
   g_recusa.clear();
+  g_falha = MOTOR_OK;
   if (caminho == nullptr || !yv::file_exists(caminho)) return MOTOR_ARGUMENTO_INVALIDO;
   // The whole file is looked at before anything of it is applied.
-  if (contadores) ARGOPT_le_arquivo(ARGOPT_COM_BRANCOS, caminho, nullptr, confere_linha_contador, &g_recusa, 0);
+  Conferencia c;
+  if (contadores) ARGOPT_le_arquivo(ARGOPT_COM_BRANCOS, caminho, nullptr, confere_linha_contador, &c, 0);
+  g_recusa = c.recusa;
   if (!g_recusa.empty()) return MOTOR_FORA_DOS_LIMITES;
   unsigned char resposta[MOTOR_TAM_RESPOSTA_CHAMADOR];
   int tam = 0;
   int r = motor_executa_guardado(dir, 0x30, "Z", resposta, &tam);
   if (r != MOTOR_OK) return r;
+  g_recusa = totais_fora_de_ordem(c);
+  if (!g_recusa.empty()) return MOTOR_FORA_DOS_LIMITES;
   int valor = (verbosidade & 0xFF) | (contadores ? MOTOR_PROG_CONTADORES : 0);
   ARGOPT_le_arquivo(ARGOPT_COM_BRANCOS, caminho, nullptr, trata_linha_programacao, nullptr, valor);
-  return MOTOR_OK;
+  return g_falha;
 }
 
 const char* motor_programacao_recusa() { return g_recusa.c_str(); }

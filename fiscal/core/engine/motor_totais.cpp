@@ -58,6 +58,18 @@ bool fecho_cabe() {
   return true;
 }
 
+}  // namespace
+
+int motor_cabe_no_dia(int indice, const unsigned char* valor) {
+  if (indice < 0 || indice >= MOTOR_TOTALIZADORES) return 0;
+  motor_valor soma;
+  if (!motor_valor_cabe_soma(motor_mt.totalizadores[indice], motor_mt.parciais[indice])) return 0;
+  motor_valor_soma(soma, motor_mt.totalizadores[indice], motor_mt.parciais[indice]);
+  return motor_valor_cabe_soma(soma, valor);
+}
+
+namespace {
+
 void paga(int forma, const unsigned char* valor) {
   motor_valor_acumula(motor_mt.parciais[MOTOR_TOT_PAGAMENTO + forma], valor);
   motor_valor_acumula(motor_mt.pago, valor);
@@ -296,6 +308,8 @@ int motor_cmd_pagamento() {
   motor_valor_copia(valor, motor_mt.valor_trabalho);
   // No form's partial is above the amount paid.
   if (!motor_valor_cabe_soma(motor_mt.pago, valor)) return MOTOR_FORA_DOS_LIMITES;
+  // A negative document's forms are taken out of the day, not added.
+  if (!motor_cnf_negativo() && !motor_cabe_no_dia(MOTOR_TOT_PAGAMENTO + f, valor)) return MOTOR_FORA_DOS_LIMITES;
   if (motor_cnf_negativo()) {
     motor_valor t, pago;
     motor_valor_soma(t, motor_mt.parciais[MOTOR_TOT_PAGAMENTO + f], valor);

@@ -97,13 +97,17 @@ bool elegivel(const motor_item& item, unsigned char* liquido) {
   return motor_valor_liquido_item(&item, liquido) != 0;
 }
 
-// Whether adding v to the receipt total, to partial i and, for a fiscal
-// index, to GT keeps each within its digits: what a value past them would
-// store is another amount.
+// Whether adding v to the receipt total, to partial i (and with it to the
+// day, see motor_cabe_no_dia) and, for a fiscal index, to GT keeps each
+// within its digits: what a value past them would store is another amount.
 bool cabe_no_cupom(int i, const unsigned char* v) {
-  return motor_valor_cabe_soma(motor_mt.total_cupom, v) && motor_valor_cabe_soma(motor_mt.parciais[i], v) &&
+  return motor_valor_cabe_soma(motor_mt.total_cupom, v) && motor_cabe_no_dia(i, v) &&
          (i > MOTOR_TOT_N || motor_valor_cabe_soma(motor_mt.gtf, v));
 }
+
+// Whether a discount of v keeps the day's discount totaliser within its
+// digits (only fiscal items carry one).
+bool desconto_cabe(int i, const unsigned char* v) { return i > MOTOR_TOT_N || motor_cabe_no_dia(MOTOR_TOT_DESCONTO, v); }
 
 const unsigned char* menor(const unsigned char* a, const unsigned char* b) {
   return motor_valor_compara(a, b) > 0 ? b : a;
@@ -158,6 +162,14 @@ void imprime_subtotal_guardado() {
   motor_mt.ajuste_subtotal_feito = 1;
 }
 
+// Whether every fiscal partial a subtotal surcharge is spread over can take
+// the whole of it into the day: no share is larger.
+bool partes_cabem_no_dia(const unsigned char* valor) {
+  for (int i = 0; i <= MOTOR_TOT_N; ++i)
+    if (motor_valor_nao_zero(motor_mt.parciais[i]) && !motor_cabe_no_dia(i, valor)) return false;
+  return true;
+}
+
 int ajuste_subtotal(bool desconto) {
   char linha[MOTOR_TAM_LINHA];
   if (desconto ? !eh_estado_venda_livre() : motor_mt.estado != MOTOR_EST_VENDA) return MOTOR_NAO_PERMITIDO;
@@ -172,8 +184,9 @@ int ajuste_subtotal(bool desconto) {
   // The shares go to fiscal items, so GT takes the whole surcharge; no
   // partial of an item is above the total.
   if (!desconto && (!motor_valor_cabe_soma(motor_mt.total_cupom, valor) || !motor_valor_cabe_soma(motor_mt.gtf, valor) ||
-                    !motor_valor_cabe_soma(motor_mt.parciais[MOTOR_TOT_ACRESCIMO], valor)))
+                    !motor_cabe_no_dia(MOTOR_TOT_ACRESCIMO, valor) || !partes_cabem_no_dia(valor)))
     return MOTOR_FORA_DOS_LIMITES;
+  if (desconto && !motor_cabe_no_dia(MOTOR_TOT_DESCONTO, valor)) return MOTOR_FORA_DOS_LIMITES;
   motor_guarda_valor_autenticacao(valor);
   if (!desconto) motor_valor_acumula(motor_mt.parciais[MOTOR_TOT_ACRESCIMO], valor);
   if (!espalha_ajuste(valor, desconto)) {
@@ -480,7 +493,7 @@ int motor_cmd_desconta() {
   const int i = motor_mt.numero_trabalho;
   if (motor_valor_compara(v, motor_mt.valor_ultimo_item) >= 0) return MOTOR_FORA_DOS_LIMITES;
   if (i != motor_mt.indice_ultimo_item) return MOTOR_ARGUMENTO_INVALIDO;
-  if (motor_valor_compara(v, motor_mt.parciais[i]) > 0) return MOTOR_FORA_DOS_LIMITES;
+  if (motor_valor_compara(v, motor_mt.parciais[i]) > 0 || !desconto_cabe(i, v)) return MOTOR_FORA_DOS_LIMITES;
   if (motor_bloqueia_iss(i)) return MOTOR_NAO_PERMITIDO;
   motor_imprime_linha_documento(linha);
   motor_valor valor;
@@ -510,7 +523,8 @@ int motor_cmd_desconta_item() {
   motor_valor valor, liquido;
   motor_valor_copia(valor, motor_mt.valor_trabalho);
   motor_valor_liquido_item(item, liquido);
-  if (motor_valor_compara(valor, liquido) >= 0 || motor_valor_compara(valor, motor_mt.parciais[i]) > 0)
+  if (motor_valor_compara(valor, liquido) >= 0 || motor_valor_compara(valor, motor_mt.parciais[i]) > 0 ||
+      !desconto_cabe(i, valor))
     return MOTOR_FORA_DOS_LIMITES;
   if (motor_bloqueia_iss(i)) return MOTOR_NAO_PERMITIDO;
   motor_imprime_linha_documento(linha);
@@ -527,8 +541,7 @@ int motor_cmd_acresce_item() {
   if (i != motor_mt.indice_ultimo_item) return MOTOR_ARGUMENTO_INVALIDO;
   motor_valor valor;
   motor_valor_copia(valor, motor_mt.valor_trabalho);
-  if (!cabe_no_cupom(i, valor) || !motor_valor_cabe_soma(motor_mt.parciais[MOTOR_TOT_ACRESCIMO], valor))
-    return MOTOR_FORA_DOS_LIMITES;
+  if (!cabe_no_cupom(i, valor) || !motor_cabe_no_dia(MOTOR_TOT_ACRESCIMO, valor)) return MOTOR_FORA_DOS_LIMITES;
   motor_imprime_linha_documento(linha);
   motor_valor_acumula(motor_mt.parciais[MOTOR_TOT_ACRESCIMO], valor);
   motor_item fora = {};
@@ -581,7 +594,7 @@ int motor_cmd_cancela_item() {
   if (i <= MOTOR_TOT_N) {
     if (!motor_valor_cabe_soma(liquido, item->desconto)) return MOTOR_FORA_DOS_LIMITES;
     motor_valor_soma(cancelado, liquido, item->desconto);
-    if (!motor_valor_cabe_soma(motor_mt.parciais[MOTOR_TOT_CANCELAMENTO], cancelado)) return MOTOR_FORA_DOS_LIMITES;
+    if (!motor_cabe_no_dia(MOTOR_TOT_CANCELAMENTO, cancelado)) return MOTOR_FORA_DOS_LIMITES;
   }
   unsigned char numero[2];
   motor_bcd_de_int(numero, n + 1);
