@@ -11,9 +11,11 @@ enum {
   MOTOR_VALOR_FORA_DOS_LIMITES = 3,     /* amount out of bounds; also a command that would
                                            carry a total (receipt, partial, day totaliser,
                                            GT: 16 digits) past its digits, which is not
-                                           done; and a programming file with a counter
-                                           wider than its field, of which nothing is
-                                           applied */
+                                           done (also a Z or intervention command whose
+                                           sum would); and a programming file with a
+                                           counter wider than its field, a document state
+                                           other than 1-13 or GTI above GTF, of which
+                                           nothing is applied */
   MOTOR_IMPRESSORA_NAO_PRONTA = 5,      /* printer not ready; fiscal-memory area or counter full */
   MOTOR_MF_JA_FORMATADA = 6,            /* fiscal memory already formatted */
   MOTOR_MF_FORMATO_FALHOU = 7,          /* the fiscal-memory format cannot be written */
@@ -27,10 +29,14 @@ enum {
                                            once; every command while the fiscal memory
                                            lacks a Z, restart count, numbering,
                                            registration or reset already done (written
-                                           again first); and a state file (identity,
-                                           fiscal or working memory) that could not be
-                                           read at a load: nothing is written, and the
-                                           next command loads again */
+                                           again first); a state file (identity, fiscal
+                                           or working memory) that could not be read at
+                                           a load, or a load whose finish of such a Z
+                                           failed: nothing else is written, and the next
+                                           command loads again; a flag file (3, 4, 9)
+                                           that could not be looked at: the command does
+                                           not run; and a programming file's CRO or CRZ
+                                           the fiscal memory did not take */
   MOTOR_IMPRESSORA_STATUS_1 = 11,       /* printer status 1 */
   MOTOR_IMPRESSORA_STATUS = 12,         /* any other non-zero printer status */
   MOTOR_MT_SOMA_DIFERE = 13,            /* working-memory checksum mismatch */
