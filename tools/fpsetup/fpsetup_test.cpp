@@ -85,9 +85,9 @@ TEST(Fpsetup, InvalidProgrammingIsReported) {
 
 // A counter wider than its field is not cut, nor a value stored that the
 // field does not hold (a document state, a grand total at the day start
-// above the grand total): the whole file is refused with the line and why,
-// and the printer stays as it was; values that fit still apply, leading
-// zeros aside.
+// above the grand total, a fiscal-memory counter set back): the whole file
+// is refused with the line and why, and the printer stays as it was;
+// values that fit still apply, leading zeros aside.
 TEST(Fpsetup, CountersWiderThanTheirFieldAreRefused) {
   yvtest::write_file("prog.txt", "T00=18,00\nP01=|DINHEIRO\n");
   ASSERT_EQ(roda("ecf ECF=0007 FABRICACAO=1234567A PROGRAMACAO=prog.txt").status, 0);
@@ -110,6 +110,7 @@ TEST(Fpsetup, CountersWiderThanTheirFieldAreRefused) {
       {"0400_EST=0", "0400_EST=0: not a document state (01 to 13)"},
       {"0400_GTF=100\n0400_GTI=10000", "0400_GTI=0000000000010000: above the grand total 0400_GTF=0000000000000100"},
       {"0400_GTI=1", "0400_GTI=0000000000000001: above the grand total 0400_GTF=0000000000000000"},
+      {"0400_CRO=0", "0400_CRO=0000: below the fiscal memory's CRO 1"},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.linhas);

@@ -14,8 +14,8 @@ enum {
                                            done (also a Z or intervention command whose
                                            sum would); and a programming file with a
                                            counter wider than its field, a document state
-                                           other than 1-13 or GTI above GTF, of which
-                                           nothing is applied */
+                                           other than 1-13, GTI above GTF or a CRO or CRZ
+                                           set back, of which nothing is applied */
   MOTOR_IMPRESSORA_NAO_PRONTA = 5,      /* printer not ready; fiscal-memory area or counter full */
   MOTOR_MF_JA_FORMATADA = 6,            /* fiscal memory already formatted */
   MOTOR_MF_FORMATO_FALHOU = 7,          /* the fiscal-memory format cannot be written */

@@ -437,17 +437,20 @@ int motor_mf_define_contador(int linha, int valor) {
 
 // A counter that could not be read stays as the working memory holds it,
 // never taken for 0.
-void motor_atualiza_cro() {
+int motor_atualiza_cro() {
   int v = 0;
-  if (le_contador(MOTOR_MF_LINHA_CRO, MOTOR_MF_TAM_CONTADOR, v)) motor_bcd_de_int(motor_mt.resumo_mf + 4, v);
+  const bool lido = le_contador(MOTOR_MF_LINHA_CRO, MOTOR_MF_TAM_CONTADOR, v);
+  if (lido) motor_bcd_de_int(motor_mt.resumo_mf + 4, v);
   std::memcpy(evento_buffer().cro, motor_mt.resumo_mf + 4, 2);
+  return lido ? 1 : 0;
 }
 
-void motor_atualiza_crz() {
+int motor_atualiza_crz() {
   int v = 0;
-  if (!le_contador(MOTOR_MF_LINHA_CRZ, MOTOR_MF_TAM_CONTADOR, v)) return;
+  if (!le_contador(MOTOR_MF_LINHA_CRZ, MOTOR_MF_TAM_CONTADOR, v)) return 0;
   if (v < g_crz_em_curso) v = g_crz_em_curso;
   motor_bcd_de_int(motor_mt.resumo_mf + 6, v);
+  return 1;
 }
 
 void motor_mf_crz_em_curso(int crz) { g_crz_em_curso = crz; }

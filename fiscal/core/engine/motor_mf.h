@@ -109,8 +109,10 @@ int motor_mf_le_contador(int linha, int bytes);
 int motor_mf_incrementa_contador(int linha, int maximo, int bytes);
 // Sets a unary counter to a value (at most 9999); 0 or 10.
 int motor_mf_define_contador(int linha, int valor);
-void motor_atualiza_cro();
-void motor_atualiza_crz();
+// Both answer 1, or 0 when the counter could not be read: the working
+// memory's summary then keeps the value it had.
+int motor_atualiza_cro();
+int motor_atualiza_crz();
 int motor_incrementa_cro();   // CRO + 1 and an event of type 216
 int motor_incrementa_crz();
 

@@ -295,11 +295,8 @@ int motor_prog_grava(int tipo, int indice, const char* valor) {
       // A counter the fiscal memory did not take is said: a set-up that
       // answered done would leave the printer counting from another number.
       const int r = motor_mf_define_contador(tipo == MOTOR_PROG_CRO ? MOTOR_MF_LINHA_CRO : MOTOR_MF_LINHA_CRZ, v);
-      if (tipo == MOTOR_PROG_CRO)
-        motor_atualiza_cro();
-      else
-        motor_atualiza_crz();
-      return r == MOTOR_OK ? MOTOR_OK : MOTOR_MF_FALHA;
+      const int lido = tipo == MOTOR_PROG_CRO ? motor_atualiza_cro() : motor_atualiza_crz();
+      return r == MOTOR_OK && lido ? MOTOR_OK : MOTOR_MF_FALHA;
     }
     case MOTOR_PROG_TIPO_CNF:
       if (indice >= 0 && indice < 20) {

@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <tuple>
 
 #include "argopt.h"
 #include "motor_comandos.h"
+#include "motor_mf.h"
 #include "motor_papeis.h"
 #include "motor_programacao.h"
 #include "yv_file.hpp"
@@ -183,6 +185,7 @@ std::string g_recusa;
 struct Conferencia {
   std::string recusa;
   std::string gti, gtf;  // the digits the file gives, the last of each
+  std::string cro, crz;
 };
 
 void confere_linha_contador(char* token, void* contexto, int) {
@@ -201,7 +204,29 @@ void confere_linha_contador(char* token, void* contexto, int) {
     c.gti = d;
   } else if (v == valor_contador::cabe && l.tipo == MOTOR_PROG_GTF) {
     c.gtf = d;
+  } else if (v == valor_contador::cabe && (l.tipo == MOTOR_PROG_CRO || l.tipo == MOTOR_PROG_CRZ)) {
+    (l.tipo == MOTOR_PROG_CRO ? c.cro : c.crz) = d;
   }
+}
+
+// A CRO or CRZ below the fiscal memory's own: its unary counter only ever
+// loses bits, and set back, the next Z or restart would write over a day
+// record or an event already there. 0 and the reason empty, 0 and a
+// reason, or 10 when the counter cannot be read.
+int contador_recuado(const Conferencia& c, std::string& recusa) {
+  for (const auto& [digitos, linha, nome] : {std::tuple{&c.cro, MOTOR_MF_LINHA_CRO, "CRO"},
+                                             std::tuple{&c.crz, MOTOR_MF_LINHA_CRZ, "CRZ"}}) {
+    if (digitos->empty()) continue;
+    unsigned char b[MOTOR_MF_TAM_CONTADOR];
+    if (motor_mf_le(b, sizeof b, static_cast<long>(linha) * 16) != 0) return MOTOR_MF_FALHA;
+    const int atual = motor_mf_le_contador(linha, MOTOR_MF_TAM_CONTADOR);
+    if (std::atoi(digitos->c_str()) < atual) {
+      recusa = std::string("0400_") + nome + "=" + *digitos + ": below the fiscal memory's " + nome + " " +
+               std::to_string(atual);
+      return MOTOR_OK;
+    }
+  }
+  return MOTOR_OK;
 }
 
 // The grand total at the day start (GTI) above the grand total (GTF) would
@@ -246,6 +271,7 @@ int motor_aplica_programacao(const char* dir, const char* caminho, int verbosida
   int r = motor_executa_guardado(dir, 0x30, "Z", resposta, &tam);
   if (r != MOTOR_OK) return r;
   g_recusa = totais_fora_de_ordem(c);
+  if (g_recusa.empty() && (r = contador_recuado(c, g_recusa)) != MOTOR_OK) return r;
   if (!g_recusa.empty()) return MOTOR_FORA_DOS_LIMITES;
   int valor = (verbosidade & 0xFF) | (contadores ? MOTOR_PROG_CONTADORES : 0);
   ARGOPT_le_arquivo(ARGOPT_COM_BRANCOS, caminho, nullptr, trata_linha_programacao, nullptr, valor);
