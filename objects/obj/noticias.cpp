@@ -129,11 +129,34 @@ const char* nome_da_saudacao(const char* texto) {
   return std::strlen(texto) > k_saudacao_tam + 1 ? texto + k_saudacao_tam + 1 : "";
 }
 
-// A peer that connects again under its key replaces its old connection,
-// which is released rather than left open.
+// What marks a second connection kept under a name already held: the key
+// is the name, this mark and the connection's own text.
+constexpr char k_outra = '\x01';
+
+// The name a peer's key stands for in told lists.
+const char* nome_do_par(const char* chave, char* nome, size_t tam) {
+  const char* marca = std::strchr(chave, k_outra);
+  if (marca == nullptr) return chave;
+  std::snprintf(nome, tam, "%.*s", static_cast<int>(marca - chave), chave);
+  return nome;
+}
+
+// A peer that connects again under its name, from the same address,
+// replaces its old connection, which is released rather than left open.
+// One from another address while the old one is held is another reporter
+// with the same identity (settings copied from one checkout to the next):
+// both stay connected, the new one under a key of its own, and each gets
+// what its identity has not been told.
 void guarda_par(YReporter* r, const char* chave, YSocket* s) {
   if (YMapaEntrada* e = YMapa_busca(&r->pares->mapa, chave)) {
     void* velho = e->valor;
+    if (velho != nullptr && std::strncmp(chave, k_ouvinte, sizeof k_ouvinte - 1) != 0 &&
+        !yvobj::mesmo_host(static_cast<YSocket*>(velho), s)) {
+      char* outra = yvobj::formataf("%s%c%p", chave, k_outra, static_cast<void*>(s));
+      YMapa_guarda(&r->pares->mapa, outra, s);
+      YliberaMemoria(outra);
+      return;
+    }
     e->valor = s;
     YOB_SOLTA(velho);
     return;
@@ -279,16 +302,28 @@ void le(YReporter* r, YMapa* m, const char* id) {
 
 // A peer is known by the name its greeting gave, and so is a server (by
 // its address until it has greeted): its identity, which is what told
-// lists say of it.
-void coleta(YNoticia* n, YMapa* m, YVetor* destinos, YMapa* nomes = nullptr) {
+// lists say of it. A reporter reached twice (a peer that is also a server)
+// is sent a notice once; the second connections of one identity (see
+// guarda_par) each get it, being other reporters. The names are marked
+// told once all are collected (marcados, a map of this pass: a name sent
+// on its own connection is kept with a non-null value).
+void coleta(YNoticia* n, YMapa* m, YVetor* destinos, YMapa* marcados, YMapa* nomes = nullptr) {
   for (uint64_t i = 0; i < m->tam; ++i) {
     YMapaEntrada* e = &m->entradas[i];
     if (e->valor == nullptr) continue;
-    const char* nome = e->chave;
+    char proprio[YNOTICIA_MAX_CAMPO + 1];
+    const char* nome = nome_do_par(e->chave, proprio, sizeof proprio);
     const auto* dado = nomes != nullptr ? static_cast<const char*>(YMapa_recupera(nomes, e->chave)) : nullptr;
     if (dado != nullptr && *dado != '\0') nome = dado;
     if (YNoticia_foiDivulgadaPara(n, nome) || YNoticia_foiDivulgadaPara(n, e->chave)) continue;
-    YNoticia_marcaComoDivulgada(n, nome);
+    const bool outra = std::strchr(e->chave, k_outra) != nullptr;
+    YMapaEntrada* visto = YMapa_busca(marcados, nome);
+    if (!outra && visto != nullptr && visto->valor != nullptr) continue;
+    if (visto == nullptr) {
+      YMapa_guarda(marcados, nome, nullptr);
+      visto = YMapa_busca(marcados, nome);
+    }
+    if (!outra) visto->valor = marcados;
     YVetor_poe(destinos, e);
   }
 }
@@ -305,6 +340,7 @@ void envia_para(YMapaEntrada* e, YStream* mensagem) {
 
 void trata(YReporter* r, YNoticia* n, const char* id) {
   YVetor* volatile destinos = nullptr;
+  YMapa* volatile marcados = nullptr;
   YStream* volatile forma = nullptr;
   YStream* volatile mensagem = nullptr;
   YContextoTry t;
@@ -317,8 +353,10 @@ void trata(YReporter* r, YNoticia* n, const char* id) {
       }
     }
     YOB_NOVO(const_cast<YVetor**>(&destinos), YVetor_rtti);
-    coleta(n, &r->pares->mapa, destinos);
-    coleta(n, &r->servidores->mapa, destinos, r->nomes_servidores);
+    YOB_NOVO(const_cast<YMapa**>(&marcados), YMapa_rtti);
+    coleta(n, &r->pares->mapa, destinos, marcados);
+    coleta(n, &r->servidores->mapa, destinos, marcados, r->nomes_servidores);
+    for (uint64_t i = 0; i < marcados->tam; ++i) YNoticia_marcaComoDivulgada(n, marcados->entradas[i].chave);
     // This reporter has it too (its own notices say so by their origin):
     // whoever gets it from here passes it on to others, never back here.
     if (!eh_de(n, id)) YNoticia_marcaComoDivulgada(n, id);
@@ -334,6 +372,7 @@ void trata(YReporter* r, YNoticia* n, const char* id) {
   YContextoTry_voltaContexto(&t);
   YOB_SOLTA(mensagem);
   YOB_SOLTA(forma);
+  YOB_SOLTA(marcados);
   YOB_SOLTA(destinos);
   YOB_SOLTA(n);
   yvobj::finaliza_interno(&t);

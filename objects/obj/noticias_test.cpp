@@ -128,20 +128,27 @@ TEST(Noticia, ReadingRefusesMalformedAndOverlongFields) {
 
 namespace {
 
-// A raw peer of the test on loopback.
+// A raw peer of the test on loopback, from 127.0.0.1 or another loopback
+// address (another host, as the reporter sees it).
 struct Cru {
   int fd = -1;
   std::string lido;
 
-  explicit Cru(int porta) {
-    fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  explicit Cru(int porta, const char* origem = "127.0.0.1") {
     sockaddr_in a = {};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     a.sin_port = htons(static_cast<uint16_t>(porta));
-    for (int i = 0; i < 200 && ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0; ++i) {
-      ::close(fd);
+    sockaddr_in de = {};
+    de.sin_family = AF_INET;
+    ::inet_pton(AF_INET, origem, &de.sin_addr);
+    for (int i = 0; i < 200; ++i) {
       fd = ::socket(AF_INET, SOCK_STREAM, 0);
+      if (::bind(fd, reinterpret_cast<sockaddr*>(&de), sizeof de) == 0 &&
+          ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0)
+        break;
+      ::close(fd);
+      fd = -1;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     timeval t = {0, 20000};
@@ -485,4 +492,36 @@ TEST_F(ReporterCru, AReconnectingPeerReplacesItsOldConnection) {
   EXPECT_TRUE(velho.fechou());
   YReporter_divulga(r, "dois");
   EXPECT_TRUE(novo.ate(";;dois\n\r\n"));
+}
+
+// Two reporters of one identity from two hosts (settings copied from one
+// checkout to another, the name never set): both stay connected, neither
+// replaces the other, and each gets what the reporter publishes and what
+// comes from a third peer, once; what each sends reaches the callbacks.
+TEST_F(ReporterCru, OneIdentityFromTwoHostsKeepsBothConnections) {
+  Cru um(porta, "127.0.0.1"), outro(porta, "127.0.0.2");
+  for (Cru* c : {&um, &outro}) {
+    ASSERT_TRUE(c->ate("\r\n"));
+    c->envia("Reporter v1 (null):0\r\n");
+  }
+  EXPECT_TRUE(espera([this, &um, &outro] {
+    YReporter_divulga(r, "um");
+    return um.ate(";;um\n\r\n", 100) && outro.ate(";;um\n\r\n", 100);
+  }));
+  Cru terceiro(porta);
+  ASSERT_TRUE(terceiro.ate("\r\n"));
+  terceiro.envia("Reporter v1 p:9\r\n");
+  terceiro.envia(mensagem("quando=5;onde=p:9;canal=c;cientes=;;de p\n\r\n"));
+  EXPECT_TRUE(um.ate(";;de p\n\r\n"));
+  EXPECT_TRUE(outro.ate(";;de p\n\r\n"));
+  um.envia(mensagem("quando=5;onde=(null):0;canal=c;cientes=;;de um\n\r\n"));
+  outro.envia(mensagem("quando=5;onde=(null):0;canal=c;cientes=;;de outro\n\r\n"));
+  EXPECT_TRUE(espera([] { return quantas("de um") == 1 && quantas("de outro") == 1; }));
+  YReporter_divulga(r, "marca");
+  EXPECT_TRUE(um.ate(";;marca\n\r\n"));
+  EXPECT_TRUE(outro.ate(";;marca\n\r\n"));
+  EXPECT_EQ(conta(um.lido, ";;de p\n"), 1);
+  EXPECT_EQ(conta(outro.lido, ";;de p\n"), 1);
+  EXPECT_FALSE(um.fechou(100));
+  EXPECT_FALSE(outro.fechou(100));
 }

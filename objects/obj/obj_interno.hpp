@@ -17,6 +17,8 @@
 #include "obj.h"
 #include "obj_macros.hpp"
 
+struct YSocket;
+
 namespace yvobj {
 
 // True when a bit of bits is set in the log mask.
@@ -44,6 +46,10 @@ void engole(YContextoTry* t);
 [[noreturn]] void relanca();
 
 void log_excecao_cpp(const char* onde);
+
+// True when two connections come from one remote address (the ports
+// aside), or when either cannot tell. Never throws.
+bool mesmo_host(YSocket* a, YSocket* b);
 
 // Runs code of the POS or of a subclass; a C++ exception it lets out is
 // logged here instead of travelling through the runtime's frames (a YExc

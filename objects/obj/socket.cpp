@@ -328,3 +328,21 @@ int YSocket_getPorta(YSocket* s) {
 }
 
 }  // extern "C"
+
+namespace yvobj {
+
+bool mesmo_host(YSocket* a, YSocket* b) {
+  sockaddr_storage x = {}, y = {};
+  socklen_t nx = sizeof x, ny = sizeof y;
+  if (a == nullptr || b == nullptr || ::getpeername(descritor_atual(a), reinterpret_cast<sockaddr*>(&x), &nx) != 0 ||
+      ::getpeername(descritor_atual(b), reinterpret_cast<sockaddr*>(&y), &ny) != 0 || x.ss_family != y.ss_family)
+    return true;
+  if (x.ss_family == AF_INET)
+    return reinterpret_cast<sockaddr_in*>(&x)->sin_addr.s_addr == reinterpret_cast<sockaddr_in*>(&y)->sin_addr.s_addr;
+  if (x.ss_family == AF_INET6)
+    return std::memcmp(&reinterpret_cast<sockaddr_in6*>(&x)->sin6_addr, &reinterpret_cast<sockaddr_in6*>(&y)->sin6_addr,
+                       sizeof(in6_addr)) == 0;
+  return true;
+}
+
+}  // namespace yvobj
