@@ -112,11 +112,6 @@ std::string caminho_identidade(const std::string& dir) {
   return dir + (dir.back() == '/' ? "" : "/") + MOTOR_ARQ_IDENTIDADE;
 }
 
-std::string nome_estado(const char* dir, int n) {
-  char nome[MOTOR_MAX_DIRETORIO + 32];
-  return motor_arq_nome(nome, sizeof nome, dir, n) == 0 ? nome : dir;
-}
-
 int falha(const char* passo, int r) {
   if (r == MOTOR_MF_FALHA)
     std::fprintf(stderr,
@@ -181,8 +176,9 @@ int fpsetup_executa(int argc, char** argv) {
   // memories.
   const int iniciado = motor_arq_presenca(dir, MOTOR_ARQ_INICIADO);
   if (iniciado == MOTOR_ILEGIVEL) {
+    const int erro = errno;
     std::fprintf(stderr, "fpsetup: cannot tell whether %s holds a printer (%s: %s); nothing was changed\n", dir,
-                 nome_estado(dir, MOTOR_ARQ_INICIADO).c_str(), std::strerror(errno));
+                 motor_arq_nome_texto(dir, MOTOR_ARQ_INICIADO).c_str(), std::strerror(erro));
     return 1;
   }
   if (iniciado == MOTOR_AUSENTE) {

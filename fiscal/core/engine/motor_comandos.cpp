@@ -133,18 +133,13 @@ void avisa_carga(const char* dir, const std::string& motivo) {
   motor_papel.registra(aviso.c_str());
 }
 
-std::string nome_arquivo(const char* dir, int n) {
-  char nome[MOTOR_MAX_DIRETORIO + 32];
-  return motor_arq_nome(nome, sizeof nome, dir, n) == 0 ? nome : "";
-}
-
 // Why a directory without flag 9 cannot be used.
 std::string sem_iniciado(const char* dir) {
   struct stat st;
   const char* pasta = dir[0] != '\0' ? dir : ".";
   if (::stat(pasta, &st) != 0) return "nao foi possivel abrir o diretorio (" + std::string(std::strerror(errno)) + ")";
   if (!S_ISDIR(st.st_mode)) return "nao e um diretorio";
-  return nome_arquivo(dir, MOTOR_ARQ_INICIADO) + " ausente: o diretorio nao foi criado por inteiro (fpsetup o cria)";
+  return motor_arq_nome_texto(dir, MOTOR_ARQ_INICIADO) + " ausente: o diretorio nao foi criado por inteiro (fpsetup o cria)";
 }
 
 }  // namespace
@@ -169,7 +164,7 @@ int motor_executa_guardado_base(const char* dir, int codigo, const char* texto, 
     // taken for one, the next fpsetup would make the memories anew.
     const int iniciado = motor_arq_presenca(dir, MOTOR_ARQ_INICIADO);
     if (iniciado != MOTOR_LIDO) {
-      avisa_carga(dir, iniciado == MOTOR_ILEGIVEL ? "nao foi possivel ler " + nome_arquivo(dir, MOTOR_ARQ_INICIADO)
+      avisa_carga(dir, iniciado == MOTOR_ILEGIVEL ? "nao foi possivel ler " + motor_arq_nome_texto(dir, MOTOR_ARQ_INICIADO)
                                                  : sem_iniciado(dir));
       *tam = 0;
       return iniciado == MOTOR_ILEGIVEL ? MOTOR_MF_FALHA : MOTOR_INDISPONIVEL;
@@ -257,12 +252,12 @@ int motor_carrega_estado(const char* dir) {
   bool avisou = false;
   switch (motor_mf_carrega()) {
     case MOTOR_MF_ILEGIVEL:
-      return falha(MOTOR_MF_FALHA, "nao foi possivel ler a memoria fiscal " + nome_arquivo(d, MOTOR_ARQ_MF));
+      return falha(MOTOR_MF_FALHA, "nao foi possivel ler a memoria fiscal " + motor_arq_nome_texto(d, MOTOR_ARQ_MF));
     case MOTOR_MF_TAMANHO:
-      return falha(MOTOR_INDISPONIVEL, "a memoria fiscal " + nome_arquivo(d, MOTOR_ARQ_MF) + " nao tem 524288 bytes");
+      return falha(MOTOR_INDISPONIVEL, "a memoria fiscal " + motor_arq_nome_texto(d, MOTOR_ARQ_MF) + " nao tem 524288 bytes");
     case MOTOR_MF_AUSENTE:
       // Not refused (every fiscal-memory access then fails), but said.
-      avisa_carga(d, "memoria fiscal " + nome_arquivo(d, MOTOR_ARQ_MF) + " ausente");
+      avisa_carga(d, "memoria fiscal " + motor_arq_nome_texto(d, MOTOR_ARQ_MF) + " ausente");
       avisou = true;
       break;
     default:
@@ -270,8 +265,8 @@ int motor_carrega_estado(const char* dir) {
   }
   // Without file 8 or a slot the image stays as it was.
   if (motor_le_mt(d) == MOTOR_MT_ILEGIVEL)
-    return falha(MOTOR_MF_FALHA, "nao foi possivel ler a memoria de trabalho (" + nome_arquivo(d, MOTOR_ARQ_MT) + ", " +
-                                     nome_arquivo(d, MOTOR_ARQ_MT_SLOTS) + ")");
+    return falha(MOTOR_MF_FALHA, "nao foi possivel ler a memoria de trabalho (" + motor_arq_nome_texto(d, MOTOR_ARQ_MT) + ", " +
+                                     motor_arq_nome_texto(d, MOTOR_ARQ_MT_SLOTS) + ")");
   motor_ctx.mt_presente = true;
   // A Z or restart the working memory took and the fiscal memory did not
   // finish (the process died in its writes, or a write failed) is finished
@@ -279,7 +274,7 @@ int motor_carrega_estado(const char* dir) {
   // mark it clears goes to disk with the next command. Unfinished, the load
   // stops there: the counters read from the fiscal memory would undo it.
   if (motor_mf_conclui_evento() == MOTOR_MF_FALHA)
-    return falha(MOTOR_MF_FALHA, "nao foi possivel completar a memoria fiscal " + nome_arquivo(d, MOTOR_ARQ_MF) +
+    return falha(MOTOR_MF_FALHA, "nao foi possivel completar a memoria fiscal " + motor_arq_nome_texto(d, MOTOR_ARQ_MF) +
                                      " com o que a memoria de trabalho guarda");
   motor_ctx.falha_carga = MOTOR_OK;
   if (!avisou) g_aviso_carga.clear();

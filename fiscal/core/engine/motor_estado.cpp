@@ -145,12 +145,15 @@ void sabe(const char* dir, int n, bool existe) {
   if (s != nullptr) *s = {s->n, true, existe, dir != nullptr ? dir : ""};
 }
 
+// What a failed open or look at a path says, by errno: the file is not
+// there, or it could not be reached.
+int ausente_ou_ilegivel() { return errno == ENOENT || errno == ENOTDIR ? MOTOR_AUSENTE : MOTOR_ILEGIVEL; }
+
 // Whether a path names a file: MOTOR_LIDO, MOTOR_AUSENTE, or MOTOR_ILEGIVEL
 // when the look itself failed.
 int presenca_de(const char* caminho) {
   struct stat st;
-  if (::stat(caminho, &st) == 0) return MOTOR_LIDO;
-  return errno == ENOENT || errno == ENOTDIR ? MOTOR_AUSENTE : MOTOR_ILEGIVEL;
+  return ::stat(caminho, &st) == 0 ? MOTOR_LIDO : ausente_ou_ilegivel();
 }
 
 struct Arquivo {
@@ -242,8 +245,7 @@ int le_de(int fd, long offset, void* buf, size_t tam) {
 
 int abre_para_ler(const char* caminho, int& fd) {
   fd = ::open(caminho, O_RDONLY | O_CLOEXEC);
-  if (fd >= 0) return MOTOR_LIDO;
-  return errno == ENOENT || errno == ENOTDIR ? MOTOR_AUSENTE : MOTOR_ILEGIVEL;
+  return fd >= 0 ? MOTOR_LIDO : ausente_ou_ilegivel();
 }
 
 // Appends at the end, as a file opened with O_APPEND writes.
@@ -592,6 +594,11 @@ int motor_arq_nome(char* dest, size_t tam, const char* dir, int n) {
     return 1;
   }
   return 0;
+}
+
+std::string motor_arq_nome_texto(const char* dir, int n) {
+  caminho c(dir, n);
+  return c.ok ? c.texto : "";
 }
 
 int motor_arq_presenca(const char* dir, int n) {

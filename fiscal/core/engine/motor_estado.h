@@ -86,6 +86,7 @@ enum {
   MOTOR_EST_REDUCAO_Z = 12,
   MOTOR_EST_CANCELAMENTO = 13,    // cancellation of the previous receipt
 };
+inline bool motor_estado_valido(int e) { return e >= MOTOR_EST_REPOUSO && e <= MOTOR_EST_CANCELAMENTO; }
 
 // Totaliser indices of the day totalisers and receipt partials.
 enum {
@@ -285,6 +286,8 @@ void motor_responde(const void* dados, int tamanho);
 // does not end in one, and "Q47Q%04d.XXX" with n modulo 10000. 1 when it does
 // not fit the destination (which then holds an empty text).
 int motor_arq_nome(char* dest, size_t tam, const char* dir, int n);
+// The same as a text, for messages; empty when it does not fit.
+std::string motor_arq_nome_texto(const char* dir, int n);
 int motor_arq_existe(const char* dir, int n);  // 1 when it exists, else 0
 // Whether file n exists, telling a missing file (MOTOR_AUSENTE) from one
 // that cannot be looked at (MOTOR_ILEGIVEL: an I/O error, no access):

@@ -181,13 +181,18 @@ int imagem_atual() {
 
 bool le_formato(unsigned char* lido) { return motor_mf_le(lido, kTamComparado, MOTOR_MF_FORMATO) == 0; }
 
+// Whether the format block's bytes read hold the mark and layout words of
+// command 0x44 (the fabrication number aside).
+bool formatada(const unsigned char* lido) {
+  unsigned char esperado[MOTOR_MF_TAM_FORMATO];
+  monta_formato(esperado);
+  return std::memcmp(lido + 4, esperado + 4, 4) == 0 && std::memcmp(lido + 9, esperado + 9, kTamComparado - 9) == 0;
+}
+
 // The situation of motor_mf_situacao from the format block's bytes already read.
 int situacao_de(const unsigned char* lido) {
   std::memset(motor_mt.resumo_mf, 0xFF, 4);
-  unsigned char esperado[MOTOR_MF_TAM_FORMATO];
-  monta_formato(esperado);
-  if (std::memcmp(lido + 4, esperado + 4, 4) != 0 || std::memcmp(lido + 9, esperado + 9, kTamComparado - 9) != 0)
-    return MOTOR_MF_SEM_FORMATO;
+  if (!formatada(lido)) return MOTOR_MF_SEM_FORMATO;
   static const unsigned char kVazio[4] = {0xFF, 0xFF, 0xFF, 0xFF};
   if (std::memcmp(lido, kVazio, 4) == 0) return MOTOR_MF_FORMATADA;
   std::memcpy(motor_mt.resumo_mf, motor_id.fabricacao, 4);
@@ -305,11 +310,9 @@ int conclui_numeracao(bool reescreve) {
   if (motor_mt.flags & MOTOR_FLAG_MF_NAO_NUMERADA) return MOTOR_OK;
   const unsigned char* numero = motor_id.fabricacao;
   if (std::memcmp(motor_mt.resumo_mf, numero, 4) != 0 || todo_ff(numero, 4)) return MOTOR_OK;
-  unsigned char lido[kTamComparado], esperado[MOTOR_MF_TAM_FORMATO];
+  unsigned char lido[kTamComparado];
   if (!le_formato(lido)) return MOTOR_MF_FALHA;
-  monta_formato(esperado);
-  if (std::memcmp(lido + 4, esperado + 4, 4) != 0 || std::memcmp(lido + 9, esperado + 9, kTamComparado - 9) != 0)
-    return MOTOR_OK;
+  if (!formatada(lido)) return MOTOR_OK;
   if (!reescreve && std::memcmp(lido, numero, 4) == 0) return MOTOR_OK;
   for (int i = 0; i < 4; ++i)
     if (lido[i] != numero[i] && lido[i] != 0xFF) return MOTOR_OK;
@@ -399,17 +402,21 @@ int motor_mf_le_byte(long offset) {
 
 int motor_mf_situacao() {
   unsigned char lido[kTamComparado];
-  if (!le_formato(lido)) {
-    std::memset(motor_mt.resumo_mf, 0xFF, 4);
-    return MOTOR_MF_SEM_FORMATO;
-  }
-  return situacao_de(lido);
+  if (le_formato(lido)) return situacao_de(lido);
+  std::memset(motor_mt.resumo_mf, 0xFF, 4);
+  return MOTOR_MF_SEM_FORMATO;
 }
-
 
 int motor_mf_le_contador(int linha, int bytes) {
   int v = 0;
   return le_contador(linha, bytes, v) ? v : 0;
+}
+
+int motor_mf_conta(int linha, int bytes, int* valor) {
+  int v = 0;
+  const bool lido = le_contador(linha, bytes, v);
+  if (valor != nullptr) *valor = v;
+  return lido ? 1 : 0;
 }
 
 int motor_mf_incrementa_contador(int linha, int maximo, int bytes) {

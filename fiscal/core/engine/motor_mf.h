@@ -105,6 +105,8 @@ int motor_mf_situacao();
 enum { MOTOR_MF_SEM_FORMATO = 0, MOTOR_MF_FORMATADA = 2, MOTOR_MF_NUMERADA = 3 };
 
 int motor_mf_le_contador(int linha, int bytes);
+// The same into *valor: 1, or 0 when the counter cannot be read.
+int motor_mf_conta(int linha, int bytes, int* valor);
 // 0; 5 when already at the maximum; 10 on failure.
 int motor_mf_incrementa_contador(int linha, int maximo, int bytes);
 // Sets a unary counter to a value (at most 9999); 0 or 10.

@@ -266,7 +266,7 @@ int motor_prog_grava(int tipo, int indice, const char* valor) {
       // states 16 to 19, which no command knows.
       if (std::strlen(valor) < 2) return MOTOR_OK;
       const int e = (valor[0] - '0') * 10 + (valor[1] - '0');
-      if (e < MOTOR_EST_REPOUSO || e > MOTOR_EST_CANCELAMENTO) return MOTOR_FORA_DOS_LIMITES;
+      if (!motor_estado_valido(e)) return MOTOR_FORA_DOS_LIMITES;
       motor_mt.estado = static_cast<unsigned char>(e);
       motor_atualiza_checksum();
       return MOTOR_OK;

@@ -197,8 +197,7 @@ void confere_linha_contador(char* token, void* contexto, int) {
   if (v == valor_contador::largo) {
     c.recusa = std::string(token) + ": the field holds " + std::to_string(l.digitos) + " digits";
   } else if (v == valor_contador::cabe && l.tipo == MOTOR_PROG_EST) {
-    const int e = std::atoi(d);
-    if (e < MOTOR_EST_REPOUSO || e > MOTOR_EST_CANCELAMENTO)
+    if (!motor_estado_valido(std::atoi(d)))
       c.recusa = std::string(token) + ": not a document state (01 to 13)";
   } else if (v == valor_contador::cabe && l.tipo == MOTOR_PROG_GTI) {
     c.gti = d;
@@ -217,9 +216,8 @@ int contador_recuado(const Conferencia& c, std::string& recusa) {
   for (const auto& [digitos, linha, nome] : {std::tuple{&c.cro, MOTOR_MF_LINHA_CRO, "CRO"},
                                              std::tuple{&c.crz, MOTOR_MF_LINHA_CRZ, "CRZ"}}) {
     if (digitos->empty()) continue;
-    unsigned char b[MOTOR_MF_TAM_CONTADOR];
-    if (motor_mf_le(b, sizeof b, static_cast<long>(linha) * 16) != 0) return MOTOR_MF_FALHA;
-    const int atual = motor_mf_le_contador(linha, MOTOR_MF_TAM_CONTADOR);
+    int atual = 0;
+    if (!motor_mf_conta(linha, MOTOR_MF_TAM_CONTADOR, &atual)) return MOTOR_MF_FALHA;
     if (std::atoi(digitos->c_str()) < atual) {
       recusa = std::string("0400_") + nome + "=" + *digitos + ": below the fiscal memory's " + nome + " " +
                std::to_string(atual);
@@ -233,20 +231,20 @@ int contador_recuado(const Conferencia& c, std::string& recusa) {
 // make the day's gross, their difference, another amount.
 std::string totais_fora_de_ordem(const Conferencia& c) {
   if (c.gti.empty() && c.gtf.empty()) return "";
-  unsigned char gti[8], gtf[8];
-  if (c.gti.empty())
-    std::memcpy(gti, motor_mt.gti, 8);
-  else
-    motor_texto_para_bcd(gti, c.gti.c_str(), 8);
-  if (c.gtf.empty())
-    std::memcpy(gtf, motor_mt.gtf, 8);
-  else
-    motor_texto_para_bcd(gtf, c.gtf.c_str(), 8);
+  const auto valor = [](const std::string& dado, const unsigned char* da_impressora, unsigned char* v) {
+    if (dado.empty())
+      motor_valor_copia(v, da_impressora);
+    else
+      motor_texto_para_bcd(v, dado.c_str(), MOTOR_TAM_VALOR);
+  };
+  unsigned char gti[MOTOR_TAM_VALOR], gtf[MOTOR_TAM_VALOR];
+  valor(c.gti, motor_mt.gti, gti);
+  valor(c.gtf, motor_mt.gtf, gtf);
   if (motor_valor_compara(gti, gtf) <= 0) return "";
-  char texto[17], outro[17];
-  motor_bcd_para_texto(texto, gti, 8);
-  motor_bcd_para_texto(outro, gtf, 8);
-  texto[16] = outro[16] = '\0';
+  char texto[2 * MOTOR_TAM_VALOR + 1], outro[2 * MOTOR_TAM_VALOR + 1];
+  motor_bcd_para_texto(texto, gti, MOTOR_TAM_VALOR);
+  motor_bcd_para_texto(outro, gtf, MOTOR_TAM_VALOR);
+  texto[2 * MOTOR_TAM_VALOR] = outro[2 * MOTOR_TAM_VALOR] = '\0';
   return std::string("0400_GTI=") + texto + ": above the grand total 0400_GTF=" + outro;
 }
 

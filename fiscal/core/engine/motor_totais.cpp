@@ -309,8 +309,9 @@ int motor_cmd_pagamento() {
   // No form's partial is above the amount paid.
   if (!motor_valor_cabe_soma(motor_mt.pago, valor)) return MOTOR_FORA_DOS_LIMITES;
   // A negative document's forms are taken out of the day, not added.
-  if (!motor_cnf_negativo() && !motor_cabe_no_dia(MOTOR_TOT_PAGAMENTO + f, valor)) return MOTOR_FORA_DOS_LIMITES;
-  if (motor_cnf_negativo()) {
+  const bool negativo = motor_cnf_negativo() != 0;
+  if (!negativo && !motor_cabe_no_dia(MOTOR_TOT_PAGAMENTO + f, valor)) return MOTOR_FORA_DOS_LIMITES;
+  if (negativo) {
     motor_valor t, pago;
     motor_valor_soma(t, motor_mt.parciais[MOTOR_TOT_PAGAMENTO + f], valor);
     motor_valor_soma(pago, motor_mt.pago, valor);

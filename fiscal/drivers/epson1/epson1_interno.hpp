@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "fpepson1.h"
 #include "quadro_serial.hpp"
@@ -239,6 +240,9 @@ int epson_id_aplicacao(const char* texto);
 // The printer-safe form of one character of a caller's text: the printer
 // filter, and a blank for a control byte.
 int ajusta_carac(int c);
+// At most n characters of a caller's text (up to its end), each through
+// ajusta_carac.
+std::string ajustado(const char* p, int n);
 
 // ---- information queries -------------------------------------------------
 

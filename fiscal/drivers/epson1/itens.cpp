@@ -90,12 +90,6 @@ std::string data_e_hora(const char* ddmmaaaa) {
   return std::string(ddmmaaaa + 4, 4) + std::string(ddmmaaaa + 2, 2) + std::string(ddmmaaaa, 2) + "000000";
 }
 
-std::string ajustado(const char* p, int n) {
-  std::string s;
-  for (int i = 0; i < n && p[i] != '\0'; ++i) s += static_cast<char>(ajusta_carac(static_cast<unsigned char>(p[i])));
-  return s;
-}
-
 // The firmware lists by model family: version text -> two-digit index.
 struct Versoes {
   int modelos[3];
@@ -400,6 +394,12 @@ struct Descarga {
 } g_descarga;
 
 }  // namespace
+
+std::string ajustado(const char* p, int n) {
+  std::string s;
+  for (int i = 0; i < n && p[i] != '\0'; ++i) s += static_cast<char>(ajusta_carac(static_cast<unsigned char>(p[i])));
+  return s;
+}
 
 void epson_libera_cache() { YALLOC_libera(reinterpret_cast<void**>(&g_cache)); }
 

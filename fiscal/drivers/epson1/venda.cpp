@@ -244,12 +244,8 @@ int registra_item(const char* codigo, const char* descricao, const char* quantid
                 quadro_serial::ecfaux_verifica_alfanumerico(unidade) == 0 ? unidade : FPEPSON1_unidade_do_item);
   // The code and the tax code are the caller's texts too: the printer gets
   // them through the text filter, a control byte as a blank.
-  const auto filtrado = [](const char* t) {
-    std::string s;
-    for (; *t != '\0'; ++t) s += static_cast<char>(ajusta_carac(static_cast<unsigned char>(*t)));
-    return s;
-  };
-  const std::string c = filtrado(cod), trib = filtrado(tributo);
+  const std::string c = ajustado(cod, static_cast<int>(std::strlen(cod))),
+                    trib = ajustado(tributo, static_cast<int>(std::strlen(tributo)));
   if (epson_campo_texto(c.data(), static_cast<int>(c.size())) != 0 || epson_campo_texto(d, fim) != 0 ||
       epson_campo_texto(qtd, 7) != 0 || epson_campo_texto(und, static_cast<int>(std::strlen(und))) != 0 ||
       epson_campo_texto(prc, 8) != 0 || epson_campo_texto(trib.data(), static_cast<int>(trib.size())) != 0)
