@@ -447,4 +447,9 @@ unset(_yv_prefix)
   install(FILES ${dir}/yvConfig.cmake ${dir}/yvConfigVersion.cmake DESTINATION lib/cmake/yv)
   install(FILES ${CMAKE_SOURCE_DIR}/examples/fiscal_day.c ${CMAKE_SOURCE_DIR}/examples/cancellations.c
           DESTINATION share/yv/examples)
+  # The pages keep the tree's layout, so that their links still lead from one
+  # to another in the prefix.
+  install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/CHANGES.md DESTINATION share/doc/yv)
+  install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION share/doc/yv/docs FILES_MATCHING PATTERN "*.md")
+  install(FILES ${CMAKE_SOURCE_DIR}/tools/fpsetup/README.md DESTINATION share/doc/yv/tools/fpsetup)
 endfunction()

@@ -86,8 +86,21 @@ linked=$(grep -v '=plugin$' "$list" | cut -d= -f1 | sed '/^$/d' | sort)
 same "lib/pkgconfig/" "$( (echo yv.pc; for l in $linked; do echo "yv-$l.pc"; done) | sort)" \
   "$(ls "$prefix/lib/pkgconfig" | sort)"
 same "lib/cmake/yv/" "$(printf 'yvConfig.cmake\nyvConfigVersion.cmake')" "$(ls "$prefix/lib/cmake/yv")"
-same "share/" "$(printf 'yv/examples/cancellations.c\nyv/examples/fiscal_day.c')" \
+top=$(cd "$here/../.." && pwd)
+same "share/" "$( (printf 'yv/examples/cancellations.c\nyv/examples/fiscal_day.c\n'
+                  printf 'doc/yv/README.md\ndoc/yv/CHANGES.md\ndoc/yv/tools/fpsetup/README.md\n'
+                  cd "$top" && ls docs/*.md | sed 's|^|doc/yv/|') | sort)" \
   "$(cd "$prefix/share" && find . -type f | sed 's|^\./||' | sort)"
+# Every relative link of the installed pages leads to an installed page.
+for page in $(cd "$prefix/share/doc/yv" && find . -name '*.md'); do
+  for link in $(grep -o '](\([^)#:]*\.md\)' "$prefix/share/doc/yv/$page" | sed 's/^](//' | sort -u); do
+    [ -f "$prefix/share/doc/yv/$(dirname "$page")/$link" ] ||
+      { echo "share/doc/yv/$page links to $link, which is not installed"; fail=1; }
+  done
+done
+# The change list names the version the package files carry.
+grep -q "^## $version\b" "$prefix/share/doc/yv/CHANGES.md" ||
+  { echo "CHANGES.md has no section \"## $version\""; fail=1; }
 
 ls "$prefix"/include/yv/*.h | xargs -d '\n' -n 1 -P "$(nproc 2>/dev/null || echo 2)" \
   sh "$here/check_install.sh" --header "$cc" "$cxx" "$prefix/include/yv" || fail=1
