@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "argopt_linhas.hpp"
-#include "bin.h"
+#include "yv_number.hpp"
 
 namespace {
 
@@ -65,12 +65,12 @@ int ARGOPT_pegou_binario(void* dst, int n, const char* token, const char* key,
                          unsigned int flags) {
   const char* v = match(token, key, flags);
   if (v == nullptr || dst == nullptr || n < 1 || n > 8) return 0;
-  BIN8 value;
-  _ato8(&value, v);
-  for (int i = n; i < 8; ++i) {
-    if (value.b[i] != 0) return 0;
-  }
-  std::memcpy(dst, value.b, static_cast<std::size_t>(n));
+  // Read exactly: a value past 2^64 - 1 would wrap into one that fits, and
+  // text that is no number would be taken as 0.
+  const auto value = yv::decimal_value(v, yv::unsigned_max(n));
+  if (!value) return 0;
+  auto* out = static_cast<unsigned char*>(dst);
+  for (int i = 0; i < n; ++i) out[i] = static_cast<unsigned char>(*value >> (8 * i));
   return 1;
 }
 

@@ -41,9 +41,12 @@ int ARGOPT_pegou_string(char* dst, int size, const char* token, const char* key,
 int ARGOPT_pegou_int(int* out, const char* token, const char* key, unsigned int flags);
 int ARGOPT_pegou_long(long* out, const char* token, const char* key, unsigned int flags);
 
-/* 1 when key matches and the decimal value fits n bytes (n from 1 to 8):
-   its n low bytes, little-endian, are copied to dst. Else 0 and dst
-   untouched (also for n outside 1-8). */
+/* 1 when key matches and the value is a decimal number that fits n bytes
+   (n from 1 to 8; 255 for 1, 18446744073709551615 for 8): its n bytes,
+   little-endian, are copied to dst. Else 0 and dst untouched: also for a
+   value past the limit however many digits it has, a value that is not
+   decimal digits alone (empty, a sign, "12x"; blanks around the digits are
+   allowed), and n outside 1-8. */
 int ARGOPT_pegou_binario(void* dst, int n, const char* token, const char* key,
                          unsigned int flags);
 

@@ -100,6 +100,51 @@ TEST(Argopt, BinaryValueMustFitItsBytes) {
   EXPECT_EQ(ARGOPT_pegou_binario(d, 9, "N=1", "N=", 0), 0);
 }
 
+// Each byte count takes its largest value and refuses the next one, and any
+// value further on, however it would wrap; a text that is no number is
+// refused rather than taken as 0 (or as its leading digits).
+TEST(Argopt, BinaryValuePastItsBytesOrNoNumberIsRefused) {
+  struct Case {
+    int n;
+    const char* value;
+    unsigned long long stored;  // 0xEE.. when refused
+  };
+  constexpr unsigned long long kRefused = 0xEEEEEEEEEEEEEEEEull;
+  const Case cases[] = {
+      {1, "255", 0xFF},
+      {1, "256", kRefused},
+      {1, "18446744073709551617", kRefused},  // 2^64 + 1, wraps to 1
+      {2, "65535", 0xFFFF},
+      {2, "65536", kRefused},
+      {2, "18446744073709551616", kRefused},
+      {4, "4294967295", 0xFFFFFFFF},
+      {4, "4294967296", kRefused},
+      {4, "18446744073709551616", kRefused},
+      {8, "18446744073709551615", 0xFFFFFFFFFFFFFFFF},
+      {8, "18446744073709551616", kRefused},  // wraps to 0
+      {8, "18446744073709551617", kRefused},
+      {8, "99999999999999999999", kRefused},
+      {8, "340282366920938463463374607431768211457", kRefused},  // 2^128 + 1
+      {8, "000000000000000000000000000042", 42},
+      {8, " 7\t", 7},
+      {8, "", kRefused},
+      {8, "abc", kRefused},
+      {8, "12x", kRefused},
+      {8, "-1", kRefused},
+      {8, "+1", kRefused},
+      {8, "1.5", kRefused},
+      {2, "0", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.n) + " " + c.value);
+    unsigned long long d = kRefused;
+    const std::string token = std::string("B=") + c.value;
+    EXPECT_EQ(ARGOPT_pegou_binario(&d, c.n, token.c_str(), "B=", 0), c.stored == kRefused ? 0 : 1);
+    const unsigned long long untouched = c.n == 8 ? 0 : kRefused & ~((1ull << (8 * c.n)) - 1);
+    EXPECT_EQ(d, c.stored == kRefused ? kRefused : (untouched | c.stored));
+  }
+}
+
 TEST(Argopt, FileTokensAndFlags) {
   const std::string text = "A=1 B=2\n\t  C=3\r\nD=4\tE=5  \n\n";
   EXPECT_EQ(read_tokens(text, 0), (Tokens{"A=1", "B=2", "C=3", "D=4", "E=5"}));

@@ -4,8 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "bin.h"
+#include "yv_number.hpp"
 
 namespace {
 
@@ -57,19 +59,21 @@ int BINWORDS_extraiu(void* dst, int len, const char* texto, const char* prefixo)
   unsigned char block[kBlock] = {};
   for (int i = 0; i < count; ++i) {
     if (*p++ != tag(i) || *p == '\0') return 0;
-    char digits[kMaxDigits + 1];
     std::size_t n = 0;
-    for (; p[n] >= '0' && p[n] <= '9'; ++n) {
-      if (n == kMaxDigits) return 0;
-      digits[n] = p[n];
+    while (p[n] >= '0' && p[n] <= '9') {
+      if (++n > kMaxDigits) return 0;
     }
-    digits[n] = '\0';
+    // No digits read as 0; a value past 2^64 - 1 is refused, not wrapped.
+    const auto w = n == 0 ? std::optional<uint64_t>(0) : yv::decimal_value({p, n});
+    if (!w) return 0;
     p += n;
-    BIN8 w;
-    _ato8(&w, digits);
-    std::memcpy(block + i * 8, w.b, 8);
+    for (int b = 0; b < 8; ++b) block[i * 8 + b] = static_cast<unsigned char>(*w >> (8 * b));
   }
   if (*p != tag(count)) return 0;
+  // The text of a longer block does not fit: its bytes past len are refused,
+  // not dropped.
+  for (int b = len; b < kBlock; ++b)
+    if (block[b] != 0) return 0;
   std::memcpy(dst, block, static_cast<std::size_t>(len));
   return 1;
 }

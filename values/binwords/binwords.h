@@ -20,11 +20,13 @@ extern "C" {
 char* BINWORDS_codifica(char* dst, const void* bloco, int len, const char* prefixo);
 
 /* Reads the text and copies the first len bytes of the decoded 40-byte block
-   into dst. Answers 1 when the text was well formed, else 0 with dst
-   untouched: a null dst or text, a len outside 1-40, another prefix, a bad count tag, a word tag
-   out of order, more than 20 digits in a word, the text ending right after a
-   tag, or a closing tag other than the count's. What follows the closing tag
-   is ignored. */
+   into dst. Answers 1 when the text was well formed and its block fits len
+   bytes, else 0 with dst untouched: a null dst or text, a len outside 1-40,
+   another prefix, a bad count tag, a word tag out of order, more than 20
+   digits in a word, a word past 18446744073709551615 (never wrapped), a
+   non-zero byte past len (4294967296 in a 4-byte block), the text ending
+   right after a tag, or a closing tag other than the count's. What follows
+   the closing tag is ignored. */
 int BINWORDS_extraiu(void* dst, int len, const char* texto, const char* prefixo);
 
 #pragma GCC visibility pop

@@ -75,10 +75,44 @@ TEST(Binwords, RoundTrips) {
     EXPECT_EQ(BINWORDS_extraiu(back, len, t, "@@"), 1);
     EXPECT_EQ(std::memcmp(back, mix, static_cast<std::size_t>(len)), 0);
   }
-  // A 20-digit value above 2^64 - 1 wraps.
-  EXPECT_EQ(BINWORDS_extraiu(back, 8, "!_qp18446744073709551617q", nullptr), 1);
-  EXPECT_EQ(back[0], 1);
-  EXPECT_EQ(back[7], 0);
+}
+
+// A word takes 2^64 - 1 and refuses anything past it, and a block takes what
+// fits len bytes: nothing is wrapped or cut into another value. What is taken
+// writes back as the same number.
+TEST(Binwords, ValuesPastTheirWordOrBlockAreRefused) {
+  struct Case {
+    int len;
+    const char* text;
+    const char* written;  // null: refused
+  };
+  const Case cases[] = {
+      {8, "!_qp18446744073709551615q", "!_qp18446744073709551615q"},
+      {8, "!_qp18446744073709551616q", nullptr},  // wrapped to 0
+      {8, "!_qp18446744073709551617q", nullptr},
+      {8, "!_qp99999999999999999999q", nullptr},
+      {40, "!_up1q2r3s4t99999999999999999999u", nullptr},
+      {8, "!_qp00000000000000000001q", "!_qp1q"},
+      {4, "!_qp4294967295q", "!_qp4294967295q"},
+      {4, "!_qp4294967296q", nullptr},  // cut to 0
+      {1, "!_qp255q", "!_qp255q"},
+      {1, "!_qp256q", nullptr},
+      {8, "!_rp1q2r", nullptr},
+      {9, "!_rp1q2r", "!_rp1q2r"},
+      {9, "!_rp1q256r", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.len) + " " + c.text);
+    unsigned char b[40];
+    std::memset(b, 0xEE, sizeof b);
+    ASSERT_EQ(BINWORDS_extraiu(b, c.len, c.text, nullptr), c.written != nullptr ? 1 : 0);
+    if (c.written == nullptr) {
+      for (unsigned char x : b) ASSERT_EQ(x, 0xEE);
+      continue;
+    }
+    char again[128];
+    EXPECT_STREQ(BINWORDS_codifica(again, b, c.len, nullptr), c.written);
+  }
 }
 
 TEST(Binwords, NullPointersAnswerWithoutTouchingMemory) {
