@@ -265,6 +265,9 @@ int chq_imprime(const char* favorecido, const char* cidade, const char* data, co
   int r = ECFIF_pega_configuracao();
   if (r != 0) return r;
   if ((reinterpret_cast<const unsigned char*>(&ECFIF_cfg)[10] & 1) == 0) return ECFSW_SEM_CHEQUE;
+  // A cheque without its amount or its date would print zeros or blanks in
+  // their place: refused before anything goes out, as the other drivers do.
+  if (valor == nullptr || data == nullptr || std::strlen(data) < 6) return ECFSW_ERRO_ARGUMENTO;
   unsigned char flags[3] = {0, 0, 0};
   const char* const extras[3] = {extra1, extra2, extra3};
   r = sw_antigo() ? cheque_antigo(favorecido, cidade, data, banco, valor, extras, flags)

@@ -425,8 +425,9 @@ int ECFIF_copia_de_cnf_vinculado(void);
 
 /* One cheque (amount: digits in cents; date: ddmmyy, older firmware also
    ddmmyyyy; extras may be null): 0 with 3 bytes in ECFIF_retornado (1 where
-   extra text k+1 was used), 61 without a cheque station, 2 for a month
-   outside 01-12 on older firmware, 22, 62, or a command's failure. The older
+   extra text k+1 was used), 61 without a cheque station, 2 (nothing sent)
+   for a null amount, a null date or one of fewer than 6 characters, or a
+   month outside 01-12 on older firmware, 22, 62, or a command's failure. The older
    firmware lays it out from the bank's line of "SWTABCHQ.CFG". */
 int ECFSW_chq_imprime(const char* favorecido, const char* cidade, const char* data, const char* banco,
                       const char* valor, const char* extra1, const char* extra2, const char* extra3);

@@ -84,4 +84,32 @@ TEST_F(FpswedaCarga, RegistroAtoCotepe) {
   EXPECT_EQ(sessao.bloco, nullptr);
 }
 
+// A cheque without its amount or its date is refused with 2, as the other
+// drivers refuse it, and nothing reaches the printer: the newer firmware
+// would print an amount of zeros or a blank date.
+TEST_F(FpswedaCarga, ChequeSemValorOuSemDataRecusado) {
+  constexpr int32_t kAssumeCheque = 64;  // ECFSW_FLAG_ASSUME_CHEQUE of fpsweda.h
+  *lib->sym<int32_t*>("ECFSW_flags") |= kAssumeCheque;
+  ecf.document_pairs = {"00"};
+  ASSERT_EQ(lib->sym<int (*)()>("ECFIF_pega_configuracao")(), 0);
+  using Cheque = int (*)(const char*, const char*, const char*, const char*, const char*, const char*, const char*,
+                         const char*);
+  auto imprime = lib->sym<Cheque>("ECFSW_chq_imprime");
+  struct Caso {
+    const char* nome;
+    const char* data;
+    const char* valor;
+  };
+  const Caso casos[] = {{"sem valor", "010124", nullptr}, {"sem data", nullptr, "1234"}, {"data curta", "0101", "1234"}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    ecf.requests.clear();
+    EXPECT_EQ(imprime("FULANO", "SAO PAULO", c.data, "1", c.valor, nullptr, nullptr, nullptr), 2);
+    EXPECT_EQ(ecf.count(44), 0u);
+    EXPECT_EQ(ecf.count(24), 0u);
+  }
+  EXPECT_EQ(imprime("FULANO", "SAO PAULO", "010124", "1", "1234", nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(ecf.count(24), 1u);
+}
+
 }  // namespace
