@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "codigo_pin.h"
 #include "pincy.h"
@@ -109,4 +110,56 @@ TEST(CouponCode, ReaderRefusals) {
   EXPECT_TRUE(outra == 23 || outra == 24) << outra;
   EXPECT_EQ(PINCY_EXTR_extrai(saida, nullptr, 0, kChave, 0), 10);
   EXPECT_STREQ(saida, "intacta");
+}
+
+// Every number the generator issues a code for reads back: the numbers whose
+// first 18 digits are all zero (a check sum of 0, which the rule refuses)
+// are refused with 34 and nothing written; numbers with one digit set in any
+// place, the smallest sums, read back with their check digit.
+TEST(CouponCode, GeneratorIssuesOnlyWhatTheReaderTakes) {
+  std::vector<std::string> numeros;
+  for (char ultimo = '0'; ultimo <= '9'; ++ultimo) numeros.push_back(std::string(18, '0') + ultimo);
+  for (int lugar = 0; lugar < 18; ++lugar)
+    for (char d = '1'; d <= '9'; ++d) {
+      std::string n(19, '0');
+      n[static_cast<std::size_t>(lugar)] = d;
+      numeros.push_back(n);
+    }
+  for (const auto& numero : numeros) {
+    SCOPED_TRACE(numero);
+    const bool soma_zero = numero.compare(0, 18, std::string(18, '0')) == 0;
+    for (const int flags : {0, PINCY_FLAG_LETRA_TAMANHO}) {
+      char saida[16] = "intacta";
+      const int r = PINCY_EXTR_gera(saida, numero.c_str(), kChave, flags);
+      if (soma_zero) {
+        EXPECT_EQ(r, PINCY_ERR_NUMERO);
+        EXPECT_STREQ(saida, "intacta");
+        continue;
+      }
+      ASSERT_EQ(r, PINCY_OK);
+      char esperado[20];
+      std::strcpy(esperado, numero.c_str());
+      ASSERT_EQ(verifica_digito_pin(esperado, 1), 1);
+      char lido[20] = {};
+      ASSERT_EQ(PINCY_EXTR_extrai(lido, (std::string("XY") + saida).c_str(), 0, kChave, flags), PINCY_OK);
+      EXPECT_STREQ(lido, esperado);
+    }
+  }
+}
+
+// A key text is its own number or refused: one past 2^64 - 1 is not taken as
+// the key it wraps to, and text that is no number is not taken as 0.
+TEST(CouponCode, KeyTextThatIsNoNumberOrTooLargeIsRefused) {
+  const std::string codigo = "XY" + gera(kNumero, 0);
+  for (const char* chave : {"35875600532598371347", "17428856458888819731x", "", "-1",
+                            static_cast<const char*>(nullptr)}) {
+    SCOPED_TRACE(chave != nullptr ? chave : "(null)");
+    gera(kNumero, 0, chave, PINCY_ERR_CHAVE);
+    EXPECT_EQ(gera(kNumero, PINCY_FLAG_LETRA_TAMANHO, chave, PINCY_ERR_CHAVE), "O");
+    char saida[20] = "intacta";
+    EXPECT_EQ(PINCY_EXTR_extrai(saida, codigo.c_str(), 0, chave, 0), PINCY_ERR_CHAVE);
+    EXPECT_STREQ(saida, "intacta");
+  }
+  // Blanks around the digits are still the same key.
+  EXPECT_EQ(gera(kNumero, 0, " 17428856458888819731 "), gera(kNumero, 0));
 }

@@ -7,24 +7,21 @@
 #include "bin.h"
 #include "codigo_pin.h"
 #include "yv_boundary.hpp"
+#include "yv_number.hpp"
 
 namespace {
 
 constexpr std::size_t kDigitos = 19;
 constexpr char kLetraTamanho = 'O';  // 'O' - 'A' = 14 letters follow
 
-uint64_t valor_de(const char* texto) {
-  BIN8 b{};
-  _ato8(&b, texto);
-  uint64_t v = 0;
-  for (int i = 7; i >= 0; --i) v = v << 8 | b.b[i];
-  return v;
-}
-
-// The key's value as the DES key block, least significant byte first.
-void chave_de(const char* texto, unsigned char chave[8]) {
-  const uint64_t v = valor_de(texto != nullptr ? texto : "");
-  for (int i = 0; i < 8; ++i) chave[i] = static_cast<unsigned char>(v >> (8 * i));
+// The key's value as the DES key block, least significant byte first; false
+// for a key text that is no decimal number or is past 2^64 - 1, which would
+// otherwise be taken as another key.
+bool chave_de(const char* texto, unsigned char chave[8]) {
+  const auto v = yv::decimal_value(texto != nullptr ? texto : "");
+  if (!v) return false;
+  for (int i = 0; i < 8; ++i) chave[i] = static_cast<unsigned char>(*v >> (8 * i));
+  return true;
 }
 
 bool so_digitos(const char* p, std::size_t n) {
@@ -46,15 +43,19 @@ int PINCY_EXTR_gera(char* saida, const char* numero, const char* chave, int flag
     if (strnlen(numero, kDigitos + 1) != kDigitos || !so_digitos(numero, kDigitos)) return PINCY_ERR_NUMERO;
     char copia[kDigitos + 1];
     std::memcpy(copia, numero, sizeof copia);
-    verifica_digito_pin(copia, 1);
+    // A number whose check digit the rule cannot give (its first 18 digits
+    // all zero make a sum of 0) would become a code the reader refuses.
+    if (verifica_digito_pin(copia, 1) != 1) return PINCY_ERR_NUMERO;
     unsigned char k[8];
-    chave_de(chave, k);
+    const bool chave_ok = chave_de(chave, k);
     char* letras = saida;
     if ((flags & PINCY_FLAG_LETRA_TAMANHO) != 0) {
       *letras++ = kLetraTamanho;
       *letras = '\0';
     }
-    return cifra_codigo_pin(letras, valor_de(copia), k);
+    if (!chave_ok) return PINCY_ERR_CHAVE;
+    // Nineteen digits always fit 64 bits.
+    return cifra_codigo_pin(letras, *yv::decimal_value(copia), k);
   });
 }
 
@@ -63,7 +64,7 @@ int PINCY_EXTR_extrai(char* saida, const char* codigo, int nao_usado, const char
   return yv::guard(PINCY_ERR_LETRA, [&] {
     if (saida == nullptr || codigo == nullptr) return PINCY_ERR_LETRA;
     unsigned char k[8];
-    chave_de(chave, k);
+    if (!chave_de(chave, k)) return PINCY_ERR_CHAVE;
     const char* p = codigo;
     for (int i = 0; i < 2 && *p != '\0'; ++i) ++p;
     if ((flags & PINCY_FLAG_LETRA_TAMANHO) != 0) {
