@@ -182,12 +182,7 @@ int motor_imprime_linha_base(const char* texto, int permite_dupla) {
   completa(linha, n, largura);
   linha[largura] = '\n';
   linha[largura + 1] = '\0';
-  motor_porta& porta = motor_porta_atual();
-  for (int tentativa = 1;; ++tentativa) {
-    if (porta.imprime_linha(linha, dupla) != MOTOR_PORTA_OCUPADA) return 0;
-    if (tentativa >= MOTOR_PORTA_TENTATIVAS) return MOTOR_PORTA_OCUPADA;
-    porta.pausa_ocupada();
-  }
+  return motor_porta_imprime(motor_porta_atual(), linha, dupla);
 }
 
 int motor_imprime_linha_relatorio(const char* texto) { return linha_relatorio(texto, 1); }

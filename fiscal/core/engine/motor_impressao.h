@@ -37,7 +37,8 @@ constexpr int MOTOR_MAX_ARQ_CABECALHO = 299;
 int motor_colunas();
 // One line: with double width allowed and a leading "!", the rest in W/2
 // columns and double width, else W columns; blanks after the text. 0, or
-// MOTOR_PORTA_OCUPADA when the port stayed busy and the line was given up.
+// the command's print failure (motor_porta_falha): the port refused this
+// line or an earlier one, or stayed busy and the line was given up.
 int motor_imprime_linha(const char* texto, int permite_dupla);
 // A report line: resets the line counter, double width allowed.
 int motor_imprime_linha_relatorio(const char* texto);

@@ -76,6 +76,32 @@ TEST_F(MotorImpressao, BusyPortRetriesWithBound) {
   EXPECT_EQ(porta.linhas.size(), 1u);
 }
 
+// A refused line, or one given up busy, ends the command's printing: no
+// later line reaches the port until the next command starts.
+TEST_F(MotorImpressao, RefusedLineEndsTheCommandsPrinting) {
+  struct Caso {
+    int ocupada_por, recusa_com, falha;
+  };
+  for (const Caso c : {Caso{0, 41, 41}, Caso{0, -7, -7}, Caso{1000000, 0, MOTOR_PORTA_OCUPADA}}) {
+    SCOPED_TRACE(c.falha);
+    motor_porta_inicia_comando();
+    porta.linhas.clear();
+    porta.ocupada_por = c.ocupada_por;
+    porta.recusa_com = c.recusa_com;
+    EXPECT_EQ(motor_imprime_linha("a", 0), c.falha);
+    EXPECT_EQ(motor_porta_falha(), c.falha);
+    porta.ocupada_por = porta.recusa_com = 0;
+    porta.tentativas = 0;
+    EXPECT_EQ(motor_imprime_linha("b", 0), c.falha);
+    motor_imprime_titulo("T");
+    EXPECT_EQ(porta.tentativas, 0);
+    EXPECT_TRUE(porta.linhas.empty());
+    motor_porta_inicia_comando();
+    EXPECT_EQ(motor_imprime_linha("c", 0), 0);
+    EXPECT_EQ(porta.textos(), std::vector<std::string>{largura("c", 56)});
+  }
+}
+
 TEST_F(MotorImpressao, CountedLinesRunInBlocksOfTen) {
   for (int i = 0; i < 10; ++i) motor_imprime_linha_contada("a", 0);
   EXPECT_EQ(motor_mt.contador_linhas, 10);

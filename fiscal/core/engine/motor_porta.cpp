@@ -6,12 +6,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "motor_estado.h"
 #include "motor_impressao.h"
 
 namespace {
 
 motor_porta g_nula;
 motor_porta* g_porta = &g_nula;
+int g_falha = 0;
 
 constexpr int kMaxDados = 60;
 
@@ -70,9 +72,33 @@ int motor_porta::qrcode(const char* dados) {
   return 1;
 }
 
+int motor_porta_falha() { return g_falha; }
+
+void motor_porta_registra_falha(int codigo) {
+  if (g_falha == 0) g_falha = codigo != 0 ? codigo : MOTOR_PORTA_FALHOU;
+}
+
+void motor_porta_inicia_comando() { g_falha = 0; }
+
+int motor_porta_imprime(motor_porta& porta, const char* linha, int dupla) {
+  if (g_falha != 0) return g_falha;
+  for (int tentativa = 1;; ++tentativa) {
+    const int r = porta.imprime_linha(linha, dupla);
+    if (r == 0) return 0;
+    if (r != MOTOR_PORTA_OCUPADA || tentativa >= MOTOR_PORTA_TENTATIVAS) {
+      motor_porta_registra_falha(r);
+      return g_falha;
+    }
+    porta.pausa_ocupada();
+  }
+}
+
 motor_porta& motor_porta_atual() { return *g_porta; }
 
-void motor_instala_porta(motor_porta* porta) { g_porta = porta != nullptr ? porta : &g_nula; }
+void motor_instala_porta(motor_porta* porta) {
+  g_porta = porta != nullptr ? porta : &g_nula;
+  g_falha = 0;
+}
 
 void motor_impressora_inicia() { g_porta->inicia(); }
 int motor_impressora_trata_argumento(const char* token) { return g_porta->trata_argumento(token); }

@@ -38,7 +38,8 @@ class motor_porta {
   virtual int sensores() { return estado() == 0 ? 0x7C : 0x7E; }
   // One line (its characters and a line feed, NUL-terminated) in single or
   // double width. 0 printed; MOTOR_PORTA_OCUPADA while busy (the engine then
-  // retries); other answers are ignored.
+  // retries); any other answer is the printer's refusal, which ends the
+  // command's printing (motor_porta_falha).
   virtual int imprime_linha(const char* /*linha*/, int /*dupla*/) { return 0; }
   // The pause between two tries of a line the port answered busy for.
   virtual void pausa_ocupada();
@@ -111,10 +112,28 @@ constexpr int MOTOR_PORTA_OCUPADA = 1;
 // for a real printer's paper feed or cover, short enough not to hang the POS.
 constexpr int MOTOR_PORTA_TENTATIVAS = 600;
 
+// What the printer did not print in the current command: 0 nothing, else
+// the first refusal (the port's answer, MOTOR_PORTA_OCUPADA for a line given
+// up busy, or what an adapter recorded). Once set, the engine sends the port
+// no more lines in that command: a printer that refused once is not asked
+// again line by line, each with its own notice and wait. The emulator
+// libraries answer such a command MOTOR_PORTA_FALHOU.
+int motor_porta_falha();
+// Records a print the printer did not make outside a line the engine sent
+// (gathered lines that did not go out at a cut, a barcode); the first stands.
+void motor_porta_registra_falha(int codigo);
+// A command starts: the last one's failure is forgotten.
+void motor_porta_inicia_comando();
+// Sends one line to a port, again while it answers busy (at most
+// MOTOR_PORTA_TENTATIVAS tries): 0 printed, else the command's failure,
+// recorded; nothing is sent once the command has one.
+int motor_porta_imprime(motor_porta& porta, const char* linha, int dupla);
+
 // The installed port (the null printer until one is installed). Never null.
 motor_porta& motor_porta_atual();
-// Installs a port; null restores the null printer. The caller keeps ownership
-// and keeps the port alive while installed.
+// Installs a port; null restores the null printer, and either forgets a
+// failure recorded. The caller keeps ownership and keeps the port alive
+// while installed.
 void motor_instala_porta(motor_porta* porta);
 
 // Role-named entries over the installed port.

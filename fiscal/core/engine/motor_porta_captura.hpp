@@ -19,6 +19,7 @@ class motor_porta_captura : public motor_porta {
   std::vector<linha> linhas;
   int num_colunas = 56;
   int ocupada_por = 0;   // answer busy to this many tries of the next lines
+  int recusa_com = 0;    // refuse every line with this answer (0 prints)
   int tentativas = 0;    // every call of imprime_linha
   int pausas = 0;
 
@@ -29,6 +30,7 @@ class motor_porta_captura : public motor_porta {
       --ocupada_por;
       return MOTOR_PORTA_OCUPADA;
     }
+    if (recusa_com != 0) return recusa_com;
     std::string s = l;
     if (!s.empty() && s.back() == '\n') s.pop_back();
     linhas.push_back({s, dupla != 0});

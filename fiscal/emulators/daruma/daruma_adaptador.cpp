@@ -58,7 +58,7 @@ bool vinculo(int r) { return r >= auxiliares::kVinculoBase; }
 }  // namespace
 
 adaptador::adaptador()
-    : emul::adaptador_tags(kValores, {.limite = 1959, .margem = 13, .descarta_se_falhar = true}) {}
+    : emul::adaptador_tags(kValores, {.limite = 1959, .margem = 13}) {}
 
 template <typename F, typename... A>
 int adaptador::vendor(int slot, A... a) {

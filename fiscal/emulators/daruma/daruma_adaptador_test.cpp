@@ -139,8 +139,8 @@ TEST_F(DarumaAdaptador, ResultMapperAndFlush) {
     EXPECT_EQ((relogio.elapsed_us() - antes) / 1000000, c.fecha ? 5 : 0);
     EXPECT_EQ(avisos.tem("3:ImpressoraFalhou"), c.fecha);
   }
-  // A refused print closes the port; the next operation opens it again,
-  // with the whole registry.
+  // A refused print closes the port and keeps its lines; the next
+  // operation opens it again, with the whole registry, and prints them.
   daruma::adaptador a;
   abre(a);
   EXPECT_EQ(a.imprime_linha("X", 0), 0);
@@ -152,7 +152,8 @@ TEST_F(DarumaAdaptador, ResultMapperAndFlush) {
   a.avanca_papel(0);
   EXPECT_TRUE(a.aberta());
   EXPECT_EQ(framework.conta("eBuscarPortaVelocidade_DUAL_DarumaFramework"), 1);
-  EXPECT_EQ(textos().back().find(texto("<c>Y", 0).substr(0, kTexto.size() + 6)), 0u);
+  EXPECT_EQ(textos().back().find(texto("<c>X", 0).substr(0, kTexto.size() + 6)), 0u) << textos().back();
+  EXPECT_NE(textos().back().find("\\nY\\n"), std::string::npos) << textos().back();
 }
 
 TEST_F(DarumaAdaptador, Barcodes) {

@@ -79,8 +79,7 @@ bool eh(int c, std::initializer_list<int> codigos) {
 }  // namespace
 
 adaptador::adaptador()
-    : emul::adaptador_tags(kValores, {.limite = 1023, .margem = 5, .descarta_se_falhar = false,
-                                      .falha_guarda_linhas = true}) {}
+    : emul::adaptador_tags(kValores, {.limite = 1023, .margem = 5}) {}
 
 template <typename F, typename... A>
 int adaptador::vendor(int slot, A... a) {
@@ -151,7 +150,9 @@ bool adaptador::imprime_pela_biblioteca() {
 
 // ---- Lines ----
 
-bool adaptador::filtra_linhas() { return eh(codigo(), {kElginI9, kPerto}); }
+// The TM-T20 prints the library's code page, not Latin-1: its accented
+// letters go as plain ones, as on the Elgin and Perto models.
+bool adaptador::filtra_linhas() { return eh(codigo(), {kTmT20, kElginI9, kPerto}); }
 
 // The wide models print their lines three blanks in.
 bool adaptador::com_margem() { return eh(codigo(), {kTmT20, kTmT20X, kElginI9, kG250}); }

@@ -115,10 +115,10 @@ TEST_F(Epson, ModelsLinesAndPrefixes) {
   EXPECT_EQ(b.colunas(), 56);
 }
 
-// Only the Elgin i9 family and the Perto printer take their characters
-// through the printer-safe filter.
+// The TM-T20, the Elgin i9 family and the Perto printer take their
+// characters through the printer-safe filter.
 TEST_F(Epson, FilteredCharactersByModel) {
-  for (const char* modelo : {"_TM-T81", "_ELGIN i9", "Perto Printer"}) {
+  for (const char* modelo : {"_TM-T81", "_TM-T20", "_ELGIN i9", "Perto Printer"}) {
     SCOPED_TRACE(modelo);
     epson::adaptador a;
     abre(a, modelo);

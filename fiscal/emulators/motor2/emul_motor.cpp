@@ -1,7 +1,9 @@
 // The engine as the emulator libraries run it: the command handlers and role bodies their generations change, and the installation of a profile.
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "emul_perfil.hpp"
 #include "iyrcb.h"
@@ -181,6 +183,50 @@ constexpr letras kDocumentos[] = {
 
 motor_comando& linha(int codigo) { return motor_tabela_comandos[codigo - 0x30]; }
 
+// ---- A command the printer did not print ----
+
+// The handlers the table held before the rows were wrapped.
+motor_tratador g_tratadores[MOTOR_COMANDOS] = {};
+
+// A command whose printing the printer refused answers 22, so that the POS
+// never takes a document that is not on paper for one that is. What it did
+// goes back to what the disk holds: not done, the counters as before, to be
+// asked again once the printer answers. A command that made itself durable
+// before it answers (the Z reduction) stays done, its report owed.
+int executa_impresso(motor_tratador tratador) {
+  motor_porta_inicia_comando();
+  const int r = tratador != nullptr ? tratador() : MOTOR_NAO_SUPORTADO;
+  if (motor_porta_falha() == 0) return r;
+  if (r == MOTOR_OK) {
+    (void)motor_volta_ao_duravel();
+    motor_responde(nullptr, 0);
+  }
+  return MOTOR_PORTA_FALHOU;
+}
+
+template <size_t I>
+int impresso() {
+  return executa_impresso(g_tratadores[I]);
+}
+
+template <size_t... I>
+constexpr std::array<motor_tratador, sizeof...(I)> envoltos(std::index_sequence<I...>) {
+  return {impresso<I>...};
+}
+
+constexpr std::array<motor_tratador, MOTOR_COMANDOS> kImpressos = envoltos(std::make_index_sequence<MOTOR_COMANDOS>());
+
+// Every row of the table through executa_impresso; a row already wrapped
+// keeps the handler it wraps.
+void envolve_tabela() {
+  for (size_t i = 0; i < kImpressos.size(); ++i) {
+    motor_tratador& t = motor_tabela_comandos[i].tratador;
+    if (t == kImpressos[i]) continue;
+    g_tratadores[i] = t;
+    t = kImpressos[i];
+  }
+}
+
 // ---- Role bodies ----
 
 // Free text is printed by the adapter itself, below the journal (which
@@ -195,8 +241,7 @@ int texto_livre(int codigo, const char* texto) {
   std::string l;
   for (const char* p = texto; *p != '\0' && *p != '\n' && static_cast<int>(l.size()) < max; ++p) l += *p;
   l += '\n';
-  (void)g_adaptador->imprime_linha(l.c_str(), dupla);
-  return MOTOR_OK;
+  return motor_porta_imprime(*g_adaptador, l.c_str(), dupla) == 0 ? MOTOR_OK : MOTOR_PORTA_FALHOU;
 }
 
 int trata_opcao(const char* token) { return motor_impressora_trata_argumento(token); }
@@ -278,6 +323,7 @@ void instala(const perfil& p, motor_porta& adaptador, camada* jornal) {
     linha(0x5C).tratador = cmd_horario_verao;
   }
   if (p.grava_memoria_livre) linha(0x5F).tratador = cmd_grava_memoria;
+  envolve_tabela();
 }
 
 int camada::executa(int codigo, const char* texto, unsigned char* resposta, int* tam) {

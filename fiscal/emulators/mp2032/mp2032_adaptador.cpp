@@ -73,8 +73,7 @@ std::string bytes(std::initializer_list<unsigned char> b) { return std::string(b
 }  // namespace
 
 adaptador::adaptador()
-    : emul::adaptador_tags(kValores, {.limite = 1023, .margem = 5, .descarta_se_falhar = true,
-                                      .falha_guarda_linhas = true}) {}
+    : emul::adaptador_tags(kValores, {.limite = 1023, .margem = 5}) {}
 
 template <typename F, typename... A>
 int adaptador::vendor(int slot, A... a) {

@@ -52,8 +52,7 @@ bool vinculo(int r) { return r >= auxiliares::kVinculoBase; }
 }  // namespace
 
 adaptador::adaptador()
-    : emul::adaptador_tags(kValores, {.limite = 1959, .margem = 2, .descarta_se_falhar = false,
-                                      .falha_guarda_linhas = true}) {}
+    : emul::adaptador_tags(kValores, {.limite = 1959, .margem = 2}) {}
 
 template <typename F, typename... A>
 int adaptador::vendor(int slot, A... a) {

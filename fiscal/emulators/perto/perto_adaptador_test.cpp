@@ -82,14 +82,14 @@ TEST_F(Perto, LinesAndCut) {
 }
 
 // A refused print keeps the lines; a line that still finds no room is
-// refused instead of overflowing.
+// refused with the print's failure instead of overflowing.
 TEST_F(Perto, GatheredLinesLimit) {
   perto::adaptador a;
   abre(a);
   const std::string linha(56, 'y');  // 57 bytes gathered, 59 with the margin
   for (int i = 0; i < 34; ++i) ASSERT_EQ(a.imprime_linha(linha.c_str(), 0), 0);
   roteiro.define("PTR_PrintBuffer", "-50002|0");
-  EXPECT_EQ(a.imprime_linha(linha.c_str(), 0), 41);
+  EXPECT_EQ(a.imprime_linha(linha.c_str(), 0), 2);
   EXPECT_EQ(a.imprime_linha(linha.c_str(), 0), 0);
   const Chamadas b = de("PTR_PrintBuffer");
   ASSERT_EQ(b.size(), 2u);

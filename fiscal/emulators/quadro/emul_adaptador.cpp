@@ -149,7 +149,22 @@ int adaptador::imprime_linha(const char* texto, int dupla) {
   // The engine prints a line again for as long as the port answers busy: a
   // failure must never read as busy.
   if (r == kOcupada) return MOTOR_PORTA_OCUPADA;
-  return r == MOTOR_PORTA_OCUPADA ? MOTOR_PORTA_FALHOU : r;
+  const int falha = r == MOTOR_PORTA_OCUPADA ? MOTOR_PORTA_FALHOU : r;
+  // Also the lines the adapter prints of its own (feeds, text blocks) make
+  // the command one the printer did not print.
+  if (falha != 0) motor_porta_registra_falha(falha);
+  return falha;
+}
+
+int adaptador::imprime_linhas_proprias(std::initializer_list<const char*> linhas) {
+  for (const char* l : linhas)
+    if (const int r = imprime_linha(l, 0); r != 0) return r;
+  return 0;
+}
+
+bool adaptador::sem_impressora(int r) {
+  if (r != 0) motor_porta_registra_falha(r);
+  return r != 0;
 }
 
 // ---- Barcodes and QR codes ----
@@ -160,21 +175,16 @@ void adaptador::imprime_bloco_barras(int tipo, const char* dados) {
   char titulo[64];
   // "Código" in Latin-1, as every printed text of the engine.
   std::snprintf(titulo, sizeof titulo, "------------ C\xF3" "digo de barras[%02d] ------------", tt);
-  (void)imprime_linha("", 0);
-  (void)imprime_linha(titulo, 0);
-  (void)imprime_linha(dados, 0);
-  (void)imprime_linha(kFechoBloco, 0);
-  (void)imprime_linha("", 0);
+  (void)imprime_linhas_proprias({"", titulo, dados, kFechoBloco, ""});
 }
 
 void adaptador::imprime_bloco_qrcode(const char* dados) {
-  (void)imprime_linha("", 0);
-  (void)imprime_linha("------------------ QR Code  ------------------", 0);
+  if (imprime_linhas_proprias({"", "------------------ QR Code  ------------------"}) != 0) return;
   const std::string d = dados != nullptr ? dados : "";
   const size_t largura = colunas() > 0 ? static_cast<size_t>(colunas()) : 1;
-  for (size_t i = 0; i < d.size(); i += largura) (void)imprime_linha(d.substr(i, largura).c_str(), 0);
-  (void)imprime_linha(kFechoBloco, 0);
-  (void)imprime_linha("", 0);
+  for (size_t i = 0; i < d.size(); i += largura)
+    if (imprime_linha(d.substr(i, largura).c_str(), 0) != 0) return;
+  (void)imprime_linhas_proprias({kFechoBloco, ""});
 }
 
 bool adaptador::imprime_pela_biblioteca() { return eh_tipo_impressora(tipo_modelo()); }
@@ -185,8 +195,8 @@ faixas_barras adaptador::faixas() {
 
 int adaptador::codigo_barras(int tipo, const char* dados) {
   if (dados == nullptr || dados[0] == '\0') return 1;
-  if (abre() != 0) return 0;
-  (void)descarrega(true);
+  // Not printed ahead of the lines gathered before it.
+  if (sem_impressora(abre()) || sem_impressora(descarrega(true))) return 0;
   if (!imprime_pela_biblioteca()) {
     imprime_bloco_barras(tipo, dados);
     return 1;
@@ -206,18 +216,17 @@ int adaptador::codigo_barras(int tipo, const char* dados) {
   int altura = 0, largura = 0;
   auxiliares::pega_valor_na_faixa(&altura, f.altura, f.altura_min, f.altura_max, altura_barscan_);
   auxiliares::pega_valor_na_faixa(&largura, f.largura, f.largura_min, f.largura_max, largura_barscan_);
-  return imprime_barras(tipo, contados.c_str(), altura, largura) == 0 ? 1 : 0;
+  return sem_impressora(imprime_barras(tipo, contados.c_str(), altura, largura)) ? 0 : 1;
 }
 
 int adaptador::qrcode(const char* dados) {
   if (dados == nullptr || dados[0] == '\0') return 1;
-  if (abre() != 0) return 0;
-  (void)descarrega(true);
+  if (sem_impressora(abre()) || sem_impressora(descarrega(true))) return 0;
   if (!imprime_pela_biblioteca()) {
     imprime_bloco_qrcode(dados);
     return 1;
   }
-  return imprime_qrcode(dados) == 0 ? 1 : 0;
+  return sem_impressora(imprime_qrcode(dados)) ? 0 : 1;
 }
 
 int adaptador::qrcode_texto(const char* dados, const char*) {

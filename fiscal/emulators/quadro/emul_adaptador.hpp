@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <string>
 
@@ -114,13 +115,17 @@ class adaptador : public motor_porta {
   int tem_guilhotina() override;
   int tem_cmc7() override;
   int tem_cheque() override { return (capacidades() & 0x01) != 0; }
+  // A printer whose communication cannot be opened is not ready (the
+  // commands that check readiness answer 5, before anything is printed).
+  int pronta() override { return abre() == 0 ? 1 : 0; }
   // Paper out counts as printer status 1; the status byte is 124, 126 with
   // the paper out, bit 0 the drawer.
   int estado() override { return estado_papel() != 0 ? 1 : 0; }
   int sensores() override { return (estado_papel() != 0 ? 0x7E : 0x7C) | (gaveta_aberta() ? 0x01 : 0x00); }
   // The line cut at the columns (half for double width), at LF or NUL,
   // each character as impresso() makes it, without trailing blanks, then
-  // printed by the brand. 1 only while the printer is busy.
+  // printed by the brand. 1 only while the printer is busy; a failure is
+  // also recorded as the command's (motor_porta_registra_falha).
   int imprime_linha(const char* texto, int dupla) override;
   int codigo_barras(int tipo, const char* dados) override;
   int qrcode(const char* dados) override;
@@ -236,8 +241,8 @@ class adaptador : public motor_porta {
   // Prints a cut, filtered, trimmed line: 0 printed, kOcupada while busy,
   // any other value a failure.
   virtual int imprime_linha_marca(const char* linha, int dupla) = 0;
-  // Prints the lines the brand holds in a buffer; descarta drops them when
-  // that fails. 0 or the failure.
+  // Prints the lines the brand holds in a buffer: 0, or the failure (the
+  // lines then stay for the next flush).
   virtual int descarrega(bool /*descarta*/) { return 0; }
   // Barcode of a type of tabela_barscan with the height and width in range:
   // 0 printed.
@@ -289,6 +294,12 @@ class adaptador : public motor_porta {
   // The text blocks of the frame, printed through the line print.
   void imprime_bloco_barras(int tipo, const char* dados);
   void imprime_bloco_qrcode(const char* dados);
+  // Lines the adapter prints of its own, up to the first the printer
+  // refused: 0, or that refusal.
+  int imprime_linhas_proprias(std::initializer_list<const char*> linhas);
+  // r nonzero is a print the printer did not make (it could not be opened,
+  // or refused): recorded as the command's, and true.
+  static bool sem_impressora(int r);
 
   static constexpr int kOcupada = -1000;
 

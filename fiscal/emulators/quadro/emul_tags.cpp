@@ -7,7 +7,7 @@
 
 namespace emul {
 
-int adaptador_tags::descarrega(bool descarta) {
+int adaptador_tags::descarrega(bool) {
   if (descarregando_ || buffer_.empty()) return 0;
   descarregando_ = true;
   int r = 0;
@@ -16,17 +16,14 @@ int adaptador_tags::descarrega(bool descarta) {
     if (!copia.empty() && copia.back() == '\n') copia.pop_back();
     copia += fecho_linhas();
     r = abre();
-    if (r == 0) {
-      const int p = imprime_linhas(copia);
-      if (p == 0)
-        buffer_.clear();
-      else if (!regras_.falha_guarda_linhas)
-        r = p;
-    }
+    if (r == 0) r = imprime_linhas(copia);
   } catch (const std::bad_alloc&) {
     r = kErroSemMemoria;
   }
-  if (r != 0 && descarta) buffer_.clear();
+  // Lines the printer did not take stay for the next flush: they may be a
+  // document the engine already counted, and dropped they would be lost
+  // under an answer of done.
+  if (!sem_impressora(r)) buffer_.clear();
   descarregando_ = false;
   return r;
 }
@@ -36,14 +33,10 @@ int adaptador_tags::acumula(const std::string& prefixo, const std::string& linha
   if (colunas() <= 0) return kErroArquivoNaoExiste;
   const auto cabe = [&] { return buffer_.size() + linha.size() + regras_.margem <= regras_.limite; };
   if (!cabe()) {
-    const int r = descarrega(false);
-    if (r != 0) {
-      if (!regras_.descarta_se_falhar) return r;
-      buffer_.clear();
-      return 0;
-    }
-    // The library refused the text and the brand keeps it: the buffer never
-    // grows past its size.
+    // The gathered lines stay when they could not go out, and this one
+    // waits with the command that asked for it: the buffer never grows past
+    // its size.
+    if (const int r = descarrega(false); r != 0) return r;
     if (!cabe()) return kErroFornecedor;
   }
   if (buffer_.empty()) buffer_ = prefixo;
@@ -62,7 +55,8 @@ void adaptador_tags::avanca_papel(int linhas) {
   for (int i = 0; i < n; ++i)
     if (imprime_linha("", 0) != 0) return;
   if (dado) return;
-  (void)descarrega(true);
+  // Lines that did not go out are not cut off from what follows them.
+  if (descarrega(true) != 0 || tem_linhas()) return;
   corta();
 }
 

@@ -18,12 +18,6 @@ namespace emul {
 struct regras_linhas {
   size_t limite;  // the gathered text's bytes
   size_t margem;  // bytes a line needs beyond its own
-  // A flush that fails to make room drops the gathered lines with the new
-  // one (else they stay for the next flush and the new line is refused).
-  bool descarta_se_falhar;
-  // A flush answers only whether communication opened: the lines the
-  // library refused stay gathered for the next flush.
-  bool falha_guarda_linhas = false;
 };
 
 class adaptador_tags : public adaptador {
@@ -31,7 +25,7 @@ class adaptador_tags : public adaptador {
   adaptador_tags(const valores_marca& v, const regras_linhas& regras) : adaptador(v), regras_(regras) {}
 
   // n > 0 feeds n empty lines; else the model's lines, then the gathered
-  // text goes out and the brand cuts.
+  // text goes out and the brand cuts (not when the text did not go out).
   void avanca_papel(int linhas) override;
   // "IY9X_LOGO_C.BMP" of the working directory as a tag: 1 printed.
   int logotipo() override;
@@ -42,12 +36,14 @@ class adaptador_tags : public adaptador {
 
  protected:
   // Prints the gathered text (the final line feed dropped, the closing tag
-  // added) once communication is open: 0 printed and the text emptied.
-  // descarta empties it also on a failure.
+  // added) once communication is open: 0 printed and the text emptied;
+  // else the failure, recorded as the command's, and the text kept for the
+  // next flush (whatever descarta asks).
   int descarrega(bool descarta) override;
   // Gathers one formatted line (a line feed follows it); an empty text
   // first receives the prefix. 41 while the model is unknown, 2 without
-  // columns; a line without room after a flush is refused (41).
+  // columns; a line without room is refused with the failure of the flush
+  // that should have made it (41 when even that left no room).
   int acumula(const std::string& prefixo, const std::string& linha);
   // The closing tag of the gathered text.
   virtual std::string fecho_linhas() { return "</c>"; }

@@ -167,18 +167,23 @@ int adaptador::imprime_texto(const char* linha, int dupla) {
   const int r = abre();
   if (r != 0) return r;
   configura();
+  return texto(s);
+}
+
+int adaptador::texto(const std::string& s) {
   const int n = static_cast<int>(s.size());
-  (void)vendor<int(const char*, int, int)>(kTexto, s.c_str(), n, n);
-  return 0;
+  const int r = vendor<int(const char*, int, int)>(kTexto, s.c_str(), n, n);
+  return r == 0 || r >= auxiliares::kVinculoBase ? r : emul::kErroFornecedor;
 }
 
 int adaptador::imprime_linha_marca(const char* linha, int dupla) {
   if (!dupla) return acumula(linha);
-  (void)descarrega(true);
+  // Not printed before the lines gathered ahead of it.
+  if (const int r = descarrega(true); r != 0) return r;
   return imprime_texto(linha, 1);
 }
 
-int adaptador::descarrega(bool descarta) {
+int adaptador::descarrega(bool /*descarta*/) {
   if (buffer_.empty() || descarregando_) return 0;
   descarregando_ = true;
   std::string copia;
@@ -191,12 +196,13 @@ int adaptador::descarrega(bool descarta) {
   if (r == 0) r = abre();
   if (r == 0) {
     configura();
-    const int n = static_cast<int>(copia.size());
-    (void)vendor<int(const char*, int, int)>(kTexto, copia.c_str(), n, n);
-    buffer_.clear();
-  } else if (descarta) {
-    buffer_.clear();
+    r = texto(copia);
   }
+  // The lines the printer did not take stay for the next flush, whoever
+  // asked for this one: dropped, they would be a document's lines lost
+  // under an answer of done. The buffer keeps to its size all the same
+  // (acumula refuses a line without room).
+  if (!sem_impressora(r)) buffer_.clear();
   descarregando_ = false;
   return r;
 }
@@ -209,9 +215,9 @@ void adaptador::avanca_papel(int linhas) {
   for (int i = 0; i < n; ++i)
     if (imprime_linha("", 0) != 0) return;
   if (dado) return;
-  (void)descarrega(true);
-  if (abre() != 0) return;
-  (void)vendor<int(int)>(kCorta, 0);
+  if (descarrega(true) != 0 || sem_impressora(abre())) return;
+  const int r = vendor<int(int)>(kCorta, 0);
+  (void)sem_impressora(r == 0 || r >= auxiliares::kVinculoBase ? r : emul::kErroFornecedor);
 }
 
 // ---- Status and drawer ----

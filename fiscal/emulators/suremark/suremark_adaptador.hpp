@@ -55,6 +55,8 @@ class adaptador : public emul::adaptador {
   void comando_direto(const unsigned char* bytes, int tam);
   int acumula(const char* linha);
   int imprime_texto(const char* linha, int dupla);
+  // One imprimirTexto: 0 printed, 41 refused, or the binding's failure.
+  int texto(const std::string& s);
   // Open, a document station and the layout file: 0, or why not.
   int prepara_documento(int erro_sem_estacao);
   int imprime_cheque(int banco, const char* valor, const char* data, const char* favorecido, const char* cidade,

@@ -93,7 +93,7 @@ const variante variante_si = {
 };
 
 adaptador::adaptador(const variante& v)
-    : emul::adaptador_tags(v.valores, {.limite = 1959, .margem = 2, .descarta_se_falhar = true}), var_(v) {}
+    : emul::adaptador_tags(v.valores, {.limite = 1959, .margem = 2}), var_(v) {}
 
 template <typename F, typename... A>
 int adaptador::chama_sweda(Funcao f, A... a) {
