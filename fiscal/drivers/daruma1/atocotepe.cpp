@@ -54,7 +54,7 @@ int texto_do_registro(const char* registro, char* destino, std::size_t largura) 
   int r = executa_leitura(registro);
   if (r != 0) return r;
   std::memset(destino, 0, largura);
-  const int n = tam_resposta() - 2 - 5;
+  const int n = tam_texto() - 5;
   const std::size_t k = n > 0 ? (static_cast<std::size_t>(n) < largura - 1 ? static_cast<std::size_t>(n) : largura - 1) : 0;
   std::memcpy(destino, ECFIF_buffer_protocolo + 5, k);
   return 0;
@@ -110,14 +110,28 @@ class Registro {
 
 std::string parte(const char* de, int n) { return std::string(de, static_cast<std::size_t>(n)); }
 
-// Element n of table t, the answer cut at `corte`.
-int elemento(int tabela, int n, int corte, std::string* e) {
+int curta(const char* lido) {
+  loga(kLogAtoCotepe, "atocotepe:resposta curta(%s,%d).", lido, tam_texto());
+  return FPDARUMA1_RESPOSTA_CURTA;
+}
+
+// A register whose text reaches position `fim`: a shorter one is refused,
+// since the frame's CR and check byte would stand in the missing characters.
+int le_ate(const char* registro, int fim) {
+  int r = executa_leitura(registro);
+  if (r == 0 && tam_texto() < fim) r = curta(registro);
+  return r;
+}
+
+// The text of element n of table t, from the answer's first byte; an answer
+// that names another table is refused.
+int elemento(int tabela, int n, std::string* e) {
   char a[8];
   std::snprintf(a, sizeof a, "%03d%02d", tabela % 1000, n % 100);
   int r = FPDARUMA1_exec_argum('R', kLeTabela, a);
   if (r != 0) return r;
-  *e = trecho(0, corte);
-  e->resize(static_cast<std::size_t>(corte), '\0');
+  if (trecho(2, 3) != std::string(a, 3)) return curta(a);
+  *e = trecho(0, tam_texto());
   return 0;
 }
 
@@ -127,13 +141,20 @@ std::string data(const std::string& e, int dia, int mes, int ano) {
 }
 
 // The lines of one table, element by element until the blank that ends it.
+// An element whose text ends before the last position its fields take
+// (`precisa`) is refused: the line would take the frame's bytes for them.
 template <typename Campos>
-int tabela(Registro& g, int numero, int elementos, int corte, int fim, Campos campos) {
+int tabela(Registro& g, int numero, int elementos, int corte, int precisa, int fim, Campos campos) {
   for (int n = 1; n <= elementos; ++n) {
     ecfaux::LinhaAtoCotepe& l = g.linha();
     std::string e;
-    if (elemento(numero, n, corte, &e) != 0) return kNaoGerado;
-    if (e[static_cast<std::size_t>(fim)] == ' ') return 0;
+    if (elemento(numero, n, &e) != 0) return kNaoGerado;
+    if (e.size() > static_cast<std::size_t>(fim) && e[static_cast<std::size_t>(fim)] == ' ') return 0;
+    if (e.size() < static_cast<std::size_t>(precisa)) {
+      curta("tabela");
+      return kNaoGerado;
+    }
+    e.resize(static_cast<std::size_t>(corte), '\0');
     campos(l, e);
     if (g.grava() != 0) return kNaoGerado;
   }
@@ -142,7 +163,7 @@ int tabela(Registro& g, int numero, int elementos, int corte, int fim, Campos ca
 
 int e05(Registro& g) {
   const Area& a = g.area();
-  return tabela(g, 19, 50, 27, 15, [&](ecfaux::LinhaAtoCotepe& l, const std::string& e) {
+  return tabela(g, 19, 50, 27, 27, 15, [&](ecfaux::LinhaAtoCotepe& l, const std::string& e) {
     l.cnpj(a.cnpj, sizeof a.cnpj);
     l.T(data(e, 15, 17, 19).c_str(), 8);
     l.T(e.substr(21, 6).c_str(), 6);
@@ -152,7 +173,7 @@ int e05(Registro& g) {
 
 int e06(Registro& g) {
   const Area& a = g.area();
-  return tabela(g, 18, 15, 23, 11, [&](ecfaux::LinhaAtoCotepe& l, const std::string& e) {
+  return tabela(g, 18, 15, 23, 23, 11, [&](ecfaux::LinhaAtoCotepe& l, const std::string& e) {
     l.cnpj(a.cnpj, sizeof a.cnpj);
     l.T(data(e, 11, 13, 15).c_str(), 8);
     l.T(e.substr(17, 6).c_str(), 6);
@@ -163,7 +184,7 @@ int e06(Registro& g) {
 }
 
 int e07(Registro& g) {
-  return tabela(g, 17, 15, 23, 11, [&](ecfaux::LinhaAtoCotepe& l, const std::string& e) {
+  return tabela(g, 17, 15, 23, 17, 11, [&](ecfaux::LinhaAtoCotepe& l, const std::string& e) {
     l.T((e.substr(5, 2) + "." + e.substr(7, 2) + "." + e.substr(9, 2) + "  ").c_str(), 10);
     l.T(data(e, 11, 13, 15).c_str(), 8);
   });
@@ -171,7 +192,7 @@ int e07(Registro& g) {
 
 int e08(Registro& g) {
   const Area& a = g.area();
-  return tabela(g, 20, 11, 25, 5, [&](ecfaux::LinhaAtoCotepe& l, const std::string& e) {
+  return tabela(g, 20, 11, 25, 25, 5, [&](ecfaux::LinhaAtoCotepe& l, const std::string& e) {
     l.cnpj(a.cnpj, sizeof a.cnpj);
     l.T(e.substr(5, 20).c_str(), 20);
   });
@@ -191,9 +212,9 @@ int e10(Registro& g) {
 int e11(Registro& g) {
   const Area& a = g.area();
   ecfaux::LinhaAtoCotepe& l = g.linha();
-  if (executa_leitura("001") != 0) return kNaoGerado;
+  if (le_ate("001", 23) != 0) return kNaoGerado;
   const std::string gt = trecho(5, 18);
-  if (executa_leitura("066") != 0) return kNaoGerado;
+  if (le_ate("066", 19) != 0) return kNaoGerado;
   const std::string quando = trecho(9, 4) + trecho(7, 2) + trecho(5, 2);
   l.N(g.reducao_seguinte().c_str(), 6);
   l.T("000", 3);
@@ -221,7 +242,7 @@ int linha_de_total(Registro& g, const std::string& nome, const std::string& valo
 
 int e17(Registro& g) {
   Area& a = g.area();
-  if (executa_leitura("008") != 0) return kNaoGerado;
+  if (le_ate("008", 18) != 0) return kNaoGerado;
   if (linha_de_total(g, "Sangria", trecho(5, 13)) != 0) return kNaoGerado;
   if (texto_do_registro("127", a.nomes_cnf, sizeof a.nomes_cnf) != 0 ||
       texto_do_registro("009", a.valores_cnf, sizeof a.valores_cnf) != 0)
@@ -244,7 +265,7 @@ int e18(Registro& g) {
     if (static_cast<unsigned char>(nome[0]) == kFimDaTabela) break;
     if (linha_de_total(g, parte(nome, 15), parte(a.valores_pagamento + 13 * i, 13)) != 0) return kNaoGerado;
   }
-  if (executa_leitura("007") != 0) return kNaoGerado;
+  if (le_ate("007", 18) != 0) return kNaoGerado;
   return linha_de_total(g, "TROCO", trecho(5, 13));
 }
 

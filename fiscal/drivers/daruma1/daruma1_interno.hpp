@@ -45,6 +45,9 @@ int tam_resposta();
 char resposta_em(int pos);
 // n answer characters from pos (fewer where the answer ends).
 std::string trecho(int pos, int n);
+// The answer's characters before the CR that ends its text (the CR and the
+// check byte after it are the frame's, not the printer's data).
+int tam_texto();
 
 // The register named by a three-digit text, checked to be that register:
 // 0 or a code (30 after five answers of another register).

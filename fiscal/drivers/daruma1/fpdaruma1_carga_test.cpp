@@ -7,6 +7,7 @@
 #include <termios.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -100,6 +101,67 @@ TEST_F(Daruma1Carga, DiaFiscal) {
   const auto* d = lib->sym<Descritor* (*)()>("ECFIF_aponta_nvmem")();
   EXPECT_EQ(static_cast<const unsigned char*>(d->bloco)[2231], 0);  // the day closed
   EXPECT_EQ(yvtest::read_file("DRMCOOIN.TXT"), "126");
+}
+
+// A register file holds only the printer's characters: an element or a
+// register answered short (the frame's CR and check byte would fill the
+// missing fields) is refused with 15 and writes no line, and so is an element
+// of another table. The raw register readers refuse a short element with 19.
+TEST_F(Daruma1Carga, RespostaCurtaNaoChegaAoRegistro) {
+  ecf.registers = {{"020", "00300420003"},          {"078", "DR000000000012345678"}, {"081", "FS700 H             "},
+                   {"090", "12.345.678/0001-90  "}, {"094", "03"},                   {"021", std::string(66, '0')},
+                   {"022", std::string(24, '0')},   {"001", "000000000001234567"},   {"066", "15032025093012"},
+                   {"008", "0000000001500"}};
+  struct {
+    void* area;
+    int32_t tamanho;
+  } sessao{};
+  ASSERT_EQ(lib->sym<int (*)(void*, int)>("ECFIF_atocotepe_inicia")(&sessao, 0), 0);
+  auto gera = [&](const char* tipo) {
+    return lib->sym<int (*)(void*, void*, void*, int)>("ECFIF_atocotepe_gera")(&sessao, const_cast<char*>(tipo),
+                                                                               const_cast<char*>("reg.txt"), 0);
+  };
+  struct Caso {
+    const char* nome;
+    const char* tipo;
+    std::map<std::string, std::string>* onde;
+    std::string chave, valor;
+  };
+  const Caso casos[] = {
+      {"E08 de 3 caracteres", "E08", &ecf.tables, "02001", "ABC"},
+      {"E05 um caractere curto", "E05", &ecf.tables, "01901", "ABCDEFGHIJ15032512345"},
+      {"E06 curto", "E06", &ecf.tables, "01801", "    42150325"},
+      {"E07 curto", "E07", &ecf.tables, "01701", "0102031503"},
+      {"E11 com o total curto", "E11", &ecf.registers, "001", "0000000000012345"},
+      {"E17 com a sangria curta", "E17", &ecf.registers, "008", "00000000015"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const auto antes = *c.onde;
+    (*c.onde)[c.chave] = c.valor;
+    EXPECT_EQ(gera(c.tipo), 15);
+    EXPECT_EQ(yvtest::read_file("reg.txt"), "");
+    *c.onde = antes;
+  }
+  ecf.queued[{'R', 201}] = {yvrig::DarumaPrinter::with("R021USUARIO PRIMEIRO    ")};
+  EXPECT_EQ(gera("E08"), 15);
+  EXPECT_EQ(yvtest::read_file("reg.txt"), "");
+  ecf.tables["02001"] = "USUARIO PRIMEIRO    ";
+  EXPECT_EQ(gera("E08"), 0);
+  EXPECT_EQ(yvtest::read_file("reg.txt"),
+            "E08DR000000000012345678 FS700 H             12345678000190USUARIO PRIMEIRO    \n");
+  EXPECT_EQ(lib->sym<int (*)(void*)>("ECFIF_atocotepe_termina")(&sessao), 0);
+
+  auto contadores = lib->sym<int (*)(void*)>("FPDARUMA1_info_contadores_1");
+  char c[12] = {};
+  for (const char* curto : {"003004200", "0030042000"}) {
+    SCOPED_TRACE(curto);
+    ecf.registers["020"] = curto;
+    EXPECT_EQ(contadores(c), 19);
+  }
+  ecf.registers["020"] = "00300420003";
+  EXPECT_EQ(contadores(c), 0);
+  EXPECT_EQ(std::string(c, 11), "00300420003");
 }
 
 }  // namespace

@@ -100,6 +100,7 @@ TEST_F(Daruma1Leitura, ResultadosDaReducao) {
 // one ahead is moved back.
 TEST_F(Daruma1Leitura, ReducaoAcertandoORelogio) {
   ASSERT_EQ(ECFIF_tratou_argumento("FPDARUMA1_ACERTA_RELOGIO"), 1);
+  ecf.registers["108"] = "0";  // the clock read takes the summer-time flag as well
   struct Caso {
     long atraso;
     long minimo, maximo;

@@ -740,6 +740,14 @@ char resposta_em(int pos) {
   return ECFIF_buffer_protocolo[pos];
 }
 
+int tam_texto() {
+  const int n = tam_resposta();
+  const void* cr = n > 0 ? std::memchr(ECFIF_buffer_protocolo, kCr, static_cast<std::size_t>(n)) : nullptr;
+  if (cr != nullptr) return static_cast<int>(static_cast<const char*>(cr) - ECFIF_buffer_protocolo);
+  // After an ESC frame a NUL stands in the CR's place.
+  return n > 0 && ECFIF_buffer_protocolo[n - 1] == 0 ? n - 1 : n;
+}
+
 std::string trecho(int pos, int n) {
   std::string s;
   for (int i = 0; i < n && pos + i < tam_resposta(); ++i) s += resposta_em(pos + i);
@@ -778,7 +786,8 @@ int drm_le_registro(void* destino, int tamanho, const char* registro, int indice
       quadro_serial::ecfaux_limpa_serial();
       continue;
     }
-    if (indice < 0 || indice >= (tam_resposta() - kPosValor) / tamanho) return FPDARUMA1_FORA_DA_TABELA;
+    // The frame's CR and check byte are not the register's: an element they would complete is not there.
+    if (indice < 0 || indice >= (tam_texto() - kPosValor) / tamanho) return FPDARUMA1_FORA_DA_TABELA;
     std::memcpy(destino, ECFIF_buffer_protocolo + kPosValor + indice * tamanho, static_cast<std::size_t>(tamanho));
     return 0;
   }
