@@ -134,29 +134,105 @@ std::string mascara_credenciais(const char* dados, size_t n) {
   return s;
 }
 
-// A "user:password" credential as it goes out is a secret of the handle:
-// a reply that echoes it (a server showing the request it got) is dumped
-// with it masked, as the request is.
+// A "user:password" credential is a secret of the handle, as it goes out
+// (Basic, in base64) and its password in the clear: a reply that echoes
+// either (a server showing the request it got, or the password it checked)
+// is dumped with it masked, as the request is. The user name is no secret.
 void guarda_credencial(YURL_CTX* h, const char* usuario_e_senha) {
   yvurl::guarda_segredo(h, yv::base64(usuario_e_senha).c_str());
+  if (const char* dois_pontos = std::strchr(usuario_e_senha, ':')) yvurl::guarda_segredo(h, dois_pontos + 1);
 }
 
 // A URL's "user:password@" goes out as basic authentication, with both
-// decoded: that credential is a secret of the handle too.
+// decoded: that credential is a secret of the handle too, and so is the
+// password as the URL writes it (percent-escaped).
 void guarda_credencial_da_url(YURL_CTX* h, const char* url) {
   if (std::strchr(url, '@') == nullptr) return;
   CURLU* u = curl_url();
   if (u == nullptr) return;
   char* usuario = nullptr;
   char* senha = nullptr;
+  char* escrita = nullptr;
   if (curl_url_set(u, CURLUPART_URL, url, CURLU_NON_SUPPORT_SCHEME | CURLU_GUESS_SCHEME) == CURLUE_OK &&
       curl_url_get(u, CURLUPART_USER, &usuario, CURLU_URLDECODE) == CURLUE_OK) {
     curl_url_get(u, CURLUPART_PASSWORD, &senha, CURLU_URLDECODE);
+    curl_url_get(u, CURLUPART_PASSWORD, &escrita, 0);
     guarda_credencial(h, (std::string(usuario) + ":" + (senha != nullptr ? senha : "")).c_str());
+    yvurl::guarda_segredo(h, escrita);
   }
   curl_free(usuario);
   curl_free(senha);
+  curl_free(escrita);
   curl_url_cleanup(u);
+}
+
+// The reply's framing, from the header lines the trace sees: each status
+// line begins a reply (a 100 Continue, a proxy's answer and the final one
+// come in turn), and a Transfer-Encoding that names chunked makes its body
+// chunked.
+void segue_cabecalho(YurlPedacos& p, const char* linha, size_t n) {
+  if (comeca_sem_caixa(linha, n, "HTTP/")) {
+    p = {};
+  } else if (comeca_sem_caixa(linha, n, "transfer-encoding:")) {
+    std::string valor(linha, n);
+    for (char& c : valor) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (valor.find("chunked") != std::string::npos) p = {YurlPedacos::Estado::tamanho, 0};
+  }
+}
+
+// One byte of chunk framing: a size line (hexadecimal digits, then anything
+// up to its LF), the CR LF after a chunk's data, and after the chunk of size
+// 0 the trailer, all framing. libcurl refuses a body that breaks these
+// rules; they are followed here only to tell data from framing.
+void segue_moldura(YurlPedacos& p, char c) {
+  using E = YurlPedacos::Estado;
+  const auto fim_do_tamanho = [&p] { p.estado = p.restante == 0 ? E::trailer : E::dados; };
+  switch (p.estado) {
+    case E::tamanho:
+      if (std::isxdigit(static_cast<unsigned char>(c))) {
+        const unsigned d = std::isdigit(static_cast<unsigned char>(c)) ? static_cast<unsigned>(c - '0')
+                                                                       : static_cast<unsigned>((c | 0x20) - 'a' + 10);
+        // A size beyond any body stays huge: what follows is all data.
+        p.restante = p.restante > (~0ULL >> 4) ? ~0ULL : p.restante * 16 + d;
+      } else if (c == '\n') {
+        fim_do_tamanho();
+      } else {
+        p.estado = E::linha;
+      }
+      break;
+    case E::linha:
+      if (c == '\n') fim_do_tamanho();
+      break;
+    case E::fim_dados:
+      if (c == '\n') p = {E::tamanho, 0};
+      break;
+    default:
+      break;
+  }
+}
+
+// Incoming bytes for the trace: in a chunked reply each run of chunk data,
+// and each run of framing, is masked as a piece of a longer text, so that a
+// secret cut by a size line shows no part of it on either side.
+std::string recebido_sem_segredos(YURL_CTX* h, const char* dados, size_t n) {
+  YurlPedacos& p = h->pedacos;
+  if (p.estado == YurlPedacos::Estado::fora) return yvurl::sem_segredos(h, dados, n);
+  std::string r;
+  r.reserve(n);
+  for (size_t i = 0; i < n;) {
+    size_t j = i;
+    if (p.estado == YurlPedacos::Estado::dados) {
+      const size_t k = static_cast<size_t>(std::min<unsigned long long>(p.restante, n - i));
+      j += k;
+      p.restante -= k;
+      if (p.restante == 0) p.estado = YurlPedacos::Estado::fim_dados;
+    } else {
+      while (j < n && p.estado != YurlPedacos::Estado::dados) segue_moldura(p, dados[j++]);
+    }
+    r += yvurl::sem_segredos(h, dados + i, j - i);
+    i = j;
+  }
+  return r;
 }
 
 int trace(CURL*, curl_infotype tipo, char* dados, size_t n, void* ud) {
@@ -170,6 +246,7 @@ int trace(CURL*, curl_infotype tipo, char* dados, size_t n, void* ud) {
         if (cab) yvurl::despeja(h, "cURL", dados, n);
         break;
       case CURLINFO_HEADER_IN:
+        segue_cabecalho(h->pedacos, dados, n);
         if (cab)
           yvurl::despeja(h, "RxH", dados, n);
         else
@@ -184,10 +261,12 @@ int trace(CURL*, curl_infotype tipo, char* dados, size_t n, void* ud) {
         }
         break;
       case CURLINFO_DATA_IN:
-        if (dad)
-          yvurl::despeja(h, "RxD", dados, n);
-        else
+        if (dad) {
+          const std::string m = recebido_sem_segredos(h, dados, n);
+          yvurl::despeja(h, "RxD", m.data(), m.size());
+        } else {
           yvurl::loga(h, YURL_LOG_PASSOS, "RxD:%ldb.", tam);
+        }
         break;
       case CURLINFO_DATA_OUT:
         if (dad)
@@ -321,6 +400,7 @@ int executa(YURL_CTX* h, curl_write_callback escritor, void* dados) {
     curl_easy_setopt(e, CURLOPT_NOPROGRESS, 1L);
   }
   if (yvurl::log_em(h, YURL_LOG_TRACE)) {
+    h->pedacos = {};
     curl_easy_setopt(e, CURLOPT_DEBUGFUNCTION, trace);
     curl_easy_setopt(e, CURLOPT_DEBUGDATA, h);
     curl_easy_setopt(e, CURLOPT_VERBOSE, 1L);

@@ -54,10 +54,14 @@ void toma_valores(YURL_CTX* h, unsigned int opcoes_carga) {
 
 const char* ou_null(const char* s) { return s != nullptr ? s : "(null)"; }
 
+// A password written into the address or the proxy ("user:password@")
+// shows as "****".
+std::string sem_senha(const char* valor) { return valor != nullptr ? yvurl::url_no_log(valor) : "(null)"; }
+
 void loga_resumo(const YURL_CTX* h) {
   const YURL_CFG& c = h->cfg;
   yvurl::loga(h, YURL_LOG_PASSOS, "s%d[%s][%s]%s[%s]%lds/%lds;log=%ld;f=%d;cmd=%d;depu=%d.", c.ssl,
-              ou_null(yvurl::cfg_valor(h, "endereco")), ou_null(yvurl::cfg_valor(h, "proxy")),
+              sem_senha(yvurl::cfg_valor(h, "endereco")).c_str(), sem_senha(yvurl::cfg_valor(h, "proxy")).c_str(),
               c.path_forcado ? "+" : "", c.path ? c.path->c_str() : "(null)", c.timeout, c.cnx_timeout,
               c.opcoes_log, static_cast<int>(c.flags), h->comando, static_cast<int>(c.depurando));
 }

@@ -62,6 +62,17 @@ struct YurlCabecalho {
   bool recusado = false;
 };
 
+// Where a reply stands in its chunked framing (Transfer-Encoding: chunked).
+// The trace sees the body as it arrives, with each chunk's size line in it:
+// a secret the server echoes may be cut by one, which no search of the
+// block finds. Following the framing across the trace's blocks lets each
+// run of chunk data be masked as a piece of the body.
+struct YurlPedacos {
+  enum class Estado { fora, tamanho, linha, dados, fim_dados, trailer };
+  Estado estado = Estado::fora;  // fora: the reply is not chunked
+  unsigned long long restante = 0;
+};
+
 struct YURL_CTX {
   YDIC* query = nullptr;
   YDIC* formulario = nullptr;
@@ -83,10 +94,12 @@ struct YURL_CTX {
   char separadores[3][2] = {{'?', '&'}, {'?', '&'}, {'\0', '\0'}};
   int http_versao = 0;
   std::optional<std::string> sessao_saas;
-  // Texts never written to the log (the SaaS sessions the handle was given,
-  // also as they stand escaped in XML and in a URL): every dump and trace
-  // line shows them as asterisks.
+  // Texts never written to the log (the SaaS sessions, tokens and passwords
+  // the handle was given, the Basic credentials they go out in, also as they
+  // stand escaped in XML and in a URL): every dump and trace line shows them
+  // as asterisks.
   std::vector<std::string> segredos;
+  YurlPedacos pedacos;  // of the reply of the transfer under way
   int upload_comecou = 0;
   long upload_tamanho = 0;
   FILE* upload_fonte = nullptr;

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "httpcli_teste.hpp"
 #include "json.h"
 #include "peer.hpp"
+#include "yv_base64.hpp"
 #include "yvtest.hpp"
 
 namespace {
@@ -462,6 +465,83 @@ TEST_F(YurlRede, SegredosEcoadosMascaradosNaResposta) {
         EXPECT_EQ(log.find(c.senha), std::string::npos) << log;
       }
     }
+  }
+}
+
+// The log as the dumps wrote it, made whole again: each line without its
+// clock and thread prefix, dump titles and the text dump's own line breaks
+// dropped, the lines joined, and the size line between two chunks (CR LF,
+// hexadecimal digits, CR LF) taken out, so that a text cut by any of them
+// reads as one.
+std::string log_emendado(const std::string& log) {
+  static const std::regex prefixo("^.{3} [0-9]+ ");
+  static const std::regex titulo("^(RxD|TxD|RxH|TxH|Rx|cURL)\\[[0-9]+(\\*[if])?\\]");
+  static const std::regex moldura("\\[CR\\]\\[LF\\][0-9a-fA-F]+\\[CR\\]\\[LF\\]");
+  std::string junto;
+  std::istringstream linhas(log);
+  for (std::string l; std::getline(linhas, l);) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    junto += std::regex_replace(std::regex_replace(l, prefixo, ""), titulo, "");
+  }
+  junto = std::regex_replace(junto, moldura, "");
+  return std::regex_replace(junto, std::regex("\\[CR\\]|\\[LF\\]"), "");
+}
+
+// A server that shows what it checked echoes every secret the handle holds
+// in its body: the tokens of the header lines, the password of the
+// authentication, of the URL and of the proxy (in the setting's URL and in
+// "autorizacao_proxy"), in the clear and as the Basic credentials they go
+// out in. Whatever the log options, plain or cut into two chunks at any
+// byte, the log shows none of them.
+TEST_F(YurlRede, SegredosEcoadosEmPedacosMascarados) {
+  const std::vector<std::string> senhas = {"WPSq7Zk1", "BRRx4Tn8", "PWDv9Rt2", "URLp3Kd6", "PXYw5Lm2", "APXj8Hc4"};
+  std::vector<std::string> segredos = senhas;
+  for (const char* basic : {"usr:PWDv9Rt2", "uurl:URLp3Kd6", "upx:PXYw5Lm2", "uap:APXj8Hc4"})
+    segredos.push_back(yv::base64(basic));
+  std::string corpo = "<r>before";
+  for (const auto& s : segredos) corpo += "+" + s;
+  corpo += " after</r>";
+  const std::string url = "http://uurl:URLp3Kd6@servico.invalid/" + peer.tag() + "/eco";
+  const std::string cfg =
+      "proxy=http://upx:PXYw5Lm2@" + peer.endereco() + "\nautorizacao_proxy=uap:APXj8Hc4\n";
+
+  size_t pedidos = 0;
+  auto pede = [&](long opcoes, const std::string& script) {
+    SCOPED_TRACE(std::to_string(opcoes) + " " + script);
+    peer.script(script);
+    // The settings name the log options: their summary is logged as read.
+    write_file("S.CFG", cfg + "opcoes=" + std::to_string(opcoes) + "\n");
+    Handle h;
+    YURL_carrega_uma_config(h, "S.CFG");
+    YURL_guarda_url(h, url.c_str());
+    YURL_guarda_http_header(h, "TokenWPS: WPSq7Zk1");
+    YURL_guarda_http_header(h, "Authorization: Bearer BRRx4Tn8");
+    ASSERT_EQ(YURL_guardou_autenticacao(h, "usr", "PWDv9Rt2"), 1);
+    Buffer b;
+    ASSERT_EQ(YURL_exec_string(h, b), YURL_OK);
+    EXPECT_EQ(b.str(), corpo);
+    ++pedidos;
+  };
+  const std::string uma = R"({"body":")" + corpo + R"("})";
+  for (long opcoes = 0; opcoes < 128; ++opcoes) {
+    pede(opcoes, uma);
+    // Cut inside the password.
+    pede(opcoes, R"({"body":")" + corpo + R"(","chunks":[)" + std::to_string(corpo.find("PWDv9Rt2") + 4) + "]}");
+  }
+  for (long opcoes : {YURL_LOG_TRACE | YURL_LOG_TRACE_DADOS, YURL_LOG_TRACE | YURL_LOG_TRACE_CAB |
+                                                                 YURL_LOG_TRACE_DADOS, 127L})
+    for (size_t corte = 0; corte < corpo.size(); ++corte)
+      pede(opcoes, R"({"body":")" + corpo + R"(","chunks":[)" + std::to_string(corte) + "]}");
+  EXPECT_EQ(peer.requests().size(), pedidos);
+
+  const std::string log = httpcli_teste::log_yurl();
+  EXPECT_NE(log.find("before+"), std::string::npos);  // the reply was dumped
+  const std::string emendado = log_emendado(log);
+  EXPECT_NE(emendado.find("before+"), std::string::npos);
+  for (const auto& s : segredos) {
+    EXPECT_EQ(log.find(s), std::string::npos) << s;
+    const size_t p = emendado.find(s);
+    EXPECT_EQ(p, std::string::npos) << s << ": " << emendado.substr(p < 300 ? 0 : p - 300, 600);
   }
 }
 

@@ -17,6 +17,9 @@ reply, or a list of replies used in turn (the last one repeats). A reply:
               server that echoes what it was sent
   headers     object of extra header lines
   gzip        true: the body goes compressed, with Content-Encoding: gzip
+  chunks      list of byte offsets: the body goes with Transfer-Encoding:
+              chunked, cut into chunks at those offsets ([]: one chunk),
+              all in one write
   encoding    "gzip" or "deflate" (zlib): with size, the body is size bytes
               "y", compressed as it is sent, with that Content-Encoding and
               no Content-Length (the connection's end ends it), so that a
@@ -131,7 +134,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
         headers.setdefault("Content-Type", "text/plain; charset=iso-8859-1")
         for k, v in headers.items():
             self.send_header(k, v)
-        self.send_header("Content-Length", str(len(body)))
+        chunks = r.get("chunks")
+        if chunks is not None:
+            self.send_header("Transfer-Encoding", "chunked")
+            body = chunked(body, chunks)
+        else:
+            self.send_header("Content-Length", str(len(body)))
         self.send_header("Connection", "close")
         self.end_headers()
         self.wfile.write(body)
@@ -155,6 +163,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.write(z.flush())
         except OSError:
             pass  # the client stopped reading: what a bounded client does
+
+
+def chunked(body, cuts):
+    """The body framed as chunks cut at the offsets given, then the last
+    chunk (an empty piece would end the body early, so none is sent)."""
+    edges = sorted({0, len(body)} | {int(c) for c in cuts if 0 < int(c) < len(body)})
+    out = b""
+    for a, b in zip(edges, edges[1:]):
+        out += b"%x\r\n" % (b - a) + body[a:b] + b"\r\n"
+    return out + b"0\r\n\r\n"
 
 
 class Server(http.server.ThreadingHTTPServer):
