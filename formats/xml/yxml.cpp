@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "yv_boundary.hpp"
@@ -72,6 +73,7 @@ int serialise(xmlDocPtr doc, xmlBufferPtr* buf, int opcoes) {
     // saving a large document copies it over and over.
     xmlBufferSetAllocationScheme(*buf, XML_BUFFER_ALLOC_DOUBLEIT);
   }
+  yv::xml::Quiet q;
   yv::xml::EscapedNamespaces escaped(doc);
   xmlSaveCtxtPtr ctx = xmlSaveToBuffer(*buf, nullptr, (opcoes & 1) ? XML_SAVE_NO_DECL : 0);
   if (ctx == nullptr) return YXML_ERRO_CONTEXTO;
@@ -124,6 +126,17 @@ int nav_check(YXML** h, int alvo, int origem) {
   return YXML_OK;
 }
 
+// A node's new text, given in Latin-1, as libxml2 keeps it: 0, or 39 when
+// it holds a byte XML cannot hold (or memory runs out).
+int node_text_from(const char* texto, std::string* out) {
+  const std::string_view t = texto != nullptr ? texto : "";
+  if (!xml_can_hold(t)) return YXML_ERRO_ADICIONA;
+  return yv::guard(YXML_ERRO_ADICIONA, [&] {
+    *out = latin1_to_utf8(t);
+    return YXML_OK;
+  });
+}
+
 }  // namespace
 
 extern "C" {
@@ -170,6 +183,8 @@ int YXML_grava_opc_xml_em_arquivo(YXML** h, const char* caminho, int opcoes) {
   if (int r = ensure_record(h); r != YXML_OK) return r;
   if (opcoes == 0) {
     if ((*h)->documento == nullptr || caminho == nullptr) return YXML_ERRO_GRAVA_ARQUIVO;
+    // libxml2 prints its I/O failures (a missing folder); the code says it.
+    yv::xml::Quiet q;
     yv::xml::EscapedNamespaces escaped((*h)->documento);
     return xmlSaveFile(caminho, (*h)->documento) < 0 ? YXML_ERRO_GRAVA_ARQUIVO : YXML_OK;
   }
@@ -256,6 +271,8 @@ int YXML_atualiza_conteudo(YXML** h, int cursor, const char* texto) {
   if (int r = nav_check(h, cursor, -1); r != YXML_OK) return r;
   xmlNodePtr c = (*h)->cursor[cursor];
   if (c == nullptr) return YXML_ERRO_TAG;
+  std::string text;
+  if (int r = node_text_from(texto, &text); r != YXML_OK) return r;
   // The node's children are freed: cursors into them move up to the node.
   for (auto& other : (*h)->cursor) {
     for (xmlNodePtr a = other != nullptr ? other->parent : nullptr; a != nullptr; a = a->parent) {
@@ -271,9 +288,9 @@ int YXML_atualiza_conteudo(YXML** h, int cursor, const char* texto) {
   // makes the saved document unreadable.
   if (c->type == XML_ELEMENT_NODE) {
     xmlNodeSetContent(c, nullptr);
-    if (texto != nullptr && texto[0] != '\0') xmlNodeAddContent(c, X(texto));
+    if (!text.empty()) xmlNodeAddContent(c, X(text.c_str()));
   } else {
-    xmlNodeSetContent(c, texto != nullptr ? X(texto) : nullptr);
+    xmlNodeSetContent(c, texto != nullptr ? X(text.c_str()) : nullptr);
   }
   return YXML_OK;
 }
@@ -284,8 +301,9 @@ int YXML_adiciona_tag(YXML** h, int cursor, const char* nome, const char* texto)
   if (*h == nullptr) return cursor == -1 ? YXML_ERRO_SEM_RAIZ : YXML_ERRO_CURSOR;
   xmlNodePtr parent = nullptr;
   if (int r = parent_for(*h, cursor, &parent); r != YXML_OK) return r;
-  return xmlNewTextChild(parent, nullptr, X(nome), X(texto != nullptr ? texto : "")) != nullptr ? YXML_OK
-                                                                                               : YXML_ERRO_ADICIONA;
+  std::string text;
+  if (int r = node_text_from(texto, &text); r != YXML_OK) return r;
+  return xmlNewTextChild(parent, nullptr, X(nome), X(text.c_str())) != nullptr ? YXML_OK : YXML_ERRO_ADICIONA;
 }
 
 int YXML_copia_no(YXML** alvo, int cursor_alvo, YXML** origem, int cursor_origem, int modo) {

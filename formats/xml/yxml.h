@@ -16,10 +16,14 @@
    entity substitution, DTD loading or network access, and a document that
    declares entities or exceeds the limits below is refused with
    YXML_ERRO_PARSE; a file is read as it stands (a compressed file is not
-   expanded). Parser messages are never printed. When a document is saved,
-   a namespace URI holding "<", a tab or a line break is written escaped, so
-   that the saved document loads again with the same URI. A handle is used by one
-   thread at a time; nothing is locked or logged. This library calls neither
+   expanded). Nothing of libxml2 is printed: neither parser messages nor
+   the failures of a save (a missing folder), which the codes report. The
+   texts given to the node operations are Latin-1, as every text of the
+   system; libxml2 keeps UTF-8, and the UTF8 reading forms give them back
+   as given. When a document is saved, a namespace URI holding "<", a tab
+   or a line break is written escaped, so that the saved document loads
+   again with the same URI. A handle is used by one thread at a time;
+   nothing is locked or logged. This library calls neither
    libxml2's initialisation nor its clean-up (see RECXML_inicia). */
 #ifndef YV_YXML_H
 #define YV_YXML_H
@@ -94,7 +98,7 @@ typedef struct YXML {
 #define YXML_ERRO_ORIGEM_NULA 36     /* the source handle pointer is null */
 #define YXML_ERRO_COPIA 37
 #define YXML_ERRO_NOVO_DOC 38
-#define YXML_ERRO_ADICIONA 39
+#define YXML_ERRO_ADICIONA 39        /* adding a child failed, or a node text XML cannot hold */
 #define YXML_ERRO_ABRE_SAIDA 40      /* opening the output file failed */
 #define YXML_ERRO_ESCREVE_SAIDA 41   /* writing the output file failed */
 #define YXML_ERRO_CRIA_DYNSTR 42     /* creating the result string buffer failed */
@@ -175,14 +179,18 @@ int YXML_compara_tag(YXML** h, int cursor, const char* nome);
 
 /* ---- Node operations ---- */
 
-/* Replaces the node's content with the text as it stands ("&" and "<" are
-   characters of it, as for YXML_adiciona_tag). Cursors below the node move
-   to the node, whose old children are freed. 0; 1; 18; 5; 7 empty cursor. */
+/* Replaces the node's content with the text as it stands, taken as Latin-1
+   ("&" and "<" are characters of it, as for YXML_adiciona_tag). Cursors
+   below the node move to the node, whose old children are freed. 0; 1; 18;
+   5; 7 empty cursor; 39 the text holds a control byte other than tab, line
+   feed and carriage return, which XML cannot hold (nothing changed). */
 int YXML_atualiza_conteudo(YXML** h, int cursor, const char* texto);
-/* Appends a child element holding the text (escaped; null is empty) to the
-   node at the cursor; -1 is the root member, else the document's root
-   element (31 when none, or while a writer is open). A null name does
-   nothing. 0; 1; 5; 31; 39. */
+/* Appends a child element holding the text (Latin-1, escaped; null is
+   empty) to the node at the cursor; -1 is the root member, else the
+   document's root element (31 when none, or while a writer is open). A null
+   name does nothing. 0; 1; 5; 31; 39 adding failed, or the text holds a
+   control byte other than tab, line feed and carriage return, which XML
+   cannot hold (nothing added). */
 int YXML_adiciona_tag(YXML** h, int cursor, const char* nome, const char* texto);
 /* Copies the node at the source cursor (-1 the source root) into the target
    document as the last child of the target node (chosen as by

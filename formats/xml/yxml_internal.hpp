@@ -1,10 +1,14 @@
 // What the parts of the XML handle share: cursor checks, node lookup from a
-// cursor, and the release of a half-built document.
+// cursor, Latin-1 texts handed to libxml2, and the release of a half-built
+// document.
 #ifndef YV_YXML_INTERNAL_HPP
 #define YV_YXML_INTERNAL_HPP
 
 #include <libxml/tree.h>
 #include <libxml/xmlwriter.h>
+
+#include <string>
+#include <string_view>
 
 #include "xml_shared.hpp"
 #include "yxml.h"
@@ -12,6 +16,34 @@
 namespace yv::yxml {
 
 using yv::xml::X;
+
+// The system's texts are Latin-1 and libxml2 keeps UTF-8: each byte is
+// the code point of its value.
+inline std::string latin1_to_utf8(std::string_view s) {
+  std::string out;
+  out.reserve(s.size() + s.size() / 2);
+  for (const char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x80) {
+      out += ch;
+    } else {
+      out += static_cast<char>(0xC0 | c >> 6);
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+// XML holds no control character but tab, line feed and carriage return,
+// not even as a reference: libxml2 keeps such a byte in the tree and then
+// saves the text without it, or a document that does not load again.
+inline bool xml_can_hold(std::string_view s) {
+  for (const char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') return false;
+  }
+  return true;
+}
 
 inline bool target_ok(int c) { return c >= 0 && c < 6; }
 inline bool source_ok(int c) { return c >= -1 && c < 6; }

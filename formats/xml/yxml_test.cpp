@@ -3,6 +3,8 @@
 #include "yxml.h"
 
 #include <gtest/gtest.h>
+#include <libxml/encoding.h>
+#include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/globals.h>
 #include <libxml/xmlerror.h>
@@ -249,11 +251,11 @@ TEST(Yxml, Utf8FormsGiveLatin1) {
 
 TEST(Yxml, MalformedUtf8CountsAsNoText) {
   YXML* h = nullptr;
-  // The declaration makes libxml2 take the bytes as Latin-1 and keep them as
-  // UTF-8, so the tree is valid; feed a broken sequence through a node edit.
+  // Loads and node edits keep the tree valid UTF-8; a broken sequence is
+  // put straight into the tree through libxml2.
   ASSERT_EQ(YXML_carrega_string(&h, "<r><n>x</n></r>"), 0);
   ASSERT_EQ(YXML_posiciona_em_tag(&h, 0, -1, "n"), 0);
-  ASSERT_EQ(YXML_atualiza_conteudo(&h, 0, "a\xC3"), 0);
+  xmlNodeSetContent(h->cursor[0], reinterpret_cast<const xmlChar*>("a\xC3"));
   char buf[8] = "keep";
   EXPECT_EQ(YXML_extrai_UTF8_conteudo(&h, 0, buf, sizeof buf, 0), 0);
   EXPECT_STREQ(buf, "");
@@ -745,6 +747,110 @@ TEST(Yxml, NamespaceUrisSurviveASave) {
   YXML* f = nullptr;
   EXPECT_EQ(YXML_carrega_arquivo(&f, "ns.xml"), 0);
   YXML_descarta(&f);
+}
+
+
+// A Latin-1 text as libxml2 keeps it, converted by libxml2 itself.
+std::string utf8_of(const std::string& latin1) {
+  std::string out(2 * latin1.size() + 1, '\0');
+  int outlen = static_cast<int>(out.size()), inlen = static_cast<int>(latin1.size());
+  EXPECT_GE(isolat1ToUTF8(reinterpret_cast<unsigned char*>(out.data()), &outlen,
+                          reinterpret_cast<const unsigned char*>(latin1.data()), &inlen),
+            0);
+  out.resize(static_cast<std::size_t>(outlen));
+  return out;
+}
+
+// The text of the root's child `name` in a saved file, as libxml2 reads it.
+std::string libxml2_text(const char* path, const char* name) {
+  std::string t = "(missing)";
+  xmlDocPtr d = xmlReadFile(path, nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  if (d == nullptr) return "(not loaded)";
+  for (xmlNodePtr c = xmlDocGetRootElement(d)->children; c != nullptr; c = c->next) {
+    if (c->type != XML_ELEMENT_NODE || std::strcmp(reinterpret_cast<const char*>(c->name), name) != 0) continue;
+    xmlChar* v = xmlNodeGetContent(c);
+    t = v != nullptr ? reinterpret_cast<const char*>(v) : "";
+    xmlFree(v);
+    break;
+  }
+  xmlFreeDoc(d);
+  return t;
+}
+
+// A node's text is Latin-1, as every text of the system: added or updated,
+// in a document declared UTF-8 or ISO-8859-1, saved by either path, it reads
+// back as given through the handle's own reader and as the same characters
+// through libxml2.
+TEST(Yxml, NodeTextsAreLatin1AndReadBackAsGiven) {
+  std::string every;
+  for (int c = 0x20; c <= 0xFF; ++c) every += static_cast<char>(c);
+  const std::string texts[] = {"caf\xE9 p\xE3o", "p\xE3o de a\xE7\xFA" "car", every + "\t\n\r.", "a&b<c>]]>", ""};
+  const char* docs[] = {"<r><u>old</u></r>", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r><u>old</u></r>"};
+  for (const char* doc : docs) {
+    for (const auto& text : texts) {
+      for (const int opcoes : {0, 1}) {
+        SCOPED_TRACE(std::string(doc).substr(0, 30) + " " + text.substr(0, 12) + " " + std::to_string(opcoes));
+        Doc d(doc);
+        ASSERT_EQ(YXML_adiciona_tag(&d, -1, "a", text.c_str()), 0);
+        ASSERT_EQ(YXML_posiciona_em_tag(&d, 0, -1, "u"), 0);
+        ASSERT_EQ(YXML_atualiza_conteudo(&d, 0, text.c_str()), 0);
+        EXPECT_EQ(YXML_compara_UTF8_conteudo(&d, 0, text.c_str()), 0);
+        ASSERT_EQ(YXML_grava_opc_xml_em_arquivo(&d, "doc.xml", opcoes), 0);
+        YXML* back = nullptr;
+        ASSERT_EQ(YXML_carrega_arquivo(&back, "doc.xml"), 0);
+        for (const char* name : {"a", "u"}) {
+          DYNSTR* b = nullptr;
+          ASSERT_EQ(YXML_extrai_DYNSTR_UTF8_de_tag(&back, -1, name, &b), 0);
+          EXPECT_EQ(std::string(DYNSTR_str(b)), text) << name;
+          DYNSTR_destroi(b);
+          EXPECT_EQ(libxml2_text("doc.xml", name), utf8_of(text)) << name;
+        }
+        YXML_descarta(&back);
+      }
+    }
+  }
+}
+
+// A control byte other than tab, line feed and carriage return has no place
+// in XML: the text is refused with 39 and the document is left as it was.
+TEST(Yxml, ControlBytesInANodeTextAreRefused) {
+  std::vector<std::string> texts = {"a\x01" "b\x1f" "c"};
+  for (int c = 1; c < 0x20; ++c)
+    if (c != '\t' && c != '\n' && c != '\r') texts.push_back(std::string("x") + static_cast<char>(c) + "y");
+  for (const auto& text : texts) {
+    SCOPED_TRACE(static_cast<int>(static_cast<unsigned char>(text[1])));
+    Doc d("<r><u>old<v/></u></r>");
+    ASSERT_EQ(YXML_grava_xml_em_arquivo(&d, "before.xml"), 0);
+    EXPECT_EQ(YXML_adiciona_tag(&d, -1, "a", text.c_str()), YXML_ERRO_ADICIONA);
+    ASSERT_EQ(YXML_posiciona_em_tag(&d, 0, -1, "u"), 0);
+    ASSERT_EQ(YXML_posiciona_em_tag(&d, 1, 0, "v"), 0);
+    EXPECT_EQ(YXML_atualiza_conteudo(&d, 0, text.c_str()), YXML_ERRO_ADICIONA);
+    EXPECT_EQ(YXML_compara_tag(&d, 1, "v"), 0);  // the child it would have freed is still there
+    ASSERT_EQ(YXML_grava_xml_em_arquivo(&d, "after.xml"), 0);
+    EXPECT_EQ(yvtest::read_file("after.xml"), yvtest::read_file("before.xml"));
+  }
+}
+
+// Nothing of libxml2 reaches the error output from the handle: not for a
+// Latin-1 or a refused text, nor for a save that fails (a missing folder)
+// by either path.
+TEST(Yxml, TheHandlePrintsNothing) {
+  StderrCapture err;
+  Doc d("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r><u/></r>");
+  EXPECT_EQ(YXML_adiciona_tag(&d, -1, "a", "caf\xE9 p\xE3o"), 0);
+  EXPECT_EQ(YXML_adiciona_tag(&d, -1, "b", "a\x01" "b\x1f" "c"), YXML_ERRO_ADICIONA);
+  EXPECT_EQ(YXML_atualiza_conteudo(&d, 0, "p\xE3o de a\xE7\xFA" "car"), 0);
+  EXPECT_EQ(YXML_atualiza_conteudo(&d, 0, "\x02"), YXML_ERRO_ADICIONA);
+  EXPECT_EQ(YXML_grava_xml_em_arquivo(&d, "doc.xml"), 0);
+  EXPECT_EQ(YXML_grava_xml_em_arquivo(&d, "missing/doc.xml"), YXML_ERRO_GRAVA_ARQUIVO);
+  EXPECT_EQ(YXML_grava_opc_xml_em_arquivo(&d, "missing/doc.xml", 1), YXML_ERRO_GRAVA_ARQUIVO);
+  EXPECT_EQ(YXML_grava_no_em_arquivo(&d, -1, "missing/doc.xml"), YXML_ERRO_GRAVA_ARQUIVO);
+  char* t = nullptr;
+  EXPECT_EQ(YXML_grava_xml_em_string(&d, &t), 0);
+  YXML* f = nullptr;
+  EXPECT_EQ(YXML_carrega_arquivo(&f, "missing/doc.xml"), YXML_ERRO_PARSE);
+  EXPECT_EQ(YXML_carrega_string(&f, "<r>\x01</r>"), YXML_ERRO_PARSE);
+  EXPECT_EQ(err.text(), "");
 }
 
 }  // namespace

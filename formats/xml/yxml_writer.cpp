@@ -1,7 +1,5 @@
 // The XML writer of the handle: a libxml2 text writer building the handle's
 // document element by element, and whole records through field tables.
-#include <libxml/encoding.h>
-
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
@@ -41,15 +39,8 @@ std::string by_mode(const char* t, int mode) {
   if (mode == 1) {
     for (char& c : s)
       if (!std::isprint(static_cast<unsigned char>(c))) c = ' ';
-  } else if (mode == 2 && !s.empty()) {
-    std::string out(2 * s.size() + 32, '\0');
-    int outlen = static_cast<int>(out.size()), inlen = static_cast<int>(s.size());
-    if (isolat1ToUTF8(reinterpret_cast<unsigned char*>(out.data()), &outlen,
-                      reinterpret_cast<const unsigned char*>(s.data()), &inlen) >= 0 &&
-        inlen == static_cast<int>(s.size())) {
-      out.resize(static_cast<std::size_t>(outlen));
-      return out;
-    }
+  } else if (mode == 2) {
+    return latin1_to_utf8(s);
   }
   return s;
 }
