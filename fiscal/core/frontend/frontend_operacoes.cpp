@@ -13,6 +13,11 @@ namespace {
 // cut to this many characters after their number.
 constexpr std::size_t kMaxTextoNumerado = 56;
 
+// The printer keeps five descriptive lines; a line beyond them is refused
+// with the printer's own answer to one (19), and nothing is sent.
+constexpr int kLinhasDescritivas = 5;
+constexpr int kLinhaForaDaTabela = 19;
+
 // ECFIF_texto_avulso prints the slip text in pieces of this many characters.
 constexpr int kPedacoAvulso = 46;
 
@@ -148,7 +153,11 @@ int ECFIF_configura_avulso(int modo, int a, int b, int c) {
 }
 
 int ECFIF_canc_item(int item, const char* texto) { return numero_e_texto(0x64, item, 4, texto); }
-int ECFIF_descritivo(int linha, const char* texto) { return numero_e_texto(0x67, linha, 2, texto); }
+int ECFIF_descritivo(int linha, const char* texto) {
+  // Only two digits go out: 101 would write line 1 and -1 line 1 too.
+  if (linha < 0 || linha >= kLinhasDescritivas) return kLinhaForaDaTabela;
+  return numero_e_texto(0x67, linha, 2, texto);
+}
 int ECFIF_guarda_subtotal(const char* texto) { return ECFIF_exec_argum(0x68, texto); }
 int ECFIF_pagamento(const char* texto) { return ECFIF_exec_argum(0x69, texto); }
 int ECFIF_troco(const char* texto) { return ECFIF_exec_argum(0x6A, texto); }

@@ -102,6 +102,23 @@ TEST_F(Frontend, NumberedTextsCutTo56) {
   EXPECT_EQ(t.enviados[1].texto, "23" + setenta.substr(0, 56));
 }
 
+// Only two digits of the line number go out, so a line outside 0-4 is
+// refused before anything is sent: 101 or -1 would write line 1.
+TEST_F(Frontend, DescriptiveLineOutsideTheFiveSendsNothing) {
+  struct Caso { int linha; int resposta; const char* texto; };
+  const Caso casos[] = {{101, 19, nullptr}, {-1, 19, nullptr}, {5, 19, nullptr},  {INT_MAX, 19, nullptr},
+                        {INT_MIN, 19, nullptr}, {0, 0, "00X"},  {4, 0, "04X"}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.linha);
+    t.enviados.clear();
+    EXPECT_EQ(ECFIF_descritivo(c.linha, "X"), c.resposta);
+    ASSERT_EQ(t.enviados.size(), c.texto != nullptr ? 1u : 0u);
+    if (c.texto != nullptr) {
+      EXPECT_EQ(t.enviados[0].texto, c.texto);
+    }
+  }
+}
+
 // The version command carries ECFIF_argum_x30 when it is set, and is
 // retried while busy, like ECFIF_inicia_cnf.
 TEST_F(Frontend, RetryingOperations) {
