@@ -1,8 +1,10 @@
-// Replaces RTCLOCK_le of the clock library for the test program that links it.
+// Replaces RTCLOCK_le and RTCLOCK_agora_localtime of the clock library for
+// the test program that links it.
 #include "fakeclock.hpp"
 
 #include <ctime>
 
+#include "rtclock.h"
 #include "rtclock0.h"
 
 namespace {
@@ -50,4 +52,15 @@ extern "C" __attribute__((visibility("default"))) void RTCLOCK_le(unsigned char 
   leitura[3] = bcd(tm.tm_hour);
   leitura[4] = bcd(tm.tm_min);
   leitura[5] = bcd(tm.tm_sec);
+}
+
+// The same reading with its whole year, for readers that must not go
+// through a two-digit year.
+extern "C" __attribute__((visibility("default"))) struct tm* RTCLOCK_agora_localtime(struct tm* out) {
+  if (!g_set) {
+    time_t now = time(nullptr);
+    return localtime_r(&now, out);
+  }
+  *out = g_tm;
+  return out;
 }

@@ -4,8 +4,8 @@
 
 namespace yvtest {
 
-// Sets the reading that RTCLOCK_le answers from now on (plain numbers, 4-digit
-// year); clear() goes back to the real clock.
+// Sets the reading that RTCLOCK_le and RTCLOCK_agora_localtime answer from
+// now on (plain numbers, 4-digit year); clear() goes back to the real clock.
 void fakeclock_set(int day, int month, int year, int hour, int minute, int second);
 void fakeclock_advance(int seconds);
 void fakeclock_clear();

@@ -338,6 +338,9 @@ int motor_despacha_comando(int indice, const char* texto) {
   motor_responde(nullptr, 0);
   if (indice < 0 || indice >= MOTOR_COMANDOS) return MOTOR_NAO_SUPORTADO;
   motor_ctx.cursor = texto != nullptr ? texto : "";
+  // A system clock the engine clock cannot hold dates nothing: no
+  // document, event or Z deadline is made on a wrapped date.
+  if (!motor_relogio_legivel()) return MOTOR_NAO_PERMITIDO;
   motor_conta_reinicio();
   // A restart counted whose fiscal-memory writes failed: this command does
   // not run until they are done.

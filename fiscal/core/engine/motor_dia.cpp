@@ -175,6 +175,10 @@ int motor_cmd_abre_dia() {
   motor_conta_contribuintes();
   if (motor_bcd2_para_int(motor_mt.resumo_mf + 8) == MOTOR_MF_CONTRIBUINTES_N || motor_mt.estado != MOTOR_EST_REPOUSO)
     return MOTOR_NAO_PERMITIDO;
+  // A day is opened only when the fiscal memory has a day record and an
+  // event slot for its Z: a sale of a day no Z can record is never made.
+  const int mf = motor_mf_pode_reduzir();
+  if (mf != MOTOR_OK) return mf;
   motor_papel.nomeia_pagamentos();
   motor_le_relogio(&motor_mt.relogio);
   incrementa_coo();
@@ -235,8 +239,7 @@ int motor_cmd_reducao_z() {
   // write failed) is finished before anything else.
   int r = motor_mf_conclui_evento();
   if (r != MOTOR_OK) return r;
-  const int e = motor_mt.estado;
-  if (e == MOTOR_EST_REPOUSO || e == MOTOR_EST_RELATORIO_ANTES || e == MOTOR_EST_REDUCAO_Z) return MOTOR_NAO_PERMITIDO;
+  if (!motor_dia_por_reduzir()) return MOTOR_NAO_PERMITIDO;
   // Refused before anything changes: a Z the fiscal memory cannot record
   // counts nothing, however often it is asked for.
   r = motor_mf_pode_reduzir();
@@ -310,12 +313,8 @@ int motor_cmd_acerta_relogio() {
   motor_relogio novo = velho;
   novo.dia = b[0];
   novo.mes = b[1];
-  novo.ano = b[3];
-  if (b[2] == 0x19)
-    novo.seculo = b[3] == 0 ? 0x19 : 0x20;
-  else if (b[2] == 0x20)
-    novo.seculo = b[3] == 0 ? 0x20 : 0x21;
-  else
+  // The whole year ccyy: 2100 is century 0x21 with year 00, 2101 0x22.
+  if (!motor_relogio_poe_ano(&novo, motor_bcd_para_int(b[2]) * 100LL + motor_bcd_para_int(b[3])))
     return MOTOR_ARGUMENTO_INVALIDO;
   novo.hora = b[4];
   novo.minuto = b[5];

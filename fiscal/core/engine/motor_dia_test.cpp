@@ -689,3 +689,195 @@ TEST_F(MotorDia, SurchargeOverAZeroTotalIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// The fiscal memory near its end, built directly: the CRZ counter set and
+// the event area filled with restart events, as years of days would leave
+// them, without running them.
+class MotorFimMf : public MotorDia {
+ protected:
+  void SetUp() override {
+    MotorDia::SetUp();
+    ASSERT_EQ(cmd(0x35), MOTOR_OK);  // loaded
+  }
+  static void grava_mf(long offset, const std::string& bytes) {
+    ASSERT_EQ(motor_arq_grava_trecho("ecf", MOTOR_ARQ_MF, offset, bytes.data(), static_cast<int>(bytes.size())), 0);
+  }
+  // CRZ n in the fiscal memory, as the unary counter holds it.
+  void poe_crz(int n) {
+    std::string c(MOTOR_MF_TAM_CONTADOR, '\xFF');
+    std::fill(c.begin(), c.begin() + n / 8, '\0');
+    c[static_cast<size_t>(n / 8)] = static_cast<char>(0xFF >> (n % 8));
+    grava_mf(MOTOR_MF_CRZ, c);
+  }
+  // Every event slot used up to `livres` free ones at the end.
+  void ocupa_eventos(int livres) {
+    const int usados = MOTOR_MF_EVENTOS_N - livres;
+    int primeiro = motor_mf_procura_evento_livre();
+    ASSERT_GE(primeiro, 0);
+    ASSERT_LE(primeiro, usados);
+    const motor_evento_mf ev = {{0x15, 0x12, 0x26}, 0x09, 0x00, {0x00, 0x01}, {0x00, 0x00}, MOTOR_EVT_REINICIO, {0xFF, 0xFF}};
+    std::string area;
+    for (int i = primeiro; i < usados; ++i) area.append(reinterpret_cast<const char*>(&ev), sizeof ev);
+    grava_mf(motor_mf_endereco_evento(primeiro), area);
+  }
+  // The state folder's files: what a refused command must leave as it was.
+  static std::string estado() {
+    return yvtest::read_file("ecf/Q47Q0006.XXX") + yvtest::read_file("ecf/Q47Q0008.XXX") +
+           yvtest::read_file("ecf/Q47Q0108.XXX");
+  }
+  // A day of one sale of 2,00, answered 0 from the day start to the Z.
+  void dia_inteiro() {
+    ASSERT_EQ(cmd(0x31), MOTOR_OK);
+    ASSERT_EQ(cmd(0x38), MOTOR_OK);
+    ASSERT_EQ(cmd(0x3B, linha("A", "2,00", 'F', '#')), MOTOR_OK);
+    ASSERT_EQ(cmd(0x39), MOTOR_OK);
+    ASSERT_EQ(cmd(0x34), MOTOR_OK);
+  }
+  void recarga_limpa() {
+    std::memset(&motor_mt, 0, sizeof motor_mt);
+    motor_ctx = {};
+  }
+};
+
+// The last day record still takes its whole day; after its Z the day start
+// is refused with 5 and changes nothing, so no sale is ever made that no Z
+// could record, also after a clean load.
+TEST_F(MotorFimMf, DayStartRefusedOnceTheDayRecordsAreUsedUp) {
+  poe_crz(MOTOR_MF_MOVIMENTOS_N - 1);
+  porta.linhas.clear();
+  dia_inteiro();
+  // What the POS sees coming: the day start's reading and the Z count down.
+  EXPECT_TRUE(impresso("DIAS RESTANTES:    1"));
+  EXPECT_TRUE(impresso("DIAS RESTANTES:    0"));
+  EXPECT_EQ(crz(), MOTOR_MF_MOVIMENTOS_N);
+  for (int vez = 0; vez < 2; ++vez) {
+    SCOPED_TRACE(vez);
+    if (vez == 1) {
+      recarga_limpa();
+      ASSERT_EQ(cmd(0x35), MOTOR_OK);
+    }
+    const std::string antes = estado();
+    const int coo_antes = coo();
+    EXPECT_EQ(cmd(0x31), MOTOR_NAO_PRONTO);
+    EXPECT_EQ(estado(), antes);
+    EXPECT_EQ(coo(), coo_antes);
+    EXPECT_EQ(motor_mt.estado, MOTOR_EST_REPOUSO);
+    EXPECT_EQ(cmd(0x38), MOTOR_NAO_PERMITIDO);
+    EXPECT_EQ(cmd(0x34), MOTOR_NAO_PERMITIDO);
+    EXPECT_EQ(estado(), antes);
+  }
+  EXPECT_EQ(crz(), MOTOR_MF_MOVIMENTOS_N);
+}
+
+// A Z needs an event slot as well as a day record: with one slot left the
+// day starts and reaches its Z, and a restart count due in that day (it too
+// takes a slot) waits for the Z; with none left the day start answers 5.
+TEST_F(MotorFimMf, TheLastEventSlotIsKeptForTheZOfTheDayStarted) {
+  ocupa_eventos(1);
+  ASSERT_EQ(cmd(0x31), MOTOR_OK);
+  const int cro_antes = cro();
+  intervencao(true);
+  EXPECT_EQ(cmd(0x38), MOTOR_EM_INTERVENCAO);
+  intervencao(false);
+  ASSERT_EQ(cmd(0x38), MOTOR_OK);
+  EXPECT_EQ(cro(), cro_antes);
+  ASSERT_EQ(cmd(0x3B, linha("A", "2,00", 'F', '#')), MOTOR_OK);
+  ASSERT_EQ(cmd(0x39), MOTOR_OK);
+  const int crz_antes = crz();
+  ASSERT_EQ(cmd(0x34), MOTOR_OK);
+  EXPECT_EQ(crz(), crz_antes + 1);
+  EXPECT_EQ(motor_mf_procura_evento_livre(), MOTOR_MF_EVENTOS_N);
+  EXPECT_EQ(cmd(0x31), MOTOR_NAO_PRONTO);
+  // The restart counted after the Z, where it no longer takes the Z's slot.
+  EXPECT_EQ(cro(), cro_antes + 1);
+  EXPECT_EQ(motor_mt.estado, MOTOR_EST_REPOUSO);
+  const std::string depois = estado();
+  EXPECT_EQ(cmd(0x31), MOTOR_NAO_PRONTO);
+  EXPECT_EQ(estado(), depois);
+  recarga_limpa();
+  EXPECT_EQ(cmd(0x31), MOTOR_NAO_PRONTO);
+  EXPECT_EQ(crz(), crz_antes + 1);
+}
+
+// A day opened before the day start refused such days (its record taken
+// since): no sale of it, not even one already open, answers 0.
+TEST_F(MotorFimMf, NoSaleInADayNoZCanRecord) {
+  poe_crz(MOTOR_MF_MOVIMENTOS_N - 1);
+  ASSERT_EQ(cmd(0x31), MOTOR_OK);
+  ASSERT_EQ(cmd(0x38), MOTOR_OK);
+  poe_crz(MOTOR_MF_MOVIMENTOS_N);
+  const std::string antes = estado();
+  EXPECT_EQ(cmd(0x3B, linha("A", "2,00", 'F', '#')), MOTOR_NAO_PRONTO);
+  EXPECT_EQ(cmd(0x38), MOTOR_NAO_PRONTO);
+  EXPECT_EQ(cmd(0x34), MOTOR_NAO_PRONTO);
+  EXPECT_EQ(estado(), antes);
+  EXPECT_EQ(+motor_mt.itens, 0);
+}
+
+// The engine clock reads the whole year from the system time: 2041 is no
+// 1941, 2100 is century 21 and no leap year, and a time past what the clock
+// units hold (2267) is refused, never wrapped.
+TEST_F(MotorDia, ClockReadsTheWholeYear) {
+  struct Caso { int dia, mes, ano, h, m, s; std::string resposta; };
+  const Caso casos[] = {
+      {31, 12, 2040, 23, 59, 59, "\x31\x12\x20\x40\x23\x59\x59\x00"s},
+      {15, 6, 2041, 12, 0, 0, "\x15\x06\x20\x41\x12\x00\x00\x00"s},
+      {31, 12, 2099, 23, 59, 59, "\x31\x12\x20\x99\x23\x59\x59\x00"s},
+      {1, 1, 2100, 0, 0, 0, "\x01\x01\x21\x00\x00\x00\x00\x00"s},
+      {7, 2, 2106, 6, 28, 16, "\x07\x02\x21\x06\x06\x28\x16\x00"s},
+      {31, 12, 2267, 23, 59, 59, "\x31\x12\x22\x67\x23\x59\x59\x00"s},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.ano);
+    yvtest::fakeclock_set(c.dia, c.mes, c.ano, c.h, c.m, c.s);
+    ASSERT_EQ(cmd(0x52), MOTOR_OK);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(resposta), static_cast<size_t>(tam)), c.resposta);
+  }
+  const int anos_fora[] = {2268, 2300, 10000};
+  for (int ano : anos_fora) {
+    SCOPED_TRACE(ano);
+    yvtest::fakeclock_set(1, 1, ano, 0, 0, 0);
+    const std::string antes = yvtest::read_file("ecf/Q47Q0108.XXX");
+    EXPECT_EQ(cmd(0x52), MOTOR_NAO_PERMITIDO);
+    EXPECT_EQ(tam, 0);
+    EXPECT_EQ(cmd(0x31), MOTOR_NAO_PERMITIDO);
+    EXPECT_EQ(motor_mt.estado, MOTOR_EST_REPOUSO);
+    EXPECT_EQ(yvtest::read_file("ecf/Q47Q0108.XXX"), antes);
+  }
+}
+
+// A day started at 23:59 is due from 02:00:02 of the next day across every
+// year, century and leap boundary the clock meets.
+TEST_F(MotorDia, ZDueAcrossYearsAndCenturies) {
+  struct Caso { int dia, mes, ano, dia_seguinte, mes_seguinte, ano_seguinte; };
+  const Caso casos[] = {
+      {31, 12, 2040, 1, 1, 2041}, {31, 12, 2099, 1, 1, 2100}, {28, 2, 2100, 1, 3, 2100},
+      {28, 2, 2104, 29, 2, 2104}, {6, 2, 2106, 7, 2, 2106},   {31, 12, 2106, 1, 1, 2107},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.ano * 10000 + c.mes * 100 + c.dia);
+    yvtest::fakeclock_set(c.dia, c.mes, c.ano, 23, 59, 0);
+    ASSERT_EQ(cmd(0x31), MOTOR_OK);
+    yvtest::fakeclock_set(c.dia_seguinte, c.mes_seguinte, c.ano_seguinte, 2, 0, 0);
+    EXPECT_EQ(cmd(0x35), MOTOR_OK);
+    yvtest::fakeclock_set(c.dia_seguinte, c.mes_seguinte, c.ano_seguinte, 2, 0, 2);
+    EXPECT_EQ(cmd(0x35), MOTOR_REDUCAO_Z_PENDENTE);
+    ASSERT_EQ(cmd(0x34), MOTOR_OK);
+  }
+}
+
+// A correction names its whole year: one across the century is 4 minutes,
+// and 29 February 2100 is no date.
+TEST_F(MotorDia, ClockCorrectionAcrossTheCentury) {
+  yvtest::fakeclock_set(31, 12, 2099, 23, 58, 0);
+  EXPECT_EQ(cmd(0x63, "01012100000200"), MOTOR_RELOGIO_DO_SISTEMA);
+  EXPECT_EQ(cmd(0x63, "01012100000400"), MOTOR_NAO_PERMITIDO);
+  yvtest::fakeclock_set(28, 2, 2100, 23, 58, 0);
+  EXPECT_EQ(cmd(0x63, "29022100000000"), MOTOR_ARGUMENTO_INVALIDO);
+  EXPECT_EQ(cmd(0x63, "01032100000000"), MOTOR_RELOGIO_DO_SISTEMA);
+  EXPECT_EQ(cmd(0x63, "01012268000000"), MOTOR_ARGUMENTO_INVALIDO);
+}
+
+}  // namespace

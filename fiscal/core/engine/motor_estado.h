@@ -105,7 +105,7 @@ enum {
 
 // The clock record (motor_relogio); BCD unless said.
 struct motor_relogio {
-  unsigned char seculo;   // 0x20 for 1901-2000, 0x21 for 2001-2100
+  unsigned char seculo;   // (year - 1) / 100 + 1: 0x20 for 1901-2000, 0x21 for 2001-2100
   unsigned char ano;      // year modulo 100
   unsigned char mes;
   unsigned char dia;

@@ -15,47 +15,19 @@ extern "C" int RTCLOCK_ano_com_quatro(int ano) __attribute__((weak));
 
 namespace {
 
-int dias_no_mes(int mes, int ano2) {
+// The last year the clock units hold: 2 s units from 1996 in 32 bits, with
+// a Z deadline 26 hours past the day's midnight, last through 2267.
+constexpr long long kUltimoAno = 2267;
+
+bool bissexto(long long ano) { return (ano % 4 == 0 && ano % 100 != 0) || ano % 400 == 0; }
+
+int dias_no_mes(int mes, long long ano) {
   static const int dias[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (mes < 1 || mes > 12) return 0;
-  return mes == 2 && ano2 % 4 == 0 ? 29 : dias[mes - 1];
+  return mes == 2 && bissexto(ano) ? 29 : dias[mes - 1];
 }
 
 int compara(int a, int b) { return a > b ? 1 : (a < b ? -1 : 0); }
-
-}  // namespace
-
-int motor_le_relogio(motor_relogio* r) {
-  // The wall clock is read where every library of the system reads it, so a
-  // test that sets that clock sets the engine's too.
-  unsigned char l[6];
-  RTCLOCK_le(l);
-  struct tm tm = {};
-  tm.tm_mday = motor_bcd_para_int(l[0]);
-  tm.tm_mon = motor_bcd_para_int(l[1]) - 1;
-  tm.tm_year = RTCLOCK_ano_com_quatro(motor_bcd_para_int(l[2])) - 1900;
-  tm.tm_hour = motor_bcd_para_int(l[3]);
-  tm.tm_min = motor_bcd_para_int(l[4]);
-  tm.tm_sec = motor_bcd_para_int(l[5]);
-  bool verao = motor_arq_existe(motor_ctx.diretorio_carregado, MOTOR_ARQ_VERAO) != 0;
-  if (verao) tm.tm_hour += 1;
-  // The reading is local time already: normalise it as a plain calendar.
-  time_t t = timegm(&tm);
-  gmtime_r(&t, &tm);
-  int ano = tm.tm_year + 1900;
-  r->seculo = motor_int_para_bcd((ano - 1) / 100 + 1);
-  r->ano = motor_int_para_bcd(ano % 100);
-  r->mes = motor_int_para_bcd(tm.tm_mon + 1);
-  r->dia = motor_int_para_bcd(tm.tm_mday);
-  r->hora = motor_int_para_bcd(tm.tm_hour);
-  r->minuto = motor_int_para_bcd(tm.tm_min);
-  r->segundo = motor_int_para_bcd(tm.tm_sec);
-  r->zero = 0;
-  r->verao = verao ? 1 : 0;
-  return 0;
-}
-
-namespace {
 
 int ano_do_registro(const motor_relogio* r) {
   int seculo = motor_bcd_para_int(r->seculo);
@@ -63,20 +35,61 @@ int ano_do_registro(const motor_relogio* r) {
   return yy != 0 ? (seculo - 1) * 100 + yy : seculo * 100;
 }
 
+// Leap days of the years 1996 to ano - 1.
+long long bissextos_desde_1996(long long ano) {
+  auto ate = [](long long n) { return n / 4 - n / 100 + n / 400; };
+  return ate(ano - 1) - ate(1995);
+}
+
 }  // namespace
+
+int motor_relogio_poe_ano(motor_relogio* r, long long ano) {
+  if (ano < 1 || ano > kUltimoAno) return 0;
+  r->seculo = motor_int_para_bcd(static_cast<int>((ano - 1) / 100 + 1));
+  r->ano = motor_int_para_bcd(static_cast<int>(ano % 100));
+  return 1;
+}
+
+int motor_le_relogio(motor_relogio* r) {
+  // The whole local time, year and all, where every library of the system
+  // reads it (a test that sets that clock sets the engine's too): a
+  // two-digit year and a pivot would read 2041 as 1941.
+  struct tm tm = {};
+  const bool lida = RTCLOCK_agora_localtime(&tm) != nullptr;
+  bool verao = motor_arq_existe(motor_ctx.diretorio_carregado, MOTOR_ARQ_VERAO) != 0;
+  if (lida && verao) {
+    // The reading is local time already: moved on as a plain calendar.
+    tm.tm_hour += 1;
+    time_t t = timegm(&tm);
+    gmtime_r(&t, &tm);
+  }
+  *r = {};
+  if (!lida || !motor_relogio_poe_ano(r, tm.tm_year + 1900LL)) return 1;
+  r->mes = motor_int_para_bcd(tm.tm_mon + 1);
+  r->dia = motor_int_para_bcd(tm.tm_mday);
+  r->hora = motor_int_para_bcd(tm.tm_hour);
+  r->minuto = motor_int_para_bcd(tm.tm_min);
+  r->segundo = motor_int_para_bcd(tm.tm_sec);
+  r->verao = verao ? 1 : 0;
+  return 0;
+}
+
+int motor_relogio_legivel() {
+  motor_relogio r;
+  return motor_le_relogio(&r) == 0 ? 1 : 0;
+}
 
 uint32_t motor_tempo_em_unidades(const motor_relogio* r) {
   static const int antes_do_mes[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
-  int ano = ano_do_registro(r);
-  int d = ano - 1996;
-  if (d < 0) return 0;
+  const long long ano = ano_do_registro(r);
+  if (ano < 1996) return 0;
   int mes = motor_bcd_para_int(r->mes);
-  int64_t dias = static_cast<int64_t>(d) * 365 + motor_bcd_para_int(r->dia);
+  // Days from 31 December 1995, the Gregorian calendar's: 2100 has no 29 February.
+  long long dias = (ano - 1996) * 365 + bissextos_desde_1996(ano) + motor_bcd_para_int(r->dia);
   if (mes >= 1 && mes <= 12) dias += antes_do_mes[mes - 1];
-  if (ano > 1996) dias += (ano - 1997) / 4 + 1;
-  if (d % 4 == 0 && mes > 2) dias += 1;
-  int64_t u = dias * 43200 + motor_bcd_para_int(r->hora) * 1800 + motor_bcd_para_int(r->minuto) * 30 +
-              motor_bcd_para_int(r->segundo) / 2;
+  if (bissexto(ano) && mes > 2) dias += 1;
+  long long u = dias * 43200 + motor_bcd_para_int(r->hora) * 1800 + motor_bcd_para_int(r->minuto) * 30 +
+                motor_bcd_para_int(r->segundo) / 2;
   return static_cast<uint32_t>(u);
 }
 
@@ -114,12 +127,11 @@ int motor_compara_hora(const unsigned char* a, const unsigned char* b) {
 }
 
 int motor_data_hora_valida(const motor_relogio* r) {
-  const unsigned char* campos = &r->ano;
-  if (motor_bcd_invalido(campos, 6)) return 0;
+  if (motor_bcd_invalido(&r->seculo, 7)) return 0;
   int mes = motor_bcd_para_int(r->mes);
   int dia = motor_bcd_para_int(r->dia);
   if (mes < 1 || mes > 12) return 0;
-  if (dia < 1 || dia > dias_no_mes(mes, motor_bcd_para_int(r->ano))) return 0;
+  if (dia < 1 || dia > dias_no_mes(mes, ano_do_registro(r))) return 0;
   return motor_bcd_para_int(r->hora) < 24 && motor_bcd_para_int(r->minuto) < 60 && motor_bcd_para_int(r->segundo) < 60;
 }
 

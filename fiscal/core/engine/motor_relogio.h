@@ -8,12 +8,21 @@
 
 #include "motor_estado.h"
 
-// Fills the record from the system clock; summer time follows flag file 4 of
-// the loaded directory. Always 0.
+// Fills the record from the system clock, its whole year included; summer
+// time follows flag file 4 of the loaded directory. 0; 1 when the clock is
+// past 2267, where the clock units (and the Z deadline) would wrap, or
+// before year 1: the record is then all zero, which no helper takes for a
+// date (0 units).
 int motor_le_relogio(motor_relogio* r);
+// 1 when the system clock reads as a record (motor_le_relogio answers 0).
+int motor_relogio_legivel();
+// Century number and two-digit year of a whole year into the record: 1, or
+// 0 (the record untouched) for a year the clock does not hold.
+int motor_relogio_poe_ano(motor_relogio* r, long long ano);
 // The current time in clock units.
 uint32_t motor_agora();
-// The record in clock units; 0 before 1996 (1 January 1996 00:00:00 is 43200).
+// The record in clock units, by the Gregorian calendar; 0 before 1996
+// (1 January 1996 00:00:00 is 43200).
 uint32_t motor_tempo_em_unidades(const motor_relogio* r);
 // The first two digits of the record's year as one BCD byte (0x19, 0x20, 0x21).
 unsigned char motor_seculo_do_ano(const motor_relogio* r);
@@ -27,7 +36,8 @@ int motor_compara_data(const unsigned char* a, const unsigned char* b);
 int motor_compara_data_base(const unsigned char* a, const unsigned char* b);
 // Hour and minute (2 BCD bytes): 1, 0 or -1.
 int motor_compara_hora(const unsigned char* a, const unsigned char* b);
-// 1 when month, day, hour, minute and second are valid.
+// 1 when month, day, hour, minute and second are valid (29 February in the
+// leap years of the record's whole year).
 int motor_data_hora_valida(const motor_relogio* r);
 // 55 ms ticks since the last working-memory reset (the tick origin).
 uint32_t motor_ticks();

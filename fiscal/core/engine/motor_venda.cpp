@@ -273,6 +273,9 @@ void motor_abre_venda() {
 
 int motor_cmd_inicia_venda() {
   if (!motor_tem_pagamento()) return MOTOR_SEM_PAGAMENTO;
+  // No sale, not even one already open, in a day no Z can record.
+  const int mf = motor_dia_cabe_na_mf();
+  if (mf != MOTOR_OK) return mf;
   const int e = motor_mt.estado;
   if (e == MOTOR_EST_VENDA || (e >= MOTOR_EST_TOTALIZADO && e <= MOTOR_EST_TROCO)) return MOTOR_OK;
   if (e != MOTOR_EST_DIA_ABERTO) return MOTOR_NAO_PERMITIDO;
@@ -451,6 +454,10 @@ int motor_cmd_registra_item() {
   const int e = motor_mt.estado;
   if (e != MOTOR_EST_VENDA && e != MOTOR_EST_CNF) return MOTOR_NAO_PERMITIDO;
   const bool venda = e == MOTOR_EST_VENDA;
+  if (venda) {
+    const int mf = motor_dia_cabe_na_mf();
+    if (mf != MOTOR_OK) return mf;
+  }
   char linha[MOTOR_TAM_LINHA];
   bool sem_descritivo = false;
   if (!le_item(linha, venda, &sem_descritivo)) return MOTOR_ARGUMENTO_INVALIDO;

@@ -26,6 +26,9 @@ void verifica_reinicio(bool conta) {
   if (!conta) return;
   if (motor_em_intervencao()) return;
   if (!(motor_mt.flags & MOTOR_FLAG_INTERVENCAO_VISTA)) return;
+  // A restart takes an event slot, never the last one while the day
+  // started needs it for its Z: counted after that Z.
+  if (motor_dia_por_reduzir() && motor_mf_procura_evento_livre() == MOTOR_MF_EVENTOS_N - 1) return;
   if (!motor_mf_le_ultimo_evento()) return;
   motor_evento_mf ev;
   std::memcpy(&ev, motor_mt.eventos, sizeof ev);
@@ -68,11 +71,14 @@ int motor_verifica_condicoes() {
   return MOTOR_OK;
 }
 
-int motor_precisa_reducao_z() {
-  int e = motor_mt.estado;
-  if (e == MOTOR_EST_REPOUSO || e == MOTOR_EST_RELATORIO_ANTES || e == MOTOR_EST_REDUCAO_Z) return 0;
-  return motor_agora() > motor_mt.prazo_z ? 1 : 0;
+int motor_dia_por_reduzir() {
+  const int e = motor_mt.estado;
+  return e != MOTOR_EST_REPOUSO && e != MOTOR_EST_RELATORIO_ANTES && e != MOTOR_EST_REDUCAO_Z ? 1 : 0;
 }
+
+int motor_precisa_reducao_z() { return motor_dia_por_reduzir() && motor_agora() > motor_mt.prazo_z ? 1 : 0; }
+
+int motor_dia_cabe_na_mf() { return motor_dia_por_reduzir() ? motor_mf_pode_reduzir() : MOTOR_OK; }
 
 int motor_em_intervencao() {
   if (!motor_arq_existe(motor_ctx.diretorio_carregado, MOTOR_ARQ_INTERVENCAO)) return 0;

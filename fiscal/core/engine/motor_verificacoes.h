@@ -15,6 +15,13 @@ void motor_confere_programacao();
 // The common checks of the letter C: 0, 11, 12, 13 or 20.
 int motor_verifica_condicoes();
 int motor_precisa_reducao_z();
+// 1 while a day is started and its Z not made (states other than 1, 10, 12).
+int motor_dia_por_reduzir();
+// Whether the fiscal memory can still record the Z of the day started: 0,
+// also with no day started; else motor_mf_pode_reduzir's answer (5 no day
+// record or event slot left). A day opened before the day start refused
+// such days is the one this stops.
+int motor_dia_cabe_na_mf();
 int motor_em_intervencao();       // 1 while flag file 3 exists (sets flags bit 1)
 int motor_pronto();
 // Copies the identity's brand and model texts into the working memory.
