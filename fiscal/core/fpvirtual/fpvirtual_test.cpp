@@ -97,10 +97,11 @@ TEST_F(Fpvirtual, PortOptionsGoToTheSerialPortLibrary) {
 namespace {
 
 // With the fiscal memory's day records used up (a state folder set to CRZ
-// 2156), the last two records still take their Z; then every Z is refused
-// with 5 before anything changes, however often it is asked for, and the
-// state report and the configuration record show the memory full.
-TEST_F(Fpvirtual, FullFiscalMemoryRefusesTheZ) {
+// 2156), the last two records still take their whole day; then every day
+// start is refused with 5 before anything changes, however often it is
+// asked for, so no sale is made that no Z could record, and the state
+// report and the configuration record show the memory full.
+TEST_F(Fpvirtual, FullFiscalMemoryRefusesTheDayStart) {
   yvtest::write_file("prog.txt", "P01=|DINHEIRO\n0400_CRZ=2156\n");
   const std::string cmd = std::string(FPSETUP_EXE) + " ecf PROGRAMACAO=prog.txt CONTADORES > setup.txt 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0) << yvtest::read_file("setup.txt");
@@ -124,13 +125,12 @@ TEST_F(Fpvirtual, FullFiscalMemoryRefusesTheZ) {
     std::snprintf(b, sizeof b, "%-40s%13s %c%c", texto, valor, codigo, fim);
     return std::string(b);
   };
-  ASSERT_EQ(op("ECFIF_abre"), 0);
-  for (int r : {exec(0x38), exec(0x3B, linha("PAO", "2,50", 'F', '#')), exec(0x4F),
-                exec(0x69, linha("01", "10,00", ' ', ' ')), exec(0x6A), exec(0x39)})
-    ASSERT_EQ(r, 0);
   const std::string mf = yvtest::read_file("ecf/Q47Q0006.XXX");
   const std::string totais = yvtest::read_file("ecf/Q47Q0008.XXX").substr(1176, 1076);
-  for (int vez = 0; vez < 3; ++vez) EXPECT_EQ(op("ECFIF_reducao_z"), 5) << vez;
+  for (int vez = 0; vez < 3; ++vez) EXPECT_EQ(op("ECFIF_abre"), 5) << vez;
+  EXPECT_EQ(exec(0x38), 1);  // no day, no sale
+  EXPECT_EQ(exec(0x3B, linha("PAO", "2,50", 'F', '#')), 1);
+  EXPECT_EQ(op("ECFIF_reducao_z"), 1);
   EXPECT_EQ(crz(), 2158);
   // Nothing changed: the fiscal memory, and the working memory's totals
   // block (state, COO, GT, the day's totals and counters).
@@ -146,7 +146,7 @@ TEST_F(Fpvirtual, FullFiscalMemoryRefusesTheZ) {
   EXPECT_EQ(cfg[33], 0x58);
   EXPECT_EQ(cfg[42], 0x21);  // of the Z reductions the fiscal memory takes
   EXPECT_EQ(cfg[43], 0x58);
-  EXPECT_EQ(cfg[46], 2);  // the day still open
+  EXPECT_EQ(cfg[46], 1);  // at rest before a day start
 }
 
 }  // namespace
