@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -450,14 +451,19 @@ TEST_F(MotorEntrada, ReportStateSentenceAndZWarning) {
   }
 }
 
-// A command that fails ends the report where it stands, with its code.
+// A command that fails ends the report with its code, and the file is left
+// as it was: never a report cut where the command failed.
 TEST_F(MotorEntrada, ReportStopsAtTheFirstFailedCommand) {
   cria();
   ASSERT_EQ(habilita(), MOTOR_OK);
+  ASSERT_EQ(motor_descreve_em_arquivo("r.txt", 0), MOTOR_OK);
+  const std::string inteiro = yvtest::read_file("r.txt");
+  EXPECT_NE(inteiro.find("Papel"), std::string::npos);
   motor_tabela_comandos[0x53 - 0x30].tratador = []() -> int { return MOTOR_IMPRESSORA_ERRO; };
   EXPECT_EQ(motor_descreve_em_arquivo("r.txt", 0), MOTOR_IMPRESSORA_ERRO);
-  std::string r = yvtest::read_file("r.txt");
-  EXPECT_NE(r.find("Rel\xF3gio do ECF"), std::string::npos);
-  EXPECT_EQ(r.find("Papel"), std::string::npos);
+  EXPECT_EQ(yvtest::read_file("r.txt"), inteiro);
+  EXPECT_EQ(motor_descreve_em_arquivo("novo.txt", 0), MOTOR_IMPRESSORA_ERRO);
+  EXPECT_FALSE(std::filesystem::exists("novo.txt"));
+  std::memcpy(motor_tabela_comandos, tabela_original, sizeof tabela_original);
   EXPECT_EQ(motor_descreve_em_arquivo("sem/diretorio.txt", 0), MOTOR_RELATORIO_FALHOU);
 }

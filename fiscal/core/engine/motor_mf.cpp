@@ -105,13 +105,37 @@ int estado_de_leitura() {
 
 void responde_trecho(const void* dados, int n) { motor_responde(dados, n); }
 
-// A read over a range of dates (3 BCD bytes each) or CRZs (2 each); a mode
-// digit after the range is accepted and not used.
+// Whether a range read is one: two calendar dates (3 BCD bytes each) in
+// order, or two CRZs (2 each) in order up to the last Z the fiscal memory
+// counts. A reading of another range would print a document of nothing.
+int confere_faixa(int bytes, const unsigned char* inicio, const unsigned char* fim) {
+  if (bytes == 3) {
+    for (const unsigned char* d : {inicio, fim}) {
+      motor_relogio r{};
+      r.dia = d[0];
+      r.mes = d[1];
+      r.ano = d[2];
+      if (!motor_data_hora_valida(&r)) return MOTOR_ARGUMENTO_INVALIDO;
+    }
+    return motor_compara_data(inicio, fim) > 0 ? MOTOR_ARGUMENTO_INVALIDO : MOTOR_OK;
+  }
+  int crz = 0;
+  if (!motor_mf_conta(MOTOR_MF_LINHA_CRZ, MOTOR_MF_TAM_CONTADOR, &crz)) return MOTOR_MF_FALHA;
+  const int de = motor_bcd2_para_int(inicio), ate = motor_bcd2_para_int(fim);
+  return de <= ate && ate <= crz ? MOTOR_OK : MOTOR_ARGUMENTO_INVALIDO;
+}
+
+// A read over a range of dates or CRZs; a mode digit after the range is
+// accepted and not used. The range reaches the working memory only once it
+// is sound: a refused command leaves it as it was.
 int leitura_por_faixa(int bytes, unsigned char formato, const char* linha) {
   int r = estado_de_leitura();
   if (r != MOTOR_OK) return r;
-  if (!le_bcd_arg(motor_mt.faixa_inicio, bytes) || !le_bcd_arg(motor_mt.faixa_fim, bytes))
-    return MOTOR_ARGUMENTO_INVALIDO;
+  unsigned char inicio[3], fim[3];
+  if (!le_bcd_arg(inicio, bytes) || !le_bcd_arg(fim, bytes)) return MOTOR_ARGUMENTO_INVALIDO;
+  if ((r = confere_faixa(bytes, inicio, fim)) != MOTOR_OK) return r;
+  std::memcpy(motor_mt.faixa_inicio, inicio, static_cast<size_t>(bytes));
+  std::memcpy(motor_mt.faixa_fim, fim, static_cast<size_t>(bytes));
   const motor_campo_modelo campos[] = {
       {formato, motor_mt.faixa_inicio}, {formato, motor_mt.faixa_fim}, {MOTOR_CAMPO_FIM, nullptr}};
   return documento_leitura(campos, linha);

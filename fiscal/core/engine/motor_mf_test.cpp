@@ -196,8 +196,10 @@ TEST_F(MotorMf, ReadDocumentsPrintAndCountACoo) {
   bool achou = false;
   for (const auto& l : porta.textos()) achou = achou || l.find("Datas: de 01/12/2026 a 15/12/2026") != std::string::npos;
   EXPECT_TRUE(achou);
-  EXPECT_EQ(cmd(0x48, "00010002"), MOTOR_OK);
+  // No Z yet: a range of reductions past the last one names none.
+  EXPECT_EQ(cmd(0x48, "00010002"), MOTOR_ARGUMENTO_INVALIDO);
   EXPECT_EQ(cmd(0x48, "0001"), MOTOR_ARGUMENTO_INVALIDO);
+  EXPECT_EQ(cmd(0x48, "00000000"), MOTOR_OK);
   EXPECT_EQ(cmd(0x71), MOTOR_OK);
   EXPECT_EQ(std::memcmp(motor_mt.coo, "\x00\x00\x03", 3), 0);
   motor_mt.estado = MOTOR_EST_VENDA;

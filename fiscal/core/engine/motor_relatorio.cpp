@@ -2,10 +2,13 @@
 #include "motor_relatorio.h"
 
 #include <cstdarg>
+#include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "motor_entrada.h"
 #include "motor_papeis.h"
+#include "yv_file.hpp"
 
 namespace {
 
@@ -223,7 +226,11 @@ int relatorio(escritor& w, int detalhe) {
 
   w("\n");
   w(frase_estado(e[0]), e[0]);
-  if (comando(0x35, "", nullptr, 0, nullptr) == MOTOR_REDUCAO_Z_PENDENTE) w("\nECF precisa fazer Redu\xE7\xE3o Z !\n\n");
+  // The check answers the other conditions it looks at too (intervention,
+  // a printer not ready): only a state it could not read ends the report.
+  rc = comando(0x35, "", nullptr, 0, nullptr);
+  if (rc == MOTOR_MF_FALHA) return rc;
+  if (rc == MOTOR_REDUCAO_Z_PENDENTE) w("\nECF precisa fazer Redu\xE7\xE3o Z !\n\n");
   const char* banner = motor_papel.banner_relatorio();
   w("%s\n\n", banner != nullptr ? banner : "");
   return MOTOR_OK;
@@ -287,9 +294,17 @@ int motor_descreve(std::FILE* f, int detalhe) {
 }
 
 int motor_descreve_em_arquivo(const char* caminho, int detalhe) {
-  std::FILE* f = std::fopen(caminho != nullptr ? caminho : MOTOR_ARQ_RELATORIO, "wb");
+  // Made whole in memory first: a command that fails leaves the file as it
+  // was, never a report cut where the command failed.
+  char* texto = nullptr;
+  size_t tamanho = 0;
+  std::FILE* f = ::open_memstream(&texto, &tamanho);
   if (f == nullptr) return MOTOR_RELATORIO_FALHOU;
   int rc = motor_descreve(f, detalhe);
   if (std::fclose(f) != 0 && rc == MOTOR_OK) rc = MOTOR_RELATORIO_FALHOU;
+  if (rc == MOTOR_OK && !yv::write_file_atomic(caminho != nullptr ? caminho : MOTOR_ARQ_RELATORIO,
+                                              std::string_view(texto != nullptr ? texto : "", tamanho)))
+    rc = MOTOR_RELATORIO_FALHOU;
+  std::free(texto);
   return rc;
 }

@@ -29,10 +29,10 @@ struct motor_descricao_ecf {
 };
 
 // Writes the report to the file at caminho (null: "IY9X_CONFIG.TXT"),
-// created or truncated; detalhe nonzero adds the capability, counter, rate,
+// replaced whole; detalhe nonzero adds the capability, counter, rate,
 // document-type and payment-form sections. 0 written; 81 when the file cannot
-// be created or written; else the code of the first command that failed (the
-// file then holds the report up to there).
+// be created or written; else the code of the first command that failed (10
+// a state that could not be read): the file is then left as it was.
 int motor_descreve_em_arquivo(const char* caminho, int detalhe);
 // Writes the report to an open file; the same codes but 81.
 int motor_descreve(std::FILE* f, int detalhe);

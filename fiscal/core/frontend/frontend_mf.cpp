@@ -138,39 +138,59 @@ std::string valor(const uint8_t* v, int decimais) {
 
 std::string aliquota(const uint8_t* a, char separador) { return formata("%02X%c%02X", a[0], separador, a[1]); }
 
-// The output and progress callbacks of one dump.
+// The output and progress callbacks of one dump. The text is kept until the
+// dump has read all it needs: a read that fails answers its failure with
+// nothing handed out, never a text that leaves part of the memory out. A
+// stop asked by the progress callback hands out what was made up to there.
 class Saida {
  public:
   Saida(ECFIF_pfunc_put_t put, ECFIF_pfunc_progresso_t progresso) : put_(put), progresso_(progresso) {}
   void escreve(const std::string& s) {
-    if (put_ == nullptr) return;
-    for (char c : s)
-      if (put_(static_cast<unsigned char>(c)) != 0) throw Interrompido{};
+    if (put_ != nullptr) texto_ += s;
   }
   void linha(const std::string& s) { escreve(s + "\n"); }
   void progresso(int tipo, int n) {
-    if (ECFIF_X_informa_progresso(tipo, progresso_, n) != 0) throw Interrompido{};
+    if (ECFIF_X_informa_progresso(tipo, progresso_, n) != 0) para();
   }
   void progresso_texto(const char* texto) {
-    if (progresso_ != nullptr && progresso_(texto) != 0) throw Interrompido{};
+    if (progresso_ != nullptr && progresso_(texto) != 0) para();
+  }
+  void entrega() {
+    for (char c : texto_)
+      if (put_(static_cast<unsigned char>(c)) != 0) throw Interrompido{};
+    texto_.clear();
   }
 
  private:
+  [[noreturn]] void para() {
+    entrega();
+    throw Interrompido{};
+  }
+
   ECFIF_pfunc_put_t put_;
   ECFIF_pfunc_progresso_t progresso_;
+  std::string texto_;
 };
 
-// A dump as its export answers it: a stop asked by a callback is -1.
+// A dump as its export answers it: its text handed out once it was read
+// whole; a stop asked by a callback is -1.
 template <typename F>
-int despeja(F&& corpo) {
+int despeja(ECFIF_pfunc_put_t put, ECFIF_pfunc_progresso_t progresso, F&& corpo) {
   return yv::guard(static_cast<int>(ECFIF_TEMPO_ESGOTADO), [&]() -> int {
+    Saida s(put, progresso);
     try {
-      return corpo();
+      const int r = corpo(s);
+      if (r == ECFIF_OK) s.entrega();
+      return r;
     } catch (const Interrompido&) {
       return ECFIF_INTERROMPIDO;
     }
   });
 }
+
+// The answers of a printer that keeps no such field or slot; any other
+// failure is the reading's.
+bool ausente(int r) { return r == ECFIF_ERRO_ARGUMENTO || r == ECFIF_SEM_MAIS_REGISTROS; }
 
 // A taxpayer as read: the record's fields, and as many text lines as the
 // reader asks for (the raw report reads more than the record holds).
@@ -193,22 +213,32 @@ int le_contribuinte(int slot, const ECFIF_configuracao& cfg, int max_linhas, Con
     copia_retorno(c.data, 0, 3);
     if (cfg.firmware_maior <= 2) copia_retorno(c.ecf_bcd, 3, 2);
   }
-  if (le_contribuinte(slot, kCampoCro) == ECFIF_OK) {
+  resultado = le_contribuinte(slot, kCampoCro);
+  if (resultado == ECFIF_OK) {
     c.cro_inicio = bcd4(0);
     c.cro_fim = ECFIF_X_conv_bcd4(cfg.cro);
-    // Two digits of the slot go out; the next slot is taken there, so that no
-    // slot number overflows.
-    if (le_contribuinte(static_cast<int>((static_cast<long long>(slot) + 1) % 100), kCampoCro) == ECFIF_OK)
-      c.cro_fim = bcd4(0);
+    // The last slot has no next one: its end is the current CRO.
+    if (slot + 1 < kMaxContribuintes) {
+      resultado = le_contribuinte(slot + 1, kCampoCro);
+      if (resultado == ECFIF_OK)
+        c.cro_fim = bcd4(0);
+      else if (!ausente(resultado))
+        return resultado;
+    }
     c.cro_valido = true;
+  } else if (!ausente(resultado)) {
+    return resultado;
   }
-  if (le_contribuinte(slot, kCampoTotal) == ECFIF_OK) {
+  resultado = le_contribuinte(slot, kCampoTotal);
+  if (resultado == ECFIF_OK) {
     copia_retorno(c.total, 0, 8);
     c.total_valido = true;
+  } else if (!ausente(resultado)) {
+    return resultado;
   }
   for (int i = 0; i < max_linhas; ++i) {
     resultado = le_contribuinte(slot, i);
-    if (resultado == ECFIF_ERRO_ARGUMENTO || resultado == ECFIF_SEM_MAIS_REGISTROS) break;
+    if (ausente(resultado)) break;
     if (resultado != ECFIF_OK) return resultado;
     c.linhas[c.n_linhas++] = texto_linha(kMaxTextoLinha);
   }
@@ -348,11 +378,10 @@ int evento(int e, ECFIF_X_evento& ev, const ECFIF_configuracao& cfg, bool bruto)
   return ECFIF_OK;
 }
 
-int relatorio(ECFIF_pfunc_put_t put, ECFIF_pfunc_progresso_t progresso, bool bruto) {
+int relatorio(Saida& s, bool bruto) {
   ECFIF_configuracao cfg;
   int r = ECFIF_le_configuracao(&cfg);
   if (r != ECFIF_OK) return r;
-  Saida s(put, progresso);
   cabecalho(s, cfg);
   int slot = 0;
   for (; slot < kMaxContribuintes; ++slot) {
@@ -457,13 +486,12 @@ void titulos(Planilha& p, const ECFIF_configuracao& cfg, const std::string& marc
     for (const auto& r : kOutrosAntigos) p.texto(r.nome);
 }
 
-int planilha(ECFIF_pfunc_put_t put, ECFIF_pfunc_progresso_t progresso) {
+int planilha(Saida& s) {
   ECFIF_configuracao cfg;
   int r = ECFIF_le_configuracao(&cfg);
   if (r != ECFIF_OK) return r;
   const std::string marca = sem_brancos_finais(cfg.marca);
   const std::string modelo = sem_brancos_finais(cfg.modelo_texto);
-  Saida s(put, progresso);
   Planilha p(s);
   s.progresso(4, 0);
   titulos(p, cfg, marca, modelo);
@@ -481,7 +509,10 @@ int planilha(ECFIF_pfunc_put_t put, ECFIF_pfunc_progresso_t progresso) {
     if (r != ECFIF_OK) return r;
     if (ev.tipo == kTrocaCgc) {
       ++contribuinte;
-      if (ECFIF_X_traz_usuario(contribuinte, &u, &cfg) != ECFIF_OK) std::memset(&u, 0, sizeof u);
+      // A change without its taxpayer shows empty columns; a read that
+      // failed is the spreadsheet's failure.
+      r = ECFIF_X_traz_usuario(contribuinte, &u, &cfg);
+      if (r != ECFIF_OK && !ausente(r)) return r;
     }
     p.numero(e + 1);
     if (!marca.empty()) p.texto(marca);
@@ -530,8 +561,11 @@ int ECFIF_X_conv_bcd4(const unsigned char* bcd) {
 int ECFIF_X_traz_usuario(int slot, ECFIF_X_usuario* registro, const ECFIF_configuracao* cfg) {
   if (registro == nullptr || cfg == nullptr) return ECFIF_ERRO_ARGUMENTO;
   std::memset(registro, 0, sizeof *registro);
+  // Two digits of the slot go out: another number would read another slot.
+  if (slot < 0 || slot >= kMaxContribuintes) return ECFIF_ERRO_ARGUMENTO;
   Contribuinte c;
-  int r = le_contribuinte(slot, *cfg, kLinhasRegistro, c);
+  const int r = le_contribuinte(slot, *cfg, kLinhasRegistro, c);
+  if (r != ECFIF_OK) return r;
   std::memcpy(registro->data_inicio, c.data, 3);
   registro->ecf_inicio = ECFIF_X_conv_bcd4(c.ecf_bcd);
   registro->cro_valido = c.cro_valido ? 1 : 0;
@@ -540,12 +574,17 @@ int ECFIF_X_traz_usuario(int slot, ECFIF_X_usuario* registro, const ECFIF_config
   registro->total_valido = c.total_valido ? 1 : 0;
   std::memcpy(registro->total, c.total, 8);
   for (int i = 0; i < c.n_linhas; ++i) yv::copy_text(registro->linhas[i], sizeof registro->linhas[i], c.linhas[i].c_str());
-  return r;
+  return ECFIF_OK;
 }
 
 int ECFIF_X_traz_evento(int numero, ECFIF_X_evento* registro, const ECFIF_configuracao* cfg) {
   if (registro == nullptr || cfg == nullptr) return ECFIF_ERRO_ARGUMENTO;
-  int r = evento(numero, *registro, *cfg, false);
+  std::memset(registro, 0, sizeof *registro);
+  // Four digits of the event go out: another number would read another event.
+  if (numero < 0 || numero >= kMaxEventos) return ECFIF_ERRO_ARGUMENTO;
+  const int r = evento(numero, *registro, *cfg, false);
+  // A record not read whole is no record.
+  if (r != ECFIF_OK) std::memset(registro, 0, sizeof *registro);
   return r == kResumoCurto ? ECFIF_SEM_MAIS_REGISTROS : r;
 }
 
@@ -563,15 +602,15 @@ int ECFIF_X_informa_progresso(int tipo, ECFIF_pfunc_progresso_t progresso, int n
 }
 
 int ECFIF_mf_em_disco(ECFIF_pfunc_put_t put, ECFIF_pfunc_progresso_t progresso) {
-  return despeja([&] { return relatorio(put, progresso, false); });
+  return despeja(put, progresso, [](Saida& s) { return relatorio(s, false); });
 }
 
 int ECFIF_mf_em_disco_0(ECFIF_pfunc_put_t put, ECFIF_pfunc_progresso_t progresso) {
-  return despeja([&] { return relatorio(put, progresso, true); });
+  return despeja(put, progresso, [](Saida& s) { return relatorio(s, true); });
 }
 
 int ECFIF_mf_em_planilha(ECFIF_pfunc_put_t put, ECFIF_pfunc_progresso_t progresso) {
-  return despeja([&] { return planilha(put, progresso); });
+  return despeja(put, progresso, planilha);
 }
 
 int ECFIF_mf_em_disco_por_data(void) { return ECFIF_NAO_SUPORTADO; }

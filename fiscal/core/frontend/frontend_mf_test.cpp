@@ -2,7 +2,6 @@
 // scripted transport.
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -60,18 +59,19 @@ void impressora(frontend_teste::TransporteTeste& t, int maior, int menor, const 
 
 const std::string kGt("\x00\x00\x00\x00\x00\x12\x34\x56", 8);
 
-// The next taxpayer's start counter is asked of the slot after the last
-// one's two digits, without overflowing on the largest slot number.
-TEST_F(Frontend, TaxpayerRecordOfTheLargestSlot) {
+// The last of the hundred slots that two digits name has no next one: its
+// end CRO is the current one, and no other slot is asked for.
+TEST_F(Frontend, TaxpayerRecordOfTheLastSlot) {
   ECFIF_configuracao cfg{};
+  cfg.cro[1] = bcd(12);
+  t.roteiro(0x58, "*", {Resposta(19)});
+  t.roteiro(0x58, "9999", {Resposta(0, std::string(5, '\1'))});
+  t.roteiro(0x58, "9998", {Resposta(0, std::string{0, bcd(5)})});
+  t.roteiro(0x58, "0098", {Resposta(0, std::string{0, bcd(1)})});
   ECFIF_X_usuario u;
-  EXPECT_EQ(ECFIF_X_traz_usuario(INT_MAX, &u, &cfg), ECFIF_OK);
-  std::vector<std::string> v;
-  for (const auto& e : t.de(0x58)) v.push_back(e.texto);
-  ASSERT_GE(v.size(), 3u);
-  EXPECT_EQ(v[0], "4799");
-  EXPECT_EQ(v[1], "4798");
-  EXPECT_EQ(v[2], "4898");
+  ASSERT_EQ(ECFIF_X_traz_usuario(99, &u, &cfg), ECFIF_OK);
+  EXPECT_EQ(+u.cro_fim, 12);
+  for (const auto& e : t.de(0x58)) EXPECT_EQ(e.texto.substr(0, 2), "99");
 }
 
 TEST_F(Frontend, TaxpayerRecord) {
@@ -101,14 +101,30 @@ TEST_F(Frontend, TaxpayerRecord) {
   EXPECT_EQ(t.de(0x58).back().texto, "0103");
 
   // Without a next taxpayer the end CRO is the current one; newer firmware
-  // keeps no printer number; another failure of a line read is answered.
+  // keeps no printer number.
   t.roteiro(0x58, "0298", {Resposta(19)});
-  t.roteiro(0x58, "0103", {Resposta(8)});
   cfg.firmware_maior = 3;
   cfg.cro[1] = bcd(12);
-  EXPECT_EQ(ECFIF_X_traz_usuario(1, &u, &cfg), 8);
+  EXPECT_EQ(ECFIF_X_traz_usuario(1, &u, &cfg), ECFIF_OK);
   EXPECT_EQ(+u.cro_fim, 12);
   EXPECT_EQ(+u.ecf_inicio, 0);
+
+  // A field the printer does not keep (2 or 19) is left out; any other
+  // failure of any read is answered, with the record left cleared.
+  t.roteiro(0x58, "0197", {Resposta(2)});
+  EXPECT_EQ(ECFIF_X_traz_usuario(1, &u, &cfg), ECFIF_OK);
+  EXPECT_EQ(u.total_valido, 0);
+  EXPECT_EQ(u.cro_valido, 1);
+  const ECFIF_X_usuario limpo{};
+  const std::pair<const char*, Resposta> campos[] = {
+      {"0198", Resposta(0, std::string{bcd(0), bcd(5)})}, {"0298", Resposta(19)}, {"0197", Resposta(2)}, {"0103", Resposta(19)}};
+  for (const auto& [campo, lido] : campos) {
+    SCOPED_TRACE(campo);
+    t.roteiro(0x58, campo, {Resposta(8)});
+    EXPECT_EQ(ECFIF_X_traz_usuario(1, &u, &cfg), 8);
+    EXPECT_EQ(std::memcmp(&u, &limpo, sizeof u), 0);
+    t.roteiro(0x58, campo, {lido});
+  }
 
   t.roteiro(0x58, "0099", {Resposta(19)});
   EXPECT_EQ(ECFIF_X_traz_usuario(0, &u, &cfg), 19);
@@ -149,6 +165,8 @@ TEST_F(Frontend, EventRecordOfAReduction) {
 
   t.roteiro(0x59, evento(3, 11), {Resposta(6)});
   EXPECT_EQ(ECFIF_X_traz_evento(3, &ev, &cfg), 6);
+  const ECFIF_X_evento limpo{};
+  EXPECT_EQ(std::memcmp(&ev, &limpo, sizeof ev), 0);
   // Older firmware reads the summary only; a short one ends the list.
   cfg.firmware_maior = 2;
   std::size_t antes = t.enviados.size();
