@@ -10,7 +10,8 @@
 // already there is used. A directory is initialised once: its memories are
 // kept when it already holds them. Exit status 0 done, 1 a step failed
 // (every write and sync is checked, and a failed one leaves a directory the
-// printer refuses), 2 bad arguments or no identity.
+// printer refuses), 2 bad arguments or no identity, 3 another process
+// holds the directory (nothing changed).
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -135,6 +136,22 @@ int fpsetup_executa(int argc, char** argv) {
   const char* dir = o.dir.c_str();
   if (!cria_diretorio(o.dir)) {
     std::fprintf(stderr, "fpsetup: cannot create the directory %s: %s\n", dir, std::strerror(errno));
+    return 1;
+  }
+  // A folder a running process has loaded is its own: written under it,
+  // the set-up and that process would each overwrite the other's state.
+  // Held from here to the exit, so no POS loads it half set up.
+  if (const int dono = motor_arq_toma_pasta(dir); dono != MOTOR_OK) {
+    const int erro = errno;
+    if (dono == MOTOR_INDISPONIVEL) {
+      std::fprintf(stderr,
+                   "fpsetup: %s is in use: another process (a POS running on it) holds %s; nothing was changed.\n"
+                   "Stop that process and run fpsetup again.\n",
+                   dir, motor_arq_nome_texto(dir, MOTOR_ARQ_DONO).c_str());
+      return 3;
+    }
+    std::fprintf(stderr, "fpsetup: cannot lock %s (%s); nothing was changed\n",
+                 motor_arq_nome_texto(dir, MOTOR_ARQ_DONO).c_str(), std::strerror(erro));
     return 1;
   }
   if (!o.identidade.empty()) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "child.hpp"
 #include "motor.h"
 #include "yvtest.hpp"
 
@@ -60,6 +61,8 @@ TEST(Fpsetup, OneCommandMakesAWorkingPrinter) {
   unsigned char r[MOTOR_TAM_RESPOSTA_CHAMADOR];
   int tam = 0;
   EXPECT_EQ(motor_executa_guardado("ecf", 0x36, "", r, &tam), MOTOR_OK);
+  // Let go, as a POS that ends does: a folder held is not fpsetup's.
+  motor_arq_solta_pasta();
 
   // Again: the memories are kept; intervention is switched on and off.
   s = roda("ecf INTERVENCAO=1");
@@ -129,4 +132,29 @@ TEST(Fpsetup, CountersWiderThanTheirFieldAreRefused) {
   EXPECT_EQ(mt.substr(1189, 2), std::string("\x99\x99", 2));
   EXPECT_EQ(mt.substr(1186, 3), antes.substr(1186, 3));  // a value that is no number is skipped
   EXPECT_EQ(mt[1176], 13);                                // a state is a binary number
+}
+
+// A folder that a running process has loaded is left alone: fpsetup exits 3,
+// says so and changes nothing, identity, memories, programming and flags
+// alike; once that process has gone it sets the folder up.
+TEST(Fpsetup, AFolderAnotherProcessHoldsIsLeftAlone) {
+  ASSERT_EQ(roda("ecf ECF=0007 FABRICACAO=1234567A").status, 0);
+  yvtest::write_file("prog.txt", "T00=18,00\nP01=|DINHEIRO\n");
+  const std::string args = "ecf ECF=0008 FABRICACAO=7654321B PROGRAMACAO=prog.txt INTERVENCAO=1";
+  {
+    yvtest::Child pos([](const std::string&) {
+      unsigned char r[MOTOR_TAM_RESPOSTA_CHAMADOR];
+      int tam = 0;
+      return std::to_string(motor_executa_guardado("ecf", 0x36, "", r, &tam));
+    });
+    ASSERT_EQ(pos.call("carrega"), "0");
+    const std::string antes = yvtest::read_folder("ecf");
+    Saida s = roda(args);
+    EXPECT_EQ(s.status, 3) << s.texto;
+    EXPECT_NE(s.texto.find("fpsetup: ecf is in use"), std::string::npos) << s.texto;
+    EXPECT_TRUE(yvtest::read_folder("ecf") == antes);
+  }
+  Saida s = roda(args);
+  ASSERT_EQ(s.status, 0) << s.texto;
+  EXPECT_NE(s.texto.find("ECF 0008"), std::string::npos) << s.texto;
 }

@@ -240,11 +240,28 @@ int motor_carrega_estado(const char* dir) {
   // load with 10, writing nothing: the printer never starts on less than
   // its disk holds, nor writes an older state over what it could not read.
   // The next command loads again.
+  // A folder that does not load is not held by the load either: fpsetup may
+  // mend it while the POS waits (a folder held before, by the set-up that
+  // runs this load, stays held).
+  bool ja_dono = false;
   const auto falha = [&](int codigo, const std::string& motivo) {
+    if (!ja_dono) motor_arq_solta_pasta();
     motor_ctx.falha_carga = codigo;
     avisa_carga(d, motivo);
     return 0;
   };
+  // The folder is this process's before anything of it is read: one that
+  // another process holds is not loaded at all, and every command answers
+  // 39 until that process has gone (each tries the lock again).
+  const int dono = motor_arq_toma_pasta(d, &ja_dono);
+  if (dono != MOTOR_OK) {
+    const std::string erro = std::strerror(errno);
+    const std::string trava = motor_arq_nome_texto(d, MOTOR_ARQ_DONO);
+    if (dono == MOTOR_INDISPONIVEL)
+      return falha(MOTOR_INDISPONIVEL,
+                   "em uso por outro processo (" + trava + " travado); os comandos respondem 39 ate que ele termine");
+    return falha(MOTOR_MF_FALHA, "nao foi possivel travar " + trava + " (" + erro + ")");
+  }
   const int identidade = motor_le_identidade_verificada(d);
   if (identidade == MOTOR_ILEGIVEL) return falha(MOTOR_MF_FALHA, "nao foi possivel ler " MOTOR_ARQ_IDENTIDADE);
   if (identidade != MOTOR_LIDO)

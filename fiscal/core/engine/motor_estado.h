@@ -21,6 +21,7 @@ enum motor_arquivo_estado {
   MOTOR_ARQ_MT = 8,           // working memory image
   MOTOR_ARQ_INICIADO = 9,     // flag: the engine was initialised here
   MOTOR_ARQ_MT_SLOTS = 108,   // the two slots the working memory is written through first
+  MOTOR_ARQ_DONO = 109,       // empty; the process that has the folder loaded holds a lock on it
 };
 
 constexpr int MOTOR_TAM_MF = 524288;
@@ -340,6 +341,26 @@ int motor_arq_sincroniza(const char* dir, int n);
 // Creates (truncating) a file of tam bytes of one byte value.
 int motor_arq_cria(const char* dir, int n, long tam, int valor);
 
+// The owner of a state folder. Two processes that both load a folder each
+// write back their own working memory over the other's: sales answered 0
+// are lost and two receipts get one COO. So the process that loads a folder
+// owns it while it is the folder loaded: an exclusive advisory lock
+// (flock) on file 109, taken at the load, never per command; released by
+// the kernel when the process ends, however it ends, and by the close when
+// another folder is taken or the library is unloaded. The file's presence
+// means nothing: a crash leaves nothing to clean up.
+//
+// Takes the folder for this process, letting go of the one held before
+// (whose load is then forgotten: motor_ctx.carregado is cleared): MOTOR_OK
+// held, now or already; MOTOR_INDISPONIVEL another process holds it;
+// MOTOR_MF_FALHA the lock could not be taken (its file could not be opened
+// or created, or the file system refused the lock: errno says why).
+// Nothing of the folder is read or written but file 109. ja_tinha (may be
+// null) tells whether the folder was held already.
+int motor_arq_toma_pasta(const char* dir, bool* ja_tinha = nullptr);
+// Lets go of the folder held, if any (its load is forgotten).
+void motor_arq_solta_pasta();
+
 // Working memory.
 // Writes the whole working memory to file 8 of the loaded directory when it
 // is present: 0 written (or nothing to write), 1 failed.
@@ -373,7 +394,9 @@ int motor_confere_checksum();  // 1 when the stored checksum is right
 // Creates a state directory (fiscal memory, working memory, flag files) and
 // initialises it through the guarded executor, flag 9 last (a creation cut
 // short leaves a directory that is not initialised); progress goes to standard
-// output with verbosity 3 or more. 0, or the code of the first command that failed.
+// output with verbosity 3 or more. 0, or the code of the first command that
+// failed; 39 (changing nothing) when another process holds the folder, 10
+// when its lock could not be taken (see motor_arq_toma_pasta).
 int motor_cria_memorias(const char* dir, const char* fabricacao, int verbosidade);
 
 #endif

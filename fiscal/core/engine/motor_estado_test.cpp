@@ -6,7 +6,9 @@
 #include <cstring>
 #include <string>
 
+#include "child.hpp"
 #include "motor_papeis.h"
+#include "motor_teste.hpp"
 #include "yvtest.hpp"
 
 namespace {
@@ -195,4 +197,30 @@ TEST_F(MotorEstado, ProgressOnlyWhenVerbose) {
 // Without an identity file in it a new directory cannot be initialised.
 TEST_F(MotorEstado, CreatingWithoutIdentityIsUnavailable) {
   EXPECT_EQ(motor_cria_memorias("ecf", "00000000", 0), MOTOR_INDISPONIVEL);
+}
+
+namespace {
+
+class MotorDono : public MotorTeste {};
+
+}  // namespace
+
+// A POS that forks (a helper it starts) shares its open files, the folder's
+// lock among them, with the child: the child must neither run commands on
+// the parent's state (nor make the folder anew) while the parent holds it,
+// nor keep it held once the parent has let it go.
+TEST_F(MotorDono, AForkedChildNeitherRunsNorKeepsTheFolder) {
+  cria();
+  ASSERT_EQ(cmd(0x30), MOTOR_OK);
+  const std::string antes = yvtest::read_folder("ecf");
+  yvtest::Child filho([this](const std::string& r) {
+    return std::to_string(r == "cria" ? motor_cria_memorias("ecf", "1234567A", 0) : cmd(0x31));
+  });
+  EXPECT_EQ(filho.call("dia"), std::to_string(MOTOR_INDISPONIVEL));
+  EXPECT_EQ(filho.call("cria"), std::to_string(MOTOR_INDISPONIVEL));
+  EXPECT_TRUE(yvtest::read_folder("ecf") == antes);
+  // Let go, as when the parent ends: the folder is free though the child lives on.
+  motor_arq_solta_pasta();
+  yvtest::Child outro([this](const std::string&) { return std::to_string(cmd(0x31)); });
+  EXPECT_EQ(outro.call("dia"), std::to_string(MOTOR_OK));
 }

@@ -10,8 +10,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "child.hpp"
 #include "yvtest.hpp"
 
 namespace {
@@ -167,4 +172,144 @@ TEST_F(Fpvirtual, MissingStateFolderIsLoggedOnce) {
   size_t vezes = 0;
   for (size_t p = log.find(dito); p != std::string::npos; p = log.find(dito, p + 1)) ++vezes;
   EXPECT_EQ(vezes, 1u) << log;
+}
+
+namespace {
+
+// A POS of its own process: runs the driver's calls it is sent, on the
+// library as the test loaded it (no command run yet). A request is "x" and
+// a code, ":" and the text (ECFIF_exec_argum); "o" and the name of a call
+// without arguments; "v" the same for one without a result; "d" an address,
+// ":" and a length (ECFIF_le_dados). The answer is the result, ":", and the
+// reply bytes.
+class Pos {
+ public:
+  explicit Pos(const yvtest::Library& lib)
+      : filho_([&lib](const std::string& r) {
+          int res = 0;
+          const std::string resto = r.substr(1);
+          const size_t sep = resto.find(':');
+          if (r[0] == 'x') {
+            res = lib.sym<int (*)(int, const char*)>("ECFIF_exec_argum")(std::stoi(resto), resto.c_str() + sep + 1);
+          } else if (r[0] == 'd') {
+            res = lib.sym<int (*)(int, int)>("ECFIF_le_dados")(std::stoi(resto), std::stoi(resto.substr(sep + 1)));
+          } else if (r[0] == 'v') {
+            lib.sym<void (*)()>(resto.c_str())();
+          } else {
+            res = lib.sym<int (*)()>(resto.c_str())();
+          }
+          const int32_t n = *lib.sym<int32_t*>("ECFIF_tam_retorno");
+          return std::to_string(res) + ":" +
+                 std::string(reinterpret_cast<const char*>(lib.sym<unsigned char*>("ECFIF_retornado")),
+                             n > 0 && n <= 128 ? static_cast<size_t>(n) : 0);
+        }) {}
+  int exec(int codigo, const std::string& texto = "") { return resultado("x" + std::to_string(codigo) + ":" + texto); }
+  int op(const char* nome) { return resultado(std::string("o") + nome); }
+  // A counter of the working memory (BCD), as the POS reads it.
+  long long contador(int endereco, int n) {
+    const std::string r = filho_.call("d" + std::to_string(endereco) + ":" + std::to_string(n));
+    const size_t sep = r.find(':');
+    if (r.substr(0, sep) != "0" || r.size() != sep + 1 + static_cast<size_t>(n)) {
+      ADD_FAILURE() << "reading " << endereco;
+      return -1;
+    }
+    long long v = 0;
+    for (size_t i = sep + 1; i < r.size(); ++i) {
+      const auto b = static_cast<unsigned char>(r[i]);
+      v = v * 100 + (b >> 4) * 10 + (b & 15);
+    }
+    return v;
+  }
+  // Ends as a POS that exits, its log closed first.
+  void sai() {
+    (void)filho_.call("vFPLOG_fecha");
+    filho_.end();
+  }
+  void morre() { filho_.kill(); }
+
+ private:
+  int resultado(const std::string& pedido) {
+    const std::string r = filho_.call(pedido);
+    return r.empty() ? -1 : std::stoi(r);
+  }
+  yvtest::Child filho_;
+};
+
+// Every file of a folder, with its name: a second process must change none.
+std::string pasta(const std::string& dir) {
+  std::map<std::string, std::string> arquivos;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    arquivos[e.path().filename().string()] = yvtest::read_file(e.path().string());
+  std::string r;
+  for (const auto& [nome, dados] : arquivos) r += nome + "=" + std::to_string(dados.size()) + ":" + dados + "\n";
+  return r;
+}
+
+std::string linha(const char* texto, const char* valor, char codigo, char fim) {
+  char b[64];
+  std::snprintf(b, sizeof b, "%-40s%13s %c%c", texto, valor, codigo, fim);
+  return b;
+}
+
+constexpr int kCoo = 1180, kGt = 1193;  // working-memory addresses (fpvirtual.h)
+
+}  // namespace
+
+// A POS started again while its old process still runs: the process that
+// loaded the folder first owns it. The second one's commands answer 39,
+// change nothing and are logged once, naming the folder; once the first has
+// gone (it exits, or is killed with SIGKILL with its sale open), they work
+// on what the first left, and a clean load finds every sale answered 0.
+TEST_F(Fpvirtual, ASecondProcessWaitsUntilTheFirstHasGone) {
+  yvtest::log_base_here();
+  yvtest::write_file("prog.txt", "P01=|DINHEIRO\n");
+  struct Caso {
+    const char* nome;
+    bool morre;  // the first is killed with its sale open, else closes it and exits
+  };
+  for (const Caso& c : {Caso{"the first exits", false}, Caso{"the first is killed", true}}) {
+    SCOPED_TRACE(c.nome);
+    std::filesystem::remove_all("ecf");
+    std::filesystem::remove_all("base/LOG_ECF");
+    const std::string cmd = std::string(FPSETUP_EXE) + " ecf ECF=0001 FABRICACAO=1234567A PROGRAMACAO=prog.txt > s.txt 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << yvtest::read_file("s.txt");
+    const std::vector<std::pair<int, std::string>> fecha = {
+        {0x4F, ""}, {0x69, linha("01", "10,00", ' ', ' ')}, {0x6A, ""}, {0x39, ""}};
+    Pos antigo(*lib), novo(*lib);
+    ASSERT_EQ(antigo.exec(27, "%1"), 0);
+    ASSERT_EQ(antigo.op("ECFIF_abre"), 0);
+    ASSERT_EQ(antigo.exec(0x38), 0);
+    ASSERT_EQ(antigo.exec(0x3B, linha("AGUA", "1,00", 'F', '#')), 0);
+    const long long coo = antigo.contador(kCoo, 3);
+
+    const std::string antes = pasta("ecf");
+    EXPECT_EQ(novo.exec(27, "%1"), 39);
+    EXPECT_EQ(novo.exec(0x38), 39);
+    EXPECT_EQ(novo.exec(0x3B, linha("PAO", "2,50", 'F', '#')), 39);
+    for (const auto& [codigo, texto] : fecha) EXPECT_EQ(novo.exec(codigo, texto), 39) << codigo;
+    EXPECT_TRUE(pasta("ecf") == antes) << "the refused process changed the folder";
+
+    if (c.morre) {
+      antigo.morre();
+    } else {
+      for (const auto& [codigo, texto] : fecha) EXPECT_EQ(antigo.exec(codigo, texto), 0) << codigo;
+      antigo.sai();
+    }
+    // Its own sale on its own receipt, or the rest of the one the first left open.
+    if (!c.morre) EXPECT_EQ(novo.exec(0x38), 0);
+    EXPECT_EQ(novo.exec(0x3B, linha("PAO", "2,50", 'F', '#')), 0);
+    for (const auto& [codigo, texto] : fecha) EXPECT_EQ(novo.exec(codigo, texto), 0) << codigo;
+    novo.sai();
+
+    Pos limpo(*lib);
+    ASSERT_EQ(limpo.exec(27, "%1"), 0);
+    EXPECT_EQ(limpo.contador(kCoo, 3), c.morre ? coo : coo + 1);
+    EXPECT_EQ(limpo.contador(kGt, 8), 350);
+    limpo.sai();
+    const std::string log = yvtest::read_folder("base/LOG_ECF");
+    const std::string dito = "Diretorio de estado \"ecf\": em uso por outro processo (ecf/Q47Q0109.XXX travado)";
+    size_t vezes = 0;
+    for (size_t p = log.find(dito); p != std::string::npos; p = log.find(dito, p + 1)) ++vezes;
+    EXPECT_EQ(vezes, 1u) << log;
+  }
 }
