@@ -132,12 +132,7 @@ int le_sensores(int selecao) {
 }
 
 int le_selec_sensores(int selecao) {
-  int r;
-  while ((r = le_sensores(selecao)) != 0 && !vinculo_falhou(r)) {
-    ECFIF_avisa_txt_motivo(ECFIF_AVISO_TEXTO, "Lendo sensores");
-    quadro2::ecfaux_retardo(kEsperaLeitura);
-  }
-  ECFIF_avisa_txt_motivo(ECFIF_AVISO_LIMPA, nullptr);
+  int r = quadro2::le_esperando("Lendo sensores", kEsperaLeitura, [&] { return le_sensores(selecao); });
   if (r != 0) return r;
   if (quadro2::log_ligado(kLogSaida)) FPLOG_dump("le_sensores()", ECFIF_retornado, ECFIF_tam_retorno);
   return 0;

@@ -7,6 +7,7 @@
 
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -60,8 +61,41 @@ TEST_F(Bematech, StateTable) {
   EXPECT_EQ(estado(nullptr), 2);
 }
 
-// A printer that does not answer is asked again every 5 s with a notice,
-// for as long as it takes.
+// A printer that is off (the port refused) is asked 15 times, 5 s apart,
+// and its failure answered: the state read, the sensors, the information
+// and the closing that reads the state all give the POS 40 back, as every
+// other call does.
+TEST_F(Bematech, ReadsGiveUpOnAPrinterThatIsOff) {
+  modelo("MP4000FI");
+  carrega();
+  std::string refusals;
+  // Refused far longer than the reads ask: a read that never gives up
+  // ends with a 0 instead of hanging the test.
+  for (int i = 0; i < 100; ++i) refusals += "0|";
+  bema.define("AbrePortaSerial", refusals + "1");
+  unsigned char e = 0;
+  char info[128] = {};
+  struct Caso {
+    const char* nome;
+    std::function<int()> chamada;
+  };
+  const Caso casos[] = {
+      {"ECFIF_le_estado_do_ecf", [&] { return f<int (*)(unsigned char*)>("ECFIF_le_estado_do_ecf")(&e); }},
+      {"ECFIF_le_selec_sensores", [&] { return f<int (*)(int)>("ECFIF_le_selec_sensores")(31); }},
+      {"ECFIF_le_info_modo", [&] { return f<int (*)(char*, int, int)>("ECFIF_le_info_modo")(info, 51, 1); }},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    bema.limpa();
+    EXPECT_EQ(c.chamada(), 40);
+    EXPECT_EQ(bema.conta("AbrePortaSerial"), 15);
+  }
+  bema.limpa();
+  EXPECT_EQ(op("ECFIF_fim_venda"), 40);
+  EXPECT_LT(bema.conta("AbrePortaSerial"), 100);
+}
+
+// A printer that does not answer is asked again every 5 s with a notice.
 TEST_F(Bematech, StateReadWaitsUntilThePrinterAnswers) {
   std::vector<std::string>& v = avisos();
   modelo("MP4000FI");

@@ -10,6 +10,7 @@
 #include "alloc.h"
 #include "bematech2_chamadas.hpp"
 #include "bin.h"
+#include "quadro2_leitores.hpp"
 #include "yv_text.hpp"
 
 namespace bematech2 {
@@ -526,13 +527,8 @@ bool definitiva(int r, const char* buffer, int codigo) {
 
 int le_info_modo(char* buffer, int codigo, int modo) {
   loga(kLogEntrada, "le_info_modo(%d,%d)...", codigo, modo);
-  int r = le_info(buffer, codigo, modo);
-  while (!definitiva(r, buffer, codigo)) {
-    ECFIF_avisa_txt_motivo(ECFIF_AVISO_TEXTO, "Lendo informacao");
-    quadro2::ecfaux_retardo(kEsperaLeitura);
-    r = le_info(buffer, codigo, modo);
-  }
-  ECFIF_avisa_txt_motivo(ECFIF_AVISO_LIMPA, nullptr);
+  int r = quadro2::le_esperando("Lendo informacao", kEsperaLeitura, [&] { return le_info(buffer, codigo, modo); },
+                                 [&](int x) { return definitiva(x, buffer, codigo); });
   if (buffer != nullptr)
     loga(kLogSaida, "le_info_modo(%d,%d):[%s].", codigo, modo, buffer);
   else

@@ -159,6 +159,10 @@ TEST_F(Leituras, DeferredReduction) {
   EXPECT_EQ(chamadas_de({"ReducaoZ"}).size(), 1u);
   ASSERT_EQ(le_info(53, s), 0);
   EXPECT_EQ(s, "0041");
+  // Called again from the POS's loop: no Z waits, none is made.
+  EXPECT_EQ(op("ECFIF_espera_terminar_reducao"), 0);
+  EXPECT_EQ(op("ECFIF_espera_terminar_reducao"), 0);
+  EXPECT_EQ(chamadas_de({"ReducaoZ"}).size(), 1u);
   // Another mode: the first reduces, the second answers 0.
   *modo = 0;
   bema.limpa();

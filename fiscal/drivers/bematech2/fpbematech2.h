@@ -108,17 +108,19 @@ enum {
 };
 
 /* The state code into *estado. The printer is asked until it answers, every
-   5 s with the notice "Lendo estado ECF" (motive 3, cleared after); the
-   driver's open document and day state follow what the printer reports.
-   0; 2 for a null pointer; 20900 and up when the maker's library cannot be
-   bound (that never heals, so the wait ends). */
+   5 s with the notice "Lendo estado ECF" (motive 3, cleared after), at most
+   15 times; the driver's open document and day state follow what the
+   printer reports. 0; 2 for a null pointer; the last failure (40 with the
+   port refused) after the 15th try; 20900 and up at once when the maker's
+   library cannot be bound (that never heals). */
 int ECFIF_le_estado_do_ecf(unsigned char* estado);
 
 /* The five sensor bytes into ECFIF_retornado (ECFIF_tam_retorno 5), all
    selected: [0] drawer open (0x02; inverted by ECFBEMATECH_GAVETA_FECHADA),
    [1] paper out (0x04), [2] 1 (0x10), [3] 1 in the operation mode '0'
    (0x01), [4] 0 (0x08). Bytes not selected are 0. Asked until the printer
-   answers, every 5 s with the notice "Lendo sensores". 0, or 20900 and up. */
+   answers, every 5 s with the notice "Lendo sensores", at most 15 times. 0,
+   the last failure, or 20900 and up at once. */
 int ECFIF_le_sensores(void);
 int ECFIF_le_selec_sensores(int selecao);
 
@@ -362,7 +364,8 @@ int ECFIF_sensores_ok(void);
    printer's, 2 for a null buffer with a nonzero code. Mode 0 reuses the
    totals read by the last call; any other mode (and ECFIF_le_info) reads
    them fresh. While the printer does not answer the reading is tried again
-   every 5 s with the notice "Lendo informacao". */
+   every 5 s with the notice "Lendo informacao", at most 15 times, and the
+   last failure is answered. */
 int ECFIF_le_info_modo(char* buffer, int codigo, int modo);
 
 #pragma GCC visibility pop

@@ -287,7 +287,12 @@ int responde(int codigo, std::string& saida) {
     case 21: return repetido(1, 5);
     case 22:
       if ((r = info(1, 18, a)) != 0 || (r = info(2, 18, b)) != 0) return r;
-      saida = bin8(a, b, _8subtrai);
+      // A grand total below the day's start (a printer put right by
+      // intervention) has no gross sales: "0", as the other drivers say.
+      saida = bin8(a, b, [](BIN8* d, const BIN8* x, const BIN8* y) {
+        if (_8compara(x, y) < 0) _ato8(d, "0");
+        else _8subtrai(d, x, y);
+      });
       return 0;
     case 30: return cortado(109, 1, 1);
     case 31: return cortado(107, 3, 3);
@@ -391,12 +396,8 @@ bool definitiva(int r) {
 
 int le_info_modo(char* buffer, int codigo, int modo) {
   loga(kLogEntrada, "le_info_modo(%d,%d)...", codigo, modo);
-  int r;
-  while (!definitiva(r = drm_le_info_codigo(buffer, codigo, modo))) {
-    ECFIF_avisa_txt_motivo(ECFIF_AVISO_TEXTO, "Lendo informacao");
-    quadro2::ecfaux_retardo(5);
-  }
-  ECFIF_avisa_txt_motivo(ECFIF_AVISO_LIMPA, nullptr);
+  int r = quadro2::le_esperando("Lendo informacao", 5, [&] { return drm_le_info_codigo(buffer, codigo, modo); },
+                                 definitiva);
   if (r == 0)
     loga(kLogSaida, "le_info_modo(%d,%d):[%s].", codigo, modo, buffer);
   else
@@ -612,12 +613,7 @@ int drm_le_sensores(uint32_t mascara) {
 }
 
 int le_sensores(uint32_t mascara) {
-  int r;
-  while ((r = drm_le_sensores(mascara)) != 0 && !quadro2::vinculo_falhou(r)) {
-    ECFIF_avisa_txt_motivo(ECFIF_AVISO_TEXTO, "Lendo sensores");
-    quadro2::ecfaux_retardo(5);
-  }
-  ECFIF_avisa_txt_motivo(ECFIF_AVISO_LIMPA, nullptr);
+  int r = quadro2::le_esperando("Lendo sensores", 5, [&] { return drm_le_sensores(mascara); });
   if (r == 0) rotinas::despeja(kLogSaida, "le_sensores", ECFIF_retornado, 5);
   return r;
 }
@@ -745,20 +741,7 @@ int drm_le_estado(unsigned char* estado) {
 }
 
 int le_estado_esperando(unsigned char* estado, int espera) {
-  loga(kLogEntrada, "Estado(%u;%u)...", static_cast<unsigned>(ecflocal_d.doc_aberto),
-       static_cast<unsigned>(ecflocal_d.estado_dia));
-  unsigned char lido = 0;
-  int r;
-  while ((r = drm_le_estado(&lido)) != 0 && !quadro2::vinculo_falhou(r)) {
-    ECFIF_avisa_txt_motivo(ECFIF_AVISO_TEXTO, "Lendo estado ECF");
-    quadro2::ecfaux_retardo(espera);
-  }
-  ECFIF_avisa_txt_motivo(ECFIF_AVISO_LIMPA, nullptr);
-  if (r != 0) return r;
-  if (estado != nullptr) *estado = lido;
-  loga(kLogEntrada, "Estado(%u;%u)=%u.", static_cast<unsigned>(ecflocal_d.doc_aberto),
-       static_cast<unsigned>(ecflocal_d.estado_dia), static_cast<unsigned>(lido));
-  return 0;
+  return quadro2::le_estado_esperando(drm_le_estado, estado, espera);
 }
 
 int le_contador_reducao_z(int* crz) {

@@ -64,6 +64,23 @@ TEST_F(Daruma, InformationCodes) {
   EXPECT_EQ(f<int (*)(char*, int, int)>("ECFIF_le_info_modo")(nullptr, 51, 1), 2);
 }
 
+// Gross sales are the grand total less the day's start; a grand total below
+// the start (a printer set right by intervention) has none: "0", as the
+// other drivers answer, never the difference wrapped round.
+TEST_F(Daruma, GrossSalesNeverBelowZero) {
+  modelo("FS600");
+  for (auto [gt, inicio, esperado] : {std::tuple{"000000000000001200", "000000000000005000", "0"},
+                                      {"000000000000005000", "000000000000005000", "0"},
+                                      {"000000000000005001", "000000000000005000", "1"}}) {
+    SCOPED_TRACE(gt);
+    drm.define("info.1", gt);
+    drm.define("info.2", inicio);
+    std::string t;
+    EXPECT_EQ(info(22, t), 0);
+    EXPECT_EQ(t, esperado);
+  }
+}
+
 TEST_F(Daruma, DetailMemoryUsed) {
   modelo("FS600");
   std::string t;

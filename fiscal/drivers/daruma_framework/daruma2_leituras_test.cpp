@@ -37,6 +37,19 @@ TEST_F(Daruma, OpeningCreatesTheCooInitialFile) {
 // The readings followed by the management report, of the type in
 // "YRELATG.TMP" when it holds one; the report's refusal counts as success
 // after the opening, the X reading and the Z reduction.
+// With ECFIF_modo_reducao 1 one noted Z is made once: the POS calls
+// ECFIF_espera_terminar_reducao from its loop, and the calls after it make
+// no Z while none waits.
+TEST_F(Daruma, DeferredZMadeOnceForOneNotedZ) {
+  drm.define("modelo.nome", "FS600");
+  *f<int32_t*>("ECFIF_modo_reducao") = 1;
+  EXPECT_EQ(op("ECFIF_espera_terminar_reducao"), 0);
+  ASSERT_EQ(op("ECFIF_rz_sem_esperar"), 0);
+  EXPECT_EQ(drm.conta("iReducaoZ_ECF_Daruma"), 0);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(op("ECFIF_espera_terminar_reducao"), 0);
+  EXPECT_EQ(drm.conta("iReducaoZ_ECF_Daruma"), 1);
+}
+
 TEST_F(Daruma, ReadingsWithAReport) {
   drm.define("modelo.nome", "FS600");
   EXPECT_EQ(op("ECFIF_abre_com_relat"), 0);

@@ -76,6 +76,26 @@ TEST_F(Daruma, SessionSetUpOnce) {
   EXPECT_EQ(drm.conta("eBuscarPortaVelocidade_ECF_Daruma"), 2);
 }
 
+// A printer that is off (no port found): the reads that wait for it ask 15
+// times and answer 40, and so does the closing that reads the state first.
+// Refused far longer than that, so that a read that never gives up ends
+// with a 0 instead of hanging the test.
+TEST_F(Daruma, ReadsGiveUpOnAPrinterThatIsOff) {
+  std::string recusas;
+  for (int i = 0; i < 100; ++i) recusas += "0;";
+  drm.define("eBuscarPortaVelocidade_ECF_Daruma", recusas + "1");
+  unsigned char e = 0;
+  char info[128] = {};
+  EXPECT_EQ(f<int (*)(unsigned char*)>("ECFIF_le_estado_do_ecf")(&e), 40);
+  EXPECT_EQ(drm.conta("eBuscarPortaVelocidade_ECF_Daruma"), 15);
+  EXPECT_EQ(f<int (*)(int)>("ECFIF_le_selec_sensores")(31), 40);
+  EXPECT_EQ(drm.conta("eBuscarPortaVelocidade_ECF_Daruma"), 30);
+  EXPECT_EQ(f<int (*)(char*, int, int)>("ECFIF_le_info_modo")(info, 51, 1), 40);
+  EXPECT_EQ(drm.conta("eBuscarPortaVelocidade_ECF_Daruma"), 45);
+  EXPECT_EQ(op("ECFIF_fim_venda"), 40);
+  EXPECT_LT(drm.conta("eBuscarPortaVelocidade_ECF_Daruma"), 100);
+}
+
 TEST_F(Daruma, NoPortFound) {
   drm.define("eBuscarPortaVelocidade_ECF_Daruma", "0;1");
   EXPECT_EQ(op("ECFIF_leitura_x"), 40);

@@ -85,12 +85,14 @@ int ECFIF_le_fabricacao(void);
 int ECFIF_le_configuracao(unsigned char* cfg);
 /* Information item `codigo` as text into buffer (at least 97 bytes); mode 0
    keeps the counters read by earlier calls, any other mode reads afresh.
-   Repeated every 5 s while the printer cannot answer; 15 for an item the
+   Repeated every 5 s while the printer cannot answer, at most 15 times
+   (then its last failure); 15 for an item the
    driver does not know, 19 for a tax position that does not exist, 2 for a
    null buffer. */
 int ECFIF_le_info_modo(char* buffer, int codigo, int modo);
-/* The printer's state code, asked until it answers (1 no fiscal day, 2
-   free, 3 fiscal receipt, 4 non-fiscal receipt, 5 ..., 9 report). */
+/* The printer's state code, asked until it answers, every 5 s, at most 15
+   times (1 no fiscal day, 2 free, 3 fiscal receipt, 4 non-fiscal receipt,
+   5 ..., 9 report): 0, 2 for a null pointer, or the last failure. */
 int ECFIF_le_estado_do_ecf(unsigned char* estado);
 /* The sensors (5 bytes of 0 or 1 in ECFIF_retornado: drawer, paper out, no
    document in the station, and two further printer flags). */

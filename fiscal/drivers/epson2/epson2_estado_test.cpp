@@ -30,6 +30,21 @@ class EpsonEstado : public Epson {
   }
 };
 
+// A printer that is off (the port refused): the state read asks 15 times
+// and answers 40, and so does the closing that reads the state first.
+// Refused far longer than that, so that a read that never gives up ends
+// with a 0 instead of hanging the test.
+TEST_F(EpsonEstado, StateReadGivesUpOnAPrinterThatIsOff) {
+  std::string recusas;
+  for (int i = 0; i < 100; ++i) recusas += "1;";
+  eps.define("Serial_Abrir_PortaEX", recusas + "0");
+  unsigned char e = 0;
+  EXPECT_EQ(f<int (*)(unsigned char*)>("ECFIF_le_estado_do_ecf")(&e), 40);
+  EXPECT_EQ(eps.conta("Serial_Abrir_PortaEX"), 15);
+  EXPECT_EQ(op("ECFIF_fim_venda"), 40);
+  EXPECT_LT(eps.conta("Serial_Abrir_PortaEX"), 100);
+}
+
 TEST_F(EpsonEstado, FirstGeneration) {
   struct Caso {
     std::string s2;

@@ -181,6 +181,20 @@ class Reducao : public Epson {
   }
 };
 
+// With ECFIF_modo_reducao 1 one noted Z is made once: the POS calls
+// ECFIF_espera_terminar_reducao from its loop, and the calls after it make
+// no Z while none waits.
+TEST_F(Reducao, DeferredZMadeOnceForOneNotedZ) {
+  modelo("TM-T88 FBIII");
+  dia_aberto();
+  *f<int32_t*>("ECFIF_modo_reducao") = 1;
+  EXPECT_EQ(op("ECFIF_espera_terminar_reducao"), 0);
+  ASSERT_EQ(op("ECFIF_rz_sem_esperar"), 0);
+  EXPECT_EQ(eps.conta("RelatorioFiscal_RZ"), 0);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(op("ECFIF_espera_terminar_reducao"), 0);
+  EXPECT_EQ(eps.conta("RelatorioFiscal_RZ"), 1);
+}
+
 // The day ends: the COO-initial file names the next day's first document,
 // the pending daylight-saving change goes with the reduction, the receipt
 // state is reset and the tax-rate file is applied.

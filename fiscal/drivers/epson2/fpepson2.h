@@ -124,9 +124,10 @@ enum {
 
 /* The state code into *estado; the driver's open document and day state
    follow what the printer reports. The printer is asked until it answers,
-   every 5 s with the notice "Lendo estado ECF" (motive 3, cleared after).
-   0; 2 for a null pointer; 20900 and up when the maker's library cannot be
-   bound (that never heals, so the wait ends). */
+   every 5 s with the notice "Lendo estado ECF" (motive 3, cleared after),
+   at most 15 times. 0; 2 for a null pointer; the last failure (40 with the
+   port refused) after the 15th try; 20900 and up at once when the maker's
+   library cannot be bound (that never heals). */
 int ECFIF_le_estado_do_ecf(unsigned char* estado);
 
 /* The five sensor bytes into ECFIF_retornado (ECFIF_tam_retorno 5), each 0

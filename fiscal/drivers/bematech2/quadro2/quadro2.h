@@ -149,10 +149,10 @@ int ECFIF_pega_configuracao(void);
    the driver has none). */
 
 /* With ECFIF_modo_reducao 1 only notes the Z reduction (0) for
-   ECFIF_espera_terminar_reducao, which then makes it; with any other mode
-   the first makes the reduction at once and the second answers 0. While a
-   reduction waits, the reduction counter of the information readers counts
-   it. */
+   ECFIF_espera_terminar_reducao, which then makes it once and answers its
+   result; it answers 0 when no Z waits. With any other mode the first makes
+   the reduction at once and the second answers 0. While a reduction waits,
+   the reduction counter of the information readers counts it. */
 int ECFIF_rz_sem_esperar(void);
 int ECFIF_espera_terminar_reducao(void);
 

@@ -266,6 +266,12 @@ void ecfaux_destroi_biblioteca(DYNBIND_ctrl** celula);
 
 // ---- Item count and the tax-rate table ----
 
+// The product code fits the maker's field of `largura` whole. With
+// `zeros_a_esquerda` the field is filled with zeros on the left, so the
+// code's own leading zeros do not count. A code cut to fit would register
+// another product. A null code fits.
+bool codigo_cabe(const char* codigo, int largura, bool zeros_a_esquerda);
+
 // The brand's item-count reader tried up to 15 times, espera_itens seconds
 // apart (20 unless the brand says), showing
 // "Lendo num. itens" meanwhile; the last result.

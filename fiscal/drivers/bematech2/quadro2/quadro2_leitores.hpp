@@ -79,20 +79,40 @@ struct Prefixo {
   }
 };
 
-// The state code through the brand's reader, asked until the printer
-// answers, every 5 s with the notice "Lendo estado ECF"; the wait ends on a
-// binding failure, which is returned. 2 for a null pointer.
+// Tries of a read that must succeed: a printer that is off or unplugged
+// never answers, and the POS must get its failure back.
+constexpr int kTentativasLeitura = 15;
+
+// A read that must succeed, asked again every `espera` seconds with the
+// notice `aviso` while it fails, at most kTentativasLeitura times; `pronta`
+// tells the answers that asking again cannot change (a binding failure
+// always is). The notice is cleared; the last result is returned.
+template <typename Leitura, typename Pronta>
+int le_esperando(const char* aviso, int espera, Leitura le, Pronta pronta) {
+  int r;
+  for (int tentativa = 1; !pronta(r = le()) && !vinculo_falhou(r); ++tentativa) {
+    loga(kLogEntrada, "executa_retentando[%d/%d]=%d.", tentativa, kTentativasLeitura, r);
+    if (tentativa == kTentativasLeitura) break;
+    ECFIF_avisa_txt_motivo(ECFIF_AVISO_TEXTO, aviso);
+    ecfaux_retardo(espera);
+  }
+  ECFIF_avisa_txt_motivo(ECFIF_AVISO_LIMPA, nullptr);
+  return r;
+}
+template <typename Leitura>
+int le_esperando(const char* aviso, int espera, Leitura le) {
+  return le_esperando(aviso, espera, le, [](int r) { return r == 0; });
+}
+
+// The state code through the brand's reader, asked as le_esperando asks,
+// every `espera` seconds with the notice "Lendo estado ECF". 2 for a null
+// pointer.
 template <typename Leitor>
-int le_estado_esperando(Leitor le, unsigned char* estado) {
+int le_estado_esperando(Leitor le, unsigned char* estado, int espera = 5) {
   loga(kLogEntrada, "Estado(%u;%u)...", static_cast<unsigned>(doc_aberto()), static_cast<unsigned>(estado_dia()));
   if (estado == nullptr) return ECFIF_ERRO_ARGUMENTO;
   unsigned char lido = 0;
-  int r;
-  while ((r = le(&lido)) != 0 && !vinculo_falhou(r)) {
-    ECFIF_avisa_txt_motivo(ECFIF_AVISO_TEXTO, "Lendo estado ECF");
-    ecfaux_retardo(5);
-  }
-  ECFIF_avisa_txt_motivo(ECFIF_AVISO_LIMPA, nullptr);
+  int r = le_esperando("Lendo estado ECF", espera, [&] { return le(&lido); });
   if (r != 0) return r;
   *estado = lido;
   loga(kLogEntrada, "Estado(%u;%u)=%u.", static_cast<unsigned>(doc_aberto()), static_cast<unsigned>(estado_dia()),

@@ -103,7 +103,9 @@ int rz_sem_esperar() {
 int espera_terminar_reducao() {
   loga(kLogEntrada, "espera_terminar_reducao()...");
   int r = 0;
-  if (ECFIF_modo_reducao == 1) {
+  // Only the Z that was noted: the POS calls this from its loop, and a Z
+  // made without one would close the next day at its first call.
+  if (ECFIF_modo_reducao == 1 && ecflocal_rz_adiada != 0) {
     ecflocal_rz_adiada = 0;
     r = operacao(ops().reducao_z);
   }

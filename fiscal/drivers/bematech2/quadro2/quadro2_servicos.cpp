@@ -58,6 +58,13 @@ void ecfaux_destroi_biblioteca(DYNBIND_ctrl** celula) {
 
 // ---- Item count ----
 
+bool codigo_cabe(const char* codigo, int largura, bool zeros_a_esquerda) {
+  if (codigo == nullptr) return true;
+  if (zeros_a_esquerda)
+    while (*codigo == '0') ++codigo;
+  return std::strlen(codigo) <= static_cast<std::size_t>(largura);
+}
+
 int ecfaux_le_numero_de_itens(int* n) {
   loga(kLogEntrada, "le_numero_de_itens()...");
   int r = 0;
