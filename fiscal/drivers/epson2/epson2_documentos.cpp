@@ -157,6 +157,32 @@ bool so_digitos(const char* t) {
   return true;
 }
 
+// The withdrawal's or supply's amount, scaled, fits the maker's field.
+bool cabe_na_sangria(const std::string& valor) { return valor.size() <= (geracao_scu() ? 13u : 11u); }
+
+// The registered amounts, scaled to the printer's decimals.
+int soma_escalada(uint64_t soma, std::string* saida) {
+  if (casas_valor == 0) epson_le_casas_decimais();
+  if (casas_valor != 2 && casas_valor != 3) return FPEPSON2_DECIMAIS;
+  *saida = std::to_string(casas_valor == 3 ? soma * 10 : soma);
+  return 0;
+}
+
+// A withdrawal or supply takes its amount at the closing: a sum the maker's
+// field cannot hold is refused now, while the registration can still be
+// told apart; the sum stays as it was.
+int soma_a_sangria(const char* valor) {
+  // 18 digits keep the sum and its scaling inside 64 bits.
+  if (std::strlen(valor) > 18 || !so_digitos(valor)) return ECFIF_ERRO_ARGUMENTO;
+  const uint64_t soma = total_pago() + std::stoull(valor);
+  std::string escalada;
+  int r = soma_escalada(soma, &escalada);
+  if (r != 0) return r;
+  if (!cabe_na_sangria(escalada)) return ECFIF_ERRO_ARGUMENTO;
+  define_total_pago(soma);
+  return 0;
+}
+
 int registra_em_cnf(unsigned indice, const char* valor) {
   loga(kLogEntrada, "registra_em_cnf(%u,%s)...", indice, texto_log(valor));
   quadro2::ecfaux_codigo_repete = 0;
@@ -170,10 +196,8 @@ int registra_em_cnf(unsigned indice, const char* valor) {
   if (valor == nullptr || valor_zero(valor)) return fim(ECFIF_ERRO_ARGUMENTO);
   if (quadro2::doc_aberto() != quadro2::kNaoFiscal) return fim(kRecusa);
   if (sangria_ou_suprimento(static_cast<int32_t>(indice))) {
-    // The amount is the printer's at the closing: a value it could not take
-    // is refused now, not after the registrations were added up.
-    if (std::strlen(valor) > 13 || !so_digitos(valor)) return fim(ECFIF_ERRO_ARGUMENTO);
-    define_total_pago(total_pago() + std::stoull(valor));
+    int r = soma_a_sangria(valor);
+    if (r != 0) return fim(r);
     loga(kLogSaida, "registra_em_cnf(), tratado como OK.");
     quadro2::define_documento(quadro2::kNaoFiscal, quadro2::kDiaAberto);
     return 0;
@@ -191,15 +215,14 @@ int registra_em_cnf(unsigned indice, const char* valor) {
 int sangria_suprimento(int tipo, const std::string& valor, const std::string& mensagem) {
   int r = epson_garante_sessao();
   if (r != 0) return r;
+  if (!cabe_na_sangria(valor) || (tipo != kSangria && tipo != kSuprimento)) return ECFIF_ERRO_ARGUMENTO;
   if (!geracao_scu()) {
-    if (valor.size() >= 12 || (tipo != kSangria && tipo != kSuprimento)) return ECFIF_ERRO_ARGUMENTO;
     std::string v = zeros(valor, 11);
     const int cv = casas_valor;
     const int slot = tipo == kSangria ? kNaoFiscalSangria : kNaoFiscalFundoTroco;
     loga(kLogEntrada, "%s(%s;%u)...", nome_funcao(slot), v.c_str(), cv);
     return chama_fornecedor<int(char*, int)>(slot, [&](auto f) { return f(v.data(), cv); });
   }
-  if (valor.size() >= 14 || (tipo != kSangria && tipo != kSuprimento)) return ECFIF_ERRO_ARGUMENTO;
   std::string v = zeros(valor, 13);
   std::string m = campo(mensagem.c_str(), 0, static_cast<int>(mensagem.size()));
   std::string k = tipo == kSangria ? "2" : "1";
@@ -223,14 +246,22 @@ int fim_cnf_do_documento() {
   if (sangria_ou_suprimento(ecflocal_d.rep_indice_cnf)) {
     if (quadro2::doc_aberto() != quadro2::kNaoFiscal) {
       loga(kLogSaida, "fim_cnf_simulado(), tratado como OK.");
-    } else if (valor_zero(ecflocal_d.rep_valor)) {
+    } else if (valor_zero(ecflocal_d.rep_valor) || total_pago() == 0) {
+      // Nothing registered (every registration refused) is a withdrawal of
+      // zero: cancelled, never printed as 0,00.
       r = ECFIF_canc_cupom();
     } else {
-      if (casas_valor == 0) epson_le_casas_decimais();
-      uint64_t total = total_pago();
-      if (casas_valor == 3) total *= 10;
-      else if (casas_valor != 2) return termina("fim_cnf", FPEPSON2_DECIMAIS, kRepeteFimCnf);
-      r = sangria_suprimento(ecflocal_d.rep_indice_cnf, std::to_string(total), mensagem);
+      std::string total;
+      r = soma_escalada(total_pago(), &total);
+      if (r != 0) return termina("fim_cnf", r, kRepeteFimCnf);
+      r = sangria_suprimento(ecflocal_d.rep_indice_cnf, total, mensagem);
+      // The printer has no document of it: its state says nothing about the
+      // withdrawal, which is printed or still waits here for the repeat.
+      if (r == 0) {
+        limpa_apos_fim_cnf();
+        termina_documento();
+      }
+      return termina("fim_cnf", r, kRepeteFimCnf);
     }
   } else {
     r = epson_garante_sessao();

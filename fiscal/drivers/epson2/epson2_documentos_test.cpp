@@ -56,11 +56,8 @@ TEST_F(EpsonDocumentos, WithdrawalPrintsTheSumOfItsRegistrations) {
     EXPECT_EQ(bloco()[kDocAberto], 2);
     // Nothing reaches the printer before the closing.
     EXPECT_EQ(eps.chamadas("NaoFiscal").size(), 0u);
-    // A refused closing that could not cancel either keeps the amount: the
-    // repeat prints the same again.
+    // A refused closing keeps the amount: the repeat prints the same again.
     eps.define("NaoFiscal_Sangria.erro", "0E14;0000");
-    eps.define("Fiscal_Cancelar_Cupom.erro", "0E14");
-    eps.define("NaoFiscal_Cancelar_Comprovante.erro", "0E14");
     EXPECT_NE(op("ECFIF_fim_cnf"), 0);
     EXPECT_EQ(total_pago(), 1500u);
     EXPECT_EQ(op("ECFIF_repete"), 0);
@@ -70,6 +67,79 @@ TEST_F(EpsonDocumentos, WithdrawalPrintsTheSumOfItsRegistrations) {
     EXPECT_EQ(s[1], "NaoFiscal_Sangria(\"" + std::string(c.valor) + "\"," + (c.casas[5] == '3' ? "3" : "2") + ")");
     EXPECT_EQ(total_pago(), 0u);
     EXPECT_EQ(bloco()[kDocAberto], 0);
+  }
+}
+
+// A withdrawal's amount goes into the maker's field at the closing (11
+// digits on the first generation, 13 on SCU, one fewer with 3 value
+// decimals): a registration that would take the sum past it, or a value
+// that is not digits, is refused and leaves the sum as it was; a closing
+// with nothing registered prints no withdrawal of 0,00.
+TEST_F(EpsonDocumentos, WithdrawalAmountThatDoesNotFitIsRefusedAtTheRegistration) {
+  struct Caso {
+    const char* modelo;
+    const char* chave;     // where the printer tells its value decimals
+    const char* casas;
+    const char* cabe;      // the largest amount the field takes
+    const char* chamada;   // the withdrawal's call
+  };
+  for (const Caso& c : {Caso{"TM-T88 FBIII", "Obter_Casas_Decimais.saida", "003002", "99999999999", "NaoFiscal_Sangria("},
+                        Caso{"TM-T88 FBIII", "Obter_Casas_Decimais.saida", "003003", "9999999999", "NaoFiscal_Sangria("},
+                        Caso{"TM-T900F", "SCU_Obter_Dados.15.12", "002", "9999999999999",
+                             "SCU_NaoFiscal_Sangria_Fundo_TrocoEX("}}) {
+    SCOPED_TRACE(std::string(c.modelo) + " " + c.casas);
+    carrega("libyvfpepson2.so.u64");
+    *f<int32_t*>("ECFIF_versao_firmware") = 0;  // the model is identified again
+    eps.define(c.chave, c.casas);
+    modelo(c.modelo);
+    ASSERT_EQ(inicia(1), 0);
+    const std::string demais = std::string(c.cabe) + "9";
+    for (const char* v : {demais.c_str(), "12345678901234567890", "10,00", "1a"}) {
+      SCOPED_TRACE(v);
+      EXPECT_EQ(registra(1, v), 2);
+      EXPECT_EQ(total_pago(), 0u);
+    }
+    // Nothing registered: cancelled, no amount printed.
+    eps.limpa();
+    EXPECT_EQ(op("ECFIF_fim_cnf"), 0);
+    EXPECT_EQ(eps.chamadas(c.chamada).size(), 0u);
+    EXPECT_EQ(bloco()[kDocAberto], 0);
+    // The sum is what must fit: the second registration is refused whole.
+    ASSERT_EQ(inicia(1), 0);
+    ASSERT_EQ(registra(1, c.cabe), 0);
+    EXPECT_EQ(registra(1, "1"), 2);
+    eps.limpa();
+    ASSERT_EQ(op("ECFIF_fim_cnf"), 0);
+    ASSERT_EQ(eps.chamadas(c.chamada).size(), 1u);
+    const bool tres = std::string(c.casas) == "003003";  // the amount times 10
+    EXPECT_NE(eps.chamadas(c.chamada)[0].find(std::string(c.cabe) + (tres ? "0" : "")), std::string::npos);
+  }
+}
+
+// A withdrawal the printer refused is no document of the printer: its state
+// (no document, or the withdrawal the driver keeps) neither makes it done
+// nor gets it cancelled. The failure is answered and the repeat prints the
+// same amount once.
+TEST_F(EpsonDocumentos, RefusedWithdrawalIsAnsweredAndKeptForTheRepeat) {
+  for (const char* s2 : {"0000000000000000", kDiaAberto}) {
+    SCOPED_TRACE(s2);
+    carrega("libyvfpepson2.so.u64");
+    eps.define("Obter_Estado_ImpressoraEX.saida2", s2);
+    modelo("TM-T88 FBIII");
+    ASSERT_EQ(inicia(1), 0);
+    ASSERT_EQ(registra(1, "1000"), 0);
+    eps.limpa();
+    eps.define("NaoFiscal_Sangria.erro", "0A01;0000");
+    EXPECT_EQ(op("ECFIF_fim_cnf"), 1);
+    EXPECT_EQ(total_pago(), 1000u);
+    EXPECT_EQ(bloco()[kDocAberto], 2);
+    EXPECT_EQ(eps.conta("Fiscal_Cancelar_Cupom") + eps.conta("NaoFiscal_Cancelar_Comprovante"), 0);
+    EXPECT_EQ(op("ECFIF_repete"), 0);
+    EXPECT_EQ(eps.chamadas("NaoFiscal_Sangria("),
+              (std::vector<std::string>{"NaoFiscal_Sangria(\"00000001000\",2)", "NaoFiscal_Sangria(\"00000001000\",2)"}));
+    EXPECT_EQ(bloco()[kDocAberto], 0);
+    EXPECT_EQ(op("ECFIF_repete"), 0);
+    EXPECT_EQ(eps.conta("NaoFiscal_Sangria"), 2);
   }
 }
 

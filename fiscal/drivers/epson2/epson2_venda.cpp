@@ -134,11 +134,13 @@ struct Item {
 
 int vende_item(const Item& i) {
   std::string qtd;
-  if (FPEPSON2_colunas_ecf < 1 || i.preco.size() > 8 || !quantidade_do_item(i.quantidade, &qtd))
+  const bool uma_linha = opcoes.regitem_1linha != 0 && !alguma_descritiva();
+  if (FPEPSON2_colunas_ecf < 1 || i.preco.size() > 8 || !quantidade_do_item(i.quantidade, &qtd) ||
+      !quadro2::codigo_cabe(i.codigo, 14, !uma_linha))
     return ECFIF_ERRO_ARGUMENTO;
   std::string cod, desc;
   int modo = 2;
-  if (opcoes.regitem_1linha != 0 && !alguma_descritiva()) {
+  if (uma_linha) {
     cod = normaliza(i.codigo, 14);
     desc = normaliza(i.descricao, kPrimeiraLinha);
     modo = 1;
@@ -168,7 +170,8 @@ int vende_item(const Item& i) {
 
 int vende_item_scu(const Item& i) {
   std::string qtd;
-  if (FPEPSON2_colunas_ecf < 1 || i.preco.size() > 8 || !quantidade_do_item(i.quantidade, &qtd))
+  if (FPEPSON2_colunas_ecf < 1 || i.preco.size() > 8 || !quantidade_do_item(i.quantidade, &qtd) ||
+      !quadro2::codigo_cabe(i.codigo, 14, opcoes.codprod_sem_zeros_esquerda == 0))
     return ECFIF_ERRO_ARGUMENTO;
   std::string cod = opcoes.codprod_sem_zeros_esquerda != 0 ? normaliza(i.codigo, 14)
                                                            : zeros(i.codigo != nullptr ? i.codigo : "", 14);
@@ -331,13 +334,10 @@ int paga(int indice, const std::string& valor, int n1, const char* texto1, const
   std::string a = std::to_string(n1), b = std::to_string(n2);
   loga(kLogEntrada, "EPSON_SCU_Fiscal_PagamentoEX(%s;%s;%s;%s;%s)...", forma.c_str(), v.c_str(), a.c_str(),
        texto.c_str(), b.c_str());
-  r = chama_fornecedor<int(char*, char*, char*, char*, char*)>(
+  // A refusal mapped to 1 (0A01 and its kin) is a payment not taken: never
+  // counted as paid.
+  return chama_fornecedor<int(char*, char*, char*, char*, char*)>(
       kScuFiscalPagamento, [&](auto f) { return f(forma.data(), v.data(), a.data(), texto.data(), b.data()); });
-  if (r == 1) {
-    loga(kLogSaida, "forma_de_pagamento()=%d, tratado como OK.", r);
-    r = 0;
-  }
-  return r;
 }
 
 // ---- Closing ----

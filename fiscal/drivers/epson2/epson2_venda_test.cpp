@@ -119,6 +119,28 @@ TEST_F(EpsonVenda, ItemScu) {
   EXPECT_EQ(ultima("SCU_Fiscal_Vender_ItemEX").substr(ultima("SCU_Fiscal_Vender_ItemEX").size() - 5), ",\"A\")");
 }
 
+// A code longer than the maker's 14 characters is refused, never cut to
+// another product; the zeros the field fills in on the left are no part of
+// it.
+TEST_F(EpsonVenda, ProductCodeThatDoesNotFitIsRefused) {
+  struct Caso {
+    const char* modelo;
+    const char* chamada;
+  };
+  for (const Caso& c : {Caso{"TM-T81 FBII", "Fiscal_Vender_Item"}, Caso{"TM-T900F", "SCU_Fiscal_Vender_ItemEX"}}) {
+    SCOPED_TRACE(c.modelo);
+    *f<int32_t*>("ECFIF_versao_firmware") = 0;
+    modelo(c.modelo);
+    eps.limpa();
+    EXPECT_EQ(item("123456789012345", "CAFE", "1000", "KG", "250"), 2);
+    EXPECT_EQ(item("1234567890123456789", "CAFE", "1000", "KG", "250"), 2);
+    EXPECT_EQ(eps.conta(c.chamada), 0);
+    ASSERT_EQ(item("0000012345678901234", "CAFE", "1000", "KG", "250"), 0);
+    EXPECT_EQ(ultima(c.chamada).substr(0, std::strlen(c.chamada) + 18),
+              std::string(c.chamada) + "(\"12345678901234\",");
+  }
+}
+
 TEST_F(EpsonVenda, DecimalsAndPrices) {
   struct Caso {
     const char* casas;  // quantity and value decimals of the printer
@@ -349,9 +371,17 @@ TEST_F(EpsonVenda, PaymentsScu) {
   EXPECT_EQ(bloco()[kNPagamentos], 1);
   ASSERT_EQ(paga(1, "500"), 0);
   EXPECT_EQ(bloco()[kNPagamentos], 1);
-  // Answered 1: taken as done.
-  eps.define("SCU_Fiscal_PagamentoEX.erro", "0101");
-  EXPECT_EQ(paga(1, "500"), 0);
+  // Refused with an error that maps to 1: not taken, so neither paid nor
+  // counted, and left for the repeat.
+  const uint64_t pago = total_pago();
+  const int no_cupom = bloco()[kNPagamentosCupom];
+  eps.define("SCU_Fiscal_PagamentoEX.erro", "0A01");
+  EXPECT_EQ(paga(1, "500"), 1);
+  EXPECT_EQ(total_pago(), pago);
+  EXPECT_EQ(bloco()[kNPagamentosCupom], no_cupom);
+  eps.define("SCU_Fiscal_PagamentoEX.erro", "0000");
+  EXPECT_EQ(op("ECFIF_repete"), 0);
+  EXPECT_EQ(total_pago(), pago + 500);
   // A withdrawal the driver keeps: nothing is paid on the printer.
   bloco()[kDocAberto] = 2;
   grava_int(kRepIndiceCnf, 1);
