@@ -226,6 +226,40 @@ int inicia_cnf(unsigned indice) {
   return r;
 }
 
+// The withdrawal's or supply's sum as the framework's value field takes it:
+// in cents with 2 value decimals, times 10 with 3 (by drm_casas_valor
+// alone); 1 for other decimals, 2 for a sum the field cannot hold.
+int soma_escalada(const BIN8& soma, std::string& digitos) {
+  if (drm_casas_valor == 0) drm_le_config_valores();
+  if (drm_casas_valor != 2 && drm_casas_valor != 3) return 1;
+  char t[32];
+  digitos = _8toa(t, &soma);
+  if (drm_casas_valor == 3 && digitos != "0") digitos += '0';
+  return digitos.size() > 10 ? kErroArgumento : 0;
+}
+
+BIN8 soma_do_documento() {
+  BIN8 soma;
+  std::memcpy(&soma, ecflocal_d.soma_documento, sizeof soma);
+  return soma;
+}
+
+// The amount is the framework's at the closing: a value or a sum its field
+// cannot hold is refused now, and the sum stays as it was.
+int soma_a_sangria(const char* valor) {
+  // 18 digits keep the sum and its scaling inside 64 bits.
+  if (std::strlen(valor) > 18 || std::string(valor).find_first_not_of("0123456789") != std::string::npos)
+    return kErroArgumento;
+  BIN8 soma = soma_do_documento(), v;
+  _ato8(&v, valor);
+  _8soma(&soma, &soma, &v);
+  std::string digitos;
+  int r = soma_escalada(soma, digitos);
+  if (r != 0) return r;
+  std::memcpy(ecflocal_d.soma_documento, &soma, sizeof soma);
+  return 0;
+}
+
 int registra_em_cnf(unsigned indice, const char* valor) {
   valor = ou_vazio(valor);
   loga(kLogEntrada, "registra_em_cnf(%u,%s)...", indice, valor);
@@ -239,13 +273,10 @@ int registra_em_cnf(unsigned indice, const char* valor) {
   } else if (ecflocal_d.doc_aberto != quadro2::kNaoFiscal) {
     r = 1;
   } else if (indice == 1 || indice == 2) {
-    BIN8 soma, v;
-    std::memcpy(&soma, ecflocal_d.soma_documento, sizeof soma);
-    _ato8(&v, valor);
-    _8soma(&soma, &soma, &v);
-    std::memcpy(ecflocal_d.soma_documento, &soma, sizeof soma);
-    loga(kLogSaida, "registra_em_cnf(), tratado como OK.");
-    quadro2::define_documento(quadro2::kNaoFiscal, quadro2::kDiaAberto);
+    if ((r = soma_a_sangria(valor)) == 0) {
+      loga(kLogSaida, "registra_em_cnf(), tratado como OK.");
+      quadro2::define_documento(quadro2::kNaoFiscal, quadro2::kDiaAberto);
+    }
   } else {
     std::string d;
     int casas = 2;
@@ -270,15 +301,10 @@ int registra_em_cnf(unsigned indice, const char* valor) {
 // The withdrawal or supply made whole: the document sum with the value
 // decimals of the printer.
 int sangria_ou_suprimento(unsigned indice, const std::string& mensagem) {
-  if (drm_casas_valor == 0) drm_le_config_valores();
-  if (drm_casas_valor != 2 && drm_casas_valor != 3) return 1;
-  BIN8 soma;
-  std::memcpy(&soma, ecflocal_d.soma_documento, sizeof soma);
-  char t[32];
-  std::string d = _8toa(t, &soma);
-  if (drm_casas_valor == 3 && d != "0") d += '0';
-  if (d.size() > 10) return kErroArgumento;
-  int r = drm_garante_sessao();
+  std::string d;
+  int r = soma_escalada(soma_do_documento(), d);
+  if (r != 0) return r;
+  r = drm_garante_sessao();
   if (r != 0) return r;
   const std::string campo = campo_valor(d, 11, drm_casas_valor);
   return chama_textos(indice == 1 ? kSangria : kSuprimento, {campo.c_str(), mensagem.c_str()});
@@ -298,16 +324,28 @@ int fim_cnf() {
   };
   int r;
   if (indice == 1 || indice == 2) {
+    BIN8 zero;
+    _ato8(&zero, "0");
+    const BIN8 soma = soma_do_documento();
     if (ecflocal_d.doc_aberto != quadro2::kNaoFiscal) {
       loga(kLogSaida, "fim_cnf_simulado(), tratado como OK.");
       r = 0;
-    } else if (valor_zero(ecflocal_d.rep_valor)) {
+    } else if (valor_zero(ecflocal_d.rep_valor) || _8compara(&soma, &zero) == 0) {
+      // Nothing registered (every registration refused) is a withdrawal of
+      // zero: cancelled, never printed as 0,00.
       r = ECFIF_canc_cupom();
       loga(kLogSaida, "fim_cnf()=%d.", r);
       if (r != 0) quadro2::ecfaux_codigo_repete = kRepeteFimCnf;
       return r;
     } else {
+      // The printer has no document of it: neither its state nor a closing
+      // or cancellation of a receipt applies. The withdrawal is printed, or
+      // its failure answered with the sum kept for the repeat.
       r = sangria_ou_suprimento(indice, mensagem);
+      if (r == 0) documento_encerrado();
+      loga(kLogSaida, "fim_cnf()=%d.", r);
+      if (r != 0) quadro2::ecfaux_codigo_repete = kRepeteFimCnf;
+      return r;
     }
   } else {
     r = encerra();

@@ -60,6 +60,60 @@ TEST_F(DarumaDocumentos, SupplyRepeatedAfterAFailedClosing) {
                                       "iSuprimento_ECF_Daruma(\"0000010,000\",\"\")"}));
 }
 
+// A withdrawal the framework refused, or left unanswered (result 0), is no
+// document of the printer: neither a fiscal receipt's cancellation nor a
+// non-fiscal receipt's closing goes after it. The failure is answered, the
+// amount stays, and the repeat sends the same withdrawal once.
+TEST_F(DarumaDocumentos, RefusedWithdrawalIsAnsweredAndKeptForTheRepeat) {
+  struct Caso {
+    const char* chave;
+    const char* valor;
+    int resultado;
+  };
+  for (const Caso& c : {Caso{"iSangria_ECF_Daruma.erro", "14;0", 15}, Caso{"iSangria_ECF_Daruma", "0;1", 41}}) {
+    SCOPED_TRACE(c.chave);
+    carrega("libyvfpdaruma2.so.u64");
+    prepara("FS600", "32");
+    ASSERT_EQ(inicia_cnf(1), 0);
+    ASSERT_EQ(registra(1, "1000"), 0);
+    drm.limpa();
+    drm.define(c.chave, c.valor);
+    EXPECT_EQ(op("ECFIF_fim_cnf"), c.resultado);
+    EXPECT_EQ(bloco()[kDocAberto], 2);
+    EXPECT_EQ(op("ECFIF_repete"), 0);
+    EXPECT_EQ(documentos(), (std::vector<std::string>{"iSangria_ECF_Daruma(\"00000010,00\",\"\")",
+                                                      "iSangria_ECF_Daruma(\"00000010,00\",\"\")"}));
+    EXPECT_EQ(bloco()[kDocAberto], 0);
+    drm.remove(c.chave);
+  }
+}
+
+// The amount goes into the framework's field at the closing (10 digits,
+// with 3 value decimals one fewer): a registration that would take the sum
+// past it, or a value that is not digits, is refused and leaves the sum as
+// it was; a closing with nothing registered prints no withdrawal of 0,00.
+TEST_F(DarumaDocumentos, WithdrawalAmountThatDoesNotFitIsRefusedAtTheRegistration) {
+  for (auto [valores, cabe, campo] : {std::tuple{"32", "9999999999", "99999999,99"},
+                                      {"33", "999999999", "9999999,990"}}) {
+    SCOPED_TRACE(valores);
+    carrega("libyvfpdaruma2.so.u64");
+    prepara("FS600", valores);
+    ASSERT_EQ(inicia_cnf(1), 0);
+    const std::string demais = std::string(cabe) + "9";
+    for (const char* v : {demais.c_str(), "12345678901234567890", "10,00", "1a"}) EXPECT_EQ(registra(1, v), 2) << v;
+    drm.limpa();
+    EXPECT_EQ(op("ECFIF_fim_cnf"), 0);
+    EXPECT_EQ(drm.conta("iSangria_ECF_Daruma"), 0);
+    ASSERT_EQ(inicia_cnf(1), 0);
+    ASSERT_EQ(registra(1, cabe), 0);
+    EXPECT_EQ(registra(1, "1"), 2);
+    drm.limpa();
+    ASSERT_EQ(op("ECFIF_fim_cnf"), 0);
+    EXPECT_EQ(drm.chamadas("iSangria_ECF_Daruma"),
+              std::vector<std::string>{"iSangria_ECF_Daruma(\"" + std::string(campo) + "\",\"\")"});
+  }
+}
+
 TEST_F(DarumaDocumentos, ZeroWithdrawalIsCancelled) {
   prepara();
   ASSERT_EQ(inicia_cnf(1), 0);
@@ -216,6 +270,26 @@ TEST_F(DarumaDocumentos, ChequeFields) {
   }
 }
 
+// A date that is not DDMMYY or DDMMYYYY digits is refused before the
+// operator is asked for the cheque, as the other drivers refuse it: nothing
+// printed, answered 0 like every cheque failure.
+TEST_F(DarumaDocumentos, ChequeDateThatIsNotSixOrEightDigitsIsNotPrinted) {
+  prepara("FS2100T");
+  drm.define("info.147", "1");
+  auto& v = avisos();
+  v.clear();
+  for (const char* data : {"3112", "31", "", "3112202", "31122O", "311220241"}) {
+    SCOPED_TRACE(data);
+    EXPECT_EQ(cheque("100", "", "", "", data), 0);
+  }
+  EXPECT_EQ(drm.conta("iImprimir_CHEQUE_Daruma"), 0);
+  EXPECT_EQ(v, std::vector<std::string>());  // the operator was never asked for it
+  drm.define("status.15", "1;0");
+  EXPECT_EQ(cheque("100", "", "", "", "311224"), 0);
+  EXPECT_EQ(ultima("iImprimir_CHEQUE_Daruma"),
+            "iImprimir_CHEQUE_Daruma(\"001\",\"SAO PAULO\",\"31122024\",\"FULANO\",\" \",\"000000001,00\")");
+}
+
 TEST_F(DarumaDocumentos, ChequePrintingNotEnabled) {
   prepara("FS2100T");
   drm.define("info.147", "0");
@@ -256,9 +330,19 @@ TEST_F(DarumaDocumentos, AuthenticationAndCmc7) {
   drm.define("status.15", "1;0");
   EXPECT_EQ(f<int (*)(const char*)>("ECFIF_autenticacao")("!AUT[1]"), 0);
   EXPECT_EQ(ultima("iAutenticar_CHEQUE_Daruma"), "iAutenticar_CHEQUE_Daruma(\"F\",\"AUT1\")");
+  // No CMC-7 is read, but the caller gets a NUL-ended text as from every
+  // driver; a buffer that cannot hold one is refused as they refuse it.
+  auto cmc7 = f<int (*)(char*, int)>("ECFIF_le_cmc7");
   char b[8] = "keep";
-  EXPECT_EQ(f<int (*)(char*, int)>("ECFIF_le_cmc7")(b, sizeof b), 0);
-  EXPECT_STREQ(b, "keep");
+  EXPECT_EQ(cmc7(b, sizeof b), 0);
+  EXPECT_STREQ(b, "");
+  char um[1] = {'k'};
+  EXPECT_EQ(cmc7(um, 1), 0);
+  EXPECT_EQ(um[0], '\0');
+  char nada[1] = {'k'};
+  EXPECT_EQ(cmc7(nada, 0), 2);
+  EXPECT_EQ(nada[0], 'k');
+  EXPECT_EQ(cmc7(nullptr, 8), 2);
 }
 
 }  // namespace

@@ -66,8 +66,9 @@ int drm_imprime_cheque(const char* favorecido, const char* cidade, const char* d
     char b[16];
     std::snprintf(b, sizeof b, "%03d", banco);
     const std::string c = normalizado(cidade, 25), f = normalizado(favorecido, 65);
-    const std::string d = ou_vazio(data);
-    std::string dt = d.substr(0, 4) + (d.size() == 8 ? d.substr(4, 4) : "20" + d.substr(std::min<std::size_t>(4, d.size()), 2));
+    quadro2::DataCheque d;
+    quadro2::le_data_cheque(data, d);
+    const std::string dt = d.dia + d.mes + d.ano;
     const std::string m = mensagem_do_cheque(t1, t2, t3, usados);
     const std::string v = campo_valor(valor, 12, 2);
     loga(kLogEntrada, "iImprimir_CHEQUE_Daruma(%s;%s;%s;%s;%s;%s)...", b, c.c_str(), dt.c_str(), f.c_str(), m.c_str(),
@@ -110,7 +111,8 @@ int imprime_cheque(const char* favorecido, const char* cidade, const char* data,
     char digitos[32];
     _8toa(digitos, &v);
     // Refused before the operator is asked for the cheque.
-    if (std::strlen(digitos) > kMaxDigitosCheque) {
+    quadro2::DataCheque d;
+    if (std::strlen(digitos) > kMaxDigitosCheque || !quadro2::le_data_cheque(data, d)) {
       quadro2::grava_textos_colocados(false, false, false);
       return quadro2::tratado_como_ok("imprime_cheque", kErroArgumento);
     }
@@ -220,8 +222,15 @@ int ECFIF_autenticacao(const char* texto) {
   return yv::guard(0, [&] { return daruma2::autenticacao(texto); });
 }
 
-int ECFIF_le_cmc7(char*, int) {
+// Daruma reads no CMC-7: the caller gets an empty text, as every driver
+// leaves a NUL-ended one.
+int ECFIF_le_cmc7(char* saida, int tamanho) {
   quadro2::loga(quadro2::kLogEntrada, "le_cmc7()...");
+  if (saida == nullptr || tamanho < 1) {
+    quadro2::loga(quadro2::kLogSaida, "le_cmc7()=%d.", ECFIF_ERRO_ARGUMENTO);
+    return ECFIF_ERRO_ARGUMENTO;
+  }
+  saida[0] = '\0';
   quadro2::loga(quadro2::kLogSaida, "le_cmc7()=%d, tratado como OK.", ECFIF_SEM_CMC7);
   return 0;
 }

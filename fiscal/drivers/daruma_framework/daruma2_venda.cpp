@@ -83,9 +83,11 @@ struct Item {
 
 int linha_de_venda(const Item& item) {
   const int colunas = FPDARUMA2_colunas_ecf;
-  if (colunas < 1 || item.preco.size() > kLarguraPreco) return kErroArgumento;
+  const bool uma_linha = opcoes.regitem_1linha != 0 && !algum_descritivo();
+  if (colunas < 1 || item.preco.size() > kLarguraPreco || !quadro2::codigo_cabe(item.codigo.c_str(), 14, !uma_linha))
+    return kErroArgumento;
   std::string codigo, descricao;
-  if (opcoes.regitem_1linha != 0 && !algum_descritivo()) {
+  if (uma_linha) {
     int tam = static_cast<int>(item.descricao.size() + item.codigo.size() + item.quantidade.size() +
                                item.unidade.size() + 2 * (item.preco.size() + 1) + item.aliquota.size() + 5);
     const int perda = opcoes.maxperda_descr_item;

@@ -76,6 +76,18 @@ TEST_F(DarumaVenda, PriceTooLong) {
         << c;
 }
 
+// A code longer than the framework's 14 characters is refused, never cut to
+// another product; the zeros the field fills in on the left are no part of
+// it.
+TEST_F(DarumaVenda, ProductCodeThatDoesNotFitIsRefused) {
+  prepara("FS600", "32");
+  EXPECT_EQ(item("123456789012345", "CAFE"), 2);
+  EXPECT_EQ(item("12345678901234567890", "CAFE"), 2);
+  EXPECT_EQ(drm.conta("iCFVenderSemDesc_ECF_Daruma"), 0);
+  ASSERT_EQ(item("00000012345678901234", "CAFE"), 0);
+  EXPECT_NE(ultima("iCFVenderSemDesc_ECF_Daruma").find(",\"12345678901234\","), std::string::npos);
+}
+
 TEST_F(DarumaVenda, OneLineRegistration) {
   opcao("FPDARUMA1_REGITEM_1LINHA");
   prepara("FS600");
