@@ -197,6 +197,11 @@ int fim_cnf_inteiro() {
   if (estado_em({kEstadoCupomAberto, kEstadoCupomTotalizado, kEstadoIncoerente})) return ECFIF_fim_venda();
   loga(kLogEntrada, "fim_cnf()...");
   quadro2::ecfaux_codigo_repete = 0;
+  // A document the driver kept itself is one call on a printer with no
+  // document open: its state says nothing of that call, which is done or
+  // still waits here for the repeat.
+  const bool simulado =
+      quadro2::doc_aberto() == quadro2::kNaoFiscal && ecflocal_cnf_simulado(ecflocal_d.rep_indice_cnf) != 0;
   int r = fecha_cnf();
   bool termina = r == 0;
   if (r != 0) {
@@ -205,7 +210,7 @@ int fim_cnf_inteiro() {
       loga(kLogSaida, "fim_cnf()=%d, tratado como OK.", r);
       r = 0;
       termina = true;
-    } else if (le_estado_do_ecf(&estado) == 0) {
+    } else if (!simulado && le_estado_do_ecf(&estado) == 0) {
       if (estado == kEstadoNaoFiscal) {
         // Still open on the printer: cancelled, the closing's failure stays.
         termina = ECFIF_canc_cupom() == 0;

@@ -59,6 +59,23 @@ TEST_F(Documentos, WithdrawalKeptUntilTheClosing) {
 }
 
 // The kept documents by kind of model, and a zero value cancelling.
+// A withdrawal the printer refused is no document of the printer: the
+// printer's state neither makes it done nor gets a receipt cancelled. The
+// failure is answered and the repeat sends the same value once.
+TEST_F(Documentos, RefusedWithdrawalIsAnsweredAndKeptForTheRepeat) {
+  modelo("MP4000FI");
+  ASSERT_EQ(inicia(29), 0);
+  ASSERT_EQ(registra(29, "1500"), 0);
+  bema.limpa();
+  bema.define("Sangria.status", "6|0|0|46;6|0|0|0");
+  EXPECT_EQ(op("ECFIF_fim_cnf"), 6);
+  EXPECT_EQ(bloco()[kDocAberto], 2);
+  EXPECT_EQ(op("ECFIF_repete"), 0);
+  EXPECT_EQ(chamadas_de({"Sangria", "Suprimento", "Cancela", "Fecha"}),
+            Textos({"Sangria(\"15,00\")", "Sangria(\"15,00\")"}));
+  EXPECT_EQ(bloco()[kDocAberto], 0);
+}
+
 TEST_F(Documentos, KeptDocumentsByModel) {
   struct Caso {
     const char* modelo;

@@ -227,10 +227,12 @@ int vende_verificando(const Item& item, int antes) {
   return r != 0 ? r : apos_venda(vende(item), antes);
 }
 
+// The values and the code the maker's fields hold whole.
 bool valores_do_item_cabem(const Item& i) {
   const bool inteira = numero(i.quantidade) % 1000 == 0;
   const int digitos_qtd = familia_antiga() && inteira ? kDigitosQuantidadeInteira : kDigitosQuantidade;
-  return digitos_cabem(i.quantidade, digitos_qtd) && digitos_cabem(i.preco, kDigitosPreco);
+  return digitos_cabem(i.quantidade, digitos_qtd) && digitos_cabem(i.preco, kDigitosPreco) &&
+         quadro2::codigo_cabe(i.codigo, familia_antiga() ? 13 : 14, true);
 }
 
 // ---- Payments ----

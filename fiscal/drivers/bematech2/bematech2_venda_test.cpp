@@ -5,6 +5,7 @@
 // capability answers.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -220,6 +221,33 @@ TEST_F(Venda, ItemAnswerLost) {
     ASSERT_EQ(descritivo(0, ""), 0);
   }
   EXPECT_NE(log().find("RegItLib: tratando como sucesso."), std::string::npos);
+}
+
+// A code longer than the maker's field (13 on the older models, 14 on the
+// others) is refused, never cut to another product; the zeros the field
+// fills in on the left are no part of it.
+TEST_F(Venda, ProductCodeThatDoesNotFitIsRefused) {
+  struct Caso {
+    const char* modelo;
+    const char* chamada;
+    int largura;
+  };
+  for (const Caso& c : {Caso{"MP20FI", "VendeItem", 13}, Caso{"MP4000FI", "VendeItemDepartamento", 14},
+                        Caso{"MP4200FI", "VendeItemCV0909", 14}}) {
+    SCOPED_TRACE(c.modelo);
+    carrega();
+    modelo(c.modelo);
+    bema.limpa();
+    const std::string longo = std::string("12345678901234567890").substr(0, c.largura + 1);
+    EXPECT_EQ(item(longo.c_str(), "X", "1000", "UN", "100", "01"), 2);
+    EXPECT_EQ(item("12345678901234567890", "X", "1000", "UN", "100", "01"), 2);
+    EXPECT_EQ(bema.conta(c.chamada), 0);
+    const std::string cabe = longo.substr(1);
+    ASSERT_EQ(item(("000000" + cabe).c_str(), "X", "1000", "UN", "100", "01"), 0);
+    Textos v = chamadas_de({std::string(c.chamada) + "("});
+    ASSERT_EQ(v.size(), 1u);
+    EXPECT_EQ(v[0].substr(0, std::strlen(c.chamada) + cabe.size() + 3), std::string(c.chamada) + "(\"" + cabe + "\"");
+  }
 }
 
 // A failed item is registered again by ECFIF_repete with its saved texts.
