@@ -365,9 +365,15 @@ void EpsonPrinter::answer(const Request& r) {
     if (records && fiscal) from_fiscal(r, &a);
   }
   int64_t t = now_us() + a.delay_ms * 1000;
+  auto then = [&] {
+    for (const auto& [ms, bytes] : a.then) {
+      t += ms * 1000;
+      queue_.push_back({t, bytes, "then"});
+    }
+  };
   switch (a.fault) {
-    case Fault::kSilence: return;
-    case Fault::kNak: queue_.push_back({t, std::string(1, static_cast<char>(kNak)), "nak"}); return;
+    case Fault::kSilence: then(); return;
+    case Fault::kNak: queue_.push_back({t, std::string(1, static_cast<char>(kNak)), "nak"}); then(); return;
     default: break;
   }
   std::vector<std::string> status = {a.printer_status, a.fiscal_status, two_bytes(a.code), a.field4, a.field5};
@@ -381,7 +387,9 @@ void EpsonPrinter::answer(const Request& r) {
   std::string f = frame(r.sequence, fields, a.fault == Fault::kLowerCaseChecksum,
                         a.fault == Fault::kWrongChecksum ? 1 : 0);
   if (a.fault == Fault::kNoStx) f.erase(0, 1);
-  queue_.push_back({t + a.gap_ms * 1000, f, "final"});
+  t += a.gap_ms * 1000;
+  queue_.push_back({t, f, "final"});
+  then();
 }
 
 void EpsonPrinter::send_due() {

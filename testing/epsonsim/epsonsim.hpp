@@ -25,6 +25,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "rig.hpp"
@@ -57,6 +58,10 @@ class EpsonPrinter {
     int64_t delay_ms = 0;  // virtual time before the ACK
     int64_t gap_ms = 0;    // virtual time from the ACK to each frame after it, frame by frame
     Fault fault = Fault::kNone;
+    // Bytes sent after the answer (after nothing with kSilence), each piece
+    // the given virtual time after the one before: a frame sent in pieces,
+    // an answer repeated or another one come late.
+    std::vector<std::pair<int64_t, std::string>> then;
   };
 
   explicit EpsonPrinter(Line& line);
@@ -138,7 +143,7 @@ class EpsonPrinter {
 
   std::vector<Request> requests;
   // In order: "request XXXX" (command in hex) for every request, "nak",
-  // "intermediate" and "final" for what was sent, "ack" for every ACK
+  // "intermediate", "final" and "then" for what was sent, "ack" for every ACK
   // received from the host.
   std::vector<std::string> events;
   int acks = 0;

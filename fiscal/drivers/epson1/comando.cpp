@@ -6,6 +6,7 @@
 #include "alloc.h"
 #include "epson1_interno.hpp"
 #include "fpshared.h"
+#include "rtclock.h"
 #include "serport.h"
 #include "yv_boundary.hpp"
 
@@ -27,6 +28,10 @@ int epson_o_que_repetir = 0;
 namespace {
 
 constexpr int kPrazoResposta = 3;
+// A drain ends once the line has been quiet this long (ms), or after the
+// limit (s), so that a line that never falls quiet does not hold the POS.
+constexpr int kSilencioDreno = 200;
+constexpr int kLimiteDreno = 3;
 constexpr int kFalhaCodigo = 0x0302;
 constexpr int kCamposStatus = 5;
 
@@ -74,6 +79,31 @@ struct Envelope {
   Envelope(const Envelope&) = delete;
   Envelope& operator=(const Envelope&) = delete;
 };
+
+// Takes off the line what is still there of an earlier exchange: the rest
+// of a frame refused as too long, or answers the printer sends late. Emptying
+// the serial library's ring leaves what the line still holds. Waits for
+// `silencio_ms` of quiet (0: only what has already arrived).
+void descarta_recepcao(int silencio_ms) {
+  const int64_t limite = agora() + kLimiteDreno;
+  RTCLOCK_1mstimer quieto;
+  RTCLOCK_1mstimer_inicia(&quieto, silencio_ms);
+  int descartados = 0;
+  for (;;) {
+    SERPORT_escalador();
+    const bool veio = nSERIALleRX(porta()) >= 0;
+    if (agora() > limite) break;
+    if (veio) {
+      ++descartados;
+      RTCLOCK_1mstimer_inicia(&quieto, silencio_ms);
+      continue;
+    }
+    if (silencio_ms <= 0 || RTCLOCK_1mstimer_estourou(&quieto) != 0) break;
+    FPSHARED_escalador();
+    pausa();
+  }
+  if (descartados > 0) loga(kLogErro, "Rx:descartados(%db).", descartados);
+}
 
 void epson_configura_porta() {
   if (FPEPSON1_porta_configurada != 0) return;
@@ -265,6 +295,8 @@ int epson_recebe_resposta(int comando) {
   }
   if (situacao == kErroProtocolo) {
     loga(kLogErro, "Rx:falha(%d,%db).", janelas, bytes);
+    // Whatever broke the exchange, what still comes belongs to it, not to the next command.
+    descarta_recepcao(kSilencioDreno);
     return FPEPSON1_ERRO_PROTOCOLO;
   }
   epson_limpa_prazo();
@@ -370,6 +402,7 @@ int executa_comando(int reenvio) {
   ECFIF_tam_retorno = 0;
   ECFIF_tam_resposta_ecf = 0;
   nSERIALiniciaRX(porta());
+  descarta_recepcao(0);
   int r;
   const char* nome;
   if (reenvio != 0) {

@@ -87,7 +87,11 @@ extern ECFIF_nvmem_desc ECFIF_nvmem;
    hook (ECFIF_envelope_inicia / ECFIF_envelope_termina). Answers 0, the
    mapped printer return code, 36, 37 or 44 (see the enum above). A command
    code not among the driver's tables has its own fields appended to the
-   decoded answer as they came. */
+   decoded answer as they came. Only an answer with the sequence of the
+   frame sent is taken: one of an earlier frame (late or repeated) is
+   acknowledged and skipped. What the line holds before the frame goes out,
+   and after a protocol error until it has been quiet 200 ms (3 s at most),
+   is discarded. */
 int FPEPSON1_exec_(int comando);
 /* FPEPSON1_exec_, logging "%04X#=%d." under log bit 1. */
 int FPEPSON1_exec(int comando);

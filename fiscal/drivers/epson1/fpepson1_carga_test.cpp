@@ -109,4 +109,52 @@ TEST_F(Fpepson1Carga, MemoriasERegistrosPelaBiblioteca) {
   EXPECT_EQ(sessao.area, nullptr);
 }
 
+// An answer belongs to its command. The printer sends a 0x090D answer too
+// long to take (refused with 36) and then sends it again while the next
+// command waits; it answers a command after the driver gave up on it (37)
+// while the next one waits; and it sends the end of another overlong answer
+// after the driver refused it. Each next command answers 0 with its own
+// answer, never bytes of the earlier one.
+TEST_F(Fpepson1Carga, RespostaDeOutroComandoNuncaTomada) {
+  using Ecf = yvrig::EpsonPrinter;
+  const std::string status(6, '\0');
+  auto final_com = [&](unsigned char sequencia, const std::string& campo) {
+    return Ecf::frame(sequencia, {status.substr(0, 2), status.substr(0, 2), status.substr(0, 2), "", "", campo});
+  };
+  int longas = 0;
+  ecf.script = [&](const Ecf::Request& r) {
+    Ecf::Answer a;
+    if (r.command == 0x090D) {
+      const std::string longo = final_com(r.sequence, std::string(4600, 'L'));
+      a.fault = Ecf::Fault::kSilence;
+      if (++longas == 1)
+        a.then = {{0, "\x06" + longo}, {500, "\x06" + final_com(r.sequence, std::string(295, 'r'))}};
+      else  // the frame's end at the line's pace, after the driver refused it
+        a.then = {{0, "\x06" + longo.substr(0, 3000)}, {5, longo.substr(3000, 1400)}, {50, longo.substr(4400)}};
+    } else {
+      a.fields = {r.command == 0x0A43 ? "tarde" : "proprio"};
+      if (r.command == 0x0A43) a.delay_ms = 10000;
+    }
+    return a;
+  };
+  auto exec = lib->sym<int (*)(int, int)>("FPEPSON1_exec_argum");
+  auto resposta = [&] {
+    return std::string(reinterpret_cast<const char*>(*lib->sym<unsigned char**>("ECFIF_buffer_protocolo")),
+                       static_cast<std::size_t>(*lib->sym<int32_t*>("ECFIF_tam_resposta_ecf")));
+  };
+  struct Passo {
+    uint16_t comando;
+    int resultado;
+  };
+  const Passo passos[] = {{0x090D, 36}, {0x0A42, 0}, {0x0A43, 37}, {0x0A44, 0}, {0x090D, 36}, {0x0A45, 0}};
+  for (const auto& p : passos) {
+    SCOPED_TRACE(p.comando);
+    EXPECT_EQ(exec(p.comando, 0), p.resultado);
+    if (p.resultado == 0) EXPECT_EQ(resposta(), status + "proprio");
+  }
+  // Every whole answer was acknowledged, the stale ones too.
+  ecf.poll();
+  EXPECT_EQ(ecf.acks, 5);
+}
+
 }  // namespace

@@ -145,6 +145,19 @@ void confere_verificacao() {
     epson_define_prazo(kPrazoIntermediaria);
     return;
   }
+  const uint8_t sequencia = g_recepcao[g_inicio_corpo];
+  if (sequencia != g_sequencia) {
+    // The printer answers with the sequence of the frame it answers: this is
+    // the answer of an earlier frame, come late or sent again. Acknowledged,
+    // so that the printer is done with it, and never taken for this one.
+    loga(kLogErro, "Seq=x%02X(esperava x%02X).", sequencia, g_sequencia);
+    nSERIALtransm(porta(), kAck);
+    SERPORT_escalador();
+    g_estado = kEsperaAck;
+    g_indice = 0;
+    g_inicio_corpo = 0;
+    return;
+  }
   despeja(kLogQuadro, "Rx(fim)", g_recepcao, g_indice);
   g_tam_resposta = g_indice;
   g_recepcao[g_indice] = 0;
