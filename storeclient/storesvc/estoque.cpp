@@ -78,14 +78,18 @@ int relatorio(const char* sessao, int loja, const char* cnpj, int pdv, const cha
               const char* data_final, char* path, unsigned tamanho) {
   Pifpaf cfg;
   if (const int r = le_cfg_pifpaf(cfg); r != PDVYMWS_OK) return r;
-  const std::time_t inicio = rotinas::texto_data_para_time(data_inicial);
-  const std::time_t dia_final = rotinas::texto_data_para_time(data_final);
-  if (inicio == 0 || dia_final == 0 || tamanho == 0 || path == nullptr) return PDVYMWS_ERRO_ARGUMENTO;
+  std::time_t inicio = 0, dia_final = 0, primeiro_dia = 0;
+  if (!rotinas::texto_data_para_time(data_inicial, inicio) || !rotinas::texto_data_para_time(data_final, dia_final) ||
+      !rotinas::texto_data_para_time("01011970", primeiro_dia) || tamanho == 0 || path == nullptr)
+    return PDVYMWS_ERRO_ARGUMENTO;
   // The server reads signed 32-bit seconds since 1970: a date outside them
-  // would reach it as another date.
+  // would reach it as another date. The period begins on 01/01/1970 at the
+  // earliest, whose midnight is second 0 in UTC and a few hours before or
+  // after it elsewhere.
   const std::time_t fim = dia_final + kUltimoSegundo;
   constexpr std::time_t kMaximo = std::numeric_limits<int32_t>::max();
-  if (inicio < 0 || inicio > kMaximo || dia_final < 0 || fim > kMaximo) return PDVYMWS_ERRO_ARGUMENTO;
+  if (inicio < primeiro_dia || inicio > kMaximo || dia_final < primeiro_dia || fim > kMaximo)
+    return PDVYMWS_ERRO_ARGUMENTO;
   const auto i = static_cast<unsigned>(inicio);
   const auto f = static_cast<unsigned>(fim);
   std::string resposta;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -90,6 +91,36 @@ int32_t decimal_32(const char* texto) {
 double real_de_texto(const char* texto) {
   static locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
   return texto != nullptr ? strtod_l(texto, nullptr, c) : 0.0;
+}
+
+bool centavos_de_texto(const char* texto, int64_t& centavos) {
+  centavos = 0;
+  if (texto == nullptr) return false;
+  const auto branco = [](char c) { return c == ' ' || (c >= 9 && c <= 13); };
+  std::string_view t(texto);
+  while (!t.empty() && branco(t.front())) t.remove_prefix(1);
+  while (!t.empty() && branco(t.back())) t.remove_suffix(1);
+  if (!t.empty() && t.front() == '+') t.remove_prefix(1);
+  const size_t ponto = t.find('.');
+  const std::string_view inteiros = t.substr(0, ponto);
+  const std::string_view decimais = ponto == std::string_view::npos ? std::string_view() : t.substr(ponto + 1);
+  if (inteiros.empty() && decimais.empty()) return false;
+  uint64_t v = 0;
+  const auto soma = [&v](char c) {
+    if (c < '0' || c > '9') return false;
+    const auto d = static_cast<uint64_t>(c - '0');
+    if (v > (static_cast<uint64_t>(kMaxCentavos) - d) / 10) return false;
+    v = v * 10 + d;
+    return true;
+  };
+  for (char c : inteiros)
+    if (!soma(c)) return false;
+  for (size_t i = 0; i < decimais.size(); ++i)
+    if (i < 2 ? !soma(decimais[i]) : decimais[i] != '0') return false;
+  for (size_t i = decimais.size(); i < 2; ++i)
+    if (!soma('0')) return false;
+  centavos = static_cast<int64_t>(v);
+  return true;
 }
 
 bool referencia_numerica(std::string_view e, unsigned long long& valor) {
@@ -612,8 +643,22 @@ void basesoap_trata_double(CXml& xml, const char* nome, double& valor) {
         valor = soapfw::real_de_texto(texto.c_str());
       },
       [&] {
-        char texto[400];  // "%f" of the largest double has 309 digits before the point
-        auto r = std::to_chars(texto, texto + sizeof texto - 1, valor, std::chars_format::fixed, 6);
+        // Six decimals, as "%f" writes them, but from the shortest decimal
+        // that reads back as the value: "%f" of the double nearest to
+        // 1407374883553.27 is "1407374883553.270020", another amount. A
+        // value with more decimals than six is rounded at six.
+        char texto[400];  // the largest double has 309 digits before the point
+        char* const fim = texto + sizeof texto - 8;
+        auto r = std::to_chars(texto, fim, valor, std::chars_format::fixed);
+        const char* ponto = std::find(texto, r.ptr, '.');
+        if (r.ec == std::errc() && std::isfinite(valor)) {
+          if (ponto == r.ptr) *r.ptr++ = '.';
+          const auto decimais = r.ptr - ponto - 1;
+          if (decimais > 6)
+            r = std::to_chars(texto, fim, valor, std::chars_format::fixed, 6);
+          else
+            r.ptr = std::fill_n(r.ptr, 6 - decimais, '0');
+        }
         *r.ptr = '\0';
         xml.escreve_texto(texto);
       });

@@ -52,6 +52,17 @@ int32_t decimal_32(const char* texto);
 // A decimal floating-point text with a point, whatever the locale.
 double real_de_texto(const char* texto);
 
+// The largest amount of money, in cents: that of a money value (FIXVAL,
+// 2^47 - 1 units), 1407374883553.27.
+constexpr int64_t kMaxCentavos = (int64_t{1} << 47) - 1;
+
+// An amount of money in a decimal text, in whole cents: digits, a point
+// before at most two decimals (further ones only as zeros), an optional "+"
+// and blanks around, from 0 to kMaxCentavos. False, with 0, for any other
+// text (null, empty, a minus sign, a comma, an exponent, "inf", a third
+// decimal, a value beyond the range): it would be read as another amount.
+bool centavos_de_texto(const char* texto, int64_t& centavos);
+
 // "#x" or "#X" with hexadecimal digits, or "#" with decimal digits: the
 // number (wrapping above 64 bits); false for any other entity text.
 bool referencia_numerica(std::string_view entidade, unsigned long long& valor);

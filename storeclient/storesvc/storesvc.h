@@ -127,9 +127,10 @@ char* PDVYMWS_retag_pega_url(char* destino, int tamanho);
    (by PDVYMWS_premiacao only once the reply is examined) and given the
    server's message (cut to tamanho - 1 characters) when it refuses; a null
    mensagem or a tamanho of 0 or less receives nothing. Texts may be null
-   (sent empty). Each answers 0 when the server said "OK", 51 "NOK", 53, 54
-   or 55 for a reply that is not the expected document, or a code of the
-   exchange above. */
+   (sent empty), but for the amount of PDVYMWS_premiacao. Each answers 0 when
+   the server said "OK", 51 "NOK", 53, 54 or 55 for a reply that is not the
+   expected document, or a code of the exchange above; PDVYMWS_premiacao
+   also 59. */
 
 /* NotificaCargaPDV (service 1, operation 1): the POS finished a load;
    dta_unix is a decimal text (cut to 32 bits). PDVYMWS_notifica_carga sends
@@ -157,9 +158,14 @@ int PDVYMWS_troca_senha(int loja_trans, int pdv_trans, int loja, const char* fun
                         char* mensagem, int tamanho);
 int PDVSAAS_troca_senha(const char* sessao, int loja_trans, int pdv_trans, int loja, const char* funcionario,
                         const char* nova_senha, char* mensagem, int tamanho);
-/* Premiacao (5, 1): the prize draw of a sale; valor is a decimal text (a
-   point before the decimals). *premiado (when given) is 0 at entry and 1
-   when the server's "OK" reply has PREMIO "S". */
+/* Premiacao (5, 1): the prize draw of a sale. valor is the sale's amount as
+   a decimal text: digits, a point before at most two decimals (further ones
+   only as zeros), an optional "+" and blanks around, from 0 to
+   1407374883553.27 (2^47 - 1 cents, a money value's range); it goes out as
+   that amount with six decimals ("10.5" as 10.500000). Any other valor (null,
+   empty, negative, a comma, an exponent, "inf", a third decimal, beyond the
+   range) answers 59 and nothing is sent, mensagem untouched. *premiado (when
+   given) is 0 at entry and 1 when the server's "OK" reply has PREMIO "S". */
 int PDVYMWS_premiacao(int loja_trans, int pdv_trans, int loja, int pdv, int cupom, int tipo_venda,
                       const char* valor, const char* cliente, int* premiado, char* mensagem, int tamanho);
 int PDVSAAS_premiacao(const char* sessao, int loja_trans, int pdv_trans, int loja, int pdv, int cupom,
@@ -308,8 +314,10 @@ int PDVSAAS_gera_arquivo2_estoque(const char* sessao, int loja, int pdv, const c
 /* The tender report from data_inicial to the end of data_final (ddmmyy,
    dd/mm/yy, ddmmyyyy or dd/mm/yyyy, local time; two-digit years below 41 are
    20yy): operation 2, or 4 with FINALIZ_COM_LOJA. The server takes the
-   period as signed 32-bit seconds since 1970: from 01/01/1970 to the last
-   day whose end is before 19/01/2038 03:14:08 UTC (18/01/2038 in Brazil).
+   period as signed 32-bit seconds since 1970: from 01/01/1970 (its local
+   midnight, second 0 in UTC, 10800 in Brazil, before 0 east of UTC) to the
+   last day whose end is before 19/01/2038 03:14:08 UTC (18/01/2038 in
+   Brazil).
    The path of the report goes to path (tamanho bytes with its NUL): 0; 59
    a date not understood or outside that range, tamanho 0 or a null path,
    nothing sent; 60 the path does not fit (path

@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -463,6 +465,44 @@ TEST_F(StoresvcEstoque, RelatorioDeFinalizadoras) {
   EXPECT_STREQ(path, "");
   EXPECT_EQ(PDVYMWS_gera_relatorio_finalizadoras(3, 0, "1", 4, "010320", "010320", path, 13), 0);
   EXPECT_STREQ(path, "/srv/fin.txt");
+}
+
+// The period may begin on 01/01/1970 in any zone, as its header says: in UTC
+// its midnight is second 0, which the date reader took for a failure (59);
+// east of UTC it is before second 0 and goes out as such. The day before is
+// refused everywhere.
+TEST_F(StoresvcEstoque, RelatorioDesdeOPrimeiroDia1970) {
+  fs::remove("YMWS0000.CFG");
+  configura("YMWS6002.CFG");
+  servidor.script("{\"geraRelatorioDeFinalizadoras\":" +
+                  resposta_paf("geraRelatorioDeFinalizadoras", "<path>/srv/fin.txt</path>") + "}");
+  const char* tz = std::getenv("TZ");
+  const std::optional<std::string> antes = tz != nullptr ? std::optional<std::string>(tz) : std::nullopt;
+  struct Caso {
+    const char* tz;
+    long primeiro_dia;
+  };
+  for (const Caso& c : {Caso{"UTC", 0}, Caso{"America/Sao_Paulo", 10800}, Caso{"Europe/Berlin", -3600}}) {
+    SCOPED_TRACE(c.tz);
+    ::setenv("TZ", c.tz, 1);
+    ::tzset();
+    char path[32] = "x";
+    EXPECT_EQ(PDVYMWS_gera_relatorio_finalizadoras(3, 0, "1", 4, "01/01/1970", "010170", path, sizeof path), 0);
+    EXPECT_STREQ(path, "/srv/fin.txt");
+    EXPECT_NE(operacao(ultima(), "geraRelatorioDeFinalizadoras")
+                  .find("<inicio>" + std::to_string(c.primeiro_dia) + "</inicio><fim>" +
+                        std::to_string(c.primeiro_dia + 86399) + "</fim>"),
+              std::string::npos);
+    const size_t enviados = servidor.requests().size();
+    EXPECT_EQ(PDVYMWS_gera_relatorio_finalizadoras(3, 0, "1", 4, "31/12/1969", "01/01/1970", path, sizeof path), 59);
+    EXPECT_EQ(PDVYMWS_gera_relatorio_finalizadoras(3, 0, "1", 4, "01/01/1970", "31/12/1969", path, sizeof path), 59);
+    EXPECT_EQ(servidor.requests().size(), enviados);
+  }
+  if (antes)
+    ::setenv("TZ", antes->c_str(), 1);
+  else
+    ::unsetenv("TZ");
+  ::tzset();
 }
 
 // ---- Back office ----

@@ -19,6 +19,7 @@ namespace {
 using storesvc_teste::documento;
 using storesvc_teste::json;
 using storesvc_teste::log_yurl;
+using storesvc_teste::operacao;
 using yvtest::read_file;
 using yvtest::write_file;
 namespace fs = std::filesystem;
@@ -310,6 +311,46 @@ TEST_F(StoresvcOperacoes, Premiacao) {
   EXPECT_EQ(PDVYMWS_premiacao(1, 2, 1, 2, 10, 1, "5", "c", &premiado, m, sizeof m), 13);
   EXPECT_EQ(premiado, 0);
   EXPECT_STREQ(m, "antes");
+}
+
+// The amount of the draw goes out as the amount given, to the cent, up to a
+// money value's limit; a text that is no amount, or one beyond it, is
+// refused with 59 and nothing is sent, where it went out as another amount
+// ("1e400" as inf, "abc" as 0.000000).
+TEST_F(StoresvcOperacoes, PremiacaoSoComUmValorQueCabe) {
+  responde_retorno(documento("PREMIACAO", "OK", "<PREMIO>S</PREMIO>"));
+  char m[16];
+  int premiado = -1;
+  struct Aceito {
+    const char* valor;
+    const char* enviado;
+  };
+  const Aceito aceitos[] = {{"1407374883553.27", "1407374883553.270000"},
+                            {"0", "0.000000"},
+                            {" +12.5 ", "12.500000"},
+                            {"1.230", "1.230000"},
+                            {".05", "0.050000"},
+                            {"0001407374883553.2700", "1407374883553.270000"}};
+  for (const auto& c : aceitos) {
+    SCOPED_TRACE(c.valor);
+    EXPECT_EQ(PDVYMWS_premiacao(1, 2, 1, 2, 10, 1, c.valor, "c", &premiado, m, sizeof m), 0);
+    EXPECT_EQ(premiado, 1);
+    const std::string inicio = std::string("<ns:Premiacao><AValor>") + c.enviado + "</AValor><ATipoVenda>";
+    EXPECT_EQ(operacao(ultima(), "Premiacao").substr(0, inicio.size()), inicio);
+  }
+  const size_t enviados = servidor.requests().size();
+  for (const char* valor : {"1e400", "abc", "", "-1", "1407374883553.28", "99999999999999999999", "10,50", "1.005",
+                            "inf", "nan", "0x10", "1e2", "5 5", ".", "+", "-0"}) {
+    SCOPED_TRACE(valor);
+    std::strcpy(m, "antes");
+    premiado = -1;
+    EXPECT_EQ(PDVYMWS_premiacao(1, 2, 1, 2, 10, 1, valor, "c", &premiado, m, sizeof m), 59);
+    EXPECT_EQ(PDVSAAS_premiacao("s", 1, 2, 1, 2, 10, 1, valor, "c", &premiado, m, sizeof m), 59);
+    EXPECT_EQ(premiado, 0);
+    EXPECT_STREQ(m, "antes");
+  }
+  EXPECT_EQ(PDVYMWS_premiacao(1, 2, 1, 2, 10, 1, nullptr, "c", &premiado, m, sizeof m), 59);
+  EXPECT_EQ(servidor.requests().size(), enviados);
 }
 
 // AtualizaDadosPDV answers a boolean; a document that cannot be written

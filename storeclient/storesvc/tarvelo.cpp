@@ -1,4 +1,5 @@
 // The POS data operations of the store server's main service: loads, login, password change, prize draw, notices and POS data, each a description run by the one runner.
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -121,10 +122,16 @@ int PDVSAAS_premiacao(const char* sessao, int loja_trans, int pdv_trans, int loj
                       int tamanho) {
   if (premiado != nullptr) *premiado = 0;
   return soapfw::fronteira([&]() -> int {
+    // The sale's amount goes out as a double: a text that is no amount, or
+    // one beyond a money value, would reach the server as another amount
+    // ("1e400" as inf, "abc" as 0).
+    int64_t centavos = 0;
+    if (!soapfw::centavos_de_texto(valor, centavos)) return PDVYMWS_ERRO_ARGUMENTO;
     YXML* documento = nullptr;
     std::unique_ptr<YXML*, storesvc::DescartaXml> guarda(&documento);
     const int r = roda(storesvc::kOpPremiacao, sessao,
-                       {soapfw::real_de_texto(valor), tipo_venda, pdv, cupom, loja, cliente, loja_trans, pdv_trans},
+                       {static_cast<double>(centavos) / 100, tipo_venda, pdv, cupom, loja, cliente, loja_trans,
+                        pdv_trans},
                        {.documento = &documento,
                         .mensagem = mensagem,
                         .tamanho = storesvc::tamanho_mensagem(mensagem, tamanho)});

@@ -37,16 +37,17 @@ void subtrai_segundos_bcd(unsigned char data_hora[6], unsigned n);
 // ---- Dates ----
 
 // Four packed-BCD bytes: day, month and the year as one 16-bit value
-// (0x20, 0x21: 2021). The local time of that day at 00:00:00, standard time,
-// out-of-range days and months normalised by the calendar (31/02 is early
-// March); 0 when the conversion fails.
-std::time_t data_bcd_para_time(const unsigned char data[4]);
+// (0x20, 0x21: 2021). True with t the local time of that day at 00:00:00,
+// standard time, out-of-range days and months normalised by the calendar
+// (31/02 is early March); false, t 0, when the conversion fails. Any second
+// may be a midnight (0 is 01/01/1970 in UTC), so none stands for failure.
+bool data_bcd_para_time(const unsigned char data[4], std::time_t& t);
 
 // A date text ddmmyy, dd/mm/yy, ddmmyyyy or dd/mm/yyyy (digits, "/" only at
-// positions 2 and 5) as data_bcd_para_time does; 0 for a null text or any
-// other form. A two-digit year below 41 is 20yy, else 19yy, the clock
-// library's pivot.
-std::time_t texto_data_para_time(const char* texto);
+// positions 2 and 5) as data_bcd_para_time does; false, t 0, for a null
+// text or any other form. A two-digit year below 41 is 20yy, else 19yy, the
+// clock library's pivot.
+bool texto_data_para_time(const char* texto, std::time_t& t);
 
 }  // namespace rotinas
 

@@ -50,27 +50,35 @@ TEST(Rotinas, ReportDates) {
   };
   struct Caso {
     const char* texto;
+    bool lida;
     std::time_t esperado;
   };
   const Caso casos[] = {
-      {"31/12/20", meia_noite(31, 12, 2020)}, {"01/01/2021", meia_noite(1, 1, 2021)},
-      {"010121", meia_noite(1, 1, 2021)},     {"311299", meia_noite(31, 12, 1999)},
-      {"01/01/40", meia_noite(1, 1, 2040)},   {"01/01/41", meia_noite(1, 1, 1941)},
-      {"01032020", meia_noite(1, 3, 2020)},   {"31/02/2021", meia_noite(3, 3, 2021)},
-      {"1/01/2020", 0},                       {"01-01-2020", 0},
-      {"0101/2020", 0},                       {"01/0a/2020", 0},
-      {"01/01/2", 0},                         {"01/0120", 0},
-      {"", 0},                                {nullptr, 0},
+      {"31/12/20", true, meia_noite(31, 12, 2020)}, {"01/01/2021", true, meia_noite(1, 1, 2021)},
+      {"010121", true, meia_noite(1, 1, 2021)},     {"311299", true, meia_noite(31, 12, 1999)},
+      {"01/01/40", true, meia_noite(1, 1, 2040)},   {"01/01/41", true, meia_noite(1, 1, 1941)},
+      {"01032020", true, meia_noite(1, 3, 2020)},   {"31/02/2021", true, meia_noite(3, 3, 2021)},
+      {"01/01/1970", true, meia_noite(1, 1, 1970)}, {"1/01/2020", false, 0},
+      {"01-01-2020", false, 0},                     {"0101/2020", false, 0},
+      {"01/0a/2020", false, 0},                     {"01/01/2", false, 0},
+      {"01/0120", false, 0},                        {"", false, 0},
+      {nullptr, false, 0},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.texto != nullptr ? c.texto : "null");
-    EXPECT_EQ(rotinas::texto_data_para_time(c.texto), c.esperado);
+    std::time_t t = 7;
+    EXPECT_EQ(rotinas::texto_data_para_time(c.texto, t), c.lida);
+    EXPECT_EQ(t, c.esperado);
   }
   EXPECT_EQ(rotinas::bcd_para_inteiro(0x2020), 2020);
   EXPECT_EQ(rotinas::bcd_para_inteiro(0x0931), 931);
   EXPECT_EQ(rotinas::bcd_para_inteiro(0x00A1), 101);
   const unsigned char bcd[4] = {0x29, 0x02, 0x20, 0x24};
-  EXPECT_EQ(rotinas::data_bcd_para_time(bcd), meia_noite(29, 2, 2024));
+  std::time_t t = 0;
+  EXPECT_TRUE(rotinas::data_bcd_para_time(bcd, t));
+  EXPECT_EQ(t, meia_noite(29, 2, 2024));
+  EXPECT_FALSE(rotinas::data_bcd_para_time(nullptr, t));
+  EXPECT_EQ(t, 0);
 }
 
 // Day, month, year, hour, minute, second: one hour of carry at most.
