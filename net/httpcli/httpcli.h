@@ -65,7 +65,16 @@ extern "C" {
 #define YURL_ERRO_SEM_CORPO 43
 #define YURL_ERRO_CABECALHO 44      /* a header line given to the handle held a CR or LF: refused, nothing sent */
 
-/* Log option bits (key "opcoes"). */
+/* Log option bits (key "opcoes"). Under every option the log holds no
+   secret the handle was given: the tokens of authorization,
+   proxy-authorization and TokenWPS lines, the SaaS session, and each
+   password (of YURL_guardou_autenticacao, of a URL's or the "proxy"
+   setting's "user:password@", of "autorizacao_proxy"), in the clear, as the
+   Basic credentials it goes out in, XML- or URL-escaped; they show as
+   asterisks wherever they stand, in a reply that echoes them too, also cut
+   between two pieces of a transfer or two chunks of a chunked reply. Such
+   a mask may take a few characters at a piece's edges that only look like
+   part of a secret. */
 #define YURL_LOG_PASSOS 1L      /* steps, results, refusals, the configuration summary */
 #define YURL_LOG_DETALHES 2L    /* header lines, HTTP version, URL, proxy, certificate, DNS share */
 #define YURL_LOG_CORPOS 4L      /* request body and reply dumps */
