@@ -502,8 +502,9 @@ TEST_F(YurlRede, SegredosEcoadosEmPedacosMascarados) {
   for (const auto& s : segredos) corpo += "+" + s;
   corpo += " after</r>";
   const std::string url = "http://uurl:URLp3Kd6@servico.invalid/" + peer.tag() + "/eco";
-  const std::string cfg =
-      "proxy=http://upx:PXYw5Lm2@" + peer.endereco() + "\nautorizacao_proxy=uap:APXj8Hc4\n";
+  // Hundreds of requests: time-outs far beyond any machine's load.
+  const std::string cfg = "timeout=120\nconexao_timeout=60\nproxy=http://upx:PXYw5Lm2@" + peer.endereco() +
+                          "\nautorizacao_proxy=uap:APXj8Hc4\n";
 
   size_t pedidos = 0;
   auto pede = [&](long opcoes, const std::string& script) {
