@@ -6,7 +6,9 @@
 
 enum {
   MOTOR_OK = 0,
-  MOTOR_NAO_PERMITIDO = 1,              /* not allowed in the current state or condition */
+  MOTOR_NAO_PERMITIDO = 1,              /* not allowed in the current state or condition;
+                                           every command while the system clock is past
+                                           2267, which the engine clock cannot hold */
   MOTOR_ARGUMENTO_INVALIDO = 2,         /* format, range, unprogrammed name, amount that must match */
   MOTOR_VALOR_FORA_DOS_LIMITES = 3,     /* amount out of bounds; also a command that would
                                            carry a total (receipt, partial, day totaliser,
@@ -16,7 +18,10 @@ enum {
                                            counter wider than its field, a document state
                                            other than 1-13, GTI above GTF or a CRO or CRZ
                                            set back, of which nothing is applied */
-  MOTOR_IMPRESSORA_NAO_PRONTA = 5,      /* printer not ready; fiscal-memory area or counter full */
+  MOTOR_IMPRESSORA_NAO_PRONTA = 5,      /* printer not ready; fiscal-memory area or counter
+                                           full: also the day start, and a sale or item of
+                                           a day started, when no day record or event slot
+                                           is left for the day's Z */
   MOTOR_MF_JA_FORMATADA = 6,            /* fiscal memory already formatted */
   MOTOR_MF_FORMATO_FALHOU = 7,          /* the fiscal-memory format cannot be written */
   MOTOR_MF_JA_NUMERADA = 8,             /* fiscal memory already numbered */
