@@ -143,7 +143,7 @@ int fpsetup_executa(int argc, char** argv) {
   // Held from here to the exit, so no POS loads it half set up.
   if (const int dono = motor_arq_toma_pasta(dir); dono != MOTOR_OK) {
     const int erro = errno;
-    if (dono == MOTOR_INDISPONIVEL) {
+    if (dono == MOTOR_INDISPONIVEL && erro == EWOULDBLOCK) {
       std::fprintf(stderr,
                    "fpsetup: %s is in use: another process (a POS running on it) holds %s; nothing was changed.\n"
                    "Stop that process and run fpsetup again.\n",

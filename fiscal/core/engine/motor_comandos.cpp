@@ -255,11 +255,13 @@ int motor_carrega_estado(const char* dir) {
   // 39 until that process has gone (each tries the lock again).
   const int dono = motor_arq_toma_pasta(d, &ja_dono);
   if (dono != MOTOR_OK) {
+    const bool ocupada = errno == EWOULDBLOCK;
     const std::string erro = std::strerror(errno);
     const std::string trava = motor_arq_nome_texto(d, MOTOR_ARQ_DONO);
-    if (dono == MOTOR_INDISPONIVEL)
+    if (ocupada)
       return falha(MOTOR_INDISPONIVEL,
                    "em uso por outro processo (" + trava + " travado); os comandos respondem 39 ate que ele termine");
+    if (dono == MOTOR_INDISPONIVEL) return falha(MOTOR_INDISPONIVEL, "nao foi possivel abrir o diretorio (" + erro + ")");
     return falha(MOTOR_MF_FALHA, "nao foi possivel travar " + trava + " (" + erro + ")");
   }
   const int identidade = motor_le_identidade_verificada(d);

@@ -801,7 +801,7 @@ int motor_arq_toma_pasta(const char* dir, bool* ja_tinha) {
   // made by another user, read-only to this one, still takes a local lock.
   int fd = ::open(c.texto, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0 && (errno == EACCES || errno == EROFS)) fd = ::open(c.texto, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return MOTOR_MF_FALHA;
+  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? MOTOR_INDISPONIVEL : MOTOR_MF_FALHA;
   int r;
   while ((r = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
   }

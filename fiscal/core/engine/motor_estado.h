@@ -352,9 +352,10 @@ int motor_arq_cria(const char* dir, int n, long tam, int valor);
 //
 // Takes the folder for this process, letting go of the one held before
 // (whose load is then forgotten: motor_ctx.carregado is cleared): MOTOR_OK
-// held, now or already; MOTOR_INDISPONIVEL another process holds it;
-// MOTOR_MF_FALHA the lock could not be taken (its file could not be opened
-// or created, or the file system refused the lock: errno says why).
+// held, now or already; MOTOR_INDISPONIVEL another process holds it (errno
+// EWOULDBLOCK) or there is no such folder (ENOENT, ENOTDIR); MOTOR_MF_FALHA
+// the lock could not be taken (its file could not be created or opened, or
+// the file system refused the lock: errno says why).
 // Nothing of the folder is read or written but file 109. ja_tinha (may be
 // null) tells whether the folder was held already.
 int motor_arq_toma_pasta(const char* dir, bool* ja_tinha = nullptr);
