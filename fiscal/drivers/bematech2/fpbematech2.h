@@ -173,7 +173,8 @@ int FPBEMATECH2_inicia_cf(const char* cpf_cnpj, const char* nome, const char* en
 /* Registers one item: code, description (the descriptive lines of
    ECFIF_descritivo follow it), quantity, unit (letters; else
    FPBEMATECH2_unidade_do_item, else "UN"), unit price, tax code. 2 before
-   the printer's model is known. The descriptive lines are cleared once the
+   the printer's model is known, or for a code longer than the maker's field
+   past its leading zeros (13 on the older models, 14 on the others). The descriptive lines are cleared once the
    item is registered. */
 int FPBEMATECH2_registra_item(const char* codigo, const char* descricao, const char* quantidade,
                               const char* unidade, const char* preco, const char* aliquota);
@@ -240,7 +241,9 @@ int ECFIF_inicia_cnf(unsigned indice);
    value, 1 when none is open. */
 int ECFIF_registra_em_cnf(unsigned indice, const char* valor);
 /* Closes the non-fiscal receipt (the fiscal one when that is open) with the
-   promotional lines; a kept receipt of zero value is cancelled. */
+   promotional lines; a kept receipt of zero value is cancelled. The
+   printer's refusal of a kept receipt is answered and its value kept for
+   ECFIF_repete: the printer has no document of it to close or cancel. */
 int ECFIF_fim_cnf(void);
 /* Opens the linked receipt of the newest recorded payment, the next older
    when the printer refuses it; 1 with no payment recorded. */

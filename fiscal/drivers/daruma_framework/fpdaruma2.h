@@ -131,7 +131,9 @@ int ECFIF_pode_ler_dados_antes_da_rz(void);
 /* Opens the fiscal receipt, with the consumer's texts when a tax id is given
    (each may be null). */
 int FPDARUMA2_inicia_cf(const char* cpf_cnpj, const char* nome, const char* endereco);
-/* One item; a failure the item count shows made counts as success. */
+/* One item; a failure the item count shows made counts as success. 2 for a
+   code longer than 14 characters past its leading zeros (14 in all with
+   REGITEM_1LINHA), which the framework's field would cut. */
 int FPDARUMA2_registra_item(const char* codigo, const char* descricao, const char* quantidade,
                             const char* unidade, const char* preco, const char* aliquota);
 /* Descriptive line k (0..3) of the next item. */
@@ -170,7 +172,11 @@ int ECFIF_fim_relat(void);
 /* 1. */
 int ECFIF_tem_relger(void);
 /* Non-fiscal receipt of operation `indice`; 1 and 2 (withdrawal and
-   supply) are made whole by ECFIF_fim_cnf. */
+   supply) are made whole by ECFIF_fim_cnf. Their registrations add up; a
+   value that is not digits, or a sum the framework's field cannot hold (10
+   digits, with 3 value decimals the sum times 10), answers 2 and leaves the
+   sum. Their closing answers the framework's failure and keeps the sum for
+   ECFIF_repete; a zero value, or nothing registered, cancels instead. */
 int ECFIF_inicia_cnf(unsigned indice);
 int ECFIF_registra_em_cnf(unsigned indice, const char* valor);
 int ECFIF_fim_cnf(void);
@@ -221,7 +227,9 @@ int ECFIF_AC1704_por_coo(const char* caminho, int* quantos, void* ignorado, int 
 /* ---- Document station, CMC-7 and barcodes ----
    Only the FS2100T has a document station; the cheque, ejection,
    authentication and CMC-7 entries always answer 0 (failures are logged and
-   shown to the operator). */
+   shown to the operator). A cheque whose date is not DDMMYY or DDMMYYYY
+   digits is not printed. ECFIF_le_cmc7 reads nothing: an empty text (2 for
+   a null buffer or a size below 1). */
 int ECFCHQ_imprime_cheque(const char* favorecido, const char* cidade, const char* data, const char* banco,
                           const char* valor, const char* texto1, const char* texto2, const char* texto3);
 int ECFCHQ_cancela_cheque(void);

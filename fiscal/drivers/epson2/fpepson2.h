@@ -187,7 +187,8 @@ int FPEPSON2_inicia_cf(const char* cpf_cnpj, const char* nome, const char* ender
 /* Registers one item: code, description (the descriptive lines of
    ECFIF_descritivo follow it), quantity, unit (letters; else
    FPEPSON2_unidade_do_item, else "UN"), unit price, tax code. 2 for a zero
-   or too long price, or before the line width is known. The descriptive
+   or too long price, a code longer than 14 characters (past its leading
+   zeros where the field is zero-filled), or before the line width is known. The descriptive
    lines are cleared once the item is registered. */
 int FPEPSON2_registra_item(const char* codigo, const char* descricao, const char* quantidade,
                            const char* unidade, const char* preco, const char* aliquota);
@@ -215,7 +216,8 @@ int ECFIF_imprime_total(const char* texto);
 /* A payment on form indice (1..20) of valor with two texts for the payment
    line. A zero value answers 0 with nothing paid when no value was kept for
    the document, else 2. Payments of a form that takes a linked receipt are
-   kept for it (the last 20). */
+   kept for it (the last 20). A payment the printer refused (on SCU also
+   with an error that maps to 1) is answered and not counted as paid. */
 int ECFIF_forma_de_pagamento(int indice, const char* valor, const char* texto1, const char* texto2);
 
 /* Closes the coupon with the promotional lines of ECFIF_publicit (a line
@@ -316,11 +318,15 @@ int ECFIF_espaceja(int linhas);
 int ECFIF_inicia_cnf(unsigned indice);
 /* Registers valor on index (below 21) in the open non-fiscal receipt: 2 for
    a zero or too long value, 1 when none is open. A withdrawal or supply adds
-   the value up. */
+   the value up; a value that is not digits, or a sum the maker's field
+   cannot hold (11 digits, 13 on SCU, scaled to the printer's decimals),
+   answers 2 and leaves the sum. */
 int ECFIF_registra_em_cnf(unsigned indice, const char* valor);
 /* Closes the non-fiscal receipt (the fiscal coupon when that is open) with
    the promotional lines; a withdrawal or supply prints its sum, or is
-   cancelled when its value was zero. */
+   cancelled when its value was zero or nothing was registered. The
+   printer's refusal of a withdrawal or supply is answered and the sum kept
+   for ECFIF_repete. */
 int ECFIF_fim_cnf(void);
 /* Opens the linked receipt of the newest recorded payment, the next older
    when the printer refuses it; 1 with no payment left. */
