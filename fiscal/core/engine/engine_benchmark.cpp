@@ -168,6 +168,9 @@ class Driver {
     if (::chdir(pasta().path().c_str()) != 0) std::abort();
     grava("GENLOGER.CFG", std::string("BASE=").append(pasta().path()).append("\n"));
     grava("REDIREC.CFG", std::string("LINUX.PATH_SIMULADOR=").append(prepara("driver")).append("\n"));
+    // The folder is the driver's from here: this process lets go of it, as
+    // fpsetup does when it exits.
+    motor_arq_solta_pasta();
     handle_ = ::dlopen(YV_FPVIRTUAL, RTLD_NOW | RTLD_LOCAL);
     if (handle_ == nullptr) std::abort();
     modo_ = sym<uint8_t*>("FPLOG_modo");

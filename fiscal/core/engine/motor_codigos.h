@@ -62,9 +62,11 @@ enum {
   MOTOR_SEM_FORMA_DE_PAGAMENTO = 28,    /* no payment form programmed */
   MOTOR_DESABILITADO = 39               /* the engine is not enabled, or its state directory
                                            is missing, not initialised (no flag file 9),
-                                           without an identity, or holds a fiscal memory of
-                                           another size than 524288 bytes; the fiscal log
-                                           says once which */
+                                           without an identity, holds a fiscal memory of
+                                           another size than 524288 bytes, or is loaded by
+                                           another process (nothing changed; it works once
+                                           that process has gone); the fiscal log says
+                                           once which */
 };
 
 #endif

@@ -54,13 +54,17 @@ extern motor_comando motor_tabela_comandos[MOTOR_COMANDOS];
 int motor_executa_guardado(const char* dir, int codigo, const char* texto, unsigned char* resposta, int* tam);
 // Loads the directory's working memory and identity unless it is the loaded
 // one; 1 when loaded, 0 when it cannot be (motor_falha_carga says why).
-// Every file is read before anything is written: a file that could not be
-// read stops the load, nothing written, and the next call loads again.
+// The folder is taken for this process first (motor_arq_toma_pasta), and
+// let go again when the load fails. Every file is read before anything is
+// written: a file that could not be read stops the load, nothing written,
+// and the next call loads again.
 int motor_carrega_estado(const char* dir);
-// What a command answers when the load failed: 39 no identity, or a fiscal
-// memory of another size than 524288 bytes; 10 a state file that could not
-// be read (identity, fiscal memory, working memory or its slots). The
-// reason is logged once (motor_papel.registra) until it changes.
+// What a command answers when the load failed: 39 no identity, a fiscal
+// memory of another size than 524288 bytes, or a folder another process
+// holds (motor_arq_toma_pasta); 10 a state file that could not be read
+// (identity, fiscal memory, working memory or its slots), or the folder's
+// lock refused. The reason is logged once (motor_papel.registra) until it
+// changes.
 int motor_falha_carga(void);
 // What a guarded executor answers for a command that answered r: the
 // working memory written back when it changed; r, or 10 (reply length 0,
