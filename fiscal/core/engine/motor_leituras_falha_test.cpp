@@ -45,30 +45,28 @@ void anota(const R& registro) {
   g_texto() = b.find_first_not_of('\0') == std::string::npos ? "" : b;
 }
 
+// A record reader after the configuration record it takes, as a POS calls it.
+template <typename R, typename F>
+std::function<int()> registro(F le) {
+  return [le] {
+    ECFIF_configuracao cfg;
+    int r = ECFIF_le_configuracao(&cfg);
+    if (r != ECFIF_OK) return r;
+    R reg;
+    r = le(&reg, &cfg);
+    anota(reg);
+    return r;
+  };
+}
+
 const Leitura kLeituras[] = {
     {"ECFIF_mf_em_disco", [] { return ECFIF_mf_em_disco(poe, nullptr); }},
     {"ECFIF_mf_em_disco_0", [] { return ECFIF_mf_em_disco_0(poe, nullptr); }},
     {"ECFIF_mf_em_planilha", [] { return ECFIF_mf_em_planilha(poe, nullptr); }},
     {"ECFIF_X_traz_usuario of the second taxpayer",
-     [] {
-       ECFIF_configuracao cfg;
-       int r = ECFIF_le_configuracao(&cfg);
-       if (r != ECFIF_OK) return r;
-       ECFIF_X_usuario u;
-       r = ECFIF_X_traz_usuario(1, &u, &cfg);
-       anota(u);
-       return r;
-     }},
+     registro<ECFIF_X_usuario>([](ECFIF_X_usuario* u, const ECFIF_configuracao* c) { return ECFIF_X_traz_usuario(1, u, c); })},
     {"ECFIF_X_traz_evento of a Z",
-     [] {
-       ECFIF_configuracao cfg;
-       int r = ECFIF_le_configuracao(&cfg);
-       if (r != ECFIF_OK) return r;
-       ECFIF_X_evento ev;
-       r = ECFIF_X_traz_evento(1, &ev, &cfg);
-       anota(ev);
-       return r;
-     }},
+     registro<ECFIF_X_evento>([](ECFIF_X_evento* ev, const ECFIF_configuracao* c) { return ECFIF_X_traz_evento(1, ev, c); })},
     {"the state report",
      [] {
        const int r = ECFIF_exec_argum(ECFIF_SERVICO, "%4relatorio.txt");
