@@ -247,10 +247,13 @@ BIN8 soma_do_documento() {
 // The amount is the framework's at the closing: a value or a sum its field
 // cannot hold is refused now, and the sum stays as it was.
 int soma_a_sangria(const char* valor) {
-  // 18 digits keep the sum and its scaling inside 64 bits.
-  if (std::strlen(valor) > 18 || std::string(valor).find_first_not_of("0123456789") != std::string::npos)
-    return kErroArgumento;
   BIN8 soma = soma_do_documento(), v;
+  char t[32];
+  // The field holds 10 digits: a longer value, or a sum past them already
+  // (a damaged block), never fits, and the sum stays far inside 64 bits.
+  if (std::strlen(valor) > 10 || std::string(valor).find_first_not_of("0123456789") != std::string::npos ||
+      std::strlen(_8toa(t, &soma)) > 10)
+    return kErroArgumento;
   _ato8(&v, valor);
   _8soma(&soma, &soma, &v);
   std::string digitos;

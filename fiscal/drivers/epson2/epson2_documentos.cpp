@@ -162,7 +162,10 @@ bool cabe_na_sangria(const std::string& valor) { return valor.size() <= (geracao
 
 // The registered amounts, scaled to the printer's decimals.
 int soma_escalada(uint64_t soma, std::string* saida) {
-  if (casas_valor == 0) epson_le_casas_decimais();
+  if (casas_valor == 0) {
+    int r = epson_le_casas_decimais();
+    if (r != 0) return r;
+  }
   if (casas_valor != 2 && casas_valor != 3) return FPEPSON2_DECIMAIS;
   *saida = std::to_string(casas_valor == 3 ? soma * 10 : soma);
   return 0;
@@ -172,8 +175,11 @@ int soma_escalada(uint64_t soma, std::string* saida) {
 // field cannot hold is refused now, while the registration can still be
 // told apart; the sum stays as it was.
 int soma_a_sangria(const char* valor) {
-  // 18 digits keep the sum and its scaling inside 64 bits.
-  if (std::strlen(valor) > 18 || !so_digitos(valor)) return ECFIF_ERRO_ARGUMENTO;
+  // No field holds more than 13 digits: a longer value, or a sum past them
+  // already (a damaged block), never fits, and the sum stays far inside 64
+  // bits.
+  constexpr uint64_t kAlemDoCampo = 10000000000000ULL;
+  if (std::strlen(valor) > 13 || !so_digitos(valor) || total_pago() >= kAlemDoCampo) return ECFIF_ERRO_ARGUMENTO;
   const uint64_t soma = total_pago() + std::stoull(valor);
   std::string escalada;
   int r = soma_escalada(soma, &escalada);
