@@ -268,8 +268,12 @@ TEST_F(Frontend, ReportFailuresAndStops) {
   EXPECT_EQ(ECFIF_mf_em_disco(guarda, nullptr), 39);
   impressora(t, 2, 0, "");
   t.roteiro(0x58, "0099", {Resposta(19)});
+  // A read that fails after the heading and taxpayers were read: nothing of
+  // the report is handed out.
   t.roteiro(0x59, "*", {Resposta(5)});
+  saida().clear();
   EXPECT_EQ(ECFIF_mf_em_disco(guarda, nullptr), 5);
+  EXPECT_EQ(saida(), "");
   t.roteiro(0x59, "*", {Resposta(19)});
   EXPECT_EQ(ECFIF_mf_em_disco(nullptr, nullptr), ECFIF_OK);
   EXPECT_EQ(ECFIF_mf_em_disco([](int) { return 1; }, nullptr), ECFIF_INTERROMPIDO);
