@@ -343,7 +343,8 @@ int ECFIF_le_info_modo(char* saida, int codigo, int modo);
 /* Element 0 of one register as raw bytes from answer position 5, no NUL:
    066 (14 bytes), 132 (219), 020 (11), 021 (66), 022 (24), 045 (4), 107 (3),
    078 (20), 125 (80), 004 (39), 003 (364), 108 (1), 005 (39). 0, 2 for null,
-   19 for a shorter answer, or the read's code. */
+   19 for a shorter answer (the frame's CR and check byte are not the
+   register's), or the read's code. */
 int FPDARUMA1_info_atuais(void* destino);
 int FPDARUMA1_info_cliche(void* destino);
 int FPDARUMA1_info_contadores_1(void* destino);
