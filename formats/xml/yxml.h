@@ -93,8 +93,8 @@ typedef struct YXML {
 #define YXML_ERRO_SEM_RAIZ 31        /* the document has no root element */
 #define YXML_ERRO_OUTRA_RAIZ 32      /* the root element has another name */
 #define YXML_ERRO_SEM_ESCRITOR 33    /* no open writer */
-#define YXML_ERRO_ESCREVE_ATRIBUTO 34
-#define YXML_ERRO_ESCREVE_ELEMENTO 35
+#define YXML_ERRO_ESCREVE_ATRIBUTO 34 /* writing the attribute failed, or a value the document cannot hold */
+#define YXML_ERRO_ESCREVE_ELEMENTO 35 /* writing the element failed, or a text the document cannot hold */
 #define YXML_ERRO_ORIGEM_NULA 36     /* the source handle pointer is null */
 #define YXML_ERRO_COPIA 37
 #define YXML_ERRO_NOVO_DOC 38
@@ -276,9 +276,14 @@ int YXML_extrai_base64_para_arquivo(YXML** h, int origem, const char* nome, cons
    locale does not class as printable become blanks; 2 converted from
    Latin-1 to UTF-8; other values as 0. A null text is empty. Common results:
    1 null handle; 18 empty handle; 33 no open writer; a null name (or null
-   attribute value) writes nothing and answers 0. Any libxml2 failure while
-   writing releases the writer and the document (the record stays) and
-   answers the step's code. ---- */
+   attribute value) writes nothing and answers 0. A text the document cannot
+   hold, as the mode hands it over (a control byte other than tab, line feed
+   and carriage return; in mode 0, bytes that are not UTF-8 of XML
+   characters, a Latin-1 accent among them), is refused by the call that
+   carries it: 35 for an element text, 34 for an attribute value; nothing is
+   written and the writer stays open with what was answered 0 before. Any
+   libxml2 failure while writing releases the writer and the document (the
+   record stays) and answers the step's code. ---- */
 
 /* Starts a document declared version 1.0, encoding ISO-8859-1, with the root
    element open. 0 (also when a writer is already open); 1; 2; 22 the handle
@@ -293,7 +298,7 @@ int YXML_fecha_escritor(YXML** h);
 int YXML_escritor_abre_elemento(YXML** h, const char* nome);                 /* 28 */
 int YXML_escritorNS_abre_elemento(YXML** h, const char* prefixo, const char* nome, const char* uri);
 int YXML_escritor_fecha_elemento(YXML** h);                                  /* 29 */
-/* Whole elements; 35 on failure. */
+/* Whole elements; 35 on failure, or a text the document cannot hold. */
 int YXML_escritor_grava_tag(YXML** h, const char* nome, const char* texto);  /* mode 1 */
 int YXML_escritor_grava_tag_sem_filtrar(YXML** h, const char* nome, const char* texto); /* mode 0 */
 int YXML_escritor_grava_filtr_tag(YXML** h, const char* nome, const char* texto, int modo);
@@ -311,7 +316,8 @@ int YXML_escritorNS_grava_binario(YXML** h, const char* prefixo, const char* nom
                                   const void* valor, int n);
 /* "%d" of the value. */
 int YXML_escritor_grava_inteiro(YXML** h, const char* nome, int valor);
-/* An attribute of the element just opened; 34 on failure. */
+/* An attribute of the element just opened, its value passed unchanged
+   (UTF-8); 34 on failure, or a value the document cannot hold. */
 int YXML_escritor_escreve_atributo(YXML** h, const char* nome, const char* valor);
 int YXML_escritorNS_escreve_atributo(YXML** h, const char* prefixo, const char* nome, const char* valor,
                                      const char* uri);

@@ -398,12 +398,12 @@ TEST(Yxml, WriterBuildsAnIso88591Document) {
   EXPECT_EQ(YXML_escritor_grava_tag(nullptr, "a", "x"), YXML_ERRO_HANDLE);
 }
 
-// Mode 0 hands a Latin-1 byte over as it is: not being UTF-8, it makes the
-// document fail at its end, and the failure releases it.
-TEST(Yxml, UnconvertedLatin1BreaksTheWrittenDocument) {
+// An element name that is no XML name is handed over as it is: it makes
+// the document fail at its end, and the failure releases it.
+TEST(Yxml, AWrittenDocumentThatFailsIsReleased) {
   YXML* h = nullptr;
   ASSERT_EQ(YXML_cria_escritor(&h, "r"), 0);
-  EXPECT_EQ(YXML_escritor_grava_tag_sem_filtrar(&h, "c", "a\xE7"), 0);
+  EXPECT_EQ(YXML_escritor_grava_tag_sem_filtrar(&h, "a b", "x"), 0);
   EXPECT_EQ(YXML_fecha_escritor(&h), YXML_ERRO_FIM_DOC);
   ASSERT_NE(h, nullptr);
   EXPECT_EQ(h->documento, nullptr);
@@ -668,10 +668,137 @@ TEST(Yxml, LimitsRefuseTextsAndFilesSilently) {
   }
 }
 
-// A Latin-1 byte handed over unconverted (mode 0) makes libxml2's writer
-// fail, wherever the document ends: when it is closed, discarded or
-// replaced by a load. libxml2 says nothing of it on the error output, and
-// the process's own handlers are back afterwards.
+// The writer's calls that carry a text, each writing it within the open
+// element "o": as its child "e", or as its attribute "k".
+struct WriterTextCall {
+  const char* name;
+  bool latin1;  // mode 2: the text is Latin-1; else it is handed over as it stands (UTF-8)
+  bool attribute;
+  int (*write)(YXML** h, const char* text);
+};
+
+int write_dynstr(YXML** h, const char* text, int mode) {
+  DYNSTR* b = nullptr;
+  EXPECT_EQ(DYNSTR_cria_inic(&b, text), 0u);
+  const int r = YXML_escritor_grava_DYNSTR_tag(h, "e", b, mode);
+  DYNSTR_destroi(b);
+  return r;
+}
+
+const WriterTextCall kWriterTextCalls[] = {
+    {"grava_tag_sem_filtrar", false, false,
+     [](YXML** h, const char* t) { return YXML_escritor_grava_tag_sem_filtrar(h, "e", t); }},
+    {"grava_filtr_tag 0", false, false, [](YXML** h, const char* t) { return YXML_escritor_grava_filtr_tag(h, "e", t, 0); }},
+    {"grava_filtr_tag 2", true, false, [](YXML** h, const char* t) { return YXML_escritor_grava_filtr_tag(h, "e", t, 2); }},
+    {"grava_filtr_tag 7", false, false, [](YXML** h, const char* t) { return YXML_escritor_grava_filtr_tag(h, "e", t, 7); }},
+    {"grava_DYNSTR_tag 0", false, false, [](YXML** h, const char* t) { return write_dynstr(h, t, 0); }},
+    {"grava_DYNSTR_tag 2", true, false, [](YXML** h, const char* t) { return write_dynstr(h, t, 2); }},
+    {"NS grava_tag_sem_filtrar", false, false,
+     [](YXML** h, const char* t) { return YXML_escritorNS_grava_tag_sem_filtrar(h, "m", "e", "urn:m", t); }},
+    {"NS grava_filtr_tag 2", true, false,
+     [](YXML** h, const char* t) { return YXML_escritorNS_grava_filtr_tag(h, "m", "e", "urn:m", t, 2); }},
+    {"escreve_atributo", false, true, [](YXML** h, const char* t) { return YXML_escritor_escreve_atributo(h, "k", t); }},
+    {"NS escreve_atributo", false, true,
+     [](YXML** h, const char* t) { return YXML_escritorNS_escreve_atributo(h, "m", "k", t, "urn:m"); }},
+};
+
+// Writes a document in `path` through one text call: the element "o", the
+// call with `bad` (unless null; it must answer `code`), the call with
+// `good`, then an element after it. Answers what closing the writer answers.
+int write_with(const WriterTextCall& c, const char* bad, int code, const std::string& good, const char* path) {
+  YXML* h = nullptr;
+  EXPECT_EQ(YXML_cria_escritor(&h, "r"), 0);
+  EXPECT_EQ(YXML_escritor_grava_tag(&h, "antes", "1"), 0);
+  EXPECT_EQ(YXML_escritor_abre_elemento(&h, "o"), 0);
+  if (bad != nullptr) {
+    EXPECT_EQ(c.write(&h, bad), code);
+  }
+  EXPECT_EQ(c.write(&h, good.c_str()), 0);
+  EXPECT_EQ(YXML_escritor_grava_filtr_tag(&h, "depois", "p\xE3o", 2), 0);
+  EXPECT_EQ(YXML_escritor_fecha_elemento(&h), 0);
+  const int r = YXML_fecha_escritor(&h);
+  if (r == 0) {
+    EXPECT_EQ(YXML_grava_xml_em_arquivo(&h, path), 0);
+  }
+  YXML_descarta(&h);
+  return r;
+}
+
+// What the loaded document holds where the call wrote `text` (given back
+// in the call's own form: Latin-1 for mode 2, UTF-8 otherwise).
+std::string written_text(YXML** h, const WriterTextCall& c) {
+  DYNSTR* b = nullptr;
+  if (c.attribute) {
+    EXPECT_EQ(YXML_posiciona_em_tag(h, 0, -1, "o"), 0);
+    EXPECT_EQ(YXML_extrai_DYNSTR_propriedade(h, 0, &b, 0, "k"), 0);
+  } else {
+    EXPECT_EQ(YXML_posiciona_em_tag(h, 0, -1, "o"), 0);
+    EXPECT_EQ((c.latin1 ? YXML_extrai_DYNSTR_UTF8_de_tag : YXML_extrai_DYNSTR_de_tag)(h, 0, "e", &b), 0);
+  }
+  std::string t = b != nullptr ? DYNSTR_str(b) : "(none)";
+  DYNSTR_destroi(b);
+  return t;
+}
+
+// A text the document cannot hold is refused by the call that carries it
+// (35 for an element, 34 for an attribute) and nothing of it is written:
+// the writer stays open, and the closed document is the one written
+// without that call, every element answered 0 in it, reading back. A
+// control byte other than tab, line feed and carriage return is refused in
+// every mode; bytes that are not UTF-8 of XML characters only where the
+// text is handed over as it stands, mode 2 taking any other Latin-1 byte as
+// the node operations do. What is taken reads back as given.
+TEST(Yxml, TheWriterRefusesATextTheDocumentCannotHold) {
+  struct Text {
+    std::string bytes;
+    bool refused_as_latin1, refused_as_utf8;
+  };
+  std::vector<Text> texts;
+  for (int c = 1; c < 0x20; ++c)
+    if (c != '\t' && c != '\n' && c != '\r') texts.push_back({std::string("x") + static_cast<char>(c) + "y", true, true});
+  texts.push_back({"\x01" "ab", true, true});
+  texts.push_back({"ab\x1f", true, true});
+  for (const char* not_utf8 : {"a\xE7", "\xC3", "\xC0\x80", "\xC1\x81", "\x80", "\xE0\x9F\xBF", "\xED\xA0\x80",
+                               "\xEF\xBF\xBE", "\xEF\xBF\xBF", "\xF0\x8F\xBF\xBF", "\xF4\x90\x80\x80",
+                               "\xF8\x88\x80\x80\x80", "\xFF"})
+    texts.push_back({not_utf8, false, true});
+  std::string latin1 = "\t\n\r";
+  for (int c = 0x20; c <= 0xFF; ++c) latin1 += static_cast<char>(c);
+  texts.push_back({latin1, false, true});
+  for (const char* utf8 : {"\t\n\r\x7F", "\xC2\x80", "\xC3\xA7", "\xDF\xBF", "\xE0\xA0\x80", "\xED\x9F\xBF",
+                           "\xEE\x80\x80", "\xEF\xBF\xBD", "\xF0\x90\x80\x80", "\xF4\x8F\xBF\xBF", "a&b<c>]]>\"'", ""})
+    texts.push_back({utf8, false, false});
+  StderrCapture err;
+  for (const auto& c : kWriterTextCalls) {
+    for (const auto& t : texts) {
+      std::string trace = std::string(c.name) + ":";
+      for (std::size_t i = 0; i < t.bytes.size() && i < 6; ++i)
+        trace += " " + std::to_string(static_cast<unsigned char>(t.bytes[i]));
+      SCOPED_TRACE(trace);
+      const bool refused = c.latin1 ? t.refused_as_latin1 : t.refused_as_utf8;
+      const int code = !refused ? 0 : c.attribute ? YXML_ERRO_ESCREVE_ATRIBUTO : YXML_ERRO_ESCREVE_ELEMENTO;
+      const std::string good = refused ? std::string("ok") : t.bytes;
+      ASSERT_EQ(write_with(c, refused ? t.bytes.c_str() : nullptr, code, good, "with.xml"), 0);
+      ASSERT_EQ(write_with(c, nullptr, 0, good, "without.xml"), 0);
+      EXPECT_EQ(yvtest::read_file("with.xml"), yvtest::read_file("without.xml"));
+      YXML* back = nullptr;
+      ASSERT_EQ(YXML_carrega_arquivo(&back, "with.xml"), 0);
+      EXPECT_EQ(written_text(&back, c), good);
+      char buf[8];
+      EXPECT_EQ(YXML_extrai_UTF8_texto_de_tag(&back, -1, "antes", buf, sizeof buf, 0), 0);
+      EXPECT_STREQ(buf, "1");
+      EXPECT_EQ(YXML_extrai_UTF8_texto_de_tag(&back, 0, "depois", buf, sizeof buf, 0), 0);
+      EXPECT_STREQ(buf, "p\xE3o");
+      YXML_descarta(&back);
+    }
+  }
+  EXPECT_EQ(err.text(), "");
+}
+
+// A refused text prints nothing, and neither does a document that fails
+// (a name that is no XML name), wherever it ends: when it is closed,
+// discarded or replaced by a load. The process's own handlers are back
+// afterwards.
 TEST(Yxml, TheWriterPrintsNothing) {
   struct Case {
     const char* name;
@@ -680,26 +807,29 @@ TEST(Yxml, TheWriterPrintsNothing) {
   const Case cases[] = {
       {"closed",
        [](YXML** h) {
-         EXPECT_EQ(YXML_escritor_grava_filtr_tag(h, "c", "a\xE7", 0), 0);
-         EXPECT_EQ(YXML_escritor_grava_tag(h, "d", "more"), 0);
+         EXPECT_EQ(YXML_escritor_grava_filtr_tag(h, "c", "a\xE7", 0), YXML_ERRO_ESCREVE_ELEMENTO);
+         EXPECT_EQ(YXML_escritor_grava_filtr_tag(h, "c", "a\x01", 2), YXML_ERRO_ESCREVE_ELEMENTO);
+         EXPECT_EQ(YXML_escritor_grava_tag(h, "d e", "more"), 0);
          EXPECT_EQ(YXML_fecha_escritor(h), YXML_ERRO_FIM_DOC);
        }},
       {"discarded",
        [](YXML** h) {
-         EXPECT_EQ(YXML_escritor_grava_tag_sem_filtrar(h, "c", "\xE7\xE3o"), 0);
+         EXPECT_EQ(YXML_escritor_grava_tag_sem_filtrar(h, "c", "\xE7\xE3o"), YXML_ERRO_ESCREVE_ELEMENTO);
+         EXPECT_EQ(YXML_escritor_grava_tag_sem_filtrar(h, "c d", "x"), 0);
          YXML_descarta(h);
        }},
       {"attribute",
        [](YXML** h) {
          EXPECT_EQ(YXML_escritor_abre_elemento(h, "o"), 0);
-         EXPECT_EQ(YXML_escritor_escreve_atributo(h, "k", "\xE9"), 0);
+         EXPECT_EQ(YXML_escritor_escreve_atributo(h, "k", "\xE9"), YXML_ERRO_ESCREVE_ATRIBUTO);
+         EXPECT_EQ(YXML_escritor_escreve_atributo(h, "k l", "v"), 0);
          EXPECT_EQ(YXML_escritor_fecha_elemento(h), 0);
          EXPECT_EQ(YXML_fecha_escritor(h), YXML_ERRO_FIM_DOC);
        }},
       {"namespaces",
        [](YXML** h) {
-         EXPECT_EQ(YXML_escritorNS_grava_filtr_tag(h, "m", "c", "urn:m", "\xE7", 0), 0);
-         EXPECT_EQ(YXML_escritorNS_abre_elemento(h, "m", "o", nullptr), 0);
+         EXPECT_EQ(YXML_escritorNS_grava_filtr_tag(h, "m", "c", "urn:m", "\xE7", 0), YXML_ERRO_ESCREVE_ELEMENTO);
+         EXPECT_EQ(YXML_escritorNS_abre_elemento(h, "m", "o p", nullptr), 0);
          EXPECT_EQ(YXML_escritor_fecha_elemento(h), 0);
          EXPECT_EQ(YXML_fecha_escritor(h), YXML_ERRO_FIM_DOC);
        }},
@@ -707,8 +837,9 @@ TEST(Yxml, TheWriterPrintsNothing) {
        [](YXML** h) {
          DYNSTR* b = nullptr;
          ASSERT_EQ(DYNSTR_cria_inic(&b, "\xE7"), 0u);
-         EXPECT_EQ(YXML_escritor_grava_DYNSTR_tag(h, "c", b, 0), 0);
+         EXPECT_EQ(YXML_escritor_grava_DYNSTR_tag(h, "c", b, 0), YXML_ERRO_ESCREVE_ELEMENTO);
          DYNSTR_destroi(b);
+         EXPECT_EQ(YXML_escritor_abre_elemento(h, "1c"), 0);
          EXPECT_EQ(YXML_carrega_string(h, "<n/>"), 0);
        }},
   };

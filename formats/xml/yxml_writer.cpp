@@ -1,11 +1,15 @@
 // The XML writer of the handle: a libxml2 text writer building the handle's
 // document element by element, and whole records through field tables.
+#include <libxml/chvalid.h>
+
 #include <cctype>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "yv_boundary.hpp"
@@ -45,13 +49,49 @@ std::string by_mode(const char* t, int mode) {
   return s;
 }
 
+// Whether the writer can hold the text: well-formed UTF-8 of characters
+// XML allows. libxml2's writer takes any bytes and answers success; the
+// document built from them then fails when it ends, and all of it is lost.
+bool writer_can_hold(std::string_view s) {
+  static constexpr uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};  // overlong below these
+  for (std::size_t i = 0; i < s.size();) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    std::size_t n = 1;
+    uint32_t cp = c;
+    if (c >= 0xC2 && c <= 0xDF) n = 2, cp = c & 0x1F;
+    else if (c >= 0xE0 && c <= 0xEF) n = 3, cp = c & 0x0F;
+    else if (c >= 0xF0 && c <= 0xF4) n = 4, cp = c & 0x07;
+    else if (c >= 0x80) return false;
+    if (s.size() - i < n) return false;
+    for (std::size_t k = 1; k < n; ++k) {
+      const auto cc = static_cast<unsigned char>(s[i + k]);
+      if ((cc & 0xC0) != 0x80) return false;
+      cp = cp << 6 | (cc & 0x3F);
+    }
+    if (cp < kLeast[n] || !xmlIsCharQ(cp)) return false;
+    i += n;
+  }
+  return true;
+}
+
+// The text as the mode hands it to the writer, or false when the writer
+// cannot hold it: refused before anything is written, the writer stays open
+// with what it was given before.
+bool writer_text(const char* text, int mode, std::string* out) {
+  return yv::guard(false, [&] {
+    *out = by_mode(text, mode);
+    return writer_can_hold(*out);
+  });
+}
+
 int write_element(YXML** h, const char* prefix, const char* name, const char* uri, const char* text, int mode,
                   bool ns) {
   Quiet q;
   xmlTextWriterPtr w = nullptr;
   if (int r = writer_of(h, &w); r != YXML_OK) return r;
   if (name == nullptr) return YXML_OK;
-  std::string t = by_mode(text, mode);
+  std::string t;
+  if (!writer_text(text, mode, &t)) return YXML_ERRO_ESCREVE_ELEMENTO;
   int r = ns ? xmlTextWriterWriteElementNS(w, prefix != nullptr ? X(prefix) : nullptr, X(name),
                                            uri != nullptr ? X(uri) : nullptr, X(t.c_str()))
              : xmlTextWriterWriteElement(w, X(name), X(t.c_str()));
@@ -190,6 +230,7 @@ int YXML_escritor_escreve_atributo(YXML** h, const char* nome, const char* valor
   xmlTextWriterPtr w = nullptr;
   if (int r = writer_of(h, &w); r != YXML_OK) return r;
   if (nome == nullptr || valor == nullptr) return YXML_OK;
+  if (!writer_can_hold(valor)) return YXML_ERRO_ESCREVE_ATRIBUTO;
   return xmlTextWriterWriteAttribute(w, X(nome), X(valor)) < 0 ? failed(h, YXML_ERRO_ESCREVE_ATRIBUTO) : YXML_OK;
 }
 
@@ -199,6 +240,7 @@ int YXML_escritorNS_escreve_atributo(YXML** h, const char* prefixo, const char* 
   xmlTextWriterPtr w = nullptr;
   if (int r = writer_of(h, &w); r != YXML_OK) return r;
   if (nome == nullptr || valor == nullptr) return YXML_OK;
+  if (!writer_can_hold(valor)) return YXML_ERRO_ESCREVE_ATRIBUTO;
   return xmlTextWriterWriteAttributeNS(w, prefixo != nullptr ? X(prefixo) : nullptr, X(nome),
                                        uri != nullptr ? X(uri) : nullptr, X(valor)) < 0
              ? failed(h, YXML_ERRO_ESCREVE_ATRIBUTO)
