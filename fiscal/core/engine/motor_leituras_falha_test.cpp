@@ -116,15 +116,15 @@ class MotorLeituras : public MotorEnergiaDia {
 
 // Each reading from a new process (its first command loads the folder),
 // with the k-th access to the fiscal memory failing for each k: the load's
-// and each command's (the engine reads the fiscal memory once per command).
-// The reading answers 10 with nothing handed out, printed or written; asked
+// and each command's (the engine looks at the fiscal memory once per
+// command, and reads it whole when it changed); then with every read of it
+// failing, or finding its end early (the load's). The reading answers 10 with nothing handed out, printed or written; asked
 // again it is done as without the failure, once; and a new process then
 // loads what the reading alone leaves.
 TEST_F(MotorLeituras, AReadingThatCannotReadThePrinterAnswersTheFailureAndChangesNothing) {
   ASSERT_NO_FATAL_FAILURE(memoria());
-  const auto roda = [this](const std::string& d, const Leitura& l, long falha, motor_disco::Gravador& g) {
+  const auto roda = [this](const std::string& d, const Leitura& l, motor_disco::Gravador& g) {
     processo(d);
-    g.falha_olhar = {kMf, falha};
     motor_disco::g_gravador = &g;
     g.inicia(d);
     const int r = l.faz();
@@ -137,7 +137,8 @@ TEST_F(MotorLeituras, AReadingThatCannotReadThePrinterAnswersTheFailureAndChange
     // The reading whole, its accesses counted (none failing).
     std::string d = copia_da_base();
     motor_disco::Gravador g;
-    ASSERT_EQ(roda(d, l, LONG_MAX, g), ECFIF_OK);
+    g.falha_olhar = {kMf, LONG_MAX};
+    ASSERT_EQ(roda(d, l, g), ECFIF_OK);
     const Saida inteira = saida();
     const Estado depois = sem_ticks(estado(d));
     novo_processo();
@@ -145,11 +146,22 @@ TEST_F(MotorLeituras, AReadingThatCannotReadThePrinterAnswersTheFailureAndChange
     const Estado carregado = sem_ticks(estado(d));
     ASSERT_GT(g.olhares(), 0);
     fs::remove_all(d);
-    for (long k = 1; k <= g.olhares(); ++k) {
-      SCOPED_TRACE(testing::Message() << "access " << k << " of " << g.olhares() << " fails");
+    struct Falha {
+      std::string nome;
+      motor_disco::FalhaLeitura olhar, leitura;
+    };
+    std::vector<Falha> falhas;
+    for (long k = 1; k <= g.olhares(); ++k)
+      falhas.push_back({"access " + std::to_string(k) + " of " + std::to_string(g.olhares()) + " fails", {kMf, k}, {}});
+    falhas.push_back({"every read fails", {}, {kMf, 0, true}});
+    falhas.push_back({"every read ends early", {}, {kMf, 0, true, EIO, true}});
+    for (const Falha& f : falhas) {
+      SCOPED_TRACE(f.nome);
       d = copia_da_base();
       motor_disco::Gravador h;
-      EXPECT_EQ(roda(d, l, k, h), MOTOR_MF_FALHA);
+      h.falha_olhar = f.olhar;
+      h.falha_leitura = f.leitura;
+      EXPECT_EQ(roda(d, l, h), MOTOR_MF_FALHA);
       EXPECT_TRUE(saida() == Saida{}) << saida().texto.size() << " bytes handed out, " << saida().impresso.size()
                                       << " lines printed";
       EXPECT_TRUE(h.registros.empty()) << h.registros.size() << " records reached the folder";
