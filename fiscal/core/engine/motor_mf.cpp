@@ -111,10 +111,15 @@ void responde_trecho(const void* dados, int n) { motor_responde(dados, n); }
 int confere_faixa(int bytes, const unsigned char* inicio, const unsigned char* fim) {
   if (bytes == 3) {
     for (const unsigned char* d : {inicio, fim}) {
+      // The clock record's century of the date's whole year: 29 February
+      // is a day of the leap years of that year.
+      const int ano = motor_ano_completo(motor_bcd_para_int(d[2]));
+      const int seculo = ano % 100 != 0 ? ano / 100 + 1 : ano / 100;
       motor_relogio r{};
-      r.dia = d[0];
-      r.mes = d[1];
+      r.seculo = static_cast<unsigned char>((seculo / 10) << 4 | seculo % 10);
       r.ano = d[2];
+      r.mes = d[1];
+      r.dia = d[0];
       if (!motor_data_hora_valida(&r)) return MOTOR_ARGUMENTO_INVALIDO;
     }
     return motor_compara_data(inicio, fim) > 0 ? MOTOR_ARGUMENTO_INVALIDO : MOTOR_OK;
