@@ -313,3 +313,15 @@ TEST_F(Fpvirtual, ASecondProcessWaitsUntilTheFirstHasGone) {
     EXPECT_EQ(vezes, 1u) << log;
   }
 }
+
+// The driver unloaded lets the folder go: the commands of a process that
+// waited for it work from then on. (That process is a fork of this one: it
+// does not hold the folder with its parent.)
+TEST_F(Fpvirtual, UnloadingTheDriverLetsTheFolderGo) {
+  ASSERT_EQ(servico("%1"), 0);
+  Pos outro(*lib);
+  EXPECT_EQ(outro.exec(27, "%1"), 39);
+  lib.reset();
+  EXPECT_EQ(outro.exec(27, "%1"), 0);
+  EXPECT_EQ(outro.op("ECFIF_abre"), 0);
+}
