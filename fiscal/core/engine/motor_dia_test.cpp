@@ -868,6 +868,26 @@ TEST_F(MotorDia, ZDueAcrossYearsAndCenturies) {
   }
 }
 
+// The two-digit dates of 2041 are no 1941: the restart after an
+// intervention follows a Z of 31/12/2040, and the movement date prints 2041.
+TEST_F(MotorDia, TwoDigitDatesAcross2041) {
+  yvtest::fakeclock_set(31, 12, 2040, 23, 0, 0);
+  ASSERT_EQ(cmd(0x31), MOTOR_OK);
+  yvtest::fakeclock_set(31, 12, 2040, 23, 30, 0);
+  ASSERT_EQ(cmd(0x34), MOTOR_OK);
+  const int cro_antes = cro();
+  yvtest::fakeclock_set(1, 1, 2041, 9, 0, 0);
+  intervencao(true);
+  EXPECT_EQ(cmd(0x31), MOTOR_EM_INTERVENCAO);
+  intervencao(false);
+  yvtest::fakeclock_set(1, 1, 2041, 10, 0, 0);
+  ASSERT_EQ(cmd(0x31), MOTOR_OK);
+  EXPECT_EQ(cro(), cro_antes + 1);
+  porta.linhas.clear();
+  ASSERT_EQ(cmd(0x33), MOTOR_OK);
+  EXPECT_TRUE(impresso("Movimento de 01/01/2041"));
+}
+
 // A correction names its whole year: one across the century is 4 minutes,
 // and 29 February 2100 is no date.
 TEST_F(MotorDia, ClockCorrectionAcrossTheCentury) {

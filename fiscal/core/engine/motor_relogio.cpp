@@ -108,8 +108,14 @@ void motor_pega_data(unsigned char* dest, const motor_relogio* r) {
 }
 
 int motor_ano_completo(int ano2) {
-  if (motor_papel.ano_virada == 0) return RTCLOCK_ano_com_quatro(ano2);
-  return ano2 < motor_papel.ano_virada ? 2000 + ano2 : 1900 + ano2;
+  if (motor_papel.ano_virada != 0) return ano2 < motor_papel.ano_virada ? 2000 + ano2 : 1900 + ano2;
+  // The two digits in the hundred years around the clock's whole year (50
+  // back, 49 ahead): a fixed pivot would read the dates of 2041 as 1941.
+  motor_relogio r;
+  if (ano2 < 0 || ano2 > 99 || motor_le_relogio(&r) != 0) return RTCLOCK_ano_com_quatro(ano2);
+  const int agora = ano_do_registro(&r);
+  const int ano = agora - ((agora - ano2) % 100 + 100) % 100;
+  return agora - ano > 50 ? ano + 100 : ano;
 }
 
 int motor_compara_data(const unsigned char* a, const unsigned char* b) { return motor_papel.compara_data(a, b); }

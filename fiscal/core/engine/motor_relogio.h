@@ -28,8 +28,9 @@ uint32_t motor_tempo_em_unidades(const motor_relogio* r);
 unsigned char motor_seculo_do_ano(const motor_relogio* r);
 // Day, month, two-digit year of the record.
 void motor_pega_data(unsigned char* dest, const motor_relogio* r);
-// The four-digit year of a two-digit one under the engine's pivot
-// (motor_papel.ano_virada: years below it are 20yy).
+// The four-digit year of a two-digit one: the year with those digits from
+// 50 years before the clock's year to 49 after it; under a variant's pivot
+// (motor_papel.ano_virada) years below it are 20yy.
 int motor_ano_completo(int ano2);
 // 3-byte dates (day, month, two-digit year): 1, 0 or -1.
 int motor_compara_data(const unsigned char* a, const unsigned char* b);

@@ -85,23 +85,30 @@ TEST_F(MotorRelogio, CenturyOfTheYear) {
   EXPECT_EQ(motor_seculo_do_ano(&c), 0x20);
 }
 
-// Two-digit years follow the system's pivot: 00-40 are 20yy, so the years
-// from 2021 on order after 2000-2020 and before nothing of the 1900s.
-TEST_F(MotorRelogio, DateOrderUsesTheSystemPivot) {
-  struct Case { unsigned char a[3]; unsigned char b[3]; int r; };
+// Two-digit years are read in the hundred years around the clock's year,
+// so the dates of 2041 order after those of 2040 and those of 2100 after
+// 2099's; a variant with its own pivot sets only the number.
+TEST_F(MotorRelogio, DateOrderAroundTheClockYear) {
+  struct Case { int ano_relogio; unsigned char a[3]; unsigned char b[3]; int r; };
   const Case cases[] = {
-      {{0x01, 0x01, 0x26}, {0x31, 0x12, 0x20}, 1},   // 2026 after 2020
-      {{0x01, 0x01, 0x40}, {0x31, 0x12, 0x99}, 1},   // 2040 after 1999
-      {{0x01, 0x01, 0x41}, {0x01, 0x01, 0x00}, -1},  // 1941 before 2000
-      {{0x15, 0x03, 0x26}, {0x14, 0x03, 0x26}, 1},
-      {{0x15, 0x02, 0x26}, {0x14, 0x03, 0x26}, -1},
-      {{0x15, 0x03, 0x26}, {0x15, 0x03, 0x26}, 0},
+      {2026, {0x01, 0x01, 0x26}, {0x31, 0x12, 0x20}, 1},   // 2026 after 2020
+      {2026, {0x01, 0x01, 0x40}, {0x31, 0x12, 0x99}, 1},   // 2040 after 1999
+      {2026, {0x01, 0x01, 0x76}, {0x01, 0x01, 0x75}, -1},  // 1976 before 2075
+      {2026, {0x15, 0x03, 0x26}, {0x14, 0x03, 0x26}, 1},
+      {2026, {0x15, 0x02, 0x26}, {0x14, 0x03, 0x26}, -1},
+      {2026, {0x15, 0x03, 0x26}, {0x15, 0x03, 0x26}, 0},
+      {2041, {0x01, 0x01, 0x41}, {0x31, 0x12, 0x40}, 1},   // 2041 after 2040
+      {2100, {0x01, 0x01, 0x00}, {0x31, 0x12, 0x99}, 1},   // 2100 after 2099
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.ano_relogio);
+    yvtest::fakeclock_set(1, 6, c.ano_relogio, 12, 0, 0);
     EXPECT_EQ(motor_compara_data(c.a, c.b), c.r);
     EXPECT_EQ(motor_compara_data(c.b, c.a), -c.r);
   }
-  // An engine variant with another pivot sets only the number.
+  yvtest::fakeclock_set(1, 6, 2041, 12, 0, 0);
+  EXPECT_EQ(motor_ano_completo(41), 2041);
+  EXPECT_EQ(motor_ano_completo(91), 1991);
   motor_papel.ano_virada = 91;
   const unsigned char y30[3] = {0x01, 0x01, 0x30}, y95[3] = {0x01, 0x01, 0x95};
   EXPECT_EQ(motor_compara_data(y30, y95), 1);
