@@ -163,9 +163,8 @@ int adaptador::imprime_linha_marca(const char* linha, int dupla) {
     if (dupla) s += ' ';
   }
   const int estilo = (condensado() ? kEstiloCondensado : 0) + (dupla ? kEstiloDuplo : 0);
-  (void)vendor<int(const char*, int, int, int)>(kTexto, s.c_str(), 0, estilo, 0);
-  (void)vendor<int(int)>(kAvanca, 1);
-  return 0;
+  if (const int r = vendor<int(const char*, int, int, int)>(kTexto, s.c_str(), 0, estilo, 0); r != 0) return r;
+  return vendor<int(int)>(kAvanca, 1);
 }
 
 void adaptador::avanca_papel(int linhas) {

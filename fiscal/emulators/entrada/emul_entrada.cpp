@@ -150,6 +150,10 @@ int executa_comando(int codigo, const char* texto, unsigned char* resposta, int*
     return subcomando((texto[0] - '0') * 10 + (texto[1] - '0'), texto + 2);
   }
   (void)motor_inicializa();
+  // What the printer did not print is counted per command, from here (the
+  // dispatcher's checks may already open it); what the start-up's opening
+  // could not print is not this command's.
+  motor_porta_inicia_comando();
   const bool modo1 = codigo == kBase + IYRCB_ESPECIAL_MODO1 || (codigo == kBase + IYRCB_ESPECIAL_MODO1B && b.p.especial_5);
   if (modo1 || codigo == kBase + IYRCB_ESPECIAL_MODO2) {
     g_modo = modo1 ? 1 : 2;

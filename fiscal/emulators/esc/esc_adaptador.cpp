@@ -120,9 +120,9 @@ int adaptador::imprime_linha_marca(const char* linha, int dupla) {
   if (const int r = abre(); r != 0) return r;
   const std::string l = dupla ? espacado(linha, static_cast<size_t>(colunas() / 2)) : linha;
   configura();
-  if (!l.empty()) (void)chama_handle<int(int, int, const char*)>(kTexto, l.c_str());
-  (void)alimenta();
-  return 0;
+  if (!l.empty())
+    if (const int r = chama_handle<int(int, int, const char*)>(kTexto, l.c_str()); r != 0) return r;
+  return alimenta();
 }
 
 void adaptador::avanca_papel(int linhas) {

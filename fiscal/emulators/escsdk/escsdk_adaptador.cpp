@@ -121,11 +121,11 @@ void adaptador::fecha_comunicacao() {
 void adaptador::aberta_agora() {
   if ((flags_ & kFlagTeste) == 0 || imprimindo_teste_) return;
   imprimindo_teste_ = true;
-  (void)imprime_linha(ESCSDK_TESTE_TITULO, 0);
-  (void)imprime_linha("", 0);
-  (void)qrcode(kTextoTeste);
-  (void)imprime_linha("----------------------------------------------", 0);
-  avanca_papel(0);
+  // Up to the first refusal: each refusal ends the connection with its
+  // notice, and the next line would open it, and print this, again.
+  if (imprime_linhas_proprias({ESCSDK_TESTE_TITULO, ""}) == 0 && qrcode(kTextoTeste) == 1 &&
+      imprime_linha("----------------------------------------------", 0) == 0)
+    avanca_papel(0);
   imprimindo_teste_ = false;
 }
 
@@ -154,23 +154,22 @@ int adaptador::imprime_linha_marca(const char* linha, int dupla) {
       std::string(condensado() ? "   " : "") + (dupla ? espacado(linha, static_cast<size_t>(colunas() / 2)) : linha);
   const int atributo = (dupla ? 2 : 0) + (condensado() ? 1 : 0);
   const int r = vendor<int(void*, const char*, int, int, int)>(kTexto, impressora_, l.c_str(), 0, atributo, 0);
-  if (!vinculo(r)) (void)mapeia(r);
-  avanca_papel(1);
-  return 0;
+  if (const int m = vinculo(r) ? r : mapeia(r); m != 0) return m;
+  return alimenta(1);
 }
 
-void adaptador::alimenta(int linhas) {
-  if (abre() != 0) return;
+int adaptador::alimenta(int linhas) {
+  if (const int a = abre(); a != 0) return a;
   const int r = vendor<int(void*, int)>(kAvanca, impressora_, linhas);
-  if (!vinculo(r)) (void)mapeia(r);
+  return vinculo(r) ? r : mapeia(r);
 }
 
 void adaptador::avanca_papel(int linhas) {
   const int n = linhas < 1 ? linhas_avanco() : linhas;
-  if (n > 0) alimenta(n);
-  if (linhas >= 1 || !modelo_conhecido() || !tem_guilhotina() || abre() != 0) return;
+  if (n > 0 && sem_impressora(alimenta(n))) return;
+  if (linhas >= 1 || !modelo_conhecido() || !tem_guilhotina() || sem_impressora(abre())) return;
   const int r = vendor<int(void*, int, int)>(kCorta, impressora_, 1, n);
-  if (!vinculo(r)) (void)mapeia(r);
+  (void)sem_impressora(vinculo(r) ? r : mapeia(r));
 }
 
 // ---- Drawer ----
@@ -197,7 +196,7 @@ int adaptador::imprime_barras(int tipo, const char* dados, int altura, int largu
   const int r = vendor<int(void*, int, const char*, int, int, int, int)>(kBarras, impressora_, simbologia_sdk(tipo),
                                                                           d.c_str(), largura, altura, 1, 0);
   if (vinculo(r) || mapeia(r) != 0) return emul::kErroFornecedor;
-  alimenta(kAvancoBarras);
+  (void)alimenta(kAvancoBarras);
   return 0;
 }
 
@@ -208,7 +207,7 @@ int adaptador::imprime_qrcode(const char* dados) {
   const int r = vendor<int(void*, int, const char*, int, int, int, int)>(kSimbolo, impressora_, 104, dados,
                                                                           nivel + 46, nivel, nivel, 1);
   if (!vinculo(r) && mapeia(r) == 0) {
-    alimenta(kAvancoBarras);
+    (void)alimenta(kAvancoBarras);
     return 0;
   }
   imprime_bloco_qrcode(dados);

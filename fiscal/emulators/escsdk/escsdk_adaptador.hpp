@@ -55,7 +55,8 @@ class adaptador : public emul::adaptador {
  private:
   template <typename F, typename... A>
   int vendor(int slot, A... a);
-  void alimenta(int linhas);
+  // Feeds lines: 0, or the failure (mapped).
+  int alimenta(int linhas);
 
   void* impressora_ = nullptr;
   // The start-up receipt is printing: a connection its lines end opens

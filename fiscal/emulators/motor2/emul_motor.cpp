@@ -192,9 +192,10 @@ motor_tratador g_tratadores[MOTOR_COMANDOS] = {};
 // never takes a document that is not on paper for one that is. What it did
 // goes back to what the disk holds: not done, the counters as before, to be
 // asked again once the printer answers. A command that made itself durable
-// before it answers (the Z reduction) stays done, its report owed.
+// before it answers (the Z reduction) stays done, its report owed. The
+// entry starts each command's record (motor_porta_inicia_comando) before
+// the dispatcher's checks, which may already open the printer.
 int executa_impresso(motor_tratador tratador) {
-  motor_porta_inicia_comando();
   const int r = tratador != nullptr ? tratador() : MOTOR_NAO_SUPORTADO;
   if (motor_porta_falha() == 0) return r;
   if (r == MOTOR_OK) {

@@ -50,12 +50,16 @@ int adaptador::pega_funcao(void** funcao, int slot, const char* nome) {
 
 int adaptador::abre() {
   if (aberta_) return 0;
+  // A printer that refused in this command is not opened again for the
+  // rest of it: each opening of a printer that refuses ends in its notice.
+  if (const int f = motor_porta_falha(); f != 0) return f;
   const int r = abre_comunicacao();
-  if (r == 0) {
-    aberta_ = true;
-    aberta_agora();
-  }
-  return r;
+  if (r != 0) return r;
+  aberta_ = true;
+  aberta_agora();
+  // What the opening printed may have ended the connection again.
+  if (aberta_) return 0;
+  return motor_porta_falha() != 0 ? motor_porta_falha() : kErroAbertura;
 }
 
 void adaptador::fecha() {

@@ -119,8 +119,9 @@ class adaptador : public motor_porta {
   // commands that check readiness answer 5, before anything is printed).
   int pronta() override { return abre() == 0 ? 1 : 0; }
   // Paper out counts as printer status 1; the status byte is 124, 126 with
-  // the paper out, bit 0 the drawer.
-  int estado() override { return estado_papel() != 0 ? 1 : 0; }
+  // the paper out, bit 0 the drawer. The paper of a printer that cannot be
+  // opened is not asked: readiness answers for it, the same for every brand.
+  int estado() override { return abre() == 0 && estado_papel() != 0 ? 1 : 0; }
   int sensores() override { return (estado_papel() != 0 ? 0x7E : 0x7C) | (gaveta_aberta() ? 0x01 : 0x00); }
   // The line cut at the columns (half for double width), at LF or NUL,
   // each character as impresso() makes it, without trailing blanks, then
@@ -163,7 +164,8 @@ class adaptador : public motor_porta {
   int modelo_conhecido();
   // The model kind (0 while unknown).
   int tipo_modelo();
-  // Communication, opened lazily; 0 or the brand's failure.
+  // Communication, opened lazily; 0 or the brand's failure. Not tried
+  // again in a command whose printing already failed (that failure).
   int abre();
   void fecha();
   bool aberta() const { return aberta_; }
