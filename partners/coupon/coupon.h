@@ -29,7 +29,11 @@
    rule (modulus 10, the digits of each product added, weights from the
    right 0, 2, 1, 2, 1 ..., remainder r gives (10 - r) mod 10), the record
    enciphered as one DES-ECB block and written as 14 letters in base 26 from
-   "A".
+   "A". A record whose first 18 digits are all zero has no check digit (the
+   rule refuses a sum of 0) and its code would not read back: the
+   application fails with 35 instead. A "CHAVE" of digits followed by other
+   text, or past 18446744073709551615, fails it with 3 (it is never taken
+   as the key it would wrap to); one that does not begin with a digit, 6.
 
    Everything runs on the caller's thread; handles share nothing. Texts are
    Latin-1. */
@@ -54,7 +58,7 @@ typedef struct {
 /* Failure codes kept by a failed application (COUPON_pega_resultado). */
 #define COUPON_ERR_PARIDADE 1          /* a key byte without odd parity */
 #define COUPON_ERR_CHAVE_FRACA 2       /* a DES weak key */
-#define COUPON_ERR_CHAVE 3             /* the key refused for another reason */
+#define COUPON_ERR_CHAVE 3             /* the key refused for another reason; "CHAVE" no number, or past 2^64 - 1 */
 #define COUPON_ERR_SEM_CHAVE 6         /* no key record, or it holds no key */
 #define COUPON_ERR_RECEITA_VAZIA 20    /* recipe: no item was offered */
 #define COUPON_ERR_RECEITA_SERVIDOR 21 /* recipe: the store-server call failed */
@@ -67,6 +71,7 @@ typedef struct {
 #define COUPON_ERR_SEM_REGRA 32        /* no fixed number and no divisor */
 #define COUPON_ERR_TIPO_VENDA 33       /* the sale type is forbidden */
 #define COUPON_ERR_CLIENTE 34          /* recipe: a customer is required */
+#define COUPON_ERR_REGISTRO 35         /* the code's record has no check digit: its first 18 digits are all zero */
 
 /* Empties the handle (no state is freed: call it once, before anything
    else); answers h. */

@@ -5,6 +5,7 @@
 #include "codigo_pin.h"
 #include "coupon_interno.hpp"
 #include "dict.h"
+#include "yv_number.hpp"
 #include "yv_text.hpp"
 
 #include <openssl/crypto.h>
@@ -26,8 +27,11 @@ int le_chave(int nn, Chave& k) {
   if (chave == nullptr) return COUPON_ERR_SEM_CHAVE;
   while (*chave == ' ') ++chave;
   if (*chave < '0' || *chave > '9') return COUPON_ERR_SEM_CHAVE;
-  const uint64_t v = codigo_de(chave);
-  for (int i = 0; i < 8; ++i) k.bytes[i] = static_cast<unsigned char>(v >> (8 * i));
+  // Digits past 2^64 - 1, or followed by other text, would be read as
+  // another key, which the reader's own key text would not match.
+  const auto v = yv::decimal_value(chave);
+  k.numero = v.has_value();
+  for (int i = 0; i < 8; ++i) k.bytes[i] = static_cast<unsigned char>(v.value_or(0) >> (8 * i));
   yv::copy_text(k.prefixo, sizeof k.prefixo, YDIC_recupera(d.get(), "PREFIXO"));
   k.opcoes = static_cast<long>(numero_de(YDIC_recupera(d.get(), "OPCOES")));
   return 0;
@@ -43,11 +47,14 @@ int gera_codigo(char* saida, const Chave& k, int identificador, int cupons, int 
   std::snprintf(digitos, sizeof digitos, "%04d%03d%06ld%03d%02d0", static_cast<int>(positivo(numero_1) % 10000),
                 static_cast<int>(positivo(numero_2) % 1000), static_cast<long>(n3), c,
                 static_cast<int>(positivo(identificador) % 100));
-  verifica_digito_pin(digitos, 1);
+  // First 18 digits all zero make a check sum of 0, which the rule refuses:
+  // the reader would refuse that code.
+  if (verifica_digito_pin(digitos, 1) != 1) return COUPON_ERR_REGISTRO;
   char* p = saida;
   for (const char* q = k.prefixo; *q != '\0'; ++q) *p++ = *q;
   if (k.opcoes & 1) *p++ = 'O';
   *p = '\0';
+  if (!k.numero) return COUPON_ERR_CHAVE;
   return cifra_codigo_pin(p, codigo_de(digitos), k.bytes);
 }
 

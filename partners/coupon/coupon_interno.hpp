@@ -173,13 +173,16 @@ struct Chave {
   unsigned char bytes[8];
   char prefixo[3];
   long opcoes;
+  bool numero;  // false: "CHAVE" is no decimal number of 64 bits, refused as a key
 };
 // Wipes the key from memory once it is no longer needed.
 void apaga_chave(Chave& k);
 // 0, or 6 when the key file is missing or holds no key.
 int le_chave(int nn, Chave& k);
-// The coupon code into saida (at least 18 bytes): 0, or the key failure
-// 1..3 (then only the prefix and "O" are written).
+// The coupon code into saida (at least 18 bytes): 0; 35 when the record's
+// first 18 digits are all zero (nothing written); or the key failure 1..3,
+// 3 also for a key text that is no number (then only the prefix and "O"
+// are written).
 int gera_codigo(char* saida, const Chave& k, int identificador, int cupons, int numero_1, int numero_2,
                 int64_t numero_3);
 

@@ -348,6 +348,90 @@ TEST_F(Promocao, CouponCode) {
   }
 }
 
+// Every code an application issues reads back: a record whose first 18
+// digits come out all zero (the numbers' places, no coupon, identifier 0)
+// has no check digit, and the application fails with 35 instead; a record
+// with one place set beside it is issued and reads back.
+TEST_F(Promocao, NoCodeTheReaderRefuses) {
+  struct Caso {
+    const char* parametros;
+    int numero_1, numero_2;
+    long numero_3;
+    const char* digitos;  // the first 18 read back; null: refused
+  };
+  const Caso casos[] = {
+      {"VALOR_DIVISOR=50.00\n", 0, 0, 0, nullptr},
+      {"VALOR_DIVISOR=50.00\n", 10000, 2000, 3000000, nullptr},
+      {"VALOR_DIVISOR=50.00\n", -1, -5, -7, nullptr},
+      {"VALOR_DIVISOR=50.00\nIDENTIF=0\n", 0, 0, 0, nullptr},
+      {"VALOR_DIVISOR=50.00\nIDENTIF=100\n", 0, 0, 0, nullptr},
+      {"VALOR_DIVISOR=50.00\nIDENTIF=1\n", 0, 0, 0, "000000000000000001"},
+      {"VALOR_DIVISOR=5.00\n", 0, 0, 0, "000000000000000200"},
+      {"VALOR_DIVISOR=50.00\n", 0, 0, 1000001, "000000000000100000"},
+      {"VALOR_DIVISOR=50.00\n", 10001, 0, 0, "000100000000000000"},
+  };
+  chave(0, "OPCOES=1\n");
+  for (const auto& c : casos) {
+    SCOPED_TRACE(std::string(c.parametros) + std::to_string(c.numero_1));
+    parametros(0, c.parametros);
+    ASSERT_EQ(COUPON_inicializou(&h, 10), 1);
+    const FIXVAL v = valor("10.00");
+    const int r = COUPON_aplicou(&h, c.numero_1, c.numero_2, c.numero_3, "1", &v);
+    if (c.digitos == nullptr) {
+      EXPECT_EQ(r, 0);
+      EXPECT_EQ(COUPON_pega_resultado(&h), COUPON_ERR_REGISTRO);
+      EXPECT_EQ(texto(), "PINCODEY(0)=35.");
+      EXPECT_STREQ(COUPON_aponta_especifico(&h), "");
+      continue;
+    }
+    ASSERT_EQ(r, 1);
+    const std::string codigo = COUPON_aponta_especifico(&h);
+    char lidos[20] = {};
+    ASSERT_EQ(PINCY_EXTR_extrai(lidos, ("XX" + codigo).c_str(), 0, kChave, PINCY_FLAG_LETRA_TAMANHO), PINCY_OK);
+    EXPECT_EQ(std::string(lidos).substr(0, 18), c.digitos);
+  }
+}
+
+// "CHAVE" is its own number or refused: digits past 2^64 - 1 are not the key
+// they wrap to (the first wraps to the test key itself), digits followed by
+// other text are not the key of their leading digits; both fail the
+// application with 3 at the code, like any key the code cannot be made
+// with. Text that does not begin with a digit is still no key (6), and
+// blanks around the digits are still the same key.
+TEST_F(Promocao, KeyTextThatIsNoNumberOrTooLarge) {
+  struct Caso {
+    const char* chave;
+    int resultado;
+    const char* texto;
+  };
+  const Caso casos[] = {
+      {"35875600532598371347", COUPON_ERR_CHAVE, "PINCODEY(0)=3."},
+      {"18446744073709551616", COUPON_ERR_CHAVE, "PINCODEY(0)=3."},
+      {"99999999999999999999999", COUPON_ERR_CHAVE, "PINCODEY(0)=3."},
+      {"17428856458888819731x", COUPON_ERR_CHAVE, "PINCODEY(0)=3."},
+      {"17428856458888819731 1", COUPON_ERR_CHAVE, "PINCODEY(0)=3."},
+      {"17428856458888819731.0", COUPON_ERR_CHAVE, "PINCODEY(0)=3."},
+      {"x17428856458888819731", COUPON_ERR_SEM_CHAVE, "PINCY(0)=6."},
+      {"-1", COUPON_ERR_SEM_CHAVE, "PINCY(0)=6."},
+  };
+  parametros(0, "QTDE_DIVISOR=1\n");
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.chave);
+    chave(0, "PREFIXO=AB\n", c.chave);
+    EXPECT_EQ(aplica("1", "1.00"), 0);
+    EXPECT_EQ(COUPON_pega_resultado(&h), c.resultado);
+    EXPECT_EQ(texto(), c.texto);
+  }
+  for (const char* mesma : {"  17428856458888819731", "17428856458888819731  ", "017428856458888819731"}) {
+    SCOPED_TRACE(mesma);
+    chave(0, "", mesma);
+    ASSERT_EQ(aplica("1", "1.00"), 1);
+    char lidos[20] = {};
+    EXPECT_EQ(PINCY_EXTR_extrai(lidos, ("XX" + std::string(COUPON_aponta_especifico(&h))).c_str(), 0, kChave, 0),
+              PINCY_OK);
+  }
+}
+
 // Suggestions by quantity and by amount, centred at the column count.
 TEST_F(Promocao, Suggestions) {
   const auto centra = [](std::initializer_list<std::string> linhas, size_t w = 40) {
