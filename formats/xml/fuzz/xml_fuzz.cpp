@@ -200,7 +200,8 @@ void write_document(FuzzedDataProvider& in) {
   bool ok = (in.ConsumeBool() ? YXML_cria_escritor(&h, valid_name(in))
                               : YXML_escritorNS_cria(&h, "p", "r", caller_text(in).c_str())) == 0;
   for (int step = 0; ok && step < 24 && in.remaining_bytes() > 0; ++step) {
-    // Modes 1 and 2 make any bytes a text; the others take the caller's UTF-8.
+    // Modes 1 and 2 take any bytes (mode 2 refuses a control byte); the
+    // others take the caller's UTF-8.
     std::string raw = in.ConsumeRandomLengthString(24), t = raw;
     for (char& c : t) c = static_cast<char>(' ' + static_cast<unsigned char>(c) % 95);
     int r = 0;
