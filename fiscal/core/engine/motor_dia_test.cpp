@@ -822,6 +822,8 @@ TEST_F(MotorFimMf, NoSaleInADayNoZCanRecord) {
 TEST_F(MotorDia, ClockReadsTheWholeYear) {
   struct Caso { int dia, mes, ano, h, m, s; std::string resposta; };
   const Caso casos[] = {
+      {13, 12, 1901, 20, 45, 52, "\x13\x12\x19\x01\x20\x45\x52\x00"s},  // the ends of a 32-bit time
+      {19, 1, 2038, 3, 14, 8, "\x19\x01\x20\x38\x03\x14\x08\x00"s},
       {31, 12, 2040, 23, 59, 59, "\x31\x12\x20\x40\x23\x59\x59\x00"s},
       {15, 6, 2041, 12, 0, 0, "\x15\x06\x20\x41\x12\x00\x00\x00"s},
       {31, 12, 2099, 23, 59, 59, "\x31\x12\x20\x99\x23\x59\x59\x00"s},
