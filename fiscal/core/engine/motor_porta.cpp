@@ -14,6 +14,7 @@ namespace {
 motor_porta g_nula;
 motor_porta* g_porta = &g_nula;
 int g_falha = 0;
+bool g_em_comando = false;
 
 constexpr int kMaxDados = 60;
 
@@ -78,7 +79,12 @@ void motor_porta_registra_falha(int codigo) {
   if (g_falha == 0) g_falha = codigo != 0 ? codigo : MOTOR_PORTA_FALHOU;
 }
 
-void motor_porta_inicia_comando() { g_falha = 0; }
+void motor_porta_inicia_comando() {
+  g_falha = 0;
+  g_em_comando = true;
+}
+
+int motor_porta_comando_em_curso() { return g_em_comando ? 1 : 0; }
 
 int motor_porta_imprime(motor_porta& porta, const char* linha, int dupla) {
   if (g_falha != 0) return g_falha;
@@ -98,6 +104,7 @@ motor_porta& motor_porta_atual() { return *g_porta; }
 void motor_instala_porta(motor_porta* porta) {
   g_porta = porta != nullptr ? porta : &g_nula;
   g_falha = 0;
+  g_em_comando = false;
 }
 
 void motor_impressora_inicia() { g_porta->inicia(); }

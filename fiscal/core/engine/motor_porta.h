@@ -124,6 +124,9 @@ int motor_porta_falha();
 void motor_porta_registra_falha(int codigo);
 // A command starts: the last one's failure is forgotten.
 void motor_porta_inicia_comando();
+// 1 once a command has started on the installed port (its failure then
+// belongs to that command); 0 before, as when an adapter is driven alone.
+int motor_porta_comando_em_curso();
 // Sends one line to a port, again while it answers busy (at most
 // MOTOR_PORTA_TENTATIVAS tries): 0 printed, else the command's failure,
 // recorded; nothing is sent once the command has one.

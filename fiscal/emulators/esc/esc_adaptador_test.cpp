@@ -130,16 +130,19 @@ TEST_F(Esc, ResultMapper) {
     EXPECT_EQ(avisos.tem("3:ImpressoraFalhou"), c.fecha);
     EXPECT_EQ((relogio.elapsed_us() - antes) / 1000, c.fecha ? 5000 : 0);
   }
-  // A line the library refuses ends the connection: nothing more is called
-  // on its handle, the feed opens it again.
+  // A line the library refuses answers its refusal and ends the connection:
+  // nothing more is called on its handle; the next line opens it again.
   esc::adaptador a;
   abre(a);
   roteiro.define("textPrint", "1002|1001");
-  EXPECT_EQ(a.imprime_linha("X", 0), 0);
-  const Chamadas c = roteiro.chamadas();
-  ASSERT_GE(c.size(), 8u);
+  EXPECT_EQ(a.imprime_linha("X", 0), 41);
+  Chamadas c = roteiro.chamadas();
+  ASSERT_EQ(c.size(), 7u);
   EXPECT_EQ(c[5], "textPrint(7,0,\"X\")");
   EXPECT_EQ(c[6], "systemClose(7,0)");
+  EXPECT_EQ(a.imprime_linha("Y", 0), 0);
+  c = roteiro.chamadas();
+  ASSERT_GE(c.size(), 8u);
   EXPECT_EQ(c[7], "systemOpen(\"1\",9600,8,1,0,1)");
   EXPECT_EQ(c.back(), "systemFeedLine(7,0)");
 }
