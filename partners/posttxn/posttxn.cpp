@@ -387,9 +387,15 @@ int YFIMTRN_guardou_campo(YFIMTRN_objeto* h, int campo, const char* texto) {
   YFIMTRN_estado* e = estado_de(h);
   if (e == nullptr || texto == nullptr) return 0;
   switch (campo) {
-    case 0:
-      _VALOR_atov(&e->valor_pago, texto);
+    case 0: {
+      // Read up to what does not fit, the POS's text would be kept as
+      // another amount ("1e400" as 1.00, "abc" as 0, "1.005" as 1.00).
+      // Refused, the stored value stays.
+      FIXVAL v;
+      if (!le_valor(texto, v)) return 0;
+      e->valor_pago = v;
       return 1;
+    }
     case 1:
       e->data_hora_a_validar = std::strtoll(texto, nullptr, 10);
       return 1;

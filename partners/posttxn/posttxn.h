@@ -33,7 +33,8 @@
    A partner's reply is never taken for more than it holds: an amount that
    is not a decimal number as a whole (blanks, a sign, digits with at most
    one "." and more digits, blanks: "12abc", "1e3", "0x10" or "12,50" are
-   none), or beyond a FIXVAL's range (more than 1407374883553.27 with two
+   none), that has a decimal other than 0 past _VALOR_fixo ("1.005" with
+   two), or beyond a FIXVAL's range (more than 1407374883553.27 with two
    decimals), makes the reply unusable (types 5, 6, 7, 8: the operation's
    access failure; 10 to 19: cod_falha 16); NEPOS payment amounts must be
    whole cents, no point, from 0 to 2^47 - 1. An empty amount element
@@ -180,10 +181,13 @@ int YFIMTRN_ajusta_texto_exibicao(YFIMTRN_objeto* h, int colunas);
 /* Saved fields, kept between a calculation and a later confirmation:
    0 valor_pago (money text), 1 data_hora_a_validar ("%ld"), 2 duracao
    ("%d"), 3 token (299 characters at most; it cannot be read back).
-   guardou: 1 stored; 0 for a null text, another campo, no state or a
-   token holding a CR or LF (it would add header lines to the request; the
-   token stored before stays). A WPST call finding such a token in the
-   state sends nothing and ends in its failure outcome (cod_falha 9).
+   guardou: 1 stored; 0 for a null text, another campo, no state, a
+   campo 0 text that is no amount by the rule of a reply's amounts above,
+   an empty or blank one included ("abc", "1e400", "inf", "1.005" with two
+   decimals, 1407374883553.28), or a token holding a CR or LF (it would
+   add header lines to the request); refused, the value stored before
+   stays. A WPST call finding such a token in the state sends nothing and
+   ends in its failure outcome (cod_falha 9).
    pegou: 1 copied as at most tamanho - 1 characters and a NUL; 0 for
    campo 3, another campo, no state or a size below 1 (nothing written). */
 int YFIMTRN_guardou_campo(YFIMTRN_objeto* h, int campo, const char* texto);

@@ -81,25 +81,59 @@ TEST(Generico, NotificationRequest) {
   EXPECT_NE(doc0.find("ISO-8859-1"), std::string::npos);
 }
 
-// A value to pay that does not fit a FIXVAL is a bad reply (16), never
-// stored as the wrapped amount.
-// A value beyond a FIXVAL, or that is no number, is a bad reply.
+// The value to pay is the partner's amount exactly, as the confirmation
+// sends it back; one beyond a FIXVAL, that is no number or has a decimal no
+// cent holds ("1.005", once taken as 1.00) is a bad reply (16), never
+// stored as another amount, and nothing more is sent.
 TEST(Generico, ValueThatDoesNotFitIsABadReply) {
   yvtest::HttpPeer peer;
   ASSERT_TRUE(peer.ok());
   configura(peer);
-  for (const char* valor_dado : {"99999999999999999999", "12abc", "1e3", "0x10"}) {
-    SCOPED_TRACE(valor_dado);
-    peer.script(resposta("<YFimTrn><resultado>2</resultado><valor>" + std::string(valor_dado) +
-                         "</valor></YFimTrn>"));
+  struct Case {
+    const char* dado;
+    const char* cobrado;  // null: a bad reply
+  };
+  const Case cases[] = {{"1407374883553.27", "1407374883553.27"},
+                        {"-1407374883553.27", "-1407374883553.27"},
+                        {"12.340", "12.34"},
+                        {"0.05", "0.05"},
+                        {"", "0.00"},
+                        {"1.005", nullptr},
+                        {"1.0001", nullptr},
+                        {"1407374883553.28", nullptr},
+                        {"-1407374883553.28", nullptr},
+                        {"99999999999999999999", nullptr},
+                        {"1e400", nullptr},
+                        {"inf", nullptr},
+                        {"nan", nullptr},
+                        {"abc", nullptr},
+                        {"12abc", nullptr},
+                        {"1e3", nullptr},
+                        {"0x10", nullptr}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dado);
+    peer.script(resposta("<YFimTrn><resultado>2</resultado><valor>" + std::string(c.dado) + "</valor></YFimTrn>"));
     Handle h(12);
     const FIXVAL v = valor("12.34");
     h.e().valor_calculado = valor("5.00");
+    const std::size_t antes = peer.requests().size();
     EXPECT_EQ(YFIMTRN_calcula_valor(&h, 1, 7, 42, 1L, "1", &v), 0);
-    EXPECT_EQ(h.e().cod_falha, 16);
-    EXPECT_EQ(h.e().resultado, 4);
-    EXPECT_STREQ(h.e().exibicao, "Falha no acesso ao webserver (r=16)");
-    EXPECT_EQ(_VALOR_se_zero(&h.e().valor_calculado), 0);
+    if (c.cobrado == nullptr) {
+      EXPECT_EQ(h.e().cod_falha, 16);
+      EXPECT_EQ(h.e().resultado, 4);
+      EXPECT_STREQ(h.e().exibicao, "Falha no acesso ao webserver (r=16)");
+      EXPECT_EQ(_VALOR_se_zero(&h.e().valor_calculado), 0);
+      EXPECT_EQ(peer.requests().size(), antes + 1);
+      continue;
+    }
+    EXPECT_EQ(h.e().cod_falha, 0);
+    EXPECT_EQ(h.e().resultado, 2);
+    EXPECT_EQ(YFIMTRN_confirma_valor(&h, 1, 7, 42, 1L, "1", &v), 0);
+    const auto reqs = peer.requests();
+    ASSERT_EQ(reqs.size(), antes + 2);
+    EXPECT_NE(ida(reqs.back()).find("<cobrado>" + std::string(c.cobrado) + "</cobrado></YFimTrn>"),
+              std::string::npos)
+        << ida(reqs.back());
   }
 }
 

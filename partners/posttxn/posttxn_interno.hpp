@@ -32,18 +32,20 @@ void dobra_acentos(char* texto);
 // into a 512-byte field of the state, folded.
 void copia_dobrada(char (&campo)[512], const char* texto, std::size_t max);
 
-// A partner's number, the whole text of it: blanks, a sign, digits with at
-// most one "." (only with com_ponto) and more digits, blanks. In units of
-// 10^-decimais: further decimals are dropped, as _VALOR_atov drops them.
-// false, unidades 0, for any other text (an empty one, a number followed by
-// anything) and beyond +-(2^47 - 1) units, a FIXVAL's range: a partner's
-// amount read up to a stray character, or wrapped, would be another amount
-// to pay.
+// A number, the whole text of it: blanks, a sign, digits with at most one
+// "." (only with com_ponto) and more digits, blanks. In units of
+// 10^-decimais; further decimals only as zeros. false, unidades 0, for any
+// other text (an empty one, a number followed by anything, a decimal no
+// unit holds) and beyond +-(2^47 - 1) units, a FIXVAL's range: an amount
+// read up to a stray character, cut or wrapped, would be another amount.
 bool le_numero(const char* texto, int decimais, bool com_ponto, int64_t& unidades);
 
-// Money of a partner's reply: a number as above with _VALOR_fixo decimals,
-// read as _VALOR_atov reads it; an empty or blank text (a missing element)
-// is zero. false, v zero, for anything else.
+// Money in a text: a number as above with _VALOR_fixo decimals. false, v
+// zero, for anything else, an empty or blank text included.
+bool le_valor(const char* texto, FIXVAL& v);
+
+// Money of a partner's reply: as le_valor, but an empty or blank text (a
+// missing element) is zero. false, v zero, for anything else.
 bool le_dinheiro(const char* texto, FIXVAL& v);
 
 // Whole cents of a partner's reply: a number as above without a point, not

@@ -292,14 +292,15 @@ TEST(Posttxn, AccentFolding) {
   EXPECT_STREQ(t, "AAA CEINOO UUY aaceinoouuyy\"-  abc");
 }
 
-// A partner's amount is read as _VALOR_atov reads it while it fits a
-// FIXVAL (2^47 - 1 units); beyond that it is refused, never wrapped.
-// A partner's amount is the whole text: a number followed by anything, or
-// beyond a FIXVAL, is refused, never read as another amount.
+// A partner's amount is the whole text: a number followed by anything, with
+// a decimal no unit holds, or beyond a FIXVAL (2^47 - 1 units), is refused,
+// never read as another amount.
 TEST(Posttxn, PartnerAmountsThatDoNotFitAreRefused) {
   struct Case { const char* texto; bool cabe; const char* lido; };
   const Case cases[] = {{"3.21", true, "3.21"},
-                        {" +12.345 ", true, "12.34"},
+                        {" +12.340 ", true, "12.34"},
+                        {" +12.345 ", false, "0.00"},
+                        {"12.3401", false, "0.00"},
                         {" +12.345x", false, "0.00"},
                         {"12abc", false, "0.00"},
                         {"1e3", false, "0.00"},
@@ -337,6 +338,61 @@ TEST(Posttxn, PartnerAmountsThatDoNotFitAreRefused) {
     EXPECT_EQ(posttxn::le_centavos(c.texto, v), c.cabe);
     EXPECT_EQ(v, c.lido);
   }
+}
+
+// A saved amount is the POS's whole text at _VALOR_fixo decimals, within a
+// FIXVAL; any other text answers 0 and the amount saved before stays, where
+// it was stored read up to what did not fit ("1e400" as 1.00, "abc" as 0,
+// "1.005" as 1.00).
+TEST(Posttxn, SavedAmountIsTheWholeTextOrRefused) {
+  constexpr int64_t kMaximo = (int64_t{1} << 47) - 1;
+  constexpr int64_t kAntes = 777;
+  struct Case { int fixo; const char* texto; int guardou; int64_t unidades; };
+  const Case cases[] = {{2, "12.34", 1, 1234},
+                        {2, " +7.5 ", 1, 750},
+                        {2, "-1", 1, -100},
+                        {2, "1.000", 1, 100},
+                        {2, ".05", 1, 5},
+                        {2, "1407374883553.27", 1, kMaximo},
+                        {2, "-1407374883553.27", 1, -kMaximo},
+                        {2, "1407374883553.28", 0, kAntes},
+                        {2, "-1407374883553.28", 0, kAntes},
+                        {2, "99999999999999999999", 0, kAntes},
+                        {2, "1.005", 0, kAntes},
+                        {2, "1.0001", 0, kAntes},
+                        {2, "1e400", 0, kAntes},
+                        {2, "inf", 0, kAntes},
+                        {2, "nan", 0, kAntes},
+                        {2, "abc", 0, kAntes},
+                        {2, "", 0, kAntes},
+                        {2, "  ", 0, kAntes},
+                        {2, "12,50", 0, kAntes},
+                        {2, "0x10", 0, kAntes},
+                        {2, "-", 0, kAntes},
+                        {3, "1.005", 1, 1005},
+                        {3, "1.0050", 1, 1005},
+                        {3, "1.0055", 0, kAntes},
+                        {0, "5.00", 1, 5},
+                        {0, "140737488355327", 1, kMaximo},
+                        {0, "140737488355328", 0, kAntes},
+                        {0, "5.5", 0, kAntes}};
+  Handle h;
+  ASSERT_EQ(YFIMTRN_inicializou_com_valor(&h, 6), 1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.fixo) + " " + c.texto);
+    _VALOR_fixo = c.fixo;
+    FIXVALi_conv_de_operando(&h.e().valor_pago, &kAntes);
+    EXPECT_EQ(YFIMTRN_guardou_campo(&h, 0, c.texto), c.guardou);
+    int64_t unidades = 0;
+    FIXVALi_conv_para_operando(&unidades, &h.e().valor_pago);
+    EXPECT_EQ(unidades, c.unidades);
+  }
+  _VALOR_fixo = 2;
+  char b[32];
+  ASSERT_EQ(YFIMTRN_guardou_campo(&h, 0, "1407374883553.27"), 1);
+  EXPECT_EQ(YFIMTRN_guardou_campo(&h, 0, "1e400"), 0);
+  EXPECT_EQ(YFIMTRN_pegou_campo(&h, 0, b, sizeof b), 1);
+  EXPECT_STREQ(b, "1407374883553.27");
 }
 
 TEST(Posttxn, LogLines) {

@@ -66,8 +66,12 @@ bool le_numero(const char* texto, int decimais, bool com_ponto, int64_t& unidade
     }
     if (*c < '0' || *c > '9') break;
     digito = true;
-    // Decimals beyond the scale are dropped, as _VALOR_atov drops them.
-    if (ponto && lidos >= decimais) continue;
+    // A decimal beyond the scale is a part no unit holds: dropped, "1.005"
+    // would be another amount, 1.00. Zeros there change nothing.
+    if (ponto && lidos >= decimais) {
+      if (*c != '0') return false;
+      continue;
+    }
     if (!acumula(static_cast<unsigned>(*c - '0'))) return false;
     if (ponto) ++lidos;
   }
@@ -81,17 +85,21 @@ bool le_numero(const char* texto, int decimais, bool com_ponto, int64_t& unidade
   return true;
 }
 
+bool le_valor(const char* texto, FIXVAL& v) {
+  int64_t unidades = 0;
+  const int escala = _VALOR_fixo < 0 ? 0 : (_VALOR_fixo > 15 ? 15 : _VALOR_fixo);
+  const bool leu = le_numero(texto, escala, true, unidades);
+  FIXVALi_conv_de_operando(&v, &unidades);
+  return leu;
+}
+
 bool le_dinheiro(const char* texto, FIXVAL& v) {
   _VALOR_atr_long(&v, 0);
   if (texto == nullptr) return true;
   const char* c = texto;
   while (branco(*c)) ++c;
   if (*c == '\0') return true;
-  int64_t unidades = 0;
-  const int escala = _VALOR_fixo < 0 ? 0 : (_VALOR_fixo > 15 ? 15 : _VALOR_fixo);
-  if (!le_numero(texto, escala, true, unidades)) return false;
-  FIXVALi_conv_de_operando(&v, &unidades);
-  return true;
+  return le_valor(texto, v);
 }
 
 bool le_centavos(const char* texto, int64_t& centavos) {

@@ -1,4 +1,4 @@
-// A partner's amount text and the entered text of the POS: an amount is the exact value of its digits while the whole text is a number that fits a FIXVAL and refused otherwise (never wrapped, never read up to a stray character), and reads back the same from its own text; the entered text splits into bounded items holding no separator.
+// A partner's amount text and the entered text of the POS: an amount is the exact value of its digits while the whole text is a number that fits a FIXVAL and refused otherwise (never wrapped, never cut at its decimals, never read up to a stray character), and reads back the same from its own text; the entered text splits into bounded items holding no separator.
 #include <cstring>
 #include <string>
 
@@ -13,8 +13,9 @@ bool branco(char c) { return c == ' ' || (c >= 9 && c <= 13); }
 
 // The amount a text holds in units of 10^-_VALOR_fixo, by the reading rule
 // of le_dinheiro, with no limit but a flag once beyond a FIXVAL; a text
-// that is not a number as a whole (anything after its digits) does not fit
-// either. A blank text is zero.
+// that is not a number as a whole (anything after its digits), or has a
+// decimal other than 0 past _VALOR_fixo, does not fit either. A blank text
+// is zero.
 __int128 exato(const char* c, bool& cabe) {
   cabe = true;
   while (branco(*c)) ++c;
@@ -31,7 +32,10 @@ __int128 exato(const char* c, bool& cabe) {
     }
     if (*c < '0' || *c > '9') break;
     digito = true;
-    if (ponto && decimais >= _VALOR_fixo) continue;
+    if (ponto && decimais >= _VALOR_fixo) {
+      if (*c != '0') cabe = false;
+      continue;
+    }
     n = n * 10 + (*c - '0');
     if (n > kMaximo) cabe = false;
     if (!cabe) n = kMaximo + 1;
