@@ -221,9 +221,12 @@ std::vector<Passo> InterfaceAnswers::passos() {
       {"ECFIF_acresc_subtot", "^V N R (\\d+)", tx("ECFIF_acresc_subtot", "100")},
       {"ECFIF_cancela", "^V: (\\d+)", tx("ECFIF_cancela", "X")},
       {"ECFIF_canc_desconto", "^V: (\\d+)", tx("ECFIF_canc_desconto", "X")},
-      {"ECFIF_configura_avulso", "^V (\\d+)",
+      {"ECFIF_configura_avulso", "else V (\\d+)",
        [this] { return f<int (*)(int, int, int, int)>("ECFIF_configura_avulso")(0, 713, 1696, 32); }},
+      {"ECFIF_configura_avulso", "(\\d+) a, b or c outside 0-9999",
+       [this] { return f<int (*)(int, int, int, int)>("ECFIF_configura_avulso")(0, 10000, 1696, 32); }},
       {"ECFIF_texto_avulso", "\\(V (\\d+)\\)", nt("ECFIF_texto_avulso", 0, "X")},
+      {"ECFIF_texto_avulso", "(\\d+) a negative start", nt("ECFIF_texto_avulso", -3, "X")},
       {"ECFIF_imprime_avulso", "\\(V (\\d+)\\)", op("ECFIF_imprime_avulso")},
       {"ECFCHQ_imprime_cheque", "V (\\d+) \\(no cheque printing\\)",
        [this] {
@@ -280,6 +283,7 @@ std::vector<Passo> InterfaceAnswers::passos() {
       {"ECFIF_inicia_cnf", "(\\d+) a type outside 1-20 or not programmed", nu("ECFIF_inicia_cnf", 2)},
       {"ECFIF_inicio_nao_icms", "^V: (\\d+) at rest with the day started", op("ECFIF_inicio_nao_icms")},
       {"ECFIF_publicit", "(\\d+) k above 7", nt("ECFIF_publicit", 8, "X")},
+      {"ECFIF_publicit", "(\\d+) k above 7 or below 0", nt("ECFIF_publicit", -1, "X")},
       {"ECFIF_registra", "(\\d+) no sale or non-fiscal receipt open", tx("ECFIF_registra", item)},
       // A sale of one item of 10,00.
       {nullptr, nullptr, op("ECFIF_inicio_venda")},

@@ -172,8 +172,13 @@ int ECFIF_troco(const char* texto);               /* 0x6A */
 /* 0x6F [nn line, at most 56 characters]. */
 int ECFIF_publicit(int linha, const char* texto);
 
-/* Numbers go out as 2 or 4 decimal digits: only the last digits of a larger
-   value, and the digits of its magnitude for a negative one. */
+/* Numbers go out as 2 or 4 decimal digits. A number they cannot hold
+   whole (negative, or 100 / 10000 and above) is refused with nothing sent:
+   19 for a line or item position (ECFIF_descritivo, ECFIF_publicit,
+   ECFIF_canc_item above 9999, ECFIF_desc_item_pos outside 1-10000), 2 for
+   the others (ECFIF_inicia_cnf, ECFIF_le_dados, ECFIF_espaceja,
+   ECFIF_linha_marcacao, ECFIF_configura_avulso, ECFIF_texto_avulso,
+   ECFIF_canc_item below 0, the barcode type, ECFIF_suporta_cmd_string). */
 
 /* ---- Operations built on commands ---- */
 
@@ -251,21 +256,23 @@ int ECFIF_suporta_id_consumidor(void);                              /* 0 */
 int ECFIF_permite_imprimir_barscanras(void);
 int ECFIF_permite_imprimir_qrcode(void);
 
-/* Prints a barcode of type tipo (sent as 2 digits) from at most the first 60
-   characters of dados (0x77), then the text line when linha is not null
+/* Prints a barcode of type tipo (0-99, sent as 2 digits) from dados of at
+   most 60 characters (0x77), then the text line when linha is not null
    (0x21). Empty or null data prints only the line. Answers the permission's
-   failure, the barcode's failure (the line is then not printed) or the last
-   result. */
+   failure, 2 with nothing sent for a type outside 0-99 or longer data, the
+   barcode's failure (the line is then not printed) or the last result. */
 int ECFIF_imprime_barscanras(int tipo, const char* dados, const char* linha);
 
 /* Transfers dados to the printer's buffer in pieces of 55 characters, each
    after its offset as 4 digits (0x79), then 0x79 "9999" prints the buffer as
-   a QR code. Answers the permission's failure, the first failing piece, or
-   the result of the final command. */
+   a QR code. Answers the permission's failure, 2 with nothing sent when a
+   piece's offset would pass 9999, the first failing piece, or the result of
+   the final command. */
 int ECFIF_imprime_qrcode(const char* dados);
 
 /* 0x79 "0000" (clears the buffer), then 0x79 with numero as 4 digits: the
-   first failure or the last result. */
+   first failure or the last result; 2 with nothing sent for a numero
+   outside 0-9999. */
 int ECFIF_suporta_cmd_string(int numero);
 
 /* ECFIF_suporta_cmd_string(numero); on success dados goes to the buffer as

@@ -41,12 +41,23 @@ int permite(uint8_t bit) {
 }
 
 int com_numero(int codigo, int v) {
+  if (!frontend::cabe_em_digitos(v, 4)) return ECFIF_ERRO_ARGUMENTO;
   char t[8];
   frontend::digitos(t, v, 4);
   return ECFIF_exec_argum(codigo, t);
 }
 
+// Each piece goes out with its offset in four digits: data whose last piece
+// would start past them cannot be sent whole.
+bool cabe_na_transferencia(const char* dados) {
+  std::size_t total = dados != nullptr ? std::strlen(dados) : 0;
+  if (total == 0) return true;
+  const std::size_t ultimo_pedaco = (total - 1) / kPedacoTransferencia * kPedacoTransferencia;
+  return frontend::cabe_em_digitos(static_cast<long long>(ultimo_pedaco), 4);
+}
+
 int transfere(int final_, const char* dados) {
+  if (!cabe_na_transferencia(dados)) return ECFIF_ERRO_ARGUMENTO;
   if (dados != nullptr) {
     std::size_t total = std::strlen(dados);
     for (std::size_t ofs = 0; ofs < total;) {
@@ -81,9 +92,10 @@ int ECFIF_imprime_barscanras(int tipo, const char* dados, const char* linha) {
   if (resultado != ECFIF_OK) return resultado;
   if (dados != nullptr && dados[0] != '\0') {
     char t[2 + kMaxDadosBarras + 1];
-    t[0] = static_cast<char>('0' + (tipo / 10 % 10 + 10) % 10);
-    t[1] = static_cast<char>('0' + (tipo % 10 + 10) % 10);
-    std::size_t n = strnlen(dados, kMaxDadosBarras);
+    // The type goes out as two digits and the data whole, or nothing goes.
+    std::size_t n = strnlen(dados, kMaxDadosBarras + 1);
+    if (!frontend::cabe_em_digitos(tipo, 2) || n > kMaxDadosBarras) return ECFIF_ERRO_ARGUMENTO;
+    frontend::digitos(t, tipo, 2);
     std::memcpy(t + 2, dados, n);
     t[2 + n] = '\0';
     resultado = ECFIF_exec_argum(kCmdBarras, t);
@@ -99,12 +111,14 @@ int ECFIF_imprime_qrcode(const char* dados) {
 }
 
 int ECFIF_suporta_cmd_string(int numero) {
+  if (!frontend::cabe_em_digitos(numero, 4)) return ECFIF_ERRO_ARGUMENTO;
   int resultado = com_numero(kCmdTransferencia, kLimpaTransferencia);
   if (resultado != ECFIF_OK) return resultado;
   return com_numero(kCmdTransferencia, numero);
 }
 
 int ECFIF_cmd_string(int numero, const char* dados) {
+  if (!cabe_na_transferencia(dados)) return ECFIF_ERRO_ARGUMENTO;
   int resultado = ECFIF_suporta_cmd_string(numero);
   if (resultado != ECFIF_OK) return resultado;
   return transfere(numero, dados);

@@ -50,7 +50,7 @@ TEST_F(Frontend, QrCodeStopsAtTheFirstFailingPieceOrWhenNotOffered) {
 
 TEST_F(Frontend, BarcodeThenLine) {
   configura(0x08);
-  EXPECT_EQ(ECFIF_imprime_barscanras(7, std::string(70, '1').c_str(), "linha"), ECFIF_OK);
+  EXPECT_EQ(ECFIF_imprime_barscanras(7, std::string(60, '1').c_str(), "linha"), ECFIF_OK);
   ASSERT_EQ(t.enviados.size(), 2u);
   EXPECT_EQ(t.enviados[0].codigo, 0x77);
   EXPECT_EQ(t.enviados[0].texto, "07" + std::string(60, '1'));
@@ -64,7 +64,7 @@ TEST_F(Frontend, BarcodeThenLine) {
   EXPECT_EQ(t.enviados[0].codigo, 0x21);
   t.enviados.clear();
   t.roteiro(0x77, "*", {Resposta(9)});
-  EXPECT_EQ(ECFIF_imprime_barscanras(123, "789", "linha"), 9);
+  EXPECT_EQ(ECFIF_imprime_barscanras(23, "789", "linha"), 9);
   ASSERT_EQ(t.enviados.size(), 1u);
   EXPECT_EQ(t.enviados[0].texto, "23789");
 

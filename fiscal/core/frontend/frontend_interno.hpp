@@ -28,8 +28,13 @@ int com_resposta(F&& chamada) {
 bool sem_sensor_apos_documento(int versao);
 
 // Writes the last k decimal digits of the magnitude of v, most significant
-// first, and a NUL; answers the position after the digits.
+// first, and a NUL; answers the position after the digits. Callers check
+// cabe_em_digitos first: a number cut to its last digits would reach
+// another line, item or address of the printer.
 char* digitos(char* dst, int v, int k);
+
+// Whether v goes out whole as k decimal digits: 0 <= v < 10^k.
+bool cabe_em_digitos(long long v, int k);
 
 }  // namespace frontend
 

@@ -17,6 +17,9 @@ constexpr std::size_t kMaxTextoNumerado = 56;
 // with the printer's own answer to one (19), and nothing is sent.
 constexpr int kLinhasDescritivas = 5;
 constexpr int kLinhaForaDaTabela = 19;
+// A line or position number that does not go out whole: the printer's
+// answer for an entry it does not have, with nothing sent.
+constexpr int kForaDaTabela = 19;
 
 // ECFIF_texto_avulso prints the slip text in pieces of this many characters.
 constexpr int kPedacoAvulso = 46;
@@ -31,13 +34,16 @@ constexpr int kSensorOcupado = 14;
 constexpr int kVersoesSemSensor[] = {848, 1024, 1040};
 
 int com_numero(int codigo, int v, int k) {
+  if (!frontend::cabe_em_digitos(v, k)) return ECFIF_ERRO_ARGUMENTO;
   char t[8];
   frontend::digitos(t, v, k);
   return ECFIF_exec_argum(codigo, t);
 }
 
-// nn or nnnn, then at most 56 characters of the text.
-int numero_e_texto(int codigo, int v, int k, const char* texto) {
+// nn or nnnn, then at most 56 characters of the text; a number that does
+// not fit answers fora and sends nothing.
+int numero_e_texto(int codigo, int v, int k, const char* texto, int fora) {
+  if (!frontend::cabe_em_digitos(v, k)) return fora;
   char t[8 + kMaxTextoNumerado + 1];
   char* p = frontend::digitos(t, v, k);
   std::size_t n = 0;
@@ -61,6 +67,12 @@ bool sem_sensor_apos_documento(int versao) {
   for (int v : kVersoesSemSensor)
     if (v == versao) return true;
   return false;
+}
+
+bool cabe_em_digitos(long long v, int k) {
+  long long limite = 1;
+  for (int i = 0; i < k; ++i) limite *= 10;
+  return v >= 0 && v < limite;
 }
 
 char* digitos(char* dst, int v, int k) {
@@ -101,6 +113,7 @@ int ECFIF_cabecalho(void) { return ECFIF_exec(0x36); }
 int ECFIF_inicio_nao_icms(void) { return ECFIF_exec(0x37); }
 
 int ECFIF_inicia_cnf(int tipo) {
+  if (!frontend::cabe_em_digitos(tipo, 2)) return ECFIF_ERRO_ARGUMENTO;
   char t[4];
   frontend::digitos(t, tipo, 2);
   return ECFIF_exec_arg_rep(0x37, t);
@@ -129,6 +142,7 @@ int ECFIF_canc_desconto(const char* texto) { return ECFIF_exec_argum(0x4D, texto
 int ECFIF_imprime_total(const char* texto) { return ECFIF_exec_argum(0x4F, texto); }
 
 int ECFIF_le_dados(int endereco, int tamanho) {
+  if (!frontend::cabe_em_digitos(endereco, 4) || !frontend::cabe_em_digitos(tamanho, 2)) return ECFIF_ERRO_ARGUMENTO;
   char t[8];
   frontend::digitos(frontend::digitos(t, endereco, 4), tamanho, 2);
   return ECFIF_exec_arg_rep(0x50, t);
@@ -146,27 +160,38 @@ int ECFIF_pode_desc_item(void) { return ECFIF_exec(0x5D); }
 int ECFIF_desc_subtot(const char* texto) { return ECFIF_exec_argum(0x5E, texto); }
 
 int ECFIF_configura_avulso(int modo, int a, int b, int c) {
+  if (!frontend::cabe_em_digitos(a, 4) || !frontend::cabe_em_digitos(b, 4) || !frontend::cabe_em_digitos(c, 4))
+    return ECFIF_ERRO_ARGUMENTO;
   char t[16];
   char* p = frontend::digitos(frontend::digitos(frontend::digitos(t, a, 4), b, 4), c, 4);
   frontend::digitos(p, modo, 1);
   return ECFIF_exec_argum(0x60, t);
 }
 
-int ECFIF_canc_item(int item, const char* texto) { return numero_e_texto(0x64, item, 4, texto); }
+int ECFIF_canc_item(int item, const char* texto) {
+  // A negative position is not a position; one past four digits, no item.
+  return numero_e_texto(0x64, item, 4, texto, item < 0 ? ECFIF_ERRO_ARGUMENTO : kForaDaTabela);
+}
 int ECFIF_descritivo(int linha, const char* texto) {
   // Only two digits go out: 101 would write line 1 and -1 line 1 too.
   if (linha < 0 || linha >= kLinhasDescritivas) return kLinhaForaDaTabela;
-  return numero_e_texto(0x67, linha, 2, texto);
+  return numero_e_texto(0x67, linha, 2, texto, kLinhaForaDaTabela);
 }
 int ECFIF_guarda_subtotal(const char* texto) { return ECFIF_exec_argum(0x68, texto); }
 int ECFIF_pagamento(const char* texto) { return ECFIF_exec_argum(0x69, texto); }
 int ECFIF_troco(const char* texto) { return ECFIF_exec_argum(0x6A, texto); }
-int ECFIF_publicit(int linha, const char* texto) { return numero_e_texto(0x6F, linha, 2, texto); }
+int ECFIF_publicit(int linha, const char* texto) { return numero_e_texto(0x6F, linha, 2, texto, kForaDaTabela); }
 
 int ECFIF_texto_avulso(int posicao_inicial, const char* texto) {
   if (texto == nullptr) return ECFIF_OK;
-  // Only four digits of the position go out; kept wide so that advancing
-  // over the text never overflows.
+  // Only four digits of a position go out: a text whose last printed
+  // character lies past them, or a negative start, sends nothing.
+  long long ultimo_impresso = -1;
+  for (const char* c = texto; *c != '\0'; ++c)
+    if (*c != ' ') ultimo_impresso = c - texto;
+  if (ultimo_impresso >= 0 &&
+      (posicao_inicial < 0 || !frontend::cabe_em_digitos(posicao_inicial + ultimo_impresso, 4)))
+    return ECFIF_ERRO_ARGUMENTO;
   long long posicao = posicao_inicial;
   const char* p = texto;
   while (*p != '\0') {
@@ -182,7 +207,7 @@ int ECFIF_texto_avulso(int posicao_inicial, const char* texto) {
     }
     if (ultimo >= 0) {
       char t[4 + kPedacoAvulso + 1];
-      char* q = frontend::digitos(t, static_cast<int>(posicao % 10000), 4);
+      char* q = frontend::digitos(t, static_cast<int>(posicao), 4);
       std::memcpy(q, p, static_cast<std::size_t>(ultimo + 1));
       q[ultimo + 1] = '\0';
       int resultado = ECFIF_exec_argum(0x61, t);
@@ -252,6 +277,8 @@ int ECFIF_suporta_desc_item_pos(void) {
 
 int ECFIF_desc_item_pos(int item, const char* valor) {
   if (ECFIF_suporta_desc_item_pos() != 1) return ECFIF_NAO_SUPORTADO;
+  // Items count from 1 and four digits of item - 1 go out.
+  if (item < 1 || !frontend::cabe_em_digitos(static_cast<long long>(item) - 1, 4)) return kForaDaTabela;
   if (valor == nullptr) valor = "";
   char rotulo[40];
   std::snprintf(rotulo, sizeof rotulo, "  Desconto no item %d", item);
@@ -260,9 +287,7 @@ int ECFIF_desc_item_pos(int item, const char* valor) {
   // The frame takes no more than 203 characters, so a longer text is cut
   // here and refused there.
   char t[4 + 40 + 256 + 256];
-  // Only four digits of the position go out; computed wide so that no item
-  // number overflows.
-  char* p = frontend::digitos(t, static_cast<int>((static_cast<long long>(item) - 1) % 10000), 4);
+  char* p = frontend::digitos(t, item - 1, 4);
   std::snprintf(p, sizeof t - 4, "%s%*.*s", rotulo, largura > 0 ? largura : 0, 255, valor);
   return ECFIF_exec_argum(0x78, t);
 }

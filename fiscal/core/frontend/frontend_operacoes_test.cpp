@@ -40,7 +40,6 @@ TEST_F(Frontend, SingleCommandsSendTheirCodeAndText) {
       {"cabecalho", [] { return ECFIF_cabecalho(); }, 0x36, ""},
       {"inicio_nao_icms", [] { return ECFIF_inicio_nao_icms(); }, 0x37, ""},
       {"inicia_cnf 7", [] { return ECFIF_inicia_cnf(7); }, 0x37, "07"},
-      {"inicia_cnf 123", [] { return ECFIF_inicia_cnf(123); }, 0x37, "23"},
       {"inicio_venda", [] { return ECFIF_inicio_venda(); }, 0x38, ""},
       {"inic_venda_txt", [&] { return ECFIF_inic_venda_txt(s.c_str()); }, 0x38, s},
       {"fim_venda", [] { return ECFIF_fim_venda(); }, 0x39, ""},
@@ -60,8 +59,7 @@ TEST_F(Frontend, SingleCommandsSendTheirCodeAndText) {
       {"canc_desconto", [&] { return ECFIF_canc_desconto(s.c_str()); }, 0x4D, s},
       {"imprime_total", [&] { return ECFIF_imprime_total(s.c_str()); }, 0x4F, s},
       {"le_dados", [] { return ECFIF_le_dados(1172, 4); }, 0x50, "117204"},
-      {"le_dados long", [] { return ECFIF_le_dados(12345, 678); }, 0x50, "234578"},
-      {"le_dados negative", [] { return ECFIF_le_dados(-12, 2); }, 0x50, "001202"},
+      {"le_dados edges", [] { return ECFIF_le_dados(9999, 99); }, 0x50, "999999"},
       {"le_fabricacao", [] { return ECFIF_le_fabricacao(); }, 0x51, ""},
       {"le_relogio", [] { return ECFIF_le_relogio(); }, 0x52, ""},
       {"le_sensores", [] { return ECFIF_le_sensores(); }, 0x53, ""},
@@ -96,10 +94,10 @@ TEST_F(Frontend, NumberedTextsCutTo56) {
   std::string setenta(70, 'x');
   for (int i = 0; i < 70; ++i) setenta[i] = static_cast<char>('0' + i % 10);
   ECFIF_canc_item(12, setenta.c_str());
-  ECFIF_publicit(123, setenta.c_str());
+  ECFIF_publicit(3, setenta.c_str());
   ASSERT_EQ(t.enviados.size(), 2u);
   EXPECT_EQ(t.enviados[0].texto, "0012" + setenta.substr(0, 56));
-  EXPECT_EQ(t.enviados[1].texto, "23" + setenta.substr(0, 56));
+  EXPECT_EQ(t.enviados[1].texto, "03" + setenta.substr(0, 56));
 }
 
 // Only two digits of the line number go out, so a line outside 0-4 is
@@ -263,16 +261,67 @@ TEST_F(Frontend, ItemDiscountByPosition) {
   EXPECT_EQ(t.de(0x78).at(1).texto, "0002" + rotulo + longo);
 }
 
-// Positions near the int limits send their last four digits; advancing over
-// the text or stepping back one item never overflows.
-TEST_F(Frontend, PositionsNearTheIntLimits) {
-  EXPECT_EQ(ECFIF_texto_avulso(INT_MAX - 1, "   AB"), 0);
-  EXPECT_EQ(t.de(0x61).at(0).texto, "3649AB");
+// A number goes out whole or not at all: cut to its last digits it would
+// reach another line, item, type or address of the printer. Those that do
+// not fit (the int limits included, so nothing overflows on the way) are
+// refused and send nothing; the largest that fit still go out.
+TEST_F(Frontend, NumbersThatDoNotFitTheirDigitsSendNothing) {
   t.roteiro(0x30, "*", {{0, frontend_teste::versao(4, 0, 1, 40)}});
   ASSERT_EQ(ECFIF_pega_configuracao(), 0);
-  ECFIF_cfg.capacidades |= 0x20;
-  EXPECT_EQ(ECFIF_desc_item_pos(INT_MIN, "1,00"), 0);
-  EXPECT_EQ(t.de(0x78).at(0).texto.substr(0, 4), "3649");
+  ECFIF_cfg.capacidades |= 0x20 | 0x08 | 0x40;
+  struct Caso {
+    const char* nome;
+    std::function<int()> op;
+    int resposta;   // 0: sent, as the last frame's text
+    const char* texto;
+  };
+  const std::string sessenta(60, '1');
+  const Caso casos[] = {
+      {"inicia_cnf 99", [] { return ECFIF_inicia_cnf(99); }, 0, "99"},
+      {"inicia_cnf 100", [] { return ECFIF_inicia_cnf(100); }, 2, nullptr},
+      {"inicia_cnf 123", [] { return ECFIF_inicia_cnf(123); }, 2, nullptr},
+      {"inicia_cnf -1", [] { return ECFIF_inicia_cnf(-1); }, 2, nullptr},
+      {"le_dados address 10000", [] { return ECFIF_le_dados(10000, 1); }, 2, nullptr},
+      {"le_dados address -1", [] { return ECFIF_le_dados(-1, 1); }, 2, nullptr},
+      {"le_dados length 100", [] { return ECFIF_le_dados(0, 100); }, 2, nullptr},
+      {"le_dados INT_MIN", [] { return ECFIF_le_dados(INT_MIN, INT_MIN); }, 2, nullptr},
+      {"espaceja 100", [] { return ECFIF_espaceja(100); }, 2, nullptr},
+      {"linha_marcacao -1", [] { return ECFIF_linha_marcacao(-1); }, 2, nullptr},
+      {"configura_avulso", [] { return ECFIF_configura_avulso(0, 10000, 1, 1); }, 2, nullptr},
+      {"canc_item 9999", [] { return ECFIF_canc_item(9999, "X"); }, 0, "9999X"},
+      {"canc_item 10000", [] { return ECFIF_canc_item(10000, "X"); }, 19, nullptr},
+      {"canc_item -1", [] { return ECFIF_canc_item(-1, "X"); }, 2, nullptr},
+      {"publicit 100", [] { return ECFIF_publicit(100, "X"); }, 19, nullptr},
+      {"publicit -1", [] { return ECFIF_publicit(-1, "X"); }, 19, nullptr},
+      {"desc_item_pos 10000", [] { return ECFIF_desc_item_pos(10000, "1,00"); }, 0, nullptr},
+      {"desc_item_pos 10001", [] { return ECFIF_desc_item_pos(10001, "1,00"); }, 19, nullptr},
+      {"desc_item_pos 0", [] { return ECFIF_desc_item_pos(0, "1,00"); }, 19, nullptr},
+      {"desc_item_pos INT_MIN", [] { return ECFIF_desc_item_pos(INT_MIN, "1,00"); }, 19, nullptr},
+      {"texto_avulso to 9999", [] { return ECFIF_texto_avulso(9995, "   AB"); }, 0, "9998AB"},
+      {"texto_avulso past 9999", [] { return ECFIF_texto_avulso(9996, "   AB"); }, 2, nullptr},
+      {"texto_avulso INT_MAX", [] { return ECFIF_texto_avulso(INT_MAX - 1, "   AB"); }, 2, nullptr},
+      {"texto_avulso negative", [] { return ECFIF_texto_avulso(-3, "AB"); }, 2, nullptr},
+      {"texto_avulso negative blanks", [] { return ECFIF_texto_avulso(-3, "   "); }, 0, nullptr},
+      {"barcode type 100", [] { return ECFIF_imprime_barscanras(100, "789", nullptr); }, 2, nullptr},
+      {"barcode type -1", [] { return ECFIF_imprime_barscanras(-1, "789", nullptr); }, 2, nullptr},
+      {"barcode 60", [&] { return ECFIF_imprime_barscanras(7, sessenta.c_str(), nullptr); }, 0, nullptr},
+      {"barcode 61", [&] { return ECFIF_imprime_barscanras(7, (sessenta + "1").c_str(), nullptr); }, 2, nullptr},
+      {"cmd_string 10000", [] { return ECFIF_suporta_cmd_string(10000); }, 2, nullptr},
+      {"cmd_string data past 9999", [] { return ECFIF_cmd_string(1, std::string(10000 + 55, 'Q').c_str()); }, 2, nullptr},
+      {"qrcode past 9999", [] { return ECFIF_imprime_qrcode(std::string(10000 + 55, 'Q').c_str()); }, 2, nullptr},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    t.enviados.clear();
+    EXPECT_EQ(c.op(), c.resposta);
+    if (c.resposta != 0) {
+      EXPECT_TRUE(t.enviados.empty());
+    }
+    if (c.texto != nullptr) {
+      ASSERT_FALSE(t.enviados.empty());
+      EXPECT_EQ(t.enviados.back().texto, c.texto);
+    }
+  }
 }
 
 TEST_F(Frontend, FixedAnswers) {
