@@ -14,7 +14,7 @@ namespace {
 motor_porta g_nula;
 motor_porta* g_porta = &g_nula;
 int g_falha = 0;
-bool g_em_comando = false;
+unsigned g_comando = 0;
 
 constexpr int kMaxDados = 60;
 
@@ -81,10 +81,11 @@ void motor_porta_registra_falha(int codigo) {
 
 void motor_porta_inicia_comando() {
   g_falha = 0;
-  g_em_comando = true;
+  // 0 stays "no command": a number that wrapped starts again at 1.
+  if (++g_comando == 0) g_comando = 1;
 }
 
-int motor_porta_comando_em_curso() { return g_em_comando ? 1 : 0; }
+unsigned motor_porta_comando() { return g_comando; }
 
 int motor_porta_imprime(motor_porta& porta, const char* linha, int dupla) {
   if (g_falha != 0) return g_falha;
@@ -104,7 +105,7 @@ motor_porta& motor_porta_atual() { return *g_porta; }
 void motor_instala_porta(motor_porta* porta) {
   g_porta = porta != nullptr ? porta : &g_nula;
   g_falha = 0;
-  g_em_comando = false;
+  g_comando = 0;
 }
 
 void motor_impressora_inicia() { g_porta->inicia(); }

@@ -98,6 +98,10 @@ class motor_porta {
   // data_do_relogio: the movement date is not set yet (the day start), the
   // clock dates the document.
   virtual void inicio_documento(int /*data_do_relogio*/) {}
+  // The current command answers that the printer did not print it and is
+  // not done: lines the port gathered for it and still holds are dropped, so
+  // that asked again it prints its document once.
+  virtual void descarta_comando() {}
   // The port asks to close a linked document or a report now.
   virtual int fecha_vinculado_agora() { return 0; }
   virtual int fecha_relatorio_agora() { return 0; }
@@ -124,9 +128,10 @@ int motor_porta_falha();
 void motor_porta_registra_falha(int codigo);
 // A command starts: the last one's failure is forgotten.
 void motor_porta_inicia_comando();
-// 1 once a command has started on the installed port (its failure then
-// belongs to that command); 0 before, as when an adapter is driven alone.
-int motor_porta_comando_em_curso();
+// The number of the current command on the installed port, from 1: a
+// failure recorded belongs to it. 0 before any, as when an adapter is
+// driven alone.
+unsigned motor_porta_comando();
 // Sends one line to a port, again while it answers busy (at most
 // MOTOR_PORTA_TENTATIVAS tries): 0 printed, else the command's failure,
 // recorded; nothing is sent once the command has one.

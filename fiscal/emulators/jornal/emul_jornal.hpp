@@ -89,6 +89,7 @@ class porta_jornal : public camada {
   int fecha_vinculado_agora() override { return a_.fecha_vinculado_agora(); }
   int fecha_relatorio_agora() override { return a_.fecha_relatorio_agora(); }
   int pronta() override { return a_.pronta(); }
+  void descarta_comando() override { a_.descarta_comando(); }
   void atende() override { a_.atende(); }
 
  private:

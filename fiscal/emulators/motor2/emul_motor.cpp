@@ -198,6 +198,7 @@ motor_tratador g_tratadores[MOTOR_COMANDOS] = {};
 int executa_impresso(motor_tratador tratador) {
   const int r = tratador != nullptr ? tratador() : MOTOR_NAO_SUPORTADO;
   if (motor_porta_falha() == 0) return r;
+  motor_porta_atual().descarta_comando();
   if (r == MOTOR_OK) {
     (void)motor_volta_ao_duravel();
     motor_responde(nullptr, 0);
@@ -242,7 +243,9 @@ int texto_livre(int codigo, const char* texto) {
   std::string l;
   for (const char* p = texto; *p != '\0' && *p != '\n' && static_cast<int>(l.size()) < max; ++p) l += *p;
   l += '\n';
-  return motor_porta_imprime(*g_adaptador, l.c_str(), dupla) == 0 ? MOTOR_OK : MOTOR_PORTA_FALHOU;
+  if (motor_porta_imprime(*g_adaptador, l.c_str(), dupla) == 0) return MOTOR_OK;
+  g_adaptador->descarta_comando();
+  return MOTOR_PORTA_FALHOU;
 }
 
 int trata_opcao(const char* token) { return motor_impressora_trata_argumento(token); }

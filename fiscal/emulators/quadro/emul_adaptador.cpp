@@ -52,7 +52,7 @@ int adaptador::abre() {
   if (aberta_) return 0;
   // A printer that refused in this command is not opened again for the
   // rest of it: each opening of a printer that refuses ends in its notice.
-  if (const int f = motor_porta_falha(); f != 0 && motor_porta_comando_em_curso()) return f;
+  if (const int f = motor_porta_falha(); f != 0 && motor_porta_comando() != 0) return f;
   const int r = abre_comunicacao();
   if (r != 0) return r;
   aberta_ = true;

@@ -23,9 +23,16 @@ int adaptador_tags::descarrega(bool) {
   // Lines the printer did not take stay for the next flush: they may be a
   // document the engine already counted, and dropped they would be lost
   // under an answer of done.
-  if (!sem_impressora(r)) buffer_.clear();
+  if (!sem_impressora(r)) {
+    buffer_.clear();
+    antes_do_comando_ = 0;
+  }
   descarregando_ = false;
   return r;
+}
+
+void adaptador_tags::descarta_comando() {
+  if (comando_ == motor_porta_comando() && antes_do_comando_ <= buffer_.size()) buffer_.resize(antes_do_comando_);
 }
 
 int adaptador_tags::acumula(const std::string& prefixo, const std::string& linha) {
@@ -38,6 +45,10 @@ int adaptador_tags::acumula(const std::string& prefixo, const std::string& linha
     // its size.
     if (const int r = descarrega(false); r != 0) return r;
     if (!cabe()) return kErroFornecedor;
+  }
+  if (comando_ != motor_porta_comando()) {
+    comando_ = motor_porta_comando();
+    antes_do_comando_ = buffer_.size();
   }
   if (buffer_.empty()) buffer_ = prefixo;
   buffer_ += linha;

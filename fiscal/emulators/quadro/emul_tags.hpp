@@ -45,6 +45,8 @@ class adaptador_tags : public adaptador {
   // columns; a line without room is refused with the failure of the flush
   // that should have made it (41 when even that left no room).
   int acumula(const std::string& prefixo, const std::string& linha);
+  // Drops the lines the current command gathered and did not print.
+  void descarta_comando() override;
   // The closing tag of the gathered text.
   virtual std::string fecho_linhas() { return "</c>"; }
   // The gathered text's print: 0 printed; the default is imprime_tags.
@@ -57,6 +59,10 @@ class adaptador_tags : public adaptador {
   const regras_linhas regras_;
   std::string buffer_;
   bool descarregando_ = false;
+  // The command that gathered last (motor_porta_comando) and how much the
+  // text held before its first line.
+  unsigned comando_ = 0;
+  size_t antes_do_comando_ = 0;
 };
 
 }  // namespace emul

@@ -143,6 +143,10 @@ int adaptador::acumula(const char* linha) {
     const int r = descarrega(false);
     if (r != 0) return r;
   }
+  if (comando_ != motor_porta_comando()) {
+    comando_ = motor_porta_comando();
+    antes_do_comando_ = buffer_.size();
+  }
   buffer_.append(linha, n);
   buffer_ += '\n';
   return 0;
@@ -202,9 +206,16 @@ int adaptador::descarrega(bool /*descarta*/) {
   // asked for this one: dropped, they would be a document's lines lost
   // under an answer of done. The buffer keeps to its size all the same
   // (acumula refuses a line without room).
-  if (!sem_impressora(r)) buffer_.clear();
+  if (!sem_impressora(r)) {
+    buffer_.clear();
+    antes_do_comando_ = 0;
+  }
   descarregando_ = false;
   return r;
+}
+
+void adaptador::descarta_comando() {
+  if (comando_ == motor_porta_comando() && antes_do_comando_ <= buffer_.size()) buffer_.resize(antes_do_comando_);
 }
 
 // A cut feeds the model's lines first, all in the buffer, so the buffer

@@ -41,6 +41,7 @@ class adaptador : public emul::adaptador {
   int le_modelo() override;
   int imprime_linha_marca(const char* linha, int dupla) override;
   int descarrega(bool descarta) override;
+  void descarta_comando() override;
   int imprime_barras(int tipo, const char* dados, int altura, int largura) override;
   int imprime_qrcode(const char* dados) override;
   int gaveta_aberta() override;
@@ -64,6 +65,10 @@ class adaptador : public emul::adaptador {
 
   std::string buffer_;
   bool descarregando_ = false;
+  // The command that gathered last (motor_porta_comando) and how much the
+  // buffer held before its first line.
+  unsigned comando_ = 0;
+  size_t antes_do_comando_ = 0;
 };
 
 }  // namespace suremark
