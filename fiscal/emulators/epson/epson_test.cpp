@@ -19,4 +19,17 @@ TEST(EpsonBiblioteca, VersionsReportAndDayStart) {
   EXPECT_NE(t.find("AcionaGuilhotina(0)"), std::string::npos) << t;
 }
 
+// The TM-T20 (the stand-in's model) prints the library's code page: the
+// day start's "Operações" reaches it as plain letters.
+TEST(EpsonBiblioteca, TmT20TextsReachTheLibraryFiltered) {
+  tecladosusb::Roteiro impressora("libInterfaceEpsonNF.so.1");
+  ASSERT_TRUE(impressora.carregado());
+  emul_teste::inicia_dia({"libyvrpeepson.so.u64", "IY9X 2.0.7", "IYRCB 2.0.9"}, FPSETUP_EXE);
+  std::string impresso;
+  for (const std::string& c : impressora.chamadas())
+    if (c.rfind("ImprimeTextoTag(", 0) == 0) impresso += c + "\n";
+  EXPECT_NE(impresso.find("Operacoes"), std::string::npos) << impresso;
+  EXPECT_EQ(impresso.find("\\x"), std::string::npos) << impresso;
+}
+
 }  // namespace
