@@ -170,7 +170,7 @@ void adaptador::abre_gaveta() {
 // ---- Barcodes, QR codes, logo ----
 
 int adaptador::codigo_barras(int tipo, const char* dados) {
-  if (abre() != 0) return 1;
+  if (sem_impressora(abre())) return 0;
   if (dados == nullptr || dados[0] == '\0') {
     (void)descarrega(true);
     return 0;
@@ -206,7 +206,7 @@ int adaptador::imprime_barras(int tipo, const char* dados, int altura, int largu
 }
 
 int adaptador::qrcode(const char* dados) {
-  if (abre() != 0) return 1;
+  if (sem_impressora(abre())) return 0;
   (void)descarrega(true);
   if (codigo_ != kMp4200Th) {
     imprime_bloco_qrcode(dados);

@@ -236,11 +236,12 @@ TEST_F(Mp2032, Barcodes) {
   roteiro.define("ConfiguraCodigoBarras", "1");
   roteiro.define("ImprimeCodigoBarrasEAN8", "-2");
   EXPECT_EQ(a.codigo_barras(1, "12345678"), 0);
-  // No port: 1, nothing printed.
+  // No port: not printed, and said so (never "printed" with nothing sent).
   mp2032::adaptador b;
   roteiro.limpa();
   roteiro.define("IniciaPorta", "0");
-  EXPECT_EQ(b.codigo_barras(2, "7891234567895"), 1);
+  EXPECT_EQ(b.codigo_barras(2, "7891234567895"), 0);
+  EXPECT_EQ(b.qrcode("DADOS"), 0);
   EXPECT_TRUE(de("ConfiguraCodigoBarras").empty());
 }
 
