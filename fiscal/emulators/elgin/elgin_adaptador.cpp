@@ -170,9 +170,9 @@ int adaptador::imprime_linha_marca(const char* linha, int dupla) {
 void adaptador::avanca_papel(int linhas) {
   const bool dado = linhas >= 1;
   const int n = dado ? linhas : linhas_avanco();
-  if (abre() != 0) return;
-  if (n > 0) (void)vendor<int(int)>(kAvanca, n);
-  if (!dado && modelo_conhecido() && tem_guilhotina()) (void)vendor<int(int)>(kCorte, n);
+  if (sem_impressora(abre())) return;
+  if (n > 0 && sem_impressora(vendor<int(int)>(kAvanca, n))) return;
+  if (!dado && modelo_conhecido() && tem_guilhotina()) (void)sem_impressora(vendor<int(int)>(kCorte, n));
 }
 
 // ---- Status and drawer ----

@@ -194,7 +194,9 @@ int adaptador::imprime_linha_marca(const char* linha, int dupla) {
 }
 
 void adaptador::corta() {
-  if (abre() == 0) (void)vendor<int(int)>(kGuilhotina, 0);
+  if (sem_impressora(abre())) return;
+  const int r = vendor<int(int)>(kGuilhotina, 0);
+  (void)sem_impressora(r == kSucesso ? 0 : r >= auxiliares::kVinculoBase ? r : emul::kErroFornecedor);
 }
 
 // ---- Status, paper, drawer ----

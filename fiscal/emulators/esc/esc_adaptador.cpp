@@ -128,9 +128,9 @@ int adaptador::imprime_linha_marca(const char* linha, int dupla) {
 void adaptador::avanca_papel(int linhas) {
   const int n = linhas < 1 ? linhas_avanco() : linhas;
   for (int i = 0; i < n; ++i)
-    if (alimenta() != 0) return;
-  if (linhas >= 1 || !modelo_conhecido() || !tem_guilhotina() || abre() != 0) return;
-  (void)chama_handle<int(int, int, int, int)>(kCorta, 0, 0);
+    if (sem_impressora(alimenta())) return;
+  if (linhas >= 1 || !modelo_conhecido() || !tem_guilhotina() || sem_impressora(abre())) return;
+  (void)sem_impressora(chama_handle<int(int, int, int, int)>(kCorta, 0, 0));
 }
 
 int adaptador::estado_papel() {

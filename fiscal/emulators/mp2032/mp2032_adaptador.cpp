@@ -145,7 +145,7 @@ int adaptador::imprime_linha_marca(const char* linha, int dupla) {
 void adaptador::corta() {
   if (modelo_conhecido() && tem_guilhotina() && abre() == 0) {
     const int r = vendor<int(int)>(kGuilhotina, 0);
-    if (!vinculo(r)) (void)mapeia(r);
+    (void)sem_impressora(vinculo(r) ? r : mapeia(r));
   }
 }
 

@@ -118,7 +118,8 @@ int adaptador::imprime_linha_marca(const char* linha, int dupla) {
 }
 
 void adaptador::corta() {
-  if (modelo_conhecido() && tem_guilhotina() && abre() == 0) (void)chama_handle<int(void*)>(kEjeta);
+  if (modelo_conhecido() && tem_guilhotina() && !sem_impressora(abre()))
+    (void)sem_impressora(chama_handle<int(void*)>(kEjeta));
 }
 
 // ---- Paper ----

@@ -57,7 +57,7 @@ int adaptador_tags::acumula(const std::string& prefixo, const std::string& linha
 }
 
 void adaptador_tags::corta() {
-  if (modelo_conhecido() && tem_guilhotina() && abre() == 0) (void)imprime_tags("<gui></gui>");
+  if (modelo_conhecido() && tem_guilhotina() && !sem_impressora(abre())) (void)sem_impressora(imprime_tags("<gui></gui>"));
 }
 
 void adaptador_tags::avanca_papel(int linhas) {
