@@ -7,6 +7,7 @@
 
 #include "iyrcb.h"
 #include "motor.h"
+#include "motor_codigos.h"
 #include "motor_entrada.h"
 #include "motor_relatorio.h"
 #include "yv_boundary.hpp"
@@ -71,6 +72,9 @@ int cria_memorias(const char* dir, const char* fabricacao, int) {
   const bool tinha_iniciado = motor_arq_existe(dir, MOTOR_ARQ_INICIADO) != 0;
   const bool tinha_sinal = motor_arq_existe(dir, MOTOR_ARQ_SINAL) != 0;
   const int r = motor_cria_memorias_base(dir, fabricacao, 0);
+  // Refused because another process owns the folder: nothing here was made,
+  // and flags that owner made meanwhile are its own.
+  if (r == MOTOR_DESABILITADO) return r;
   if (!tinha_iniciado) (void)motor_arq_apaga(dir, MOTOR_ARQ_INICIADO);
   if (!tinha_sinal) (void)motor_arq_apaga(dir, MOTOR_ARQ_SINAL);
   return r;
