@@ -7,7 +7,6 @@
 
 #include "iyrcb.h"
 #include "motor.h"
-#include "motor_codigos.h"
 #include "motor_entrada.h"
 #include "motor_relatorio.h"
 #include "yv_boundary.hpp"
@@ -74,7 +73,7 @@ int cria_memorias(const char* dir, const char* fabricacao, int) {
   const int r = motor_cria_memorias_base(dir, fabricacao, 0);
   // Refused because another process owns the folder: nothing here was made,
   // and flags that owner made meanwhile are its own.
-  if (r == MOTOR_DESABILITADO) return r;
+  if (r == MOTOR_INDISPONIVEL) return r;
   if (!tinha_iniciado) (void)motor_arq_apaga(dir, MOTOR_ARQ_INICIADO);
   if (!tinha_sinal) (void)motor_arq_apaga(dir, MOTOR_ARQ_SINAL);
   return r;
