@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "emul_biblioteca_teste.hpp"
 #include "tecladosusb_roteiro.hpp"
@@ -30,6 +31,44 @@ TEST(EpsonBiblioteca, TmT20TextsReachTheLibraryFiltered) {
     if (c.rfind("ImprimeTextoTag(", 0) == 0) impresso += c + "\n";
   EXPECT_NE(impresso.find("Operacoes"), std::string::npos) << impresso;
   EXPECT_EQ(impresso.find("\\x"), std::string::npos) << impresso;
+}
+
+// Free text on a printer that refuses the gathered lines: a text that
+// answered 0 is printed, once, when the printer answers again; one that did
+// not fit answers 22 and is sent again by the POS.
+TEST(EpsonBiblioteca, FreeTextThatAnswered0IsPrintedOnce) {
+  tecladosusb::Roteiro impressora("libInterfaceEpsonNF.so.1");
+  ASSERT_TRUE(impressora.carregado());
+  emul_teste::inicia_dia({"libyvrpeepson.so.u64", "IY9X 2.0.7", "IYRCB 2.0.9"}, FPSETUP_EXE, 0,
+                         [&](IYRCB_executa_comando_t executa) {
+                           unsigned char resposta[IYRCB_MAX_RESPOSTA];
+                           int tam = 0;
+                           ASSERT_EQ(executa(0x33, "1", resposta, &tam), 0);
+                           ASSERT_EQ(executa(0x55, "00", resposta, &tam), 0);
+                           impressora.define("ImprimeTextoTag", "0");
+                           std::vector<int> respostas;
+                           for (int i = 0; i < 30; ++i) {
+                             const std::string t = "TEXTO LIVRE " + std::to_string(100 + i) + std::string(30, '.');
+                             respostas.push_back(executa(0x21, t.c_str(), resposta, &tam));
+                           }
+                           EXPECT_EQ(respostas.front(), 0);
+                           EXPECT_EQ(respostas.back(), 22);
+                           impressora.define("ImprimeTextoTag", "1");
+                           impressora.limpa();
+                           for (int i = 0; i < 30; ++i) {
+                             if (respostas[static_cast<size_t>(i)] == 0) continue;
+                             const std::string t = "TEXTO LIVRE " + std::to_string(100 + i) + std::string(30, '.');
+                             EXPECT_EQ(executa(0x21, t.c_str(), resposta, &tam), 0) << i;
+                           }
+                           ASSERT_EQ(executa(0x55, "00", resposta, &tam), 0);
+                         });
+  const std::string t = impressora.texto();
+  for (int i = 0; i < 30; ++i) {
+    const std::string l = "TEXTO LIVRE " + std::to_string(100 + i);
+    const size_t p = t.find(l);
+    EXPECT_NE(p, std::string::npos) << l << "\n" << t;
+    if (p != std::string::npos) EXPECT_EQ(t.find(l, p + 1), std::string::npos) << l << "\n" << t;
+  }
 }
 
 }  // namespace
