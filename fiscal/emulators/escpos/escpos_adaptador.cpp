@@ -14,6 +14,7 @@
 #include "emul_escpos.hpp"
 #include "emul_espera.hpp"
 #include "latin1.h"
+#include "motor_estado.h"
 #include "serport.h"
 #include "yv_text.hpp"
 
@@ -235,13 +236,14 @@ std::string adaptador::configuracao() const {
   return b({0x1B, 0x40, 0x1B, 0x74, 0x02, 0x1B, 0x33}) + static_cast<char>(condensado() ? 40 : 56);
 }
 
-void adaptador::envia(const std::string& bytes) {
-  if (!abre()) return;
-  if (!configurada_ && !usb_) {
+bool adaptador::envia(const std::string& bytes) {
+  if (motor_porta_falha() != 0 && motor_porta_comando() != 0) return false;
+  bool ok = abre();
+  if (ok && !configurada_ && !usb_) {
     configurada_ = true;
-    if (!envia_bruto(configuracao())) return;
+    ok = envia_bruto(configuracao());
   }
-  (void)envia_bruto(bytes);
+  return ok && envia_bruto(bytes);
 }
 
 void adaptador::drena() {
@@ -282,8 +284,9 @@ int adaptador::imprime_linha(const char* texto, int dupla) {
   while (!l.empty() && l.back() == ' ') l.pop_back();
   const bool fonte_b = condensado();
   const unsigned char m = static_cast<unsigned char>((dupla ? 0x20 : 0x00) | (fonte_b ? 0x01 : 0x00));
-  envia(b({0x1B, 0x33}) + static_cast<char>(fonte_b ? 40 : 56) + b({0x1B, 0x21, m}) + l + "\n");
-  return 0;
+  return envia(b({0x1B, 0x33}) + static_cast<char>(fonte_b ? 40 : 56) + b({0x1B, 0x21, m}) + l + "\n")
+             ? 0
+             : MOTOR_PORTA_FALHOU;
 }
 
 void adaptador::avanca_papel(int linhas) {
@@ -291,7 +294,7 @@ void adaptador::avanca_papel(int linhas) {
   std::string s;
   if (n > 0) s = b({0x1B, 0x64, static_cast<unsigned char>(n > 255 ? 255 : n)});
   if (linhas <= 0) s += b({0x1D, 0x56, 0x01});
-  if (!s.empty()) envia(s);
+  if (!s.empty() && !envia(s)) motor_porta_registra_falha(MOTOR_PORTA_FALHOU);
 }
 
 void adaptador::abre_gaveta() {

@@ -42,6 +42,8 @@ class adaptador : public motor_porta {
   int sensores() override { return 0x7C | (gaveta_aberta() ? 0x01 : 0x00); }
   int estado() override { return 0; }
   int estado_papel() override { return 0; }
+  // A device that does not open is not ready.
+  int pronta() override { return abre() ? 1 : 0; }
   int imprime_linha(const char* texto, int dupla) override;
   void abre_gaveta() override;
   void avanca_papel(int linhas) override;
@@ -66,9 +68,10 @@ class adaptador : public motor_porta {
   // changed): true when open.
   bool abre();
   void fecha();
-  // Sends bytes, the set-up sequence first after each opening; dropped when
-  // the printer does not open or does not take them in time.
-  void envia(const std::string& bytes);
+  // Sends bytes, the set-up sequence first after each opening: true sent;
+  // false dropped (the printer did not open or did not take them in time).
+  // Nothing is sent, nor waited for, once the command's printing failed.
+  bool envia(const std::string& bytes);
   // The bytes alone, on an open port (CTS waited for on models 0, 1, 3).
   bool envia_bruto(const std::string& bytes);
   bool espera_cts();

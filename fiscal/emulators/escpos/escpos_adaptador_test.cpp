@@ -7,6 +7,7 @@
 #include <string>
 
 #include "emul_entrada.hpp"
+#include "motor_estado.h"
 #include "rig.hpp"
 #include "serport.h"
 #include "yvtest.hpp"
@@ -106,12 +107,14 @@ TEST_F(EscposUsb, OtherDeviceFileAndMissingDevice) {
   a.inicia();
   EXPECT_EQ(outra.receive(), configuracao(40));
   EXPECT_EQ(impressora.receive(), "");
-  // A device file that does not open drops the bytes; nothing hangs.
+  // A device file that does not open drops the bytes and says so (22), and
+  // the printer is not ready; nothing hangs.
   escpos::adaptador m;
   m.trata_argumento("FW_PORTA_USB");
   m.trata_argumento("FW_LINUX_DEVICE=./nao_existe/lp0");
   m.inicia();
-  EXPECT_EQ(m.imprime_linha("X", 0), 0);
+  EXPECT_EQ(m.imprime_linha("X", 0), MOTOR_PORTA_FALHOU);
+  EXPECT_EQ(m.pronta(), 0);
   EXPECT_FALSE(m.aberta());
 }
 
@@ -225,15 +228,15 @@ TEST_F(EscposSerial, SpeedAndSetUpAfterEachOpening) {
 }
 
 // An unplugged printer (CTS down) is given up after 10 s: the port is
-// closed, the bytes dropped; it opens again, with the set-up, once CTS is
-// back.
+// closed, the bytes dropped and the line answers 22; it opens again, with
+// the set-up, once CTS is back.
 TEST_F(EscposSerial, BoundedCtsWait) {
   escpos::adaptador a;
   a.inicia();
   (void)impressora.receive();
   impressora.set_cts(false);
   const int64_t antes = relogio.elapsed_us();
-  EXPECT_EQ(a.imprime_linha("PERDIDA", 0), 0);
+  EXPECT_EQ(a.imprime_linha("PERDIDA", 0), MOTOR_PORTA_FALHOU);
   EXPECT_EQ(recebe(impressora), "");
   const int64_t ms = (relogio.elapsed_us() - antes) / 1000;
   EXPECT_GE(ms, 10000);
