@@ -40,8 +40,8 @@ int adaptador::imprime_linha(const char* texto, int expandido) {
     // byte would reach it as a command.
     l += yv::printable(texto[i]);
   }
-  (void)acrescenta(l.empty() ? std::string("\n") : l + "\r\n");
-  return 0;
+  // A line the spool file did not take is not printed.
+  return acrescenta(l.empty() ? std::string("\n") : l + "\r\n") == 0 ? 0 : MOTOR_PORTA_FALHOU;
 }
 
 // Nothing is cut: the printing program ends the paper.
@@ -49,7 +49,7 @@ void adaptador::avanca_papel(int linhas) {
   const int n = linhas > 0 ? linhas : kAvancoPadrao;
   std::string b;
   for (int i = 0; i < n; ++i) b += " \r\n";
-  (void)acrescenta(b);
+  if (acrescenta(b) != 0) motor_porta_registra_falha(MOTOR_PORTA_FALHOU);
 }
 
 int adaptador::estado_papel() { return existe(kPapel) ? 0 : 1; }

@@ -2,6 +2,7 @@
 #include "spool_adaptador.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -80,6 +81,17 @@ TEST_F(Spool, LinesAndFeeds) {
   (void)motor_arq_apaga("", spool::kSpool);
   a.avanca_papel(3);
   EXPECT_EQ(le(spool::kSpool), " \r\n \r\n \r\n");
+}
+
+// A spool file that cannot take the line (here a folder in its place):
+// the line is not printed and says so; a feed is the command's failure.
+TEST_F(Spool, LineTheSpoolDoesNotTakeAnswers22) {
+  ASSERT_EQ(::mkdir(nome(spool::kSpool).c_str(), 0755), 0);
+  EXPECT_EQ(a.imprime_linha("ABC", 0), MOTOR_PORTA_FALHOU);
+  motor_porta_inicia_comando();
+  a.avanca_papel(2);
+  EXPECT_EQ(motor_porta_falha(), MOTOR_PORTA_FALHOU);
+  motor_instala_porta(nullptr);
 }
 
 TEST_F(Spool, PaperAndDrawerFlags) {
