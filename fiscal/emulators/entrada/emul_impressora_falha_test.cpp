@@ -178,4 +178,29 @@ TEST_P(EmulImpressoraFalha, RefusingPrinterAnswersPrintFailed) {
 INSTANTIATE_TEST_SUITE_P(Marcas, EmulImpressoraFalha, ::testing::ValuesIn(kMarcas),
                          [](const ::testing::TestParamInfo<Marca>& i) { return std::string(i.param.nome); });
 
+// A barcode the printer refused answers 22, as any print; one of a type the
+// table does not know is still 2.
+class EmulBarrasFalha : public EmulImpressoraFalha {};
+
+TEST_P(EmulBarrasFalha, RefusedBarcodeAnswers22) {
+  modo();
+  ASSERT_EQ(executa(0x31), 0);
+  ASSERT_EQ(executa(0x55, "00"), 0);
+  define(GetParam().impressao.back(), true);
+  EXPECT_EQ(executa(0x77, "027891234567895"), kImpressaoFalhou);
+  define(GetParam().impressao.back(), false);
+  EXPECT_EQ(executa(0x77, "027891234567895"), 0);
+  EXPECT_EQ(executa(0x77, "097891234567895"), 2);
+}
+
+const Marca kMarcasBarras[] = {
+    {"Suremark", "libyvrpesuremark.so.u64", "libtgcssuremark.so", "", 0,
+     {"abrirComunicacao", "3", "0"}, {{"imprimirCodigoBarras", "1", "0"}}, {}},
+    {"Elgin", "libyvrpeelgin.so.u64", "libE1_Impressora.so.01", "FW_MODELO_IMPRESSORA=0\n", 2,
+     {"AbreConexaoImpressora", "-5", "0"}, {{"ImpressaoCodigoBarras", "-22", "0"}}, {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Marcas, EmulBarrasFalha, ::testing::ValuesIn(kMarcasBarras),
+                         [](const ::testing::TestParamInfo<Marca>& i) { return std::string(i.param.nome); });
+
 }  // namespace

@@ -192,13 +192,17 @@ motor_tratador g_tratadores[MOTOR_COMANDOS] = {};
 // never takes a document that is not on paper for one that is. What it did
 // goes back to what the disk holds: not done, the counters as before, to be
 // asked again once the printer answers. A command that made itself durable
-// before it answers (the Z reduction) stays done, its report owed. The
+// before it answers (the Z reduction) stays done, its report owed. A
+// command that failed on its own account keeps its answer (a Z whose
+// working memory could not be written is not done: 10), but for the 2 the
+// barcode and QR code answer for a code their port did not print. The
 // entry starts each command's record (motor_porta_inicia_comando) before
 // the dispatcher's checks, which may already open the printer.
 int executa_impresso(motor_tratador tratador) {
   const int r = tratador != nullptr ? tratador() : MOTOR_NAO_SUPORTADO;
   if (motor_porta_falha() == 0) return r;
   motor_porta_atual().descarta_comando();
+  if (r != MOTOR_OK && r != MOTOR_ARGUMENTO_INVALIDO) return r;
   if (r == MOTOR_OK) {
     (void)motor_volta_ao_duravel();
     motor_responde(nullptr, 0);
