@@ -181,7 +181,8 @@ int adaptador::imprime_linha_marca(const char* linha, int dupla) {
     if (linha[0] == '\0' && codigo() == kTmT88V) l = ".";
     return acumula(prefixo(), l);
   }
-  (void)descarrega(true);
+  // Not printed ahead of the lines gathered before it.
+  if (const int r = descarrega(true); r != 0) return r;
   if (!modelo_conhecido()) return emul::kErroFornecedor;
   const int c = colunas();
   if (c <= 0) return emul::kErroArquivoNaoExiste;
@@ -189,8 +190,7 @@ int adaptador::imprime_linha_marca(const char* linha, int dupla) {
   if (r != 0) return r;
   const std::string s = prefixo() + "<b>" + (com_margem() ? "   " : "") + espacado(linha, static_cast<size_t>(c / 2)) +
                         "</b></c>";
-  (void)imprime_tags(s);
-  return 0;
+  return imprime_tags(s);
 }
 
 void adaptador::corta() {

@@ -180,13 +180,13 @@ int adaptador::imprime_texto(bool dupla, const char* texto) {
     for (int i = 0; i < c && p[i] != '\0' && p[i] != '\n'; ++i) s += p[i];
   }
   s += kFim;
-  (void)imprime_tags(s);
-  return 0;
+  return imprime_tags(s);
 }
 
 int adaptador::imprime_linha_marca(const char* linha, int dupla) {
   if (!dupla) return acumula(kInicio, linha);
-  (void)descarrega(true);
+  // Not printed ahead of the lines gathered before it.
+  if (const int r = descarrega(true); r != 0) return r;
   return imprime_texto(true, linha);
 }
 
