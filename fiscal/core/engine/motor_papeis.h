@@ -27,7 +27,7 @@ struct motor_papeis {
   int tam_resposta;
   // Usable width of a printed line.
   int (*colunas)();
-  // Prints one line; 0, or MOTOR_PORTA_OCUPADA when the port stayed busy.
+  // Prints one line; 0, or the command's print failure (motor_porta_falha).
   int (*imprime_linha)(const char* texto, int permite_dupla);
   void (*imprime_modelo)(const motor_campo_modelo* campos, const char* modelo);
   void (*imprime_cabecalho_titulo)(const char* titulo);
