@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "recxml_fields.hpp"
@@ -116,10 +117,14 @@ void read_walk(const xmlNs* ns, xmlNodePtr node, const RECXML_CAMPO* t, int n, i
   }
 }
 
+// Every element is built and checked before the first is written: libxml2's
+// writer takes a text or a name no document can hold with success, and the
+// document then fails when it ends, with all of it.
 int write_walk(xmlTextWriterPtr w, const RECXML_CAMPO* t, int n, int flags, const void* rec, int size) {
   Latin1 enc;
   if (!enc.ok()) return RECXML_ERRO_CODIFICACAO;
   if (t == nullptr || rec == nullptr) return RECXML_OK;
+  std::vector<std::pair<const RECXML_CAMPO*, std::string>> elements;
   for (int i = 0; i < n; ++i) {
     const RECXML_CAMPO& row = t[i];
     if (row.nome == nullptr || !yv::recxml::row_fits(row, size)) continue;
@@ -127,14 +132,18 @@ int write_walk(xmlTextWriterPtr w, const RECXML_CAMPO* t, int n, int flags, cons
     if (!text) continue;
     auto utf8 = enc.to_utf8(*text);
     if (!utf8) continue;
-    const int kind = yv::recxml::kind_of(row);
+    if (!yv::xml::writer_name(row.nome) || !yv::xml::writer_can_hold(*utf8)) return RECXML_ERRO_GRAVACAO;
+    elements.emplace_back(&row, std::move(*utf8));
+  }
+  for (const auto& [row, utf8] : elements) {
+    const int kind = yv::recxml::kind_of(*row);
     const bool attr = (flags & RECXML_F_ATRIBUTO_T) && !((flags & RECXML_F_T_SEM_ZERO) && kind == 0);
     if (attr) {
-      if (xmlTextWriterStartElement(w, X(row.nome)) < 0 ||
+      if (xmlTextWriterStartElement(w, X(row->nome)) < 0 ||
           xmlTextWriterWriteFormatAttribute(w, X("T"), "%d", kind) < 0 ||
-          xmlTextWriterWriteString(w, X(utf8->c_str())) < 0 || xmlTextWriterEndElement(w) < 0)
+          xmlTextWriterWriteString(w, X(utf8.c_str())) < 0 || xmlTextWriterEndElement(w) < 0)
         return RECXML_ERRO_GRAVACAO;
-    } else if (xmlTextWriterWriteElement(w, X(row.nome), X(utf8->c_str())) < 0) {
+    } else if (xmlTextWriterWriteElement(w, X(row->nome), X(utf8.c_str())) < 0) {
       return RECXML_ERRO_GRAVACAO;
     }
   }

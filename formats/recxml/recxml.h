@@ -141,7 +141,11 @@ void RECXML_varre_lendo(struct _xmlDoc* doc, struct _xmlNs* ns, struct _xmlNode*
 /* Writes one child element per row, in table order, into the writer's
    current element; fields left out by their type or the flags write
    nothing. doc and nao_usado are not used. 0; 16 no ISO-8859-1 handler;
-   13 the first libxml2 call that failed (rows already written stay). */
+   13 the first libxml2 call that failed (rows already written stay), or a
+   row whose name is no XML name of ISO-8859-1 characters or whose text
+   holds a control byte other than tab, line feed and carriage return
+   (libxml2's writer would take it and the document fail when it ends):
+   such a row is refused before any row is written. */
 int RECXML_varre_gravando(struct _xmlDoc* doc, struct _xmlTextWriter* escritor, const RECXML_CAMPO* tabela,
                           int linhas, int flags, const void* registro, int tamanho, void* nao_usado);
 
@@ -157,9 +161,10 @@ int RECXML_le_arquivo(const char* caminho, const RECXML_CAMPO* tabela, int linha
 
 /* Writes a new file (replacing any) with an ISO-8859-1 declaration holding
    the record under raiz and the path elements. 0; 9, 10, 11, 13, 14, 15 as
-   the codes above say (15 also when the document would not load again, as
-   a name with a character ISO-8859-1 lacks: no file is written); 16 no
-   ISO-8859-1 handler. */
+   the codes above say (13 also for a row the writing walk refuses, 15 also
+   when the document would not load again, as a root or path name with a
+   character ISO-8859-1 lacks: no file is written); 16 no ISO-8859-1
+   handler. */
 int RECXML_grava_arquivo(const char* caminho, const RECXML_CAMPO* tabela, int linhas, int flags,
                          const void* registro, int tamanho, void* nao_usado, const char* raiz, ...);
 

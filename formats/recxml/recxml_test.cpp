@@ -479,6 +479,49 @@ TEST(Recxml, WalksOverCallerNodesAndWriters) {
   EXPECT_EQ(RECXML_varre_gravando(nullptr, nullptr, tab, 1, 0, f, 8, nullptr), RECXML_ERRO_GRAVACAO);
 }
 
+// A row whose name is no XML name of ISO-8859-1 characters, or whose text
+// holds a control byte other than tab, line feed and carriage return, is
+// refused by the writing walk before it writes any row (13): libxml2's
+// writer would take it and the document fail when it ends. Through a
+// caller's writer nothing is written; no file is, and one there stays.
+TEST(Recxml, TheWritingWalkRefusesWhatTheDocumentCannotHold) {
+  struct Case {
+    const char* name;
+    const char* text;
+    int result;
+  };
+  const Case cases[] = {{"c", "a\x01", RECXML_ERRO_GRAVACAO},   {"c", "\x1f", RECXML_ERRO_GRAVACAO},
+                        {"c d", "ab", RECXML_ERRO_GRAVACAO},    {"1c", "ab", RECXML_ERRO_GRAVACAO},
+                        {"", "ab", RECXML_ERRO_GRAVACAO},       {"c\xE7", "ab", RECXML_ERRO_GRAVACAO},
+                        {"\xCE\xA9", "ab", RECXML_ERRO_GRAVACAO}, {"c", "\t\x7f\xE7\xFF", RECXML_OK},
+                        {"\xC3\xA7", "ab", RECXML_OK}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    unsigned char f[16] = {'h', 'i', 0};
+    std::strncpy(reinterpret_cast<char*>(f + 8), c.text, 7);
+    const RECXML_CAMPO tab[] = {row("a", 1, 0, 5), row(c.name, 1, 8, 6)};
+    for (int flags : {0, RECXML_F_ATRIBUTO_T}) {
+      xmlBufferPtr b = xmlBufferCreate();
+      ASSERT_NE(b, nullptr);
+      xmlTextWriterPtr w = xmlNewTextWriterMemory(b, 0);
+      ASSERT_NE(w, nullptr);
+      EXPECT_EQ(RECXML_varre_gravando(nullptr, w, tab, 2, flags, f, sizeof f, nullptr), c.result);
+      xmlFreeTextWriter(w);
+      EXPECT_EQ(xmlBufferLength(b) == 0, c.result != RECXML_OK);
+      xmlBufferFree(b);
+    }
+    yvtest::write_file("x.xml", "<old/>");
+    EXPECT_EQ(RECXML_grava_arquivo("x.xml", tab, 2, 0, f, sizeof f, nullptr, "r", "p", nullptr), c.result);
+    if (c.result != RECXML_OK) {
+      EXPECT_EQ(yvtest::read_file("x.xml"), "<old/>");
+    } else {
+      unsigned char g[16] = {};
+      ASSERT_EQ(RECXML_le_arquivo("x.xml", tab, 2, 0, g, sizeof g, nullptr, "r", "p", nullptr), RECXML_OK);
+      EXPECT_STREQ(reinterpret_cast<char*>(g + 8), c.text);
+    }
+  }
+}
+
 TEST(Recxml, CountedTexts) {
   char* s = RECXML_aloca_string(0);
   ASSERT_NE(s, nullptr);

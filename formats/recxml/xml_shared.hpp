@@ -1,19 +1,22 @@
 // libxml2 helpers shared by the record converter and the XML handle: the one
-// way untrusted XML is parsed and saved, child lookup by name, and node texts
-// owned RAII. Internal to the two libraries (both compile it and
+// way untrusted XML is parsed and saved, child lookup by name, node texts
+// owned RAII, and the texts and names a text writer can write. Internal to the two libraries (both compile it and
 // xml_shared.cpp in); not part of an interface.
 #ifndef YV_XML_SHARED_HPP
 #define YV_XML_SHARED_HPP
 
+#include <libxml/chvalid.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -129,6 +132,56 @@ inline std::optional<std::string> node_text(xmlNodePtr node) {
 }
 
 inline const xmlChar* X(const char* s) { return reinterpret_cast<const xmlChar*>(s); }
+
+// Hands each character of a UTF-8 text to `take`; false at the first bytes
+// that are not well-formed UTF-8 (cut short, overlong, a surrogate, past
+// U+10FFFF) or the first character `take` refuses.
+template <typename Take>
+bool each_utf8_char(std::string_view s, Take take) {
+  static constexpr uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};  // overlong below these
+  for (std::size_t i = 0; i < s.size();) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    std::size_t n = 1;
+    uint32_t cp = c;
+    if (c >= 0xC2 && c <= 0xDF) n = 2, cp = c & 0x1F;
+    else if (c >= 0xE0 && c <= 0xEF) n = 3, cp = c & 0x0F;
+    else if (c >= 0xF0 && c <= 0xF4) n = 4, cp = c & 0x07;
+    else if (c >= 0x80) return false;
+    if (s.size() - i < n) return false;
+    for (std::size_t k = 1; k < n; ++k) {
+      const auto cc = static_cast<unsigned char>(s[i + k]);
+      if ((cc & 0xC0) != 0x80) return false;
+      cp = cp << 6 | (cc & 0x3F);
+    }
+    if (cp < kLeast[n] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF || !take(cp)) return false;
+    i += n;
+  }
+  return true;
+}
+
+// Whether a text writer can hold the text: well-formed UTF-8 of characters
+// XML allows. libxml2's writer takes any bytes and answers success; the
+// document built from them then fails when it ends, and all of it is lost.
+inline bool writer_can_hold(std::string_view s) {
+  return each_utf8_char(s, [](uint32_t c) { return xmlIsCharQ(c) != 0; });
+}
+
+// Whether a text writer can write the name of an element or attribute: an
+// XML name, of characters ISO-8859-1 holds. Every document written here is
+// declared ISO-8859-1, and libxml2 writes another character as a reference,
+// which no name may hold. Any other name, like any text the writer cannot
+// hold, is taken with success and fails the document when it ends.
+inline bool writer_name(std::string_view s) {
+  bool first = true;
+  return !s.empty() && each_utf8_char(s, [&first](uint32_t c) {
+    const bool start = c == ':' || c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                       (c >= 0xC0 && c <= 0xFF && c != 0xD7 && c != 0xF7);
+    const bool more = c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 0xB7;
+    const bool ok = start || (!first && more);
+    first = false;
+    return ok;
+  });
+}
 
 }  // namespace yv::xml
 

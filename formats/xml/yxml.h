@@ -281,13 +281,20 @@ int YXML_extrai_base64_para_arquivo(YXML** h, int origem, const char* nome, cons
    and carriage return; in mode 0, bytes that are not UTF-8 of XML
    characters, a Latin-1 accent among them), is refused by the call that
    carries it: 35 for an element text, 34 for an attribute value; nothing is
-   written and the writer stays open with what was answered 0 before. Any
-   libxml2 failure while writing releases the writer and the document (the
-   record stays) and answers the step's code. ---- */
+   written and the writer stays open with what was answered 0 before. So is
+   a name that is no XML name of ISO-8859-1 characters ("", "a b", "1x", a
+   Latin-1 byte that is not UTF-8, a character beyond U+00FF, which the
+   document could only write as a reference), a prefix that is no such name
+   (an empty one writes ":name"), or a namespace URI the document cannot
+   hold: 25 for the root, 28 for an element opened, 35 for a whole element,
+   34 for an attribute, 28 for a table's path element and 27 for a table's
+   row name or text. Any libxml2 failure while writing releases the writer
+   and the document (the record stays) and answers the step's code. ---- */
 
 /* Starts a document declared version 1.0, encoding ISO-8859-1, with the root
    element open. 0 (also when a writer is already open); 1; 2; 22 the handle
-   holds a document; 23; 24; 25. */
+   holds a document; 23; 24; 25 (a refused root name leaves the variable as
+   it was). */
 int YXML_cria_escritor(YXML** h, const char* raiz);
 int YXML_escritorNS_cria(YXML** h, const char* prefixo, const char* raiz, const char* uri);
 /* Ends the document (closing every open element), releases the writer and
@@ -326,7 +333,11 @@ int YXML_escritorNS_escreve_atributo(YXML** h, const char* prefixo, const char* 
 
 /* Opens the path elements (names ended by a null pointer; 28), writes one
    element per row (27 when the record converter fails), closes the path
-   (29). 0; 1; 18; 33 no open writer (the document is kept). */
+   (29). 0; 1; 18; 33 no open writer (the document is kept). A path name, a
+   row name or a record text the document cannot hold (a text with a
+   control byte other than tab, line feed and carriage return) is refused
+   before anything is written: 28 for a path name, 27 otherwise; the writer
+   stays open with what was answered 0 before. */
 int YXML_grava_tabela(YXML** h, const RECXML_CAMPO* tabela, int linhas, int flags, const void* registro,
                       int tamanho, ...);
 /* Fills the record from the children of raiz/path... 0; 1; 18; 30 null root

@@ -398,12 +398,21 @@ TEST(Yxml, WriterBuildsAnIso88591Document) {
   EXPECT_EQ(YXML_escritor_grava_tag(nullptr, "a", "x"), YXML_ERRO_HANDLE);
 }
 
-// An element name that is no XML name is handed over as it is: it makes
-// the document fail at its end, and the failure releases it.
+// Writes an element whose attribute "k" is given twice: each call answers
+// 0, and the document fails at its end.
+void write_twice_attributed(YXML** h) {
+  EXPECT_EQ(YXML_escritor_abre_elemento(h, "o"), 0);
+  EXPECT_EQ(YXML_escritor_escreve_atributo(h, "k", "1"), 0);
+  EXPECT_EQ(YXML_escritor_escreve_atributo(h, "k", "2"), 0);
+  EXPECT_EQ(YXML_escritor_fecha_elemento(h), 0);
+}
+
+// An attribute given twice is handed over as it is: it makes the document
+// fail at its end, and the failure releases it.
 TEST(Yxml, AWrittenDocumentThatFailsIsReleased) {
   YXML* h = nullptr;
   ASSERT_EQ(YXML_cria_escritor(&h, "r"), 0);
-  EXPECT_EQ(YXML_escritor_grava_tag_sem_filtrar(&h, "a b", "x"), 0);
+  write_twice_attributed(&h);
   EXPECT_EQ(YXML_fecha_escritor(&h), YXML_ERRO_FIM_DOC);
   ASSERT_NE(h, nullptr);
   EXPECT_EQ(h->documento, nullptr);
@@ -795,8 +804,231 @@ TEST(Yxml, TheWriterRefusesATextTheDocumentCannotHold) {
   EXPECT_EQ(err.text(), "");
 }
 
-// A refused text prints nothing, and neither does a document that fails
-// (a name that is no XML name), wherever it ends: when it is closed,
+// The writer's calls that carry an element or attribute name, each writing
+// it within the open element "o" (as the prefix where `prefix`), and the
+// code that refuses it.
+struct WriterNameCall {
+  const char* name;
+  bool prefix;
+  int code;
+  int (*write)(YXML** h, const char* name);
+};
+
+int opened_and_closed(YXML** h, int opened) { return opened != 0 ? opened : YXML_escritor_fecha_elemento(h); }
+
+const WriterNameCall kWriterNameCalls[] = {
+    {"abre_elemento", false, YXML_ERRO_ABRE_ELEMENTO,
+     [](YXML** h, const char* n) { return opened_and_closed(h, YXML_escritor_abre_elemento(h, n)); }},
+    {"NS abre_elemento", false, YXML_ERRO_ABRE_ELEMENTO,
+     [](YXML** h, const char* n) { return opened_and_closed(h, YXML_escritorNS_abre_elemento(h, "m", n, "urn:m")); }},
+    {"NS abre_elemento prefix", true, YXML_ERRO_ABRE_ELEMENTO,
+     [](YXML** h, const char* n) { return opened_and_closed(h, YXML_escritorNS_abre_elemento(h, n, "e", "urn:m")); }},
+    {"grava_tag", false, YXML_ERRO_ESCREVE_ELEMENTO, [](YXML** h, const char* n) { return YXML_escritor_grava_tag(h, n, "x"); }},
+    {"grava_filtr_tag 2", false, YXML_ERRO_ESCREVE_ELEMENTO,
+     [](YXML** h, const char* n) { return YXML_escritor_grava_filtr_tag(h, n, "x", 2); }},
+    {"grava_inteiro", false, YXML_ERRO_ESCREVE_ELEMENTO, [](YXML** h, const char* n) { return YXML_escritor_grava_inteiro(h, n, 5); }},
+    {"grava_binario", false, YXML_ERRO_ESCREVE_ELEMENTO,
+     [](YXML** h, const char* n) { return YXML_escritor_grava_binario(h, n, "\x05", 1); }},
+    {"NS grava_tag", false, YXML_ERRO_ESCREVE_ELEMENTO,
+     [](YXML** h, const char* n) { return YXML_escritorNS_grava_tag(h, "m", n, "urn:m", "x"); }},
+    {"NS grava_tag prefix", true, YXML_ERRO_ESCREVE_ELEMENTO,
+     [](YXML** h, const char* n) { return YXML_escritorNS_grava_tag(h, n, "e", "urn:m", "x"); }},
+    {"escreve_atributo", false, YXML_ERRO_ESCREVE_ATRIBUTO,
+     [](YXML** h, const char* n) { return YXML_escritor_escreve_atributo(h, n, "v"); }},
+    {"NS escreve_atributo", false, YXML_ERRO_ESCREVE_ATRIBUTO,
+     [](YXML** h, const char* n) { return YXML_escritorNS_escreve_atributo(h, "m", n, "v", "urn:m"); }},
+    {"NS escreve_atributo prefix", true, YXML_ERRO_ESCREVE_ATRIBUTO,
+     [](YXML** h, const char* n) { return YXML_escritorNS_escreve_atributo(h, n, "k", "v", "urn:m"); }},
+};
+
+// Writes a document in `path`: the element "o", the call with `name`
+// (unless null; it must answer `code`), an element after it. Answers what
+// closing the writer answers.
+int write_named(const WriterNameCall& c, const char* name, int code, const char* path) {
+  YXML* h = nullptr;
+  EXPECT_EQ(YXML_cria_escritor(&h, "r"), 0);
+  EXPECT_EQ(YXML_escritor_grava_tag(&h, "antes", "1"), 0);
+  EXPECT_EQ(YXML_escritor_abre_elemento(&h, "o"), 0);
+  if (name != nullptr) {
+    EXPECT_EQ(c.write(&h, name), code);
+  }
+  EXPECT_EQ(YXML_escritor_grava_tag(&h, "depois", "2"), 0);
+  const int r = YXML_fecha_escritor(&h);
+  if (r == 0) {
+    EXPECT_EQ(YXML_grava_xml_em_arquivo(&h, path), 0);
+  }
+  YXML_descarta(&h);
+  return r;
+}
+
+// A name the document cannot hold, one that is no XML name of ISO-8859-1
+// characters, is refused by the call that carries it (28 opening an
+// element, 35 writing one, 34 for an attribute) and nothing is written:
+// the closed document is the one written without that call. A character
+// beyond U+00FF would be written as a reference, which no name may hold.
+// An empty prefix writes ":name", still a name. What is taken closes and
+// loads again.
+TEST(Yxml, TheWriterRefusesANameThatIsNoXmlName) {
+  struct Name {
+    const char* bytes;
+    bool refused;
+  };
+  const Name names[] = {{"", true},          {"a b", true},          {"1x", true},           {"-a", true},
+                        {".a", true},        {"\xC2\xB7" "a", true}, {"a\xC3\x97", true},    {"\xC3\xB7", true},
+                        {"a\xE7", true},     {"\xC4\xB2", true},     {"a\xCE\xA9", true},    {"a\x01", true},
+                        {"a<b", true},       {"a=b", true},          {"a\"b", true},         {"a\tb", true},
+                        {"a", false},        {"_a", false},          {":a", false},          {"a:b", false},
+                        {"a-b.c9", false},   {"Z_z", false},         {"\xC3\xA7", false},    {"a\xC2\xB7", false},
+                        {"\xC3\x80", false}, {"\xC3\xBF", false},    {"\xC3\xB8" "9", false}};
+  StderrCapture err;
+  for (const auto& c : kWriterNameCalls) {
+    for (const auto& n : names) {
+      std::string trace = std::string(c.name) + ":";
+      for (const char* b = n.bytes; *b != '\0'; ++b) trace += " " + std::to_string(static_cast<unsigned char>(*b));
+      SCOPED_TRACE(trace);
+      const bool refused = n.refused && !(c.prefix && *n.bytes == '\0');
+      if (refused) {
+        ASSERT_EQ(write_named(c, n.bytes, c.code, "with.xml"), 0);
+        ASSERT_EQ(write_named(c, nullptr, 0, "without.xml"), 0);
+        EXPECT_EQ(yvtest::read_file("with.xml"), yvtest::read_file("without.xml"));
+      } else {
+        ASSERT_EQ(write_named(c, n.bytes, 0, "with.xml"), 0);
+        Doc back;
+        EXPECT_EQ(YXML_carrega_arquivo(&back, "with.xml"), 0);
+      }
+    }
+  }
+  EXPECT_EQ(err.text(), "");
+}
+
+// A namespace URI is the value of the attribute that declares it: one the
+// document cannot hold is refused with the call's code, nothing written.
+TEST(Yxml, TheWriterRefusesANamespaceUriTheDocumentCannotHold) {
+  struct Call {
+    const char* name;
+    int code;
+    int (*write)(YXML** h, const char* uri);
+  };
+  const Call calls[] = {
+      {"NS abre_elemento", YXML_ERRO_ABRE_ELEMENTO,
+       [](YXML** h, const char* u) { return opened_and_closed(h, YXML_escritorNS_abre_elemento(h, "m", "e", u)); }},
+      {"NS grava_tag", YXML_ERRO_ESCREVE_ELEMENTO,
+       [](YXML** h, const char* u) { return YXML_escritorNS_grava_tag(h, "m", "e", u, "x"); }},
+      {"NS escreve_atributo", YXML_ERRO_ESCREVE_ATRIBUTO,
+       [](YXML** h, const char* u) { return YXML_escritorNS_escreve_atributo(h, "m", "k", "v", u); }},
+  };
+  struct Uri {
+    const char* bytes;
+    bool refused;
+  };
+  const Uri uris[] = {{"urn:\x01", true}, {"urn:a\x1f", true}, {"urn:\xE7", true}, {"urn:\xC3\xA7", false}, {"urn:<&>", false}};
+  StderrCapture err;
+  for (const auto& c : calls) {
+    for (const auto& u : uris) {
+      SCOPED_TRACE(std::string(c.name) + " " + u.bytes);
+      YXML* h = nullptr;
+      ASSERT_EQ(YXML_cria_escritor(&h, "r"), 0);
+      EXPECT_EQ(YXML_escritor_abre_elemento(&h, "o"), 0);
+      EXPECT_EQ(c.write(&h, u.bytes), u.refused ? c.code : 0);
+      EXPECT_EQ(YXML_escritor_fecha_elemento(&h), 0);
+      ASSERT_EQ(YXML_fecha_escritor(&h), 0);
+      EXPECT_EQ(serialised(&h, 1).find("xmlns") == std::string::npos, u.refused);
+      YXML_descarta(&h);
+    }
+  }
+  EXPECT_EQ(err.text(), "");
+}
+
+// A root the document cannot hold is refused before anything is made (25):
+// the variable stays as it was, empty, and a writer may start after it.
+TEST(Yxml, TheWriterRefusesARootTheDocumentCannotHold) {
+  struct Case {
+    const char* prefix;
+    const char* root;
+    const char* uri;
+  };
+  const Case cases[] = {{nullptr, "a b", nullptr}, {nullptr, "1x", nullptr},   {nullptr, "", nullptr},
+                        {nullptr, "\xE7", nullptr}, {"1", "r", "urn:r"},       {"s", "r", "urn:\x01"},
+                        {"s", "", "urn:r"},         {"s", "\xCE\xA9", "urn:r"}};
+  StderrCapture err;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.root);
+    YXML* h = nullptr;
+    EXPECT_EQ(c.prefix == nullptr ? YXML_cria_escritor(&h, c.root) : YXML_escritorNS_cria(&h, c.prefix, c.root, c.uri),
+              YXML_ERRO_INICIA_RAIZ);
+    EXPECT_EQ(h, nullptr);
+    ASSERT_EQ(YXML_cria_escritor(&h, "r"), 0);
+    EXPECT_EQ(YXML_fecha_escritor(&h), 0);
+    EXPECT_EQ(YXML_root_igual(&h, "r"), 1);
+    YXML_descarta(&h);
+  }
+  EXPECT_EQ(err.text(), "");
+}
+
+// A record table whose path name, row name or record text the document
+// cannot hold is refused before anything is written (28 for a path name,
+// 27 otherwise): the writer stays open and the closed document is the one
+// written without that call. A record text is Latin-1: every byte but a
+// control byte other than tab, line feed and carriage return is taken, and
+// reads back as it was.
+TEST(Yxml, TheRecordTableRefusesWhatTheDocumentCannotHold) {
+  struct Case {
+    const char* path;
+    const char* row;
+    const char* text;
+    int flags;
+    int code;
+  };
+  const Case cases[] = {{"p", "c", "a\x01", 0, YXML_ERRO_TABELA},
+                        {"p", "c", "\x1f", RECXML_F_ATRIBUTO_T, YXML_ERRO_TABELA},
+                        {"p", "c", "a\x0b" "b", 0, YXML_ERRO_TABELA},
+                        {"p", "c d", "ab", 0, YXML_ERRO_TABELA},
+                        {"p", "1c", "ab", 0, YXML_ERRO_TABELA},
+                        {"p", "c\xE7", "ab", 0, YXML_ERRO_TABELA},
+                        {"p q", "c", "ab", 0, YXML_ERRO_ABRE_ELEMENTO},
+                        {"", "c", "ab", 0, YXML_ERRO_ABRE_ELEMENTO},
+                        {"p", "c", "a\tb\nc\rd", 0, 0},
+                        {"p", "c", "\x7f\x80\xE7\xFF", RECXML_F_ATRIBUTO_T, 0}};
+  struct __attribute__((packed)) Rec {
+    char nome[11];
+    char outro[11];
+  };
+  StderrCapture err;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + " " + c.row);
+    const RECXML_CAMPO bad[] = {{"a", RECXML_T_TEXTO, 0, 0, 10, 0}, {c.row, RECXML_T_TEXTO, 0, 11, 10, 0}};
+    const RECXML_CAMPO good[] = {{"g", RECXML_T_TEXTO, 0, 0, 10, 0}};
+    Rec in{"antes", {}};
+    std::strncpy(in.outro, c.text, sizeof in.outro - 1);
+    auto write = [&](bool with, const char* path) {
+      YXML* h = nullptr;
+      EXPECT_EQ(YXML_cria_escritor(&h, "r"), 0);
+      EXPECT_EQ(YXML_escritor_grava_tag(&h, "antes", "1"), 0);
+      if (with) {
+        EXPECT_EQ(YXML_grava_tabela(&h, bad, 2, c.flags, &in, sizeof in, c.path, nullptr), c.code);
+      }
+      EXPECT_EQ(YXML_grava_tabela(&h, good, 1, 0, &in, sizeof in, "depois", nullptr), 0);
+      EXPECT_EQ(YXML_fecha_escritor(&h), 0);
+      EXPECT_EQ(YXML_grava_xml_em_arquivo(&h, path), 0);
+      YXML_descarta(&h);
+    };
+    write(true, "with.xml");
+    if (c.code != 0) {
+      write(false, "without.xml");
+      EXPECT_EQ(yvtest::read_file("with.xml"), yvtest::read_file("without.xml"));
+    } else {
+      Doc back;
+      ASSERT_EQ(YXML_carrega_arquivo(&back, "with.xml"), 0);
+      Rec out{};
+      ASSERT_EQ(YXML_le_tabela(&back, bad, 2, 0, &out, sizeof out, "r", c.path, nullptr), 0);
+      EXPECT_STREQ(out.outro, c.text);
+    }
+  }
+  EXPECT_EQ(err.text(), "");
+}
+
+// A refused text or name prints nothing, and neither does a document that
+// fails (an attribute given twice), wherever it ends: when it is closed,
 // discarded or replaced by a load. The process's own handlers are back
 // afterwards.
 TEST(Yxml, TheWriterPrintsNothing) {
@@ -809,27 +1041,34 @@ TEST(Yxml, TheWriterPrintsNothing) {
        [](YXML** h) {
          EXPECT_EQ(YXML_escritor_grava_filtr_tag(h, "c", "a\xE7", 0), YXML_ERRO_ESCREVE_ELEMENTO);
          EXPECT_EQ(YXML_escritor_grava_filtr_tag(h, "c", "a\x01", 2), YXML_ERRO_ESCREVE_ELEMENTO);
-         EXPECT_EQ(YXML_escritor_grava_tag(h, "d e", "more"), 0);
+         EXPECT_EQ(YXML_escritor_grava_tag(h, "d e", "more"), YXML_ERRO_ESCREVE_ELEMENTO);
+         write_twice_attributed(h);
          EXPECT_EQ(YXML_fecha_escritor(h), YXML_ERRO_FIM_DOC);
        }},
       {"discarded",
        [](YXML** h) {
          EXPECT_EQ(YXML_escritor_grava_tag_sem_filtrar(h, "c", "\xE7\xE3o"), YXML_ERRO_ESCREVE_ELEMENTO);
-         EXPECT_EQ(YXML_escritor_grava_tag_sem_filtrar(h, "c d", "x"), 0);
+         EXPECT_EQ(YXML_escritor_grava_tag_sem_filtrar(h, "c d", "x"), YXML_ERRO_ESCREVE_ELEMENTO);
+         write_twice_attributed(h);
          YXML_descarta(h);
        }},
       {"attribute",
        [](YXML** h) {
          EXPECT_EQ(YXML_escritor_abre_elemento(h, "o"), 0);
          EXPECT_EQ(YXML_escritor_escreve_atributo(h, "k", "\xE9"), YXML_ERRO_ESCREVE_ATRIBUTO);
-         EXPECT_EQ(YXML_escritor_escreve_atributo(h, "k l", "v"), 0);
+         EXPECT_EQ(YXML_escritor_escreve_atributo(h, "k l", "v"), YXML_ERRO_ESCREVE_ATRIBUTO);
+         EXPECT_EQ(YXML_escritor_escreve_atributo(h, "k", "v"), 0);
+         EXPECT_EQ(YXML_escritor_escreve_atributo(h, "k", "w"), 0);
          EXPECT_EQ(YXML_escritor_fecha_elemento(h), 0);
          EXPECT_EQ(YXML_fecha_escritor(h), YXML_ERRO_FIM_DOC);
        }},
       {"namespaces",
        [](YXML** h) {
          EXPECT_EQ(YXML_escritorNS_grava_filtr_tag(h, "m", "c", "urn:m", "\xE7", 0), YXML_ERRO_ESCREVE_ELEMENTO);
-         EXPECT_EQ(YXML_escritorNS_abre_elemento(h, "m", "o p", nullptr), 0);
+         EXPECT_EQ(YXML_escritorNS_abre_elemento(h, "m", "o p", nullptr), YXML_ERRO_ABRE_ELEMENTO);
+         EXPECT_EQ(YXML_escritorNS_abre_elemento(h, "m", "o", nullptr), 0);
+         EXPECT_EQ(YXML_escritorNS_escreve_atributo(h, "m", "k", "1", "urn:m"), 0);
+         EXPECT_EQ(YXML_escritorNS_escreve_atributo(h, "m", "k", "2", "urn:m"), 0);
          EXPECT_EQ(YXML_escritor_fecha_elemento(h), 0);
          EXPECT_EQ(YXML_fecha_escritor(h), YXML_ERRO_FIM_DOC);
        }},
@@ -839,7 +1078,8 @@ TEST(Yxml, TheWriterPrintsNothing) {
          ASSERT_EQ(DYNSTR_cria_inic(&b, "\xE7"), 0u);
          EXPECT_EQ(YXML_escritor_grava_DYNSTR_tag(h, "c", b, 0), YXML_ERRO_ESCREVE_ELEMENTO);
          DYNSTR_destroi(b);
-         EXPECT_EQ(YXML_escritor_abre_elemento(h, "1c"), 0);
+         EXPECT_EQ(YXML_escritor_abre_elemento(h, "1c"), YXML_ERRO_ABRE_ELEMENTO);
+         write_twice_attributed(h);
          EXPECT_EQ(YXML_carrega_string(h, "<n/>"), 0);
        }},
   };

@@ -1,15 +1,11 @@
 // The XML writer of the handle: a libxml2 text writer building the handle's
 // document element by element, and whole records through field tables.
-#include <libxml/chvalid.h>
-
 #include <cctype>
 #include <cstdarg>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "yv_boundary.hpp"
@@ -49,29 +45,16 @@ std::string by_mode(const char* t, int mode) {
   return s;
 }
 
-// Whether the writer can hold the text: well-formed UTF-8 of characters
-// XML allows. libxml2's writer takes any bytes and answers success; the
-// document built from them then fails when it ends, and all of it is lost.
-bool writer_can_hold(std::string_view s) {
-  static constexpr uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};  // overlong below these
-  for (std::size_t i = 0; i < s.size();) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    std::size_t n = 1;
-    uint32_t cp = c;
-    if (c >= 0xC2 && c <= 0xDF) n = 2, cp = c & 0x1F;
-    else if (c >= 0xE0 && c <= 0xEF) n = 3, cp = c & 0x0F;
-    else if (c >= 0xF0 && c <= 0xF4) n = 4, cp = c & 0x07;
-    else if (c >= 0x80) return false;
-    if (s.size() - i < n) return false;
-    for (std::size_t k = 1; k < n; ++k) {
-      const auto cc = static_cast<unsigned char>(s[i + k]);
-      if ((cc & 0xC0) != 0x80) return false;
-      cp = cp << 6 | (cc & 0x3F);
-    }
-    if (cp < kLeast[n] || !xmlIsCharQ(cp)) return false;
-    i += n;
-  }
-  return true;
+using yv::xml::writer_can_hold;
+using yv::xml::writer_name;
+
+// Whether the writer can write the name, with its prefix (null for none;
+// an empty one writes ":name", an XML name still) and the namespace URI it
+// declares (null for none). Refused before anything is written, the writer
+// stays open with what it was given before.
+bool writer_takes(const char* prefix, const char* name, const char* uri) {
+  return writer_name(name) && (prefix == nullptr || *prefix == '\0' || writer_name(prefix)) &&
+         (uri == nullptr || writer_can_hold(uri));
 }
 
 // The text as the mode hands it to the writer, or false when the writer
@@ -91,7 +74,7 @@ int write_element(YXML** h, const char* prefix, const char* name, const char* ur
   if (int r = writer_of(h, &w); r != YXML_OK) return r;
   if (name == nullptr) return YXML_OK;
   std::string t;
-  if (!writer_text(text, mode, &t)) return YXML_ERRO_ESCREVE_ELEMENTO;
+  if (!writer_takes(prefix, name, uri) || !writer_text(text, mode, &t)) return YXML_ERRO_ESCREVE_ELEMENTO;
   int r = ns ? xmlTextWriterWriteElementNS(w, prefix != nullptr ? X(prefix) : nullptr, X(name),
                                            uri != nullptr ? X(uri) : nullptr, X(t.c_str()))
              : xmlTextWriterWriteElement(w, X(name), X(t.c_str()));
@@ -112,13 +95,15 @@ int write_binary(YXML** h, const char* prefix, const char* name, const char* uri
 
 int create(YXML** h, const char* prefix, const char* root, const char* uri, bool ns) {
   if (h == nullptr) return YXML_ERRO_HANDLE;
+  if (*h != nullptr && (*h)->escritor != nullptr) return YXML_OK;
+  if (*h != nullptr && (*h)->documento != nullptr) return YXML_ERRO_TEM_DOCUMENTO;
+  // Refused before anything is made: the variable stays as it was.
+  if (root != nullptr && !writer_takes(prefix, root, uri)) return YXML_ERRO_INICIA_RAIZ;
   if (*h == nullptr) {
     *h = static_cast<YXML*>(std::calloc(1, sizeof(YXML)));
     if (*h == nullptr) return YXML_ERRO_MEMORIA;
   }
   YXML* r = *h;
-  if (r->escritor != nullptr) return YXML_OK;
-  if (r->documento != nullptr) return YXML_ERRO_TEM_DOCUMENTO;
   Quiet q;
   xmlDocPtr doc = nullptr;
   r->escritor = xmlNewTextWriterDoc(&doc, 0);
@@ -140,10 +125,24 @@ int open_element(YXML** h, const char* prefix, const char* name, const char* uri
   xmlTextWriterPtr w = nullptr;
   if (int r = writer_of(h, &w); r != YXML_OK) return r;
   if (name == nullptr) return YXML_OK;
+  if (!writer_takes(prefix, name, uri)) return YXML_ERRO_ABRE_ELEMENTO;
   int r = ns ? xmlTextWriterStartElementNS(w, prefix != nullptr ? X(prefix) : nullptr, X(name),
                                            uri != nullptr ? X(uri) : nullptr)
              : xmlTextWriterStartElement(w, X(name));
   return r < 0 ? failed(h, YXML_ERRO_ABRE_ELEMENTO) : YXML_OK;
+}
+
+// Whether the record converter writes the record, run first into a writer
+// of its own: it refuses a text or name the document cannot hold before it
+// writes any element, and the path is then not opened either.
+bool record_writable(const RECXML_CAMPO* table, int rows, int flags, const void* record, int size) {
+  xmlBufferPtr b = xmlBufferCreate();
+  if (b == nullptr) return false;
+  xmlTextWriterPtr w = xmlNewTextWriterMemory(b, 0);
+  const bool ok = w != nullptr && RECXML_varre_gravando(nullptr, w, table, rows, flags, record, size, nullptr) == 0;
+  if (w != nullptr) xmlFreeTextWriter(w);
+  xmlBufferFree(b);
+  return ok;
 }
 
 }  // namespace
@@ -230,7 +229,7 @@ int YXML_escritor_escreve_atributo(YXML** h, const char* nome, const char* valor
   xmlTextWriterPtr w = nullptr;
   if (int r = writer_of(h, &w); r != YXML_OK) return r;
   if (nome == nullptr || valor == nullptr) return YXML_OK;
-  if (!writer_can_hold(valor)) return YXML_ERRO_ESCREVE_ATRIBUTO;
+  if (!writer_takes(nullptr, nome, nullptr) || !writer_can_hold(valor)) return YXML_ERRO_ESCREVE_ATRIBUTO;
   return xmlTextWriterWriteAttribute(w, X(nome), X(valor)) < 0 ? failed(h, YXML_ERRO_ESCREVE_ATRIBUTO) : YXML_OK;
 }
 
@@ -240,7 +239,7 @@ int YXML_escritorNS_escreve_atributo(YXML** h, const char* prefixo, const char* 
   xmlTextWriterPtr w = nullptr;
   if (int r = writer_of(h, &w); r != YXML_OK) return r;
   if (nome == nullptr || valor == nullptr) return YXML_OK;
-  if (!writer_can_hold(valor)) return YXML_ERRO_ESCREVE_ATRIBUTO;
+  if (!writer_takes(prefixo, nome, uri) || !writer_can_hold(valor)) return YXML_ERRO_ESCREVE_ATRIBUTO;
   return xmlTextWriterWriteAttributeNS(w, prefixo != nullptr ? X(prefixo) : nullptr, X(nome),
                                        uri != nullptr ? X(uri) : nullptr, X(valor)) < 0
              ? failed(h, YXML_ERRO_ESCREVE_ATRIBUTO)
@@ -257,6 +256,9 @@ int YXML_grava_tabela(YXML** h, const RECXML_CAMPO* tabela, int linhas, int flag
   int r = yv::guard(YXML_ERRO_TABELA, [&] {
     std::vector<const char*> path;
     while (const char* s = va_arg(ap, const char*)) path.push_back(s);
+    for (const char* name : path)
+      if (!writer_name(name)) return YXML_ERRO_ABRE_ELEMENTO;
+    if (!record_writable(tabela, linhas, flags, registro, tamanho)) return YXML_ERRO_TABELA;
     for (const char* name : path)
       if (xmlTextWriterStartElement(w, X(name)) < 0) return failed(h, YXML_ERRO_ABRE_ELEMENTO);
     if (RECXML_varre_gravando((*h)->documento, w, tabela, linhas, flags, registro, tamanho, nullptr) != 0)
