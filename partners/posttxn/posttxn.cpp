@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdarg>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -396,12 +397,21 @@ int YFIMTRN_guardou_campo(YFIMTRN_objeto* h, int campo, const char* texto) {
       e->valor_pago = v;
       return 1;
     }
-    case 1:
-      e->data_hora_a_validar = std::strtoll(texto, nullptr, 10);
+    case 1: {
+      // Read up to what is no digit and cut to the field, "abc" would be
+      // kept as 0 and a duration past 32 bits as another one. Refused, the
+      // stored value stays.
+      int64_t n = 0;
+      if (!le_inteiro(texto, INT64_MIN, INT64_MAX, n)) return 0;
+      e->data_hora_a_validar = n;
       return 1;
-    case 2:
-      e->duracao = static_cast<int32_t>(std::strtol(texto, nullptr, 10));
+    }
+    case 2: {
+      int64_t n = 0;
+      if (!le_inteiro(texto, INT32_MIN, INT32_MAX, n)) return 0;
+      e->duracao = static_cast<int32_t>(n);
       return 1;
+    }
     case 3:
       // The token becomes a header line of the request: a CR or LF would
       // add lines of the caller's. Refused, the stored token stays.

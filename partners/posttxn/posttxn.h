@@ -184,9 +184,11 @@ int YFIMTRN_ajusta_texto_exibicao(YFIMTRN_objeto* h, int colunas);
    guardou: 1 stored; 0 for a null text, another campo, no state, a
    campo 0 text that is no amount by the rule of a reply's amounts above,
    an empty or blank one included ("abc", "1e400", "inf", "1.005" with two
-   decimals, 1407374883553.28), or a token holding a CR or LF (it would
-   add header lines to the request); refused, the value stored before
-   stays. A WPST call finding such a token in the state sends nothing and
+   decimals, 1407374883553.28), a campo 1 or 2 text that is not a whole
+   decimal number (blanks, a sign, digits, blanks: "abc", "", "12abc",
+   "0x10", "1.5") within the field's type (64 bits, 32 bits: 2147483648 for
+   campo 2), or a token holding a CR or LF (it would add header lines to
+   the request); refused, the value stored before stays. A WPST call finding such a token in the state sends nothing and
    ends in its failure outcome (cod_falha 9).
    pegou: 1 copied as at most tamanho - 1 characters and a NUL; 0 for
    campo 3, another campo, no state or a size below 1 (nothing written). */

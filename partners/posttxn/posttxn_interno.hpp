@@ -40,6 +40,12 @@ void copia_dobrada(char (&campo)[512], const char* texto, std::size_t max);
 // read up to a stray character, cut or wrapped, would be another amount.
 bool le_numero(const char* texto, int decimais, bool com_ponto, int64_t& unidades);
 
+// A whole number, the whole text of it: blanks, a sign, digits, blanks,
+// within minimo (at most 0) to maximo (at least 0). false, valor 0, for
+// any other text: read up to a stray character or cut to its type, it
+// would be another number.
+bool le_inteiro(const char* texto, int64_t minimo, int64_t maximo, int64_t& valor);
+
 // Money in a text: a number as above with _VALOR_fixo decimals. false, v
 // zero, for anything else, an empty or blank text included.
 bool le_valor(const char* texto, FIXVAL& v);

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "posttxn_interno.hpp"
 #include "posttxn_teste.hpp"
@@ -393,6 +395,48 @@ TEST(Posttxn, SavedAmountIsTheWholeTextOrRefused) {
   EXPECT_EQ(YFIMTRN_guardou_campo(&h, 0, "1e400"), 0);
   EXPECT_EQ(YFIMTRN_pegou_campo(&h, 0, b, sizeof b), 1);
   EXPECT_STREQ(b, "1407374883553.27");
+}
+
+// A saved moment (field 1) or duration (field 2) is the POS's whole text of
+// a number within the field's type; any other text answers 0 and the value
+// saved before stays, where it was stored read up to what is no digit
+// ("abc" as 0) or cut to 32 bits (a duration of 2^32 + 5 as 5).
+TEST(Posttxn, SavedMomentAndDurationAreTheWholeNumberOrRefused) {
+  constexpr int64_t kAntes = 777;
+  struct Case { int campo; const char* texto; int guardou; int64_t valor; };
+  const Case cases[] = {{1, "20261215183000", 1, 20261215183000},
+                        {1, " +42 ", 1, 42},
+                        {1, "-42", 1, -42},
+                        {1, "007", 1, 7},
+                        {1, "9223372036854775807", 1, INT64_MAX},
+                        {1, "-9223372036854775808", 1, INT64_MIN},
+                        {1, "9223372036854775808", 0, kAntes},
+                        {1, "-9223372036854775809", 0, kAntes},
+                        {1, "99999999999999999999", 0, kAntes},
+                        {2, "90", 1, 90},
+                        {2, "\t-3\n", 1, -3},
+                        {2, "2147483647", 1, INT32_MAX},
+                        {2, "-2147483648", 1, INT32_MIN},
+                        {2, "2147483648", 0, kAntes},
+                        {2, "-2147483649", 0, kAntes},
+                        {2, "4294967301", 0, kAntes}};
+  const char* const no_number[] = {"abc", "", "  ", "-", "+", "- 5", "12abc", "1 2", "1.5", "1e3", "0x10", "--1"};
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  for (int campo : {1, 2})
+    for (const char* t : no_number) all.push_back({campo, t, 0, kAntes});
+  Handle h;
+  ASSERT_EQ(YFIMTRN_inicializou_com_valor(&h, 6), 1);
+  for (const auto& c : all) {
+    SCOPED_TRACE(std::to_string(c.campo) + " [" + c.texto + "]");
+    h.e().data_hora_a_validar = kAntes;
+    h.e().duracao = static_cast<int32_t>(kAntes);
+    EXPECT_EQ(YFIMTRN_guardou_campo(&h, c.campo, c.texto), c.guardou);
+    EXPECT_EQ(c.campo == 1 ? h.e().data_hora_a_validar : int64_t{h.e().duracao}, c.valor);
+    EXPECT_EQ(c.campo == 1 ? int64_t{h.e().duracao} : h.e().data_hora_a_validar, kAntes);
+    char b[32];
+    ASSERT_EQ(YFIMTRN_pegou_campo(&h, c.campo, b, sizeof b), 1);
+    EXPECT_EQ(b, std::to_string(c.valor));
+  }
 }
 
 TEST(Posttxn, LogLines) {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "posttxn_interno.hpp"
+#include "yv_number.hpp"
 #include "yv_text.hpp"
 
 namespace posttxn {
@@ -82,6 +83,22 @@ bool le_numero(const char* texto, int decimais, bool com_ponto, int64_t& unidade
   for (; lidos < decimais; ++lidos)
     if (!acumula(0)) return false;
   unidades = negativo ? -static_cast<int64_t>(n) : static_cast<int64_t>(n);
+  return true;
+}
+
+bool le_inteiro(const char* texto, int64_t minimo, int64_t maximo, int64_t& valor) {
+  valor = 0;
+  if (texto == nullptr) return false;
+  const char* c = texto;
+  while (branco(*c)) ++c;
+  const bool negativo = *c == '-';
+  if (*c == '-' || *c == '+') ++c;
+  // A blank after the sign would be skipped by the digits' reader.
+  if (*c < '0' || *c > '9') return false;
+  const uint64_t limite = negativo ? uint64_t{0} - static_cast<uint64_t>(minimo) : static_cast<uint64_t>(maximo);
+  const auto n = yv::decimal_value(c, limite);
+  if (!n) return false;
+  valor = static_cast<int64_t>(negativo ? uint64_t{0} - *n : *n);
   return true;
 }
 
