@@ -215,19 +215,15 @@ int adaptador::qrcode_texto(const char* dados, const char* texto) {
     if (dados == nullptr) return 0;
     if (!com_texto) return qrcode(dados);
     if (dados[0] == '\0') return 1;
-    if (abre() != 0) return 0;
-    (void)descarrega(true);
-    return imprime_tags(std::string("<qrcode>") + dados + kQrcodeFim + "<txtl><c>" + impresso(texto) +
-                        "</c></txtl></qrcode>") ==
-                   0
-               ? 1
-               : 0;
+    if (sem_impressora(abre()) || sem_impressora(descarrega(true))) return 0;
+    return sem_impressora(imprime_tags(std::string("<qrcode>") + dados + kQrcodeFim + "<txtl><c>" + impresso(texto) +
+                                       "</c></txtl></qrcode>"))
+               ? 0
+               : 1;
   }
   if (dados == nullptr) return MOTOR_NAO_SUPORTADO;
-  if (com_texto && abre() == 0) {
-    const std::string t = impresso(texto);
-    (void)vendor<int(const char*, int)>(kTexto, t.c_str(), static_cast<int>(t.size()));
-  }
+  // A code whose text was refused is not printed without it.
+  if (com_texto && (sem_impressora(abre()) || sem_impressora(imprime_tags(impresso(texto))))) return 0;
   return qrcode(dados);
 }
 
@@ -240,12 +236,15 @@ int adaptador::imprime_xml(int sub, const char* texto) {
   if (texto == nullptr || texto[0] == '\0')
     return extrato && yv::file_exists(DARUMA_ARQ_EXTRATO_SAT) ? 0 : emul::kErroArquivoNaoExiste;
   if (!extrato) return kFalhaXml;
-  if (abre() != 0) return kFalhaXml;
+  // A document the printer refused, or could not be opened for, is the
+  // command's failure (answered 22); a framework without the call cannot
+  // print it at all (1).
+  if (sem_impressora(abre())) return 0;
   (void)vendor<int(const char*, const char*)>(kAlteraValor, "SAT\\ImpressaoCompleta",
                                               sub == 9910 || sub == 9912 ? "1" : "0");
   const int r = vendor<int(const char*, const char*)>(kCfeSat, texto, "1");
   if (vinculo(r)) return kFalhaXml;
-  (void)mapeia(r);
+  (void)sem_impressora(mapeia(r));
   return 0;
 }
 

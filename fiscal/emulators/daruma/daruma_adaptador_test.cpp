@@ -218,6 +218,37 @@ TEST_F(DarumaAdaptador, QrCodes) {
   EXPECT_EQ(dr800.logotipo(), 1);
 }
 
+// A QR code's text the framework refused is the command's failure and
+// nothing of the code follows it: the DR700 prints the text before the
+// code, the DR800 with it, after the gathered lines.
+TEST_F(DarumaAdaptador, RefusedQrTextIsTheCommandsFailure) {
+  struct Caso {
+    const char* modelo;
+    const char* linha;  // gathered before the code, or null
+    std::string impresso;
+  };
+  const Caso casos[] = {
+      {"0", nullptr, "TEXTO"},
+      {"1", nullptr, "<qrcode>DADOS<lmodulo>3</lmodulo><correcao>M</correcao><txtl><c>TEXTO</c></txtl></qrcode>"},
+      {"1", "LINHA", "<c>LINHA</c>"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.impresso);
+    motor_instala_porta(nullptr);
+    daruma::adaptador a;
+    abre(a, c.modelo);
+    if (c.linha != nullptr) ASSERT_EQ(a.imprime_linha(c.linha, 0), 0);
+    motor_porta_inicia_comando();
+    // Only the first print refused: what follows it would print.
+    framework.define(kTexto, "-2;1");
+    EXPECT_EQ(a.qrcode_texto("DADOS", "TEXTO"), 0);
+    EXPECT_EQ(motor_porta_falha(), 2);
+    EXPECT_EQ(textos(), std::vector<std::string>{texto(c.impresso, c.impresso.size())});
+    framework.remove(kTexto);
+  }
+  motor_instala_porta(nullptr);
+}
+
 TEST_F(DarumaAdaptador, StatusAndDrawer) {
   struct Caso {
     const char* papel;
@@ -275,9 +306,13 @@ TEST_F(DarumaAdaptador, SatExtracts) {
   EXPECT_EQ(a.imprime_xml(9911, ""), 0);
   EXPECT_EQ(a.imprime_xml(9900, ""), 2);
   EXPECT_EQ(a.imprime_xml(9900, "<CFe/>"), 1);
+  // A refused extract is the command's failure.
+  motor_instala_porta(nullptr);
   framework.define("iImprimirCFe_SAT_Daruma", "-2");
   EXPECT_EQ(a.imprime_xml(9912, "<CFe/>"), 0);
+  EXPECT_EQ(motor_porta_falha(), 2);
   EXPECT_EQ(a.imprime_xml(9913, "<CFe/>"), 0);
+  motor_instala_porta(nullptr);
   EXPECT_EQ(framework.chamadas(),
             (std::vector<std::string>{"regAlterarValor_Daruma(\"SAT\\ImpressaoCompleta\",\"1\")",
                                       "iImprimirCFe_SAT_Daruma(\"<CFe/>\",\"1\")",

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "darumaframework_teste.hpp"
 #include "emul_biblioteca_teste.hpp"
@@ -38,6 +39,29 @@ TEST(DarumaBiblioteca, TextsReachTheFrameworkFiltered) {
   EXPECT_NE(impresso.find("Operacoes"), std::string::npos) << impresso;
   EXPECT_NE(impresso.find("LIVRE COM CONTROLE"), std::string::npos) << impresso;
   for (unsigned char c : impresso) EXPECT_TRUE((c >= 0x20 && c < 0x7F) || c == '\n') << static_cast<int>(c);
+}
+
+// A SAT extract the framework refused is not on paper: 22 and nothing sent
+// after it; asked again once the framework answers, it prints.
+TEST(DarumaBiblioteca, RefusedSatExtractAnswers22) {
+  const std::pair<const char*, const char*> casos[] = {{"9910", "-2"}, {"9913", "-27"}};
+  darumaframework::Roteiro framework;
+  ASSERT_TRUE(framework.carregado());
+  yvtest::write_file("EMUL.INI", "FW_MODELO_IMPRESSORA=1\n");
+  emul_teste::inicia_dia({"libyvrpedaruma.so.u64", "IY9X 2.0.7", "IYRCB 2.0.9"}, FPSETUP_EXE, 0,
+                         [&](IYRCB_executa_comando_t executa) {
+                           for (const auto& [endereco, recusa] : casos)
+                             emul_teste::documento_recusado(
+                                 executa, endereco,
+                                 [&](bool recusada) {
+                                   framework.limpa();
+                                   if (recusada)
+                                     framework.define("iImprimirCFe_SAT_Daruma", recusa);
+                                   else
+                                     framework.remove("iImprimirCFe_SAT_Daruma");
+                                 },
+                                 [&] { return framework.chamadas(); }, "iImprimirCFe_SAT_Daruma(\"<CFe/>\",\"1\")");
+                         });
 }
 
 }  // namespace

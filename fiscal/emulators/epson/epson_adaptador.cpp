@@ -70,6 +70,10 @@ constexpr int kAlturaRestaurada = 72;
 
 const char* t(const char* s) { return s != nullptr ? s : ""; }
 
+// A call's answer as the frame's: the library's 1 printed (0), a binding
+// failure as it is, any other answer a refusal (41).
+int feito(int r) { return r == kSucesso ? 0 : r >= auxiliares::kVinculoBase ? r : emul::kErroFornecedor; }
+
 bool eh(int c, std::initializer_list<int> codigos) {
   for (int x : codigos)
     if (x == c) return true;
@@ -166,9 +170,7 @@ std::string adaptador::prefixo() {
 std::string adaptador::fecho_linhas() { return codigo() == kTmU220 ? "" : "</c>"; }
 
 int adaptador::imprime_tags(const std::string& texto) {
-  const int r = vendor<int(const char*)>(kTextoTag, texto.c_str());
-  if (r >= auxiliares::kVinculoBase) return r;
-  return r == kSucesso ? 0 : emul::kErroFornecedor;
+  return feito(vendor<int(const char*)>(kTextoTag, texto.c_str()));
 }
 
 int adaptador::imprime_linhas(const std::string& texto) { return imprime_tags(texto); }
@@ -195,8 +197,7 @@ int adaptador::imprime_linha_marca(const char* linha, int dupla) {
 
 void adaptador::corta() {
   if (sem_impressora(abre())) return;
-  const int r = vendor<int(int)>(kGuilhotina, 0);
-  (void)sem_impressora(r == kSucesso ? 0 : r >= auxiliares::kVinculoBase ? r : emul::kErroFornecedor);
+  (void)sem_impressora(feito(vendor<int(int)>(kGuilhotina, 0)));
 }
 
 // ---- Status, paper, drawer ----
@@ -465,10 +466,15 @@ int adaptador::imprime_xml(int sub, const char* texto) {
     return texto_tag ? 0 : emul::kErroArquivoNaoExiste;
   }
   if (!(extrato && c != kTmU220) && !texto_tag) return kFalhaXml;
-  if (abre() != 0) return kFalhaXml;
-  if (texto_tag) return imprime_tags(texto) == 0 ? 0 : kFalhaXml;
+  // A document the printer refused, or could not be opened for, is the
+  // command's failure (answered 22), not one this address cannot print (1).
+  if (sem_impressora(abre())) return 0;
   const char* via = sub == 9910 || sub == 9912 ? "C" : "S";
-  return vendor<int(const char*, const char*)>(kSat, texto, via) == kSucesso ? 0 : kFalhaXml;
+  const int r = texto_tag ? imprime_tags(texto) : feito(vendor<int(const char*, const char*)>(kSat, texto, via));
+  // A library without the call cannot print the document at all.
+  if (r >= auxiliares::kVinculoBase) return kFalhaXml;
+  (void)sem_impressora(r);
+  return 0;
 }
 
 int adaptador::numero_info() {

@@ -383,8 +383,13 @@ TEST_F(Epson, LogoSatAndInformation) {
   EXPECT_EQ(a.imprime_xml(9911, "<CFe/>"), 0);
   EXPECT_EQ(a.imprime_xml(9940, "<x/>"), 0);
   EXPECT_EQ(a.imprime_xml(9900, "<x/>"), 1);
+  // A refused extract is the command's failure, not one the address
+  // cannot print.
+  motor_instala_porta(nullptr);
   roteiro.define("EPSON_SAT_Imprimir", "0");
-  EXPECT_EQ(a.imprime_xml(9912, "<CFe/>"), 1);
+  EXPECT_EQ(a.imprime_xml(9912, "<CFe/>"), 0);
+  EXPECT_EQ(motor_porta_falha(), emul::kErroFornecedor);
+  motor_instala_porta(nullptr);
   EXPECT_EQ(roteiro.chamadas(),
             (std::vector<std::string>{"EPSON_SAT_Imprimir(\"<CFe/>\",\"C\")", "EPSON_SAT_Imprimir(\"<CFe/>\",\"S\")",
                                       tag("<x/>"), "EPSON_SAT_Imprimir(\"<CFe/>\",\"C\")"}));

@@ -71,4 +71,34 @@ TEST(EpsonBiblioteca, FreeTextThatAnswered0IsPrintedOnce) {
   }
 }
 
+// A SAT extract or a tag text the library refused is not on paper: 22 and
+// nothing sent after it; asked again once the library answers, it prints.
+TEST(EpsonBiblioteca, RefusedSatExtractAnswers22) {
+  struct Caso {
+    const char* endereco;
+    const char* funcao;
+    const char* recusa;
+    const char* chamada;
+  };
+  const Caso casos[] = {
+      {"9910", "EPSON_SAT_Imprimir", "0", "EPSON_SAT_Imprimir(\"<CFe/>\",\"C\")"},
+      {"9913", "EPSON_SAT_Imprimir", "-1", "EPSON_SAT_Imprimir(\"<CFe/>\",\"S\")"},
+      {"9940", "ImprimeTextoTag", "0", "ImprimeTextoTag(\"<CFe/>\")"},
+  };
+  tecladosusb::Roteiro impressora("libInterfaceEpsonNF.so.1");
+  ASSERT_TRUE(impressora.carregado());
+  emul_teste::inicia_dia({"libyvrpeepson.so.u64", "IY9X 2.0.7", "IYRCB 2.0.9"}, FPSETUP_EXE, 0,
+                         [&](IYRCB_executa_comando_t executa) {
+                           for (const Caso& c : casos)
+                             emul_teste::documento_recusado(
+                                 executa, c.endereco,
+                                 [&](bool recusada) {
+                                   // The stand-in's limpa() forgets its script too.
+                                   impressora.limpa();
+                                   if (recusada) impressora.define(c.funcao, c.recusa);
+                                 },
+                                 [&] { return impressora.chamadas(); }, c.chamada);
+                         });
+}
+
 }  // namespace

@@ -7,11 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <initializer_list>
 #include <utility>
 #include <string>
+#include <vector>
 
 #include "iyrcb.h"
 #include "yvtest.hpp"
@@ -57,6 +59,29 @@ inline void relatorio_com_textos(IYRCB_executa_comando_t executa,
   int tam = 0;
   ASSERT_EQ(executa(0x33, "1", resposta, &tam), 0);
   for (const auto& [codigo, texto] : textos) EXPECT_EQ(executa(codigo, texto, resposta, &tam), 0) << texto;
+}
+
+// A document "<CFe/>" stored in the transfer buffer (0x79 "0000<CFe/>")
+// and printed at an address (0x79 and the address) on a maker's library
+// that refuses the call: 22, the refused call the last one sent and sent
+// once; then, the library answering, 0 and the call once more, the document
+// still in the buffer. recusa(true) scripts the refusal, recusa(false) the
+// answer, each after clearing the stand-in's journal; chamadas() reads it.
+inline void documento_recusado(IYRCB_executa_comando_t executa, const char* endereco,
+                               const std::function<void(bool)>& recusa,
+                               const std::function<std::vector<std::string>()>& chamadas,
+                               const std::string& chamada) {
+  SCOPED_TRACE(endereco);
+  unsigned char resposta[IYRCB_MAX_RESPOSTA];
+  int tam = 0;
+  ASSERT_EQ(executa(0x79, "0000<CFe/>", resposta, &tam), 0);
+  for (const bool recusada : {true, false}) {
+    recusa(recusada);
+    EXPECT_EQ(executa(0x79, endereco, resposta, &tam), recusada ? 22 : 0);
+    const std::vector<std::string> v = chamadas();
+    EXPECT_EQ(std::count(v.begin(), v.end(), chamada), 1) << ::testing::PrintToString(v);
+    if (recusada && !v.empty()) EXPECT_EQ(v.back(), chamada);
+  }
 }
 
 }  // namespace emul_teste
