@@ -13,12 +13,10 @@ namespace {
 // cut to this many characters after their number.
 constexpr std::size_t kMaxTextoNumerado = 56;
 
-// The printer keeps five descriptive lines; a line beyond them is refused
-// with the printer's own answer to one (19), and nothing is sent.
+// A line or position the printer does not have (beyond its five
+// descriptive lines, or a number that does not go out whole) is refused with
+// the printer's own answer to one, and nothing is sent.
 constexpr int kLinhasDescritivas = 5;
-constexpr int kLinhaForaDaTabela = 19;
-// A line or position number that does not go out whole: the printer's
-// answer for an entry it does not have, with nothing sent.
 constexpr int kForaDaTabela = 19;
 
 // ECFIF_texto_avulso prints the slip text in pieces of this many characters.
@@ -174,8 +172,8 @@ int ECFIF_canc_item(int item, const char* texto) {
 }
 int ECFIF_descritivo(int linha, const char* texto) {
   // Only two digits go out: 101 would write line 1 and -1 line 1 too.
-  if (linha < 0 || linha >= kLinhasDescritivas) return kLinhaForaDaTabela;
-  return numero_e_texto(0x67, linha, 2, texto, kLinhaForaDaTabela);
+  if (linha < 0 || linha >= kLinhasDescritivas) return kForaDaTabela;
+  return numero_e_texto(0x67, linha, 2, texto, kForaDaTabela);
 }
 int ECFIF_guarda_subtotal(const char* texto) { return ECFIF_exec_argum(0x68, texto); }
 int ECFIF_pagamento(const char* texto) { return ECFIF_exec_argum(0x69, texto); }
