@@ -25,6 +25,17 @@ const char* match(const char* token, const char* key, unsigned flags) {
   return token;
 }
 
+// A value read exactly into its type, or refused with out untouched: atoi
+// and atol wrap a value past the type into another one and read "abc" as 0.
+template <class T>
+int took_number(T* out, const char* value) {
+  if (value == nullptr || out == nullptr) return 0;
+  const auto v = yv::number_as<T>(value);
+  if (!v) return 0;
+  *out = *v;
+  return 1;
+}
+
 struct FileCloser {
   void operator()(FILE* f) const { std::fclose(f); }
 };
@@ -48,17 +59,11 @@ int ARGOPT_pegou_string(char* dst, int size, const char* token, const char* key,
 }
 
 int ARGOPT_pegou_int(int* out, const char* token, const char* key, unsigned int flags) {
-  const char* v = match(token, key, flags);
-  if (v == nullptr || out == nullptr) return 0;
-  *out = std::atoi(v);
-  return 1;
+  return took_number(out, match(token, key, flags));
 }
 
 int ARGOPT_pegou_long(long* out, const char* token, const char* key, unsigned int flags) {
-  const char* v = match(token, key, flags);
-  if (v == nullptr || out == nullptr) return 0;
-  *out = std::atol(v);
-  return 1;
+  return took_number(out, match(token, key, flags));
 }
 
 int ARGOPT_pegou_binario(void* dst, int n, const char* token, const char* key,

@@ -35,9 +35,11 @@ char* ARGOPT_compara(const char* token, const char* key, unsigned int flags);
 int ARGOPT_pegou_string(char* dst, int size, const char* token, const char* key,
                         unsigned int flags);
 
-/* 1 when key matches, the value converted by atoi (atol) stored in out;
-   0 when it does not match (out untouched). Any value text is taken: text
-   that is no number stores 0. */
+/* 1 when key matches and the value is a decimal number of the type (int:
+   -2147483648 to 2147483647; long: 64 bits), an optional sign right before
+   its digits and blanks around allowed: stored in out. Else 0 and out
+   untouched: also for a value past the type however many digits it has and
+   a value that is no number (empty, "abc", "12x", "1.5"). */
 int ARGOPT_pegou_int(int* out, const char* token, const char* key, unsigned int flags);
 int ARGOPT_pegou_long(long* out, const char* token, const char* key, unsigned int flags);
 

@@ -71,8 +71,6 @@ TEST(Argopt, IntegerValues) {
   int i = -1;
   EXPECT_EQ(ARGOPT_pegou_int(&i, "VELOC=9600", "VELOC=", 0), 1);
   EXPECT_EQ(i, 9600);
-  EXPECT_EQ(ARGOPT_pegou_int(&i, "VELOC=abc", "VELOC=", 0), 1);  // no number: 0
-  EXPECT_EQ(i, 0);
   i = 5;
   EXPECT_EQ(ARGOPT_pegou_int(&i, "PORTA=1", "VELOC=", 0), 0);
   EXPECT_EQ(i, 5);
@@ -80,6 +78,64 @@ TEST(Argopt, IntegerValues) {
   EXPECT_EQ(ARGOPT_pegou_long(&l, "limite=-5000000000", "LIMITE=", ARGOPT_MAIUSCULAS), 1);
   EXPECT_EQ(l, -5000000000L);
   EXPECT_EQ(ARGOPT_pegou_long(&l, "LIMITE=1", "LIMITE=", ARGOPT_EXATO), 0);
+}
+
+// Each type takes its ends and refuses the next value on either side, and
+// any value further on, however atoi and atol would wrap it; a text that is
+// no number is refused rather than taken as 0 or as its leading digits.
+TEST(Argopt, IntegerValuePastItsTypeOrNoNumberIsRefused) {
+  struct Case {
+    const char* value;
+    bool as_int;
+    long long stored;
+  };
+  const Case cases[] = {
+      {"2147483647", true, 2147483647},
+      {"-2147483648", true, -2147483648LL},
+      {"2147483648", false, 0},
+      {"-2147483649", false, 0},
+      {"4294967297", false, 0},   // atoi: 1
+      {"99999999999", false, 0},  // atoi: 1215752191
+      {"+12", true, 12},
+      {" 0042\t", true, 42},
+      {"", false, 0},
+      {"abc", false, 0},
+      {"12x", false, 0},
+      {"1.5", false, 0},
+      {"- 1", false, 0},
+      {"1 2", false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    const std::string token = std::string("N=") + c.value;
+    int i = -7;
+    EXPECT_EQ(ARGOPT_pegou_int(&i, token.c_str(), "N=", 0), c.as_int ? 1 : 0);
+    EXPECT_EQ(i, c.as_int ? c.stored : -7);
+  }
+  struct LongCase {
+    const char* value;
+    bool taken;
+    long stored;
+  };
+  const LongCase longs[] = {
+      {"9223372036854775807", true, 9223372036854775807L},
+      {"-9223372036854775808", true, -9223372036854775807L - 1},
+      {"9223372036854775808", false, 0},
+      {"-9223372036854775809", false, 0},
+      {"18446744073709551617", false, 0},  // atol: saturates, wraps elsewhere
+      {"99999999999", true, 99999999999L},
+      {"4294967297", true, 4294967297L},
+      {"", false, 0},
+      {"abc", false, 0},
+      {"7x", false, 0},
+  };
+  for (const auto& c : longs) {
+    SCOPED_TRACE(c.value);
+    const std::string token = std::string("L=") + c.value;
+    long l = -7;
+    EXPECT_EQ(ARGOPT_pegou_long(&l, token.c_str(), "L=", 0), c.taken ? 1 : 0);
+    EXPECT_EQ(l, c.taken ? c.stored : -7);
+  }
 }
 
 TEST(Argopt, BinaryValueMustFitItsBytes) {

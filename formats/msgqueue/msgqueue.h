@@ -198,7 +198,9 @@ int YFILAP_carrega_defaults(YFILAP* p);
    usuario and senha from the dictionary. A missing key ends the reading
    with its code 25349-25354 (the keys before it stay stored) unless
    com_defaults is not 0: then missing keys are skipped and the defaults
-   applied at the end, and their result is answered. 25303, 25304. */
+   applied at the end, and their result is answered. A port that is not
+   decimal digits of 0 to 65535 (blanks around allowed) ends the reading with
+   25350 in either case, the port untouched. 25303, 25304. */
 int YFILAP_extrai_def_de_ydic(YFILAP* p, YDIC* d, int com_defaults);
 /* The same with defaults. */
 int YFILAP_extrai_de_ydic(YFILAP* p, YDIC* d);
@@ -206,7 +208,8 @@ int YFILAP_extrai_de_ydic(YFILAP* p, YDIC* d);
 /* Reads the configuration file (null: "YFILAMSG.CFG") with case-blind keys
    and takes its keys as above. 25356 no dictionary; 25355 no entry read.
    With com_defaults the defaults are applied afterwards and their result is
-   answered whatever the reading gave. */
+   answered whatever the reading gave, except for a port that is no port
+   (25350, as above). */
 int YFILAP_pega_de_cfg(YFILAP* p, const char* arquivo, int com_defaults);
 /* The same with defaults. */
 int YFILAP_pega_descritor_de_cfg(YFILAP* p, const char* arquivo);
@@ -222,14 +225,16 @@ int YFILAP_altera_def_em_cfg(const char* arquivo, const char* routingkey, const 
 /* Takes the six fields from the children hostname, port, exchange,
    routingkey, usuario and senha of the element at `cursor` (-1 the root).
    A missing child gives its code 25343-25348 unless com_defaults is not 0:
-   then it is skipped and the defaults applied at the end. 25303, 25304. */
+   then it is skipped and the defaults applied at the end. A port child
+   whose text is not decimal digits of 0 to 65535 answers 25344 in either
+   case, the port untouched. 25303, 25304. */
 int YFILAP_extrai_def_de_xml(YXML** xml, int cursor, YFILAP* p, int com_defaults);
 /* The same without defaults. */
 int YFILAP_extrai_de_xml(YXML** xml, int cursor, YFILAP* p);
 
 /* Writes the element `nome` holding the six children, through an open
    XML writer: 0; 25340 the element cannot be opened; 25341 a child cannot
-   be written; 25342 the element cannot be closed; 25304 null record. The
+   be written, or the port is outside 0 to 65535 (nothing written); 25342 the element cannot be closed; 25304 null record. The
    password is written as it stands: protect the document. */
 int YFILAP_gera_xml(YXML** xml, const YFILAP* p, const char* nome);
 

@@ -76,6 +76,39 @@ TEST(Yfilap, MissingOrEmptyConfiguration) {
   }
 }
 
+// The port key takes 0 to 65535 and nothing else: a value past it, however
+// it would wrap, or a text that is no number ends the reading with the
+// port's code, with defaults too, and the port stays as it was.
+TEST(Yfilap, ConfigurationPortPastItsRangeOrNoNumberIsRefused) {
+  struct Case {
+    const char* port;
+    int stored;  // -1 when refused
+  };
+  const Case cases[] = {
+      {"0", 0},           {"65535", 65535},   {" 5673 ", 5673},  {"65536", -1}, {"99999999999", -1},
+      {"4294967297", -1}, {"-1", -1},          {"", -1},          {"abc", -1},  {"56x", -1},
+      {"5672.0", -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.port);
+    yvtest::write_file("YFILAMSG.CFG", std::string("hostname=h\nport=") + c.port + "\nexchange=e\n");
+    for (int com_defaults : {0, 1}) {
+      Parametros a;
+      YFILAP_guarda_port(a.p, 7);
+      const int r = YFILAP_pega_de_cfg(a.p, nullptr, com_defaults);
+      if (c.stored < 0) {
+        EXPECT_EQ(r, YFILAP_ERR_CFG_PORT);
+        EXPECT_EQ(YFILAP_pega_port(a.p), 7);
+        EXPECT_STREQ(YFILAP_pega_hostname(a.p), "h");  // the keys before it stay
+        EXPECT_EQ(YFILAP_pega_exchange(a.p), nullptr);
+      } else {
+        EXPECT_NE(r, YFILAP_ERR_CFG_PORT);
+        EXPECT_EQ(YFILAP_pega_port(a.p), c.stored == 0 && com_defaults != 0 ? 5672 : c.stored);
+      }
+    }
+  }
+}
+
 TEST(Yfilap, CredentialDefaultsComeFromSettings) {
   setenv(YFILAP_VAR_USUARIO, "padrao", 1);
   setenv(YFILAP_VAR_SENHA, "segredo", 1);
@@ -185,4 +218,46 @@ TEST(Yfilap, XmlMissingChildren) {
   EXPECT_STREQ(YFILAP_pega_exchange(b.p), "e");
   EXPECT_EQ(YFILAP_extrai_de_xml(&y, -1, nullptr), YFILAP_ERR_NULO);
   YXML_descarta(&y);
+}
+
+// The port child is read as the file's key is; a port outside 0 to 65535 is
+// not written either, so every form written reads back.
+TEST(Yfilap, XmlPortPastItsRangeOrNoNumberIsRefused) {
+  struct Case {
+    const char* port;
+    int stored;  // -1 when refused
+  };
+  const Case cases[] = {{"65535", 65535}, {"0", 0},   {"65536", -1}, {"4294967295", -1},
+                        {"4294967297", -1}, {"", -1}, {"x1", -1},    {"1x", -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.port);
+    const std::string doc = std::string("<fila><hostname>h</hostname><port>") + c.port +
+                            "</port><exchange>e</exchange><routingkey>r</routingkey><usuario>u</usuario>"
+                            "<senha>s</senha></fila>";
+    YXML* y = nullptr;
+    YXML_inicializa(&y);
+    ASSERT_EQ(YXML_carrega_string(&y, doc.c_str()), 0);
+    for (int com_defaults : {0, 1}) {
+      Parametros a;
+      YFILAP_guarda_port(a.p, 7);
+      const int r = YFILAP_extrai_def_de_xml(&y, -1, a.p, com_defaults);
+      EXPECT_EQ(r, c.stored < 0 ? YFILAP_ERR_XML_PORT : 0);
+      EXPECT_EQ(YFILAP_pega_port(a.p), c.stored < 0 ? 7 : c.stored == 0 && com_defaults ? 5672 : c.stored);
+    }
+    YXML_descarta(&y);
+  }
+  for (int porta : {-1, 65536}) {
+    SCOPED_TRACE(porta);
+    Parametros a;
+    YFILAP_guarda_parametros(a.p, "broker", porta, "ex", "rota", "caixa", "pw");
+    YXML* x = nullptr;
+    YXML_inicializa(&x);
+    ASSERT_EQ(YXML_cria_escritor(&x, "config"), 0);
+    EXPECT_EQ(YFILAP_gera_xml(&x, a.p, "fila"), YFILAP_ERR_XML_CAMPO);
+    ASSERT_EQ(YXML_fecha_escritor(&x), 0);
+    char* texto = nullptr;
+    ASSERT_EQ(YXML_grava_xml_em_string(&x, &texto), 0);
+    EXPECT_EQ(std::string(texto).find("fila"), std::string::npos) << texto;  // nothing written
+    YXML_descarta(&x);
+  }
 }

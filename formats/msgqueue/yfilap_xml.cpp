@@ -19,9 +19,17 @@ int YFILAP_extrai_def_de_xml(YXML** xml, int cursor, YFILAP* p, int com_defaults
     auto campo = static_cast<yfilap::Campo>(i);
     int r;
     if (campo == yfilap::kPort) {
-      uint32_t porta = 0;
-      r = YXML_extrai_binario(xml, cursor, kFilhos[i], &porta, 4);
-      if (r == 0) YFILAP_guarda_port(p, static_cast<int>(porta));
+      // Read as text first: the binary reader keeps the low bytes of a
+      // value past them, and reads "abc" as 0.
+      DYNSTR* texto = nullptr;
+      r = YXML_extrai_DYNSTR_de_tag(xml, cursor, kFilhos[i], &texto);
+      if (r == 42) return YFILAP_ERR_MEMORIA;
+      if (r == 0) {
+        const auto porta = yfilap::porta_de_texto(DYNSTR_str(texto));
+        DYNSTR_destroi(texto);
+        if (!porta) return YFILAP_ERR_XML_PORT;
+        YFILAP_guarda_port(p, *porta);
+      }
     } else {
       DYNSTR* texto = nullptr;
       r = YXML_extrai_DYNSTR_de_tag(xml, cursor, kFilhos[i], &texto);
@@ -41,6 +49,9 @@ int YFILAP_extrai_de_xml(YXML** xml, int cursor, YFILAP* p) { return YFILAP_extr
 
 int YFILAP_gera_xml(YXML** xml, const YFILAP* p, const char* nome) {
   if (p == nullptr) return YFILAP_ERR_NULO;
+  // A port the readers would refuse is not written, nor anything before it:
+  // a negative one would go out as its 32-bit two's complement.
+  if (p->port < 0 || p->port > yfilap::kPortaMaxima) return YFILAP_ERR_XML_CAMPO;
   if (nome == nullptr || YXML_escritor_abre_elemento(xml, nome) != 0) return YFILAP_ERR_XML_ABRE;
   const char* textos[] = {p->hostname, nullptr, p->exchange, p->routingkey, p->usuario, p->senha};
   for (int i = 0; i < 6; ++i) {

@@ -37,8 +37,11 @@ void converte(const char* token) {
       }
       int i = 0;
       long l = 0;
-      YVFUZZ_CHECK(ARGOPT_pegou_int(&i, token, key, mf) == (v != nullptr));
-      YVFUZZ_CHECK(ARGOPT_pegou_long(&l, token, key, mf) == (v != nullptr));
+      // Taken only where the key matched, and then only a number of the type.
+      if (ARGOPT_pegou_int(&i, token, key, mf) == 1) YVFUZZ_CHECK(v != nullptr);
+      else YVFUZZ_CHECK(i == 0);
+      if (ARGOPT_pegou_long(&l, token, key, mf) == 1) YVFUZZ_CHECK(v != nullptr);
+      else YVFUZZ_CHECK(l == 0);
       for (int n = 0; n <= 9; ++n) {
         unsigned char out[10];
         std::memset(out, 0xA5, sizeof out);
