@@ -9,6 +9,56 @@ if(YV_SANITIZE AND YV_TESTS AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
+# The ThreadSanitizer build (YV_SANITIZE=thread, YV_TSAN here) builds and
+# runs only the tests of the folders that start threads or serve clients:
+# testing/tsan.txt names them, one source folder a line (its sub-folders
+# included). Their test programs, and what they link, are the target
+# yv_tsan; their tests carry the CTest label "tsan" (ctest -L tsan). A
+# report fails the test (halt_on_error); testing/tsan.supp silences only
+# what lies outside this code. The other folders configure as ever but
+# build nothing and register no test.
+set(YV_TSAN_OPTIONS "halt_on_error=1:second_deadlock_stack=1:suppressions=${CMAKE_SOURCE_DIR}/testing/tsan.supp")
+if(YV_TSAN AND YV_TESTS)
+  file(STRINGS ${CMAKE_SOURCE_DIR}/testing/tsan.txt yv_tsan_lines REGEX "^[ \t]*[^# \t]")
+  set(YV_TSAN_DIRS "")
+  foreach(l ${yv_tsan_lines})
+    string(STRIP "${l}" l)
+    string(REGEX REPLACE "/+$" "" l "${l}")
+    list(APPEND YV_TSAN_DIRS ${l})
+  endforeach()
+  add_custom_target(yv_tsan)
+  set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/testing/tsan.txt)
+endif()
+
+# yv_tsan_listed(<out>): whether the ThreadSanitizer build covers the current
+# source folder (always false in any other build).
+function(yv_tsan_listed out)
+  set(r OFF)
+  if(YV_TSAN AND YV_TESTS)
+    file(RELATIVE_PATH here ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+    foreach(d ${YV_TSAN_DIRS})
+      if(here STREQUAL d OR here MATCHES "^${d}/")
+        set(r ON)
+      endif()
+    endforeach()
+  endif()
+  set(${out} ${r} PARENT_SCOPE)
+endfunction()
+
+# yv_tsan_covers(<test> [<targets> ...]): a test added with add_test in a
+# folder of testing/tsan.txt runs under ThreadSanitizer too, with the
+# targets it runs built by yv_tsan. Nothing in any other build or folder.
+function(yv_tsan_covers test)
+  yv_tsan_listed(listed)
+  if(listed)
+    set_property(TEST ${test} APPEND PROPERTY LABELS tsan)
+    set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "TSAN_OPTIONS=${YV_TSAN_OPTIONS}")
+    foreach(t ${ARGN})
+      add_dependencies(yv_tsan ${t})
+    endforeach()
+  endif()
+endfunction()
+
 # The exports that stay replaceable through the dynamic linker, by library
 # (cmake/interposable.txt). Every other call a library makes to its own
 # exports binds locally, so two libraries defining one name (two drivers in one
@@ -52,7 +102,7 @@ function(yv_shared_link_options t name)
     target_link_options(${t} PRIVATE -Wl,--dynamic-list-data)
   endif()
   set_property(TARGET ${t} APPEND PROPERTY LINK_DEPENDS ${list})
-  if(NOT (YV_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang"))
+  if(NOT ((YV_SANITIZE OR YV_TSAN) AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang"))
     if(A_PROCESS)
       add_custom_command(TARGET ${t} POST_BUILD
         COMMAND ${CMAKE_SOURCE_DIR}/cmake/check_process_names.sh ${CMAKE_C_COMPILER} $<TARGET_FILE:${t}>
@@ -189,9 +239,28 @@ function(yv_test name)
   target_link_libraries(${name} PRIVATE yvtestmain yvcommon ${A_LINKS})
   target_precompile_headers(${name} REUSE_FROM yvtestmain)
   set_property(GLOBAL APPEND PROPERTY YV_PROGRAMS ${name})
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "YV_LIBDIR=${YV_LIBDIR};ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_odr_violation=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
-               TIMEOUT 300)
+  set(labels "")
+  if(YV_TSAN)
+    yv_tsan_listed(listed)
+    if(NOT listed)
+      return()
+    endif()
+    add_dependencies(yv_tsan ${name})
+    set(labels " LABELS tsan")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 300)
+  # The test cases are known only when CTest lists them, and the variables
+  # are one list (given to PROPERTIES above each but the first would be read
+  # as a property name): a file CTest reads after the program's list sets
+  # them.
+  set(f ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
+  file(WRITE ${f}
+    "if(${name}_TESTS)\n"
+    "  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT \"YV_LIBDIR=${YV_LIBDIR};"
+    "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_odr_violation=1;"
+    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;TSAN_OPTIONS=${YV_TSAN_OPTIONS}\"${labels})\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${f})
 endfunction()
 
 # yv_benchmark(<name> SOURCES ... LINKS <targets>): Google Benchmark programs,
@@ -283,7 +352,8 @@ endfunction()
 # (77) where clang or its fuzzer runtime is missing; scripts/fuzz.sh runs them
 # for as long as asked.
 function(yv_fuzz name)
-  if(NOT YV_TESTS)
+  # libFuzzer's targets belong to the address-sanitized builds.
+  if(NOT YV_TESTS OR YV_TSAN)
     return()
   endif()
   cmake_parse_arguments(A "" "DICT;SECONDS" "SOURCES;LINKS" ${ARGN})
