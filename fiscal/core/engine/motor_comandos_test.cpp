@@ -287,8 +287,10 @@ TEST_F(MotorComandos, LineBlock) {
   struct Caso { int estado, contadas; const char* arg; int resposta, depois; };
   const Caso casos[] = {
       {9, 8, "03", MOTOR_OK, 0},   {2, 8, "03", MOTOR_TEXTO_NAO_PERMITIDO, 8},
-      {9, 7, "03", MOTOR_OK, 7},   {3, 9, "", MOTOR_OK, 9},  // no digits: 2 lines
-      {2, 8, "02", MOTOR_OK, 8},
+      {9, 7, "03", MOTOR_OK, 7},   {2, 8, "02", MOTOR_OK, 8},
+      // Anything but two digits is refused, and no block starts.
+      {9, 9, "", MOTOR_ARGUMENTO_INVALIDO, 9}, {9, 9, "3", MOTOR_ARGUMENTO_INVALIDO, 9},
+      {9, 9, "030", MOTOR_ARGUMENTO_INVALIDO, 9}, {9, 9, "x3", MOTOR_ARGUMENTO_INVALIDO, 9},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.estado * 100 + c.contadas);

@@ -78,9 +78,11 @@ int motor_cmd_conta_linha() {
   return MOTOR_OK;
 }
 
+// A count that is not two digits is refused: read as 2 it would feed or
+// start a block the caller did not ask for.
 int motor_cmd_linha_marcacao() {
-  int n = motor_le_arg_2();
-  if (n < 0) n = 2;
+  const int n = motor_le_arg_so_n(2);
+  if (n < 0) return MOTOR_ARGUMENTO_INVALIDO;
   if (n + motor_mt.contador_linhas <= 10) return MOTOR_OK;
   int e = motor_mt.estado;
   if (e < MOTOR_EST_VENDA) return MOTOR_TEXTO_NAO_PERMITIDO;
@@ -106,8 +108,8 @@ int motor_cmd_abre_gaveta() {
 }
 
 int motor_cmd_espaceja() {
-  int n = motor_le_arg_2();
-  if (n < 0) n = 2;
+  const int n = motor_le_arg_so_n(2);
+  if (n < 0) return MOTOR_ARGUMENTO_INVALIDO;
   motor_porta_atual().avanca_papel(n);
   return MOTOR_OK;
 }

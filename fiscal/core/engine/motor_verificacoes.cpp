@@ -113,6 +113,11 @@ int motor_le_arg_n(int n) {
   return v;
 }
 
+int motor_le_arg_so_n(int n) {
+  const int v = motor_le_arg_n(n);
+  return v >= 0 && motor_ctx.cursor[0] == '\0' ? v : -1;
+}
+
 int motor_le_arg_2() { return motor_le_arg_n(2); }
 int motor_le_arg_4() { return motor_le_arg_n(4); }
 

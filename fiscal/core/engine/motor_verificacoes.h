@@ -32,6 +32,9 @@ int motor_le_arg_2();   // 2 decimal digits and advance; -1 when not all are dig
 int motor_le_arg_4();
 // n decimal digits as an int, advancing; -1 when not all are digits.
 int motor_le_arg_n(int n);
+// The whole argument as exactly n decimal digits; -1 for fewer, more or
+// anything else (a third digit is a number the field does not hold).
+int motor_le_arg_so_n(int n);
 int motor_eh_fim_texto(char c);
 int motor_eh_pontuacao(char c);
 int motor_eh_nome_valido(const char* texto);

@@ -325,3 +325,43 @@ TEST_F(Fpvirtual, UnloadingTheDriverLetsTheFolderGo) {
   EXPECT_EQ(outro.exec(27, "%1"), 0);
   EXPECT_EQ(outro.op("ECFIF_abre"), 0);
 }
+
+namespace {
+
+// A paper feed (0x55) and a line block (0x5B) take a count of exactly two
+// digits: anything else answers 2 and changes nothing, in every state. A
+// count read as the default 2 would start a new block of a report whose
+// lines the POS is counting (the line counter back to 0) and answer done.
+TEST_F(Fpvirtual, FeedAndLineBlockTakeExactlyTwoDigits) {
+  ASSERT_EQ(servico("%1"), 0);
+  auto exec = [&](int codigo, const char* texto) {
+    return f<int (*)(int, const char*)>("ECFIF_exec_argum")(codigo, texto);
+  };
+  auto contador = [&] {
+    EXPECT_EQ(le_dados(2475, 1), 0);
+    return *tam == 1 ? retornado[0] : -1;
+  };
+  const char* const ruins[] = {"", "1", "ab", "1a", "123", " 2"};
+  auto recusa_todos = [&](const char* onde) {
+    SCOPED_TRACE(onde);
+    for (const char* t : ruins) {
+      SCOPED_TRACE(t);
+      EXPECT_EQ(exec(0x55, t), 2);
+      EXPECT_EQ(exec(0x5B, t), 2);
+    }
+  };
+  recusa_todos("before the day start");
+  ASSERT_EQ(op("ECFIF_abre"), 0);
+  recusa_todos("day started");
+  ASSERT_EQ(op("ECFIF_abre_relatorio"), 0);
+  for (int i = 0; i < 9; ++i) ASSERT_EQ(f<int (*)(const char*)>("ECFIF_imprime_linha")("LINHA"), 0);
+  ASSERT_EQ(contador(), 9);
+  recusa_todos("report open, nine lines counted");
+  EXPECT_EQ(contador(), 9);
+  // Two digits start the block the count asks for.
+  EXPECT_EQ(exec(0x55, "02"), 0);
+  EXPECT_EQ(exec(0x5B, "02"), 0);
+  EXPECT_EQ(contador(), 0);
+}
+
+}  // namespace
