@@ -60,10 +60,11 @@ std::string linha_do_banco(const char* banco) {
 
 int monta_registro(std::string& reg, const char* favorecido, const char* cidade, const char* data, const char* banco,
                    const char* valor, const char* texto1, const char* texto2) {
-  if (data == nullptr || std::strlen(data) < 6) return ECFBMTC_ERRO_ARGUMENTO;
-  char campo[16];
-  rotinas::copia_com_zeros_a_esquerda(campo, valor, 14);
-  reg = campo;
+  // The amount is the cheque's value: one that does not fit its 14 digits,
+  // or is none, is refused, never printed as its last digits or as zeros.
+  const auto campo = quadro_serial::ecfaux_campo_valor(valor, 14, true);
+  if (!campo || !quadro_serial::ecfaux_data_de_cheque(data)) return ECFBMTC_ERRO_ARGUMENTO;
+  reg = *campo;
   std::string f = texto_impresso(favorecido).substr(0, 45);
   reg += f + std::string(45 - f.size(), ' ');
   std::string c = texto_impresso(cidade).substr(0, 27);

@@ -96,6 +96,33 @@ TEST_F(Cheque, RecusasEImpressaoRecusada) {
   EXPECT_EQ(retornado(), bytes({1, 0, 0}));
 }
 
+// The amount and the date are the cheque's values: one that is none, is not
+// digits or does not fit its field prints nothing, never its last 14 digits
+// or zeros; leading zeros and blanks do not count.
+TEST_F(Cheque, ValorEDataForaDoCampo) {
+  struct Caso {
+    const char* valor;
+    const char* data;
+  };
+  const Caso recusados[] = {{"123456789012345", "150324"}, {nullptr, "150324"}, {"", "150324"},
+                            {"   ", "150324"},            {"12a45", "150324"}, {"1234 ", "150324"},
+                            {"-1", "150324"},             {"100", "1503202"}, {"100", "15a324"},
+                            {"100", "150324 "}};
+  for (const Caso& c : recusados) {
+    SCOPED_TRACE(std::string(c.valor != nullptr ? c.valor : "(null)") + " " + c.data);
+    EXPECT_EQ(cheque("1", c.data, c.valor), ECFBMTC_ERRO_ARGUMENTO);
+  }
+  EXPECT_TRUE(ecf.requests.empty());
+  const Caso aceitos[] = {{"12345678901234", "150324"}, {"000012345678901234", "15032024"}, {" 5", "150324"},
+                          {"0", "150324"}};
+  const char* campos[] = {"12345678901234", "12345678901234", "00000000000005", "00000000000000"};
+  for (std::size_t i = 0; i < std::size(aceitos); ++i) {
+    SCOPED_TRACE(aceitos[i].valor);
+    ASSERT_EQ(cheque("1", aceitos[i].data, aceitos[i].valor), 0);
+    EXPECT_EQ(args(57).back().substr(0, 14), campos[i]);
+  }
+}
+
 // Models 7 and 10 wait for the document, showing why, and for its removal.
 TEST_F(Cheque, EsperaDoDocumento) {
   ECFBMTC_modelo_ecf = 10;

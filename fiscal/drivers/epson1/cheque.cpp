@@ -96,11 +96,6 @@ int envia(int comando, int extensao, std::initializer_list<std::string> campos) 
   return FPEPSON1_exec(comando);
 }
 
-std::string campo_valor(const char* valor) {
-  const std::string v = valor;
-  return v.size() >= 13 ? v.substr(0, 13) : std::string(13 - v.size(), '0') + v;
-}
-
 std::string campo_favorecido(const char* favorecido) {
   if (vazio(favorecido)) return "_" + std::string(39, ' ');
   std::string f;
@@ -126,8 +121,10 @@ int imprime_cheque(const char* favorecido, const char* cidade, const char* data,
   int r = ECFIF_pega_configuracao();
   if (r != 0) return r;
   if ((cfg()[10] & 0x01) == 0) return kSemCapacidade;
-  // The date's fifth and sixth characters are read; nothing prints without them.
-  if (data == nullptr || std::strlen(data) < 6 || valor == nullptr) return FPEPSON1_ERRO_CAMPOS;
+  // The amount and the date are the cheque's values: one that does not fit
+  // its field, or is none, prints nothing, never its first 13 digits.
+  const auto campo_valor = quadro_serial::ecfaux_campo_valor(valor, 13, true);
+  if (!campo_valor || !quadro_serial::ecfaux_data_de_cheque(data)) return FPEPSON1_ERRO_CAMPOS;
   if ((r = epson_le_status()) != 0) return r;
   if ((ECFIF_buffer_protocolo[1] & 0x80) != 0 && (r = epson_libera_documento()) != 0) return r;
   if ((r = envia(0xEE20, 0, {aparada(EXTENSO_txt_moeda_sing, 20), aparada(EXTENSO_txt_moeda_plur, 20)})) != 0)
@@ -144,7 +141,7 @@ int imprime_cheque(const char* favorecido, const char* cidade, const char* data,
   if (epson_inicia_comando(0xEE10, 0) != 0) {
     r = FPEPSON1_ERRO_CAMPOS;
   } else {
-    const std::string campos[] = {"01", campo_valor(valor), campo_favorecido(favorecido), campo_cidade(cidade)};
+    const std::string campos[] = {"01", *campo_valor, campo_favorecido(favorecido), campo_cidade(cidade)};
     for (const std::string& c : campos)
       if (r == 0 && epson_campo_texto(c.data(), static_cast<int>(c.size())) != 0) r = FPEPSON1_ERRO_CAMPOS;
     const std::string d = campo_data(data);

@@ -103,6 +103,31 @@ TEST_F(Fpepson1Cheque, FalhasDoCheque) {
   EXPECT_EQ(ECFCHQ_usa_verso_cheque("a", "b"), 61);
 }
 
+// The amount and the date are the cheque's values: one that is none, is not
+// digits or does not fit its 13 characters prints nothing, never its first
+// 13 digits; leading zeros and blanks do not count.
+TEST_F(Fpepson1Cheque, ValorEDataForaDoCampo) {
+  auto com = [](const char* valor, const char* data = "150626") {
+    return ECFCHQ_imprime_cheque("FULANO", "SAO PAULO", data, "341", valor, nullptr, nullptr, nullptr);
+  };
+  std::size_t m = marca();
+  for (const char* v : {"12345678901234567", "12345678901234", "", " ", "12a45", "1234 ", "+1"}) {
+    SCOPED_TRACE(v);
+    EXPECT_EQ(com(v), 2);
+  }
+  for (const char* d : {"1506202", "15ab26", "1506262026"}) {
+    SCOPED_TRACE(d);
+    EXPECT_EQ(com("100", d), 2);
+  }
+  EXPECT_TRUE(comandos(m).empty());
+  ASSERT_EQ(com("1234567890123"), 0);
+  EXPECT_EQ(ultimo(0xEE10).fields[1], "1234567890123");
+  ASSERT_EQ(com("0001234567890123"), 0);
+  EXPECT_EQ(ultimo(0xEE10).fields[1], "1234567890123");
+  ASSERT_EQ(com(" 77"), 0);
+  EXPECT_EQ(ultimo(0xEE10).fields[1], "0000000000077");
+}
+
 // The endorsement takes both texts; its failure still answers 0.
 TEST_F(Fpepson1Cheque, Verso) {
   loga_tudo();

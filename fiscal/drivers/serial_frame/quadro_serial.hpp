@@ -9,6 +9,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "ecfaux.hpp"
 #include "quadro_serial.h"
@@ -164,10 +166,18 @@ F como_funcao(const char* p) {
 // Characters, digits and fields.
 int ecfaux_converte_acento(int caracter);
 int ecfaux_extrai_digitos_valor(char* destino, const char* valor);
-// An amount less its leading blanks and zeros ("" for null), or null when
-// that does not fit a field of `largura` digits: cut, it would be another
-// amount.
-const char* ecfaux_valor_no_campo(const char* valor, std::size_t largura);
+// An amount's digits less its leading blanks and zeros ("" for null or
+// zero), or null when that does not fit a field of `largura` digits or is
+// not digits: cut, or read up to its first other character, it would be
+// another amount. With `exigido`, a null text or one of blanks only is
+// refused too: a document that must show an amount would show zeros.
+const char* ecfaux_valor_no_campo(const char* valor, std::size_t largura, bool exigido = false);
+// The same amount as the whole field: its digits right-aligned in
+// `largura`, '0' in front; nothing where ecfaux_valor_no_campo refuses it.
+std::optional<std::string> ecfaux_campo_valor(const char* valor, std::size_t largura, bool exigido = false);
+// A cheque's date as the caller gives it: 6 digits (ddmmyy) or 8
+// (ddmmyyyy). Any other text would print another date, or read past it.
+bool ecfaux_data_de_cheque(const char* data);
 int ecfaux_verifica_alfanumerico(const char* texto);
 char* ecfaux_completa_campo(char* destino, int caracter, int n);
 void ecfaux_acrescenta_texto(char** cursor, const char* texto, int* contador);

@@ -416,6 +416,34 @@ TEST(QuadroSerialTexto, CharactersAndDigits) {
   EXPECT_EQ(BMTCLOCAL_testa_bit(bits, 8), 0);
 }
 
+// An amount goes into its field whole or not at all: digits only after its
+// leading blanks, leading zeros not counted, never cut or read up to a
+// letter; a required amount is never a null or blank text.
+TEST(QuadroSerialTexto, AmountInItsField) {
+  struct Caso {
+    const char* valor;
+    bool exigido;
+    const char* campo;  // of 4 digits; null: refused
+  };
+  const Caso casos[] = {
+      {"1234", false, "1234"}, {"00001234", false, "1234"}, {"  12", false, "0012"}, {"0", false, "0000"},
+      {nullptr, false, "0000"}, {"", false, "0000"},        {"12345", false, nullptr}, {"12a4", false, nullptr},
+      {"12 ", false, nullptr}, {"-1", false, nullptr},      {"1,5", false, nullptr},  {nullptr, true, nullptr},
+      {"", true, nullptr},     {"   ", true, nullptr},     {"000", true, "0000"},    {"9999", true, "9999"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(std::string(c.valor != nullptr ? c.valor : "(null)") + (c.exigido ? " exigido" : ""));
+    const auto campo = quadro_serial::ecfaux_campo_valor(c.valor, 4, c.exigido);
+    EXPECT_EQ(campo.has_value(), c.campo != nullptr);
+    if (campo && c.campo != nullptr) EXPECT_EQ(*campo, c.campo);
+    EXPECT_EQ(quadro_serial::ecfaux_valor_no_campo(c.valor, 4, c.exigido) != nullptr, c.campo != nullptr);
+  }
+  for (const char* d : {"010124", "01012024"}) EXPECT_TRUE(quadro_serial::ecfaux_data_de_cheque(d)) << d;
+  for (const char* d : {"0101", "0101202", "010124 ", "01a124", "", "010120245"})
+    EXPECT_FALSE(quadro_serial::ecfaux_data_de_cheque(d)) << d;
+  EXPECT_FALSE(quadro_serial::ecfaux_data_de_cheque(nullptr));
+}
+
 // The texts stop at the driver's limits: 233 characters, lines of 84.
 TEST_F(QuadroSerial, TextLimits) {
   std::string saida(400, '\0');

@@ -43,10 +43,25 @@ int ecfaux_extrai_digitos_valor(char* destino, const char* valor) {
   return 0;
 }
 
-const char* ecfaux_valor_no_campo(const char* valor, std::size_t largura) {
-  if (valor == nullptr) return "";
-  while (*valor == ' ' || *valor == '0') ++valor;
-  return std::strlen(valor) <= largura ? valor : nullptr;
+const char* ecfaux_valor_no_campo(const char* valor, std::size_t largura, bool exigido) {
+  if (valor == nullptr) return exigido ? nullptr : "";
+  while (*valor == ' ') ++valor;
+  if (exigido && *valor == '\0') return nullptr;
+  while (*valor == '0') ++valor;
+  const std::size_t n = std::strlen(valor);
+  return n <= largura && std::strspn(valor, "0123456789") == n ? valor : nullptr;
+}
+
+std::optional<std::string> ecfaux_campo_valor(const char* valor, std::size_t largura, bool exigido) {
+  const char* digitos = ecfaux_valor_no_campo(valor, largura, exigido);
+  if (digitos == nullptr) return std::nullopt;
+  return std::string(largura - std::strlen(digitos), '0') + digitos;
+}
+
+bool ecfaux_data_de_cheque(const char* data) {
+  if (data == nullptr) return false;
+  const std::size_t n = std::strlen(data);
+  return (n == 6 || n == 8) && std::strspn(data, "0123456789") == n;
 }
 
 int ecfaux_verifica_alfanumerico(const char* texto) {

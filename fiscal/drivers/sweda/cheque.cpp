@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "extenso.h"
@@ -201,8 +202,12 @@ int cheque_antigo(const char* favorecido, const char* cidade, const char* data, 
   if (mes < 1 || mes > 12) return ECFSW_ERRO_ARGUMENTO;
 
   const Layout y = le_layout(banco);
-  if (y.valor_ate < y.valor_de) return ECFSW_DOCUMENTO;
-  const std::string linha_valor = a_direita(valor_formatado(texto(valor)), y.valor_de, y.valor_ate);
+  // An amount wider than its columns would lose its first digits: another
+  // amount on the cheque.
+  const std::string quantia = valor_formatado(texto(valor));
+  if (y.valor_ate < y.valor_de || quantia.size() > static_cast<std::size_t>(y.valor_ate - y.valor_de + 1))
+    return ECFSW_DOCUMENTO;
+  const std::string linha_valor = a_direita(quantia, y.valor_de, y.valor_ate);
 
   int r = sw_espera_par('0', '0', ECFIF_AVISO_INSIRA, false);
   if (r != 0) return r;
@@ -265,28 +270,38 @@ int chq_imprime(const char* favorecido, const char* cidade, const char* data, co
   int r = ECFIF_pega_configuracao();
   if (r != 0) return r;
   if ((reinterpret_cast<const unsigned char*>(&ECFIF_cfg)[10] & 1) == 0) return ECFSW_SEM_CHEQUE;
-  // A cheque without its amount or its date would print zeros or blanks in
-  // their place: refused before anything goes out, as the other drivers do.
-  if (valor == nullptr || data == nullptr || std::strlen(data) < 6) return ECFSW_ERRO_ARGUMENTO;
+  // The amount, the date and (on the newer firmware) the bank go into fields
+  // of their own: a value that is none, is not digits or does not fit is
+  // refused before anything goes out, never printed as zeros or cut to
+  // another value. The older firmware prints the amount itself, in up to
+  // 20 digits, and also takes the four-digit year.
+  const bool antigo = sw_antigo();
+  const char* digitos = quadro_serial::ecfaux_valor_no_campo(valor, antigo ? 20 : 12, true);
+  const std::size_t n_data = data != nullptr ? std::strlen(data) : 0;
+  if (digitos == nullptr || !quadro_serial::ecfaux_data_de_cheque(data) || (!antigo && n_data != 6) ||
+      (!antigo && quadro_serial::ecfaux_valor_no_campo(banco, 3, true) == nullptr))
+    return ECFSW_ERRO_ARGUMENTO;
+  const char* quantia = digitos[0] != '\0' ? digitos : "0";
   unsigned char flags[3] = {0, 0, 0};
   const char* const extras[3] = {extra1, extra2, extra3};
-  r = sw_antigo() ? cheque_antigo(favorecido, cidade, data, banco, valor, extras, flags)
-                  : cheque_novo(favorecido, cidade, data, banco, valor, extras, flags);
+  r = antigo ? cheque_antigo(favorecido, cidade, data, banco, quantia, extras, flags)
+             : cheque_novo(favorecido, cidade, data, banco, quantia, extras, flags);
   if (r != 0) return r;
   responde_flags(flags);
   return 0;
 }
 
-// Reply position 1 on, never past the answer: 34 characters at most, the
-// rest NUL when the answer holds fewer.
-std::string copia_cmc7(bool modelo_k) {
+// Reply position 1 on, never past the answer: the 34 characters of the
+// line, or nothing when the answer holds fewer (a line cut short is no
+// cheque's line: the printer failed to read it).
+std::optional<std::string> copia_cmc7(bool modelo_k) {
   std::string s;
   for (int i = 1; i < ECFIF_tam_retorno && s.size() < kTamCmc7; ++i) {
     const char c = static_cast<char>(ECFIF_retornado[i]);
     if (c == ' ' || (modelo_k && c == '>')) continue;
     s += c == '/' ? ':' : c == '=' ? '<' : c == '^' ? '>' : c == '}' ? '\0' : c;
   }
-  s.resize(kTamCmc7, '\0');
+  if (s.size() < kTamCmc7) return std::nullopt;
   return s;
 }
 
@@ -304,11 +319,12 @@ int le_cmc7(char* buf, int tamanho) {
       ECFSW_exec(kEjeta);
       return r;
     }
-    std::string c;
+    std::optional<std::string> c;
     if (cabe) c = copia_cmc7(true);
     ECFSW_exec(kEjeta);
     if (!cabe) return ECFSW_ERRO_ARGUMENTO;
-    std::memcpy(buf, c.data(), kTamCmc7);
+    if (!c) return ECFSW_FALHA_IMPRESSORA;
+    std::memcpy(buf, c->data(), kTamCmc7);
     buf[kTamCmc7] = '\0';
     sw_espera_par('5', '5', ECFIF_AVISO_RETIRE, false, 2);
     return 0;
@@ -321,8 +337,12 @@ int le_cmc7(char* buf, int tamanho) {
     ECFSW_exec(kEjeta);
     return r != 0 ? r : ECFSW_ERRO_ARGUMENTO;
   }
-  const std::string c = copia_cmc7(false);
-  std::memcpy(buf, c.data(), kTamCmc7);
+  const std::optional<std::string> c = copia_cmc7(false);
+  if (!c) {
+    ECFSW_exec(kEjeta);
+    return ECFSW_FALHA_IMPRESSORA;
+  }
+  std::memcpy(buf, c->data(), kTamCmc7);
   buf[kTamCmc7] = '\0';
   r = sw_espera_par('5', '5', ECFIF_AVISO_RETIRE, true);
   return r == ECFSW_SEM_PAPEL || r == ECFSW_TEMPO_ESGOTADO ? 0 : r;

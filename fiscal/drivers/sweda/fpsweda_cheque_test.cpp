@@ -56,6 +56,47 @@ TEST_F(FpswedaCheque, FirmwareNovoMontaOArgumento) {
   EXPECT_EQ(flags(), std::string(3, '\0'));
 }
 
+// The amount, the date and the bank go into fields of their own: a value
+// that is none, is not digits or does not fit prints nothing, never cut to
+// its last digits or zero-filled; leading zeros and blanks do not count.
+TEST_F(FpswedaCheque, ValorDataEBancoForaDoCampo) {
+  com_documento(Firmware::k1_15, 'I');
+  struct Caso {
+    const char* valor;
+    const char* data;
+    const char* banco;
+  };
+  const Caso recusados[] = {
+      {"1234567890123", "010124", "1"}, {"", "010124", "1"},     {"  ", "010124", "1"},
+      {"12a4", "010124", "1"},          {"12 4", "010124", "1"}, {"100", "01012024", "1"},
+      {"100", "0101a4", "1"},           {"100", "010124", "1234"}, {"100", "010124", nullptr},
+      {"100", "010124", "3a1"}};
+  for (const Caso& c : recusados) {
+    SCOPED_TRACE(std::string(c.valor) + " " + c.data + " " + (c.banco != nullptr ? c.banco : "(null)"));
+    EXPECT_EQ(ECFSW_chq_imprime("F", "C", c.data, c.banco, c.valor, nullptr, nullptr, nullptr), 2);
+  }
+  EXPECT_TRUE(ecf->requests.empty());
+  ASSERT_EQ(ECFSW_chq_imprime("F", "C", "010124", "0341", "123456789012", nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(ECFSW_chq_imprime("F", "C", "010124", "1", "000123456789012", nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(textos(24).size(), 2u);
+  EXPECT_EQ(textos(24)[0].substr(0, 16), "341123456789012 ");
+  EXPECT_EQ(textos(24)[1].substr(0, 16), "001123456789012 ");
+
+  // The older firmware writes the amount itself, in its layout's columns
+  // (58 to 75 by default: 18), and takes four-digit years too.
+  com_documento(Firmware::k0_3, 'C');
+  for (const char* v : {"123456789012345678901", "12a4", ""}) {
+    SCOPED_TRACE(v);
+    EXPECT_EQ(ECFSW_chq_imprime("F", "C", "01012024", "1", v, nullptr, nullptr, nullptr), 2);
+  }
+  EXPECT_EQ(ECFSW_chq_imprime("F", "C", "0101202", "1", "100", nullptr, nullptr, nullptr), 2);
+  EXPECT_EQ(ECFSW_chq_imprime("F", "C", "01012024", "1", "1234567890123", nullptr, nullptr, nullptr),
+            ECFSW_DOCUMENTO);
+  EXPECT_TRUE(ecf->requests.empty());
+  ASSERT_EQ(ECFSW_chq_imprime("F", "C", "01012024", "1", "00123456789012", nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(textos(24)[1], "0" + std::string(57, ' ') + "(1.234.567.890,12)");
+}
+
 TEST_F(FpswedaCheque, FalhaDeImpressaoLiberaODocumento) {
   com_documento(Firmware::k1_15, 'L');
   ecf->queued[24] = {resposta(Impressora::status('5', '0', '9'))};
@@ -139,18 +180,37 @@ TEST_F(FpswedaCheque, Cmc7PorModelo) {
   ASSERT_EQ(ECFIF_le_cmc7(buf, 35), 0);
   EXPECT_EQ(std::string(buf, 35), std::string("0<1234:56<78>90") + std::string("1234567890123456789") + '\0');
 
-  // Model L keeps '>'; a short answer gives what came, the rest NUL.
+  // Model L keeps '>', and leaves the document to the operator.
   com_documento(Firmware::k1_15, 'L').document_pairs = {"00", "55"};
-  ecf->queued[49] = {resposta(Impressora::ok("0<1/2>"))};
+  ecf->queued[49] = {resposta(Impressora::ok("0<1/2>" + std::string(28, '9')))};
   std::memset(buf, 'x', sizeof buf);
   ASSERT_EQ(ECFIF_le_cmc7(buf, 35), 0);
-  EXPECT_EQ(std::string(buf, 35), std::string("0<1:2>") + std::string(29, '\0'));
+  EXPECT_EQ(std::string(buf, 35), "0<1:2>" + std::string(28, '9') + '\0');
   EXPECT_EQ(textos(49), std::vector<std::string>{"2"});
   EXPECT_EQ(ecf->count(25), 0u);
 
   com_documento(Firmware::k1_15, 'I');
   EXPECT_EQ(ECFIF_le_cmc7(buf, 35), 69);
   EXPECT_EQ(ECFIF_le_cmc7(nullptr, 35), 2);
+}
+
+// A line the printer answers short of its 34 characters (blanks and, on
+// model K, '>' do not count) is the printer's failure: nothing written, the
+// document released.
+TEST_F(FpswedaCheque, Cmc7Curto) {
+  const std::string curto = "=123", quase = "0<1> 2" + std::string(28, '7');
+  for (char modelo : {'G', 'K'}) {
+    SCOPED_TRACE(modelo);
+    for (const std::string& r : {curto, quase}) {
+      com_documento(Firmware::k1_15, modelo).document_pairs = {"00", "55"};
+      ecf->queued[49] = {resposta(Impressora::ok(r))};
+      char buf[64];
+      std::memset(buf, 'x', sizeof buf);
+      EXPECT_EQ(ECFIF_le_cmc7(buf, 35), ECFSW_FALHA_IMPRESSORA);
+      EXPECT_EQ(buf[0], 'x');
+      EXPECT_EQ(ecf->count(25), 1u);
+    }
+  }
 }
 
 TEST_F(FpswedaCheque, Moeda) {
