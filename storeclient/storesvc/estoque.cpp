@@ -8,6 +8,7 @@
 #include "dict.h"
 #include "rotinas_bcd.hpp"
 #include "storesvc_interno.hpp"
+#include "yv_number.hpp"
 
 namespace storesvc {
 
@@ -49,10 +50,9 @@ struct DestroiDicionario {
   void operator()(YDIC* d) const { YDIC_destroi(d); }
 };
 
-long numero(YDIC* d, const char* chave) {
-  const char* v = YDIC_recupera(d, chave);
-  return v != nullptr ? std::strtol(v, nullptr, 10) : 0;
-}
+// A switch of the file: a value that is no whole number ("1x", past a long)
+// counts as absent, never as a number read up to a stray character.
+long numero(YDIC* d, const char* chave) { return yv::number_as<long>(YDIC_recupera(d, chave)).value_or(0); }
 
 int le_cfg_pifpaf(Pifpaf& cfg) {
   std::unique_ptr<YDIC, DestroiDicionario> d(YDIC_constroi());

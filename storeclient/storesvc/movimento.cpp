@@ -1,5 +1,6 @@
 // Sales movements sent to the store server and sales recovered from it, and the gift-card authoriser: descriptions run by the one runner, with the process-wide numbering of their trace files.
 #include "storesvc_interno.hpp"
+#include "yv_number.hpp"
 
 namespace storesvc {
 
@@ -20,6 +21,22 @@ unsigned movimentos = 0;
 unsigned presentes = 0;
 
 constexpr int kTimeoutMovimento = 9;
+
+}  // namespace
+
+// The receipt number of a movement: null is none (0); any other text must
+// be the number itself within what the member carries, never read up to a
+// stray character or cut to 32 bits as another receipt.
+bool coo_de(const char* coo, int64_t& numero) {
+  numero = 0;
+  if (coo == nullptr) return true;
+  const auto v = yv::decimal_value(coo, kMaximoMembro);
+  if (!v) return false;
+  numero = static_cast<int64_t>(*v);
+  return true;
+}
+
+namespace {
 
 const Operacao kOpMovimento{.soap = {.porta = &tarvelo, .nome = "AtualizaMovimento", .membros = kMovimento},
                             .servico = 10,
@@ -62,7 +79,8 @@ int PDVYMWS_tx_mov(int loja_trans, int pdv_trans, YXML** pedido, YXML** resposta
 
 int PDVSAAS_tx_2binmov(const char* sessao, int loja_trans, int pdv_trans, const char* pk, int loja, int pdv,
                        const char* data, const char* coo, int flag37, const char* pk_inicial, const char* dados) {
-  const int32_t numero = coo != nullptr ? soapfw::decimal_32(coo) : 0;
+  int64_t numero = 0;
+  if (!storesvc::coo_de(coo, numero)) return PDVYMWS_ERRO_ARGUMENTO;
   return roda(storesvc::kOpBinario, sessao,
               {pk, loja, pdv, data, flag37 != 0 ? "S" : "N", pk_inicial, dados, numero, loja_trans, pdv_trans});
 }
@@ -80,7 +98,11 @@ int PDVYMWS_tx_binmov(int loja_trans, int pdv_trans, const char* pk, int loja, i
 
 int PDVSAAS_recupmov(const char* sessao, int loja_trans, int pdv_trans, YXML** documento, int loja, int pdv,
                      const char* data, const char* coo) {
-  const int32_t numero = coo != nullptr ? soapfw::decimal_32(coo) : 0;
+  int64_t numero = 0;
+  if (!storesvc::coo_de(coo, numero)) {
+    if (documento != nullptr) YXML_inicializa(documento);
+    return PDVYMWS_ERRO_ARGUMENTO;
+  }
   return roda(storesvc::kOpRecupera, sessao, {loja, pdv, data, numero, loja_trans, pdv_trans},
               {.documento = documento});
 }

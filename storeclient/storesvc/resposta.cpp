@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "storesvc_interno.hpp"
+#include "yv_number.hpp"
 
 namespace storesvc {
 
@@ -89,8 +90,17 @@ int verifica_resposta_xml(int opcoes_log, YXML** documento, const char* texto, c
 
   int erro = 0;
   char texto_erro[64];
-  if (YXML_extrai_texto_de_tag(documento, -1, "CODIGO_ERRO", texto_erro, sizeof texto_erro, 0) == YXML_OK) {
-    erro = soapfw::decimal_32(texto_erro);
+  const int lido = YXML_extrai_texto_de_tag(documento, -1, "CODIGO_ERRO", texto_erro, sizeof texto_erro, 1);
+  // A code past 32 bits, or no number, would be taken for another code
+  // (4294967296 for "no code"): such a reply is not the document the check
+  // reads. An empty element says no more than a missing one.
+  if (lido == YXML_ERRO_TAMANHO) return PDVYMWS_ERRO_NAO_XML;
+  if (lido == YXML_OK) {
+    if (std::string_view(texto_erro).find_first_not_of(" \t\r\n") != std::string_view::npos) {
+      const auto v = yv::number_as<int32_t>(texto_erro);
+      if (!v) return PDVYMWS_ERRO_NAO_XML;
+      erro = *v;
+    }
     if ((opcoes_log & 1) != 0) PDVYMWS_log_print("Servidor:\"%s\",erro %d.", raiz, erro);
   }
   if (codigo != nullptr) *codigo = erro;

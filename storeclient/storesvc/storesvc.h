@@ -127,14 +127,20 @@ char* PDVYMWS_retag_pega_url(char* destino, int tamanho);
    (by PDVYMWS_premiacao only once the reply is examined) and given the
    server's message (cut to tamanho - 1 characters) when it refuses; a null
    mensagem or a tamanho of 0 or less receives nothing. Texts may be null
-   (sent empty), but for the amount of PDVYMWS_premiacao. Each answers 0 when
-   the server said "OK", 51 "NOK", 53, 54 or 55 for a reply that is not the
-   expected document, or a code of the exchange above; PDVYMWS_premiacao
-   also 59. */
+   (sent empty), but for the amount of PDVYMWS_premiacao and the moment of
+   the load notices. Each answers 0 when the server said "OK", 51 "NOK", 53,
+   54 or 55 for a reply that is not the expected document, or a code of the
+   exchange above; PDVYMWS_premiacao and the load notices also 59. A "NOK"
+   whose CODIGO_ERRO is not a decimal number within 32 signed bits (blanks
+   around and a sign allowed; "4294967296", "7x") is such a reply: 53, never
+   read as another code. An empty CODIGO_ERRO counts as none. */
 
 /* NotificaCargaPDV (service 1, operation 1): the POS finished a load;
-   dta_unix is a decimal text (cut to 32 bits). PDVYMWS_notifica_carga sends
-   loja and pdv as the transmitting checkout. */
+   dta_unix is its moment in seconds since 1970 as a decimal text, sent as
+   the server's signed 32 bits: digits only, blanks around allowed, from 0 to
+   2147483647 (19/01/2038 03:14:07 UTC). Any other dta_unix (null, empty, a
+   sign, "12x", beyond) answers 59 and nothing is sent.
+   PDVYMWS_notifica_carga sends loja and pdv as the transmitting checkout. */
 int PDVYMWS_tx_notif_carga(int loja_trans, int pdv_trans, int loja, int pdv, const char* sequencia,
                            const char* dta_unix);
 int PDVSAAS_tx_notif_carga(const char* sessao, int loja_trans, int pdv_trans, int loja, int pdv,
@@ -278,7 +284,9 @@ int PDVSAAS_solicita_por_prefixo_chave(const char* sessao, int loja_trans, int p
    Traces "movDB%03u.XML" numbered 1 to 999, then 0. */
 int PDVYMWS_tx_mov(int loja_trans, int pdv_trans, YXML** pedido, YXML** resposta);
 /* GravaBinarioMovimento (10, 1; 9 s): AFlg37 "S" when flag37 is not 0, ACOO
-   the decimal coo (cut to 32 bits; null: 0). 0 when the server answered
+   the decimal coo (null: 0): digits only, blanks around allowed, from 0 to
+   2147483647 (the member's signed 32 bits); any other coo (empty, a sign,
+   "12x", beyond) answers 59 and nothing is sent. 0 when the server answered
    true, 57 false; PDVYMWS_tx_binmov sends no COO. */
 int PDVYMWS_tx_binmov(int loja_trans, int pdv_trans, const char* pk, int loja, int pdv, const char* data,
                       int flag37, const char* pk_inicial, const char* dados);
@@ -287,7 +295,8 @@ int PDVYMWS_tx_2binmov(int loja_trans, int pdv_trans, const char* pk, int loja, 
 int PDVSAAS_tx_2binmov(const char* sessao, int loja_trans, int pdv_trans, const char* pk, int loja, int pdv,
                        const char* data, const char* coo, int flag37, const char* pk_inicial, const char* dados);
 /* RecuperaCupom (10, 3; 9 s): a sale back, the reply checked under "CUPOM"
-   into documento. Trace "recupmov.XML". */
+   into documento. ACOO as for PDVYMWS_tx_2binmov: a coo that does not fit
+   answers 59 with documento emptied and nothing sent. Trace "recupmov.XML". */
 int PDVYMWS_recupmov(int loja_trans, int pdv_trans, YXML** documento, int loja, int pdv, const char* data,
                      const char* coo);
 int PDVSAAS_recupmov(const char* sessao, int loja_trans, int pdv_trans, YXML** documento, int loja, int pdv,
@@ -301,7 +310,9 @@ int PDVSAAS_giftcard(const char* sessao, int a, int b, YXML** pedido, YXML** res
 /* ---- Stock files and tender reports (service 60, "Paf") ----
    "PIFPAF00.CFG" (key=value, read at every call): ESTOQUE_COM_LOJA not 0
    sends store and POS with the stock requests, FINALIZ_COM_LOJA not 0 the
-   store with the tender report. 33 when its dictionary cannot be made. */
+   store with the tender report; a value that is no whole decimal number
+   ("1x", past a long) counts as absent (0). 33 when its dictionary cannot be
+   made. */
 
 /* The stock file of the store or the checkout into path (the server's
    path): geraArquivoDeEstoque (operation 1), or with ESTOQUE_COM_LOJA

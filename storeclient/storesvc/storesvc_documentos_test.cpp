@@ -341,6 +341,34 @@ TEST_F(StoresvcMovimentos, RecuperaCupom) {
   EXPECT_EQ(PDVYMWS_recupmov(3, 4, &resposta, 5, 6, "d", "1"), 54);
 }
 
+// The COO of a movement goes out as its own number up to 2147483647, the
+// largest the member carries; past it or no number it is refused with 59,
+// nothing sent and the reply handle empty, where it went out cut to 32 bits
+// ("4294967297" as 1, "12x" as 12, "abc" as 0).
+TEST_F(StoresvcMovimentos, CooSoQuandoCabe) {
+  responde("{\"return\":true}");
+  EXPECT_EQ(PDVYMWS_tx_2binmov(3, 4, "pk", 5, 6, "d", "2147483647", 0, "pki", "dados"), 0);
+  EXPECT_NE(operacao(ultima(), "GravaBinarioMovimento").find("<ACOO>2147483647</ACOO>"), std::string::npos);
+  responde_retorno(documento("CUPOM", "OK"));
+  EXPECT_EQ(PDVYMWS_recupmov(3, 4, &resposta, 5, 6, "d", " 000123 "), 0);
+  EXPECT_NE(operacao(ultima(), "RecuperaCupom").find("<ACOO>123</ACOO>"), std::string::npos);
+  YXML_descarta(&resposta);
+  const size_t enviados = servidor.requests().size();
+  YXML* anterior = nullptr;
+  ASSERT_EQ(YXML_carrega_string(&anterior, "<CUPOM><r>velho</r></CUPOM>"), 0);
+  for (const char* coo : {"2147483648", "4294967297", "99999999999", "-1", "12x", "abc", "", "1.0"}) {
+    SCOPED_TRACE(coo);
+    EXPECT_EQ(PDVYMWS_tx_2binmov(3, 4, "pk", 5, 6, "d", coo, 0, "pki", "dados"), 59);
+    EXPECT_EQ(PDVSAAS_tx_2binmov("s", 3, 4, "pk", 5, 6, "d", coo, 0, "pki", "dados"), 59);
+    resposta = anterior;
+    EXPECT_EQ(PDVYMWS_recupmov(3, 4, &resposta, 5, 6, "d", coo), 59);
+    EXPECT_EQ(resposta, nullptr);
+    EXPECT_EQ(PDVSAAS_recupmov("s", 3, 4, &resposta, 5, 6, "d", coo), 59);
+  }
+  YXML_descarta(&anterior);
+  EXPECT_EQ(servidor.requests().size(), enviados);
+}
+
 // ---- NF-e ----
 
 using StoresvcNfe = StoresvcDocumentos;

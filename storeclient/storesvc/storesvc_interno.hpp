@@ -2,6 +2,7 @@
 #ifndef YV_STORESVC_INTERNO_HPP
 #define YV_STORESVC_INTERNO_HPP
 
+#include <cstdint>
 #include <initializer_list>
 #include <span>
 #include <string>
@@ -17,6 +18,10 @@ using soapfw::Membro;
 using soapfw::Tipo;
 inline constexpr Tipo T = Tipo::texto;
 inline constexpr Tipo U = Tipo::sem_sinal;
+// The largest number an integer member carries as itself: the unsigned
+// handler writes a larger one as its signed 32-bit value (a negative
+// number), and the server reads signed 32 bits.
+inline constexpr uint64_t kMaximoMembro = 2147483647;
 
 // The main service of the store server.
 extern const PortaSoap tarvelo;
@@ -119,6 +124,10 @@ struct Saida {
 // the boolean or the reply check with its mapping and trace. Never throws.
 int roda(const Operacao& op, const char* sessao, std::initializer_list<Argumento> argumentos,
          const Saida& saida = {});
+
+// The COO text of a movement call as its member's number: null gives 0;
+// false for a text that is not a decimal number up to kMaximoMembro.
+bool coo_de(const char* coo, int64_t& numero);
 
 // Settings mode of a service: 3 (no general files, the URL client's local
 // address by default) for services 16 and 17, else 0.

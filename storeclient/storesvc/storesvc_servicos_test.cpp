@@ -408,6 +408,23 @@ TEST_F(StoresvcEstoque, ArquivosDeEstoque) {
   // A child element in the reply without content is no empty element.
   responde(resposta_paf("gera2Arquivo2DeEstoque", "<x/>"));
   EXPECT_EQ(PDVYMWS_gera_arquivo2_estoque(3, 4, "p"), 15);
+
+  // A switch that is no whole number counts as absent, never as the number
+  // read up to its stray character ("1x" as 1) or cut to its type.
+  configura("YMWS6001.CFG");
+  servidor.script("{\"geraArquivoDeEstoque\":" + resposta_paf("geraArquivoDeEstoque", "") +
+                  ",\"gera2ArquivoDeEstoque\":" + resposta_paf("gera2ArquivoDeEstoque", "") + "}");
+  struct Chave {
+    const char* valor;
+    const char* operacao;
+  };
+  for (const Chave& c : {Chave{"1x", "geraArquivoDeEstoque"}, Chave{"18446744073709551616", "geraArquivoDeEstoque"},
+                         Chave{"abc", "geraArquivoDeEstoque"}, Chave{" 2 ", "gera2ArquivoDeEstoque"}}) {
+    SCOPED_TRACE(c.valor);
+    write_file("PIFPAF00.CFG", std::string("ESTOQUE_COM_LOJA=") + c.valor + "\n");
+    EXPECT_EQ(PDVYMWS_gera_arquivo_estoque(3, 4, "p"), 0);
+    EXPECT_EQ(ultima().header("SOAPAction"), std::string("\"urn:Paf-Paf#") + c.operacao + "\"");
+  }
 }
 
 TEST_F(StoresvcEstoque, RelatorioDeFinalizadoras) {

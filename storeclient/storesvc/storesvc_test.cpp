@@ -181,11 +181,11 @@ TEST_F(StoresvcOperacoes, RequisicoesDeCadaOperacao) {
       {"YMWS0101.CFG", "NotificaCargaPDV",
        "<ACodLoja>1</ACodLoja><ANumPDV>2</ANumPDV><ASequencia>S&lt;1</ASequencia>"
        "<ADtaUnixProcessamento>1</ADtaUnixProcessamento><ACodLojaTrans>3</ACodLojaTrans><ACodPDVTrans>4</ACodPDVTrans>",
-       [] { return PDVYMWS_tx_notif_carga(3, 4, 1, 2, "S<1", "4294967297"); }},
+       [] { return PDVYMWS_tx_notif_carga(3, 4, 1, 2, "S<1", "1"); }},
       {"YMWS0101.CFG", "NotificaCargaPDV",
        "<ACodLoja>5</ACodLoja><ANumPDV>6</ANumPDV><ASequencia></ASequencia>"
-       "<ADtaUnixProcessamento>-1</ADtaUnixProcessamento><ACodLojaTrans>5</ACodLojaTrans><ACodPDVTrans>6</ACodPDVTrans>",
-       [] { return PDVYMWS_notifica_carga(5, 6, nullptr, "4294967295"); }},
+       "<ADtaUnixProcessamento>2147483647</ADtaUnixProcessamento><ACodLojaTrans>5</ACodLojaTrans><ACodPDVTrans>6</ACodPDVTrans>",
+       [] { return PDVYMWS_notifica_carga(5, 6, nullptr, "2147483647"); }},
       {"YMWS0102.CFG", "validarCargaPDV",
        "<ACodLoja>1</ACodLoja><ANumPDV>2</ANumPDV><ASequencia841>a</ASequencia841><ASequencia842>b</ASequencia842>"
        "<ACodLojaTrans>3</ACodLojaTrans><ACodPDVTrans>4</ACodPDVTrans>",
@@ -267,6 +267,71 @@ TEST_F(StoresvcOperacoes, Veredictos) {
     responde_retorno(c.documento);
     EXPECT_EQ(c.chama(), c.resultado);
   }
+}
+
+// The load's moment goes out as the server's signed 32-bit seconds, the
+// text's own number up to 2147483647; past it, negative or no number at
+// all it is refused with 59 and nothing is sent, where it went out cut to
+// 32 bits ("99999999999" as 1215752191, a day of 2008; "4294967296" and
+// "abc" as 0).
+TEST_F(StoresvcOperacoes, NotificaCargaSoComUmMomentoQueCabe) {
+  responde_retorno(documento("CARGA_PDV", "OK"));
+  struct Aceito {
+    const char* dta_unix;
+    const char* enviado;
+  };
+  for (const Aceito& c : {Aceito{"0", "0"}, Aceito{"2147483647", "2147483647"}, Aceito{" 1700000000 ", "1700000000"},
+                          Aceito{"00000000001", "1"}}) {
+    SCOPED_TRACE(c.dta_unix);
+    EXPECT_EQ(PDVYMWS_notifica_carga(1, 2, "7", c.dta_unix), 0);
+    EXPECT_NE(operacao(ultima(), "NotificaCargaPDV")
+                  .find(std::string("<ADtaUnixProcessamento>") + c.enviado + "</ADtaUnixProcessamento>"),
+              std::string::npos);
+  }
+  const size_t enviados = servidor.requests().size();
+  for (const char* dta : {"2147483648", "4294967295", "4294967296", "99999999999", "-1", "abc", "", "12x", "1.5",
+                          "+-1", "0x10", "18446744073709551616"}) {
+    SCOPED_TRACE(dta);
+    EXPECT_EQ(PDVYMWS_notifica_carga(1, 2, "7", dta), 59);
+    EXPECT_EQ(PDVSAAS_notifica_carga("s", 1, 2, "7", dta), 59);
+    EXPECT_EQ(PDVYMWS_tx_notif_carga(3, 4, 1, 2, "7", dta), 59);
+    EXPECT_EQ(PDVSAAS_tx_notif_carga("s", 3, 4, 1, 2, "7", dta), 59);
+  }
+  EXPECT_EQ(PDVYMWS_notifica_carga(1, 2, "7", nullptr), 59);
+  EXPECT_EQ(servidor.requests().size(), enviados);
+}
+
+// The server's error code of a refusal is its own 32-bit number: a code past
+// it, or no number, makes the reply no document the check reads (53), where
+// it was cut to 32 bits (4294967296 read as "no code", 50; 99999999999 as
+// 1215752191, 51). An empty element says no more than a missing one.
+TEST_F(StoresvcOperacoes, CodigoDeErroSoQuandoCabe) {
+  char m[16];
+  const auto valida = [&] { return PDVYMWS_valida_idcarga(1, 2, 1, 2, "a", "b", m, sizeof m); };
+  const auto login = [&] { return PDVYMWS_consulta_login(1, 2, 1, 2, "F", 0, m, sizeof m); };
+  struct Caso {
+    const char* raiz;
+    std::function<int()> chama;
+    const char* codigo;
+    int resultado;
+  };
+  const Caso casos[] = {
+      {"VALIDA_CARGA_PDV", valida, "2147483647", 51},  {"VALIDA_CARGA_PDV", valida, "-2147483648", 51},
+      {"VALIDA_CARGA_PDV", valida, " 7 ", 51},         {"VALIDA_CARGA_PDV", valida, "", 50},
+      {"VALIDA_CARGA_PDV", valida, "000", 50},         {"VALIDA_CARGA_PDV", valida, "2147483648", 53},
+      {"VALIDA_CARGA_PDV", valida, "-2147483649", 53}, {"VALIDA_CARGA_PDV", valida, "4294967296", 53},
+      {"VALIDA_CARGA_PDV", valida, "99999999999", 53}, {"VALIDA_CARGA_PDV", valida, "7x", 53},
+      {"VALIDA_CARGA_PDV", valida, "abc", 53},         {"FUNCIONARIO", login, "4294967298", 53},
+      {"FUNCIONARIO", login, "2", 51},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.codigo);
+    responde_retorno(documento(c.raiz, "NOK", std::string("<CODIGO_ERRO>") + c.codigo + "</CODIGO_ERRO><MSG>x</MSG>"));
+    EXPECT_EQ(c.chama(), c.resultado);
+  }
+  // A code longer than any number is no code either.
+  responde_retorno(documento("VALIDA_CARGA_PDV", "NOK", "<CODIGO_ERRO>" + std::string(80, '1') + "</CODIGO_ERRO>"));
+  EXPECT_EQ(valida(), 53);
 }
 
 // The message of a refusal, in Latin-1 and cut to the buffer; a buffer of

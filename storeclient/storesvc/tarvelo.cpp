@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "storesvc_interno.hpp"
+#include "yv_number.hpp"
 
 namespace storesvc {
 
@@ -61,8 +62,13 @@ extern "C" {
 
 int PDVSAAS_tx_notif_carga(const char* sessao, int loja_trans, int pdv_trans, int loja, int pdv,
                            const char* sequencia, const char* dta_unix) {
+  // The server reads signed 32-bit seconds since 1970: a text that is no
+  // such number would reach it as another moment ("99999999999" as a day of
+  // 2008, "abc" as 1970).
+  const auto segundos = yv::decimal_value(dta_unix != nullptr ? dta_unix : "", storesvc::kMaximoMembro);
+  if (!segundos) return PDVYMWS_ERRO_ARGUMENTO;
   return roda(storesvc::kOpNotificaCarga, sessao,
-              {loja, pdv, sequencia, soapfw::decimal_32(dta_unix), loja_trans, pdv_trans});
+              {loja, pdv, sequencia, static_cast<int64_t>(*segundos), loja_trans, pdv_trans});
 }
 
 int PDVYMWS_tx_notif_carga(int loja_trans, int pdv_trans, int loja, int pdv, const char* sequencia,
