@@ -1,6 +1,9 @@
 // The Daruma driver's registers of the Ato COTEPE electronic file: each line
 // built from the framework's informations, those that several registers
-// share read once into the register session's block.
+// share read once into the register session's block. A number or date the
+// framework answers short, with other characters or past its field refuses
+// its line (15): the register would hold a number the printer never gave.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -24,6 +27,12 @@ constexpr int kPosContadores = 1, kTamContadores = 11, kPosDocumentos = 12, kTam
               kPosCnpj = 145, kPosNomesCnf = 165, kPosTotaisCnf = 485, kPosNomesPgto = 765, kPosTotaisPgto = 1085;
 constexpr int kNomes = 20, kLarguraNome = 15, kLarguraTotal = 13;
 constexpr int kPausa = 110, kModoLog = 127;
+// Characters of a register's own information read, more than any of its
+// fields takes, so that an answer past its field is seen and refused
+// rather than cut to it.
+constexpr std::size_t kLeitura = 64;
+// The owner-substitution count: 2 digits.
+constexpr int kLarguraUsuario = 2;
 
 class Bloco {
  public:
@@ -46,9 +55,9 @@ class Bloco {
       int info, pos, tamanho;
     };
     // Each answer keeps its own terminator, which the next one overwrites.
-    for (const Parte& p : {Parte{78, kPosSerie, 21}, Parte{81, kPosModelo, 20}, Parte{94, kPosUsuario, 2},
+    for (const Parte& p : {Parte{78, kPosSerie, 21}, Parte{81, kPosModelo, 20}, Parte{94, kPosUsuario, kLarguraUsuario},
                            Parte{90, kPosCnpj, 20}})
-      if (int r = le(p.info, p.pos, p.tamanho); r != 0) return r;
+      if (int r = le(p.info, p.pos, p.tamanho, p.info == 94); r != 0) return r;
     b_[0] |= kIdentidade;
     return 0;
   }
@@ -73,12 +82,17 @@ class Bloco {
     if (r != 0) return -r;
     return (b_[0] & bandeira) != 0 ? 0 : 1;
   }
-  // Information n at pos, n characters and a NUL within the block.
-  int le(int numero, int pos, int tamanho) {
-    std::unique_ptr<char[]> b(new char[static_cast<std::size_t>(tamanho) + 1]);
-    int r = drm_le_info(b.get(), tamanho + 1, numero, -1);
-    if (r == 0) std::memcpy(b_ + pos, b.get(), std::strlen(b.get()) + 1);
-    return r;
+  // Information n at pos, n characters and a NUL within the block. A
+  // number (`numero_inteiro`) longer than its place is kept as none, which
+  // the lines that write it refuse, instead of its first characters.
+  int le(int numero, int pos, int tamanho, bool numero_inteiro = false) {
+    const int lidos = numero_inteiro ? tamanho + 1 : tamanho;
+    std::unique_ptr<char[]> b(new char[static_cast<std::size_t>(lidos) + 1]);
+    int r = drm_le_info(b.get(), lidos + 1, numero, -1);
+    if (r != 0) return r;
+    if (std::strlen(b.get()) > static_cast<std::size_t>(tamanho)) b[0] = '\0';
+    std::memcpy(b_ + pos, b.get(), std::strlen(b.get()) + 1);
+    return 0;
   }
   int repetido(unsigned char bandeira, int pos, int tamanho, int numero, int iguais) {
     if (int r = prepara(bandeira); r <= 0) return -r;
@@ -96,18 +110,14 @@ class Bloco {
 
 std::string sem_brancos_iniciais(std::string t) { return t.erase(0, t.find_first_not_of(' ')); }
 
-// DDMMYYYYhhmmss as YYYYMMDDhhmmss.
-std::string data_hora(const std::string& d) {
-  std::string t = d;
-  t.resize(14, ' ');
-  return t.substr(4, 4) + t.substr(2, 2) + t.substr(0, 2) + t.substr(8, 6);
-}
+std::string sem_brancos_finais(std::string t) { return t.erase(t.find_last_not_of(' ') + 1); }
 
-// Characters i.. of a text, n of them (blanks past its end).
-std::string trecho(const std::string& t, std::size_t i, std::size_t n) {
-  std::string r = i < t.size() ? t.substr(i, n) : "";
-  r.resize(n, ' ');
-  return r;
+// DDMMYYYYhhmmss as YYYYMMDDhhmmss; an answer that is not those 14 digits
+// stays as it is, for the field to refuse.
+std::string data_hora(const std::string& d) {
+  const std::string t = sem_brancos_finais(d);
+  if (!ecfaux::ecfaux_digitos_exatos(t, 14)) return t;
+  return t.substr(4, 4) + t.substr(2, 2) + t.substr(0, 2) + t.substr(8, 6);
 }
 
 // One register being built: the head, then the fields.
@@ -124,13 +134,39 @@ struct Registro {
     return 0;
   }
   void cnpj() { l.cnpj(bloco.em(kPosCnpj), 20, true); }
-  // The register's own information, cut.
-  static int info(int numero, std::size_t corte, std::string& t) { return le_info_texto(numero, corte, t); }
+  // The register's own information, read past any of its fields.
+  static int info(int numero, std::string& t) { return le_info_texto(numero, kLeitura, t); }
   int grava() { return l.grava(tipo, arquivo); }
+  // n characters of the block at pos that must all be there, digits, as a
+  // number field of `largura`: a short slice is the printer's answer cut
+  // off, not a smaller number.
+  void contador(int pos, int n, int largura) {
+    const std::string t = bloco.texto(pos, n);
+    if (ecfaux::ecfaux_digitos_exatos(t, static_cast<std::size_t>(n)))
+      l.N(t.c_str(), largura);
+    else
+      l.recusa(t);
+  }
+  // A value the register's own information gave: digits, at least one.
+  void valor(const std::string& v, int largura) {
+    const std::string t = sem_brancos_finais(v);
+    if (t.empty())
+      l.recusa(t);
+    else
+      l.N(t.c_str(), largura);
+  }
+  // The next reduction: the CRZ's 4 digits plus one.
+  void reducao_seguinte() {
+    const std::string crz = bloco.texto(kPosContadores + 3, 4);
+    if (ecfaux::ecfaux_digitos_exatos(crz, 4))
+      l.N(ecfaux::ecfaux_reducao_seguinte(crz, 1000000), 6);
+    else
+      l.recusa(crz);
+  }
   // The user and the next reduction that begin the table lines.
   void usuario_e_reducao() {
-    l.N(bloco.texto(kPosUsuario, 2).c_str(), 2);
-    l.N(ecfaux::ecfaux_reducao_seguinte(bloco.em(kPosContadores + 3), 4, 1000000), 6);
+    contador(kPosUsuario, kLarguraUsuario, 2);
+    reducao_seguinte();
   }
 };
 
@@ -139,10 +175,11 @@ int e05_e06_e08(Registro& g, int data, int texto, int largura_lida, int largura)
   if (int r = g.cabecalho(); r != 0) return r;
   g.cnpj();
   if (data != 0) {
-    if (int r = Registro::info(data, 14, d); r != 0) return r;
-    g.l.T(data_hora(d).c_str(), 14);
+    if (int r = Registro::info(data, d); r != 0) return r;
+    g.l.D(data_hora(d), 14);
   }
-  if (int r = Registro::info(texto, static_cast<std::size_t>(largura_lida), t); r != 0) return r;
+  if (int r = Registro::info(texto, t); r != 0) return r;
+  t.resize(std::min(t.size(), static_cast<std::size_t>(largura_lida)));
   g.l.T(texto == 98 ? t.c_str() : sem_brancos_iniciais(t).c_str(), largura);
   return g.grava();
 }
@@ -150,18 +187,21 @@ int e05_e06_e08(Registro& g, int data, int texto, int largura_lida, int largura)
 int e07(Registro& g) {
   std::string v, d;
   if (int r = g.cabecalho(); r != 0) return r;
-  if (int r = Registro::info(83, 6, v); r != 0) return r;
-  if (int r = Registro::info(85, 14, d); r != 0) return r;
-  v.resize(6, ' ');
-  g.l.T((v.substr(0, 2) + "." + v.substr(2, 2) + "." + v.substr(4, 2) + "  ").c_str(), 10);
-  g.l.T(data_hora(d).c_str(), 14);
+  if (int r = Registro::info(83, v); r != 0) return r;
+  if (int r = Registro::info(85, d); r != 0) return r;
+  v = sem_brancos_finais(v);
+  if (ecfaux::ecfaux_digitos_exatos(v, 6))
+    g.l.T((v.substr(0, 2) + "." + v.substr(2, 2) + "." + v.substr(4, 2) + "  ").c_str(), 10);
+  else
+    g.l.recusa(v);
+  g.l.D(data_hora(d), 14);
   return g.grava();
 }
 
 int e10(Registro& g) {
   if (int r = g.cabecalho(); r != 0) return r;
   if (int r = g.bloco.documentos(); r != 0) return r;
-  g.l.N(g.bloco.texto(kPosDocumentos + 54, 6).c_str(), 6);
+  g.contador(kPosDocumentos + 54, 6, 6);
   g.l.T("", 8);
   g.l.N("000000", 6);
   g.l.N("000000", 6);
@@ -175,17 +215,17 @@ int e11(Registro& g) {
   if (int r = b.contadores(); r != 0) return r;
   if (int r = b.documentos(); r != 0) return r;
   if (int r = b.diversos(); r != 0) return r;
-  g.l.N(ecfaux::ecfaux_reducao_seguinte(b.em(kPosContadores + 3), 4, 1000000), 6);
-  g.l.N(b.texto(kPosContadores, 3).c_str(), 6);
-  for (int i : {0, 12, 24, 36, 60, 42}) g.l.N(b.texto(kPosDocumentos + i, 6).c_str(), 6);
-  g.l.N(b.texto(kPosDiversos + 4, 6).c_str(), 6);
-  g.l.N(b.texto(kPosDocumentos + 54, 6).c_str(), 6);
-  char gt[19];
+  g.reducao_seguinte();
+  g.contador(kPosContadores, 3, 6);
+  for (int i : {0, 12, 24, 36, 60, 42}) g.contador(kPosDocumentos + i, 6, 6);
+  g.contador(kPosDiversos + 4, 6, 6);
+  g.contador(kPosDocumentos + 54, 6, 6);
+  char gt[kLeitura + 1];
   if (int r = le_info_com_repeticao(gt, sizeof gt, 1, kModoLog, 5, kPausa); r != 0) return r;
-  g.l.N(gt, 18);
+  g.valor(gt, 18);
   std::string d;
-  if (int r = Registro::info(66, 14, d); r != 0) return r;
-  g.l.T(data_hora(d).c_str(), 14);
+  if (int r = Registro::info(66, d); r != 0) return r;
+  g.l.D(data_hora(d), 14);
   return g.grava();
 }
 
@@ -193,11 +233,11 @@ int e11(Registro& g) {
 // `fixa` is the line of the register's own total.
 int linha_fixa(Registro& g, const char* nome, int info) {
   std::string v;
-  if (int r = Registro::info(info, 13, v); r != 0) return r;
+  if (int r = Registro::info(info, v); r != 0) return r;
   if (int r = g.cabecalho(); r != 0) return r;
   g.usuario_e_reducao();
   g.l.T(nome, 15);
-  g.l.N(v.c_str(), 13);
+  g.valor(v, 13);
   return g.grava();
 }
 
@@ -211,7 +251,7 @@ int linhas_da_tabela(Registro& g, int (Bloco::*carrega)(), int nomes, int totais
     if (int r = g.cabecalho(); r != 0) return r;
     g.usuario_e_reducao();
     g.l.T(nome.c_str(), 15);
-    g.l.R(g.bloco.texto(totais + (i - deslocamento) * kLarguraTotal, kLarguraTotal).c_str(), 13);
+    g.l.D(g.bloco.texto(totais + (i - deslocamento) * kLarguraTotal, kLarguraTotal), kLarguraTotal);
     if (int r = g.grava(); r != 0) return r;
   }
   return 0;

@@ -137,6 +137,14 @@ class DarumaAtoCotepe : public Daruma {
     }
     return v;
   }
+  // Two payment forms programmed, their totals and the change.
+  void duas_formas(const std::string& totais) {
+    std::string nomes = std::string("Dinheiro       Cartao         ") + "\xFF";
+    nomes.resize(300, ' ');
+    drm.define("info.126", nomes);
+    drm.define("info.6", totais);
+    drm.define("info.7", "12");
+  }
   // The head of every line: type, serial, its 21st character, model.
   static std::string cabeca(const char* tipo) {
     return std::string(tipo) + "ABCDEFGHIJKL12345678" + "Z" + "FS600" + std::string(15, ' ');
@@ -196,16 +204,106 @@ TEST_F(DarumaAtoCotepe, NonFiscalTotalsStopAtAnUnprogrammedSlot) {
 
 TEST_F(DarumaAtoCotepe, PaymentsEndWithTheChange) {
   ASSERT_EQ(inicia(), 0);
-  std::string nomes = std::string("Dinheiro       Cartao         ") + "\xFF";
-  nomes.resize(300, ' ');
-  drm.define("info.126", nomes);
-  drm.define("info.6", "0000000001500" "0000000002500");
-  drm.define("info.7", "12");
+  duas_formas("0000000001500" "0000000002500");
   ASSERT_EQ(gera("E18"), 0);
   const auto l = linhas();
   ASSERT_EQ(l.size(), 3u);
   EXPECT_EQ(l[1], cabeca("E18") + "03000042" + "Cartao         " + "0000000002500");
   EXPECT_EQ(l[2], cabeca("E18") + "03000042" + "TROCO          " + "0000000000012");
+  termina();
+}
+
+// An information the framework answers short, with other characters or
+// past its field is no number of the register: the line is refused (15)
+// and never written, where it would hold a number the printer never gave
+// (a short counter read as a smaller one, "12A4" zero-filled, a grand total
+// or a value cut to its last digits). At its field's limit it is written.
+TEST_F(DarumaAtoCotepe, InformationThatIsNoFieldRefusesItsLine) {
+  struct Caso {
+    const char* registro;
+    const char* info;
+    std::string valor;
+    int resultado;
+    std::string campo;  // where it is written: the line's end
+  };
+  const std::string gt18(18, '9');
+  const Caso casos[] = {
+      {"E17", "info.8", "12A4", 15, ""},
+      {"E17", "info.8", "9999999999999", 0, "9999999999999"},
+      {"E17", "info.8", "000000000000001", 0, "0000000000001"},
+      {"E17", "info.8", "19999999999999", 15, ""},
+      {"E17", "info.8", "", 15, ""},
+      {"E17", "info.94", "X", 15, ""},
+      {"E17", "info.94", "3", 15, ""},
+      {"E17", "info.94", "123", 15, ""},
+      {"E17", "info.94", "99", 0, "0000000001000"},
+      {"E17", "info.20", "0010", 15, ""},
+      {"E11", "info.1", "ABC", 15, ""},
+      {"E11", "info.1", gt18, 0, gt18 + "20240315103000"},
+      {"E11", "info.1", "1" + std::string(18, '0'), 15, ""},
+      {"E11", "info.1", "", 15, ""},
+      {"E11", "info.20", "001", 15, ""},
+      {"E11", "info.20", "00100A10041", 15, ""},
+      {"E11", "info.21", "000100", 15, ""},
+      {"E11", "info.21", std::string(65, '1'), 15, ""},
+      {"E11", "info.22", std::string(9, '2'), 15, ""},
+      {"E11", "info.66", "2512", 15, ""},
+      {"E11", "info.66", "150320241030001", 15, ""},
+      {"E05", "info.99", "0102", 15, ""},
+      {"E05", "info.99", "0102202408091", 15, ""},
+      {"E05", "info.99", "010220240809100", 15, ""},
+      {"E05", "info.99", "0102202408091A", 15, ""},
+      {"E05", "info.99", "01022024080910", 0, "202402010809101234567890"},
+      {"E06", "info.96", "01022024", 15, ""},
+      {"E07", "info.83", "0102", 15, ""},
+      {"E07", "info.83", "010203", 0, "01.02.03  20240315103000"},
+      {"E07", "info.85", "1503202410300", 15, ""},
+      {"E10", "info.21", std::string(59, '1'), 15, ""},
+      {"E10", "info.21", std::string(60, '1'), 0, "111111        00000000000012345678000190"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(std::string(c.registro) + " " + c.info + "=\"" + c.valor + "\"");
+    drm.define("info.1", "000000000000005000");
+    drm.define("info.66", "15032024103000");
+    drm.define("info.85", "15032024103000");
+    drm.define("info.96", "15032024103000");
+    drm.define("info.95", "R$");
+    drm.define("info.98", "1234567890");
+    drm.define("info.99", "01022024080910");
+    drm.define("info.83", "010203");
+    drm.define("info.8", "0000000001000");
+    drm.define("info.127", std::string("Sangria        \xFF") + std::string(284, ' '));
+    drm.define("info.94", "03");
+    drm.define("info.20", "00100410041");
+    drm.define("info.21", std::string(66, '1'));
+    drm.define("info.22", std::string(24, '2'));
+    drm.define(c.info, c.valor);
+    ASSERT_EQ(inicia(), 0);
+    EXPECT_EQ(gera(c.registro), c.resultado);
+    const std::string arquivo = yvtest::read_file("reg.txt");
+    if (c.resultado != 0) {
+      EXPECT_EQ(arquivo, "");
+    } else {
+      ASSERT_EQ(linhas().size(), 1u);
+      const std::string l = linhas()[0];
+      ASSERT_GE(l.size(), c.campo.size());
+      EXPECT_EQ(l.substr(l.size() - c.campo.size()), c.campo);
+    }
+    termina();
+  }
+}
+
+// A table's total that the framework did not give whole (13 digits) writes
+// no line; the lines before it stay, and the register answers 15.
+TEST_F(DarumaAtoCotepe, ShortTableTotalStopsTheRegister) {
+  ASSERT_EQ(inicia(), 0);
+  duas_formas("0000000001500" "000000002500");
+  EXPECT_EQ(gera("E18"), 15);
+  const auto l = linhas();
+  ASSERT_EQ(l.size(), 1u);
+  EXPECT_EQ(l[0], cabeca("E18") + "03000042" + "Dinheiro       " + "0000000001500");
+  drm.define("info.6", "0000000001500" "000000002500A");
+  EXPECT_EQ(gera("E18"), 15);
   termina();
 }
 

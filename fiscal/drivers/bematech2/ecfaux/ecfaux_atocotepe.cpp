@@ -8,14 +8,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "ecfaux.hpp"
 #include "fpshared.h"
 #include "rotinas.hpp"
 #include "yv_file.hpp"
+#include "yv_number.hpp"
 #include "yv_boundary.hpp"
 #include "yv_text.hpp"
 
@@ -87,11 +90,26 @@ void ecfaux_cnpj_do_texto(char* saida, const char* texto, std::size_t maximo, bo
 }
 
 long ecfaux_reducao_seguinte(const char* crz, int n, long modulo) {
-  long valor = 0;
-  for (int i = 0; crz != nullptr && i < n && crz[i] >= '0' && crz[i] <= '9'; ++i)
-    valor = valor * 10 + (crz[i] - '0');
-  long seguinte = modulo > 0 ? (valor + 1) % modulo : valor + 1;
-  return seguinte == 0 ? 1 : seguinte;
+  if (crz == nullptr || n < 1) return -1;
+  return ecfaux_reducao_seguinte(std::string_view(crz, strnlen(crz, static_cast<std::size_t>(n))), modulo);
+}
+
+long ecfaux_reducao_seguinte(std::string_view crz, long modulo) {
+  for (char c : crz)
+    if (c < '0' || c > '9') return -1;
+  // A counter of the printer's few digits; one past a long's reach is none.
+  const auto valor = yv::decimal_value(crz, static_cast<uint64_t>(LONG_MAX - 1));
+  if (!valor) return -1;
+  const long seguinte = static_cast<long>(*valor) + 1;
+  const long resto = modulo > 0 ? seguinte % modulo : seguinte;
+  return resto == 0 ? 1 : resto;
+}
+
+bool ecfaux_digitos_exatos(std::string_view texto, std::size_t n) {
+  if (texto.size() != n) return false;
+  for (char c : texto)
+    if (c < '0' || c > '9') return false;
+  return true;
 }
 
 // ---- One line ----
@@ -108,6 +126,13 @@ void LinhaAtoCotepe::limpa() {
   fim_ = linha_;
   *fim_ = '\0';
   excedeu_ = false;
+  recusada_ = false;
+  recusado_[0] = '\0';
+}
+
+void LinhaAtoCotepe::recusa(std::string_view valor) {
+  if (!recusada_) yv::copy_text(recusado_, sizeof recusado_, valor);
+  recusada_ = true;
 }
 
 void LinhaAtoCotepe::cabecalho(const char* registro, const char* serie, const char* adicional,
@@ -124,13 +149,40 @@ void LinhaAtoCotepe::T(const char* texto, int largura) {
 }
 
 void LinhaAtoCotepe::N(const char* texto, int largura) {
-  if (cabe(largura)) ecfaux_insere_campo(&fim_, texto, kZeros | kDireita | kCompleto, largura, 0);
+  if (!cabe(largura)) return;
+  std::string_view v = texto != nullptr ? std::string_view(texto) : std::string_view();
+  while (!v.empty() && v.front() == ' ') v.remove_prefix(1);
+  while (!v.empty() && v.back() == ' ') v.remove_suffix(1);
+  const std::string_view lido = v;
+  while (v.size() > 1 && v.front() == '0') v.remove_prefix(1);
+  if (v.empty()) v = "0";
+  const auto campo = yv::digits_field(v, static_cast<std::size_t>(largura));
+  if (!campo) {
+    recusa(lido);
+    return;
+  }
+  std::memcpy(fim_, campo->data(), campo->size());
+  fim_ += campo->size();
+  *fim_ = '\0';
 }
 
 void LinhaAtoCotepe::N(long long valor, int largura) {
-  char digitos[24];
-  std::snprintf(digitos, sizeof digitos, "%lld", valor);
-  N(digitos, largura);
+  if (valor < 0) {
+    if (cabe(largura)) recusa(std::to_string(valor));
+    return;
+  }
+  N(std::to_string(valor).c_str(), largura);
+}
+
+void LinhaAtoCotepe::D(std::string_view digitos, int largura) {
+  if (!cabe(largura)) return;
+  if (!ecfaux_digitos_exatos(digitos, static_cast<std::size_t>(largura))) {
+    recusa(digitos);
+    return;
+  }
+  std::memcpy(fim_, digitos.data(), digitos.size());
+  fim_ += digitos.size();
+  *fim_ = '\0';
 }
 
 void LinhaAtoCotepe::R(const char* texto, int largura) {
@@ -151,6 +203,10 @@ void LinhaAtoCotepe::cnpj(const char* texto, std::size_t maximo, bool so_brancos
 int LinhaAtoCotepe::grava(const char* registro, const char* arquivo) {
   if (excedeu_) {
     loga(kLogAtoCotepe, "atocotepe(%s):linha longa demais.", texto_log(registro));
+    return kRegistroNaoGravado;
+  }
+  if (recusada_) {
+    loga(kLogAtoCotepe, "atocotepe(%s):campo nao cabe[%s].", texto_log(registro), recusado_);
     return kRegistroNaoGravado;
   }
   return ecfaux_grava_registro_atocotepe(registro, arquivo, linha_, fim_);

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace ecfaux {
 
@@ -49,13 +50,20 @@ constexpr int kLarguraCnpj = 14;
 void ecfaux_cnpj_do_texto(char* saida, const char* texto, std::size_t maximo, bool so_brancos_iniciais = false);
 
 // The number of the next reduction: (the reduction counter + 1) modulo
-// `modulo`, 0 taken as 1. The counter is read from the first `n` characters
-// of the text, up to the first one that is not a digit.
+// `modulo`, 0 taken as 1. The counter is the first `n` characters of the
+// text (fewer where its NUL comes first), every one a digit; -1 when there is
+// none or one is not a digit, which a number field refuses: a counter the
+// printer did not give is no reduction 1.
 long ecfaux_reducao_seguinte(const char* crz, int n, long modulo);
+// The same of a counter that is the whole text.
+long ecfaux_reducao_seguinte(std::string_view crz, long modulo);
+
+// Exactly `n` decimal digits and nothing else.
+bool ecfaux_digitos_exatos(std::string_view texto, std::size_t n);
 
 // One register line, built field by field into its own buffer; a field that
-// would run past the longest line is not written, and the line is then
-// refused by grava().
+// would run past the longest line, or a number that its field does not hold,
+// is not written, and the line is then refused by grava().
 class LinhaAtoCotepe {
  public:
   static constexpr int kMaximo = 255;  // characters of a line without its LF
@@ -68,10 +76,18 @@ class LinhaAtoCotepe {
   // T: left-aligned, blank-padded to the width, cut on the right; a null
   // text is all blanks.
   void T(const char* texto, int largura);
-  // N: right-aligned, '0' on the left; a longer text keeps its rightmost
-  // characters; a null text is all '0'.
+  // N: a number right-aligned, '0' on the left. The text is decimal digits
+  // (blanks around it allowed); its leading zeros count for nothing, so a
+  // longer text whose value fits is written, and one whose value does not fit
+  // or that holds anything but digits refuses the line: cut to its rightmost
+  // characters it would be another number. A null or empty text is 0; a
+  // negative value refuses the line.
   void N(const char* texto, int largura);
   void N(long long valor, int largura);
+  // D: exactly `largura` digits, as a date, a time or a total the printer
+  // keeps in that width; anything else (short, long, not digits) refuses the
+  // line.
+  void D(std::string_view digitos, int largura);
   // R: the characters as they are, exactly the width; blanks where the text
   // ends before it.
   void R(const char* texto, int largura);
@@ -87,6 +103,10 @@ class LinhaAtoCotepe {
   // field did not fit or the file did not take the line.
   int grava(const char* registro, const char* arquivo);
 
+  // Refuses the line: a value of it could not be read as its field (the
+  // text is logged by grava()).
+  void recusa(std::string_view valor);
+
  private:
   // Room for `largura` more characters; marks the line overrun when none.
   bool cabe(int largura);
@@ -94,6 +114,8 @@ class LinhaAtoCotepe {
   char linha_[kMaximo + 2] = {};  // the fields, then LF and NUL
   char* fim_ = linha_;
   bool excedeu_ = false;
+  bool recusada_ = false;
+  char recusado_[32] = {};  // the value refused, for the log
 };
 
 }  // namespace ecfaux

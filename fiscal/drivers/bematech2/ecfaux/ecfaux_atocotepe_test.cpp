@@ -56,7 +56,8 @@ TEST_F(AtoCotepe, FieldKinds) {
   };
   const Case cases[] = {
       {'T', "AB", 5, "AB   "},    {'T', "ABCDEFG", 4, "ABCD"}, {'T', nullptr, 3, "   "},
-      {'N', "42", 6, "000042"},   {'N', "1234567", 4, "4567"}, {'N', nullptr, 3, "000"},
+      {'N', "42", 6, "000042"},   {'N', "000000042", 6, "000042"}, {'N', nullptr, 3, "000"},
+      {'N', "", 2, "00"},         {'N', " 42 ", 4, "0042"},
       {'R', "20241225", 8, "20241225"}, {'R', "12", 4, "12  "}, {'R', "123456", 3, "123"},
       {'R', nullptr, 2, "  "},
   };
@@ -72,6 +73,44 @@ TEST_F(AtoCotepe, FieldKinds) {
   LinhaAtoCotepe l;
   l.N(42LL, 6);
   EXPECT_STREQ(l.texto(), "000042");
+  l.limpa();
+  l.D("20241225", 8);
+  EXPECT_STREQ(l.texto(), "20241225");
+}
+
+// A number its field cannot hold, or a text that is not one, refuses the
+// whole line: cut, wrapped or zero-filled it would be another number. The
+// refused value is logged and nothing reaches the file.
+TEST_F(AtoCotepe, NumberThatDoesNotFitRefusesTheLine) {
+  struct Case {
+    char kind;
+    const char* texto;
+    int largura;
+  };
+  const Case cases[] = {
+      {'N', "1234567", 6}, {'N', "12A4", 13}, {'N', "-1", 6},   {'N', "1 2", 4},
+      {'D', "2024122", 8}, {'D', "202412255", 8}, {'D', "2024-225", 8}, {'D', "", 6},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(1, c.kind) + c.texto);
+    LinhaAtoCotepe l;
+    l.cabecalho("E11", "1", nullptr, "M");
+    if (c.kind == 'N') l.N(c.texto, c.largura);
+    if (c.kind == 'D') l.D(c.texto, c.largura);
+    l.T("fim", 3);
+    EXPECT_EQ(l.grava("E11", "reg.txt"), 15);
+    EXPECT_NE(::access("reg.txt", F_OK), 0);
+    EXPECT_NE(log().find(std::string("atocotepe(E11):campo nao cabe[") + c.texto + "]"), std::string::npos);
+  }
+  LinhaAtoCotepe l;
+  l.N(-1LL, 6);
+  EXPECT_EQ(l.grava("E11", "reg.txt"), 15);
+  // Its limit still holds: the widest value of the field is written.
+  l.limpa();
+  l.N("999999", 6);
+  l.N("0000000000000999999", 6);
+  EXPECT_EQ(l.grava("E11", "reg.txt"), 0);
+  EXPECT_EQ(yvtest::read_file("reg.txt"), "999999999999\n");
 }
 
 // Every line starts with the 44-character head and ends with one LF; each
@@ -139,13 +178,17 @@ TEST_F(AtoCotepe, NextReduction) {
   };
   const Case cases[] = {
       {"0041", 4, 10000, 42},     {"9999", 4, 10000, 1},   {"0000", 4, 10000, 1},
-      {"999999", 6, 1000000, 1},  {"9999", 4, 1000000, 10000}, {"12X4", 4, 10000, 13},
-      {"004199", 4, 10000, 42},   {nullptr, 4, 10000, 1},
+      {"999999", 6, 1000000, 1},  {"9999", 4, 1000000, 10000}, {"004199", 4, 10000, 42},
+      {"41", 4, 10000, 42},
+      // A counter the printer did not give is none: the field refuses -1.
+      {"12X4", 4, 10000, -1}, {" 041", 4, 10000, -1}, {"", 4, 10000, -1}, {nullptr, 4, 10000, -1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.crz != nullptr ? c.crz : "(null)");
     EXPECT_EQ(ecfaux::ecfaux_reducao_seguinte(c.crz, c.n, c.modulo), c.seguinte);
   }
+  EXPECT_EQ(ecfaux::ecfaux_reducao_seguinte(std::string_view("000000041"), 1000000), 42);
+  EXPECT_EQ(ecfaux::ecfaux_reducao_seguinte(std::string_view("99999999999999999999"), 1000000), -1);
 }
 
 // A file that cannot be opened answers 15 and a field past the longest line
