@@ -31,13 +31,6 @@ std::string largura(const char* t, std::size_t n) {
   return s;
 }
 
-// The first n characters, right-aligned in n, '0' in front.
-std::string a_direita(const char* t, std::size_t n) {
-  std::string s(t != nullptr ? t : "", t != nullptr ? yv::bounded_len(t, n) : 0);
-  s.insert(0, n - s.size(), '0');
-  return s;
-}
-
 std::string textos_extras(const char* t1, const char* t2) {
   std::string s;
   for (const char* t : {t1, t2}) {
@@ -67,22 +60,23 @@ int hexa(char c) {
 int imprime_cheque(const char* favorecido, const char* cidade, const char* data, const char* banco,
                    const char* valor, const char* extra1, const char* extra2) {
   if (!pode(kCheque)) return ECFIF_SEM_CHEQUE;
-  // The date's characters are taken by position: a shorter one is no date.
-  const std::size_t n_data = data != nullptr ? std::strlen(data) : 0;
-  if (n_data < 6) return FPDARUMA1_ERRO_ARGUMENTO;
+  // The bank, the date and the value go into fields of their own: one that
+  // is none, is not digits or does not fit is refused before anything goes
+  // out, never cut to its first digits or sent as zeros.
+  const auto b = quadro_serial::ecfaux_campo_valor(banco, 3, true);
+  const auto v = quadro_serial::ecfaux_campo_valor(valor, 12, true);
+  if (!b || !v || !quadro_serial::ecfaux_data_de_cheque(data)) return FPDARUMA1_ERRO_ARGUMENTO;
   std::string d(data, 4);
-  d += n_data >= 8 ? std::string(data + 4, 4) : "20" + std::string(data + 4, 2);
-  const char* v = valor != nullptr ? valor : "";
-  while (*v == '0') ++v;
+  d += std::strlen(data) == 8 ? std::string(data + 4, 4) : "20" + std::string(data + 4, 2);
   const std::string campos[][2] = {
-      {"b", a_direita(banco, 3)},
+      {"b", *b},
       {"c", largura(cidade, 25) + kFimCampo},
       {"d", d},
       {"f", largura(favorecido, 65) + kFimCampo},
   };
   for (const auto& c : campos)
     if (FPDARUMA1_exec_argum(c[0][0], 0, c[1].c_str()) != 0) return FPDARUMA1_ERRO_ARGUMENTO;
-  int r = FPDARUMA1_exec_argum('V', 0, a_direita(v, 12).c_str());
+  int r = FPDARUMA1_exec_argum('V', 0, v->c_str());
   if (r != 0) return falhou("imprime_cheque", r);
   if (dado(extra1) || dado(extra2)) {
     r = FPDARUMA1_exec_argum('t', 0, textos_extras(extra1, extra2).c_str());

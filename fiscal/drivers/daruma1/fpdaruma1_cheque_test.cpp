@@ -40,7 +40,7 @@ TEST_F(Daruma1Cheque, CamposDoCheque) {
 
 TEST_F(Daruma1Cheque, DataDeOitoEBancoLongo) {
   fs2100t();
-  ASSERT_EQ(ECFCHQ_imprime_cheque("F", "C", "15032025", "12345", "1", "A", "B", nullptr), 0);
+  ASSERT_EQ(ECFCHQ_imprime_cheque("F", "C", "15032025", "0123", "1", "A", "B", nullptr), 0);
   EXPECT_EQ(ecf.requests[0].args, "123");
   EXPECT_EQ(ecf.requests[2].args, "15032025");
   EXPECT_EQ(ecf.requests[5].args, "A" + std::string(39, ' ') + "B" + std::string(39, ' ') + "\xFF");
@@ -48,6 +48,29 @@ TEST_F(Daruma1Cheque, DataDeOitoEBancoLongo) {
   ecf.requests.clear();
   EXPECT_EQ(ECFCHQ_imprime_cheque("F", "C", "1503", "1", "1", nullptr, nullptr, nullptr), 2);
   EXPECT_TRUE(ecf.requests.empty());
+}
+
+// The bank, the value and the date are the cheque's values: one that is
+// none, is not digits or does not fit its field prints nothing, never its
+// first digits or zeros; leading zeros and blanks do not count.
+TEST_F(Daruma1Cheque, CamposForaDaLargura) {
+  fs2100t();
+  struct Caso {
+    const char* banco;
+    const char* valor;
+    const char* data;
+  };
+  const Caso recusados[] = {{"1234", "1", "150325"}, {nullptr, "1", "150325"},   {"3a1", "1", "150325"},
+                            {"1", "1234567890123", "150325"}, {"1", nullptr, "150325"}, {"1", "", "150325"},
+                            {"1", "12a4", "150325"}, {"1", "1", "1503202"},    {"1", "1", "15a325"}};
+  for (const Caso& c : recusados) {
+    SCOPED_TRACE(std::string(texto_log(c.banco)) + " " + texto_log(c.valor) + " " + c.data);
+    EXPECT_EQ(ECFCHQ_imprime_cheque("F", "C", c.data, c.banco, c.valor, nullptr, nullptr, nullptr), 2);
+  }
+  EXPECT_TRUE(ecf.requests.empty());
+  ASSERT_EQ(ECFCHQ_imprime_cheque("F", "C", "150325", "341", "00123456789012", nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(ecf.requests[0].args, "341");
+  EXPECT_EQ(ecf.requests[4].args, "123456789012");
 }
 
 TEST_F(Daruma1Cheque, ModeloSemCheque) {
