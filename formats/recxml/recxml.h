@@ -142,7 +142,8 @@ void RECXML_varre_lendo(struct _xmlDoc* doc, struct _xmlNs* ns, struct _xmlNode*
    current element; fields left out by their type or the flags write
    nothing. doc and nao_usado are not used. 0; 16 no ISO-8859-1 handler;
    13 the first libxml2 call that failed (rows already written stay), or a
-   row whose name is no XML name of ISO-8859-1 characters or whose text
+   row whose name is no XML name of ISO-8859-1 characters (or has a colon
+   anywhere but between a prefix and a local name) or whose text
    holds a control byte other than tab, line feed and carriage return
    (libxml2's writer would take it and the document fail when it ends):
    such a row is refused before any row is written. */

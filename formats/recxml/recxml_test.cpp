@@ -494,7 +494,8 @@ TEST(Recxml, TheWritingWalkRefusesWhatTheDocumentCannotHold) {
                         {"c d", "ab", RECXML_ERRO_GRAVACAO},    {"1c", "ab", RECXML_ERRO_GRAVACAO},
                         {"", "ab", RECXML_ERRO_GRAVACAO},       {"c\xE7", "ab", RECXML_ERRO_GRAVACAO},
                         {"\xCE\xA9", "ab", RECXML_ERRO_GRAVACAO}, {"c", "\t\x7f\xE7\xFF", RECXML_OK},
-                        {"\xC3\xA7", "ab", RECXML_OK}};
+                        {":c", "ab", RECXML_ERRO_GRAVACAO},     {"c:", "ab", RECXML_ERRO_GRAVACAO},
+                        {"x:y:z", "ab", RECXML_ERRO_GRAVACAO},  {"\xC3\xA7", "ab", RECXML_OK}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     unsigned char f[16] = {'h', 'i', 0};

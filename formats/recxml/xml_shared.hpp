@@ -166,21 +166,38 @@ inline bool writer_can_hold(std::string_view s) {
   return each_utf8_char(s, [](uint32_t c) { return xmlIsCharQ(c) != 0; });
 }
 
-// Whether a text writer can write the name of an element or attribute: an
-// XML name, of characters ISO-8859-1 holds. Every document written here is
-// declared ISO-8859-1, and libxml2 writes another character as a reference,
-// which no name may hold. Any other name, like any text the writer cannot
-// hold, is taken with success and fails the document when it ends.
-inline bool writer_name(std::string_view s) {
+// Whether a text writer can write a name without a colon (a prefix, or the
+// local part of a name): an XML name of characters ISO-8859-1 holds. Every
+// document written here is declared ISO-8859-1, and libxml2 writes another
+// character as a reference, which no name may hold.
+inline bool writer_local_name(std::string_view s) {
   bool first = true;
   return !s.empty() && each_utf8_char(s, [&first](uint32_t c) {
-    const bool start = c == ':' || c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+    const bool start = c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
                        (c >= 0xC0 && c <= 0xFF && c != 0xD7 && c != 0xF7);
     const bool more = c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 0xB7;
     const bool ok = start || (!first && more);
     first = false;
     return ok;
   });
+}
+
+// Whether a text writer can write the name of an element or attribute: a
+// local name, or a prefix and a local name around one colon. A name with
+// another colon ("x:y:z", ":a", "a:") is an XML name still, but no
+// namespace-aware reader (xmllint, python's) takes the document. Any other
+// name, like any text the writer cannot hold, is taken with success and
+// fails the document when it ends.
+inline bool writer_name(std::string_view s) {
+  const std::size_t colon = s.find(':');
+  if (colon == std::string_view::npos) return writer_local_name(s);
+  return writer_local_name(s.substr(0, colon)) && writer_local_name(s.substr(colon + 1));
+}
+
+// The prefix of a name that writer_name takes; empty for none.
+inline std::string_view name_prefix(std::string_view s) {
+  const std::size_t colon = s.find(':');
+  return colon == std::string_view::npos ? std::string_view{} : s.substr(0, colon);
 }
 
 }  // namespace yv::xml

@@ -284,11 +284,20 @@ int YXML_extrai_base64_para_arquivo(YXML** h, int origem, const char* nome, cons
    written and the writer stays open with what was answered 0 before. So is
    a name that is no XML name of ISO-8859-1 characters ("", "a b", "1x", a
    Latin-1 byte that is not UTF-8, a character beyond U+00FF, which the
-   document could only write as a reference), a prefix that is no such name
-   (an empty one writes ":name"), or a namespace URI the document cannot
-   hold: 25 for the root, 28 for an element opened, 35 for a whole element,
-   34 for an attribute, 28 for a table's path element and 27 for a table's
-   row name or text. Any libxml2 failure while writing releases the writer
+   document could only write as a reference), a colon anywhere but between
+   a prefix and a local name (":a", "a:", "x:y:z", a name with a colon
+   beside a prefix given apart), a prefix that is no such name (an empty one
+   would write ":name"), a prefix given with an empty URI, or a namespace
+   URI the document cannot hold; and a prefix out of scope: one that neither
+   the element's own URI (a prefix given with a URI), nor an open element,
+   nor a namespace declaration on the element (prefix "xmlns", or the name
+   "xmlns:p", with a URI that is not empty) declared ("xml" always is).
+   Such a name answers 25 for the root, 28 for an element opened, 35 for a
+   whole element, 34 for an attribute, 28 for a table's path element and 27
+   for a table's row name or text. The root alone may be opened with a
+   prefix its own attributes declare next; when the first call that writes
+   anything else into it (or ends it, or the writer) finds none declared, it
+   answers 25 and the writer and the document go, as on a libxml2 failure. Any libxml2 failure while writing releases the writer
    and the document (the record stays) and answers the step's code. ---- */
 
 /* Starts a document declared version 1.0, encoding ISO-8859-1, with the root

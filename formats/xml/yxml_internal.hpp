@@ -56,11 +56,15 @@ inline void set_cursors(YXML* r, xmlNodePtr n) {
   for (auto& c : r->cursor) c = n;
 }
 
+// Forgets the namespace prefixes the writer kept in scope.
+void forget_scope(const xmlTextWriter* w);
+
 // Releases the writer, which completes its document: a document that fails
 // there makes libxml2 print on the error output, which is dropped.
 inline void free_writer(YXML* r) {
   if (r->escritor == nullptr) return;
   yv::xml::Quiet q;
+  forget_scope(r->escritor);
   xmlFreeTextWriter(r->escritor);
   r->escritor = nullptr;
 }

@@ -16,6 +16,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -866,8 +867,10 @@ int write_named(const WriterNameCall& c, const char* name, int code, const char*
 // element, 35 writing one, 34 for an attribute) and nothing is written:
 // the closed document is the one written without that call. A character
 // beyond U+00FF would be written as a reference, which no name may hold.
-// An empty prefix writes ":name", still a name. What is taken closes and
-// loads again.
+// A colon stands only between a declared prefix and a local name: an empty
+// prefix (":name"), an empty local name and a second colon are refused, as
+// is a prefix no element declared (no namespace-aware reader takes them).
+// What is taken closes and loads again.
 TEST(Yxml, TheWriterRefusesANameThatIsNoXmlName) {
   struct Name {
     const char* bytes;
@@ -877,7 +880,8 @@ TEST(Yxml, TheWriterRefusesANameThatIsNoXmlName) {
                         {".a", true},        {"\xC2\xB7" "a", true}, {"a\xC3\x97", true},    {"\xC3\xB7", true},
                         {"a\xE7", true},     {"\xC4\xB2", true},     {"a\xCE\xA9", true},    {"a\x01", true},
                         {"a<b", true},       {"a=b", true},          {"a\"b", true},         {"a\tb", true},
-                        {"a", false},        {"_a", false},          {":a", false},          {"a:b", false},
+                        {":a", true},        {"a:", true},           {"a:b", true},          {"x:y:z", true},
+                        {"a", false},        {"_a", false},
                         {"a-b.c9", false},   {"Z_z", false},         {"\xC3\xA7", false},    {"a\xC2\xB7", false},
                         {"\xC3\x80", false}, {"\xC3\xBF", false},    {"\xC3\xB8" "9", false}};
   StderrCapture err;
@@ -886,8 +890,7 @@ TEST(Yxml, TheWriterRefusesANameThatIsNoXmlName) {
       std::string trace = std::string(c.name) + ":";
       for (const char* b = n.bytes; *b != '\0'; ++b) trace += " " + std::to_string(static_cast<unsigned char>(*b));
       SCOPED_TRACE(trace);
-      const bool refused = n.refused && !(c.prefix && *n.bytes == '\0');
-      if (refused) {
+      if (n.refused) {
         ASSERT_EQ(write_named(c, n.bytes, c.code, "with.xml"), 0);
         ASSERT_EQ(write_named(c, nullptr, 0, "without.xml"), 0);
         EXPECT_EQ(yvtest::read_file("with.xml"), yvtest::read_file("without.xml"));
@@ -933,6 +936,170 @@ TEST(Yxml, TheWriterRefusesANamespaceUriTheDocumentCannotHold) {
       EXPECT_EQ(YXML_escritor_fecha_elemento(&h), 0);
       ASSERT_EQ(YXML_fecha_escritor(&h), 0);
       EXPECT_EQ(serialised(&h, 1).find("xmlns") == std::string::npos, u.refused);
+      YXML_descarta(&h);
+    }
+  }
+  EXPECT_EQ(err.text(), "");
+}
+
+// What the namespace-aware readers say of a saved document: xmllint's
+// messages (it answers 0 after a namespace error) and python's. Empty when
+// both take it.
+std::string readers_complaints(const char* path) {
+  std::string out;
+  const std::string cmds[] = {
+      std::string("xmllint --noout ") + path + " 2>&1",
+      std::string("python3 -c 'import sys, xml.etree.ElementTree as E; E.parse(sys.argv[1])' ") + path + " 2>&1"};
+  for (const auto& cmd : cmds) {
+    FILE* p = popen(cmd.c_str(), "r");
+    if (p == nullptr) return "cannot run " + cmd;
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, p) != nullptr) out += buf;
+    if (pclose(p) != 0) out += "failed: " + cmd + "\n";
+  }
+  return out;
+}
+
+// A prefix is written only where it is declared: by the element's own URI,
+// by an open element's, or by a namespace declaration ("xmlns" prefix) on
+// the element; the root alone may be opened before its own declaration
+// comes, as a SOAP envelope is. A prefix out of scope is refused at the
+// call (28 opening, 35 a whole element, 34 an attribute, 27 a table row)
+// with nothing written; a root whose prefix is never declared refuses the
+// first call that writes anything else (25) and the document goes. Every
+// document that closes is one xmllint and python take.
+TEST(Yxml, TheWriterRefusesAPrefixOutOfScope) {
+  struct Case {
+    const char* name;
+    std::function<void(YXML**)> steps;  // after the root "r" and its open child "p:o" (urn:p)
+  };
+  static const RECXML_CAMPO kRows[] = {{"q:n", RECXML_T_TEXTO, 0, 0, 3, 0}};
+  static const RECXML_CAMPO kDeclaredRows[] = {{"p:n", RECXML_T_TEXTO, 0, 0, 3, 0}};
+  const Case cases[] = {
+      {"declared by an open element",
+       [](YXML** h) {
+         EXPECT_EQ(YXML_escritor_grava_tag(h, "p:a", "1"), 0);
+         EXPECT_EQ(YXML_escritorNS_grava_tag(h, "p", "b", nullptr, "2"), 0);
+         EXPECT_EQ(YXML_escritorNS_abre_elemento(h, "p", "c", nullptr), 0);
+         EXPECT_EQ(YXML_escritor_escreve_atributo(h, "p:k", "v"), 0);
+         EXPECT_EQ(YXML_escritorNS_escreve_atributo(h, "p", "l", "w", nullptr), 0);
+         EXPECT_EQ(YXML_escritor_escreve_atributo(h, "xml:lang", "pt"), 0);
+         EXPECT_EQ(YXML_escritor_abre_elemento(h, "p:d"), 0);
+         EXPECT_EQ(YXML_escritor_fecha_elemento(h), 0);
+         EXPECT_EQ(YXML_escritor_fecha_elemento(h), 0);
+         EXPECT_EQ(YXML_grava_tabela(h, kDeclaredRows, 1, 0, "abc", 4, "p:t", nullptr), 0);
+       }},
+      {"undeclared",
+       [](YXML** h) {
+         EXPECT_EQ(YXML_escritor_abre_elemento(h, "q:a"), YXML_ERRO_ABRE_ELEMENTO);
+         EXPECT_EQ(YXML_escritorNS_abre_elemento(h, "q", "a", nullptr), YXML_ERRO_ABRE_ELEMENTO);
+         EXPECT_EQ(YXML_escritorNS_abre_elemento(h, nullptr, "q:a", "urn:q"), YXML_ERRO_ABRE_ELEMENTO);
+         EXPECT_EQ(YXML_escritor_grava_tag(h, "q:a", "1"), YXML_ERRO_ESCREVE_ELEMENTO);
+         EXPECT_EQ(YXML_escritorNS_grava_tag(h, "q", "a", nullptr, "1"), YXML_ERRO_ESCREVE_ELEMENTO);
+         EXPECT_EQ(YXML_escritor_grava_inteiro(h, "q:a", 1), YXML_ERRO_ESCREVE_ELEMENTO);
+         EXPECT_EQ(YXML_escritor_grava_binario(h, "q:a", "\x01", 1), YXML_ERRO_ESCREVE_ELEMENTO);
+         EXPECT_EQ(YXML_escritorNS_abre_elemento(h, "xmlns", "a", "urn:q"), YXML_ERRO_ABRE_ELEMENTO);
+         EXPECT_EQ(YXML_grava_tabela(h, kRows, 1, 0, "abc", 4, nullptr), YXML_ERRO_TABELA);
+         EXPECT_EQ(YXML_grava_tabela(h, kDeclaredRows, 1, 0, "abc", 4, "q:t", nullptr), YXML_ERRO_ABRE_ELEMENTO);
+       }},
+      {"undeclared attribute",
+       [](YXML** h) {
+         EXPECT_EQ(YXML_escritor_escreve_atributo(h, "q:k", "v"), YXML_ERRO_ESCREVE_ATRIBUTO);
+         EXPECT_EQ(YXML_escritorNS_escreve_atributo(h, "q", "k", "v", nullptr), YXML_ERRO_ESCREVE_ATRIBUTO);
+         EXPECT_EQ(YXML_escritorNS_escreve_atributo(h, "xmlns", "q", "", nullptr), YXML_ERRO_ESCREVE_ATRIBUTO);
+         EXPECT_EQ(YXML_escritor_escreve_atributo(h, "xmlns:q", ""), YXML_ERRO_ESCREVE_ATRIBUTO);
+         EXPECT_EQ(YXML_escritorNS_escreve_atributo(h, "q", "k", "v", ""), YXML_ERRO_ESCREVE_ATRIBUTO);
+       }},
+      {"declared for itself",
+       [](YXML** h) {
+         EXPECT_EQ(YXML_escritorNS_grava_tag(h, "q", "a", "urn:q", "1"), 0);
+         EXPECT_EQ(YXML_escritor_grava_tag(h, "q:b", "2"), YXML_ERRO_ESCREVE_ELEMENTO);  // not beyond it
+         EXPECT_EQ(YXML_escritorNS_abre_elemento(h, "q", "c", "urn:q"), 0);
+         EXPECT_EQ(YXML_escritorNS_escreve_atributo(h, "s", "k", "v", "urn:s"), 0);
+         EXPECT_EQ(YXML_escritor_grava_tag(h, "s:d", "3"), 0);
+         EXPECT_EQ(YXML_escritor_fecha_elemento(h), 0);
+         EXPECT_EQ(YXML_escritor_grava_tag(h, "q:e", "4"), YXML_ERRO_ESCREVE_ELEMENTO);  // closed with it
+         EXPECT_EQ(YXML_escritor_grava_tag(h, "s:e", "5"), YXML_ERRO_ESCREVE_ELEMENTO);
+       }},
+      {"declared by an attribute",
+       [](YXML** h) {
+         EXPECT_EQ(YXML_escritor_abre_elemento(h, "c"), 0);
+         EXPECT_EQ(YXML_escritorNS_escreve_atributo(h, "xmlns", "q", "urn:q", nullptr), 0);
+         EXPECT_EQ(YXML_escritor_escreve_atributo(h, "xmlns:s", "urn:s"), 0);
+         EXPECT_EQ(YXML_escritor_escreve_atributo(h, "q:k", "v"), 0);
+         EXPECT_EQ(YXML_escritor_grava_tag(h, "q:a", "1"), 0);
+         EXPECT_EQ(YXML_escritorNS_grava_tag(h, "s", "b", nullptr, "2"), 0);
+         EXPECT_EQ(YXML_escritor_fecha_elemento(h), 0);
+         EXPECT_EQ(YXML_escritor_grava_tag(h, "q:a", "3"), YXML_ERRO_ESCREVE_ELEMENTO);
+       }},
+  };
+  StderrCapture err;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (bool with : {true, false}) {
+      YXML* h = nullptr;
+      ASSERT_EQ(YXML_cria_escritor(&h, "r"), 0);
+      ASSERT_EQ(YXML_escritorNS_abre_elemento(&h, "p", "o", "urn:p"), 0);
+      if (with) c.steps(&h);
+      EXPECT_EQ(YXML_escritor_grava_tag(&h, "p:fim", "x"), 0);
+      EXPECT_EQ(YXML_escritor_fecha_elemento(&h), 0);
+      EXPECT_EQ(YXML_escritor_grava_tag(&h, "p:fora", "x"), YXML_ERRO_ESCREVE_ELEMENTO);
+      ASSERT_EQ(YXML_fecha_escritor(&h), 0);
+      ASSERT_EQ(YXML_grava_xml_em_arquivo(&h, with ? "with.xml" : "without.xml"), 0);
+      YXML_descarta(&h);
+    }
+    EXPECT_EQ(readers_complaints("with.xml"), "") << yvtest::read_file("with.xml");
+    if (std::string(c.name).rfind("undeclared", 0) == 0) {
+      EXPECT_EQ(yvtest::read_file("with.xml"), yvtest::read_file("without.xml"));
+    }
+  }
+  EXPECT_EQ(err.text(), "");
+}
+
+// The root may await its prefix's declaration among its own attributes;
+// without one, the first call that writes anything else refuses the
+// document (25), which goes, and a new writer may start.
+TEST(Yxml, TheWriterRootAwaitsItsPrefixDeclaration) {
+  StderrCapture err;
+  {
+    YXML* h = nullptr;
+    ASSERT_EQ(YXML_escritorNS_cria(&h, "env", "Envelope", nullptr), 0);
+    EXPECT_EQ(YXML_escritorNS_escreve_atributo(&h, "env", "k", "v", nullptr), YXML_ERRO_ESCREVE_ATRIBUTO);
+    EXPECT_EQ(YXML_escritorNS_escreve_atributo(&h, "xmlns", "env", "urn:env", nullptr), 0);
+    EXPECT_EQ(YXML_escritorNS_escreve_atributo(&h, "xmlns", "web", "urn:web", nullptr), 0);
+    EXPECT_EQ(YXML_escritorNS_abre_elemento(&h, "env", "Body", nullptr), 0);
+    EXPECT_EQ(YXML_escritorNS_grava_tag(&h, "web", "op", nullptr, "1"), 0);
+    ASSERT_EQ(YXML_fecha_escritor(&h), 0);
+    ASSERT_EQ(YXML_grava_xml_em_arquivo(&h, "envelope.xml"), 0);
+    EXPECT_EQ(readers_complaints("envelope.xml"), "") << yvtest::read_file("envelope.xml");
+    YXML_descarta(&h);
+  }
+  {
+    YXML* h = nullptr;
+    ASSERT_EQ(YXML_cria_escritor(&h, "s:r"), 0);
+    EXPECT_EQ(YXML_escritor_escreve_atributo(&h, "xmlns:s", "urn:s"), 0);
+    ASSERT_EQ(YXML_fecha_escritor(&h), 0);
+    ASSERT_EQ(YXML_grava_xml_em_arquivo(&h, "plain.xml"), 0);
+    EXPECT_EQ(readers_complaints("plain.xml"), "") << yvtest::read_file("plain.xml");
+    YXML_descarta(&h);
+  }
+  const std::function<int(YXML**)> next_calls[] = {
+      [](YXML** h) { return YXML_escritor_abre_elemento(h, "a"); },
+      [](YXML** h) { return YXML_escritor_grava_tag(h, "a", "1"); },
+      [](YXML** h) { return YXML_escritor_fecha_elemento(h); },
+      [](YXML** h) { return YXML_fecha_escritor(h); },
+  };
+  for (const auto& next : next_calls) {
+    for (bool ns : {true, false}) {
+      YXML* h = nullptr;
+      ASSERT_EQ(ns ? YXML_escritorNS_cria(&h, "env", "Envelope", nullptr) : YXML_cria_escritor(&h, "env:Envelope"), 0);
+      EXPECT_EQ(YXML_escritor_escreve_atributo(&h, "xmlns:outro", "urn:o"), 0);
+      EXPECT_EQ(next(&h), YXML_ERRO_INICIA_RAIZ);
+      EXPECT_EQ(YXML_escritor_grava_tag(&h, "a", "1"), YXML_ERRO_SEM_ESCRITOR);
+      EXPECT_EQ(h->documento, nullptr);
+      ASSERT_EQ(YXML_cria_escritor(&h, "r"), 0);
+      ASSERT_EQ(YXML_fecha_escritor(&h), 0);
+      EXPECT_NE(serialised(&h).find("<r/>"), std::string::npos);
       YXML_descarta(&h);
     }
   }
@@ -1066,7 +1233,7 @@ TEST(Yxml, TheWriterPrintsNothing) {
        [](YXML** h) {
          EXPECT_EQ(YXML_escritorNS_grava_filtr_tag(h, "m", "c", "urn:m", "\xE7", 0), YXML_ERRO_ESCREVE_ELEMENTO);
          EXPECT_EQ(YXML_escritorNS_abre_elemento(h, "m", "o p", nullptr), YXML_ERRO_ABRE_ELEMENTO);
-         EXPECT_EQ(YXML_escritorNS_abre_elemento(h, "m", "o", nullptr), 0);
+         EXPECT_EQ(YXML_escritorNS_abre_elemento(h, "m", "o", "urn:m"), 0);
          EXPECT_EQ(YXML_escritorNS_escreve_atributo(h, "m", "k", "1", "urn:m"), 0);
          EXPECT_EQ(YXML_escritorNS_escreve_atributo(h, "m", "k", "2", "urn:m"), 0);
          EXPECT_EQ(YXML_escritor_fecha_elemento(h), 0);

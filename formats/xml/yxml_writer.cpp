@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "yv_boundary.hpp"
@@ -46,15 +49,77 @@ std::string by_mode(const char* t, int mode) {
 }
 
 using yv::xml::writer_can_hold;
+using yv::xml::writer_local_name;
 using yv::xml::writer_name;
 
 // Whether the writer can write the name, with its prefix (null for none;
-// an empty one writes ":name", an XML name still) and the namespace URI it
-// declares (null for none). Refused before anything is written, the writer
-// stays open with what it was given before.
+// an empty one would write ":name") and the namespace URI it declares (null
+// for none; an empty one cannot be bound to a prefix). Refused before
+// anything is written, the writer stays open with what it was given before.
 bool writer_takes(const char* prefix, const char* name, const char* uri) {
-  return writer_name(name) && (prefix == nullptr || *prefix == '\0' || writer_name(prefix)) &&
-         (uri == nullptr || writer_can_hold(uri));
+  if (prefix != nullptr && (!writer_local_name(prefix) || !writer_local_name(name) ||
+                            (uri != nullptr && *uri == '\0')))
+    return false;
+  return writer_name(name) && (uri == nullptr || writer_can_hold(uri));
+}
+
+// The namespace prefixes in scope while a writer builds. libxml2's writer
+// takes an element or attribute whose prefix no element declared, and the
+// document then holds a name that no namespace-aware reader takes; such a
+// name is refused at the call. The root alone may be opened with a prefix
+// that its own attributes declare next (prefix "xmlns", as a SOAP envelope
+// is written): the prefix is awaited, and the first call that writes
+// anything else while it still is refuses the document.
+struct Scope {
+  std::vector<std::vector<std::string>> declared;  // one list per open element, innermost last
+  std::string awaited;
+
+  bool in_scope(std::string_view prefix) const {
+    if (prefix.empty() || prefix == "xml") return true;
+    for (const auto& element : declared)
+      for (const auto& p : element)
+        if (p == prefix) return true;
+    return false;
+  }
+};
+
+std::mutex& scopes_mutex() {
+  static std::mutex m;
+  return m;
+}
+
+// One scope per open writer; never destroyed, as a handle may be released
+// by an exit handler.
+std::map<const void*, Scope>& scopes() {
+  static auto* m = new std::map<const void*, Scope>;
+  return *m;
+}
+
+Scope& scope_of(xmlTextWriterPtr w) {
+  std::lock_guard<std::mutex> lock(scopes_mutex());
+  return scopes()[w];
+}
+
+// The prefix an element or attribute is written with: the prefix given, or
+// the one in its name.
+std::string_view written_prefix(const char* prefix, const char* name) {
+  return prefix != nullptr ? std::string_view(prefix) : yv::xml::name_prefix(name);
+}
+
+// The prefix an element declares itself: the one given with its URI.
+bool declares_own(const char* prefix, const char* uri) { return prefix != nullptr && uri != nullptr; }
+
+// Whether an element may be written with this prefix where the writer is.
+bool element_in_scope(const Scope& s, const char* prefix, const char* name, const char* uri) {
+  const std::string_view p = written_prefix(prefix, name);
+  if (p == "xmlns") return false;
+  return declares_own(prefix, uri) || s.in_scope(p);
+}
+
+// The root still awaits its prefix: the document can no longer be one, and
+// goes (the scope with it).
+int root_awaited(YXML** h, const Scope& s) {
+  return s.awaited.empty() ? YXML_OK : failed(h, YXML_ERRO_INICIA_RAIZ);
 }
 
 // The text as the mode hands it to the writer, or false when the writer
@@ -73,8 +138,11 @@ int write_element(YXML** h, const char* prefix, const char* name, const char* ur
   xmlTextWriterPtr w = nullptr;
   if (int r = writer_of(h, &w); r != YXML_OK) return r;
   if (name == nullptr) return YXML_OK;
+  Scope& s = scope_of(w);
+  if (int r = root_awaited(h, s); r != YXML_OK) return r;
   std::string t;
-  if (!writer_takes(prefix, name, uri) || !writer_text(text, mode, &t)) return YXML_ERRO_ESCREVE_ELEMENTO;
+  if (!writer_takes(prefix, name, uri) || !element_in_scope(s, prefix, name, uri) || !writer_text(text, mode, &t))
+    return YXML_ERRO_ESCREVE_ELEMENTO;
   int r = ns ? xmlTextWriterWriteElementNS(w, prefix != nullptr ? X(prefix) : nullptr, X(name),
                                            uri != nullptr ? X(uri) : nullptr, X(t.c_str()))
              : xmlTextWriterWriteElement(w, X(name), X(t.c_str()));
@@ -98,7 +166,8 @@ int create(YXML** h, const char* prefix, const char* root, const char* uri, bool
   if (*h != nullptr && (*h)->escritor != nullptr) return YXML_OK;
   if (*h != nullptr && (*h)->documento != nullptr) return YXML_ERRO_TEM_DOCUMENTO;
   // Refused before anything is made: the variable stays as it was.
-  if (root != nullptr && !writer_takes(prefix, root, uri)) return YXML_ERRO_INICIA_RAIZ;
+  if (root != nullptr && (!writer_takes(prefix, root, uri) || written_prefix(prefix, root) == "xmlns"))
+    return YXML_ERRO_INICIA_RAIZ;
   if (*h == nullptr) {
     *h = static_cast<YXML*>(std::calloc(1, sizeof(YXML)));
     if (*h == nullptr) return YXML_ERRO_MEMORIA;
@@ -117,6 +186,10 @@ int create(YXML** h, const char* prefix, const char* root, const char* uri, bool
                                              uri != nullptr ? X(uri) : nullptr)
                : xmlTextWriterStartElement(r->escritor, X(root));
   if (s < 0) return failed(h, YXML_ERRO_INICIA_RAIZ);
+  Scope& scope = scope_of(r->escritor);
+  scope.declared.assign(1, {});
+  if (declares_own(prefix, uri)) scope.declared.back().emplace_back(prefix);
+  else if (!scope.in_scope(written_prefix(prefix, root))) scope.awaited = written_prefix(prefix, root);
   return YXML_OK;
 }
 
@@ -125,11 +198,44 @@ int open_element(YXML** h, const char* prefix, const char* name, const char* uri
   xmlTextWriterPtr w = nullptr;
   if (int r = writer_of(h, &w); r != YXML_OK) return r;
   if (name == nullptr) return YXML_OK;
-  if (!writer_takes(prefix, name, uri)) return YXML_ERRO_ABRE_ELEMENTO;
+  Scope& s = scope_of(w);
+  if (int r = root_awaited(h, s); r != YXML_OK) return r;
+  if (!writer_takes(prefix, name, uri) || !element_in_scope(s, prefix, name, uri)) return YXML_ERRO_ABRE_ELEMENTO;
   int r = ns ? xmlTextWriterStartElementNS(w, prefix != nullptr ? X(prefix) : nullptr, X(name),
                                            uri != nullptr ? X(uri) : nullptr)
              : xmlTextWriterStartElement(w, X(name));
-  return r < 0 ? failed(h, YXML_ERRO_ABRE_ELEMENTO) : YXML_OK;
+  if (r < 0) return failed(h, YXML_ERRO_ABRE_ELEMENTO);
+  s.declared.emplace_back();
+  if (declares_own(prefix, uri)) s.declared.back().emplace_back(prefix);
+  return YXML_OK;
+}
+
+// Whether an attribute may be written on the element just opened, and the
+// prefix it declares there (a namespace declaration "xmlns:p", or a prefix
+// given with its URI); an empty text for none.
+bool attribute_in_scope(const Scope& s, const char* prefix, const char* name, const char* value, const char* uri,
+                        std::string* declares) {
+  const std::string_view p = written_prefix(prefix, name);
+  declares->clear();
+  if (p == "xmlns") {
+    // A prefix bound to no URI: no reader takes it. Given a URI as well,
+    // libxml2 would declare "xmlns" itself.
+    if (*value == '\0' || uri != nullptr) return false;
+    declares->assign(prefix != nullptr ? std::string_view(name) : std::string_view(name).substr(p.size() + 1));
+    return true;
+  }
+  if (declares_own(prefix, uri)) {
+    declares->assign(prefix);
+    return true;
+  }
+  return s.in_scope(p);
+}
+
+// An attribute written: the prefix it declared is in scope from now on.
+void declared(Scope& s, const std::string& prefix) {
+  if (prefix.empty() || s.declared.empty()) return;
+  s.declared.back().push_back(prefix);
+  if (s.awaited == prefix) s.awaited.clear();
 }
 
 // Whether the record converter writes the record, run first into a writer
@@ -161,6 +267,7 @@ int YXML_fecha_escritor(YXML** h) {
   YXML* r = *h;
   if (r->escritor == nullptr) return YXML_OK;
   Quiet q;
+  if (int a = root_awaited(h, scope_of(r->escritor)); a != YXML_OK) return a;
   if (xmlTextWriterEndDocument(r->escritor) < 0) return failed(h, YXML_ERRO_FIM_DOC);
   // Releasing the writer completes the document it was building.
   free_writer(r);
@@ -178,7 +285,11 @@ int YXML_escritor_fecha_elemento(YXML** h) {
   Quiet q;
   xmlTextWriterPtr w = nullptr;
   if (int r = writer_of(h, &w); r != YXML_OK) return r;
-  return xmlTextWriterEndElement(w) < 0 ? failed(h, YXML_ERRO_FECHA_ELEMENTO) : YXML_OK;
+  Scope& s = scope_of(w);
+  if (int r = root_awaited(h, s); r != YXML_OK) return r;
+  if (xmlTextWriterEndElement(w) < 0) return failed(h, YXML_ERRO_FECHA_ELEMENTO);
+  if (!s.declared.empty()) s.declared.pop_back();
+  return YXML_OK;
 }
 
 int YXML_escritor_grava_tag(YXML** h, const char* nome, const char* texto) {
@@ -229,8 +340,14 @@ int YXML_escritor_escreve_atributo(YXML** h, const char* nome, const char* valor
   xmlTextWriterPtr w = nullptr;
   if (int r = writer_of(h, &w); r != YXML_OK) return r;
   if (nome == nullptr || valor == nullptr) return YXML_OK;
-  if (!writer_takes(nullptr, nome, nullptr) || !writer_can_hold(valor)) return YXML_ERRO_ESCREVE_ATRIBUTO;
-  return xmlTextWriterWriteAttribute(w, X(nome), X(valor)) < 0 ? failed(h, YXML_ERRO_ESCREVE_ATRIBUTO) : YXML_OK;
+  Scope& s = scope_of(w);
+  std::string declares;
+  if (!writer_takes(nullptr, nome, nullptr) || !writer_can_hold(valor) ||
+      !attribute_in_scope(s, nullptr, nome, valor, nullptr, &declares))
+    return YXML_ERRO_ESCREVE_ATRIBUTO;
+  if (xmlTextWriterWriteAttribute(w, X(nome), X(valor)) < 0) return failed(h, YXML_ERRO_ESCREVE_ATRIBUTO);
+  declared(s, declares);
+  return YXML_OK;
 }
 
 int YXML_escritorNS_escreve_atributo(YXML** h, const char* prefixo, const char* nome, const char* valor,
@@ -239,11 +356,16 @@ int YXML_escritorNS_escreve_atributo(YXML** h, const char* prefixo, const char* 
   xmlTextWriterPtr w = nullptr;
   if (int r = writer_of(h, &w); r != YXML_OK) return r;
   if (nome == nullptr || valor == nullptr) return YXML_OK;
-  if (!writer_takes(prefixo, nome, uri) || !writer_can_hold(valor)) return YXML_ERRO_ESCREVE_ATRIBUTO;
-  return xmlTextWriterWriteAttributeNS(w, prefixo != nullptr ? X(prefixo) : nullptr, X(nome),
-                                       uri != nullptr ? X(uri) : nullptr, X(valor)) < 0
-             ? failed(h, YXML_ERRO_ESCREVE_ATRIBUTO)
-             : YXML_OK;
+  Scope& s = scope_of(w);
+  std::string declares;
+  if (!writer_takes(prefixo, nome, uri) || !writer_can_hold(valor) ||
+      !attribute_in_scope(s, prefixo, nome, valor, uri, &declares))
+    return YXML_ERRO_ESCREVE_ATRIBUTO;
+  if (xmlTextWriterWriteAttributeNS(w, prefixo != nullptr ? X(prefixo) : nullptr, X(nome),
+                                    uri != nullptr ? X(uri) : nullptr, X(valor)) < 0)
+    return failed(h, YXML_ERRO_ESCREVE_ATRIBUTO);
+  declared(s, declares);
+  return YXML_OK;
 }
 
 int YXML_grava_tabela(YXML** h, const RECXML_CAMPO* tabela, int linhas, int flags, const void* registro,
@@ -256,8 +378,13 @@ int YXML_grava_tabela(YXML** h, const RECXML_CAMPO* tabela, int linhas, int flag
   int r = yv::guard(YXML_ERRO_TABELA, [&] {
     std::vector<const char*> path;
     while (const char* s = va_arg(ap, const char*)) path.push_back(s);
+    const Scope& scope = scope_of(w);
+    if (int a = root_awaited(h, scope); a != YXML_OK) return a;
     for (const char* name : path)
-      if (!writer_name(name)) return YXML_ERRO_ABRE_ELEMENTO;
+      if (!writer_name(name) || !element_in_scope(scope, nullptr, name, nullptr)) return YXML_ERRO_ABRE_ELEMENTO;
+    for (int i = 0; tabela != nullptr && i < linhas; ++i)
+      if (tabela[i].nome != nullptr && !element_in_scope(scope, nullptr, tabela[i].nome, nullptr))
+        return YXML_ERRO_TABELA;
     if (!record_writable(tabela, linhas, flags, registro, tamanho)) return YXML_ERRO_TABELA;
     for (const char* name : path)
       if (xmlTextWriterStartElement(w, X(name)) < 0) return failed(h, YXML_ERRO_ABRE_ELEMENTO);
@@ -293,3 +420,12 @@ int YXML_le_tabela(YXML** h, const RECXML_CAMPO* tabela, int linhas, int flags, 
 }
 
 }  // extern "C"
+
+namespace yv::yxml {
+
+void forget_scope(const xmlTextWriter* w) {
+  std::lock_guard<std::mutex> lock(scopes_mutex());
+  scopes().erase(w);
+}
+
+}  // namespace yv::yxml
