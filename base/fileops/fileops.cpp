@@ -15,12 +15,14 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "thread.h"
 #include "yv_boundary.hpp"
 #include "yv_file.hpp"
+#include "yv_number.hpp"
 
 extern char** environ;
 
@@ -90,6 +92,29 @@ void map_mount_line(const char* line, std::string& dest) {
   dest = device + dest.substr(point.size());
 }
 
+// The size rsync reports after "size is ": digits grouped in threes by the
+// locale's separator ("1,234,567", "1.234.567"), or plain. Nothing for a
+// text that is no such number or a size past a long.
+std::optional<long> reported_size(const char* text) {
+  std::string digits;
+  std::size_t group = 0;  // digits since the last separator
+  bool grouped = false;
+  for (const char* p = text;; ++p) {
+    if (*p >= '0' && *p <= '9') {
+      digits += *p;
+      ++group;
+    } else if ((*p == ',' || *p == '.') && p[1] >= '0' && p[1] <= '9') {
+      if (digits.empty() || (grouped ? group != 3 : group > 3)) return std::nullopt;
+      grouped = true;
+      group = 0;
+    } else {
+      if (grouped && group != 3) return std::nullopt;
+      break;
+    }
+  }
+  return yv::number_as<long>(digits);
+}
+
 int remote_copy(const char* source, const char* destination, long* size) {
   std::string dest = destination;
   run_reading_lines({"mount"}, kMountLine, [&](const char* line) { map_mount_line(line, dest); });
@@ -97,7 +122,8 @@ int remote_copy(const char* source, const char* destination, long* size) {
   int status = run_reading_lines({"rsync", "-trv", "-e", "ssh", "--", source, dest}, kRsyncLine,
                                  [&](const char* line) {
                                    const char* at = std::strstr(line, "size is ");
-                                   if (at != nullptr && size != nullptr) *size = std::strtol(at + 8, nullptr, 10);
+                                   if (at == nullptr || size == nullptr) return;
+                                   if (const auto v = reported_size(at + 8)) *size = *v;
                                  });
   return status == 0 ? YELSOPER_OK : YELSOPER_REMOTA_FALHOU;
 }

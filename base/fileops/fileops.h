@@ -29,7 +29,8 @@ extern int YELSOPER_modo_copia_arq;
 /* Copies a file. Mode 1: rsync over ssh (times kept, recursive), where a
    destination below a network mount point is rewritten into the mount's
    host:directory form first; 0 done, 1 failed; *tamanho (may be null) gets
-   the total size rsync reports. Other modes: local copy, the destination
+   the total size rsync reports, its digits grouped by "," or "." or not
+   (a size that is no such number, or past a long, is not taken). Other modes: local copy, the destination
    created or truncated with permission bits 0777 before the umask; 0 done,
    3 source missing, 35 source unreadable or read error, 36 destination not
    creatable, the source itself, or write error, 9 no buffer memory. After a

@@ -91,13 +91,14 @@ class RemoteCopy : public testing::Test {
                "#!/bin/sh\n"
                "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > rsync.args\n"
                "echo 'sending incremental file list'\n"
-               "echo 'total size is 1234  speedup is 1.00'\n"
+               "echo \"total size is ${FAKE_RSYNC_TOTAL-1234}  speedup is 1.00\"\n"
                "exit ${FAKE_RSYNC_EXIT:-0}\n");
     fs::permissions("bin/mount", fs::perms::owner_all);
     fs::permissions("bin/rsync", fs::perms::owner_all);
     std::string path = fs::absolute("bin").string() + ":" + std::getenv("PATH");
     setenv("PATH", path.c_str(), 1);
     unsetenv("FAKE_RSYNC_EXIT");
+    unsetenv("FAKE_RSYNC_TOTAL");
   }
   std::string args() { return read_file("rsync.args"); }
 };
@@ -126,6 +127,35 @@ TEST_F(RemoteCopy, MapsNetworkMountsAndEndsTheOptions) {
   EXPECT_EQ(YELSOPER_copia_arquivo("a b", "--delete", nullptr), YELSOPER_OK);
   EXPECT_EQ(args(), "-trv\n-e\nssh\n--\na b\n--delete\n");
   YELSOPER_modo_copia_arq = 0;
+}
+
+// rsync groups the digits of the size by the locale's separator; a size
+// read to its first separator, past a long or that is no number would be
+// another size: such a report is not taken, and the size stays 0.
+TEST_F(RemoteCopy, TheReportedSizeIsReadWhole) {
+  struct Case {
+    const char* total;
+    long size;
+  };
+  const Case cases[] = {{"1,234,567", 1234567},
+                        {"1.234.567", 1234567},
+                        {"123,456", 123456},
+                        {"0", 0},
+                        {"9,223,372,036,854,775,807", 9223372036854775807L},
+                        {"9223372036854775808", 0},
+                        {"99,999,999,999,999,999,999", 0},
+                        {"1,23", 0},
+                        {"1,2345", 0},
+                        {"1234,567", 0},
+                        {"abc", 0},
+                        {"", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.total);
+    setenv("FAKE_RSYNC_TOTAL", c.total, 1);
+    long size = -7;
+    ASSERT_EQ(YELSOPER_copia_arq_modo(YELSOPER_MODO_REMOTO, "a", "b", &size), YELSOPER_OK);
+    EXPECT_EQ(size, c.size);
+  }
 }
 
 TEST_F(RemoteCopy, FailureOfRsync) {
