@@ -2,6 +2,9 @@
 // block for each call generation (the counters, the printer's identity, the
 // tables or the SCU totals, read once per session) and the builders of E05,
 // E06, E07, E08, E10, E11, E17 and E18 over the frames' register lines.
+// A counter, date, total or user number the printer answers short, with
+// other characters or past its field refuses its line (15), never cut to
+// its last digits or zero-filled.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +14,7 @@
 
 #include "ecfaux_atocotepe.hpp"
 #include "epson2.hpp"
+#include "yv_number.hpp"
 #include "yv_text.hpp"
 
 namespace epson2 {
@@ -76,13 +80,19 @@ std::string trecho(const char* t, std::size_t tamanho, std::size_t ini, std::siz
 
 std::string sem_brancos_iniciais(const std::string& t) { return t.substr(std::min(t.find_first_not_of(' '), t.size())); }
 
-std::string sem_zeros(const std::string& t) { return t.substr(std::min(t.find_first_not_of('0'), t.size())); }
-
 std::string campo(const char* resposta, int maximo, int k, int campos = 30) {
   char v[64] = "";
   epson_pega_campo(v, resposta, std::min(maximo, 63), k, 0, campos);
   return v;
 }
+
+// A number field of a SCU reply read whole, past the width of the line's
+// field, so that one that does not fit is refused rather than cut.
+constexpr int kNumeroInteiro = 63;
+
+// n characters of a fixed-layout reply that are all there and digits;
+// otherwise a text the number field refuses.
+std::string digitos(const std::string& t, std::size_t n) { return ecfaux::ecfaux_digitos_exatos(t, n) ? t : "?" + t; }
 
 // The block's common part, whatever the generation.
 struct Vista {
@@ -114,7 +124,10 @@ int le_identificacao(Vista& v) {
   if (r != 0) return r;
   Resposta u;
   if ((r = le_texto(kObterNumeroUsuario, u)) != 0) return r;
-  yv::copy_text(v.usuario, 3, u.trecho(0, 2).c_str());
+  // The user number of the lines has 2 digits: any other answer is none.
+  const auto usuario = yv::decimal_value(u.texto(), 99);
+  if (!usuario) return ECFIF_RESPOSTA_CURTA;
+  yv::copy_text(v.usuario, 3, *yv::zero_padded(*usuario, 2));
   v.carregado |= kIdentidadeLida;
   return 0;
 }
@@ -129,18 +142,20 @@ int le_contadores(Vista& v) {
   return 0;
 }
 
-// A counter: the first generation's 6 characters from ini (1-based), its
-// leading zeros dropped; the SCU field, leading zeros dropped, its last 6.
+// A counter: the first generation's 6 digits from ini (1-based); the SCU
+// field whole. The line's field drops the leading zeros and refuses a value
+// past its 6 digits.
 std::string contador(const Vista& v, std::size_t ini, int campo_scu) {
-  if (!geracao_scu()) return sem_zeros(trecho(v.contadores, v.tam_contadores, ini - 1, 6));
-  const std::string c = sem_zeros(campo(v.contadores, 9, campo_scu));
-  return c.size() > 6 ? c.substr(c.size() - 6) : c;
+  if (!geracao_scu()) return digitos(trecho(v.contadores, v.tam_contadores, ini - 1, 6), 6);
+  return campo(v.contadores, kNumeroInteiro, campo_scu);
 }
 
-// The CRZ of the next reduction.
-std::string crz_seguinte(const Vista& v) {
-  const std::string crz = geracao_scu() ? campo(v.contadores, 9, 7) : trecho(v.contadores, v.tam_contadores, 6, 6);
-  return std::to_string(ecfaux::ecfaux_reducao_seguinte(sem_zeros(crz).c_str(), 9, 1000000));
+// The CRZ of the next reduction (-1 for a counter the printer did not give,
+// which the field refuses).
+long long crz_seguinte(const Vista& v) {
+  const std::string crz =
+      geracao_scu() ? campo(v.contadores, kNumeroInteiro, 7) : digitos(trecho(v.contadores, v.tam_contadores, 6, 6), 6);
+  return ecfaux::ecfaux_reducao_seguinte(std::string_view(crz), 1000000);
 }
 
 int comeca(LinhaAtoCotepe& l, Vista& v, const char* registro) {
@@ -249,16 +264,19 @@ int e11(void* bloco, Vista& v, const char* registro, const char* arquivo) {
   Resposta relogio;
   if (geracao_scu()) {
     if ((r = le_totais(bloco)) != 0) return r;
-    gt = campo(static_cast<BlocoScu*>(bloco)->totais, 18, 1);
+    gt = campo(static_cast<BlocoScu*>(bloco)->totais, kNumeroInteiro, 1);
     if ((r = scu_obter_dados("9", "0", relogio)) != 0) return r;
   } else {
     Resposta g;
     if ((r = le_texto(kObterGT, g)) != 0) return r;
-    gt = g.trecho(0, 18);
+    gt = g.texto();
     if ((r = le_texto(kObterHoraRelogio, relogio)) != 0) return r;
   }
   // The SCU CRZ is the counter as read; the first generation's the next one.
-  l.N(geracao_scu() ? contador(v, 7, 7).c_str() : crz_seguinte(v).c_str(), 6);
+  if (geracao_scu())
+    l.N(contador(v, 7, 7).c_str(), 6);
+  else
+    l.N(crz_seguinte(v), 6);
   l.N(contador(v, 13, 5).c_str(), 6);
   l.N(contador(v, 1, 1).c_str(), 6);
   l.N(contador(v, 19, 3).c_str(), 6);
@@ -268,10 +286,13 @@ int e11(void* bloco, Vista& v, const char* registro, const char* arquivo) {
   l.N(contador(v, 37, 17).c_str(), 6);
   l.N(nullptr, 6);
   l.N(contador(v, 55, 13).c_str(), 6);
+  // A grand total the printer did not give is none, not zero.
+  if (gt.empty()) l.recusa(gt);
   l.N(gt.c_str(), 18);
-  const std::string d = relogio.trecho(0, 15);
-  l.R((d.substr(4, 4) + d.substr(2, 2) + d.substr(0, 2)).c_str(), 8);
-  l.T(d.substr(8, 6).c_str(), 6);
+  // DDMMYYYYhhmmss, the SCU reply's daylight-saving mark after it.
+  const std::string d = relogio.trecho(0, 14);
+  l.D(d.substr(4, 4) + d.substr(2, 2) + d.substr(0, 2), 8);
+  l.D(d.substr(8, 6), 6);
   return l.grava(registro, arquivo);
 }
 
@@ -282,9 +303,9 @@ int linha_de_total(Vista& v, const char* registro, const char* arquivo, const st
   if (r == 0) r = le_contadores(v);
   if (r != 0) return r;
   l.N(v.usuario, 2);
-  l.N(crz_seguinte(v).c_str(), 6);
+  l.N(crz_seguinte(v), 6);
   l.T(nome.c_str(), 15);
-  l.N(sem_zeros(valor).c_str(), 13);
+  l.N(valor.c_str(), 13);
   return l.grava(registro, arquivo);
 }
 
@@ -295,7 +316,7 @@ int linhas_da_tabela(Vista& v, const char* registro, const char* arquivo, const 
   for (std::size_t k = 0; k < 20; ++k) {
     const std::string e = trecho(area, tamanho, k * largura, largura);
     if (e.size() < 4 || e[2] == ' ' || e[3] == ' ') continue;
-    int r = linha_de_total(v, registro, arquivo, e.substr(2), trecho(e.c_str(), e.size(), 17, 13));
+    int r = linha_de_total(v, registro, arquivo, e.substr(2), digitos(trecho(e.c_str(), e.size(), 17, 13), 13));
     if (r != 0) return r;
   }
   return 0;
@@ -311,7 +332,8 @@ int linhas_scu(Vista& v, const char* registro, const char* arquivo, const char* 
     if (r == 0) r = scu_obter_dados(grupo_valor, item.c_str(), x);
     if (r >= QUADRO2_VINCULO) return r;
     if (r != 0) continue;
-    if ((r = linha_de_total(v, registro, arquivo, campo(n.texto(), 15, 1), campo(x.texto(), 13, 2))) != 0) return r;
+    if ((r = linha_de_total(v, registro, arquivo, campo(n.texto(), 15, 1), campo(x.texto(), kNumeroInteiro, 2))) != 0)
+      return r;
   }
   return 0;
 }
@@ -353,7 +375,7 @@ int troco(Vista& v, const char* registro, const char* arquivo) {
   Resposta t;
   int r = geracao_scu() ? scu_obter_dados("7", "21", t) : le_texto(kObterTotalTroco, t);
   if (r != 0) return r;
-  return linha_de_total(v, registro, arquivo, "TROCO", geracao_scu() ? campo(t.texto(), 13, 1) : t.trecho(0, 13));
+  return linha_de_total(v, registro, arquivo, "TROCO", geracao_scu() ? campo(t.texto(), kNumeroInteiro, 1) : t.texto());
 }
 
 int gera(void* bloco, const char* registro, const char* arquivo) {

@@ -117,6 +117,67 @@ TEST_F(EpsonRegistros, LinesOfTheFirstGeneration) {
   EXPECT_NE(arquivo().find("EPSONFB1GT"), std::string::npos);
 }
 
+// A counter, total, date or user number the printer answers short, with
+// other characters or past its field is no number of the line: the
+// register answers 15 and writes nothing, where the line held its last
+// digits or zeros. At the field's limit the line is written.
+TEST_F(EpsonRegistros, NumbersThatDoNotFitRefuseTheLine) {
+  const std::string contadores = std::string("000123") + "000041" + "000002" + "000045" + "999999999999" + "000008" +
+                                 "000067" + "999999" + "000007";
+  struct Caso {
+    const char* modelo;
+    const char* registro;
+    const char* chave;
+    std::string valor;
+    int resultado;
+  };
+  const Caso casos[] = {
+      {"TM-T88 FBIII", "E11", "Obter_Contadores.saida", "000123" "0000A1" + contadores.substr(12), 15},
+      {"TM-T88 FBIII", "E10", "Obter_Contadores.saida", contadores.substr(0, 59), 15},
+      {"TM-T88 FBIII", "E10", "Obter_Contadores.saida", contadores, 0},
+      {"TM-T88 FBIII", "E11", "Obter_GT.saida", std::string(18, '9'), 0},
+      {"TM-T88 FBIII", "E11", "Obter_GT.saida", "1" + std::string(18, '0'), 15},
+      {"TM-T88 FBIII", "E11", "Obter_GT.saida", "12A4", 15},
+      {"TM-T88 FBIII", "E11", "Obter_GT.saida", "", 15},
+      {"TM-T88 FBIII", "E11", "modelo.relogio", "2512202410300", 15},
+      {"TM-T88 FBIII", "E11", "modelo.relogio", "25122024103O00", 15},
+      {"TM-T88 FBIII", "E05", "Obter_Numero_Usuario.saida", "123", 15},
+      {"TM-T88 FBIII", "E05", "Obter_Numero_Usuario.saida", "X", 15},
+      {"TM-T88 FBIII", "E05", "Obter_Numero_Usuario.saida", "99", 0},
+      {"TM-T88 FBIII", "E18", "Obter_Total_Troco.saida", "9999999999999", 0},
+      {"TM-T88 FBIII", "E18", "Obter_Total_Troco.saida", "19999999999999", 15},
+      {"TM-T900F", "E11", "SCU_Obter_Dados.1.0", "x|000999999|x|0|x|0|x|0|x|0|x|x|x|0|x|x|x|0", 0},
+      {"TM-T900F", "E11", "SCU_Obter_Dados.1.0", "x|001000000|x|0|x|0|x|0|x|0|x|x|x|0|x|x|x|0", 15},
+      {"TM-T900F", "E11", "SCU_Obter_Dados.1.0", "x|0|x|0|x|0|x|1234567890|x|0|x|x|x|0|x|x|x|0", 15},
+      {"TM-T900F", "E11", "SCU_Obter_Dados.4.0", "x|1234567890123456789", 15},
+      {"TM-T900F", "E18", "SCU_Obter_Dados.7.21", "x|12345678901234", 15},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(std::string(c.modelo) + " " + c.registro + " " + c.chave + "=\"" + c.valor + "\"");
+    impressora(c.modelo);
+    eps.define("Obter_Contadores.saida", contadores);
+    eps.define("Obter_GT.saida", "000000000001234567");
+    eps.define("modelo.relogio", "25122024103000");
+    eps.define("Obter_Total_Troco.saida", "0000000000250");
+    eps.define("Obter_Tabela_Pagamentos.saida", "");
+    eps.define("SCU_Obter_Dados.1.0", "x|0|x|0|x|0|x|0|x|0|x|x|x|0|x|x|x|0");
+    eps.define("SCU_Obter_Dados.4.0", "x|0");
+    eps.define("SCU_Obter_Dados.9.0", "25122024103000V");
+    eps.define("SCU_Obter_Dados.7.21", "x|0");
+    eps.define(c.chave, c.valor);
+    EXPECT_EQ(gera(c.registro), c.resultado);
+    // The payment lines before a refused change line stay.
+    const bool troco = std::string(c.registro) == "E18";
+    if (c.resultado == 0) {
+      EXPECT_NE(arquivo().find(troco ? "TROCO" : c.registro), std::string::npos);
+    } else if (troco) {
+      EXPECT_EQ(arquivo().find("TROCO"), std::string::npos);
+    } else {
+      EXPECT_EQ(arquivo(), "(nenhum)");
+    }
+  }
+}
+
 TEST_F(EpsonRegistros, LinesOfTheScuModels) {
   impressora("TM-T900F");
   EXPECT_EQ(s.tamanho, 550);
