@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "dict.h"
+#include "yv_number.hpp"
 #include "yv_text.hpp"
 
 namespace yvws {
@@ -22,9 +23,10 @@ class Configuracao {
   Configuracao(const Configuracao&) = delete;
   Configuracao& operator=(const Configuracao&) = delete;
 
+  // A value that is no whole number of an int ("12x", "4294967396") keeps
+  // the default: read with atoi it would be another number.
   void inteiro(const char* chave, int& valor) const {
-    const char* v = texto(chave);
-    if (v != nullptr) valor = std::atoi(v);
+    if (const auto v = yv::number_as<int>(texto(chave))) valor = *v;
   }
   // A text into a buffer of `tamanho` bytes (cut to fit).
   void texto(const char* chave, char* destino, std::size_t tamanho) const {

@@ -16,6 +16,7 @@
 
 #include "websock_interno.hpp"
 #include "yv_boundary.hpp"
+#include "yv_number.hpp"
 #include "yv_text.hpp"
 
 namespace yvws {
@@ -404,18 +405,21 @@ bool le_host_local(YWSOCK_CTX* c) {
   return true;
 }
 
-// http_proxy of the form host:port; false when it is set without a colon.
+// http_proxy of the form host:port; false when it is set without a colon,
+// or when what follows the colon is no port (1 to 65535): read as a number
+// anyhow it would become port 0, no proxy at all, or another port.
 bool le_proxy_do_ambiente(YWSOCK_CTX* c) {
   const char* valor = std::getenv("http_proxy");
   if (valor == nullptr) return true;
   yv::copy_text(c->proxy_host, sizeof c->proxy_host, valor);
   char* dois_pontos = std::strchr(c->proxy_host, ':');
-  if (dois_pontos == nullptr) {
+  const auto porta = dois_pontos != nullptr ? yv::decimal_value(dois_pontos + 1, 65535) : std::nullopt;
+  if (!porta || *porta == 0) {
     loga(c, 0, "http_proxy deve ser ads:port.");
     return false;
   }
   *dois_pontos = '\0';
-  c->proxy_porta = std::atoi(dois_pontos + 1);
+  c->proxy_porta = static_cast<int>(*porta);
   loga(c, 0, "Usando proxy %s:%u.", c->proxy_host, static_cast<unsigned>(c->proxy_porta));
   return true;
 }

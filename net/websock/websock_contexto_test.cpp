@@ -98,6 +98,26 @@ TEST_F(WsContexto, ProxySemDoisPontosNaoCria) {
   YWSOCK_destroi(ctx);
 }
 
+// What follows the colon must be a port: 65535 is one; 65536, 0, no digits
+// or a URL's "//host:port" make every creation fail, as a missing colon
+// does (read with atoi they were a cut port, or no proxy at all).
+TEST_F(WsContexto, ProxyComPortaQueNaoCabe) {
+  YWSOCK_PROTOCOLO p[] = {{nullptr, sem_nada, 0}};
+  for (const char* valor : {"proxyhost:65536", "proxyhost:0", "proxyhost:", "proxyhost:3128x", "proxyhost:-1",
+                            "http://proxyhost:3128", "proxyhost:4294967297"}) {
+    SCOPED_TRACE(valor);
+    ::setenv("http_proxy", valor, 1);
+    YWSOCK_CTX* ctx = YWSOCK_cria_contexto(0, p, 1, 0, nullptr);
+    EXPECT_EQ(ctx, nullptr);
+    YWSOCK_destroi(ctx);
+  }
+  ::setenv("http_proxy", "proxyhost:65535", 1);
+  YWSOCK_CTX* ctx = YWSOCK_cria_contexto(0, p, 1, 0, nullptr);
+  EXPECT_NE(ctx, nullptr);
+  EXPECT_NE(log_ws().find("Usando proxy proxyhost:65535."), std::string::npos);
+  YWSOCK_destroi(ctx);
+}
+
 TEST_F(WsContexto, PortaOcupadaNaoCria) {
   Registro reg;
   Servidor um(reg);

@@ -15,12 +15,14 @@
 #include <cstring>
 #include <initializer_list>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "websock_interno.hpp"
 #include "yv_boundary.hpp"
+#include "yv_number.hpp"
 #include "yv_text.hpp"
 
 namespace yvws {
@@ -43,7 +45,24 @@ constexpr char kPoucaMemoria[] = "!!! Pouca memoria !!!";
 
 bool tem(const YWSOCK_CNX* s, int slot) { return s->tokens[slot].texto != nullptr; }
 const char* valor(const YWSOCK_CNX* s, int slot) { return s->tokens[slot].texto; }
-int versao_pedida(const YWSOCK_CNX* s) { return tem(s, WSI_TOKEN_VERSION) ? std::atoi(valor(s, WSI_TOKEN_VERSION)) : -1; }
+// A value as it came, NULs included: compared as a C text, "abc" NUL "junk"
+// would pass for "abc".
+std::string_view texto(const YWSOCK_CNX* s, int slot) {
+  const YWSOCK_TOKEN& t = s->tokens[slot];
+  return t.texto != nullptr ? std::string_view(t.texto, static_cast<size_t>(t.tamanho)) : std::string_view();
+}
+
+// A Version value that is no number an int holds: read with atoi,
+// "4294967309" would be 13 and "abc" hixie-76.
+constexpr int kVersaoInvalida = -2;
+
+// The request's Version: -1 without one, kVersaoInvalida for a value that
+// is no version number.
+int versao_pedida(const YWSOCK_CNX* s) {
+  if (!tem(s, WSI_TOKEN_VERSION)) return -1;
+  const auto v = yv::decimal_value(texto(s, WSI_TOKEN_VERSION), static_cast<uint64_t>(INT32_MAX));
+  return v ? static_cast<int>(*v) : kVersaoInvalida;
+}
 
 bool aloca_token(YWSOCK_TOKEN& t) {
   if (t.texto != nullptr) return true;
@@ -93,7 +112,8 @@ void completa(YWSOCK_CNX* s) {
 
 // The empty line: the header ends unless hixie-76 bytes follow it.
 void linha_vazia(YWSOCK_CNX* s) {
-  if (!tem(s, WSI_TOKEN_UPGRADE) || versao_pedida(s) > 3 || s->versao > 3) completa(s);
+  const int pedida = versao_pedida(s);
+  if (!tem(s, WSI_TOKEN_UPGRADE) || pedida > 3 || pedida == kVersaoInvalida || s->versao > 3) completa(s);
 }
 
 size_t desafio_esperado(const YWSOCK_CNX* s) {
@@ -151,20 +171,23 @@ int valor_byte(YWSOCK_CNX* s, unsigned char b) {
   return 0;
 }
 
-// hixie-76 key: its digits as a number divided by its count of blanks.
-bool interpreta_chave(const YWSOCK_CTX* c, const char* chave, uint32_t& numero) {
+// hixie-76 key: its digits as a number divided by its count of blanks. The
+// quotient goes into the challenge as 4 bytes: one past 32 bits is refused,
+// never cut to its low bits.
+bool interpreta_chave(const YWSOCK_CTX* c, std::string_view chave, uint32_t& numero) {
   uint64_t n = 0;
   int digitos = 0, brancos = 0;
-  for (const char* p = chave; *p != '\0'; ++p) {
-    if (*p >= '0' && *p <= '9') {
+  for (char ch : chave) {
+    if (ch >= '0' && ch <= '9') {
       if (++digitos > 19) break;
-      n = n * 10 + static_cast<uint64_t>(*p - '0');
-    } else if (*p == ' ') {
+      n = n * 10 + static_cast<uint64_t>(ch - '0');
+    } else if (ch == ' ') {
       ++brancos;
     }
   }
-  if (digitos == 0 || digitos > 19 || brancos == 0 || n % static_cast<uint64_t>(brancos) != 0) {
-    loga(c, 1, "interpret_key(%s) falhou.", chave);
+  if (digitos == 0 || digitos > 19 || brancos == 0 || n % static_cast<uint64_t>(brancos) != 0 ||
+      n / static_cast<uint64_t>(brancos) > UINT32_MAX) {
+    loga(c, 1, "interpret_key(%s) falhou.", std::string(chave).c_str());
     return false;
   }
   numero = static_cast<uint32_t>(n / static_cast<uint64_t>(brancos));
@@ -270,7 +293,7 @@ int handshake_00(YWSOCK_CNX* s) {
     return -1;
   }
   uint32_t n1 = 0, n2 = 0;
-  if (!interpreta_chave(c, valor(s, WSI_TOKEN_KEY1), n1) || !interpreta_chave(c, valor(s, WSI_TOKEN_KEY2), n2))
+  if (!interpreta_chave(c, texto(s, WSI_TOKEN_KEY1), n1) || !interpreta_chave(c, texto(s, WSI_TOKEN_KEY2), n2))
     return -1;
   unsigned char resumo[16];
   desafio_76(n1, n2, valor(s, WSI_TOKEN_CHALLENGE), resumo);
@@ -352,7 +375,7 @@ int upgrade(YWSOCK_CNX* s) {
   const YWSOCK_PROTOCOLO* achado = nullptr;
   for (int i = 0; i < c->n_protocolos && achado == nullptr; ++i) {
     const YWSOCK_PROTOCOLO* p = &c->protocolos[i];
-    if (pedido != nullptr ? (p->nome != nullptr && std::strcmp(p->nome, pedido) == 0) : nome_vazio(p->nome))
+    if (pedido != nullptr ? (p->nome != nullptr && texto(s, WSI_TOKEN_PROTOCOL) == p->nome) : nome_vazio(p->nome))
       achado = p;
   }
   if (achado == nullptr) {
@@ -361,9 +384,14 @@ int upgrade(YWSOCK_CNX* s) {
     return -1;
   }
   s->protocolo = achado;
-  if (tem(s, WSI_TOKEN_VERSION)) s->versao = std::atoi(valor(s, WSI_TOKEN_VERSION));
+  if (tem(s, WSI_TOKEN_VERSION)) s->versao = versao_pedida(s);
   if (chama(achado, s, YWSOCK_CALLBACK_PROTOCOL_FILTER, s->tokens, nullptr, 0) != 0) {
     loga(c, 1, "[%s]Conexao recusada pelo aplicativo.", pedido != nullptr ? pedido : "?");
+    fecha_e_libera(s, 0);
+    return -1;
+  }
+  if (s->versao == kVersaoInvalida) {
+    loga(c, 1, "Unknown client spec version %s.", std::string(texto(s, WSI_TOKEN_VERSION)).c_str());
     fecha_e_libera(s, 0);
     return -1;
   }
@@ -473,7 +501,7 @@ std::string chave_76(uint32_t& numero, int& brancos) {
   return chave;
 }
 
-bool tem_protocolo_na_lista(const std::string& lista, const char* nome) {
+bool tem_protocolo_na_lista(const std::string& lista, std::string_view nome) {
   size_t i = 0;
   while (i <= lista.size()) {
     size_t fim = lista.find(',', i);
@@ -485,8 +513,8 @@ bool tem_protocolo_na_lista(const std::string& lista, const char* nome) {
   return false;
 }
 
-std::string minusculas(const char* t) {
-  std::string s(t != nullptr ? t : "");
+std::string minusculas(std::string_view t) {
+  std::string s(t);
   for (char& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
   return s;
 }
@@ -519,6 +547,12 @@ YWSOCK_CNX* cli_conecta(YWSOCK_CTX* c, const char* endereco, int porta, const ch
   if (versao == -1) versao = 13;
   if (!versao_conhecida(versao)) {
     loga(c, 3, "Cliente ietf version %d nao suportado.", versao);
+    return nullptr;
+  }
+  // The port goes into 16 bits (and into the CONNECT line): 65616 would
+  // reach port 80.
+  if (porta < 1 || porta > 65535) {
+    loga(c, 3, "Cliente: porta %d invalida.", porta);
     return nullptr;
   }
   // A session without a slot would never be serviced.
@@ -675,14 +709,22 @@ int cabecalho_byte(YWSOCK_CNX* s, unsigned char b) {
 
 namespace {
 
+// The Content-Length value when it is a length the session takes; nothing
+// for one beyond the limit or no number at all ("abc" read with strtol was
+// no body, "3x" three bytes): either is refused.
+std::optional<int> corpo_anunciado(const YWSOCK_CNX* s) {
+  const auto v = yv::decimal_value(texto(s, WSI_TOKEN_CONTENT_LENGTH), YWSOCK_MAX_CORPO);
+  return v ? std::optional<int>(static_cast<int>(*v)) : std::nullopt;
+}
+
 // Whether the request read so far is whole: its header is complete and so is
 // its body when it announced one. A POST without a length keeps taking what
-// comes as its body; a length beyond the limit ends it at once, to be refused.
+// comes as its body; a length refused ends it at once, to be refused.
 bool pedido_inteiro(const YWSOCK_CNX* s) {
   if (s->estado_parser != kParserCompleto) return false;
   if (!tem(s, WSI_TOKEN_CONTENT_LENGTH)) return !tem(s, WSI_TOKEN_POST);
-  const long esperado = std::strtol(valor(s, WSI_TOKEN_CONTENT_LENGTH), nullptr, 10);
-  return esperado > YWSOCK_MAX_CORPO || s->tokens[WSI_TOKEN_BODY].tamanho >= esperado;
+  const auto esperado = corpo_anunciado(s);
+  return !esperado || s->tokens[WSI_TOKEN_BODY].tamanho >= *esperado;
 }
 
 // One request, or the frames of an established session, from the bytes
@@ -726,15 +768,16 @@ int parse_um(YWSOCK_CNX* s, unsigned char* dados, size_t n, size_t& usados) {
       }
       if (s->estado_parser != kParserCompleto) return 0;
       if (tem(s, WSI_TOKEN_CONTENT_LENGTH)) {
-        long esperado = std::strtol(valor(s, WSI_TOKEN_CONTENT_LENGTH), nullptr, 10);
-        if (esperado > YWSOCK_MAX_CORPO) {
-          loga(c, 1, "Content-Length %ld maior que %d.", esperado, YWSOCK_MAX_CORPO);
+        const auto esperado = corpo_anunciado(s);
+        if (!esperado) {
+          loga(c, 1, "Content-Length [%s] maior que %d ou invalido.", valor(s, WSI_TOKEN_CONTENT_LENGTH),
+               YWSOCK_MAX_CORPO);
           fecha_e_libera(s, 0);
           return -1;
         }
         int chegou = s->tokens[WSI_TOKEN_BODY].tamanho;
-        if (chegou < esperado) {
-          loga(c, 1, "pegando corpo (%d de %d).", chegou, static_cast<int>(esperado));
+        if (chegou < *esperado) {
+          loga(c, 1, "pegando corpo (%d de %d).", chegou, *esperado);
           return 0;
         }
       }
@@ -864,18 +907,18 @@ bool client_handshake(YWSOCK_CNX* s) {
       return recusa(formata("client_handshake: faltando header WSI_TOKEN_NONCE (ietf_spec_revision=%d).", s->versao));
     if (lista != nullptr && !tem(s, WSI_TOKEN_PROTOCOL))
       return recusa(formata("client_handshake: faltando header WSI_TOKEN_PROTOCOL (protocol=%s).", lista));
-    if (minusculas(valor(s, WSI_TOKEN_HTTP)).compare(0, 3, "101") != 0)
+    if (minusculas(texto(s, WSI_TOKEN_HTTP)).compare(0, 3, "101") != 0)
       return recusa(formata("client_handshake: server sent bad HTTP response '%s'.", valor(s, WSI_TOKEN_HTTP)));
-    if (minusculas(valor(s, WSI_TOKEN_UPGRADE)) != "websocket")
+    if (minusculas(texto(s, WSI_TOKEN_UPGRADE)) != "websocket")
       return recusa(formata("client_handshake: server sent bad Upgrade header '%s'.", valor(s, WSI_TOKEN_UPGRADE)));
-    if (minusculas(valor(s, WSI_TOKEN_CONNECTION)) != "upgrade")
+    if (minusculas(texto(s, WSI_TOKEN_CONNECTION)) != "upgrade")
       return recusa(formata("client_handshake: server sent bad Connection hdr '%s'.", valor(s, WSI_TOKEN_CONNECTION)));
   } else {
     if (!tem(s, WSI_TOKEN_CHALLENGE)) return recusa("client_handshake: faltando header WSI_TOKEN_CHALLENGE.");
     if (!tem(s, WSI_TOKEN_CONNECTION)) return recusa("client_handshake: faltando header WSI_TOKEN_CONNECTION.");
     if (lista != nullptr && !tem(s, WSI_TOKEN_PROTOCOL))
       return recusa(formata("client_handshake: faltando header WSI_TOKEN_PROTOCOL (protocol=%s).", lista));
-    if (minusculas(valor(s, WSI_TOKEN_HTTP)).compare(0, 3, "101") != 0)
+    if (minusculas(texto(s, WSI_TOKEN_HTTP)).compare(0, 3, "101") != 0)
       return recusa(formata("client_handshake: server sent bad HTTP response '%s'", valor(s, WSI_TOKEN_HTTP)));
     if (s->tokens[WSI_TOKEN_CHALLENGE].tamanho < 16)
       return recusa(formata("client_handshake: challenge reply too short %d.", s->tokens[WSI_TOKEN_CHALLENGE].tamanho));
@@ -886,11 +929,12 @@ bool client_handshake(YWSOCK_CNX* s) {
     loga(c, 9, "client_handshake: WSI_TOKEN_PROTOCOL is null.");
   } else {
     const char* dito = valor(s, WSI_TOKEN_PROTOCOL);
-    if (lista == nullptr || !tem_protocolo_na_lista(*s->protocolos, dito))
+    const std::string_view inteiro = texto(s, WSI_TOKEN_PROTOCOL);
+    if (lista == nullptr || !tem_protocolo_na_lista(*s->protocolos, inteiro))
       return recusa(formata("client_handshake: server sent bad protocol '%s'.", dito));
     escolhido = nullptr;
     for (int i = 0; i < c->n_protocolos && escolhido == nullptr; ++i)
-      if (c->protocolos[i].nome != nullptr && std::strcmp(c->protocolos[i].nome, dito) == 0)
+      if (c->protocolos[i].nome != nullptr && inteiro == c->protocolos[i].nome)
         escolhido = &c->protocolos[i];
     if (escolhido == nullptr)
       return recusa(formata("client_handshake: server requested protocol '%s', which we said we supported but we don't!.",
@@ -901,7 +945,7 @@ bool client_handshake(YWSOCK_CNX* s) {
   if (s->versao >= 4) {
     const char* dado = valor(s, WSI_TOKEN_ACCEPT);
     const char* calculado = reinterpret_cast<const char*>(s->resposta_esperada);
-    if (std::strcmp(dado, calculado) != 0)
+    if (texto(s, WSI_TOKEN_ACCEPT) != calculado)
       return recusa(formata("client_handshake: server sent bad ACCEPT '%s' vs computed '%s'.", dado, calculado));
     if (s->versao == 4) {
       std::string m = std::string(s->chave) + valor(s, WSI_TOKEN_NONCE) + kSufixoMascaraV4;

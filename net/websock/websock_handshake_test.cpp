@@ -178,6 +178,92 @@ TEST_F(WsHandshake, PedidoIncompletoRecusado) {
   }
 }
 
+// The numbers of a request, at and just past what they may be: a Version
+// that is no int (4294967309 wrapped to 13, 4294967296 to hixie-76's 0) or
+// carries more than digits is no version; a Content-Length up to the body's
+// limit waits for its body, one past it, negative or with more than digits
+// closes the session (strtol took "abc" for no body and "3x" for 3).
+TEST_F(WsHandshake, NumerosDoPedidoNoLimite) {
+  const std::string upgrade = "GET / HTTP/1.1\r\nHost: h\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                              "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: ";
+  const std::string hixie = "GET / HTTP/1.1\r\nHost: h\r\nConnection: Upgrade\r\nUpgrade: WebSocket\r\nOrigin: o\r\n"
+                            "Sec-WebSocket-Key1: 4 @1  46546xW%0l 1 5\r\nSec-WebSocket-Key2: 12998 5 Y3 1  .P00\r\n"
+                            "Sec-WebSocket-Version: ";
+  struct Caso {
+    std::string pedido;
+    bool estabelece;     // a session of the upgrade
+    int pedidos;         // plain requests handed over
+    const char* mensagem;
+  };
+  const std::string post = "POST /x HTTP/1.1\r\nHost: h\r\nContent-Length: ";
+  const Caso casos[] = {
+      {upgrade + "13\r\n\r\n", true, 0, "accepted v13 connection."},
+      {upgrade + "4294967309\r\n\r\n", false, 0, "Unknown client spec version 4294967309."},
+      {upgrade + "13x\r\n\r\n", false, 0, "Unknown client spec version 13x."},
+      {upgrade + "2147483647\r\n\r\n", false, 0, "Unknown client spec version 2147483647."},
+      {hixie + "4294967296\r\n\r\n^n:ds[4U", false, 0, "Unknown client spec version 4294967296."},
+      {post + "3\r\n\r\nabc", false, 1, "parsing complete."},
+      {post + "3x\r\n\r\nabc", false, 0, "Content-Length [3x] maior que 65536 ou invalido."},
+      {post + "abc\r\n\r\n", false, 0, "Content-Length [abc] maior que 65536 ou invalido."},
+      {post + "-1\r\n\r\n", false, 0, "Content-Length [-1] maior que 65536 ou invalido."},
+      {post + "65537\r\n\r\n", false, 0, "Content-Length [65537] maior que 65536 ou invalido."},
+      {post + "65536\r\n\r\n", false, 0, "pegando corpo (0 de 65536)."},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.pedido);
+    const size_t antes = log_ws().size();
+    Registro reg;
+    Servidor srv(reg);
+    Raw cli(srv.porta);
+    cli.envia(c.pedido);
+    passa_ate(srv.ctx, [&] { return log_ws().find(c.mensagem, antes) != std::string::npos; });
+    passa(srv.ctx, 3);
+    EXPECT_NE(log_ws().find(c.mensagem, antes), std::string::npos);
+    EXPECT_EQ(reg.sessao() != nullptr, c.estabelece);
+    EXPECT_EQ(reg.conta(YWSOCK_CALLBACK_HTTP_REQUEST), c.pedidos);
+    // Refused: closed, nothing answered; waiting for its body: still open.
+    const bool espera = c.estabelece || c.pedidos > 0 || std::string(c.mensagem).rfind("pegando", 0) == 0;
+    EXPECT_EQ(cli.fechado(espera ? 50 : 5000), !espera);
+    if (!espera) {
+      EXPECT_EQ(cli.recebe(0), "");
+    }
+  }
+}
+
+// A hixie-76 key whose quotient needs more than the 32 bits the challenge
+// gives it is refused, never cut to its low bits; one that fills them is
+// answered with the MD5 of exactly that number.
+TEST_F(WsHandshake, ChaveHixie76AteTrintaEDoisBits) {
+  struct Caso {
+    const char* chave1;
+    uint32_t numero;  // 0: refused
+  };
+  const Caso casos[] = {{"4294967295 ", 4294967295u}, {"85899 34590 ", 4294967295u}, {"4294967296 ", 0},
+                        {"85899 34592 ", 0}, {"9999999999999999999 ", 0}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.chave1);
+    Registro reg;
+    Servidor srv(reg);
+    Raw cli(srv.porta);
+    cli.envia(std::string("GET / HTTP/1.1\r\nHost: h\r\nConnection: Upgrade\r\nUpgrade: WebSocket\r\nOrigin: o\r\n"
+                          "Sec-WebSocket-Key1: ") +
+              c.chave1 + "\r\nSec-WebSocket-Key2: 1 \r\n\r\n12345678");
+    passa_ate(srv.ctx, [&] { return reg.sessao() != nullptr || cli.fechado(0); });
+    if (c.numero == 0) {
+      EXPECT_TRUE(cli.fechado());
+      EXPECT_EQ(reg.sessao(), nullptr);
+      EXPECT_NE(log_ws().find(std::string("interpret_key(") + c.chave1 + ") falhou."), std::string::npos);
+      continue;
+    }
+    ASSERT_NE(reg.sessao(), nullptr);
+    std::string r = cli.recebe_ate("\r\n\r\n");
+    r += cli.recebe_n(16);
+    std::string bloco = {static_cast<char>(c.numero >> 24), static_cast<char>(c.numero >> 16),
+                         static_cast<char>(c.numero >> 8), static_cast<char>(c.numero), 0, 0, 0, 1};
+    EXPECT_EQ(r.substr(r.size() - 16), md5(bloco + "12345678"));
+  }
+}
+
 // The protocol filter reads the request's headers and may refuse it.
 TEST_F(WsHandshake, FiltroDeProtocolo) {
   Registro reg;
@@ -382,6 +468,19 @@ TEST_F(WsHandshake, ClienteRecusaTextoComQuebraDeLinha) {
   EXPECT_NE(log_ws().find("Cliente: origin com CR ou LF recusado."), std::string::npos);
 }
 
+// A port goes into 16 bits: one outside 1-65535 is refused before any
+// connection is made (65536 + p reached p).
+TEST_F(WsHandshake, ClientePortaForaDeDezesseisBits) {
+  Escuta escuta;
+  Cliente cli;
+  for (int porta : {0, -1, 65536 + escuta.porta, 65535 + 65536}) {
+    SCOPED_TRACE(porta);
+    EXPECT_EQ(YWSOCK_cli_conecta(cli.ctx, "127.0.0.1", porta, "/", "h", nullptr, nullptr, 13), nullptr);
+    EXPECT_EQ(escuta.aceita(50).fd, -1);
+  }
+  EXPECT_NE(log_ws().find("Cliente: porta 0 invalida."), std::string::npos);
+}
+
 TEST_F(WsHandshake, ClienteSemServidor) {
   Cliente cli;
   uint16_t fechada = yvtest::refused_port();
@@ -422,6 +521,14 @@ TEST_F(WsHandshake, ClienteRecusaResposta) {
          return r.replace(r.find("websocket"), 9, "xyz");
        },
        "server sent bad Upgrade header 'xyz'."},
+      // The right text with a NUL and more behind it is not the right text.
+      {[](const std::string& p) {
+         std::string r = resposta_101(p, "Sec-WebSocket-Protocol: eco\r\n");
+         return r.insert(r.find("\r\n", r.find("Accept:")), std::string("\0junk", 5));
+       },
+       "server sent bad ACCEPT"},
+      {[](const std::string& p) { return resposta_101(p, std::string("Sec-WebSocket-Protocol: eco") + '\0' + "x\r\n"); },
+       "server sent bad protocol 'eco'."},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.mensagem);

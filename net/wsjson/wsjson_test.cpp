@@ -121,6 +121,29 @@ TEST_F(WsJson, Configuracao) {
   EXPECT_EQ(YWSJSON_escala(nullptr), YWSOCK_ESCALA_FALHA);
 }
 
+// A setting that is no int keeps its default (read with atoi it wrapped or
+// stopped at the first other character); one at the edge of an int is taken.
+TEST_F(WsJson, ConfiguracaoComNumerosQueNaoCabem) {
+  const int argumento = yvtest::port();
+  const int outra = yvtest::port();
+  escreve("n.cfg", "PORT=" + std::to_string(outra + 4294967296LL) +
+                       "\nTIMEOUT=2147483647\nTAM_FILA_RX=4294967396\nTAM_FILA_TX=40x\nJSON=0x\nNIVEL_LOG=-\n");
+  YWSJSON_SRV* s = YWSJSON_cria_B_servidor("n.cfg", argumento);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(YWSJSON_pega_porta(s), argumento);
+  EXPECT_EQ(s->timeout, 2147483647);
+  EXPECT_EQ(s->tam_fila_rx, 16);
+  EXPECT_EQ(s->tam_fila_tx, 100);
+  EXPECT_EQ(s->json, 1);
+  EXPECT_EQ(s->nivel_log, 0);
+  YWSJSON_destroi(s);
+  escreve("n.cfg", "TIMEOUT=2147483648\n");
+  s = YWSJSON_cria_B_servidor("n.cfg", argumento);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->timeout, 500);
+  YWSJSON_destroi(s);
+}
+
 // Values in the received text: two in one frame, one over two frames, a
 // syntax error logged and the parser restarted on the next byte.
 TEST_F(WsJson, RecebeArvores) {
