@@ -14,6 +14,7 @@
 #include <mutex>
 
 #include "yv_boundary.hpp"
+#include "yv_number.hpp"
 
 #define YV_PORT(io) \
   {0, 0, 1, 0, 255, 0, SERPORT_VELOC_9600, 3, 0, 8, 0, 0, io, 0, -1, {0}, {}}
@@ -503,7 +504,8 @@ int SERPORT_tratamento_especial(int porta, int tratador) {
 void SERPORT_muda_io(int porta, int endereco) {
   yv::guard_void([&] {
     Lock lk(g_lock);
-    if (settable(porta) && SERPORT_tab_portas[porta].aberta != 1)
+    // The record keeps 16 bits: a wider address would be recorded as another.
+    if (settable(porta) && SERPORT_tab_portas[porta].aberta != 1 && endereco >= 0 && endereco <= 0xFFFF)
       SERPORT_tab_portas[porta].endereco_io = static_cast<uint16_t>(endereco);
   });
 }
@@ -511,7 +513,7 @@ void SERPORT_muda_io(int porta, int endereco) {
 int SERPORT_mudou_irq(int porta, int irq) {
   return yv::guard(0, [&] {
     Lock lk(g_lock);
-    if (!settable(porta)) return 0;
+    if (!settable(porta) || irq < 0 || irq > 0xFF) return 0;
     SERPORT_tab_portas[porta].irq = static_cast<unsigned char>(irq);
     SERPORT_tab_portas[porta].irq_gravada = 1;
     return 1;
@@ -574,16 +576,22 @@ int SERPORT_tratou_argumento(const char* opcao) {
   }
   if ((rest = after_key(opcao, "IRQ_COM")) != nullptr) {
     if (!std::isdigit(static_cast<unsigned char>(rest[0])) || rest[1] != '=') return 0;
-    if (std::isdigit(static_cast<unsigned char>(rest[2]))) SERPORT_mudou_irq(rest[0] - '0', std::atoi(rest + 2));
+    const auto irq = yv::decimal_value(rest + 2, 0xFF);
+    if (!irq) return 0;
+    SERPORT_mudou_irq(rest[0] - '0', static_cast<int>(*irq));
     return 1;
   }
   if ((rest = after_key(opcao, "PORT_COM")) != nullptr) {
     if (!std::isdigit(static_cast<unsigned char>(rest[0])) || rest[1] != '=') return 0;
-    SERPORT_muda_io(rest[0] - '0', static_cast<int>(std::strtoul(rest + 2, nullptr, 16)));
+    const auto endereco = yv::hex_value(rest + 2, 0xFFFF);
+    if (!endereco) return 0;
+    SERPORT_muda_io(rest[0] - '0', static_cast<int>(*endereco));
     return 1;
   }
   if ((rest = after_key(opcao, "SERPORT_FLAGS=")) != nullptr) {
-    SERPORT_flags_select = std::atoi(rest);
+    const auto flags = yv::number_as<int>(rest);
+    if (!flags) return 0;
+    SERPORT_flags_select = *flags;
     return 1;
   }
   return 0;

@@ -167,10 +167,12 @@ void SERPORT_controla_fluxo(int porta, int bits);
    0, or 1 for a port above 6. */
 int SERPORT_tratamento_especial(int porta, int tratador);
 
-/* Stores the I/O address when the port is not open (recorded only). */
+/* Stores the I/O address when the port is not open (recorded only); an
+   address outside 0 to 0xFFFF, which the record cannot hold, is ignored. */
 void SERPORT_muda_io(int porta, int endereco);
 
-/* Stores the IRQ number and marks it recorded: 1, or 0 for a port above 6. */
+/* Stores the IRQ number and marks it recorded: 1, or 0 for a port above 6
+   or an IRQ outside 0 to 255 (nothing stored). */
 int SERPORT_mudou_irq(int porta, int irq);
 
 /* The I/O pass (unless SERPORT_flags_select bit 1). */
@@ -189,7 +191,10 @@ int SERPORT_tratou_select(SERPORT_sel_ctrl* sel);
 
 /* Start options, keys in any case: "PROIBE_COMd" forbids port d;
    "IRQ_COMd=n" records IRQ n; "PORT_COMd=hex" records the I/O address;
-   "SERPORT_FLAGS=n" sets SERPORT_flags_select. 1 when taken, else 0. */
+   "SERPORT_FLAGS=n" sets SERPORT_flags_select. 1 when taken, else 0; also
+   0, with nothing changed, for a value that is not a number of its field:
+   decimal 0 to 255 for the IRQ, hexadecimal 0 to FFFF for the address, a
+   decimal int for the flags. */
 int SERPORT_tratou_argumento(const char* opcao);
 
 /* Receive hooks, called through the dynamic linker. For a port with special

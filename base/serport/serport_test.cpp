@@ -224,6 +224,42 @@ TEST(Serport, ForbiddingClosesAndEndClosesAll) {
 }
 
 // The start options, keys in any case.
+// A value that is not a number of its field is refused, and nothing is
+// recorded: the IRQ and address fields keep 8 and 16 bits, and a wider or
+// wrapped value, or the leading digits of "12x", would be another one.
+TEST(Serport, OptionValuesPastTheirFieldAreRefused) {
+  struct Case {
+    const char* opt;
+    int taken;
+  };
+  const Case cases[] = {{"IRQ_COM2=255", 1},          {"IRQ_COM2=256", 0},    {"IRQ_COM2=4294967305", 0},
+                        {"IRQ_COM2=9x", 0},           {"IRQ_COM2=", 0},       {"IRQ_COM2=-1", 0},
+                        {"PORT_COM2=ffff", 1},        {"PORT_COM2=10000", 0}, {"PORT_COM2=1000000002f8", 0},
+                        {"PORT_COM2=2fz", 0},         {"PORT_COM2=", 0},      {"SERPORT_FLAGS=2147483647", 1},
+                        {"SERPORT_FLAGS=4294967298", 0}, {"SERPORT_FLAGS=2x", 0}, {"SERPORT_FLAGS=", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.opt);
+    SERPORT_tab_portas[2].irq = 7;
+    SERPORT_tab_portas[2].endereco_io = 0x123;
+    SERPORT_flags_select = 5;
+    EXPECT_EQ(SERPORT_tratou_argumento(c.opt), c.taken);
+    if (c.taken == 0) {
+      EXPECT_EQ(SERPORT_tab_portas[2].irq, 7);
+      EXPECT_EQ(SERPORT_tab_portas[2].endereco_io, 0x123);
+      EXPECT_EQ(SERPORT_flags_select, 5);
+    }
+  }
+  EXPECT_EQ(SERPORT_tab_portas[2].endereco_io, 0x123);
+  SERPORT_tratou_argumento("PORT_COM2=ffff");
+  EXPECT_EQ(SERPORT_tab_portas[2].endereco_io, 0xFFFF);
+  EXPECT_EQ(SERPORT_mudou_irq(2, 256), 0);
+  EXPECT_EQ(SERPORT_mudou_irq(2, -1), 0);
+  EXPECT_EQ(SERPORT_tab_portas[2].irq, 7);
+  SERPORT_muda_io(2, 0x10000);
+  EXPECT_EQ(SERPORT_tab_portas[2].endereco_io, 0xFFFF);
+  SERPORT_flags_select = 0;
+}
+
 TEST(Serport, Options) {
   yvrig::Line l3(3), l5(5);
   struct Case {
@@ -231,7 +267,7 @@ TEST(Serport, Options) {
     int taken;
   };
   const Case cases[] = {{"proibe_com3", 1}, {"PROIBE_COM12", 0}, {"PROIBE_COM", 0}, {"Irq_Com4=9", 1},
-                        {"IRQ_COM5=x", 1},  {"IRQ_COM5", 0},     {"PORT_COM5=2f0", 1}, {"OUTRA=1", 0},
+                        {"IRQ_COM5=x", 0},  {"IRQ_COM5", 0},     {"PORT_COM5=2f0", 1}, {"OUTRA=1", 0},
                         {"", 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.opt);
