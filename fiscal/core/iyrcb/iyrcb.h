@@ -42,10 +42,12 @@ void IYRCB_acerta_porta_serial(int porta);
    result: 0 success, 39 until a special code has set operating mode 1 or 2.
    Special codes from IYRCB_pega_base_especial(): base + 2 and base + 5 set
    mode 1 and write the state report, base + 3 sets mode 2 and writes it,
-   base + 4 takes a two-digit sub-command and its text (01: four digits, the
-   ECF number from the next state load; 02: the model name, up to 20
-   characters); these answer 0. 0x79 with "0000ZA" and "9930" end the
-   protocol; their results are not used. */
+   each answering the report's result (a mode is set only when it is 0: 39
+   while another process holds the state folder, 81 when the report file
+   cannot be created); base + 4 takes a two-digit sub-command and its text
+   (01: exactly four digits, the ECF number from the next state load, else
+   2; 02: the model name, up to 20 characters; 0 otherwise). 0x79 with
+   "0000ZA" and "9930" end the protocol; their results are not used. */
 int IYRCB_executa_comando(int codigo, const char* texto, unsigned char* resposta, int* tamanho);
 
 /* The first special code, IYRCB_BASE_ESPECIAL. */

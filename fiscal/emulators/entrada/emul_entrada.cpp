@@ -106,10 +106,13 @@ const biblioteca& instalada() {
 
 // ---- Sub-commands ----
 
-void numero_ecf(const char* a) {
-  if (std::strlen(a) < 4 || !digitos(a, 4)) return;
+// The ECF number is two BCD bytes: four digits, no more, no fewer. A fifth
+// digit would be dropped and a short number read with the NUL after it.
+int numero_ecf(const char* a) {
+  if (std::strlen(a) != 4 || !digitos(a, 4)) return MOTOR_ARGUMENTO_INVALIDO;
   motor_texto_para_bcd(motor_ctx.numero_ecf, a, 2);
   motor_ctx.troca_numero_ecf = true;
+  return MOTOR_OK;
 }
 
 void nome_modelo(const char* a) {
@@ -120,24 +123,41 @@ void nome_modelo(const char* a) {
 }
 
 // The COO is three BCD bytes: only a number that fits them is stored, right-
-// aligned; anything else would put letters into the counter.
-void coo(const char* a) {
+// aligned; anything else would put letters into the counter, or another
+// number. It goes into the working memory of the printer's folder, which
+// must be loaded (a COO kept in a memory not yet read would be overwritten
+// by the load), and is done only once on disk.
+int coo(const char* a) {
   const size_t n = std::strlen(a);
-  if (n < 1 || n > kMaxCoo || !digitos(a, n)) return;
+  if (n < 1 || n > kMaxCoo || !digitos(a, n)) return MOTOR_ARGUMENTO_INVALIDO;
+  if (!motor_ctx.carregado || !motor_ctx.mt_presente ||
+      std::strcmp(motor_ctx.diretorio_carregado, motor_ctx.diretorio_configurado) != 0)
+    return MOTOR_INDISPONIVEL;
   std::string seis(kMaxCoo - n, '0');
   seis += a;
   motor_prog_grava(MOTOR_PROG_COO, 0, seis.c_str());
-  (void)motor_salva_mt();
+  if (motor_salva_mt() == 0) return MOTOR_OK;
+  (void)motor_volta_ao_duravel();
+  return MOTOR_MF_FALHA;
+}
+
+// Intervention is on while flag file 3 exists: answered done only when the
+// flag is as asked.
+int intervencao(const char* dir, bool liga) {
+  if (liga) return motor_arq_cria_sinalizador(dir, MOTOR_ARQ_INTERVENCAO) == 0 ? MOTOR_OK : MOTOR_MF_FALHA;
+  const int presente = motor_arq_presenca(dir, MOTOR_ARQ_INTERVENCAO);
+  if (presente == MOTOR_AUSENTE) return MOTOR_OK;
+  return presente == MOTOR_LIDO && motor_arq_apaga(dir, MOTOR_ARQ_INTERVENCAO) == 0 ? MOTOR_OK : MOTOR_MF_FALHA;
 }
 
 int subcomando(int nn, const char* argumento) {
   const char* dir = motor_ctx.diretorio_configurado;
   switch (nn) {
-    case 1: numero_ecf(argumento); break;
+    case 1: return numero_ecf(argumento);
     case 2: nome_modelo(argumento); break;
-    case 21: (void)motor_arq_cria_sinalizador(dir, MOTOR_ARQ_INTERVENCAO); break;
-    case 22: (void)motor_arq_apaga(dir, MOTOR_ARQ_INTERVENCAO); break;
-    case 23: coo(argumento); break;
+    case 21: return intervencao(dir, true);
+    case 22: return intervencao(dir, false);
+    case 23: return coo(argumento);
     default: break;
   }
   return MOTOR_OK;
@@ -159,8 +179,12 @@ int executa_comando(int codigo, const char* texto, unsigned char* resposta, int*
   motor_porta_inicia_comando();
   const bool modo1 = codigo == kBase + IYRCB_ESPECIAL_MODO1 || (codigo == kBase + IYRCB_ESPECIAL_MODO1B && b.p.especial_5);
   if (modo1 || codigo == kBase + IYRCB_ESPECIAL_MODO2) {
-    g_modo = modo1 ? 1 : 2;
-    return motor_descreve_em_arquivo(nullptr, 1);
+    // A start refused (the folder another process holds, a report that
+    // cannot be written) sets no mode: the commands keep answering 39 until
+    // a start is answered 0.
+    const int r = motor_descreve_em_arquivo(nullptr, 1);
+    if (r == MOTOR_OK) g_modo = modo1 ? 1 : 2;
+    return r;
   }
   if (g_modo == 0) return MOTOR_INDISPONIVEL;
   return motor_executa_guardado(motor_ctx.diretorio_configurado, codigo, texto, resposta, tam);

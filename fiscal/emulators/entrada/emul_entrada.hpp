@@ -8,12 +8,17 @@
 // the library's generation.
 //
 // Special codes (base IYRCB_BASE_ESPECIAL): base + 2 and base + 5 (when the
-// profile has it) set mode 1, base + 3 mode 2, each then writing the state
-// report; base + 4 runs the sub-command "nn" + argument:
-//   01 "nnnn"  ECF number of the next state load (BCD 0x nn nn)
+// profile has it) set mode 1, base + 3 mode 2, each when the state report
+// it then writes answers 0 (a refused start sets no mode); base + 4 runs
+// the sub-command "nn" + argument:
+//   01 "nnnn"  ECF number of the next state load (BCD 0x nn nn); anything
+//              but four digits answers 2
 //   02 text    the model name of the document footer, "Yelvane  IYRCB  %s"
-//   21, 22     technical intervention on (state flag file 3), off
-//   23 digits  the COO (1 to 6 digits), written at once while loaded
+//   21, 22     technical intervention on (state flag file 3), off; 10 when
+//              the flag could not be made or removed
+//   23 digits  the COO (1 to 6 digits, else 2), written at once; 39 while
+//              the folder's working memory is not loaded, 10 when it could
+//              not be written (the COO then as it was)
 // Ordinary codes run only once a mode is set (39 before, the reply left as
 // it was).
 #ifndef YV_EMUL_ENTRADA_HPP

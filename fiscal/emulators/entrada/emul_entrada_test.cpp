@@ -138,8 +138,9 @@ TEST_F(EmulEntrada, Generation2StateLoad) {
 TEST_F(EmulEntrada, UnloadableStateAnswers39) {
   yvtest::write_file("REDIREC.CFG", "LINUX.PATH_SIMULADOR=vazio\n");
   EXPECT_EQ(executa(kBase + 2), MOTOR_INDISPONIVEL);
+  // The refused start set no mode: 39 without a load.
   EXPECT_EQ(executa(0x35), MOTOR_INDISPONIVEL);
-  EXPECT_EQ(tam, 0);
+  EXPECT_TRUE(resposta_intacta());
 }
 
 // A text that does not start with two digits is no sub-command: 0, and not
@@ -161,19 +162,31 @@ TEST_F(EmulEntrada, MalformedSubcommandsDoNothing) {
   EXPECT_FALSE(motor_ctx.porta_iniciada);
 }
 
+// Intervention on and off answer done only for a flag as asked: off when it
+// is off already; 10 when the flag cannot be made (no folder).
 TEST_F(EmulEntrada, InterventionSubcommands) {
   EXPECT_EQ(executa(kBase + 4, "21"), MOTOR_OK);
   EXPECT_TRUE(std::filesystem::exists("ecf/Q47Q0003.XXX"));
   EXPECT_EQ(executa(kBase + 4, "22"), MOTOR_OK);
   EXPECT_FALSE(std::filesystem::exists("ecf/Q47Q0003.XXX"));
+  EXPECT_EQ(executa(kBase + 4, "22"), MOTOR_OK);
+  std::filesystem::rename("ecf", "outra");
+  EXPECT_EQ(executa(kBase + 4, "21"), MOTOR_MF_FALHA);
+  EXPECT_EQ(executa(kBase + 4, "22"), MOTOR_OK);
 }
 
-// The ECF number needs four digits and counts from the next state load.
+// The ECF number needs exactly four digits (anything else answers 2 and is
+// not taken: a fifth digit would be dropped) and counts from the next state
+// load.
 TEST_F(EmulEntrada, EcfNumberOfTheNextLoad) {
-  EXPECT_EQ(executa(kBase + 4, "01012"), MOTOR_OK);
-  EXPECT_FALSE(motor_ctx.troca_numero_ecf);
+  for (const char* t : {"01012", "01", "0112a4", "0101234", "01 123"}) {
+    SCOPED_TRACE(t);
+    EXPECT_EQ(executa(kBase + 4, t), MOTOR_ARGUMENTO_INVALIDO);
+    EXPECT_FALSE(motor_ctx.troca_numero_ecf);
+  }
   EXPECT_EQ(executa(kBase + 4, "010123"), MOTOR_OK);
-  EXPECT_EQ(executa(kBase + 4, "01987"), MOTOR_OK);
+  EXPECT_EQ(executa(kBase + 4, "01987"), MOTOR_ARGUMENTO_INVALIDO);
+  EXPECT_EQ(executa(kBase + 4, "0198765"), MOTOR_ARGUMENTO_INVALIDO);
   EXPECT_EQ(executa(kBase + 2), MOTOR_OK);
   EXPECT_EQ(executa(0x50, "000102"), MOTOR_OK);
   ASSERT_EQ(tam, 2);
@@ -197,17 +210,19 @@ TEST_F(EmulEntrada, ModelNameInTheFooter) {
   EXPECT_GT(rodapes, 0);
 }
 
-// The COO takes 1 to 6 digits; anything else would put letters into its BCD
-// bytes and is left alone. It reaches file 8 only once the state is loaded.
+// The COO takes 1 to 6 digits; anything else would put letters or another
+// number into its BCD bytes and answers 2. It is stored only into a loaded
+// working memory (before the load, which would overwrite it: 39), and
+// reaches file 8 at once.
 TEST_F(EmulEntrada, CooSubcommand) {
   const std::string antes = arquivo_8(1180, 3);
-  EXPECT_EQ(executa(kBase + 4, "23150"), MOTOR_OK);
+  EXPECT_EQ(executa(kBase + 4, "23150"), MOTOR_INDISPONIVEL);
   EXPECT_EQ(arquivo_8(1180, 3), antes);
 
   EXPECT_EQ(executa(kBase + 2), MOTOR_OK);
   for (const char* t : {"23", "2312A", "231234567", "23-15", "23 15"}) {
     SCOPED_TRACE(t);
-    EXPECT_EQ(executa(kBase + 4, t), MOTOR_OK);
+    EXPECT_EQ(executa(kBase + 4, t), MOTOR_ARGUMENTO_INVALIDO);
     EXPECT_EQ(arquivo_8(1180, 3), antes);
   }
   EXPECT_EQ(executa(kBase + 4, "23150"), MOTOR_OK);

@@ -1,4 +1,8 @@
-// Every receipt emulator loaded by file name, over its maker's library stand-in, with the printer absent and with a printer that refuses every print: a command that did not print answers 22 (or 5, not ready, where the printer cannot be opened), leaves the counters as they were and shows the failure once, and once the printer answers the same command prints with the COO it would have had.
+// Every receipt emulator loaded by file name, over its maker's library stand-in, with the printer absent and with a printer that refuses every print: a command that did not print answers 22 (or 5, not ready, where the printer cannot be opened), leaves the counters as they were and shows the failure once, and once the printer answers the same command prints with the COO it would have had. A command refused for its own reason (a start whose folder another process holds, a feed without its count) changes nothing either.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -173,6 +177,43 @@ TEST_P(EmulImpressoraFalha, RefusingPrinterAnswersPrintFailed) {
     return;
   }
   dia_impresso_depois();
+}
+
+// A start refused because another process holds the state folder (its lock
+// file Q47Q0109.XXX) sets no operating mode: once the folder is free the
+// commands still answer 39, changing and printing nothing, until a start is
+// answered 0.
+TEST_P(EmulImpressoraFalha, RefusedStartSetsNoMode) {
+  const int trava = ::open("ecf/Q47Q0109.XXX", O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(trava, 0);
+  ASSERT_EQ(::flock(trava, LOCK_EX | LOCK_NB), 0);
+  EXPECT_EQ(executa(IYRCB_BASE_ESPECIAL + IYRCB_ESPECIAL_MODO1, "%2"), 39);
+  ::close(trava);
+  const std::string mt = yvtest::read_file("ecf/Q47Q0008.XXX");
+  const std::string impresso = f_.texto();
+  EXPECT_EQ(executa(0x35), 39);
+  EXPECT_EQ(executa(0x31), 39);
+  EXPECT_EQ(yvtest::read_file("ecf/Q47Q0008.XXX"), mt);
+  EXPECT_EQ(f_.texto(), impresso);
+  modo();
+  EXPECT_EQ(executa(0x35), 0);
+  EXPECT_EQ(executa(0x31), 0);
+}
+
+// A feed or cut (0x55) takes a count of exactly two digits: anything else
+// answers 2 and sends the printer nothing (read as 2 it fed two lines, in
+// every state, and flushed the lines gathered for the next cut).
+TEST_P(EmulImpressoraFalha, FeedWithoutTwoDigitsSendsNothing) {
+  modo();
+  ASSERT_EQ(executa(0x31), 0);
+  const std::string impresso = f_.texto();
+  for (const char* t : {"", "1", "x1", "123"}) {
+    SCOPED_TRACE(t);
+    EXPECT_EQ(executa(0x55, t), 2);
+    EXPECT_EQ(f_.texto(), impresso);
+  }
+  EXPECT_EQ(executa(0x55, "00"), 0);
+  EXPECT_NE(f_.texto(), impresso);
 }
 
 INSTANTIATE_TEST_SUITE_P(Marcas, EmulImpressoraFalha, ::testing::ValuesIn(kMarcas),
