@@ -17,6 +17,7 @@
 #include "json.h"
 #include "yv_boundary.hpp"
 #include "yv_file.hpp"
+#include "yv_number.hpp"
 #include "yv_text.hpp"
 
 extern "C" const char YFDET_texto_id_versao[] = "YFDET 1.0.6";
@@ -132,7 +133,12 @@ struct YFDET {
     char buf[64];
     if (YJSON_extraiu_string(t, "chave", buf, 39)) chave = buf;
     if (YJSON_extraiu_string(t, "nome_com_path", buf, 60)) nome_com_path = buf;
-    if (YJSON_extraiu_string(t, "status", buf, sizeof buf)) status = static_cast<char>(std::atol(buf) & 0xFF);
+    // A status past a byte is no state letter: its low byte could read as
+    // T and have a file renamed; it counts as none, as a damaged key does.
+    if (YJSON_extraiu_string(t, "status", buf, sizeof buf)) {
+      const auto s = yv::decimal_value(buf, 0xFF);
+      status = s ? static_cast<char>(*s) : 0;
+    }
     YJSON_extraiu_data_AAAA_MM_DD(t, "data", &data);
     YJSON_destroi(t);
     // A damaged or foreign key never names a file to rename.
@@ -251,8 +257,9 @@ YFDET* YFDET_cria(void) {
     j->dir_padrao = base + "/" + "YFDET";
     const char* p = YDIC_recupera(j->cfg, "path");
     j->dir = p != nullptr && p[0] != '\0' ? p : j->dir_padrao;
-    if (const char* m = YDIC_recupera(j->cfg, "modo_de_trabalho")) j->modo = static_cast<int32_t>(std::strtol(m, nullptr, 10));
-    if (const char* o = YDIC_recupera(j->cfg, "opcoes")) j->opcoes = std::strtoll(o, nullptr, 10);
+    // A setting past its type, or no number, keeps the default 0.
+    if (const auto m = yv::number_as<int32_t>(YDIC_recupera(j->cfg, "modo_de_trabalho"))) j->modo = *m;
+    if (const auto o = yv::number_as<int64_t>(YDIC_recupera(j->cfg, "opcoes"))) j->opcoes = *o;
     return j;
   });
 }

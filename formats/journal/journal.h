@@ -4,8 +4,10 @@
    P once closed and waiting to be sent, E sent, F failed. A JSON control
    file in the journal directory ("Lctrl_yfdet.nvl") remembers the current
    operation across process restarts. Settings come from "YFDET.CFG" in the
-   working directory (keys path, modo_de_trabalho, opcoes); the journal
-   directory is not created here. An object is used from one thread; its
+   working directory (keys path, modo_de_trabalho, opcoes; a number past
+   its type, 32 and 64 bits, or that is no number stays 0); the journal
+   directory is not created here. A control file's status past 0 to 255 is
+   no state (as a damaged key). An object is used from one thread; its
    mutex guards the control file. Nothing is logged.
 
    Journal file: blocks appended in order, integers little-endian: total

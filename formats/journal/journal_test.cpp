@@ -252,6 +252,30 @@ TEST_F(Journal, ControlFileStates) {
   EXPECT_EQ(std::system("test $(ls jrn | grep -c tmp) -eq 0"), 0);
 }
 
+// A status past a byte is no state: its low byte would read as T (340 is
+// 256 + 84, -172 its negative twin) and the next key would rename the file
+// to P.
+TEST_F(Journal, ControlStatusPastAByteIsNoState) {
+  const std::string k1 = K1;
+  struct Case {
+    const char* status;
+    bool renamed;
+  };
+  const Case cases[] = {{"84", true}, {"340", false}, {"4294967380", false}, {"-172", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.status);
+    std::system("rm -rf jrn/*");
+    yvtest::write_file(arquivo('T', K1), bloco(0, kInicio));
+    yvtest::write_file("jrn/Lctrl_yfdet.nvl", "{\"chave\":\"" + k1 + "\",\"nome_com_path\":\"jrn\\/T" + k1 +
+                                                  ".YFDET\",\"status\":" + c.status + ",\"data\":\"2024-03-05\"}");
+    YFDET_destroi(j);
+    j = YFDET_cria();
+    EXPECT_EQ(YFDET_mais_um_bloco(j, K2, "b", 1, 2), YFDET_OK);
+    EXPECT_EQ(existe(arquivo('P', K1)), c.renamed);
+    EXPECT_EQ(existe(arquivo('T', K1)), !c.renamed);
+  }
+}
+
 // Blocks go only to the file the journal forms for the operation: a control
 // file naming another file counts as damaged, and the operation starts anew
 // in the journal's folder.
@@ -315,6 +339,25 @@ TEST(JournalNames, BuildAndSplit) {
   EXPECT_EQ(n3, 0);
   EXPECT_EQ(n9, 0);
   EXPECT_EQ(d.b[0] | d.b[1] | d.b[2], 0);
+}
+
+// The working mode is read whole into its 32 bits: past them, or no
+// number, it stays 0 (strtol and a cast made 4294967299 into 3).
+TEST(JournalSettings, WorkingModePastItsTypeIsRefused) {
+  struct Case {
+    const char* modo;
+    int stored;
+  };
+  const Case cases[] = {{"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1}, {"2147483648", 0},
+                        {"4294967299", 0},          {"3x", 0},                        {"", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.modo);
+    yvtest::write_file("YFDET.CFG", std::string("modo_de_trabalho=") + c.modo + "\nopcoes=99999999999999999999\n");
+    YFDET* j = YFDET_cria();
+    ASSERT_NE(j, nullptr);
+    EXPECT_EQ(YFDET_pega_modo_de_trabalho(j), c.stored);
+    YFDET_destroi(j);
+  }
 }
 
 TEST(JournalNames, DefaultDirectoryAndPaths) {
