@@ -7,8 +7,8 @@
 // dropped). The load must find every command answered 0 done, the one in
 // progress done once or not at all; a failure answer leaves the printer as
 // it was, the command asked again is done once; a load that cannot read a
-// file refuses and writes nothing. Defines the interposers and the clock's
-// ticks: include it in one file of a test program only.
+// file refuses and writes nothing. Defines the clock's ticks: include it in
+// one file of a test program only, which links the layer (yvpowerloss).
 #ifndef YV_MOTOR_ENERGIA_TESTE_HPP
 #define YV_MOTOR_ENERGIA_TESTE_HPP
 
@@ -80,18 +80,12 @@ inline std::string diferenca(const Estado& a, const Estado& b) {
 using motor_disco::kNomes;  // unsynced writes and the names no folder sync followed lost
 using motor_disco::kTudo;   // a restart without a power cut: everything written is there
 
-// A way a write or a sync fails.
-struct Modo {
-  const char* nome;
-  int erro;
-  bool curta = false;     // a write: half of it taken, then the error
-  bool descarta = false;  // a sync: fails, and the kernel drops its pages
-};
-inline const Modo kEio{"EIO", EIO};
-inline const Modo kEnospc{"ENOSPC", ENOSPC};
-inline const Modo kCurta{"a short write, then ENOSPC", ENOSPC, true};
-inline const Modo kDescarta{"EIO on a sync whose pages are dropped", EIO, false, true};
-inline void PrintTo(const Modo& m, std::ostream* os) { *os << m.nome; }
+// The ways a write or a sync fails.
+using motor_disco::kCurta;
+using motor_disco::kDescarta;
+using motor_disco::kEio;
+using motor_disco::kEnospc;
+using motor_disco::Modo;
 
 class MotorEnergia : public MotorTeste {
  protected:
