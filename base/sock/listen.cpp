@@ -124,6 +124,17 @@ void give_to_worker(YSQT_ctrl* r, int c, const YSQT_ender& peer) {
   }
 }
 
+// The accept loop's pause. Not a cancellation point: a stop lands at the
+// loop's scheduler step or in accept, a millisecond later at most, and a
+// thread cancelled inside a sleep leaves ThreadSanitizer blind to the locks
+// its clean-up takes (it then reports the record's fields as races).
+void pause_1ms() {
+  int was = PTHREAD_CANCEL_ENABLE;
+  ::pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &was);
+  ::usleep(1000);
+  ::pthread_setcancelstate(was, nullptr);
+}
+
 void accept_main(YTHREAD_ctrl* thr, void* user, int) {
   auto* r = static_cast<YSQT_ctrl*>(user);
   AtExit end{[r, thr] {
@@ -141,7 +152,7 @@ void accept_main(YTHREAD_ctrl* thr, void* user, int) {
       workers = r->nworkers;
     }
     if (pending >= 0) {
-      ::usleep(1000);
+      pause_1ms();
       continue;
     }
     if (listening < 0) return;
@@ -150,7 +161,7 @@ void accept_main(YTHREAD_ctrl* thr, void* user, int) {
     int c = ::accept(listening, reinterpret_cast<sockaddr*>(&peer), &len);
     if (c < 0) {
       // A pause, so that a lasting failure (no descriptors left) does not spin.
-      ::usleep(1000);
+      pause_1ms();
       continue;
     }
     if (workers > 0) {
@@ -302,16 +313,24 @@ int YSQT_dispara_srv_listen(YSQT_ctrl* r, const YSQT_ender* local, uint16_t port
                             YSQT_func_conexao corpo, void* usuario, int valor) {
   if (r == nullptr) return 1;
   if (local == nullptr) return YSQT_ENDERECO_INVALIDO;
-  if (r->sock < 0) {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  // The socket is read by an accept thread that may still be on its way out
+  // of an earlier listen: it changes under the lock.
+  int fd;
+  {
+    Locked lk(r);
+    fd = r->sock;
+  }
+  if (fd < 0) {
+    fd = ::socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0) return 1;
     set_options(fd, false);  // blocking: the accept thread waits in accept
+    Locked lk(r);
     r->sock = fd;
   }
   YSQT_ender a = *local;
   a.sin_port = htons(porta);
-  if (::bind(r->sock, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) return 2;
-  if (::listen(r->sock, 5) != 0) return 3;
+  if (::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) return 2;
+  if (::listen(fd, 5) != 0) return 3;
   Locked lk(r);
   int n = workers > 0 ? workers : 0;
   bool busy = false;

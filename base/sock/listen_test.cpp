@@ -34,7 +34,7 @@ bool eventually(P pred) {
   // run the listener's workers for seconds.
   for (int i = 0; i < 30000; ++i) {
     if (pred()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    pause_1ms();  // also in workers the listener may cancel
   }
   return pred();
 }
@@ -225,7 +225,7 @@ void greet_and_hold(YTHREAD_ctrl* thr, YSQT_ctrl* conn, void* user, int value) {
   YSQT_envia_um_bloco(conn, &b, 1, nullptr);
   while (!g->open.load()) {
     YTHREAD_escalador(thr);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    pause_1ms();
   }
   g->finished++;
 }

@@ -5,6 +5,7 @@
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <sys/select.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -17,6 +18,16 @@
 #include "yvtest.hpp"
 
 namespace socktest {
+
+// A 1 ms pause for the bodies of workers and callbacks, which the listener
+// may cancel while they wait: select is a cancellation point that
+// ThreadSanitizer follows, while a thread cancelled inside a sleep
+// (nanosleep, usleep, poll) leaves it blind to the locks the thread's
+// clean-up takes, reported then as races.
+inline void pause_1ms() {
+  timeval tv{0, 1000};
+  ::select(0, nullptr, nullptr, nullptr, &tv);
+}
 
 // A caller's record, at the exported size.
 struct Record {

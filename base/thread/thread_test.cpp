@@ -40,7 +40,12 @@ void loop_until_cancelled(YTHREAD_ctrl* t, void* u, int) {
   ++p->runs;
   for (;;) {
     YTHREAD_escalador(t);
+    // The step alone is the cancellation point: a thread cancelled inside
+    // a sleep leaves ThreadSanitizer blind to the lock its end handler takes.
+    int was = PTHREAD_CANCEL_ENABLE;
+    pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &was);
     std::this_thread::sleep_for(1ms);
+    pthread_setcancelstate(was, nullptr);
   }
 }
 
