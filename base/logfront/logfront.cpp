@@ -105,9 +105,14 @@ int g_opcoes = 0;
 
 bool g_saida_registrada = false;
 
-// atexit from a shared library runs when the process ends or the library is
-// unloaded, whichever comes first.
-void desinstala_na_saida() {
+// Registered against this library's own handle, the handler runs when the
+// process ends or the library is unloaded, whichever comes first. (So does
+// atexit's, but a ThreadSanitizer build hands atexit's handlers to the
+// process, to run at its end, after an unload, in unmapped code.)
+extern "C" void* __dso_handle;
+extern "C" int __cxa_atexit(void (*)(void*), void*, void*);
+
+void desinstala_na_saida(void*) {
   // A handler has run once: a line logged later in the exit (by another
   // library's handler) installs again and needs a handler of its own.
   g_saida_registrada = false;
@@ -121,7 +126,7 @@ void registra_saida() {
   return;  // the owner uninstalls the channel itself
 #endif
   if (g_saida_registrada) return;
-  g_saida_registrada = std::atexit(desinstala_na_saida) == 0;
+  g_saida_registrada = __cxa_atexit(desinstala_na_saida, nullptr, &__dso_handle) == 0;
 }
 
 #if LOGFRONT_FISCAL
