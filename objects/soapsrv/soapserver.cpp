@@ -4,10 +4,24 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <new>
+#include <unordered_map>
 
 #include "dict.h"
 #include "soapsrv.h"
 #include "soapsrv_interno.hpp"
+
+// The calls running on each service object, under the server's mutex. An
+// object taken out of the active set while calls hold it is marked
+// retirado and released by the last of them: a call never finds its object
+// freed under it, and an object is released once.
+struct YSoapUsos {
+  struct Uso {
+    int chamadas = 0;
+    bool retirado = false;
+  };
+  std::unordered_map<const YWebService*, Uso> porObjeto;
+};
 
 namespace {
 
@@ -63,6 +77,8 @@ void constroi_servidor(void* eu) {
   YOB_NOVO(&s->mutex, YObMutex_rtti);
   YOB_NOVO(&s->ativos, YSetQueDestroi_rtti);
   s->macros = soapsrv::novo_dicionario(0);
+  s->usos = new (std::nothrow) YSoapUsos;
+  if (s->usos == nullptr) YOB_THROW(YExc_rtti, "Falha alocando mem\xF3ria.");
 }
 
 void destroi_servidor(void* eu) {
@@ -85,10 +101,13 @@ void destroi_servidor(void* eu) {
   YOB_SOLTA(s->mutex);
   YDIC_destroi(s->macros);
   YOB_LIBERA(s->diretorioBase);
+  // Every connection has ended with the web server: no call holds an object.
+  delete s->usos;
   s->portTypes = nullptr;
   s->mutex = nullptr;
   s->macros = nullptr;
   s->diretorioBase = nullptr;
+  s->usos = nullptr;
 }
 
 YObThreadRtti g_YSoapServer = {
@@ -156,19 +175,72 @@ struct Alvo {
   tratador_soap tratador;
 };
 
+[[noreturn]] void inativo() { YSOAP_THROW("Servi\xE7o n\xE3o consta da lista de servi\xE7os ativos."); }
+
+// With the server's mutex held: one more call holds the object. Throws when
+// there is no memory for it.
+void toma_uso(YSoapServer* s, YWebService* o) {
+  bool tomou = false;
+  try {
+    ++s->usos->porObjeto[o].chamadas;
+    tomou = true;
+  } catch (const std::bad_alloc&) {
+  }
+  if (!tomou) YOB_THROW(YExc_rtti, "Falha alocando mem\xF3ria.");
+}
+
+// A call ends its hold; the last call on an object taken out of the active
+// set releases it.
+void solta_uso(YSoapServer* s, YWebService* o) {
+  bool soltar = false;
+  YObMutex_requisita0(s->mutex, __FILE_NAME__, __LINE__);
+  auto& usos = s->usos->porObjeto;
+  auto it = usos.find(o);
+  if (it != usos.end() && --it->second.chamadas == 0) {
+    soltar = it->second.retirado;
+    usos.erase(it);
+  }
+  YObMutex_libera(s->mutex);
+  if (soltar) YOB_SOLTA(o);
+}
+
+// Takes the object out of the active set, under the mutex: only one caller
+// can, so only one "destroi" ends it. kNaoAtivo when it was not there,
+// kRetirado when calls hold it (the last releases it), kSolta when the
+// caller releases it now.
+enum Retirada { kNaoAtivo, kRetirado, kSolta };
+
+Retirada retira(YSoapServer* s, YWebService* o) {
+  Retirada r = kNaoAtivo;
+  YObMutex_requisita0(s->mutex, __FILE_NAME__, __LINE__);
+  if (s->ativos != nullptr && YSet_remove(&s->ativos->set, o)) {
+    auto it = s->usos->porObjeto.find(o);
+    if (it != s->usos->porObjeto.end()) {
+      it->second.retirado = true;
+      r = kRetirado;
+    } else {
+      r = kSolta;
+    }
+  }
+  YObMutex_libera(s->mutex);
+  return r;
+}
+
 // The port type and handler of a call on a service object; with a handler
 // the object's deadline is pushed. Under the server's mutex, with the test
-// that the object is active, so that the expiry thread cannot release it in
-// between.
+// that the object is active (verifica: the object named by the request's
+// "eu"), which then holds the object for the call (solta_uso), so that
+// neither the expiry thread nor another client's "destroi" releases it
+// under the call.
 Alvo alvo_no_servico(YSoapServer* s, YWebService* servico, const char* nome, const char* metodo, bool verifica) {
   Alvo a = {nullptr, nullptr};
   YObMutex_requisita0(s->mutex, __FILE_NAME__, __LINE__);
   YContextoTry t;
   YOB_TRY(t) {
-    if (verifica && (s->ativos == nullptr || !YSet_tem(&s->ativos->set, servico)))
-      YSOAP_THROW("Servi\xE7o n\xE3o consta da lista de servi\xE7os ativos.");
+    if (verifica && (s->ativos == nullptr || !YSet_tem(&s->ativos->set, servico))) inativo();
     a.portType = port_type_de(s, servico, nome);
     a.tratador = YPortType_obtemTratador(a.portType, metodo);
+    if (verifica) toma_uso(s, servico);
     if (a.tratador != nullptr) YWebService_protelaDerrubada(servico);
   }
   YContextoTry_voltaContexto(&t);
@@ -177,11 +249,31 @@ Alvo alvo_no_servico(YSoapServer* s, YWebService* servico, const char* nome, con
   return a;
 }
 
-void constroi_servico(YSoapServer* s, const char* nome, YWebService** destino) {
+YPortType* port_type_para_construir(YSoapServer* s, const char* nome) {
   YPortType* p = YSoapServer_recuperaPortType(s, nome);
   if (p == nullptr) YSOAP_THROW("Tentou construir servi\xE7o para um PortType inexistente.");
-  YPortType_constroiObjeto(p, destino);
+  return p;
+}
+
+void constroi_servico(YSoapServer* s, const char* nome, YWebService** destino) {
+  YPortType_constroiObjeto(port_type_para_construir(s, nome), destino);
   YWebService_setSoapServer(*destino, s);
+}
+
+// The object of a handler call without "eu": active for the call and held
+// by it from the moment it joins the set, so that a client that names it
+// meanwhile finds it in use.
+void constroi_temporario(YSoapServer* s, const char* nome, YWebService** destino) {
+  YPortType_constroiObjeto(port_type_para_construir(s, nome), destino);
+  YObMutex_requisita0(s->mutex, __FILE_NAME__, __LINE__);
+  YContextoTry t;
+  YOB_TRY(t) {
+    YWebService_setSoapServer(*destino, s);
+    toma_uso(s, *destino);
+  }
+  YContextoTry_voltaContexto(&t);
+  YObMutex_libera(s->mutex);
+  YContextoTry_finaliza(&t);
 }
 
 void despacha(YSoapServer* s, const char* nome, const char* metodo, const char* texto, YStream* saida,
@@ -193,6 +285,7 @@ void despacha(YSoapServer* s, const char* nome, const char* metodo, const char* 
   YNo* volatile raiz = nullptr;
   YNo* volatile resposta = nullptr;
   YWebService* volatile temporario = nullptr;
+  YWebService* volatile segurado = nullptr;  // the object this call holds
   YStream* volatile interna = nullptr;
   char* volatile interno = nullptr;
   YContextoTry t;
@@ -222,6 +315,7 @@ void despacha(YSoapServer* s, const char* nome, const char* metodo, const char* 
     if (objeto == nullptr && eu != nullptr && eu->valor != nullptr && *eu->valor != '\0') {
       objeto = static_cast<YWebService*>(YNo_getPtr(elemento, "eu"));
       a = alvo_no_servico(s, objeto, nome, metodo, true);
+      segurado = objeto;
     } else if (objeto != nullptr) {
       a = alvo_no_servico(s, objeto, nome, metodo, false);
     } else {
@@ -231,7 +325,8 @@ void despacha(YSoapServer* s, const char* nome, const char* metodo, const char* 
 
     if (a.tratador != nullptr) {
       if (objeto == nullptr) {
-        constroi_servico(s, nome, const_cast<YWebService**>(&temporario));
+        constroi_temporario(s, nome, const_cast<YWebService**>(&temporario));
+        segurado = temporario;
         objeto = temporario;
       }
       a.tratador(objeto, elemento, resposta);
@@ -240,7 +335,11 @@ void despacha(YSoapServer* s, const char* nome, const char* metodo, const char* 
       constroi_servico(s, nome, &novo);
       YNo_setPtr(resposta, "return", novo);
     } else if (std::strcmp(metodo, "destroi") == 0) {
-      YOB_SOLTA(objeto);
+      // Another client's "destroi", or the expiry, may have taken it out
+      // since this call found it: it is then no longer active.
+      Retirada r = objeto != nullptr ? retira(s, objeto) : kRetirado;
+      if (r == kNaoAtivo) inativo();
+      if (r == kSolta) YOB_SOLTA(objeto);
     } else if (std::strcmp(metodo, "invoca") == 0) {
       const char* qual = YNo_getString(elemento, "metodo");
       YNo* param = YNo_procuraDescendente(elemento, "param");
@@ -268,7 +367,11 @@ void despacha(YSoapServer* s, const char* nome, const char* metodo, const char* 
     }
   }
   YContextoTry_voltaContexto(&t);
-  YOB_SOLTA(temporario);
+  if (temporario != nullptr && segurado == temporario)
+    retira(s, temporario);  // released below with the hold, unless a client holds it still
+  else
+    YOB_SOLTA(temporario);
+  if (segurado != nullptr) solta_uso(s, segurado);
   YOB_SOLTA(raiz);
   YOB_SOLTA(resposta);
   YOB_SOLTA(parser);
@@ -381,7 +484,11 @@ void expira(YSoapServer* s) {
       time_t limite = prazo_de(servico);
       if (limite != 0 && limite < agora) {
         YSet_remove(ativos, servico);
-        YOB_SOLTA(servico);
+        auto uso = s->usos->porObjeto.find(servico);
+        if (uso != s->usos->porObjeto.end())
+          uso->second.retirado = true;  // the last call on it releases it
+        else
+          YOB_SOLTA(servico);
       } else {
         ++i;
       }

@@ -15,10 +15,17 @@
 
    Threads: the web server's accept thread, one thread per connection (the
    handlers run there, several at a time, possibly on one service object),
-   and the expiry thread. The server's mutex guards only the set of active
-   service objects; handlers that share state take a numbered mutex of the
-   object's resource group (YWebService_retemRecurso). Port types, macros,
-   port and base directory are set before the server starts. */
+   and the expiry thread. The server's mutex guards the set of active
+   service objects and the count of calls running on each; handlers that
+   share state take a numbered mutex of the object's resource group
+   (YWebService_retemRecurso). A call addressed to an object holds it from
+   the moment its "eu" is found active until the call ends: a "destroi", or
+   the expiry, takes the object out of the active set at once and the
+   object is released when the last call holding it ends, once; a second
+   "destroi", or any call that comes after, answers the Fault of an object
+   not active ("Servico nao consta da lista de servicos ativos."). Port
+   types, macros, port and base directory are set before the server
+   starts. */
 #ifndef YV_SOAPSRV_H
 #define YV_SOAPSRV_H
 
@@ -41,6 +48,7 @@ extern "C" {
 
 struct YDIC;
 struct YSoapServer;
+struct YSoapUsos;
 
 /* ---- Service objects ---- */
 
@@ -132,8 +140,9 @@ typedef struct YSoapServer {
   struct YDIC* macros;           /* WSDL macros, keys with case */
   YGrupoDeRecursos* grupo;       /* not owned */
   YSetQueDestroi* ativos;        /* active YWebService objects */
-  YObMutex* mutex;               /* guards ativos */
+  YObMutex* mutex;               /* guards ativos and usos */
   char* diretorioBase;           /* null: the web server's own */
+  struct YSoapUsos* usos;        /* internal: the calls running on each object */
 } YSoapServer;
 
 const definicaoRtti* YSoapServer_rtti(void);

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <thread>
@@ -75,6 +76,52 @@ inline std::string troca_cru(int porta, const std::string& pedido) {
   std::string r = recebe_tudo(fd);
   ::close(fd);
   return r;
+}
+
+// One raw request and its answer as the server sent it (an interim "100
+// Continue" included), read up to the end of the body its Content-Length
+// announces (the server keeps a connection open for the next request), or
+// up to the close when the server ends the connection: "" when nothing
+// came. The client closes; 10 s at most.
+inline std::string troca_http(int porta, const std::string& pedido) {
+  int fd = conecta(porta);
+  if (fd < 0) return "<sem conexao>";
+  if (::send(fd, pedido.data(), pedido.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(pedido.size())) {
+    ::close(fd);
+    return "<sem envio>";
+  }
+  std::string r;
+  auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  char buf[4096];
+  const std::string interina = "HTTP/1.1 100 Continue\n\n";
+  while (std::chrono::steady_clock::now() < limite) {
+    const size_t inicio = r.rfind(interina, 0) == 0 ? interina.size() : 0;
+    size_t fim = r.find("\n\n", inicio);
+    if (fim != std::string::npos) {
+      size_t cl = r.find("\nContent-Length: ", inicio);
+      if (cl != std::string::npos && cl < fim) {
+        size_t tam = std::strtoul(r.c_str() + cl + 17, nullptr, 10);
+        if (r.size() >= fim + 2 + tam) break;
+      }
+    }
+    pollfd p = {fd, POLLIN, 0};
+    if (::poll(&p, 1, 100) <= 0) continue;
+    ssize_t k = ::recv(fd, buf, sizeof buf, 0);
+    if (k <= 0) break;
+    r.append(buf, static_cast<size_t>(k));
+  }
+  ::close(fd);
+  return r;
+}
+
+// A SOAP call as a client sends it: the SOAPAction names the method, the
+// body is an envelope around the method's element.
+inline std::string pedido_soap(const std::string& port_type, const std::string& metodo, const std::string& corpo) {
+  std::string envelope = "<?xml version=\"1.0\"?>\n<soapenv:Envelope xmlns:soapenv=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+                         "<soapenv:Body><urn:" + metodo + " xmlns:urn=\"urn:" + port_type + "\">" + corpo + "</urn:" +
+                         metodo + "></soapenv:Body></soapenv:Envelope>";
+  return "POST /soap/" + port_type + " HTTP/1.1\r\nHost: 127.0.0.1\r\nSOAPAction: \"urn:" + port_type + "#" + metodo +
+         "\"\r\nContent-Type: text/xml\r\nContent-Length: " + std::to_string(envelope.size()) + "\r\n\r\n" + envelope;
 }
 
 // The standard output of a shell command.
