@@ -4,13 +4,16 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <climits>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "dynstr.h"
 #include "yjson_monta.hpp"
 #include "yv_boundary.hpp"
 #include "yv_file.hpp"
+#include "yv_number.hpp"
 
 namespace {
 
@@ -37,11 +40,14 @@ bool adiciona_longo(YJSON* obj, const char* chave, long valor) {
   return adiciona(obj, chave, YJSON_cria_int_lendo_string(digitos));
 }
 
-long le_longo(const char* t) {
-  while (std::isspace(static_cast<unsigned char>(*t))) ++t;
-  // The unsigned form written for a negative long reads back as that long.
-  if (*t == '-') return std::strtol(t, nullptr, 10);
-  return static_cast<long>(std::strtoul(t, nullptr, 10));
+// The long of an "inst" or "flg" member: a negative one, or the unsigned
+// form written for a negative long, which reads back as that long. Nothing
+// for a value past 64 bits or a text that is no number: the member counts
+// as absent, rather than as its wrapped or leading digits.
+std::optional<long> le_longo(const char* t) {
+  if (const auto negativo = yv::signed_value(t, LONG_MIN, -1)) return static_cast<long>(*negativo);
+  if (const auto u = yv::decimal_value(t)) return static_cast<long>(*u);
+  return std::nullopt;
 }
 
 YJSON* array_da_lista(YVERSLIST* l) {
@@ -122,8 +128,10 @@ YVERSMOD* YVERS_modulo_extrai_de_json(YJSON* objeto) {
     ok = YVERSMOD_guarda(m, YVERSMOD_VERSAO, valor) == YVERSMOD_OK;
   if (ok && YJSON_extraiu_string(objeto, "descri", valor, kTamValor) == 1)
     ok = YVERSMOD_guarda(m, YVERSMOD_DESCRICAO, valor) == YVERSMOD_OK;
-  if (YJSON_extraiu_string(objeto, "inst", valor, kTamValor) == 1) m->inst = le_longo(valor);
-  if (YJSON_extraiu_string(objeto, "flg", valor, kTamValor) == 1) m->flg = le_longo(valor);
+  if (YJSON_extraiu_string(objeto, "inst", valor, kTamValor) == 1)
+    if (const auto v = le_longo(valor)) m->inst = *v;
+  if (YJSON_extraiu_string(objeto, "flg", valor, kTamValor) == 1)
+    if (const auto v = le_longo(valor)) m->flg = *v;
   if (!ok) {
     YVERSMOD_destroi(m);
     return nullptr;

@@ -30,7 +30,8 @@ YJSON* YVERS_modulo_gera_json(const YVERSMOD* m);
 /* A new entry from the members "n", "v", "descri", "inst" and "flg" of a
    JSON object (found without regard to case; strings, fixed-point texts,
    integers, false as "0" and true as "1"; other kinds count as absent;
-   values cut to 255 characters; "inst" and "flg" read as decimal numbers).
+   values cut to 255 characters; "inst" and "flg" read as decimal numbers: a long, or
+   the unsigned form of a negative one; past 64 bits or no number, absent).
    Null without "n" or on no memory; freed with YVERSMOD_destroi. */
 YVERSMOD* YVERS_modulo_extrai_de_json(YJSON* objeto);
 

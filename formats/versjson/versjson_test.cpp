@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,37 @@ TEST(Versjson, EntryFromMembersOfEachKind) {
   EXPECT_EQ(std::string(YVERSMOD_pega_nome(m)), longo.substr(0, 255));
   YVERSMOD_destroi(m);
   YJSON_destroi(l);
+}
+
+// "inst" and "flg" take a long or the unsigned form of a negative one; a
+// value past 64 bits, or a text that is no number, counts as absent rather
+// than as its wrapped or saturated value or its leading digits.
+TEST(Versjson, EntryNumberPast64BitsOrNoNumberIsAbsent) {
+  struct Case {
+    const char* member;
+    long inst;
+  };
+  const Case cases[] = {{"18446744073709551615", -1},
+                        {"-9223372036854775808", LONG_MIN},
+                        {"9223372036854775808", LONG_MIN},
+                        {"\"42\"", 42},
+                        {"18446744073709551616", 0},
+                        {"-9223372036854775809", 0},
+                        {"\"12x\"", 0},
+                        {"\"abc\"", 0},
+                        {"\"\"", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.member);
+    const std::string text = std::string("{\"n\":\"mod\",\"inst\":") + c.member + ",\"flg\":" + c.member + "}";
+    YJSON* o = YJSON_parse_string(text.c_str());
+    ASSERT_NE(o, nullptr);
+    YVERSMOD* m = YVERS_modulo_extrai_de_json(o);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->inst, c.inst);
+    EXPECT_EQ(m->flg, c.inst);
+    YVERSMOD_destroi(m);
+    YJSON_destroi(o);
+  }
 }
 
 TEST(Versjson, EntryWithNothingButNameAndVersion) {
