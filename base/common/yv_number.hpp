@@ -191,6 +191,24 @@ inline std::optional<std::string> digits_field(std::string_view digits, std::siz
   return std::string(width - digits.size(), fill) + std::string(digits);
 }
 
+// The number at the start of a text as strtol reads it, for the texts whose
+// readers stop at the first other character and read a text that is no
+// number as 0: blanks (and 9 to 13) skipped, an optional sign, the digits up
+// to the first other character ("12x" is 12, "abc" and "" are 0). Nothing
+// when those digits pass [min, max], where strtol would saturate and a cast
+// would wrap into another value.
+constexpr std::optional<int64_t> leading_signed(std::string_view text,
+                                                int64_t min = std::numeric_limits<int64_t>::min(),
+                                                int64_t max = std::numeric_limits<int64_t>::max()) noexcept {
+  while (!text.empty() && detail::blank(text.front())) text.remove_prefix(1);
+  std::size_t n = 0;
+  if (n < text.size() && (text[n] == '-' || text[n] == '+')) ++n;
+  const std::size_t digits = n;
+  while (n < text.size() && text[n] >= '0' && text[n] <= '9') ++n;
+  if (n == digits) return min <= 0 && max >= 0 ? std::optional<int64_t>(0) : std::nullopt;
+  return signed_value(text.substr(0, n), min, max);
+}
+
 }  // namespace yv
 
 #endif

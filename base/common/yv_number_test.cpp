@@ -94,6 +94,28 @@ TEST(Number, DecimalsScaleExactlyOrAreRefused) {
   EXPECT_FALSE(yv::decimal_fixed("1000,00", 2, 0, 99999));
 }
 
+// As strtol reads, but a value past the range is refused instead of
+// saturated (and then wrapped by a cast).
+TEST(Number, ALeadingSignedNumberReadsAsStrtolWithinItsRange) {
+  struct Case {
+    const char* text;
+    std::optional<int64_t> value;
+  };
+  const Case cases[] = {{" -42x", -42},        {"+7", 7},
+                        {"12x", 12},           {"abc", 0},
+                        {"", 0},               {"-", 0},
+                        {"2147483647", 2147483647}, {"2147483648", std::nullopt},
+                        {"-2147483648", -2147483647 - 1}, {"-2147483649", std::nullopt},
+                        {"4294967297", std::nullopt},     {"99999999999999999999", std::nullopt}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(yv::leading_signed(c.text, INT32_MIN, INT32_MAX), c.value);
+  }
+  EXPECT_EQ(yv::leading_signed("9223372036854775807"), INT64_MAX);
+  EXPECT_FALSE(yv::leading_signed("9223372036854775808"));
+  EXPECT_FALSE(yv::leading_signed("abc", 1, 9));  // 0 is outside the range
+}
+
 TEST(Number, AFieldHoldsItsValueOrIsRefused) {
   EXPECT_EQ(yv::zero_padded(0, 1), "0");
   EXPECT_EQ(yv::zero_padded(42, 6), "000042");
