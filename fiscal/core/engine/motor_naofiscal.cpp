@@ -18,26 +18,50 @@ constexpr int kMaxLeitura = 64;
 constexpr int kTamCheque = 135;
 constexpr int kLarguraSlip = 79;
 constexpr int kMaxAutenticacao = 127;
+constexpr size_t kMaxDadosBarras = 50;
 
 // Engine scratch and device buffers: they live for the process only.
 unsigned char g_area_a[kTamAreaA];
 char g_transferencia[MOTOR_TAM_TRANSFERENCIA];
 char g_cheque[kTamCheque];
+// The cheque buffer ends at this position when the cheque prints.
+constexpr int kFimCheque = 133;
 // Bank, amount, date, payee, city and the sixth field, each with its NUL.
 constexpr int kCamposCheque[6] = {4, 13, 10, 40, 30, 30};
-char g_campos_cheque[6][41];
+// The bank, the amount and the date are the cheque's numbers: one that does
+// not fit its field is refused, never printed cut (a bank of five digits is
+// another bank, an amount of 14 characters another amount). The texts after
+// them are cut to their fields, as the front end cuts them.
+constexpr int kCamposNumericos = 3;
 
-void armazena(char* buffer, int tamanho, int de, const char* texto) {
-  for (int i = de; i < tamanho - 1 && *texto != '\0'; ++i) buffer[i] = *texto++;
-  buffer[tamanho - 1] = '\0';
+// Stores texto from position de of a buffer whose text ends before fim (de
+// 0 clears it first), fim kept NUL; nothing when it does not fit whole.
+int armazena(char* buffer, int tamanho, int fim, int de, const char* texto) {
+  if (texto == nullptr) texto = "";
+  const size_t n = std::strlen(texto);
+  if (de < 0 || (n > 0 && (de > fim || n > static_cast<size_t>(fim - de)))) return MOTOR_ARGUMENTO_INVALIDO;
+  if (de == 0) std::memset(buffer, 0, static_cast<size_t>(tamanho));
+  if (n > 0) std::memcpy(buffer + de, texto, n);
+  buffer[fim] = '\0';
+  return MOTOR_OK;
+}
+
+bool so_digitos(const char* s, bool com_virgula) {
+  bool virgula = false;
+  for (; *s != '\0'; ++s) {
+    if (*s >= '0' && *s <= '9') continue;
+    if (!com_virgula || *s != ',' || virgula) return false;
+    virgula = true;
+  }
+  return true;
 }
 
 }  // namespace
 
 char* motor_transferencia() { return g_transferencia; }
 
-void motor_transferencia_armazena(int de, const char* texto) {
-  if (de >= 0) armazena(g_transferencia, MOTOR_TAM_TRANSFERENCIA, de, texto != nullptr ? texto : "");
+int motor_transferencia_armazena(int de, const char* texto) {
+  return armazena(g_transferencia, MOTOR_TAM_TRANSFERENCIA, MOTOR_TAM_TRANSFERENCIA - 1, de, texto);
 }
 
 void motor_abre_cnf(int c, int modo, const char* titulo) {
@@ -210,27 +234,29 @@ int motor_cmd_imprime_cheque() {
   if (motor_le_arg_4() != 9999) return MOTOR_ARGUMENTO_INVALIDO;
   int p = motor_le_arg_4();
   if (p < 0) return MOTOR_ARGUMENTO_INVALIDO;
-  if (p != 9999) {
-    if (p == 0) std::memset(g_cheque, 0, sizeof g_cheque);
-    if (p < kTamCheque - 1) armazena(g_cheque, kTamCheque, p, motor_ctx.cursor);
-    return MOTOR_OK;
-  }
-  g_cheque[133] = '\0';
+  // What the buffer cannot hold before the cheque's end is refused, not cut.
+  if (p != 9999) return armazena(g_cheque, kTamCheque, kFimCheque, p, motor_ctx.cursor);
+  g_cheque[kFimCheque] = '\0';
   const char delimitador = g_cheque[0];
   const char* s = g_cheque + 1;
-  int campos = 0;
-  for (; campos < 6 && *s != '\0'; ++campos) {
+  // A field the buffer does not give is empty: one kept from an earlier
+  // cheque would print its payee or city on this one.
+  char campos_lidos[6][41] = {};  // each field and its NUL
+  for (int campos = 0; campos < 6 && *s != '\0'; ++campos) {
     const char* fim = delimitador != '\0' ? std::strchr(s, delimitador) : nullptr;
     int len = fim != nullptr ? static_cast<int>(fim - s) : static_cast<int>(std::strlen(s));
+    if (campos < kCamposNumericos && len > kCamposCheque[campos]) return MOTOR_ARGUMENTO_INVALIDO;
     int cabe = len < kCamposCheque[campos] ? len : kCamposCheque[campos];
-    std::memcpy(g_campos_cheque[campos], s, static_cast<size_t>(cabe));
-    g_campos_cheque[campos][cabe] = '\0';
+    std::memcpy(campos_lidos[campos], s, static_cast<size_t>(cabe));
     s += len;
     if (*s == delimitador && *s != '\0') ++s;
   }
-  if (campos < 6 && g_campos_cheque[5][0] != '\0') return MOTOR_ARGUMENTO_INVALIDO;
-  int r = porta.cheque(g_campos_cheque[0], g_campos_cheque[1], g_campos_cheque[2], g_campos_cheque[3],
-                       g_campos_cheque[4], g_campos_cheque[5]);
+  // No bank or no amount is a cheque for nothing.
+  if (campos_lidos[0][0] == '\0' || campos_lidos[1][0] == '\0' || !so_digitos(campos_lidos[0], false) ||
+      !so_digitos(campos_lidos[1], true))
+    return MOTOR_ARGUMENTO_INVALIDO;
+  int r = porta.cheque(campos_lidos[0], campos_lidos[1], campos_lidos[2], campos_lidos[3], campos_lidos[4],
+                       campos_lidos[5]);
   if (r == 0) return MOTOR_OK;
   if (r == -6 || r == -5) return MOTOR_ARGUMENTO_INVALIDO;
   if (r >= -4 && r <= -2) return MOTOR_SLIP_FALHOU;
@@ -253,7 +279,9 @@ int motor_cmd_le_cmc7() {
 int motor_cmd_imprime_codigo_barras() {
   int tipo = motor_le_arg_2();
   if (tipo < 0) return MOTOR_ARGUMENTO_INVALIDO;
-  char dados[51];
+  // Cut to its 50 characters, the code would print another code.
+  char dados[kMaxDadosBarras + 1];
+  if (yv::bounded_len(motor_ctx.cursor, kMaxDadosBarras + 1) > kMaxDadosBarras) return MOTOR_ARGUMENTO_INVALIDO;
   yv::copy_text(dados, sizeof dados, motor_ctx.cursor);
   if (motor_impressora_codigo_barras(tipo, dados) != 1) return MOTOR_ARGUMENTO_INVALIDO;
   motor_atualiza_checksum();
@@ -264,8 +292,7 @@ int motor_cmd_transfere_dados() {
   int a = motor_le_arg_4();
   if (a < 0) return MOTOR_ARGUMENTO_INVALIDO;
   if (a <= 9899) {
-    if (a == 0) std::memset(g_transferencia, 0, sizeof g_transferencia);
-    motor_transferencia_armazena(a, motor_ctx.cursor);
+    if (motor_transferencia_armazena(a, motor_ctx.cursor) != MOTOR_OK) return MOTOR_ARGUMENTO_INVALIDO;
   } else if (a == 9920) {
     if (g_transferencia[0] != '\0') {
       if (g_transferencia[0] == '#') g_transferencia[0] = '\0';

@@ -73,8 +73,10 @@ int motor_cmd_transfere_dados();
 // the process, the last one kept NUL when stored into.
 constexpr int MOTOR_TAM_TRANSFERENCIA = 5001;
 char* motor_transferencia();
-// Stores a text into the buffer from position de on, up to its end or the
-// last position; the last byte stays NUL.
-void motor_transferencia_armazena(int de, const char* texto);
+// Stores a text into the buffer from position de on (de 0 clears the buffer
+// first); the last byte stays NUL. A text that does not fit whole before the
+// last byte answers MOTOR_ARGUMENTO_INVALIDO and changes nothing: cut, it
+// would print another QR code or document than the one sent.
+int motor_transferencia_armazena(int de, const char* texto);
 
 #endif

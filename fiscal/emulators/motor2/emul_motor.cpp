@@ -136,9 +136,8 @@ int cmd_transfere_dados() {
       r = MOTOR_INDICE_INVALIDO;
     else if (impresso != 0)
       r = MOTOR_NAO_SUPORTADO;
-  } else {
-    if (a == 0) std::memset(b, 0, MOTOR_TAM_TRANSFERENCIA);
-    motor_transferencia_armazena(a, motor_ctx.cursor);
+  } else if (motor_transferencia_armazena(a, motor_ctx.cursor) != MOTOR_OK) {
+    return MOTOR_ARGUMENTO_INVALIDO;
   }
   motor_atualiza_checksum();
   return r;

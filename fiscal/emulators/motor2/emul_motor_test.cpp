@@ -388,3 +388,68 @@ TEST_F(EmulMotor, OptionLinesGoToTheAdapterOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// A cheque's bank, amount and date must fit their fields (4, 13 and 10
+// characters; the bank digits, the amount digits and one comma): one that
+// does not is refused with 2 and reaches no printer, instead of going out
+// cut to another bank or amount. A field the buffer does not give is empty,
+// never the one an earlier cheque left.
+TEST_F(EmulMotor, ChequeFieldsThatDoNotFitAreRefused) {
+  prepara(emul::perfil_suremark, porta);
+  ASSERT_EQ(cmd(0x31), MOTOR_OK);
+  auto cheque = [&](const std::string& campos) {
+    EXPECT_EQ(cmd(0x6B, "99990000" + campos), MOTOR_OK);
+    return cmd(0x6B, "99999999");
+  };
+  ASSERT_EQ(cheque("|1234|1234567890,12|15/12/2026|FULANO|CIDADE|OBS"), MOTOR_OK);
+  ASSERT_EQ(porta.cheques.size(), 1u);
+  EXPECT_EQ(porta.cheques[0], "1234|1234567890,12|15/12/2026|FULANO|CIDADE|OBS");
+  const char* const ruins[] = {
+      "|12345|1,00|15/12/2026|F|C",        "|1234|12345678901,23|15/12/2026|F|C", "|1|1,00|15/12/20266|F|C",
+      "|12a|1,00|15/12/2026|F|C",          "|1|12a,45|15/12/2026|F|C",             "|1|1,0,0|15/12/2026|F|C",
+      "||1,00|15/12/2026|F|C",             "|1||15/12/2026|F|C",                   "|1",
+  };
+  for (const char* c : ruins) {
+    SCOPED_TRACE(c);
+    EXPECT_EQ(cheque(c), MOTOR_ARGUMENTO_INVALIDO);
+  }
+  EXPECT_EQ(porta.cheques.size(), 1u);
+  // Payee and city are cut to their fields, as the front end cuts them.
+  ASSERT_EQ(cheque("|1|1,00|15/12/2026|" + std::string(45, 'F')), MOTOR_OK);
+  ASSERT_EQ(porta.cheques.size(), 2u);
+  EXPECT_EQ(porta.cheques[1], "1|1,00|15/12/2026|" + std::string(40, 'F') + "||");
+  // The buffer takes a piece only whole, before its end at 133.
+  EXPECT_EQ(cmd(0x6B, "99990000|1|1,00"), MOTOR_OK);
+  EXPECT_EQ(cmd(0x6B, "99990120" + std::string(14, 'x')), MOTOR_ARGUMENTO_INVALIDO);
+  EXPECT_EQ(cmd(0x6B, "99990134x"), MOTOR_ARGUMENTO_INVALIDO);
+  EXPECT_EQ(cmd(0x6B, "99990119" + std::string(14, 'x')), MOTOR_OK);
+}
+
+// A barcode of more than 50 characters and a text the transfer buffer cannot
+// hold whole (positions 0 to 4999) answer 2 and change nothing: cut, they
+// would print another code.
+TEST_F(EmulMotor, BarcodeAndTransferTextThatDoNotFitAreRefused) {
+  prepara(emul::perfil_suremark, porta);
+  ASSERT_EQ(cmd(0x31), MOTOR_OK);
+  EXPECT_EQ(cmd(0x77, "04" + std::string(51, '1')), MOTOR_ARGUMENTO_INVALIDO);
+  EXPECT_TRUE(porta.barras.empty());
+  EXPECT_EQ(cmd(0x77, "04" + std::string(50, '1')), MOTOR_OK);
+  EXPECT_EQ(porta.barras.size(), 1u);
+
+  ASSERT_EQ(cmd(0x79, "0000QRTEXTO"), MOTOR_OK);
+  EXPECT_EQ(cmd(0x79, "0000" + std::string(5001, 'a')), MOTOR_ARGUMENTO_INVALIDO);
+  EXPECT_EQ(cmd(0x79, "4990" + std::string(11, 'a')), MOTOR_ARGUMENTO_INVALIDO);
+  EXPECT_EQ(cmd(0x79, "6000a"), MOTOR_ARGUMENTO_INVALIDO);
+  ASSERT_EQ(cmd(0x79, "9999"), MOTOR_OK);
+  ASSERT_EQ(porta.qr_dados.size(), 1u);
+  EXPECT_EQ(porta.qr_dados[0], "QRTEXTO");
+  ASSERT_EQ(cmd(0x79, "0000" + std::string(4990, 'a')), MOTOR_OK);
+  ASSERT_EQ(cmd(0x79, "4990" + std::string(10, 'b')), MOTOR_OK);
+  ASSERT_EQ(cmd(0x79, "9999"), MOTOR_OK);
+  ASSERT_EQ(porta.qr_dados.size(), 2u);
+  EXPECT_EQ(porta.qr_dados[1], std::string(4990, 'a') + std::string(10, 'b'));
+}
+
+}  // namespace
