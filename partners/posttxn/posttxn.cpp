@@ -59,6 +59,15 @@ void loga(const char* formato, ...) {
 
 void despeja(const char* titulo, const void* dados, int tamanho) { YURL_log_txt_dump(titulo, dados, tamanho); }
 
+int recusa_dado(YFIMTRN_estado& e, const char* parceiro, const char* campo) {
+  loga("{%s}%s nao cabe no pedido: nada enviado.", parceiro, campo);
+  e.impressao[0] = '\0';
+  yv::copy_text(e.exibicao, sizeof e.exibicao, "DADO INVALIDO");
+  e.timeout = 0;
+  e.resultado = YFIMTRN_RES_REFAZER;
+  return YFIMTRN_ERRO_ARGUMENTO;
+}
+
 namespace {
 
 // The operations of one partner type; null where the type has none (yet).

@@ -62,6 +62,12 @@ extern "C" {
 #define YFIMTRN_RES_REFAZER 2
 #define YFIMTRN_RES_ENCERRADO 4
 
+/* Answer of an exchange call when one of its values does not fit the field
+   the partner's request holds for it (see each type below): nothing is
+   sent, resultado is YFIMTRN_RES_REFAZER, the display text "DADO INVALIDO"
+   and the print text empty. */
+#define YFIMTRN_ERRO_ARGUMENTO 2
+
 /* The state record, allocated and freed by the library (2816 bytes, zeroed
    by every initialisation). Texts are NUL-terminated Latin-1. */
 typedef struct {
@@ -130,7 +136,29 @@ void YFIMTRN_pega_descritor(YFIMTRN_objeto* h, char* destino, int tamanho);
    them. They answer 0 as a rule (SKIDATA: 9 when its JSON objects cannot be
    made); a handle without a state answers 0 and nothing is done. valor and
    entrada must not be null (valor may be for the exemption); a null entrada
-   counts as empty. */
+   counts as empty.
+   A value that does not fit its field of the partner's request is never
+   cut or wrapped: the call answers YFIMTRN_ERRO_ARGUMENTO (2), sends
+   nothing and sets resultado 2 with "DADO INVALIDO" on the display. The
+   fields: NEPOS (type 2, and the ticket check of type 6) the card number
+   at most 63 characters, valor 0 to 42949672.95 (unsigned 32 bits of
+   cents), cupom 0 to 4294967295; LINKC (3) the ticket at most 13
+   characters; the discount card (4) valor within an int of cents
+   (-21474836.48 to 21474836.47); the NEPOS payment (6) valorPagamento at
+   most 21474836.47, the document (item 2) at most 29 characters, the query
+   URL at most 99 and the payment URL at most 299 characters (the ticket
+   percent-encoded), and an "id_shopping" of "NEPOS_ESTAC.CFG" that is no
+   int (empty counts as 0). SKIDATA sends a negative cupom as itself.
+   Settings of "NEPOS00.CFG" and "LINKC00.CFG" that are no number of their
+   key keep the default: PORT 0 to 65535 (else no port: no attempt),
+   OPCOES and TIMEOUT unsigned, TENTATIVAS an int.
+   Partners' numbers (message types, dates, codes, counts, the generic
+   partner's resultado, timeout, sem_confirmar and duracao) are read whole
+   within their type, blanks around and a sign allowed: past it or no
+   number the reply is unusable (the operation's access failure; 10 to 19:
+   cod_falha 16), never read as another number; an optional number left
+   empty reads 0. Every partner text reaches the state in Latin-1 whatever
+   encoding the reply declares, a document inside another one included. */
 int YFIMTRN_notifica(YFIMTRN_objeto* h, int tipo, int loja, int pdv, long cupom, const char* entrada,
                      const FIXVAL* valor);
 int YFIMTRN_notifica_ex(YFIMTRN_objeto* h, int tipo, int loja, int pdv, long cupom, const char* entrada,

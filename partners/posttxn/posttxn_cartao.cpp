@@ -1,8 +1,8 @@
 // The discount-card check through the partner's library "spaceCardInterface.so", bound at run time and kept for the life of the process.
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
-#include <cstdlib>
 #include <cstring>
 
 #include "dynbind.h"
@@ -111,7 +111,8 @@ void mapeia(YFIMTRN_estado& e, int codigo, bool com_texto) {
   if (!com_texto) std::snprintf(e.exibicao, sizeof e.exibicao, s->texto, codigo);
 }
 
-void verifica_cartao(YFIMTRN_estado& e) {
+// False when nothing went to the partner because the amount does not fit.
+bool verifica_cartao(YFIMTRN_estado& e) {
   e.impressao[0] = '\0';
   e.timeout = 5;
   e.resultado = YFIMTRN_RES_ENCERRADO;
@@ -119,11 +120,17 @@ void verifica_cartao(YFIMTRN_estado& e) {
   void* f = nullptr;
   if (pega_funcao(kSlotDesconto, kDesconto, &f) != DYNBIND_OK) {
     yv::copy_text(e.exibicao, sizeof e.exibicao, "Falhou ao carregar a biblioteca.");
-    return;
+    return true;
   }
-  char centavos[16];
-  _VALOR_btoa(&e.valor, centavos, 12);
-  const int valor = static_cast<int>(std::strtoll(centavos, nullptr, 10));
+  // The partner takes the amount as an int of cents: one past it would be
+  // another amount.
+  int64_t centavos = 0;
+  FIXVALi_conv_para_operando(&centavos, &e.valor);
+  if (centavos < INT_MIN || centavos > INT_MAX) {
+    recusa_dado(e, "NEPOS2", "valor");
+    return false;
+  }
+  const int valor = static_cast<int>(centavos);
   Textos t;
   int resultado = -1;
   reinterpret_cast<FuncaoDesconto>(f)(valor, e.pdv, &resultado, t.cliente, t.operador, t.impressao);
@@ -144,6 +151,7 @@ void verifica_cartao(YFIMTRN_estado& e) {
     loga("{NEPOS2}imp:%s", e.impressao);
   }
   mapeia(e, resultado, t.operador[0] != '\0');
+  return true;
 }
 
 }  // namespace
@@ -157,10 +165,10 @@ int cartao_notifica(YFIMTRN_estado& e, const Itens&) {
   if (inicia_parceiro() != 0) return 0;
   e.timeout = 0;
   e.exibicao[0] = '\0';
-  verifica_cartao(e);
+  const bool chamou = verifica_cartao(e);
   // Every card check starts the partner library afresh.
   g_iniciada = false;
-  return 0;
+  return chamou ? 0 : YFIMTRN_ERRO_ARGUMENTO;
 }
 
 }  // namespace posttxn

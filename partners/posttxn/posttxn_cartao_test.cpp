@@ -118,3 +118,36 @@ TEST(Cartao, StartFails) {
   EXPECT_EQ(p.conta("spn_initializeDll"), 2);
   EXPECT_EQ(p.conta("spn_discountConfigured"), 1);
 }
+
+// The partner takes the amount as an int of cents: past it the call answers
+// 2 and the partner is not asked, where 12 digits cut to an int went as
+// another amount (21474836.48 as -2147483648).
+TEST(Cartao, ValorQueNaoCabe) {
+  Parceiro p;
+  struct Caso {
+    const char* valor;
+    const char* enviado;  // null: refused
+  };
+  const Caso casos[] = {{"21474836.47", "2147483647"}, {"-21474836.48", "-2147483648"},
+                        {"21474836.48", nullptr},      {"-21474836.49", nullptr},
+                        {"99999999999.99", nullptr}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.valor);
+    p.limpa();
+    p.define("spn_discountConfigured", "0");
+    Handle h(4);
+    const FIXVAL v = valor(c.valor);
+    const int r = YFIMTRN_notifica(&h, 1, 1, 9, 1, "1", &v);
+    const auto chamadas = p.chamadas();
+    if (c.enviado != nullptr) {
+      EXPECT_EQ(r, 0);
+      ASSERT_EQ(chamadas.size(), 2u);
+      EXPECT_EQ(chamadas[1], std::string("spn_discountConfigured(") + c.enviado + ",9,-1,\"\",\"\",\"\")");
+    } else {
+      EXPECT_EQ(r, YFIMTRN_ERRO_ARGUMENTO);
+      EXPECT_EQ(p.conta("spn_discountConfigured"), 0);
+      EXPECT_STREQ(h.e().exibicao, "DADO INVALIDO");
+      EXPECT_EQ(h.e().resultado, YFIMTRN_RES_REFAZER);
+    }
+  }
+}

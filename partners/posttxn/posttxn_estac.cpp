@@ -29,13 +29,11 @@ std::string duas_casas(const FIXVAL& v) {
   return texto;
 }
 
-// A child's text read into a buffer of n bytes; empty when missing.
-std::string texto_de(Documento& doc, int cursor, const char* nome, int n, bool utf8 = false) {
+// A child's text read into a buffer of n bytes, in Latin-1 whatever the
+// encoding the answer declares; empty when missing.
+std::string texto_de(Documento& doc, int cursor, const char* nome, int n) {
   std::unique_ptr<char[]> buffer(new char[static_cast<std::size_t>(n)]());
-  if (utf8)
-    YXML_extrai_UTF8_texto_de_tag(&doc, cursor, nome, buffer.get(), n, 0);
-  else
-    YXML_extrai_texto_de_tag(&doc, cursor, nome, buffer.get(), n, 0);
+  YXML_extrai_UTF8_texto_de_tag(&doc, cursor, nome, buffer.get(), n, 0);
   return buffer.get();
 }
 
@@ -176,12 +174,13 @@ bool le_wps(const std::string& corpo, OpWps op, RespostaWps& r) {
   if (YXML_posiciona_em_tag(&envelope, 1, 0, elemento_wps(op)) != 0)
     return falha_wps(elemento_wps(op), passo_elemento(op));
   char retorno[511] = {};
-  if (YXML_extrai_texto_de_tag(&envelope, 1, "return", retorno, sizeof retorno, 0) != 0)
+  if (YXML_extrai_UTF8_texto_de_tag(&envelope, 1, "return", retorno, sizeof retorno, 0) != 0)
     return falha_wps("return", 124);
   Documento interno;
-  if (!interno.carrega(retorno)) return falha_wps("carrega2", 132);
-  if (YXML_extrai_binario(&interno, -1, "tipoRetorno", &r.tipo_retorno, sizeof r.tipo_retorno) != 0)
-    return falha_wps("tipoRetorno", 137);
+  if (!interno.carrega_latin1(retorno)) return falha_wps("carrega2", 132);
+  // A code past 32 bits or no number would be read as another code (an
+  // empty one as 0, validated).
+  if (numero_de(interno, -1, "tipoRetorno", r.tipo_retorno) != Numero::lido) return falha_wps("tipoRetorno", 137);
   char descricao[63] = {};
   if (YXML_extrai_UTF8_texto_de_tag(&interno, -1, "descricaoRetorno", descricao, sizeof descricao, 0) != 0)
     return falha_wps("descricaoRetorno", 142);
@@ -192,7 +191,8 @@ bool le_wps(const std::string& corpo, OpWps op, RespostaWps& r) {
     if (!dinheiro_de(interno, "valorAPagar", r.valor_a_pagar, false)) return falha_wps("valorAPagar", 151);
     if (!dinheiro_de(interno, "valorPreValidado", r.valor_pre_validado, false))
       return falha_wps("valorPreValidado", 152);
-    YXML_extrai_binario(&interno, -1, "tempoPreValidado", &r.tempo_pre_validado, sizeof r.tempo_pre_validado);
+    if (numero_de(interno, -1, "tempoPreValidado", r.tempo_pre_validado, true) == Numero::invalido)
+      return falha_wps("tempoPreValidado", 153);
   }
   loga("WPS,extraiu_dados_de_xml():%s[%d].", "ok", 156);
   return true;

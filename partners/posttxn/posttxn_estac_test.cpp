@@ -256,3 +256,77 @@ TEST(Wps, AnswerReadingSteps) {
     EXPECT_NE(log_yurl().find(std::string("WPS,extraiu_dados_de_xml():") + c.linha + "."), std::string::npos);
   }
 }
+
+// The inner document's texts reach the display in Latin-1 whatever its own
+// declaration: one declared ISO-8859-1 inside a UTF-8 envelope came
+// through as UTF-8 read twice ("Entr" C3 83 C2 A9 "e" taken as Latin-1).
+TEST(Wps, TextosDoDocumentoInterno) {
+  yvtest::HttpPeer peer;
+  ASSERT_TRUE(peer.ok());
+  configura(peer, "WPS");
+  for (const char* declaracao : {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>",
+                                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>", ""}) {
+    SCOPED_TRACE(declaracao);
+    peer.script(wps("consultarSaldoTicketResponse",
+                    std::string(declaracao) + "<r><tipoRetorno>1</tipoRetorno><descricaoRetorno>Entr\xC3\xA9"
+                                              "e negada</descricaoRetorno></r>"));
+    Handle h(7);
+    const FIXVAL v = valor("1.00");
+    EXPECT_EQ(YFIMTRN_calcula_valor(&h, 1, 12, 3, 1L, "555", &v), 0);
+    EXPECT_STREQ(YFIMTRN_aponta_texto_exibicao(&h, nullptr), "Entr\xE9" "e negada");
+  }
+}
+
+// The outcome code and the pre-validated time are read whole as 32-bit
+// numbers: past them or no number the answer is unusable, never another
+// code ("4294967296" and an empty code were read as 0, validated).
+TEST(Wps, NumerosDoRetorno) {
+  yvtest::HttpPeer peer;
+  ASSERT_TRUE(peer.ok());
+  configura(peer, "WPS");
+  const char kFalha[] = "Falha no acesso ao sistema de estacionamento.\n         Informe novamente o ticket.";
+  struct Caso {
+    std::string interno;
+    bool usavel;
+  };
+  const Caso casos[] = {
+      {retorno(0), true},
+      {"<r><tipoRetorno> -2147483648 </tipoRetorno><descricaoRetorno>d</descricaoRetorno></r>", true},
+      {"<r><tipoRetorno>4294967296</tipoRetorno><descricaoRetorno>d</descricaoRetorno></r>", false},
+      {"<r><tipoRetorno>2147483648</tipoRetorno><descricaoRetorno>d</descricaoRetorno></r>", false},
+      {"<r><tipoRetorno>0x</tipoRetorno><descricaoRetorno>d</descricaoRetorno></r>", false},
+      {"<r><tipoRetorno></tipoRetorno><descricaoRetorno>d</descricaoRetorno></r>", false},
+      {retorno(0, "d", "<tempoPreValidado>2147483647</tempoPreValidado>"), true},
+      {retorno(0, "d", "<tempoPreValidado></tempoPreValidado>"), true},
+      {retorno(0, "d", "<tempoPreValidado>99999999999</tempoPreValidado>"), false},
+      {retorno(0, "d", "<tempoPreValidado>5min</tempoPreValidado>"), false},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.interno);
+    peer.script(wps("consultarSaldoTicketResponse", c.interno));
+    Handle h(7);
+    const FIXVAL v = valor("1.00");
+    EXPECT_EQ(YFIMTRN_calcula_valor(&h, 1, 12, 3, 1L, "555", &v), 0);
+    if (c.usavel) {
+      EXPECT_STRNE(h.e().exibicao, kFalha);
+    } else {
+      EXPECT_STREQ(h.e().exibicao, kFalha);
+      EXPECT_EQ(h.e().resultado, YFIMTRN_RES_REFAZER);
+      EXPECT_EQ(h.e().cod_falha, 9);
+    }
+  }
+}
+
+// The printed entry time and minutes reach the receipt in Latin-1, as the
+// error message does: the answer is UTF-8, the receipt Latin-1.
+TEST(Tesmora, TextosImpressosEmLatin1) {
+  yvtest::HttpPeer peer;
+  ASSERT_TRUE(peer.ok());
+  configura(peer, "TESMORA");
+  peer.script(tesmora("Consultar", "", "<Data_Hora_Entrada>ter\xC3\xA7" "a 17:00</Data_Hora_Entrada>"
+                                       "<Valor_A_Pagar>1</Valor_A_Pagar><Minutos_Restantes>5\xC2\xBA</Minutos_Restantes>"));
+  Handle h(5);
+  const FIXVAL v = valor("1.00");
+  EXPECT_EQ(YFIMTRN_B_calcula_valor(&h, 1, 12, 3, 1L, "777", &v, 0), 0);
+  EXPECT_STREQ(h.e().impressao, "Ticket 777 deu entrada \xE0s ter\xE7" "a 17:00\n    Restando 5\xBA min. de perman\xEAncia.\n");
+}

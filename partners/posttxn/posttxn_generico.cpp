@@ -137,10 +137,10 @@ void texto_de(Documento& doc, const char* nome, char (&campo)[512]) {
   if (YXML_extrai_UTF8_texto_de_tag(&doc, -1, nome, campo, sizeof campo, 0) != 0) campo[0] = '\0';
 }
 
-int32_t inteiro_de(Documento& doc, const char* nome) {
-  int32_t v = 0;
-  if (YXML_extrai_UTF8_binario(&doc, -1, nome, &v, sizeof v) != 0) v = 0;
-  return v;
+// An optional number of the reply (0 when missing or empty); false for a
+// text that is no 32-bit number, which would be kept as another number.
+bool inteiro_de(Documento& doc, const char* nome, int32_t& v) {
+  return numero_de(doc, -1, nome, v, true) != Numero::invalido;
 }
 
 int pede(YFIMTRN_estado& e, const Itens& itens, Solicitacao s) {
@@ -148,11 +148,23 @@ int pede(YFIMTRN_estado& e, const Itens& itens, Solicitacao s) {
   Documento resposta;
   int falha = monta(e, itens, s, pedido);
   if (falha == 0) falha = troca(e, pedido, resposta);
-  if (falha == 0 && YXML_extrai_UTF8_binario(&resposta, -1, "resultado", &e.resultado, sizeof e.resultado) != 0)
-    falha = SEM_RESULTADO;
-  // An amount to pay that does not fit is no usable reply, never another amount.
+  int32_t resultado = 0;
+  if (falha == 0) {
+    switch (numero_de(resposta, -1, "resultado", resultado)) {
+      case Numero::ausente: falha = SEM_RESULTADO; break;
+      case Numero::invalido: falha = NAO_XML; break;
+      case Numero::lido: break;
+    }
+  }
+  // An amount to pay or a number that does not fit is no usable reply, never
+  // another amount or number.
   FIXVAL valor{};
-  if (falha == 0 && s == Solicitacao::calcula && !dinheiro_de(resposta, "valor", valor, true)) falha = NAO_XML;
+  int32_t timeout = 0, sem_confirmar = 0, duracao = 0;
+  if (falha == 0 && !inteiro_de(resposta, "timeout", timeout)) falha = NAO_XML;
+  if (falha == 0 && s == Solicitacao::calcula &&
+      (!dinheiro_de(resposta, "valor", valor, true) || !inteiro_de(resposta, "sem_confirmar", sem_confirmar) ||
+       !inteiro_de(resposta, "duracao", duracao)))
+    falha = NAO_XML;
   e.cod_falha = falha;
   if (falha != 0) {
     if (s == Solicitacao::calcula) _VALOR_atr_long(&e.valor_calculado, 0);
@@ -164,15 +176,16 @@ int pede(YFIMTRN_estado& e, const Itens& itens, Solicitacao s) {
     e.rodape[0] = '\0';
     return 0;
   }
-  e.timeout = inteiro_de(resposta, "timeout");
+  e.resultado = resultado;
+  e.timeout = timeout;
   texto_de(resposta, "titulo", e.titulo);
   texto_de(resposta, "impressao", e.impressao);
   texto_de(resposta, "exibicao", e.exibicao);
   texto_de(resposta, "rodape", e.rodape);
   if (s == Solicitacao::calcula) {
-    e.sem_confirmar = inteiro_de(resposta, "sem_confirmar");
+    e.sem_confirmar = sem_confirmar;
     e.valor_calculado = valor;
-    e.duracao = inteiro_de(resposta, "duracao");
+    e.duracao = duracao;
   }
   return 0;
 }

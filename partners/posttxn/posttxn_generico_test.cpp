@@ -270,3 +270,40 @@ TEST(Generico, ReplyFiles) {
   EXPECT_EQ(n = posttxn::proximo_arquivo_resposta(n), 0u);
   EXPECT_EQ(posttxn::proximo_arquivo_resposta(n), 1u);
 }
+
+// The partner's numbers are read whole within 32 bits: a result, time-out,
+// flag or duration past them or no number makes the reply unusable
+// (cod_falha 16), where they were cut ("4294967300" as 4) or read as 0.
+// Empty optional numbers stay 0; an empty result is no result.
+TEST(Generico, NumerosDaResposta) {
+  yvtest::HttpPeer peer;
+  ASSERT_TRUE(peer.ok());
+  configura(peer);
+  struct Caso {
+    std::string resto;
+    int cod_falha;
+  };
+  const Caso casos[] = {
+      {"<resultado>2147483647</resultado><timeout>-2147483648</timeout>", 0},
+      {"<resultado>4</resultado><timeout></timeout><duracao> </duracao>", 0},
+      {"<resultado>4294967300</resultado>", 16},
+      {"<resultado>4x</resultado>", 16},
+      {"<resultado></resultado>", 16},
+      {"<resultado>4</resultado><timeout>10s</timeout>", 16},
+      {"<resultado>4</resultado><timeout>2147483648</timeout>", 16},
+      {"<resultado>4</resultado><sem_confirmar>99999999999</sem_confirmar>", 16},
+      {"<resultado>4</resultado><duracao>1e3</duracao>", 16},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.resto);
+    peer.script(resposta("<YFimTrn>" + c.resto + "</YFimTrn>"));
+    Handle h(12);
+    const FIXVAL v = valor("1.00");
+    EXPECT_EQ(YFIMTRN_calcula_valor(&h, 1, 7, 42, 1L, "1", &v), 0);
+    EXPECT_EQ(h.e().cod_falha, c.cod_falha);
+    if (c.cod_falha != 0) {
+      EXPECT_EQ(h.e().resultado, 4);
+      EXPECT_STREQ(h.e().exibicao, "Falha no acesso ao webserver (r=16)");
+    }
+  }
+}

@@ -58,6 +58,13 @@ bool le_dinheiro(const char* texto, FIXVAL& v);
 // negative. false, centavos 0, for anything else.
 bool le_centavos(const char* texto, int64_t& centavos);
 
+// A value of the call that does not fit its field of the partner's request
+// (a ticket longer than the field, an amount past it): nothing is sent, the
+// operator is told "DADO INVALIDO" (resultado 2, no print text) and the
+// call answers YFIMTRN_ERRO_ARGUMENTO. Never cut or wrapped into another
+// ticket or amount. campo names the field in the log line.
+int recusa_dado(YFIMTRN_estado& e, const char* parceiro, const char* campo);
+
 // The number of the next reply file of the partner web services after
 // contador: 1 to 999, then 0 and round again.
 unsigned proximo_arquivo_resposta(unsigned contador);

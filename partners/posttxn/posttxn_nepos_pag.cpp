@@ -1,7 +1,7 @@
 // NEPOS ticket and payment (type 6): the NEPOS ticket check, then the amount and the payment through the NEPOS payment service over HTTP with XML answers.
 #include <cinttypes>
 #include <cstdio>
-#include <cstdlib>
+#include <climits>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -36,27 +36,56 @@ std::string segmento(const char* texto) {
   return r;
 }
 
-// "id_shopping" of "NEPOS_ESTAC.CFG", read at every request; false when
-// the dictionary cannot be made.
-bool id_shopping(int& id) {
+// "id_shopping" of "NEPOS_ESTAC.CFG", read at every request (0 when
+// absent or empty): sem_dicionario when the dictionary cannot be made,
+// invalido for a value that is no int (read up to a stray character it
+// would name another shopping).
+enum class Shopping { lido, sem_dicionario, invalido };
+Shopping id_shopping(int& id) {
+  id = 0;
   std::unique_ptr<YDIC, void (*)(YDIC*)> dic(YDIC_constroi(), YDIC_destroi);
-  if (!dic) return false;
+  if (!dic) return Shopping::sem_dicionario;
   YDIC_muda_opcoes(dic.get(), YDIC_OPC_IGNORA_CAIXA);
   YDIC_le_de_arquivo(dic.get(), "NEPOS_ESTAC.CFG");
   const char* v = YDIC_recupera(dic.get(), "id_shopping");
-  id = v != nullptr ? std::atoi(v) : 0;
-  return true;
+  int64_t n = 0;
+  if (numero_de_texto(v, true, INT_MIN, INT_MAX, n) == Numero::invalido) return Shopping::invalido;
+  id = static_cast<int>(n);
+  return Shopping::lido;
 }
 
-// The service's URL: address and path of the settings, then the segments;
-// cut as the service has always received it.
-void guarda_url(YURL_CTX* h, const std::string& resto, std::size_t tamanho) {
+// The service's URL: address and path of the settings, then the segments,
+// in the tamanho - 1 characters the service takes; false, nothing set, for
+// a longer one, which cut would ask about another ticket or document.
+bool guarda_url(YURL_CTX* h, const std::string& resto, std::size_t tamanho) {
   const char* endereco = YURL_le_endereco(h);
   const char* path = YURL_pega_path(h);
   std::string url = std::string(endereco != nullptr ? endereco : "") + "/" + (path != nullptr ? path : "");
   url += "/" + resto;
-  if (url.size() > tamanho - 1) url.resize(tamanho - 1);
+  if (url.size() > tamanho - 1) return false;
   YURL_guarda_url(h, url.c_str());
+  return true;
+}
+
+// How the preparation of a request ended: sent as asked, or refused before
+// anything went out, with the field to blame.
+struct Preparo {
+  const char* recusado = nullptr;
+};
+
+// Prepares the request's URL from the segments after id_shopping; a value
+// that does not fit stops the request with the field named in p.
+bool prepara_url(YURL_CTX* h, const std::string& ticket, const std::string& resto, std::size_t tamanho,
+                 Preparo& p) {
+  int id = 0;
+  switch (id_shopping(id)) {
+    case Shopping::sem_dicionario: return true;
+    case Shopping::invalido: p.recusado = "id_shopping"; return false;
+    case Shopping::lido: break;
+  }
+  if (guarda_url(h, ticket + "/" + std::to_string(id) + resto, tamanho)) return true;
+  p.recusado = "url";
+  return false;
 }
 
 // Local date and time of seconds since 1970; empty for 0 or below.
@@ -71,6 +100,13 @@ std::string data_hora(int64_t segundos) {
   return texto;
 }
 
+// The moment some seconds before another; none (0) when that is before
+// any moment 64 bits hold.
+int64_t antes_de(int64_t momento, int64_t segundos) {
+  int64_t r = 0;
+  return __builtin_sub_overflow(momento, segundos, &r) ? 0 : r;
+}
+
 // The partner's amounts are whole cents, read by the caller within a FIXVAL's range.
 FIXVAL de_centavos(int64_t centavos) {
   FIXVAL v{};
@@ -78,13 +114,14 @@ FIXVAL de_centavos(int64_t centavos) {
   return v;
 }
 
-// The answer's fields: 0 or the missing field's absence (false).
+// The answer's fields: 0 or the missing field's absence (false). Texts
+// reach the state in Latin-1, whatever the encoding the answer declares.
 class Resposta {
  public:
   bool carrega(const std::string& corpo) { return doc_.carrega(corpo); }
   bool texto(const char* nome, int n, std::string& saida) {
     std::unique_ptr<char[]> b(new char[static_cast<std::size_t>(n)]());
-    if (YXML_extrai_texto_de_tag(&doc_, -1, nome, b.get(), n, 0) != 0) return false;
+    if (YXML_extrai_UTF8_texto_de_tag(&doc_, -1, nome, b.get(), n, 0) != 0) return false;
     saida = b.get();
     return true;
   }
@@ -95,15 +132,24 @@ class Resposta {
     std::string t;
     return texto(nome, 50, t) && le_centavos(t.c_str(), v);
   }
+  // A required number: false when missing or no number of T.
   template <typename T>
   bool inteiro(const char* nome, T& v) {
-    v = 0;
-    return YXML_extrai_binario(&doc_, -1, nome, &v, sizeof v) == 0;
+    return numero_de(doc_, -1, nome, v) == Numero::lido;
+  }
+  // An optional one: missing or empty reads as 0; false only for a text
+  // that is no number of T.
+  template <typename T>
+  bool opcional(const char* nome, T& v) {
+    return numero_de(doc_, -1, nome, v, true) != Numero::invalido;
   }
   bool tipo_mensagem(int& tipo) {
+    tipo = 0;
     std::string t;
     if (!texto("iTipoMensagem", 9, t)) return false;
-    tipo = std::atoi(t.c_str());
+    int64_t n = 0;
+    if (numero_de_texto(t.c_str(), false, INT_MIN, INT_MAX, n) != Numero::lido) return false;
+    tipo = static_cast<int>(n);
     return true;
   }
 
@@ -122,15 +168,14 @@ int nepos_pag_calcula(YFIMTRN_estado& e, const Itens& itens) {
   const long cupom = static_cast<long>(e.cupom);
   const char* ticket = itens.item[0];
   PedidoHttp p{"NEPOSPAG", 1, 1, {}, {}, {}};
-  p.prepara = [&](YURL_CTX* h) {
-    int id = 0;
-    if (id_shopping(id)) guarda_url(h, segmento(ticket) + "/" + std::to_string(id) + "/0/0/0", 100);
-    return true;
-  };
+  Preparo preparo;
+  p.prepara = [&](YURL_CTX* h) { return prepara_url(h, segmento(ticket), "/0/0/0", 100, preparo); };
   std::string corpo;
   Resposta r;
   int tipo = 0;
-  bool ok = http_get(p, corpo) == 0 && r.carrega(corpo) && r.tipo_mensagem(tipo);
+  const int rc = http_get(p, corpo);
+  if (preparo.recusado != nullptr) return recusa_dado(e, "NEPOS_PAG", preparo.recusado);
+  bool ok = rc == 0 && r.carrega(corpo) && r.tipo_mensagem(tipo);
   std::string status, entrada_texto, validada_texto;
   int64_t a_validar = 0, entrada = 0, validada = 0, a_pagar = 0, pago = 0;
   if (ok && tipo != 0) ok = r.texto("sDescStatusMensagem", 59, status);
@@ -139,6 +184,11 @@ int nepos_pag_calcula(YFIMTRN_estado& e, const Itens& itens) {
          r.inteiro("iDataHoraValidada", validada) && r.centavos("iValorAPagar", a_pagar) &&
          r.centavos("iValorPago", pago) && r.texto("sDescDataHoraEntrada", 29, entrada_texto) &&
          r.texto("sDescDataHoraValidada", 29, validada_texto);
+  // The stay in minutes goes into 32 bits: dates that far apart are no
+  // stay the service meant, and would be kept as another one.
+  int64_t estadia = 0;
+  if (ok && tipo == 0 && entrada < validada)
+    ok = !__builtin_sub_overflow(validada, entrada, &estadia) && estadia / 60 <= INT32_MAX;
   if (!ok) {
     loga("NEPOS_PAG_calcula_valor(%ld):[%s]", cupom, kFalhaAcesso);
     _VALOR_atr_long(&e.valor_calculado, 0);
@@ -163,7 +213,7 @@ int nepos_pag_calcula(YFIMTRN_estado& e, const Itens& itens) {
   e.data_hora_a_validar = a_validar;
   std::snprintf(e.exibicao, sizeof e.exibicao, "Ticket  : %s\nEntrada : %s\nValidado: %s\n", ticket,
                 entrada_texto.c_str(), validada_texto.c_str());
-  if (entrada < validada) e.duracao = static_cast<int32_t>((validada - entrada) / 60);
+  if (entrada < validada) e.duracao = static_cast<int32_t>(estadia / 60);
   e.timeout = 0;
   e.resultado = YFIMTRN_RES_ENCERRADO;
   e.cod_falha = 0;
@@ -179,27 +229,34 @@ int nepos_pag_confirma(YFIMTRN_estado& e, const Itens& itens) {
   centavos.erase(centavos.find('.'), 1);
   const char* item2 = itens.item[1];
   const std::string documento = item2[0] != '\0' ? std::string(item2, yv::bounded_len(item2, 29)) : "0";
-  const int32_t cents = static_cast<int32_t>(std::strtoll(centavos.c_str(), nullptr, 10));
+  // The service takes the payment as an int of cents and the document in 29
+  // characters: more would reach it as another payment or document.
+  int64_t cents = 0;
+  FIXVALi_conv_para_operando(&cents, &e.valorPagamento);
+  if (cents > INT32_MAX) return recusa_dado(e, "NEPOS_PAG", "valorPagamento");
+  if (std::strlen(item2) > 29) return recusa_dado(e, "NEPOS_PAG", "documento");
   PedidoHttp p{"NEPOSPAG", 1, 2, {}, {}, {}};
+  Preparo preparo;
   p.prepara = [&](YURL_CTX* h) {
-    int id = 0;
-    if (!id_shopping(id)) return true;
     char numeros[96];
-    std::snprintf(numeros, sizeof numeros, "/%d/%d/%" PRId64 "/", id, cents, e.data_hora_a_validar);
-    guarda_url(h, segmento(itens.item[0]) + numeros + segmento(documento.c_str()) + "/0/Null/Null/0/0/0", 300);
-    return true;
+    std::snprintf(numeros, sizeof numeros, "/%" PRId64 "/%" PRId64 "/", cents, e.data_hora_a_validar);
+    return prepara_url(h, segmento(itens.item[0]), numeros + segmento(documento.c_str()) + "/0/Null/Null/0/0/0", 300,
+                       preparo);
   };
   std::string corpo;
   Resposta r;
   int tipo = 0;
-  bool ok = http_get(p, corpo) == 0 && r.carrega(corpo) && r.tipo_mensagem(tipo);
+  const int rc = http_get(p, corpo);
+  if (preparo.recusado != nullptr) return recusa_dado(e, "NEPOS_PAG", preparo.recusado);
+  bool ok = rc == 0 && r.carrega(corpo) && r.tipo_mensagem(tipo);
   std::string status, validada_texto, cartao, serie, valor_texto;
   int64_t mensagem = 0, validada = 0;
   int32_t rps = 0, rps_controle = 0, tabela = 0;
   if (ok && tipo != 0) ok = r.texto("sDescStatusMensagem", 59, status);
   if (ok && tipo == 0)
     ok = r.inteiro("iDataHoraMensagem", mensagem) && r.inteiro("iDataHoraValidada", validada) &&
-         r.texto("sDescDataHoraValidada", 29, validada_texto);
+         r.texto("sDescDataHoraValidada", 29, validada_texto) && r.opcional("iRPS", rps) &&
+         r.opcional("iRPSControle", rps_controle) && r.opcional("iTabelaCobranca", tabela);
   if (!ok) {
     loga("NEPOS_PAG_confirma_valor(%ld).", cupom);
     yv::copy_text(e.exibicao, sizeof e.exibicao, kFalhaCaixa);
@@ -211,9 +268,6 @@ int nepos_pag_confirma(YFIMTRN_estado& e, const Itens& itens) {
     e.timeout = 10;
     e.cod_falha = 9;
   } else {
-    r.inteiro("iRPS", rps);
-    r.inteiro("iRPSControle", rps_controle);
-    r.inteiro("iTabelaCobranca", tabela);
     r.texto("sNumeroCartao", 29, cartao);
     r.texto("sSerieRPS", 29, serie);
     r.texto("sValor", 19, valor_texto);
@@ -228,7 +282,7 @@ int nepos_pag_confirma(YFIMTRN_estado& e, const Itens& itens) {
                   "Hor\xE1rio de entrada:...%s\nSa\xED" "da at\xE9:............%s\nPer\xED" "odo total:........%s\n"
                   "Pago acumulado:.....R$%s\nTOTAL:..............R$%s\nTarifa-Tabela %d.....R$%s\n",
                   recibo.c_str(), rps_controle, rps, serie.c_str(), cartao.c_str(), recibo.c_str(),
-                  data_hora(validada - int64_t{e.duracao} * 60).c_str(), validada_texto.c_str(), estadia, pago,
+                  data_hora(antes_de(validada, int64_t{e.duracao} * 60)).c_str(), validada_texto.c_str(), estadia, pago,
                   valor_texto.c_str(), tabela, valor_texto.c_str());
     yv::copy_text(e.exibicao, sizeof e.exibicao, "Estacionamento Validado");
     e.timeout = 0;

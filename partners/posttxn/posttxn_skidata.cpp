@@ -1,4 +1,5 @@
 // The SKIDATA parking discount: one JSON document posted to the service of "SKIDATA.CFG", its message shown to the operator.
+#include <cinttypes>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -34,7 +35,8 @@ Json monta_pedido(const YFIMTRN_estado& e, const char* item, bool por_placa) {
   Json pedido(YJSON_cria_um(YJSON_T_OBJECT));
   if (!pedido) return pedido;
   char cupom[24];
-  std::snprintf(cupom, sizeof cupom, "%lu", static_cast<unsigned long>(e.cupom));
+  // A negative receipt goes as itself, never as the huge number its bits make.
+  std::snprintf(cupom, sizeof cupom, "%" PRId64, e.cupom);
   char valor[40];
   _VALOR_vtoa(&e.valor, valor, _VALOR_centavos);
   const char* chave = por_placa && yv::bounded_len(item, kMaxPlaca + 1) <= kMaxPlaca ? "plate" : "ticket";
@@ -46,8 +48,9 @@ Json monta_pedido(const YFIMTRN_estado& e, const char* item, bool por_placa) {
   return pedido;
 }
 
-// The service answers UTF-8 and the POS shows Latin-1: the letters of
-// U+00C0..U+00FF come through, every other non-ASCII character vanishes.
+// The service answers UTF-8 and the POS shows Latin-1: every character of
+// Latin-1 (U+0080..U+00FF, "º" and "ª" as well as the accented letters)
+// comes through as its byte, every other non-ASCII character vanishes.
 std::string utf8_para_latin1(const char* texto, std::size_t n) {
   std::string r;
   r.reserve(n);
@@ -55,8 +58,8 @@ std::string utf8_para_latin1(const char* texto, std::size_t n) {
     const unsigned char c = static_cast<unsigned char>(texto[i]);
     if (c < 0x80) {
       r += static_cast<char>(c);
-    } else if (c == 0xC3 && i + 1 < n && static_cast<unsigned char>(texto[i + 1]) >= 0x80) {
-      r += static_cast<char>(static_cast<unsigned char>(texto[i + 1]) + 0x40);
+    } else if ((c == 0xC2 || c == 0xC3) && i + 1 < n && (static_cast<unsigned char>(texto[i + 1]) & 0xC0) == 0x80) {
+      r += static_cast<char>(static_cast<unsigned char>(texto[i + 1]) + (c == 0xC3 ? 0x40 : 0));
       ++i;
     }
   }

@@ -121,3 +121,21 @@ TEST(Skidata, Failures) {
   log = log_yurl();
   EXPECT_NE(log.find("SKIDATA: falha 5."), std::string::npos) << log;
 }
+
+// Every Latin-1 character of the UTF-8 answer reaches the display as its
+// byte, "N\u00ba" and "\u00aa" as well as the accented letters (the first
+// half of Latin-1 vanished); a negative receipt goes as itself, where its
+// bits went as 18446744073709551615.
+TEST(Skidata, Latin1InteiroECupomNegativo) {
+  yvtest::HttpPeer peer;
+  ASSERT_TRUE(peer.ok());
+  peer.script("{\"body\": \"{\\\"status\\\":1,\\\"message\\\":\\\"N\\u00c2\\u00ba 5 \\u00c2\\u00aa \\u00c3\\u00a9\\\"}\"}");
+  yvtest::write_file("SKIDATA.CFG", "endereco=" + peer.url("/d") + "\n");
+  Handle h(20);
+  const FIXVAL v = valor("1.00");
+  EXPECT_EQ(YFIMTRN_notifica(&h, 1, 1, 1, -1L, "1", &v), 0);
+  EXPECT_STREQ(h.e().exibicao, "N\xBA 5 \xAA \xE9");
+  const auto reqs = peer.requests();
+  ASSERT_EQ(reqs.size(), 1u);
+  EXPECT_NE(reqs[0].body.find("\"taxCoupon\":\"-1\""), std::string::npos) << reqs[0].body;
+}

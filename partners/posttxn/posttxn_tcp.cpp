@@ -2,7 +2,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -11,6 +10,7 @@
 #include "dict.h"
 #include "posttxn_interno.hpp"
 #include "tcpframe.h"
+#include "yv_number.hpp"
 #include "yv_text.hpp"
 
 namespace posttxn {
@@ -101,6 +101,12 @@ struct Ajustes {
   int tentativas = 2;
 };
 
+// A key's text, or one that is no number when the key is absent.
+const char* texto_de(YDIC* d, const char* chave) {
+  const char* v = YDIC_recupera(d, chave);
+  return v != nullptr ? v : "";
+}
+
 // Read at every exchange, so a changed file counts from the next one.
 Ajustes le_ajustes(const char* arquivo) {
   Ajustes a;
@@ -109,10 +115,13 @@ Ajustes le_ajustes(const char* arquivo) {
   YDIC_muda_opcoes(d, YDIC_OPC_IGNORA_CAIXA);
   YDIC_le_de_arquivo(d, arquivo);
   if (const char* v = YDIC_recupera(d, "IP")) yv::copy_text(a.ip, sizeof a.ip, v);
-  if (const char* v = YDIC_recupera(d, "PORT")) a.porta = std::atoi(v);
-  if (const char* v = YDIC_recupera(d, "OPCOES")) a.opcoes = static_cast<unsigned>(std::strtoul(v, nullptr, 10));
-  if (const char* v = YDIC_recupera(d, "TIMEOUT")) a.timeout = static_cast<unsigned>(std::strtoul(v, nullptr, 10));
-  if (const char* v = YDIC_recupera(d, "TENTATIVAS")) a.tentativas = std::atoi(v);
+  // A value that is no number of its key, or past it, keeps the default: a
+  // port read up to a stray character or cut to 16 bits would reach another
+  // server (PORT=70000 as 4464), and no port means no attempt.
+  a.porta = static_cast<int>(yv::decimal_value(texto_de(d, "PORT"), 65535).value_or(0));
+  a.opcoes = yv::number_as<unsigned>(texto_de(d, "OPCOES")).value_or(a.opcoes);
+  a.timeout = yv::number_as<unsigned>(texto_de(d, "TIMEOUT")).value_or(a.timeout);
+  a.tentativas = yv::number_as<int>(texto_de(d, "TENTATIVAS")).value_or(a.tentativas);
   YDIC_destroi(d);
   return a;
 }
@@ -173,11 +182,13 @@ void falha_de_comunicacao(YFIMTRN_estado& e, int codigo) {
   std::snprintf(e.exibicao, sizeof e.exibicao, "Falha de comunicacao (%d)", codigo);
 }
 
-// The low 32 bits of the amount in cents.
-uint32_t centavos_32(const FIXVAL& v) {
+// The amount in whole cents, when the record's unsigned 32 bits hold it.
+bool centavos_32(const FIXVAL& v, uint32_t& centavos) {
   int64_t n = 0;
   FIXVALi_conv_para_operando(&n, &v);
-  return static_cast<uint32_t>(static_cast<uint64_t>(n));
+  if (n < 0 || n > static_cast<int64_t>(UINT32_MAX)) return false;
+  centavos = static_cast<uint32_t>(n);
+  return true;
 }
 
 // The answer is read into a zeroed buffer: one cut before the status would
@@ -211,22 +222,29 @@ int status_linkc(const char (&s)[4]) {
 }  // namespace
 
 int nepos_notifica(YFIMTRN_estado& e, const Itens& itens) {
+  // The record's fields hold these values whole or not at all: a longer card
+  // number, or an amount or receipt past 32 bits, would reach the partner
+  // as another card, amount or receipt.
+  const char* numero = itens.item[0];
   PedidoNepos q{};
+  if (std::strlen(numero) > sizeof q.cartao - 1) return recusa_dado(e, "NEPOS", "NumCartao");
+  uint32_t centavos = 0;
+  if (!centavos_32(e.valor, centavos)) return recusa_dado(e, "NEPOS", "Valor");
+  q.valor_centavos = centavos;
+  if (e.cupom < 0 || e.cupom > static_cast<int64_t>(UINT32_MAX)) return recusa_dado(e, "NEPOS", "Cupom");
   std::memcpy(q.assinatura, kAssinatura, sizeof q.assinatura);
   q.tipo_comando = 2;
   q.sequencia = 0;
   q.hora = static_cast<uint32_t>(static_cast<uint64_t>(std::time(nullptr)));
   q.pdv = e.pdv;
   // The partner keeps 13-digit card numbers: a 12-digit one lost its leading zero.
-  const char* numero = itens.item[0];
   if (std::strlen(numero) == 12) {
     q.cartao[0] = '0';
     std::memcpy(q.cartao + 1, numero, 12);
   } else {
-    std::memcpy(q.cartao, numero, yv::bounded_len(numero, sizeof q.cartao - 1));
+    std::memcpy(q.cartao, numero, std::strlen(numero));
   }
-  q.valor_centavos = centavos_32(e.valor);
-  q.cupom = static_cast<uint32_t>(static_cast<uint64_t>(e.cupom));
+  q.cupom = static_cast<uint32_t>(e.cupom);
   const int32_t fixos[6] = {-1, -1, 0, 40, 0, 40};
   std::memcpy(q.fixos, fixos, sizeof fixos);
 
@@ -263,8 +281,10 @@ int nepos_notifica(YFIMTRN_estado& e, const Itens& itens) {
 
 int linkc_notifica(YFIMTRN_estado& e, const Itens& itens) {
   PedidoLinkc q;
+  // A longer ticket cut to its first 13 characters would be another ticket.
+  if (std::strlen(itens.item[0]) > sizeof q.ticket) return recusa_dado(e, "LINKC", "Ticket");
   std::memcpy(q.versao, "V11", 3);
-  const std::size_t n = yv::bounded_len(itens.item[0], sizeof q.ticket);
+  const std::size_t n = std::strlen(itens.item[0]);
   std::memset(q.ticket, ' ', sizeof q.ticket);
   std::memcpy(q.ticket + sizeof q.ticket - n, itens.item[0], n);
   char centavos[sizeof q.valor_centavos + 1];

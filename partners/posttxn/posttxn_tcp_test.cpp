@@ -233,13 +233,13 @@ TEST(Nepos, OversizedAnswer) {
   EXPECT_NE(log_yurl().find("{NEPOS}Tx"), std::string::npos);
 }
 
-// The 38-byte request: "V11", the ticket right-aligned in 13 (cut to 13),
+// The 38-byte request: "V11", the ticket right-aligned in 13 (13 at most),
 // the value in cents in 22 places.
 TEST(Linkc, Request) {
   struct Case { std::string entrada; const char* valor; std::string pedido; };
   const Case cases[] = {
       {"12345", "12.34", "V11        12345" + std::string(18, '0') + "1234"},
-      {"|ABCDEFGHIJKLMNOP", "0.05", "V11ABCDEFGHIJKLM" + std::string(20, '0') + "05"},
+      {"|ABCDEFGHIJKLM", "0.05", "V11ABCDEFGHIJKLM" + std::string(20, '0') + "05"},
       {"99", "-1.00", "V11           99-" + std::string(18, '0') + "100"},
   };
   for (const auto& c : cases) {
@@ -310,4 +310,94 @@ TEST(Linkc, Failures) {
   const std::string log = log_yurl();
   EXPECT_NE(log.find("{LINKC}Versao!"), std::string::npos) << log;
   EXPECT_NE(log.find("{LINKC}Ticket!"), std::string::npos) << log;
+}
+
+// The request's fields hold the call's values whole: a card number past 63
+// characters, an amount past the unsigned 32 bits of cents or below zero, a
+// receipt number past 32 bits or negative answer 2 with nothing sent and
+// "DADO INVALIDO", where they went out cut or wrapped (64 characters as
+// their first 63, 42949672.96 as 0 cents, receipt 4294967296 as 0).
+TEST(Nepos, PedidoQueNaoCabe) {
+  struct Caso {
+    std::string entrada;
+    const char* valor;
+    long cupom;
+    bool enviado;
+  };
+  const Caso casos[] = {
+      {std::string(63, '7'), "1.00", 1, true},           {std::string(64, '7'), "1.00", 1, false},
+      {"1", "42949672.95", 1, true},                     {"1", "42949672.96", 1, false},
+      {"1", "0.00", 1, true},                            {"1", "-0.01", 1, false},
+      {"1", "1.00", 4294967295L, true},                  {"1", "1.00", 4294967296L, false},
+      {"1", "1.00", -1, false},                          {"|" + std::string(64, '7') + "|x", "1.00", 1, false},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.entrada + " " + c.valor + " " + std::to_string(c.cupom));
+    Servidor s(0, 1, [](const std::string& p) { return Resposta{Resposta::texto, resposta_nepos(p, 0, "ok", "")}; });
+    configura("NEPOS00.CFG", s.porta());
+    Handle h(2);
+    std::strcpy(h.e().impressao, "antes");
+    const FIXVAL v = valor(c.valor);
+    const int r = YFIMTRN_notifica(&h, 1, 3, 42, c.cupom, c.entrada.c_str(), &v);
+    const auto pedidos = s.pedidos();
+    if (c.enviado) {
+      EXPECT_EQ(r, 0);
+      ASSERT_EQ(pedidos.size(), 1u);
+      int64_t centavos = 0;
+      FIXVALi_conv_para_operando(&centavos, &v);
+      EXPECT_EQ(static_cast<uint32_t>(i32(pedidos[0], 98)), static_cast<uint32_t>(centavos));
+      EXPECT_EQ(static_cast<uint32_t>(i32(pedidos[0], 102)), static_cast<uint32_t>(c.cupom));
+      const std::string numero = c.entrada.size() == 12 ? "0" + c.entrada : c.entrada;
+      EXPECT_EQ(pedidos[0].substr(34, 64), numero + std::string(64 - numero.size(), '\0'));
+      EXPECT_EQ(h.e().resultado, YFIMTRN_RES_ENCERRADO);
+    } else {
+      EXPECT_EQ(r, YFIMTRN_ERRO_ARGUMENTO);
+      EXPECT_TRUE(pedidos.empty());
+      EXPECT_STREQ(h.e().exibicao, "DADO INVALIDO");
+      EXPECT_EQ(h.e().impressao[0], '\0');
+      EXPECT_EQ(h.e().resultado, YFIMTRN_RES_REFAZER);
+      EXPECT_STREQ(h.e().titulo, "Estacionamento");
+    }
+  }
+}
+
+// Settings that are no number of their key keep the default, never the
+// number read up to a stray character or cut to its type: a port past 16
+// bits or not a number is no port (no attempt, code 7, where 70000 went
+// out as 4464); a time-out, options or attempt count not a number keep 4 s,
+// 0 and 2.
+TEST(Nepos, AjustesQueNaoCabem) {
+  Servidor s(0, 2, [](const std::string& p) { return Resposta{Resposta::texto, resposta_nepos(p, 0, "ok", "")}; });
+  const FIXVAL v = valor("1.00");
+  for (const std::string& porta : {std::string("70000"), std::to_string(s.porta() + 65536), std::to_string(s.porta()) + "x",
+                                   std::string("-1"), std::string("abc")}) {
+    SCOPED_TRACE(porta);
+    write_file("NEPOS00.CFG", "IP=127.0.0.1\nPORT=" + porta + "\n");
+    Handle h(2);
+    EXPECT_EQ(YFIMTRN_notifica(&h, 1, 1, 1, 1, "1", &v), 0);
+    EXPECT_STREQ(h.e().exibicao, "Falha de comunicacao (7)");
+  }
+  EXPECT_TRUE(s.pedidos().empty());
+  configura("NEPOS00.CFG", s.porta(), "TIMEOUT=9x\nOPCOES=4294967297\nTENTATIVAS=3.5\n");
+  Handle h(2);
+  EXPECT_EQ(YFIMTRN_notifica(&h, 1, 1, 1, 1, "1", &v), 0);
+  EXPECT_EQ(h.e().resultado, YFIMTRN_RES_ENCERRADO);
+  EXPECT_NE(log_yurl().find("{NEPOS}[127.0.0.1]p" + std::to_string(s.porta()) + ",opc=0,4s,2x."), std::string::npos)
+      << log_yurl();
+  configura("NEPOS00.CFG", s.porta(), "TIMEOUT= 9 \nOPCOES=1\nTENTATIVAS=3\n");
+  EXPECT_EQ(YFIMTRN_notifica(&h, 1, 1, 1, 1, "1", &v), 0);
+  EXPECT_NE(log_yurl().find("{NEPOS}[127.0.0.1]p" + std::to_string(s.porta()) + ",opc=1,9s,3x."), std::string::npos);
+}
+
+// A ticket past the record's 13 characters answers 2 with nothing sent,
+// where it went out as its first 13.
+TEST(Linkc, PedidoQueNaoCabe) {
+  Servidor s(1, 1, [](const std::string& p) { return Resposta{Resposta::texto, p.substr(0, 16) + "0000ok"}; });
+  configura("LINKC00.CFG", s.porta());
+  Handle h(3);
+  const FIXVAL v = valor("1.00");
+  EXPECT_EQ(YFIMTRN_notifica(&h, 1, 1, 1, 1, "|ABCDEFGHIJKLMN", &v), YFIMTRN_ERRO_ARGUMENTO);
+  EXPECT_STREQ(h.e().exibicao, "DADO INVALIDO");
+  EXPECT_EQ(h.e().resultado, YFIMTRN_RES_REFAZER);
+  EXPECT_TRUE(s.pedidos().empty());
 }

@@ -126,11 +126,19 @@ Troca le_retorno(const std::string& corpo, const Operacao& op, Retorno& r) {
   char texto[512] = {};
   if (!envelope.carrega(corpo) || YXML_posiciona_em_tag(&envelope, 0, -1, "Body") != 0 ||
       YXML_posiciona_em_tag(&envelope, 1, 0, resposta.c_str()) != 0 ||
-      YXML_extrai_texto_de_tag(&envelope, 1, "return", texto, sizeof texto, 0) != 0)
+      YXML_extrai_UTF8_texto_de_tag(&envelope, 1, "return", texto, sizeof texto, 0) != 0)
     return Troca::sem_resposta;
   Documento interno;
-  if (!interno.carrega(texto)) return Troca::sem_resposta;
-  if (YXML_extrai_binario(&interno, -1, "tipoRetorno", &r.tipo, sizeof r.tipo) != 0) return Troca::ok;
+  if (!interno.carrega_latin1(texto)) return Troca::sem_resposta;
+  // A code past 32 bits or no number would be read as another code (an
+  // empty one as 0, validated).
+  switch (numero_de(interno, -1, "tipoRetorno", r.tipo)) {
+    case Numero::ausente: return Troca::ok;
+    case Numero::invalido:
+      loga("%s: tipoRetorno fora da faixa.", op.avcestaci ? "AVCESTACI" : "TOKENWPS");
+      return Troca::invalida;
+    case Numero::lido: break;
+  }
   char descricao[63] = {};
   if (YXML_extrai_UTF8_texto_de_tag(&interno, -1, "descricaoRetorno", descricao, sizeof descricao, 0) != 0)
     return Troca::ok;
@@ -144,7 +152,10 @@ Troca le_retorno(const std::string& corpo, const Operacao& op, Retorno& r) {
         return Troca::invalida;
       }
     }
-    YXML_extrai_UTF8_binario(&interno, -1, "tempoPreValidado", &r.tempo_pre_validado, sizeof r.tempo_pre_validado);
+    if (numero_de(interno, -1, "tempoPreValidado", r.tempo_pre_validado, true) == Numero::invalido) {
+      loga("%s: tempoPreValidado fora da faixa.", op.avcestaci ? "AVCESTACI" : "TOKENWPS");
+      return Troca::invalida;
+    }
   }
   return Troca::ok;
 }

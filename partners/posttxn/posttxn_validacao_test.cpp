@@ -236,3 +236,34 @@ TEST(Avcestaci, Allowance) {
       << reqs[0].body;
   EXPECT_NE(log_yurl().find("AVCESTACI,abonarTicketPorValorCompra(55):[Falha no acesso]"), std::string::npos);
 }
+
+// As WPS: the inner document's texts in Latin-1 whatever it declares, and
+// an outcome code that is no 32-bit number makes the reply unusable (the
+// failure outcome), where "4294967296" was read as 0 and the ticket
+// validated.
+TEST(Wpst, TextosENumerosDoRetorno) {
+  yvtest::HttpPeer peer;
+  ASSERT_TRUE(peer.ok());
+  configura(peer, "WPST");
+  const FIXVAL v = valor("1.00");
+  for (const char* declaracao : {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", ""}) {
+    SCOPED_TRACE(declaracao);
+    peer.script(resposta("abonarTicketPorValorCompra",
+                         std::string(declaracao) + "<r><tipoRetorno>1</tipoRetorno><descricaoRetorno>N\xC3\xA3o"
+                                                   "</descricaoRetorno></r>"));
+    Handle h(8);
+    EXPECT_EQ(YFIMTRN_notifica(&h, 1, 12, 3, 1L, "555", &v), 0);
+    EXPECT_STREQ(h.e().exibicao, "N\xE3o");
+    EXPECT_EQ(h.e().resultado, YFIMTRN_RES_REFAZER);
+  }
+  for (const char* tipo : {"4294967296", "0x", "", "99999999999999999999"}) {
+    SCOPED_TRACE(tipo);
+    peer.script(resposta("abonarTicketPorValorCompra", "<r><tipoRetorno>" + std::string(tipo) +
+                                                           "</tipoRetorno><descricaoRetorno>d</descricaoRetorno></r>"));
+    Handle h(8);
+    EXPECT_EQ(YFIMTRN_notifica(&h, 1, 12, 3, 1L, "555", &v), 0);
+    EXPECT_STREQ(h.e().exibicao, kFalhaCaixa);
+    EXPECT_EQ(h.e().impressao[0], '\0');
+    EXPECT_EQ(h.e().cod_falha, 9);
+  }
+}

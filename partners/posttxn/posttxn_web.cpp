@@ -2,12 +2,14 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "dynstr.h"
 #include "httpcli.h"
 #include "posttxn_interno.hpp"
 #include "posttxn_web.hpp"
 #include "soapfw.hpp"
+#include "yv_number.hpp"
 
 namespace posttxn {
 
@@ -44,6 +46,26 @@ bool le_resposta_soap(CXml& xml, const char* elemento, const char* membro, std::
       basesoap_trata_ignorado(xml, nullptr);
   }
   return true;
+}
+
+Numero texto_do_numero(Documento& doc, int cursor, const char* nome, std::string& texto) {
+  // Longer than any number of 64 bits with blanks around: no number.
+  char t[50] = {};
+  const int rc = YXML_extrai_UTF8_texto_de_tag(&doc, cursor, nome, t, sizeof t, 1);
+  if (rc == YXML_ERRO_TAMANHO) return Numero::invalido;
+  if (rc != 0) return Numero::ausente;
+  texto = t;
+  return Numero::lido;
+}
+
+Numero numero_de_texto(const char* texto, bool vazio_ausente, int64_t minimo, int64_t maximo, int64_t& v) {
+  v = 0;
+  const std::string_view t(texto != nullptr ? texto : "");
+  if (vazio_ausente && t.find_first_not_of(" \t\r\n\v\f") == std::string_view::npos) return Numero::ausente;
+  const auto n = yv::signed_value(t, minimo, maximo);
+  if (!n) return Numero::invalido;
+  v = *n;
+  return Numero::lido;
 }
 
 bool dinheiro_de(Documento& doc, const char* nome, FIXVAL& v, bool utf8) {

@@ -2,7 +2,9 @@
 #ifndef YV_POSTTXN_WEB_HPP
 #define YV_POSTTXN_WEB_HPP
 
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,10 +52,37 @@ class Documento {
   YXML** operator&() { return &x_; }
   // Loads a text; false when it is no XML document.
   bool carrega(const std::string& texto) { return YXML_carrega_string(&x_, texto.c_str()) == 0; }
+  // Loads a document that arrived as the text of another one, already taken
+  // to Latin-1: its own declaration of an encoding no longer holds.
+  bool carrega_latin1(const std::string& texto) {
+    return YXML_opc_carrega_string(&x_, texto.c_str(), YXML_COD_LATIN1, 0) == 0;
+  }
 
  private:
   YXML* x_ = nullptr;
 };
+
+// A whole number of the child nome of the node at the cursor (-1: the
+// root), read as type T (decimal digits, a sign where T has one, blanks
+// around): ausente when there is no such child, or (vazio_ausente) when its
+// text is empty or blank; invalido for any other text that is no number of
+// T, which read up to a stray character or cut to T would be another
+// number. v is 0 unless lido.
+enum class Numero { lido, ausente, invalido };
+Numero numero_de_texto(const char* texto, bool vazio_ausente, int64_t minimo, int64_t maximo, int64_t& v);
+Numero texto_do_numero(Documento& doc, int cursor, const char* nome, std::string& texto);
+template <typename T>
+Numero numero_de(Documento& doc, int cursor, const char* nome, T& v, bool vazio_ausente = false) {
+  v = 0;
+  std::string texto;
+  const Numero r = texto_do_numero(doc, cursor, nome, texto);
+  if (r != Numero::lido) return r;
+  int64_t n = 0;
+  const Numero lido = numero_de_texto(texto.c_str(), vazio_ausente, std::numeric_limits<T>::min(),
+                                      std::numeric_limits<T>::max(), n);
+  if (lido == Numero::lido) v = static_cast<T>(n);
+  return lido;
+}
 
 // The money text of the child nome of the document (its first 49
 // characters, as YXML_extrai_valor takes them; utf8: converted to Latin-1
