@@ -107,8 +107,10 @@ int le_configuracao(YELSAT_CONTEXTO* c) {
   if (c->modelo < 0) return YELSAT_ERRO_MODELO;
   const char* layouts = YDIC_recupera(d.get(), "LAYOUTS");
   copia(c->layouts, layouts != nullptr && *layouts != '\0' ? layouts : kLayoutsPadrao);
+  // A value past its field keeps the start value, as a missing key does.
   auto le = [&](const char* chave, auto* campo) {
-    if (const char* v = YDIC_recupera(d.get(), chave)) *campo = static_cast<std::remove_pointer_t<decltype(campo)>>(numero(v));
+    if (const char* v = YDIC_recupera(d.get(), chave))
+      if (const auto n = numero<std::remove_pointer_t<decltype(campo)>>(v)) *campo = *n;
   };
   le("NIVEL_LOG", &c->nivel_log);
   le("OPCOES", &c->opcoes);
@@ -133,13 +135,14 @@ const char* consulta_info(YELSAT_CONTEXTO* c, int codigo) {
 void le_capacidades(YELSAT_CONTEXTO* c) {
   copia(c->versao_biblio_fabric, consulta_info(c, YSAT_INFO_VERSAO));
   log("BiblioFabric:[%s].", c->versao_biblio_fabric);
-  c->trata_xx98 = static_cast<std::int32_t>(numero(consulta_info(c, YSAT_INFO_TRATA_XX98)));
+  // An answer past its field counts as none (0), never as its wrapped value.
+  c->trata_xx98 = numero<std::int32_t>(consulta_info(c, YSAT_INFO_TRATA_XX98)).value_or(0);
   log("Lib:tratando_xx98=%d.", c->trata_xx98);
-  c->recarga_proibida = static_cast<std::int32_t>(numero(consulta_info(c, YSAT_INFO_RECARGA_PROIBIDA)));
+  c->recarga_proibida = numero<std::int32_t>(consulta_info(c, YSAT_INFO_RECARGA_PROIBIDA)).value_or(0);
   log("Lib:recarga_proibida=%d.", c->recarga_proibida);
-  c->ms_recarga_biblioteca = numero(consulta_info(c, YSAT_INFO_MS_RECARGA));
+  c->ms_recarga_biblioteca = numero<std::int64_t>(consulta_info(c, YSAT_INFO_MS_RECARGA)).value_or(0);
   log("Lib:recarga_ms_de_espera=%ld.", static_cast<long>(c->ms_recarga_biblioteca));
-  c->cmd_estendido = static_cast<std::int32_t>(numero(consulta_info(c, YSAT_INFO_CMD_ESTENDIDO)));
+  c->cmd_estendido = numero<std::int32_t>(consulta_info(c, YSAT_INFO_CMD_ESTENDIDO)).value_or(0);
   log("Lib:cmd_estendido=%d.", c->cmd_estendido);
 }
 
@@ -257,11 +260,6 @@ void linha_resposta(const YELSAT_CONTEXTO* c, const char* nome, const char* resp
   }
 }
 
-std::int64_t numero(const char* texto) {
-  if (texto == nullptr) return 0;
-  return std::strtoll(texto, nullptr, 10);
-}
-
 int divide(char* texto, char** campos, int max) {
   if (texto == nullptr || *texto == '\0') return 0;
   int n = 0;
@@ -358,7 +356,9 @@ int YELSAT_pega_nSessao(void) {
       int lidas = 0;
       Dicionario d = le_dicionario(kArquivoSessao, &lidas);
       if (d && lidas > 0) {
-        if (const char* v = YDIC_recupera(d.get(), "nSessao")) g_sessao = static_cast<std::uint32_t>(numero(v));
+        // A number no session can have (past 999999, or past the counter's
+        // 32 bits, which a cast would wrap) behaves like a missing file.
+        if (const auto n = numero<std::uint32_t>(YDIC_recupera(d.get(), "nSessao")); n && *n <= 999999u) g_sessao = *n;
       }
     }
     if (g_sessao == 0) g_sessao = aleatorio() % 999999u + 1u;

@@ -53,7 +53,7 @@ extern "C" {
 #define YELSAT_ERRO_CRIA_DICIONARIO 25207
 #define YELSAT_ERRO_RESPOSTA_NULA 25208       /* the wrapper gave no answer */
 #define YELSAT_ERRO_CRIA_RESPOSTA 25209       /* answer buffer not created (or no out) */
-#define YELSAT_ERRO_COMANDO 25210             /* unknown command number */
+#define YELSAT_ERRO_COMANDO 25210             /* unknown command number, or a number field past an int */
 #define YELSAT_ERRO_MEMORIA_COMANDO 25211
 #define YELSAT_ERRO_SERIE_SEM_INFO_SAT 25212  /* "info_sat" missing */
 #define YELSAT_ERRO_SEM_NSERIE 25213
@@ -132,7 +132,11 @@ void YELSAT_p_ptr_destroi(YELSAT_CONTEXTO** ctx);
 /* Start: reads "YELSAT.CFG" (CODIGO_ATIVACAO, MODELO_SAT, LAYOUTS,
    NIVEL_LOG, OPCOES, MS_XX98, MS_RECARGA, MS_VAZIO, MS_SESSAO_DIVERGENTE,
    MS_CONSULTA), loads the model's wrapper, starts it and reads its
-   capabilities; a wrapper still loaded is unloaded first. 0; 25234, 25205,
+   capabilities; a wrapper still loaded is unloaded first. A number setting
+   reads as strtol does (no number is 0); one past its field (32 bits for
+   NIVEL_LOG, 0 to 4294967295 for OPCOES, 64 bits for the waits) keeps its
+   start value, as a missing key does, and a capability answer past its
+   field reads as 0. 0; 25234, 25205,
    25206, 25207 configuration; 25200, 25201, 25202, 25203, 25204 loading;
    the wrapper's own start codes. */
 int YELSAT_p_inicializa(YELSAT_CONTEXTO* ctx);
@@ -147,7 +151,8 @@ int YELSAT_finaliza(void);
 
 /* The next session number, 1..999999, saved in "SAT_SESSAO.CFG" before it
    is answered; the first of a process follows the saved one, or is random
-   when none is saved. */
+   when none is saved (or the saved one is no session number: not 1 to
+   999999, or no number). */
 int YELSAT_pega_nSessao(void);
 
 /* The wrapper's information text for a code (ysat.h) in a new string
@@ -256,7 +261,9 @@ int YELSAT_x_TrocarCodigoDeAtivacao(DYNSTR** out, YXML** info, int sessao, int o
         configured one, 25231), 3 option, 4 new code, 5 confirmation
      30 command 3 with the sale in Base64 in field 3 (25232, 25233, the
         decoder's codes)
-   Any other number: 25210. A sale without infCFe/ide/signAC is sent as it
+   Any other number: 25210; so is a number field (the command, or fields 2
+   and 5 of 1, 3 of 8 and 15) past an int, with nothing sent and no session
+   number taken (no number reads as 0). A sale without infCFe/ide/signAC is sent as it
    was parsed and written again. ---- */
 int YELSAT_processa_comando(const char* comando, DYNSTR** out, YXML** info);
 int YELSAT_p_processa_comando(YELSAT_CONTEXTO* ctx, const char* comando, DYNSTR** out, YXML** info);

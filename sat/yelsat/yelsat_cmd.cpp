@@ -60,7 +60,9 @@ int com_signac(YELSAT_CONTEXTO* c, const char* xml, const CodigosXml& codigos, s
   return YELSAT_OK;
 }
 
-int numero_int(const char* texto) { return static_cast<int>(numero(texto)); }
+// A command field as an int: no number reads as 0, a value past an int
+// refuses the command (it would wrap into another command or argument).
+std::optional<int> numero_int(const char* texto) { return numero<int>(texto); }
 
 int executa(YELSAT_CONTEXTO* c, char** campos, int n, DYNSTR** out, YXML** info, void* extra, YXML** saida) {
   auto campo = [&](int i) -> const char* { return i < n ? campos[i] : ""; };
@@ -69,10 +71,15 @@ int executa(YELSAT_CONTEXTO* c, char** campos, int n, DYNSTR** out, YXML** info,
   };
   std::string xml;
   int r = YELSAT_OK;
-  switch (numero_int(campo(0))) {
+  const auto comando = numero_int(campo(0));
+  if (!comando) return YELSAT_ERRO_COMANDO;
+  // The int fields are read before a session number is taken: one past an
+  // int refuses the command with nothing sent.
+  std::optional<int> a, b;
+  switch (*comando) {
     case 1:
-      return YELSAT_p_AtivarSAT(c, out, info, YELSAT_pega_nSessao(), numero_int(campo(2)), campo(4),
-                                numero_int(campo(5)));
+      if (!(a = numero_int(campo(2))) || !(b = numero_int(campo(5)))) return YELSAT_ERRO_COMANDO;
+      return YELSAT_p_AtivarSAT(c, out, info, YELSAT_pega_nSessao(), *a, campo(4), *b);
     case 2:
       return YELSAT_p_ComunicarCertificadoICPBRASIL(c, out, info, YELSAT_pega_nSessao(), campo(3));
     case 3:
@@ -91,7 +98,8 @@ int executa(YELSAT_CONTEXTO* c, char** campos, int n, DYNSTR** out, YXML** info,
     case 7:
       return YELSAT_p_ConsultarStatusOperacional(c, out, info, YELSAT_pega_nSessao());
     case 8:
-      return YELSAT_p_ConsultarNumeroSessao(c, out, info, YELSAT_pega_nSessao(), numero_int(campo(3)));
+      if (!(a = numero_int(campo(3)))) return YELSAT_ERRO_COMANDO;
+      return YELSAT_p_ConsultarNumeroSessao(c, out, info, YELSAT_pega_nSessao(), *a);
     case 9:
       return YELSAT_p_ConfigurarInterfaceDeRede(c, out, info, YELSAT_pega_nSessao(), campo(3));
     case 10:
@@ -106,8 +114,8 @@ int executa(YELSAT_CONTEXTO* c, char** campos, int n, DYNSTR** out, YXML** info,
       return YELSAT_p_DesbloquearSAT(c, out, info, YELSAT_pega_nSessao());
     case 15:
       if (*campo(2) != '\0' && (r = YELSAT_p_valida_codigo_de_ativacao(c, campo(2))) != YELSAT_OK) return r;
-      return YELSAT_p_TrocarCodigoDeAtivacao(c, out, info, YELSAT_pega_nSessao(), numero_int(campo(3)), campo(4),
-                                             campo(5));
+      if (!(a = numero_int(campo(3)))) return YELSAT_ERRO_COMANDO;
+      return YELSAT_p_TrocarCodigoDeAtivacao(c, out, info, YELSAT_pega_nSessao(), *a, campo(4), campo(5));
     case 30: {
       const char* b64 = campo(3);
       if (*b64 == '\0') return YELSAT_ERRO_BASE64_VAZIO;

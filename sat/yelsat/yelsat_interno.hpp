@@ -3,8 +3,11 @@
 #define YV_YELSAT_INTERNO_HPP
 
 #include <cstdint>
+#include <limits>
+#include <optional>
 
 #include "yelsat.h"
+#include "yv_number.hpp"
 
 namespace yelsat {
 
@@ -65,9 +68,15 @@ void recarrega(YELSAT_CONTEXTO* c);
 // The line written for every answer of the wrapper.
 void linha_resposta(const YELSAT_CONTEXTO* c, const char* nome, const char* resposta);
 
-// Decimal text as a signed 64-bit number: leading blanks and a sign allowed,
-// stops at the first non-digit, no number reads as 0.
-std::int64_t numero(const char* texto);
+// Decimal text as a number of type T: leading blanks and a sign allowed,
+// stops at the first non-digit, no number (or a null text) reads as 0.
+// Nothing for a value past T, which a cast would wrap into another one.
+template <class T>
+std::optional<T> numero(const char* texto) {
+  const auto v = yv::leading_signed(texto != nullptr ? texto : "", std::numeric_limits<T>::min(),
+                                    static_cast<std::int64_t>(std::numeric_limits<T>::max()));
+  return v ? std::optional<T>(static_cast<T>(*v)) : std::nullopt;
+}
 
 // Cuts texto in place at its "|" into at most max fields (the parser's rule,
 // yelsatresp.h); answers the count.

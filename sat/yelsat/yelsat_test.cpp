@@ -1,11 +1,15 @@
 // SAT facade over real wrappers and the scripted maker stand-in: start, sessions, answer recovery and reload, parser, commands, status and the activation code.
 #include <gtest/gtest.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <optional>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -19,6 +23,21 @@
 
 namespace fs = std::filesystem;
 using satfab::responde;
+
+namespace {
+
+// The facade's random source, fixed while a test sets it (a fork inherits it).
+std::optional<std::uint32_t> g_aleatorio_fixo;
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) ssize_t getrandom(void* buf, size_t n, unsigned int flags) {
+  if (g_aleatorio_fixo && n == sizeof(std::uint32_t)) {
+    std::memcpy(buf, &*g_aleatorio_fixo, n);
+    return static_cast<ssize_t>(n);
+  }
+  return ::syscall(SYS_getrandom, buf, n, flags);
+}
 
 namespace {
 
@@ -193,6 +212,28 @@ TEST_F(Sat, WrapperWithoutInformationStartsWithNothing) {
   EXPECT_EQ(out, nullptr);
 }
 
+// A number setting past its field keeps its start value, as a missing key
+// does, rather than its wrapped low bits (4294967312 would be option 16).
+TEST_F(Sat, NumberSettingsPastTheirFieldKeepTheirStart) {
+  ASSERT_EQ(inicia("SWEDA_DUAL"), 0);
+  const YELSAT_CONTEXTO inicio = *ctx;
+  ASSERT_EQ(inicia("SWEDA_DUAL", "NIVEL_LOG=4294967297\nOPCOES=4294967312\nMS_XX98=99999999999999999999\n"
+                                 "MS_VAZIO=-9223372036854775809\nOPCOES=-1\n"),
+            0);
+  EXPECT_EQ(ctx->nivel_log, inicio.nivel_log);
+  EXPECT_EQ(ctx->opcoes, inicio.opcoes);
+  EXPECT_EQ(ctx->ms_xx98, inicio.ms_xx98);
+  EXPECT_EQ(ctx->ms_vazio, inicio.ms_vazio);
+  ASSERT_EQ(inicia("SWEDA_DUAL", "NIVEL_LOG=2147483647\nOPCOES=4294967295\nMS_XX98=9223372036854775807\n"
+                                 "MS_VAZIO=-9223372036854775808\n"),
+            0);
+  EXPECT_EQ(ctx->nivel_log, 2147483647);
+  EXPECT_EQ(ctx->opcoes, 4294967295u);
+  EXPECT_EQ(ctx->ms_xx98, INT64_MAX);
+  EXPECT_EQ(ctx->ms_vazio, INT64_MIN);
+  YELSAT_p_muda_nivel_log(ctx, 0);
+}
+
 TEST_F(Sat, WrapperStartCodesPassThrough) {
   responde("YSAT_inicializa", "23502");
   EXPECT_EQ(inicia("SIMULADO"), 23502);
@@ -235,6 +276,19 @@ TEST_F(Sat, FirstSessionNumberIsRandomWithoutASavedOne) {
   // In one process the numbers follow each other.
   const int a = YELSAT_pega_nSessao();
   EXPECT_EQ(YELSAT_pega_nSessao(), a % 999999 + 1);
+}
+
+// A saved number no session can have (past 999999, or past the counter's
+// 32 bits: 4294967337 would wrap to 41) is no saved number: the first one
+// is the random one, as without a file.
+TEST_F(Sat, SavedNumberNoSessionCanHaveIsNoSavedOne) {
+  g_aleatorio_fixo = 4240;  // the random first number: 4240 % 999999 + 1, then its successor
+  for (const char* salvo : {"nSessao=4294967337\n", "nSessao=1000000\n", "nSessao=-1\n", "nSessao=41x\n"}) {
+    SCOPED_TRACE(salvo);
+    yvtest::write_file("SAT_SESSAO.CFG", salvo);
+    EXPECT_EQ(primeiro_numero_em_processo_novo(), std::string(salvo) == "nSessao=41x\n" ? 42 : 4242);
+  }
+  g_aleatorio_fixo.reset();
 }
 
 // Every number is in the file before the module sees it, for the caller's
@@ -618,6 +672,8 @@ TEST_F(Sat, CommandsReachTheirFunctions) {
       {"12", "ExtrairLogs", {kCodigo}},
       {"13", "BloquearSAT", {kCodigo}},
       {"14", "DesbloquearSAT", {kCodigo}},
+      {"8|9||2147483647", "ConsultarNumeroSessao", {kCodigo, "2147483647"}},
+      {"1|9|-2147483648|x|1|-2147483648", "AtivarSAT", {kCodigo, "-2147483648", "1", "-2147483648"}},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.comando);
@@ -649,6 +705,16 @@ TEST_F(Sat, CommandsRefusedBeforeAnyCall) {
       {"6|1|c|", YELSAT_ERRO_TESTE_PARSE},
       {"30|1|c", YELSAT_ERRO_BASE64_VAZIO},
       {"30|1|c|QUJ", 25802},  // cut group: the decoder's own code
+      // A number past an int would wrap into another command or argument:
+      // 4294967301 into 5, -4294967291 into 5, 4294967298 into 2.
+      {"4294967301", YELSAT_ERRO_COMANDO},
+      {"-4294967291|1", YELSAT_ERRO_COMANDO},
+      {"2147483648", YELSAT_ERRO_COMANDO},
+      {"1|9|4294967298|x|1|35", YELSAT_ERRO_COMANDO},
+      {"1|9|2|x|1|4294967331", YELSAT_ERRO_COMANDO},
+      {"8|9||2147483648", YELSAT_ERRO_COMANDO},
+      {"8|9||-2147483649", YELSAT_ERRO_COMANDO},
+      {"15|1||4294967297|novo|novo", YELSAT_ERRO_COMANDO},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.comando);

@@ -12,12 +12,7 @@ namespace {
 
 // A number beyond an int would wrap into another code (4294973296 would read
 // as 6000, a sale's success): it reads as -1, which no session or code is.
-int inteiro(const char* c) {
-  errno = 0;
-  const long long v = std::strtoll(c, nullptr, 10);
-  if (errno == ERANGE || v < INT_MIN || v > INT_MAX) return -1;
-  return static_cast<int>(v);
-}
+int inteiro(const char* c) { return yelsat::numero<int>(c).value_or(-1); }
 
 }  // namespace
 
