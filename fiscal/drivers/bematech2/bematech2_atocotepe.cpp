@@ -2,15 +2,20 @@
 // session's block for each model group (the printer's identity and the
 // non-fiscal and payment tables, read once per session) and the builders
 // of E06, E07, E08, E10, E11, E17 and E18 over the frames' register lines.
+// A counter, total, date or version the printer answers short, with other
+// characters or past its field refuses its line (15), never cut to its
+// first or last digits or zero-filled.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "bematech2.hpp"
 #include "bematech2_chamadas.hpp"
 #include "ecfaux_atocotepe.hpp"
+#include "yv_number.hpp"
 #include "yv_text.hpp"
 
 namespace bematech2 {
@@ -70,6 +75,9 @@ struct Texto {
   char t[kTamResposta] = {};
   // The first n characters (fewer where the answer ends).
   std::string ate(std::size_t n) const { return std::string(t, strnlen(t, n)); }
+  // The answer as a number: digits, blanks around them allowed; nothing
+  // for any other answer.
+  std::optional<uint64_t> numero(uint64_t maximo) const { return yv::decimal_value(ate(kTamResposta - 1), maximo); }
 };
 
 int le(int slot, Texto& r) { return le_texto(slot, r.t); }
@@ -119,14 +127,29 @@ int le_identificacao(Identidade& id) {
     copia(id.modelo, sizeof id.modelo, modelo.ate(20));
     copia(id.tipo, sizeof id.tipo, tipo.ate(7));
   }
+  // The owner count fills a 2-digit field and the reduction count gives the
+  // next one: an answer that is no such number is the printer's failure,
+  // not the number of its first characters.
   Texto usuario, reducoes;
   if ((r = le(kNumeroSubstituicoesProprietario, usuario)) != 0) return r;
-  copia(id.usuario, sizeof id.usuario, sem_zeros(usuario.ate(4)).substr(0, 2));
+  const auto donos = usuario.numero(99);
+  if (!donos) return ECFIF_RESPOSTA_CURTA;
+  copia(id.usuario, sizeof id.usuario, std::to_string(*donos));
   if ((r = le(kNumeroReducoes, reducoes)) != 0) return r;
-  copia(id.crz_seguinte, sizeof id.crz_seguinte,
-        std::to_string(ecfaux::ecfaux_reducao_seguinte(reducoes.ate(4).c_str(), 4, 1000000)));
+  const long seguinte = ecfaux::ecfaux_reducao_seguinte(std::string_view(reducoes.t), 1000000);
+  if (seguinte < 0) return ECFIF_RESPOSTA_CURTA;
+  copia(id.crz_seguinte, sizeof id.crz_seguinte, std::to_string(seguinte));
   id.carregado |= kIdentidadeLida;
   return 0;
+}
+
+// A counter or total answer into its number field: the answer whole, its
+// value fitting; an empty answer is none.
+void contador(LinhaAtoCotepe& l, const Texto& t, int largura) {
+  if (t.t[0] == '\0')
+    l.recusa("");
+  else
+    l.N(t.t, largura);
 }
 
 // The first step of every builder: the type, the identity and the head.
@@ -173,10 +196,14 @@ int e07(Identidade& id, const char* registro, const char* arquivo) {
   if (r == 0)
     r = le(familia_antiga() ? kVersaoFirmware : familia_cv0909() ? kVersaoFirmwareCV0909 : kVersaoFirmwareMFD, v);
   if (r != 0) return r;
-  const std::string d = v.ate(familia_antiga() ? 4 : 6);
+  const std::size_t digitos = familia_antiga() ? 4 : 6;
+  const std::string d = v.ate(kTamResposta - 1);
   std::string versao;
   for (std::size_t i = 0; i < d.size(); i += 2) versao += (i > 0 ? "." : "") + d.substr(i, 2);
-  l.T(versao.c_str(), 10);
+  if (ecfaux::ecfaux_digitos_exatos(d, digitos))
+    l.T(versao.c_str(), 10);
+  else
+    l.recusa(d);
   l.T(data_do_software(), 8);
   return l.grava(registro, arquivo);
 }
@@ -198,7 +225,7 @@ int e10(Identidade& id, const char* registro, const char* arquivo) {
   Texto fita;
   if (r == 0) r = le(kContadorFitaDetalheMFD, fita);
   if (r != 0) return r;
-  l.N(fita.ate(6).c_str(), 6);
+  contador(l, fita, 6);
   l.T(nullptr, 8);
   l.N(nullptr, 6);
   l.N(nullptr, 6);
@@ -222,35 +249,47 @@ int e11(Identidade& id, const char* registro, const char* arquivo) {
   r = quadro2::chama_fornecedor<int(char*, char*)>(kDataHoraImpressora, [&](auto f) { return f(data.t, hora.t); });
   loga(kLogFornecedor, "Bematech_FI_DataHoraImpressora(%s,%s)=%d.", data.t, hora.t, r);
   if (r != 0) return r;
-  // The CV0909 counters come with up to 9 digits, of which the field keeps
-  // the last 6.
-  const std::size_t contador = cv0909 ? 9 : 6;
+  // Each counter is the answer whole (the CV0909 ones come with up to 9
+  // digits): its value must fit the 6 digits of the field.
   l.N(id.crz_seguinte, 6);
-  l.N(cro.ate(4).c_str(), 6);
-  l.N(coo.ate(contador).c_str(), 6);
-  l.N(gnf.ate(contador).c_str(), 6);
-  l.N(ccf.ate(6).c_str(), 6);
+  contador(l, cro, 6);
+  contador(l, coo, 6);
+  contador(l, gnf, 6);
+  contador(l, ccf, 6);
   l.N(nullptr, 6);
   l.N(nullptr, 6);
-  l.N(antiga ? nullptr : cv0909 ? grg.t : grg.ate(6).c_str(), 6);
+  if (antiga)
+    l.N(nullptr, 6);
+  else
+    contador(l, grg, 6);
   l.N(nullptr, 6);
-  l.N(antiga ? nullptr : fita.ate(6).c_str(), 6);
-  l.N(gt.ate(18).c_str(), 18);
-  const std::string d = data.ate(6);
-  l.R(d.size() == 6 ? ("20" + d.substr(4, 2) + d.substr(2, 2) + d.substr(0, 2)).c_str() : "", 8);
-  l.T(hora.ate(6).c_str(), 6);
+  if (antiga)
+    l.N(nullptr, 6);
+  else
+    contador(l, fita, 6);
+  contador(l, gt, 18);
+  const std::string d = data.ate(kTamResposta - 1);
+  if (ecfaux::ecfaux_digitos_exatos(d, 6))
+    l.D("20" + d.substr(4, 2) + d.substr(2, 2) + d.substr(0, 2), 8);
+  else
+    l.recusa(d);
+  l.D(hora.ate(kTamResposta - 1), 6);
   return l.grava(registro, arquivo);
 }
 
-// One line of E17 or E18.
+// One line of E17 or E18. `exatos`: the value is a slice of a table of
+// that many digits; 0: a field read whole.
 int linha_de_total(Identidade& id, const char* registro, const char* arquivo, const std::string& nome,
-                   const std::string& valor) {
+                   const std::string& valor, std::size_t exatos = 0) {
   LinhaAtoCotepe l;
   l.cabecalho(registro, id.serie, nullptr, id.modelo);
   l.N(id.usuario, 2);
   l.N(id.crz_seguinte, 6);
   l.T(nome.c_str(), 15);
-  l.N(sem_zeros(valor).c_str(), 13);
+  if (exatos > 0)
+    l.N(valor, exatos, 13);
+  else
+    l.N(valor.c_str(), 13);
   return l.grava(registro, arquivo);
 }
 
@@ -269,7 +308,8 @@ int linhas_da_tabela(Identidade& id, const char* registro, const char* arquivo, 
   for (std::size_t k = 0; k < t.entradas; ++k) {
     const std::string e = trecho(t.area, t.tamanho, k * t.largura, t.largura);
     if (!programada(e, t.nome)) continue;
-    int r = linha_de_total(id, registro, arquivo, e.substr(t.nome), trecho(e.c_str(), e.size(), t.valor, t.tam_valor));
+    int r = linha_de_total(id, registro, arquivo, e.substr(t.nome), trecho(e.c_str(), e.size(), t.valor, t.tam_valor),
+                           t.tam_valor);
     if (r != 0) return r;
   }
   return 0;
@@ -335,8 +375,10 @@ int e17(void* bloco, const char* registro, const char* arquivo) {
   for (int k = 0; k < 30; ++k) {
     const std::string e = trecho(b->nomes_nf, sizeof b->nomes_nf, static_cast<std::size_t>(k) * 20, 20);
     if (!programada(e, 0)) continue;
-    char valor[16] = "";
-    ecflocal_dado_coletado(valor, b->valores_nf, 13, 2 * k + 1, 0, 61);
+    // The field whole, past the 13 digits of the line's: one that does not
+    // fit is refused, never cut.
+    char valor[sizeof b->valores_nf] = "";
+    ecflocal_dado_coletado(valor, b->valores_nf, static_cast<int>(sizeof valor) - 1, 2 * k + 1, 0, 61);
     if ((r = linha_de_total(id, registro, arquivo, e, valor)) != 0) return r;
   }
   return 0;
@@ -375,7 +417,7 @@ int troco(void* bloco, const char* registro, const char* arquivo) {
     const auto* b = static_cast<const BlocoAntigo*>(bloco);
     const std::string e = trecho(b->formas, sizeof b->formas, 51 * 58, 58);
     const bool com_nome = programada(e, 0);
-    return linha_de_total(id, registro, arquivo, com_nome ? e : "TROCO", trecho(e.c_str(), e.size(), 16, 20));
+    return linha_de_total(id, registro, arquivo, com_nome ? e : "TROCO", trecho(e.c_str(), e.size(), 16, 20), 20);
   }
   // Nothing in this driver adds to the change total.
   unsigned char* total = familia_cv0909() ? static_cast<BlocoCv0909*>(bloco)->total_troco

@@ -55,6 +55,19 @@ class Registros : public Bematech {
     bema.define("NumeroReducoes.saida", "0041");
     bema.define("CNPJMFD.saida", "12.345.678/0001-90");
     bema.define("CGC_IE.saida", "98.765.432/0001-10|123");
+    // The counters, version and clock the registers read, as a printer
+    // answers them.
+    for (const char* c : {"ContadorFitaDetalheMFD", "NumeroCupom", "NumeroOperacoesNaoFiscais", "ContadorCupomFiscal",
+                          "ContadorCupomFiscalMFD", "ContadorRelatoriosGerenciaisMFD"})
+      bema.define(std::string(c) + ".saida", "000000");
+    bema.define("NumeroCupomCV0909.saida", "000000000");
+    bema.define("NumeroOperacoesNaoFiscaisCV0909.saida", "000000000");
+    bema.define("NumeroIntervencoes.saida", "0000");
+    bema.define("GrandeTotal.saida", std::string(18, '0'));
+    bema.define("DataHoraImpressora.saida", "251224|103000");
+    bema.define("VersaoFirmware.saida", "0100");
+    bema.define("VersaoFirmwareMFD.saida", "010000");
+    bema.define("VersaoFirmwareCV0909.saida", "010000");
   }
   std::string cabeca(const char* registro, const std::string& serie, const std::string& modelo) {
     return std::string(registro) + T(serie, 20) + " " + T(modelo, 20);
@@ -197,6 +210,65 @@ TEST_F(Registros, EdgeValuesOfTheOlderAndCv0909Models) {
   const std::string e18 = arquivo();
   EXPECT_EQ(e18.substr(44, 8), "00000001");
   EXPECT_NE(e18.find(T("TROCO", 15) + std::string(13, '0') + "\n"), std::string::npos);
+}
+
+// A counter, total, date, version or count the library answers short, with
+// other characters or past its field is no number of the register: 15 and
+// no line, where the line held its first or last digits, zeros or blanks.
+// At the field's limit the line is written.
+TEST_F(Registros, AnswersThatDoNotFitRefuseTheLine) {
+  struct Caso {
+    const char* modelo;
+    const char* registro;
+    const char* chave;
+    std::string valor;
+    int resultado;
+    std::string campo;  // the written field, found in the line
+  };
+  const std::string nf = T("SANGRIA", 19) + std::string(15, '0') + T("FUNDO", 19);
+  const Caso casos[] = {
+      {"MP4000FI", "E11", "NumeroCupom.saida", "1234567", 15, ""},
+      {"MP4000FI", "E11", "NumeroCupom.saida", "0000999999", 0, "999999"},
+      {"MP4000FI", "E11", "NumeroCupom.saida", "12A4", 15, ""},
+      {"MP4000FI", "E11", "NumeroCupom.saida", "", 15, ""},
+      {"MP4200FI", "E11", "NumeroCupomCV0909.saida", "001234567", 15, ""},
+      {"MP4200FI", "E11", "NumeroCupomCV0909.saida", "000999999", 0, "999999"},
+      {"MP4000FI", "E11", "GrandeTotal.saida", "1" + std::string(18, '0'), 15, ""},
+      {"MP4000FI", "E11", "GrandeTotal.saida", std::string(18, '9'), 0, std::string(18, '9')},
+      {"MP4000FI", "E11", "DataHoraImpressora.saida", "2512|103000", 15, ""},
+      {"MP4000FI", "E11", "DataHoraImpressora.saida", "251224|1030", 15, ""},
+      {"MP4000FI", "E11", "DataHoraImpressora.saida", "311299|235959", 0, "20991231235959"},
+      {"MP4000FI", "E07", "NumeroReducoes.saida", "12X4", 15, ""},
+      {"MP4000FI", "E07", "NumeroReducoes.saida", "", 15, ""},
+      {"MP4000FI", "E11", "NumeroReducoes.saida", "999998", 0, "999999"},
+      {"MP4000FI", "E07", "NumeroSubstituicoesProprietario.saida", "0123", 15, ""},
+      {"MP4000FI", "E18", "NumeroSubstituicoesProprietario.saida", "0099", 0, "99000042"},
+      {"MP4000FI", "E07", "VersaoFirmwareMFD.saida", "0103", 15, ""},
+      {"MP4000FI", "E07", "VersaoFirmwareMFD.saida", "0103021", 15, ""},
+      {"MP20FI", "E07", "VersaoFirmware.saida", "03O1", 15, ""},
+      {"MP4000FI", "E10", "ContadorFitaDetalheMFD.saida", "1234567", 15, ""},
+      {"MP4000FI", "E17", "VerificaRecebimentoNaoFiscalMFD.saida", nf + "1500", 15, ""},
+      {"MP4000FI", "E17", "VerificaRecebimentoNaoFiscalMFD.saida", nf + "99999999999999", 15, ""},
+      {"MP4000FI", "E17", "VerificaRecebimentoNaoFiscalMFD.saida", nf + "09999999999999", 0, "9999999999999"},
+      {"MP4200FI", "E17", "VerificaRecebimentoNaoFiscalCV0909.saida", "x,12345678901234", 15, ""},
+      {"MP4200FI", "E17", "VerificaRecebimentoNaoFiscalCV0909.saida", "x,9999999999999", 0, "9999999999999"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(std::string(c.modelo) + " " + c.registro + " " + c.chave + "=\"" + c.valor + "\"");
+    f<int (*)(void*)>("ECFIF_atocotepe_termina")(&s);
+    carrega();
+    impressora(c.modelo);
+    bema.define(c.chave, c.valor);
+    ASSERT_EQ(inicia(), 0);
+    EXPECT_EQ(gera(c.registro), c.resultado);
+    const std::string a = arquivo();
+    if (c.resultado != 0) {
+      // Nothing of the register: E17 stops at the refused totaliser.
+      EXPECT_TRUE(a == "(nenhum)" || a.find("FUNDO") == std::string::npos) << a;
+    } else {
+      EXPECT_NE(a.find(c.campo), std::string::npos) << a;
+    }
+  }
 }
 
 // A session begun before the model was known is laid out again for the

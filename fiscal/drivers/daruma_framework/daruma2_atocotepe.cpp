@@ -140,13 +140,7 @@ struct Registro {
   // n characters of the block at pos that must all be there, digits, as a
   // number field of `largura`: a short slice is the printer's answer cut
   // off, not a smaller number.
-  void contador(int pos, int n, int largura) {
-    const std::string t = bloco.texto(pos, n);
-    if (ecfaux::ecfaux_digitos_exatos(t, static_cast<std::size_t>(n)))
-      l.N(t.c_str(), largura);
-    else
-      l.recusa(t);
-  }
+  void contador(int pos, int n, int largura) { l.N(bloco.texto(pos, n), static_cast<std::size_t>(n), largura); }
   // A value the register's own information gave: digits, at least one.
   void valor(const std::string& v, int largura) {
     const std::string t = sem_brancos_finais(v);

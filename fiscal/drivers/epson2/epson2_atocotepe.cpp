@@ -90,10 +90,6 @@ std::string campo(const char* resposta, int maximo, int k, int campos = 30) {
 // field, so that one that does not fit is refused rather than cut.
 constexpr int kNumeroInteiro = 63;
 
-// n characters of a fixed-layout reply that are all there and digits;
-// otherwise a text the number field refuses.
-std::string digitos(const std::string& t, std::size_t n) { return ecfaux::ecfaux_digitos_exatos(t, n) ? t : "?" + t; }
-
 // The block's common part, whatever the generation.
 struct Vista {
   uint8_t& carregado;
@@ -142,19 +138,21 @@ int le_contadores(Vista& v) {
   return 0;
 }
 
-// A counter: the first generation's 6 digits from ini (1-based); the SCU
-// field whole. The line's field drops the leading zeros and refuses a value
-// past its 6 digits.
-std::string contador(const Vista& v, std::size_t ini, int campo_scu) {
-  if (!geracao_scu()) return digitos(trecho(v.contadores, v.tam_contadores, ini - 1, 6), 6);
-  return campo(v.contadores, kNumeroInteiro, campo_scu);
+// A counter into its 6-digit field: the first generation's 6 digits from
+// ini (1-based); the SCU field whole, whose value must fit.
+void contador(LinhaAtoCotepe& l, const Vista& v, std::size_t ini, int campo_scu) {
+  if (!geracao_scu())
+    l.N(trecho(v.contadores, v.tam_contadores, ini - 1, 6), 6, 6);
+  else
+    l.N(campo(v.contadores, kNumeroInteiro, campo_scu).c_str(), 6);
 }
 
 // The CRZ of the next reduction (-1 for a counter the printer did not give,
 // which the field refuses).
 long long crz_seguinte(const Vista& v) {
   const std::string crz =
-      geracao_scu() ? campo(v.contadores, kNumeroInteiro, 7) : digitos(trecho(v.contadores, v.tam_contadores, 6, 6), 6);
+      geracao_scu() ? campo(v.contadores, kNumeroInteiro, 7) : trecho(v.contadores, v.tam_contadores, 6, 6);
+  if (!geracao_scu() && !ecfaux::ecfaux_digitos_exatos(crz, 6)) return -1;
   return ecfaux::ecfaux_reducao_seguinte(std::string_view(crz), 1000000);
 }
 
@@ -236,7 +234,7 @@ int e10(Vista& v, const char* registro, const char* arquivo) {
   int r = comeca(l, v, registro);
   if (r == 0) r = le_contadores(v);
   if (r != 0) return r;
-  l.N(contador(v, 55, 13).c_str(), 6);
+  contador(l, v, 55, 13);
   l.T(nullptr, 8);
   l.N(nullptr, 6);
   l.N(nullptr, 6);
@@ -274,18 +272,18 @@ int e11(void* bloco, Vista& v, const char* registro, const char* arquivo) {
   }
   // The SCU CRZ is the counter as read; the first generation's the next one.
   if (geracao_scu())
-    l.N(contador(v, 7, 7).c_str(), 6);
+    contador(l, v, 7, 7);
   else
     l.N(crz_seguinte(v), 6);
-  l.N(contador(v, 13, 5).c_str(), 6);
-  l.N(contador(v, 1, 1).c_str(), 6);
-  l.N(contador(v, 19, 3).c_str(), 6);
-  l.N(contador(v, 43, 9).c_str(), 6);
+  contador(l, v, 13, 5);
+  contador(l, v, 1, 1);
+  contador(l, v, 19, 3);
+  contador(l, v, 43, 9);
   l.N(nullptr, 6);
   l.N(nullptr, 6);
-  l.N(contador(v, 37, 17).c_str(), 6);
+  contador(l, v, 37, 17);
   l.N(nullptr, 6);
-  l.N(contador(v, 55, 13).c_str(), 6);
+  contador(l, v, 55, 13);
   // A grand total the printer did not give is none, not zero.
   if (gt.empty()) l.recusa(gt);
   l.N(gt.c_str(), 18);
@@ -296,8 +294,10 @@ int e11(void* bloco, Vista& v, const char* registro, const char* arquivo) {
   return l.grava(registro, arquivo);
 }
 
+// `exatos`: the value is a slice of a table of that many digits; 0: a reply
+// or field read whole.
 int linha_de_total(Vista& v, const char* registro, const char* arquivo, const std::string& nome,
-                   const std::string& valor) {
+                   const std::string& valor, std::size_t exatos = 0) {
   LinhaAtoCotepe l;
   int r = comeca(l, v, registro);
   if (r == 0) r = le_contadores(v);
@@ -305,7 +305,10 @@ int linha_de_total(Vista& v, const char* registro, const char* arquivo, const st
   l.N(v.usuario, 2);
   l.N(crz_seguinte(v), 6);
   l.T(nome.c_str(), 15);
-  l.N(valor.c_str(), 13);
+  if (exatos > 0)
+    l.N(valor, exatos, 13);
+  else
+    l.N(valor.c_str(), 13);
   return l.grava(registro, arquivo);
 }
 
@@ -316,7 +319,7 @@ int linhas_da_tabela(Vista& v, const char* registro, const char* arquivo, const 
   for (std::size_t k = 0; k < 20; ++k) {
     const std::string e = trecho(area, tamanho, k * largura, largura);
     if (e.size() < 4 || e[2] == ' ' || e[3] == ' ') continue;
-    int r = linha_de_total(v, registro, arquivo, e.substr(2), digitos(trecho(e.c_str(), e.size(), 17, 13), 13));
+    int r = linha_de_total(v, registro, arquivo, e.substr(2), trecho(e.c_str(), e.size(), 17, 13), 13);
     if (r != 0) return r;
   }
   return 0;

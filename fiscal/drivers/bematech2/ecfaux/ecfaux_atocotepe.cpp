@@ -174,6 +174,14 @@ void LinhaAtoCotepe::N(long long valor, int largura) {
   N(std::to_string(valor).c_str(), largura);
 }
 
+void LinhaAtoCotepe::N(std::string_view fatia, std::size_t exatos, int largura) {
+  if (!cabe(largura)) return;
+  if (ecfaux_digitos_exatos(fatia, exatos))
+    N(std::string(fatia).c_str(), largura);
+  else
+    recusa(fatia);
+}
+
 void LinhaAtoCotepe::D(std::string_view digitos, int largura) {
   if (!cabe(largura)) return;
   if (!ecfaux_digitos_exatos(digitos, static_cast<std::size_t>(largura))) {

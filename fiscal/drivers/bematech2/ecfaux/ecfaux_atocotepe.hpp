@@ -84,6 +84,10 @@ class LinhaAtoCotepe {
   // negative value refuses the line.
   void N(const char* texto, int largura);
   void N(long long valor, int largura);
+  // N of a slice of a fixed-layout answer: its `exatos` characters all there
+  // and digits, else the line is refused (a slice cut short is where the
+  // answer ended, not a smaller number).
+  void N(std::string_view fatia, std::size_t exatos, int largura);
   // D: exactly `largura` digits, as a date, a time or a total the printer
   // keeps in that width; anything else (short, long, not digits) refuses the
   // line.

@@ -105,12 +105,17 @@ TEST_F(AtoCotepe, NumberThatDoesNotFitRefusesTheLine) {
   LinhaAtoCotepe l;
   l.N(-1LL, 6);
   EXPECT_EQ(l.grava("E11", "reg.txt"), 15);
+  // A slice of a fixed layout cut short by the answer's end.
+  l.limpa();
+  l.N(std::string_view("0042"), 6, 6);
+  EXPECT_EQ(l.grava("E11", "reg.txt"), 15);
   // Its limit still holds: the widest value of the field is written.
   l.limpa();
   l.N("999999", 6);
   l.N("0000000000000999999", 6);
+  l.N(std::string_view("000042"), 6, 6);
   EXPECT_EQ(l.grava("E11", "reg.txt"), 0);
-  EXPECT_EQ(yvtest::read_file("reg.txt"), "999999999999\n");
+  EXPECT_EQ(yvtest::read_file("reg.txt"), "999999999999000042\n");
 }
 
 // Every line starts with the 44-character head and ends with one LF; each
