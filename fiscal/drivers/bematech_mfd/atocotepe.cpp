@@ -45,21 +45,26 @@ static_assert(offsetof(Area, crz) == 21 && offsetof(Area, grande_total) == 65 &&
 static_assert(sizeof(ecfaux::SessaoAtoCotepe) == sizeof(ECFBMTC_contexto_atocotepe));
 constexpr uint8_t kIdentificacao = 1, kModelo = 2;
 
-// The variable's data bytes [de, de + n) into the field, zeros past the reply.
+// The variable's data bytes [de, de + n) into the field; a reply that ends
+// before them is the printer's failure, never zeros in a legal register.
 int le(int variavel, void* campo, int de, int n) {
   int r = ECFBMTC_le_parametro(variavel);
   if (r != 0) return r;
-  auto* d = static_cast<unsigned char*>(campo);
-  for (int i = 0; i < n; ++i) d[i] = de + i < tam_dados() ? dados()[de + i] : 0;
+  if (de + n > tam_dados()) return ECFBMTC_TAMANHO_INESPERADO;
+  std::memcpy(campo, dados() + de, static_cast<std::size_t>(n));
   return 0;
 }
 
-// n BCD bytes of the variable as 2n digits.
+// n BCD bytes of the variable as 2n digits; bytes that are no BCD are the
+// printer's failure.
 int le_bcd(int variavel, char* campo, int n) {
   unsigned char b[9] = {};
   int r = le(variavel, b, 0, n);
-  if (r == 0) ECFBMTCAUX_bcd_para_texto(campo, b, n);
-  return r;
+  if (r != 0) return r;
+  const auto d = quadro_serial::ecfaux_digitos_bcd(b, n);
+  if (!d) return ECFBMTC_TAMANHO_INESPERADO;
+  std::memcpy(campo, d->data(), d->size());
+  return 0;
 }
 
 // A text of the variable with its leading blanks skipped and no blank
@@ -113,15 +118,17 @@ class Registro {
   }
   void cnpj() { l_.cnpj(a_.cnpj, sizeof a_.cnpj); }
   int grava() { return l_.grava(tipo_, arquivo_); }
-  // The E17 and E18 lines: owner count, next reduction, name, total.
+  // The E17 and E18 lines: owner count, next reduction, name, total. The
+  // count and the total go whole into their fields (2 and 13 digits) or
+  // refuse the line: their last digits would be other numbers.
   int total(const char* nome, const unsigned char* bcd) {
     cabecalho();
-    l_.N(texto(a_.substituicoes + 2, 2).c_str(), 2);
+    l_.N(texto(a_.substituicoes, 4).c_str(), 2);
     l_.N(ecfaux::ecfaux_reducao_seguinte(a_.crz, 4, 10000), 6);
     l_.T(texto(nome, 15).c_str(), 15);
-    char digitos[15];
-    ECFBMTCAUX_bcd_para_asciiz(digitos, bcd, 7);
-    l_.N(digitos + 1, 13);
+    const auto digitos = quadro_serial::ecfaux_digitos_bcd(bcd, 7);
+    if (digitos) l_.N(digitos->c_str(), 13);
+    else l_.recusa(std::string_view(reinterpret_cast<const char*>(bcd), 7));
     return grava();
   }
 
@@ -184,7 +191,7 @@ int e11(Area& a, Registro& g) {
   l.N(texto(a.grande_total, 18).c_str(), 18);
   const char* q = a.quando;
   const std::string quando = "20" + texto(q + 4, 2) + texto(q + 2, 2) + texto(q, 2) + texto(q + 6, 6);
-  l.R(quando.c_str(), 14);
+  l.D(quando, 14);
   return g.grava();
 }
 

@@ -84,8 +84,13 @@ int abre_relatorio() {
   if (!protocolo_mfd()) return kFalha;
   int tipo = ECFBMTC_tipo_relger;
   ecfaux::ecfaux_le_numero_de_arquivo("YRELATG.TMP", 2, &tipo);
+  // Two digits: another number would open another report.
+  if (tipo < 0 || tipo > 99) {
+    loga(kLogEntrada, "abre_relatorio_cmd83(%d)=%d.", tipo, ECFBMTC_ERRO_ARGUMENTO);
+    return ECFBMTC_ERRO_ARGUMENTO;
+  }
   char a[3];
-  std::snprintf(a, sizeof a, "%02u", static_cast<unsigned>(tipo) % 100);
+  std::snprintf(a, sizeof a, "%02d", tipo);
   const int r = ECFBMTC_exec_argum(83, a, 2);
   loga(kLogEntrada, "abre_relatorio_cmd83(%d)=%d.", tipo, r);
   if (r == 0) define_estado_doc(4);
@@ -139,6 +144,8 @@ int abre_cnf(const char* documento, const char* nome, const char* endereco) {
 int inicia_cnf(int operacao) {
   loga(kLogEntrada, "inicia_cnf()...");
   repetir(0);
+  // The voucher's closing sends the operation in two digits.
+  if (operacao < 0 || operacao > 99) return ECFBMTC_ERRO_ARGUMENTO;
   BMTCLOCAL_d.cnf_operacao = operacao;
   ecfaux_marca_alterado();
   if (BMTCLOCAL_cnf_eh_simulado(operacao) != 0) {
@@ -167,8 +174,8 @@ int fim_cnf_simulado() {
   const int op = BMTCLOCAL_d.cnf_operacao;
   std::string a = op == 51 ? "SU" : op == 52 ? "SA" : "";
   if (a.empty()) {
-    char d[3];
-    std::snprintf(d, sizeof d, "%02u", static_cast<unsigned>(op) % 100);
+    char d[12];
+    std::snprintf(d, sizeof d, "%02d", op);
     a = d;
   }
   char valor[15];

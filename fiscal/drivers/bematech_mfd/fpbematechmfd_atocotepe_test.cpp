@@ -136,6 +136,38 @@ TEST_F(AtoCotepeMfd, LinhaQueOArquivoNaoRecebe) {
   EXPECT_EQ(arquivo().substr(0, 81), cabecalho("E18") + "03000042DINHEIRO       0000000010000\n");
 }
 
+// A number of the printer goes whole into its field or fails the register
+// (15), never cut to its last digits: a total of 14 digits in the 13 of
+// E17, owner substitutions past 99 in the 2 of E17 and E18, a clock or a
+// counter that is no BCD.
+TEST_F(AtoCotepeMfd, NumeroQueNaoCabe) {
+  std::string nf = ecf.variables[50];
+  nf.replace(570, 7, bytes({0x09, 0x99, 0x99, 0x99, 0x99, 0x99, 0x99}));
+  ecf.variables[50] = nf;
+  ASSERT_EQ(gera("E17"), 0);
+  EXPECT_EQ(arquivo().substr(44, 37), "03000042SANGRIA        9999999999999\n");
+  nf.replace(570, 7, bytes({0x10, 0x00, 0x00, 0x00, 0x00, 0x12, 0x34}));
+  ecf.variables[50] = nf;
+  EXPECT_EQ(gera("E17"), 15);
+  EXPECT_EQ(arquivo(), "");
+
+  ECFIF_atocotepe_termina(&ctx);
+  ecf.variables[11] = bytes({0x01, 0x00});
+  EXPECT_EQ(gera("E18"), 15);
+  EXPECT_EQ(arquivo(), "");
+  ecf.variables[11] = bytes({0x00, 0x99});
+  ECFIF_atocotepe_termina(&ctx);
+  ASSERT_EQ(gera("E18"), 0);
+  EXPECT_EQ(arquivo().substr(44, 2), "99");
+
+  ecf.variables[23] = bytes({0x25, 0x12, 0x24, 0x1A, 0x20, 0x30});
+  EXPECT_EQ(gera("E11"), 15);
+  EXPECT_EQ(::access("reg.txt", F_OK), -1);
+  ecf.variables[6] = bytes({0x00, 0x01, 0x2B});
+  ECFIF_atocotepe_termina(&ctx);
+  EXPECT_EQ(gera("E06"), 15);
+}
+
 TEST_F(AtoCotepeMfd, Recusas) {
   for (const char* tipo : {"E03", "E05", "E09", "E12", ""}) {
     SCOPED_TRACE(tipo);

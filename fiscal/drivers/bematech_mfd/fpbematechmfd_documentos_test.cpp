@@ -72,6 +72,22 @@ TEST_F(Documentos, RelatorioGerencial) {
   EXPECT_EQ(ECFIF_fim_relat(), 0);
   EXPECT_EQ(comandos().back(), 21);
   EXPECT_EQ(BMTCLOCAL_d.estado_doc, 0);
+  // A type setting past the two digits opens no report (its last two
+  // digits would open another one).
+  std::remove("YRELATG.TMP");
+  for (int tipo : {100, 103, -1}) {
+    SCOPED_TRACE(tipo);
+    ECFBMTC_tipo_relger = tipo;
+    ecf.requests.clear();
+    EXPECT_EQ(ECFIF_abre_relatorio(), ECFBMTC_ERRO_ARGUMENTO);
+    EXPECT_TRUE(ecf.requests.empty());
+    EXPECT_EQ(BMTCLOCAL_d.estado_doc, 0);
+  }
+  ECFBMTC_tipo_relger = 99;
+  EXPECT_EQ(ECFIF_abre_relatorio(), 0);
+  EXPECT_EQ(args(83), std::vector<std::string>({"99"}));
+  EXPECT_EQ(ECFIF_fim_relat(), 0);
+  ECFBMTC_tipo_relger = 3;
   // A refused end while the printer has no document (state 52) is forgiven.
   ecf.answers[21] = com_status(0x20, 0x01);
   ecf.variables[17] = std::string(1, '\0');
@@ -109,6 +125,14 @@ TEST_F(Documentos, ComprovanteSimulado) {
     EXPECT_EQ(args(25), std::vector<std::string>({c.inicio + "00000000001234" + "CARTAO" + std::string(10, ' ')}));
     EXPECT_EQ(BMTCLOCAL_d.estado_doc, 0);
     EXPECT_EQ(BMTCLOCAL_d.cnf_valor, 0u);
+  }
+  // The operation goes out in two digits: another opens nothing.
+  for (int operacao : {100, 107, -1}) {
+    SCOPED_TRACE(operacao);
+    ecf.requests.clear();
+    EXPECT_EQ(ECFIF_inicia_cnf(operacao), ECFBMTC_ERRO_ARGUMENTO);
+    EXPECT_TRUE(ecf.requests.empty());
+    EXPECT_EQ(BMTCLOCAL_d.estado_doc, 0);
   }
 }
 

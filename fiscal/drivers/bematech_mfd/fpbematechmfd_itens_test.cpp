@@ -112,6 +112,36 @@ TEST_F(Itens, DocumentoAberto) {
   BMTCLOCAL_d = {};
 }
 
+// A number the printer answers with a nibble that is no digit, or short of
+// its digits, is the printer's failure (12): never a letter read as a digit,
+// nor zeros where the number ended.
+TEST_F(Itens, NumeroCurtoOuSemDigitos) {
+  struct Caso {
+    int codigo;
+    int variavel;
+    std::string dados;
+    const char* resposta;
+  };
+  const Caso casos[] = {
+      {53, 9, bytes({0x00, 0x42}), "0042"},      {53, 9, bytes({0x0A, 0x42}), "r=12"},
+      {55, 10, bytes({0x00, 0x4B}), "r=12"},     {51, 6, bytes({0x00, 0x01, 0xF3}), "r=12"},
+      {56, 55, bytes({0x00, 0x01, 0x23}), "000123"}, {49, 61, "12,34", "8766"},
+      {49, 61, "12,3", "r=12"},                  {49, 61, "1 ,34", "r=12"},
+      {49, 61, "12,3x", "r=12"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(std::to_string(c.codigo) + " " + c.resposta);
+    ecf.variables[c.variavel] = c.dados;
+    EXPECT_EQ(item(c.codigo), c.resposta);
+  }
+  // The totals of command 27: one that is no number caches nothing.
+  totalizadores({{3, bytes({0, 0, 0, 0, 0, 0x1A, 0x11})}});
+  EXPECT_EQ(item(21, 0), "r=12");
+  EXPECT_EQ(item(21, 0), "r=12");
+  totalizadores({});
+  EXPECT_EQ(item(21, 0), "0" "000000000009876543");
+}
+
 // Header lines without the printer's control bytes; the second line's LF
 // becomes a blank.
 TEST_F(Itens, LinhasDoCabecalho) {

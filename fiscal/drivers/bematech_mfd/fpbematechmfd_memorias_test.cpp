@@ -83,6 +83,13 @@ TEST_F(Memorias, FaixasELeiturasImpressas) {
   EXPECT_EQ(ECFIF_mf_em_disco(nullptr, nullptr), 2);
   EXPECT_EQ(ECFIF_mf_le_simpl_por_data("01012431122"), 2);
   EXPECT_EQ(ECFIF_mf_le_por_reducoes("0001000"), 2);
+  // A range is its digits whole: a longer one would read another range, a
+  // letter would go to the printer.
+  EXPECT_EQ(ECFIF_mf_le_por_data("0101243112245"), 2);
+  EXPECT_EQ(ECFIF_mf_le_simpl_por_data("01012431122a"), 2);
+  EXPECT_EQ(ECFIF_mf_le_por_reducoes("000100050"), 2);
+  EXPECT_EQ(ECFIF_mf_le_simpl_por_reducoes("0001000a"), 2);
+  EXPECT_EQ(ECFIF_mf_em_disco_por_data(guarda, nullptr, "0101243112x4", 1), 2);
   EXPECT_TRUE(ecf.requests.empty());
   ASSERT_EQ(ECFIF_mf_le_por_reducoes("00010005"), 0);
   ASSERT_EQ(ECFIF_mf_le_simpl_por_reducoes("00010005"), 0);

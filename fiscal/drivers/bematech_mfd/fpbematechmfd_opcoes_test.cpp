@@ -35,6 +35,12 @@ TEST_F(Bmtc, Opcoes) {
       {"ECFBEMATECH_POSTXT_BARSCAN=1", 1, &ECFBMTCAUX_pos_txt_barscan, 1},
       {"ECFBEMATECH_MAXIMO_DE_ITENS=1500", 1, &ECFBMTCAUX_forca_maximo_de_itens, 1500},
       {"ECFBEMATECH_NADA_DISSO=7", 1, nullptr, 0},
+      // A value that is no number, or past 32 bits, leaves the setting.
+      {"ECFBEMATECH_MULTIPLIC=abc", 1, &ECFBMTCAUX_forca_multiplicacao, 2},
+      {"ECFBEMATECH_MULTIPLIC=4294967298", 1, &ECFBMTCAUX_forca_multiplicacao, 2},
+      {"ECFBEMATECH_MULTIPLIC=3x", 1, &ECFBMTCAUX_forca_multiplicacao, 2},
+      {"ecfbmtc_flags=4294967302", 1, &ECFBMTC_flags, 6},
+      {"ecfbmtc_flags=", 1, &ECFBMTC_flags, 6},
       {"ECF_VELOC=9600", 1, &ECFIF_veloc_serial, 7},
       {"OUTRA=1", 0, nullptr, 0},
       {nullptr, 0, nullptr, 0},

@@ -142,6 +142,47 @@ TEST_F(Venda, ControlesDoChamadorSaoBrancos) {
   BMTCLOCAL_d.linha_buffer[0] = '\0';
 }
 
+// The item's values go whole into their fields: a quantity, price or
+// discount past its digits or not digits, a code, tax code or unit longer
+// than its field, answers 2 with nothing sent; leading zeros and blanks of
+// an amount do not count.
+TEST_F(Venda, ItemForaDosCampos) {
+  ECFBMTC_modelo_ecf = 5;
+  ECFBMTC_flags = 0;
+  ecf.requests.clear();
+  const char* c13 = "1234567890123";
+  struct Caso {
+    const char *codigo, *aliquota, *quantidade, *preco, *desconto, *unidade;
+  };
+  const Caso recusados[] = {
+      {"1", "T1", "12345678", "1", nullptr, nullptr}, {"1", "T1", "1,5", "1", nullptr, nullptr},
+      {"1", "T1", nullptr, "1", nullptr, nullptr},    {"1", "T1", "1", "123456789", nullptr, nullptr},
+      {"1", "T1", "1", "", nullptr, nullptr},         {"1", "T1", "1", "12 ", nullptr, nullptr},
+      {"1", "T1", "1", "1", "123456789", nullptr},    {"12345678901234", "T1", "1", "1", nullptr, nullptr},
+      {"1", "T18", "1", "1", nullptr, nullptr},       {"1", "T1", "1", "1", nullptr, "KGS"},
+  };
+  for (const Caso& c : recusados) {
+    SCOPED_TRACE(std::string(c.codigo) + "/" + c.aliquota + "/" + (c.quantidade ? c.quantidade : "(null)") + "/" +
+                 c.preco + "/" + (c.desconto ? c.desconto : "(null)") + "/" + (c.unidade ? c.unidade : "(null)"));
+    EXPECT_EQ(c.unidade != nullptr ? ECFBMTC_registra_item_und(c.codigo, "X", c.aliquota, c.quantidade, c.preco, c.unidade)
+                                   : ECFBMTC_registra_item_desc(c.codigo, "X", c.aliquota, c.quantidade, c.preco, c.desconto),
+              2);
+  }
+  EXPECT_TRUE(ecf.requests.empty());
+  // At each field's limit, in layout A (code 13, quantity 7, price and discount 8).
+  ASSERT_EQ(ECFBMTC_registra_item_desc(c13, "X", "T1", "1234567", "0012345678", " 87654321"), 0);
+  EXPECT_EQ(args(9).back().substr(0, 13), c13);
+  EXPECT_EQ(args(9).back().substr(44), "1234567" "12345678" "87654321");
+  // Layout C with two decimals holds a price of 7 digits only.
+  ECFBMTC_modelo_ecf = 12;
+  ecf.requests.clear();
+  EXPECT_EQ(ECFBMTC_registra_item("1", "X", "T1", "1", "12345678"), 2);
+  EXPECT_TRUE(ecf.requests.empty());
+  ASSERT_EQ(ECFBMTC_registra_item("12345678901234", "X", "T1", "1", "1234567"), 0);
+  EXPECT_EQ(args(6287).back().substr(0, 14), "12345678901234");
+  EXPECT_EQ(args(6287).back().substr(26, 8), "12345670");
+}
+
 // Model 3: a description longer than its 22-column first line goes first
 // with 6252, padded to the full second line; then command 9 with its first
 // 29 characters. The descriptive lines follow the description and are used once.
@@ -169,7 +210,8 @@ TEST_F(Venda, DescricaoLonga) {
 }
 
 // Discounts and surcharges on items and on the subtotal, their cancellation
-// and the item cancellation.
+// and the item cancellation. An amount, a percentage or a position past its
+// field is refused with nothing sent, never cut to its last or first digits.
 TEST_F(Venda, DescontosECancelamentos) {
   struct Caso {
     std::function<int()> chamada;
@@ -177,7 +219,11 @@ TEST_F(Venda, DescontosECancelamentos) {
     std::string argumentos;
   };
   const Caso casos[] = {
-      {[] { return ECFIF_desc_item_pos(5, "1234567890"); }, 0, 93, "D00534567890"},
+      {[] { return ECFIF_desc_item_pos(5, "12345678"); }, 0, 93, "D00512345678"},
+      {[] { return ECFIF_desc_item_pos(5, "0012345678"); }, 0, 93, "D00512345678"},
+      {[] { return ECFIF_desc_item_pos(5, "123456789"); }, 2, -1, ""},
+      {[] { return ECFIF_desc_item_pos(5, "1234567890"); }, 2, -1, ""},
+      {[] { return ECFIF_desc_item_pos(5, "12a"); }, 2, -1, ""},
       {[] { return ECFIF_acresc_item_pos(999, "12"); }, 0, 93, "A99900000012"},
       {[] { return ECFIF_desc_item_pos(1000, "1"); }, 2, -1, ""},
       {[] { return ECFIF_desc_item_pos(1, nullptr); }, 2, -1, ""},
@@ -185,10 +231,17 @@ TEST_F(Venda, DescontosECancelamentos) {
       {[] { return ECFIF_acresc_subtot("7"); }, 0, 32, "a00000000000007"},
       {[] { return ECFBMTC_desc_subtot_perc("250"); }, 0, 32, "D0250"},
       {[] { return ECFBMTC_acres_subtot_perc("1000"); }, 0, 32, "A1000"},
+      {[] { return ECFIF_desconto_subtot("12345678901234"); }, 0, 32, "d12345678901234"},
+      {[] { return ECFIF_desconto_subtot("123456789012345"); }, 2, -1, ""},
+      {[] { return ECFIF_acresc_subtot("1x"); }, 2, -1, ""},
+      {[] { return ECFIF_acresc_subtot(nullptr); }, 2, -1, ""},
+      {[] { return ECFBMTC_desc_subtot_perc("10000"); }, 2, -1, ""},
       {[] { return ECFBMTC_cancela_desconto(1000); }, 2, -1, ""},
       {[] { return ECFBMTC_cancela_desconto(7); }, 0, 114, "D007"},
       {[] { return ECFBMTC_cancela_acrescimo(999); }, 0, 114, "A999"},
-      {[] { return ECFBMTC_canc_item(12345); }, 0, 31, "2345"},
+      {[] { return ECFBMTC_canc_item(9999); }, 0, 31, "9999"},
+      {[] { return ECFBMTC_canc_item(12345); }, 2, -1, ""},
+      {[] { return ECFBMTC_canc_item(10000); }, 2, -1, ""},
       {[] { return ECFIF_canc_it_posic(3); }, 0, 31, "0003"},
   };
   for (size_t i = 0; i < sizeof casos / sizeof casos[0]; ++i) {
@@ -284,6 +337,12 @@ TEST_F(Venda, PagamentoAlemDoCampo) {
   }
   EXPECT_TRUE(ecf.requests.empty());
   EXPECT_EQ(BMTCLOCAL_d.valor_pago, 0u);
+  // Nor is one that is not digits: read up to its letter it is another.
+  for (const char* v : {"12a45", "5 ", "1,00"}) {
+    SCOPED_TRACE(v);
+    EXPECT_EQ(ECFBMTC_pagamento(1, v, nullptr, nullptr), ECFBMTC_ERRO_ARGUMENTO);
+  }
+  EXPECT_TRUE(ecf.requests.empty());
   EXPECT_EQ(ECFBMTC_pagamento(1, "0000000000000000500", nullptr, nullptr), 0);
   EXPECT_EQ(ECFBMTC_pagamento(1, "12345678901234", nullptr, nullptr), 0);
   EXPECT_EQ(args(72), (std::vector<std::string>{"01" "00000000000500", "01" "12345678901234"}));
@@ -369,6 +428,24 @@ TEST_F(Venda, RegistroEmComprovante) {
   ecf.answers[78] = com_status(0x20, 0x01);
   EXPECT_EQ(ECFBMTC_registra_em_comprovante(5, "9"), 1);
   EXPECT_EQ(BMTCLOCAL_d.cnf_valor, 0u);
+  ecf.answers.erase(78);
+
+  // The amount goes whole into its 14 digits (the simulated voucher's
+  // closing sends it so too): past them, or not digits, it is refused with
+  // nothing sent and nothing kept, never cut to its first digits.
+  ecf.requests.clear();
+  BMTCLOCAL_d.cnf_valor = 7;
+  for (const char* v : {"123456789012345", "12a", "1 "}) {
+    SCOPED_TRACE(v);
+    EXPECT_EQ(ECFBMTC_registra_em_comprovante(5, v), 2);
+    BMTCLOCAL_d.cnf_operacao = 29;
+    EXPECT_EQ(ECFBMTC_registra_em_cnf(29, v), 2);
+    BMTCLOCAL_d.cnf_operacao = 3;
+  }
+  EXPECT_TRUE(ecf.requests.empty());
+  EXPECT_EQ(BMTCLOCAL_d.cnf_valor, 7u);
+  EXPECT_EQ(ECFBMTC_registra_em_comprovante(5, "012345678901234"), 0);
+  EXPECT_EQ(args(78).back(), "05" "12345678901234");
 }
 
 }  // namespace

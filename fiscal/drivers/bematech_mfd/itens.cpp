@@ -4,13 +4,14 @@
 // mode 0 answer several codes from one snapshot of the printer's totals.
 #include <cinttypes>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "alloc.h"
 #include "bmtc_interno.hpp"
 #include "yv_boundary.hpp"
+#include "yv_number.hpp"
 
 namespace bmtc {
 namespace {
@@ -52,31 +53,31 @@ int com_tentativas(int comando) {
   return r;
 }
 
-// n packed-BCD bytes of the normalized reply from byte p, as 2n digits
-// (zeros where the reply ends).
-std::string bcd(int p, int n) {
-  std::string s;
-  for (int i = 0; i < n; ++i) {
-    const int k = p + i;
-    const unsigned char b = ECFIF_buffer_protocolo != nullptr && k < ECFIF_tam_resposta_ecf ? ECFIF_buffer_protocolo[k] : 0;
-    char d[3];
-    ECFBMTCAUX_bcd_para_asciiz(d, &b, 1);
-    s += d;
-  }
-  return s;
+// n packed-BCD bytes of the normalized reply from byte p, as 2n digits;
+// nothing when the reply ends before them or holds no BCD there: a number
+// the printer did not send whole is no number (12), never zeros or the
+// digits of another.
+std::optional<std::string> bcd(int p, int n) {
+  if (ECFIF_buffer_protocolo == nullptr || p < 0 || p + n > ECFIF_tam_resposta_ecf) return std::nullopt;
+  return quadro_serial::ecfaux_digitos_bcd(ECFIF_buffer_protocolo + p, n);
 }
 // Of the data bytes (reply byte 3 on).
-std::string bcd_dados(int k, int n) { return bcd(kDados + k, n); }
+std::optional<std::string> bcd_dados(int k, int n) { return bcd(kDados + k, n); }
 std::string texto_dados(int de, int n) {
   std::string s;
   for (int i = de; i < de + n && i < tam_dados(); ++i) s += static_cast<char>(dados()[i]);
   return s;
 }
 
-uint64_t valor(const std::string& digitos) { return std::strtoull(digitos.c_str(), nullptr, 10); }
+// The digits of a BCD field, or of an answer built from them.
+std::optional<uint64_t> valor(const std::optional<std::string>& digitos) {
+  return digitos ? yv::decimal_value(*digitos) : std::nullopt;
+}
 std::string decimal(uint64_t v) { return std::to_string(v); }
 // a less b, 0 when b is not smaller.
 std::string diferenca(uint64_t a, uint64_t b) { return a > b ? decimal(a - b) : "0"; }
+// A BCD field as the answer, or the printer's failure.
+Resposta digitos(const std::optional<std::string>& d) { return d ? fixo(*d) : falha(ECFBMTC_TAMANHO_INESPERADO); }
 
 int cache(Cache** c) {
   if (g_cache == nullptr && YALLOC_alocou(reinterpret_cast<void**>(&g_cache), sizeof(Cache)) == 0)
@@ -89,10 +90,20 @@ int carrega_totais(Cache** c) {
   int r = cache(c);
   if (r != 0 || (*c)->totais != 0) return r;
   if ((r = com_tentativas(kTotalizadores)) != 0) return r;
-  for (int i = 0; i < 16; ++i) std::memcpy((*c)->totalizadores[i], ("0" + bcd_dados(7 * i, 7)).data(), 15);
+  // Whole or not at all: a total the reply lacks is never cached as zeros.
+  std::optional<std::string> t[16], extras[3];
+  for (int i = 0; i < 16; ++i) t[i] = bcd_dados(7 * i, 7);
   static constexpr int kExtras[] = {115, 122, 129};
-  for (int i = 0; i < 3; ++i) std::memcpy((*c)->extras[i], ("0" + bcd(kExtras[i], 7)).data(), 15);
-  std::memcpy((*c)->grande_total, ("0" + bcd(213, 9)).data(), 19);
+  for (int i = 0; i < 3; ++i) extras[i] = bcd(kExtras[i], 7);
+  const std::optional<std::string> gt = bcd(213, 9);
+  for (const auto& d : t)
+    if (!d) return ECFBMTC_TAMANHO_INESPERADO;
+  for (const auto& d : extras)
+    if (!d) return ECFBMTC_TAMANHO_INESPERADO;
+  if (!gt) return ECFBMTC_TAMANHO_INESPERADO;
+  for (int i = 0; i < 16; ++i) std::memcpy((*c)->totalizadores[i], ("0" + *t[i]).data(), 15);
+  for (int i = 0; i < 3; ++i) std::memcpy((*c)->extras[i], ("0" + *extras[i]).data(), 15);
+  std::memcpy((*c)->grande_total, ("0" + *gt).data(), 19);
   (*c)->totais = 1;
   return 0;
 }
@@ -122,7 +133,7 @@ int carrega_identificacao(Cache** c) {
 // A variable's data as 2n digits of n BCD bytes, or its first n bytes.
 Resposta variavel_bcd(int v, int n) {
   int r = ECFBMTC_le_parametro(v);
-  return r != 0 ? falha(r) : fixo(bcd_dados(0, n));
+  return r != 0 ? falha(r) : digitos(bcd_dados(0, n));
 }
 Resposta variavel_texto(int v, int de, int n) {
   int r = ECFBMTC_le_parametro(v);
@@ -133,13 +144,13 @@ Resposta so_mfd(Resposta (*f)(int, int), int v, int n) { return protocolo_mfd() 
 Resposta subtotal() {
   if (BMTCLOCAL_d.estado_doc == 3) return fixo(decimal(BMTCLOCAL_d.cnf_valor));
   int r = com_tentativas(kSubtotal);
-  return r != 0 ? falha(r) : fixo(bcd_dados(0, 7));
+  return r != 0 ? falha(r) : digitos(bcd_dados(0, 7));
 }
 
 Resposta gt_inicio_do_dia() {
   const bool mfd = protocolo_mfd();
   int r = com_tentativas(mfd ? kDadosRz : kDadosRzAntigo);
-  return r != 0 ? falha(r) : fixo(bcd(mfd ? 153 : 2, 9));
+  return r != 0 ? falha(r) : digitos(bcd(mfd ? 153 : 2, 9));
 }
 
 Resposta grande_total() {
@@ -233,12 +244,19 @@ Resposta soma_totais() {
   const bool mfd = protocolo_mfd();
   int r = com_tentativas(mfd ? kDadosRz : kDadosRzAntigo);
   if (r != 0) return falha(r);
-  uint64_t s = 0;
+  std::vector<int> campos;
   if (mfd) {
-    for (int i = 0; i < 28; ++i) s += valor(bcd(162 + 7 * i, 7));
+    for (int i = 0; i < 28; ++i) campos.push_back(162 + 7 * i);
   } else {
-    s = valor(bcd(11, 7)) + valor(bcd(18, 7));
-    for (int i = 0; i < 19; ++i) s += valor(bcd(57 + 7 * i, 7));
+    campos = {11, 18};
+    for (int i = 0; i < 19; ++i) campos.push_back(57 + 7 * i);
+  }
+  // At most 47 values of 14 digits: the sum stays far inside 64 bits.
+  uint64_t s = 0;
+  for (int p : campos) {
+    const auto v = valor(bcd(p, 7));
+    if (!v) return falha(ECFBMTC_TAMANHO_INESPERADO);
+    s += *v;
   }
   return fixo(decimal(s));
 }
@@ -246,7 +264,9 @@ Resposta soma_totais() {
 Resposta do_dia(int a, int b, int variavel_antiga) {
   if (!protocolo_mfd()) return variavel_bcd(variavel_antiga, 7);
   int r = com_tentativas(kTotaisDia);
-  return r != 0 ? falha(r) : fixo(decimal(valor(bcd(a, 7)) + valor(bcd(b, 7))));
+  if (r != 0) return falha(r);
+  const auto va = valor(bcd(a, 7)), vb = valor(bcd(b, 7));
+  return va && vb ? fixo(decimal(*va + *vb)) : falha(ECFBMTC_TAMANHO_INESPERADO);
 }
 
 // The total of the (n+1)-th rate of the kind among the printer's positions 0..15.
@@ -282,7 +302,9 @@ Resposta responde(int codigo) {
     case 2: return fixo(decimal(BMTCLOCAL_d.valor_pago));
     case 3: {
       Resposta s = subtotal();
-      return s.r != 0 ? s : fixo(diferenca(valor(s.texto), BMTCLOCAL_d.valor_pago));
+      if (s.r != 0) return s;
+      const auto v = valor(s.texto);
+      return v ? fixo(diferenca(*v, BMTCLOCAL_d.valor_pago)) : falha(ECFBMTC_TAMANHO_INESPERADO);
     }
     case 20: return gt_inicio_do_dia();
     case 21: return grande_total();
@@ -290,7 +312,9 @@ Resposta responde(int codigo) {
       Resposta inicio = gt_inicio_do_dia();
       if (inicio.r != 0) return inicio;
       Resposta gt = grande_total();
-      return gt.r != 0 ? gt : fixo(diferenca(valor(gt.texto), valor(inicio.texto)));
+      if (gt.r != 0) return gt;
+      const auto fim = valor(gt.texto), comeco = valor(inicio.texto);
+      return fim && comeco ? fixo(diferenca(*fim, *comeco)) : falha(ECFBMTC_TAMANHO_INESPERADO);
     }
     case 30: return fixo("0");
     case 31: return variavel_bcd(14, 2);
@@ -326,20 +350,22 @@ Resposta responde(int codigo) {
       if (!mfd) return falha(kNaoSuportado);
       int r = ECFBMTC_le_parametro(61);
       if (r != 0) return falha(r);
+      // Four digits around a separator; anything else is not the share used.
       const std::string d = texto_dados(0, 5);
-      const std::string n = d.size() >= 5 ? d.substr(0, 2) + d.substr(3, 2) : std::string("0");
-      const long usado = std::strtol(n.c_str(), nullptr, 10);
-      return fixo(std::to_string(10000 - usado));
+      const std::string n = d.size() >= 5 ? d.substr(0, 2) + d.substr(3, 2) : std::string();
+      if (n.size() != 4 || n.find_first_not_of("0123456789") != std::string::npos)
+        return falha(ECFBMTC_TAMANHO_INESPERADO);
+      return fixo(std::to_string(10000 - *yv::decimal_value(n)));
     }
     case 51: {
       Resposta coo = variavel_bcd(6, 3);
       if (coo.r == 0 && BMTCLOCAL_d.estado_doc == 3 && BMTCLOCAL_cnf_eh_simulado(BMTCLOCAL_d.cnf_operacao) != 0)
-        return fixo(std::to_string(std::strtol(coo.texto.c_str(), nullptr, 10) + 1));
+        return fixo(std::to_string(*valor(coo.texto) + 1));
       return coo;
     }
     case 52: {
       int r = com_tentativas(mfd ? kDadosRz : kDadosRzAntigo);
-      return r != 0 ? falha(r) : fixo(bcd(mfd ? 8 : 285, 3));
+      return r != 0 ? falha(r) : digitos(bcd(mfd ? 8 : 285, 3));
     }
     case 53: return variavel_bcd(9, 2);
     case 54: return variavel_bcd(8, 2);

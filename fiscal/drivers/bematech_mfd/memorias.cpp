@@ -12,6 +12,7 @@
 
 #include "bmtc_interno.hpp"
 #include "yv_boundary.hpp"
+#include "yv_number.hpp"
 
 namespace bmtc {
 namespace {
@@ -49,12 +50,16 @@ std::string por_reducao(const char* faixa) {
   return "00" + std::string(faixa, 4) + "00" + std::string(faixa + 4, 4);
 }
 
+// A range is its digits whole: a longer one would read another range.
+bool por_data_valida(const char* faixa) { return quadro_serial::ecfaux_so_digitos(faixa, 12); }
+bool por_reducao_valida(const char* faixa) { return quadro_serial::ecfaux_so_digitos(faixa, 8); }
+
 int mf_por_data(rotinas::FuncaoCaracter c, quadro_serial::FuncaoTexto l, const char* faixa, int completa) {
-  if (faixa == nullptr || std::strlen(faixa) < 12) return ECFBMTC_ERRO_ARGUMENTO;
+  if (!por_data_valida(faixa)) return ECFBMTC_ERRO_ARGUMENTO;
   return le_mf(c, l, por_data(faixa) + letra(completa, 'R'));
 }
 int mf_por_reducao(rotinas::FuncaoCaracter c, quadro_serial::FuncaoTexto l, const char* faixa, int completa) {
-  if (faixa == nullptr || std::strlen(faixa) < 8) return ECFBMTC_ERRO_ARGUMENTO;
+  if (!por_reducao_valida(faixa)) return ECFBMTC_ERRO_ARGUMENTO;
   return le_mf(c, l, por_reducao(faixa) + letra(completa, 'R'));
 }
 
@@ -63,15 +68,13 @@ int imprime(const std::string& argumento) {
 }
 
 int mf_le_por_data(const char* faixa, int completa) {
-  if (faixa == nullptr || std::strlen(faixa) < 12) return ECFBMTC_ERRO_ARGUMENTO;
+  if (!por_data_valida(faixa)) return ECFBMTC_ERRO_ARGUMENTO;
   return imprime(por_data(faixa) + letra(completa, 'I'));
 }
 int mf_le_por_reducoes(const char* faixa, int completa) {
-  if (faixa == nullptr || std::strlen(faixa) < 8) return ECFBMTC_ERRO_ARGUMENTO;
+  if (!por_reducao_valida(faixa)) return ECFBMTC_ERRO_ARGUMENTO;
   return imprime(por_reducao(faixa) + letra(completa, 'I'));
 }
-
-bool exatamente(const char* faixa, std::size_t n) { return faixa != nullptr && std::strlen(faixa) == n; }
 
 int exec_funcoes(const char* linha) {
   if (linha == nullptr) return 1;
@@ -112,8 +115,11 @@ int roda(const char* linha, int* status) {
 int info_numero(int codigo, int* numero) {
   char t[ECFBMTC_TAM_INFO];
   int r = ECFIF_le_info(t, codigo);
-  if (r == 0) *numero = std::atoi(t);
-  return r;
+  if (r != 0) return r;
+  const auto n = yv::number_as<int>(t);
+  if (!n) return ECFBMTC_TAMANHO_INESPERADO;
+  *numero = *n;
+  return 0;
 }
 
 int baixa_mfd(const char* destino, int tipo, bool remove_copia, const std::string& inicio, const std::string& fim) {
@@ -158,13 +164,6 @@ int baixa_mfd(const char* destino, int tipo, bool remove_copia, const std::strin
   return 0;
 }
 
-bool doze_digitos(const char* faixa) {
-  if (faixa == nullptr || std::strlen(faixa) != 12) return false;
-  for (int i = 0; i < 12; ++i)
-    if (faixa[i] < '0' || faixa[i] > '9') return false;
-  return true;
-}
-
 }  // namespace
 
 int memorias_mf_por_data(rotinas::FuncaoCaracter c, quadro_serial::FuncaoTexto l, const char* faixa, int completa) {
@@ -178,7 +177,7 @@ int memorias_mf_le_por_data(const char* faixa, int completa) { return mf_le_por_
 
 int memorias_mfd_em_arq(const char* caminho, const char* faixa, int tipo) {
   std::remove(caminho);
-  if (!doze_digitos(faixa)) return ECFBMTC_ERRO_ARGUMENTO;
+  if (!por_data_valida(faixa)) return ECFBMTC_ERRO_ARGUMENTO;
   const std::string inicio(faixa, 6), fim(faixa + 6, 6);
   const bool por_coo = tipo == quadro_serial::kMfdPorCoo;
   int r = baixa_mfd(kLeitura, por_coo ? 2 : 1, por_coo || inicio != fim, inicio, fim);
@@ -213,8 +212,7 @@ int ECFIF_mf_em_disco(ECFBMTC_pfunc_caracter caracter, ECFBMTC_pfunc_texto linha
 int ECFIF_mf_em_disco_por_data(ECFBMTC_pfunc_caracter caracter, ECFBMTC_pfunc_texto linha, const char* faixa,
                                int completa) {
   return yv::guard(kFalha, [&] {
-    int r = bmtc::exatamente(faixa, 12) ? bmtc::mf_por_data(caracter, linha, faixa, completa)
-                                        : static_cast<int>(ECFBMTC_ERRO_ARGUMENTO);
+    int r = bmtc::mf_por_data(caracter, linha, faixa, completa);
     loga(kLogResultado, "mf_em_disco_por_data(,,%s,%d)=%d.", nulo(faixa), completa, r);
     return r;
   });
@@ -223,8 +221,7 @@ int ECFIF_mf_em_disco_por_data(ECFBMTC_pfunc_caracter caracter, ECFBMTC_pfunc_te
 int ECFIF_mf_em_disco_por_reducao(ECFBMTC_pfunc_caracter caracter, ECFBMTC_pfunc_texto linha, const char* faixa,
                                   int completa) {
   return yv::guard(kFalha, [&] {
-    int r = bmtc::exatamente(faixa, 8) ? bmtc::mf_por_reducao(caracter, linha, faixa, completa)
-                                       : static_cast<int>(ECFBMTC_ERRO_ARGUMENTO);
+    int r = bmtc::mf_por_reducao(caracter, linha, faixa, completa);
     loga(kLogResultado, "mf_em_disco_por_reducao(,,%s,%d)=%d.", nulo(faixa), completa, r);
     return r;
   });

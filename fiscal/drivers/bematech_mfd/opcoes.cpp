@@ -77,13 +77,8 @@ bool palavra(const char* resto, const char* chave, int32_t* variavel) {
   return true;
 }
 
-bool decimal(const char* resto, const char* chave, int32_t* variavel) {
-  const char* v = ARGOPT_compara(resto, chave, kPrefixo);
-  if (v == nullptr) return false;
-  *variavel = std::atoi(v);
-  return true;
-}
-
+// A value that is no number, or past its type, leaves the variable as it
+// was: read as 0 or wrapped, it would set another.
 bool inteiro(const char* resto, const char* chave, int32_t* variavel) {
   int valor = 0;
   if (ARGOPT_pegou_int(&valor, resto, chave, kPrefixo) == 0) return false;
@@ -94,13 +89,13 @@ bool inteiro(const char* resto, const char* chave, int32_t* variavel) {
 // The rest of an option after "ECFBEMATECH_": the keys in their order, the first match winning.
 void trata_opcao(const char* resto) {
   (void)(palavra(resto, "GAVETA_FECHADA", &ECFBMTCAUX_logica_gaveta) ||
-      decimal(resto, "MULTIPLIC=", &ECFBMTCAUX_forca_multiplicacao) ||
-      decimal(resto, "PROTOCOLO=", &ECFBMTCAUX_modo_protocolo) ||
+      inteiro(resto, "MULTIPLIC=", &ECFBMTCAUX_forca_multiplicacao) ||
+      inteiro(resto, "PROTOCOLO=", &ECFBMTCAUX_modo_protocolo) ||
       palavra(resto, "CODIGO_CBRANCO", &ECFBMTCAUX_codigo_cbranco) ||
       palavra(resto, "ACERTA_RELOGIO", &ECFBMTCAUX_acerta_relogio) ||
-      decimal(resto, "MODO_ACERTA_RELOGIO=", &ECFBMTCAUX_modo_acerta_relogio) ||
+      inteiro(resto, "MODO_ACERTA_RELOGIO=", &ECFBMTCAUX_modo_acerta_relogio) ||
       palavra(resto, "DESATIVA_CORTE_EM_DOCUMENTO", &ECFBMTCAUX_desativa_corte) ||
-      decimal(resto, "REGITEM_NLINHA=", &ECFBMTCAUX_regitem_nlinha) ||
+      inteiro(resto, "REGITEM_NLINHA=", &ECFBMTCAUX_regitem_nlinha) ||
       inteiro(resto, "TIPO_BARSCAN=", &ECFBMTCAUX_tipo_barscan) ||
       inteiro(resto, "MARGEM_BARSCAN=", &ECFBMTCAUX_margem_barscan) ||
       inteiro(resto, "ALTURA_BARSCAN=", &ECFBMTCAUX_altura_barscan) ||
@@ -111,8 +106,8 @@ void trata_opcao(const char* resto) {
 }
 
 int tratou_argumento(const char* opcao) {
-  if (const char* v = ARGOPT_compara(opcao, "ECFBMTC_FLAGS=", kPrefixo)) {
-    ECFBMTC_flags = std::atoi(v);
+  if (ARGOPT_compara(opcao, "ECFBMTC_FLAGS=", kPrefixo) != nullptr) {
+    inteiro(opcao, "ECFBMTC_FLAGS=", &ECFBMTC_flags);
     return 1;
   }
   if (const char* resto = ARGOPT_compara(opcao, "ECFBEMATECH_", kPrefixo)) {

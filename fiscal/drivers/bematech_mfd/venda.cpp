@@ -186,6 +186,33 @@ int item_leiaute_c(const Item& it, bool arredonda) {
   return r;
 }
 
+// A caller's text for a field of its own: null, or no longer than the field.
+bool cabe(const char* texto, std::size_t largura) { return texto == nullptr || std::strlen(texto) <= largura; }
+
+// The fields of every layout hold the item's values whole: the quantity in
+// 7 digits, the price in 7 to 9 (the narrowest of the layout), the discount
+// in 8 or 10, the code in 13 or 14, the tax code and the unit in 2. A value
+// that does not fit, or an amount that is not digits, is refused with
+// nothing sent: cut or read up to a letter, it would be another item. The
+// amounts that fit are left as their digits.
+bool campos_cabem(Item& it, int modelo) {
+  const bool c = modelo == 12 || ((modelo == 7 || modelo == 10) && (ECFBMTC_flags & 0x0C) != 0);
+  const bool b = !c && modelo != 7 && modelo != 10 && (ECFBMTC_flags & 0x10) != 0;
+  const std::size_t preco = c ? (it.tres_casas ? 8 : 7) : b ? (it.tres_casas ? 9 : 8) : 8;
+  const std::size_t codigo = c || b || modelo == 7 || modelo == 10 ? 14 : 13;
+  const bool unidade_dada = it.unidade != nullptr && quadro_serial::ecfaux_verifica_alfanumerico(it.unidade) == 0;
+  const char* quantidade = quadro_serial::ecfaux_valor_no_campo(it.quantidade, 7, true);
+  const char* valor = quadro_serial::ecfaux_valor_no_campo(it.preco, preco, true);
+  const char* desconto = quadro_serial::ecfaux_valor_no_campo(it.desconto, b ? 10 : 8);
+  if (quantidade == nullptr || valor == nullptr || desconto == nullptr || !cabe(it.codigo, codigo) ||
+      !cabe(it.aliquota, 2) || (unidade_dada && !cabe(it.unidade, 2)))
+    return false;
+  it.quantidade = quantidade;
+  it.preco = valor;
+  if (it.desconto != nullptr) it.desconto = desconto;
+  return true;
+}
+
 int registra_item(const Item& dado) {
   if (ECFBMTC_num_col_ecf < 1) return kArg;
   // The code and the tax code are the caller's texts too: a control byte
@@ -195,6 +222,11 @@ int registra_item(const Item& dado) {
   if (it.codigo != nullptr) it.codigo = codigo.c_str();
   if (it.aliquota != nullptr) it.aliquota = aliquota.c_str();
   const int modelo = ECFBMTC_modelo_ecf;
+  if (!campos_cabem(it, modelo)) {
+    loga(kLogEntrada, "registra_item(%s,%s,%s,%s,%s)=%d.", txt(dado.codigo), txt(dado.aliquota), txt(dado.quantidade),
+         txt(dado.preco), txt(dado.desconto), kArg);
+    return kArg;
+  }
   if (modelo == 12) return item_leiaute_c(it, true);
   if (modelo == 7 || modelo == 10) {
     if ((ECFBMTC_flags & 0x0C) != 0) return item_leiaute_c(it, (ECFBMTC_flags & 0x08) != 0);
@@ -208,22 +240,28 @@ int registra_item(const Item& dado) {
 
 int ajuste_item(char tipo, int item, const char* valor, const char* nome) {
   if (!protocolo_mfd()) return kFalha;
-  if (item < 1 || item > 999 || valor == nullptr) return kArg;
+  // An amount past its 8 digits is refused, never sent as its last 8.
+  const auto v = quadro_serial::ecfaux_campo_valor(valor, 8, true);
+  if (item < 1 || item > 999 || !v) return kArg;
   char a[13];
   std::snprintf(a, sizeof a, "%c%03d", tipo, item);
-  const size_t n = std::strlen(valor);
-  std::string v = n > 8 ? std::string(valor + n - 8) : std::string(8 - n, '0') + valor;
-  std::memcpy(a + 4, v.data(), 8);
+  std::memcpy(a + 4, v->data(), 8);
   const int r = ECFBMTC_exec_argum(93, a, 12);
   loga(kLogResultado, "%s(%d:%s)=%d.", nome, item, valor, r);
   return r;
 }
 
 int ajuste_subtotal(char tipo, const char* valor, int largura, const char* nome) {
+  // An amount or a percentage past its field is refused, never cut to its
+  // first digits.
+  const auto v = quadro_serial::ecfaux_campo_valor(valor, static_cast<std::size_t>(largura), true);
+  if (!v) {
+    loga(kLogEntrada, "%s(%s)=%d.", nome, txt(valor), kArg);
+    return kArg;
+  }
   char a[16];
   a[0] = tipo;
-  std::snprintf(a + 1, sizeof a - 1, "%*.*s", largura, largura, valor != nullptr ? valor : "");
-  BMTCLOCAL_troca_brancos_por_zeros(a + 1, largura);
+  std::snprintf(a + 1, sizeof a - 1, "%s", v->c_str());
   const int r = ECFBMTC_exec_argum(32, a, largura + 1);
   loga(kLogEntrada, "%s(%s)=%d.", nome, txt(valor), r);
   return r;
@@ -240,8 +278,10 @@ int cancela_ajuste(char tipo, unsigned numero, const char* nome) {
 
 int canc_item(unsigned posicao) {
   loga(kLogEntrada, "canc_it_posic(%u)", posicao);
+  // Four digits: a larger position would cancel another item.
+  if (posicao > 9999) return kArg;
   char a[5];
-  std::snprintf(a, sizeof a, "%04u", posicao % 10000);
+  std::snprintf(a, sizeof a, "%04u", posicao);
   return ECFBMTC_exec_argum(31, a, 4);
 }
 
@@ -463,10 +503,12 @@ int fim_venda() {
 int registra_em_comprovante(int operacao, const char* valor) {
   loga(kLogEntrada, "registra_em_comprovante(%d,%s)...", operacao, txt(valor));
   if (BMTCLOCAL_cnf_eh_simulado(BMTCLOCAL_d.cnf_operacao) != 0) return kFalha;
-  if (operacao < 1 || operacao > 30) return kArg;
-  BMTCLOCAL_d.cnf_valor = valor8(valor);
+  // The amount goes whole into its 14 digits, or not at all.
+  const char* digitos = quadro_serial::ecfaux_valor_no_campo(valor, 14);
+  if (operacao < 1 || operacao > 30 || digitos == nullptr) return kArg;
+  BMTCLOCAL_d.cnf_valor = valor8(digitos);
   char a[17];
-  std::snprintf(a, sizeof a, "%02d%14.14s", operacao, sem_zeros(valor != nullptr ? valor : ""));
+  std::snprintf(a, sizeof a, "%02d%14s", operacao, digitos);
   BMTCLOCAL_troca_brancos_por_zeros(a + 2, 14);
   const int r = ECFBMTC_exec_argum(78, a, 16);
   loga(kLogEntrada, "registra_em_comprovante()=%d.", r);
@@ -485,7 +527,10 @@ int registra_em_cnf(int operacao, const char* valor) {
   loga(kLogEntrada, "registra_em_cnf(%d,%s)", operacao, txt(valor));
   if (BMTCLOCAL_d.estado_doc != 3) return 1;
   if (BMTCLOCAL_cnf_eh_simulado(BMTCLOCAL_d.cnf_operacao) == 0) return registra_em_comprovante(operacao, valor);
-  BMTCLOCAL_d.cnf_valor = valor8(valor);
+  // The voucher's closing sends the amount in 14 digits.
+  const char* digitos = quadro_serial::ecfaux_valor_no_campo(valor, 14);
+  if (digitos == nullptr) return kArg;
+  BMTCLOCAL_d.cnf_valor = valor8(digitos);
   ecfaux_marca_alterado();
   if (operacao > 0 && BMTCLOCAL_d.cnf_valor != 0) {
     BMTCLOCAL_d.cnf_operacao = operacao;

@@ -178,6 +178,9 @@ std::optional<std::string> ecfaux_campo_valor(const char* valor, std::size_t lar
 // A cheque's date as the caller gives it: 6 digits (ddmmyy) or 8
 // (ddmmyyyy). Any other text would print another date, or read past it.
 bool ecfaux_data_de_cheque(const char* data);
+// Exactly n decimal digits: a range of dates, reductions or receipts the
+// printer takes as fixed fields (a longer one would be cut to another).
+bool ecfaux_so_digitos(const char* texto, std::size_t n);
 int ecfaux_verifica_alfanumerico(const char* texto);
 char* ecfaux_completa_campo(char* destino, int caracter, int n);
 void ecfaux_acrescenta_texto(char** cursor, const char* texto, int* contador);
@@ -185,6 +188,9 @@ void ecfaux_acrescenta_texto(char** cursor, const char* texto, int* contador);
 // columns (blank-filled, control bytes as blanks): the characters added.
 int ecfaux_acrescenta_linha_cheia(char* linha, const char* texto);
 void ecfaux_bcd_para_digitos(char* destino, unsigned char bcd);
+// The 2n digits of n packed-BCD bytes of a printer's answer, or nothing
+// when a nibble is above 9: written as a digit, it would be another number.
+std::optional<std::string> ecfaux_digitos_bcd(const unsigned char* bcd, int n);
 int converte_ascii_hexa(int caracter);
 void seta_bit(unsigned char* bytes, int n);
 void reseta_bit(unsigned char* bytes, int n);

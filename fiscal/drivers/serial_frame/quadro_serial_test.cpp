@@ -442,6 +442,21 @@ TEST(QuadroSerialTexto, AmountInItsField) {
   for (const char* d : {"0101", "0101202", "010124 ", "01a124", "", "010120245"})
     EXPECT_FALSE(quadro_serial::ecfaux_data_de_cheque(d)) << d;
   EXPECT_FALSE(quadro_serial::ecfaux_data_de_cheque(nullptr));
+  EXPECT_TRUE(quadro_serial::ecfaux_so_digitos("00010005", 8));
+  EXPECT_FALSE(quadro_serial::ecfaux_so_digitos("000100050", 8));
+  EXPECT_FALSE(quadro_serial::ecfaux_so_digitos("0001000 ", 8));
+}
+
+// A printer's BCD number is its digits, or none when a nibble is above 9.
+TEST(QuadroSerialTexto, BcdDigits) {
+  const unsigned char bons[] = {0x00, 0x12, 0x99};
+  EXPECT_EQ(quadro_serial::ecfaux_digitos_bcd(bons, 3), std::optional<std::string>("001299"));
+  EXPECT_EQ(quadro_serial::ecfaux_digitos_bcd(bons, 0), std::optional<std::string>(""));
+  for (unsigned char ruim : {0x0A, 0xA0, 0x1F, 0xFF}) {
+    const unsigned char b[] = {0x12, ruim};
+    EXPECT_FALSE(quadro_serial::ecfaux_digitos_bcd(b, 2)) << static_cast<int>(ruim);
+  }
+  EXPECT_FALSE(quadro_serial::ecfaux_digitos_bcd(nullptr, 1));
 }
 
 // The texts stop at the driver's limits: 233 characters, lines of 84.

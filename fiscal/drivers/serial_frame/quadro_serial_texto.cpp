@@ -58,10 +58,10 @@ std::optional<std::string> ecfaux_campo_valor(const char* valor, std::size_t lar
   return std::string(largura - std::strlen(digitos), '0') + digitos;
 }
 
-bool ecfaux_data_de_cheque(const char* data) {
-  if (data == nullptr) return false;
-  const std::size_t n = std::strlen(data);
-  return (n == 6 || n == 8) && std::strspn(data, "0123456789") == n;
+bool ecfaux_data_de_cheque(const char* data) { return ecfaux_so_digitos(data, 6) || ecfaux_so_digitos(data, 8); }
+
+bool ecfaux_so_digitos(const char* texto, std::size_t n) {
+  return texto != nullptr && std::strlen(texto) == n && std::strspn(texto, "0123456789") == n;
 }
 
 int ecfaux_verifica_alfanumerico(const char* texto) {
@@ -111,6 +111,18 @@ void ecfaux_bcd_para_digitos(char* destino, unsigned char bcd) {
   if (destino == nullptr) return;
   destino[0] = static_cast<char>('0' + (bcd >> 4));
   destino[1] = static_cast<char>('0' + (bcd & 0x0F));
+}
+
+std::optional<std::string> ecfaux_digitos_bcd(const unsigned char* bcd, int n) {
+  if (bcd == nullptr || n < 0) return std::nullopt;
+  std::string s;
+  for (int i = 0; i < n; ++i) {
+    if ((bcd[i] >> 4) > 9 || (bcd[i] & 0x0F) > 9) return std::nullopt;
+    char d[2];
+    ecfaux_bcd_para_digitos(d, bcd[i]);
+    s.append(d, 2);
+  }
+  return s;
 }
 
 int converte_ascii_hexa(int caracter) {
