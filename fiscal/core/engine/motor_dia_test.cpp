@@ -235,6 +235,24 @@ TEST_F(MotorDia, ItemAndDiscountLimits) {
   EXPECT_EQ(mt(motor_mt.parciais[MOTOR_TOT_CANCELAMENTO]), valor(1000));
 }
 
+// The cancellation of an item prints its discount and surcharge whole: an
+// item of 11 integer digits takes a discount of as many, past the 10 of the
+// short amount field, which would print it without its top digit.
+TEST_F(MotorDia, ItemCancellationPrintsItsAdjustmentsWhole) {
+  ASSERT_EQ(cmd(0x31), MOTOR_OK);
+  ASSERT_EQ(cmd(0x38), MOTOR_OK);
+  ASSERT_EQ(cmd(0x3B, linha("A", "99999999999", 'F', '#')), MOTOR_OK);
+  ASSERT_EQ(cmd(0x3C, linha("", "12345678901", 'F')), MOTOR_OK);
+  ASSERT_EQ(cmd(0x3B, linha("B", "10,00", 'F', '#')), MOTOR_OK);
+  ASSERT_EQ(cmd(0x73, linha("", "0,50", 'F')), MOTOR_OK);
+  porta.linhas.clear();
+  ASSERT_EQ(cmd(0x64, "0000" + linha("", "87654321098", 'F')), MOTOR_OK);
+  EXPECT_TRUE(impresso("Canc. Desc.:   12345678901,00")) << ::testing::PrintToString(porta.textos());
+  porta.linhas.clear();
+  ASSERT_EQ(cmd(0x64, "0001" + linha("", "10,50", 'F')), MOTOR_OK);
+  EXPECT_TRUE(impresso("Canc. Acr. :         0,50")) << ::testing::PrintToString(porta.textos());
+}
+
 // The 1001st item is accounted but has no record; positions past the
 // table answer 19 and subtotal adjustments 1.
 TEST_F(MotorDia, ItemsPastTheTable) {

@@ -157,6 +157,10 @@ int cabecalho_do_arquivo(int w) {
 
 }  // namespace
 
+unsigned char motor_campo_valor(const unsigned char* valor) {
+  return valor[0] == 0 && valor[1] == 0 ? MOTOR_CAMPO_VALOR13 : MOTOR_CAMPO_VALOR17;
+}
+
 int motor_colunas() { return motor_papel.colunas(); }
 
 int motor_colunas_base() {

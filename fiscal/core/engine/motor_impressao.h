@@ -30,6 +30,11 @@ enum : unsigned char {
   MOTOR_CAMPO_TEXTO16 = 0xD0,
 };
 
+// The amount field of a line that has room for either: VALOR13 while the
+// amount has at most 10 integer digits, VALOR17 for a larger one, which
+// VALOR13 would print without its top digits.
+unsigned char motor_campo_valor(const unsigned char* valor);
+
 // Longest header file path kept.
 constexpr int MOTOR_MAX_ARQ_CABECALHO = 299;
 

@@ -617,12 +617,13 @@ int motor_cmd_cancela_item() {
   motor_valor_deduz(motor_mt.parciais[i], liquido);
   motor_limpa_ultimo_item();
   item->flags |= kCancelado;
+  // An item of 11 integer digits may carry a discount or surcharge of as many.
   if (motor_valor_nao_zero(item->desconto)) {
-    const motor_campo_modelo c[] = {{MOTOR_CAMPO_VALOR13, item->desconto}, {MOTOR_CAMPO_FIM, nullptr}};
+    const motor_campo_modelo c[] = {{motor_campo_valor(item->desconto), item->desconto}, {MOTOR_CAMPO_FIM, nullptr}};
     motor_imprime_modelo(c, "Canc. Desc.:@\r");
   }
   if (motor_valor_nao_zero(item->acrescimo)) {
-    const motor_campo_modelo c[] = {{MOTOR_CAMPO_VALOR13, item->acrescimo}, {MOTOR_CAMPO_FIM, nullptr}};
+    const motor_campo_modelo c[] = {{motor_campo_valor(item->acrescimo), item->acrescimo}, {MOTOR_CAMPO_FIM, nullptr}};
     motor_imprime_modelo(c, "Canc. Acr. :@\r");
   }
   apos_ajuste(liquido);
