@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "dict.h"
 #include "logfront.h"
 #include "yv_boundary.hpp"
+#include "yv_number.hpp"
 #include "yv_text.hpp"
 
 LOGFRONT_DECLARA(YNOTFTRNLF)
@@ -148,7 +150,9 @@ int carrega() {
       char chave[16];
       std::snprintf(chave, sizeof chave, "TIPO%02d", i);
       const char* v = YDIC_recupera(d, chave);
-      if (v != nullptr && so_digitos(v) && std::atoi(v) == kTipoTradeVision) g.canais[aceitos++] = Canal{};
+      // Past 64 bits the digits are no kind at all, never one they wrap to.
+      if (v != nullptr && so_digitos(v) && yv::decimal_value(v) == uint64_t{kTipoTradeVision})
+        g.canais[aceitos++] = Canal{};
     }
   }
   YDIC_destroi(d);
@@ -233,9 +237,16 @@ int responde(YXML** resposta, const Resultado& x) {
   return x.r;
 }
 
-// An operation's field, read as UTF-8 into Latin-1 and cut to its size.
+// An operation's field, read as UTF-8 into Latin-1. One longer than the
+// field's size goes nowhere: cut, a receipt or item number would name
+// another one to the partner.
 int le_campo(YXML** requisicao, const char* nome, char* destino, int tamanho) {
-  int ret = YXML_extrai_UTF8_texto_de_tag(requisicao, -1, nome, destino, tamanho, 0);
+  int ret = YXML_extrai_UTF8_texto_de_tag(requisicao, -1, nome, destino, tamanho, 1);
+  if (ret == YXML_ERRO_TAMANHO) {
+    destino[0] = '\0';
+    log("campo %s com mais de %d caracteres: recusado.", nome, tamanho - 1);
+    return YNOTFTRN_ARGUMENTO;
+  }
   if (ret != 0) {
     destino[0] = '\0';
     log("YXML_extrai_UTF8_texto_de_tag() tag:%s campo:%s tcampo:%d ret:%d", nome, destino, tamanho, ret);
@@ -252,7 +263,7 @@ struct CampoOperacao {
 
 int le_campos(YXML** requisicao, std::initializer_list<CampoOperacao> campos) {
   for (const auto& c : campos)
-    if (le_campo(requisicao, c.nome, c.destino, c.tamanho) != YNOTFTRN_OK) return YNOTFTRN_LEITURA;
+    if (const int r = le_campo(requisicao, c.nome, c.destino, c.tamanho); r != YNOTFTRN_OK) return r;
   return YNOTFTRN_OK;
 }
 
@@ -443,7 +454,14 @@ int valida(YXML** requisicao, int* operacao) {
   const Comum comuns[] = {{"PDV", "pdv:%s"}, {"LOJA", "loja:%s"}, {"OPERACAO", "operacao:%s"}};
   char valor[20];
   for (const auto& c : comuns) {
-    if (YXML_extrai_texto_de_tag(requisicao, -1, c.nome, valor, sizeof valor, 0) != 0) {
+    // Longer than its field, the operation code would be read from its
+    // first digits alone.
+    const int lido = YXML_extrai_texto_de_tag(requisicao, -1, c.nome, valor, sizeof valor, 1);
+    if (lido == YXML_ERRO_TAMANHO) {
+      log("tag:%s longa", c.nome);
+      return YNOTFTRN_ARGUMENTO;
+    }
+    if (lido != 0) {
       log("tag:%s", c.nome);
       return YNOTFTRN_LEITURA;
     }
@@ -451,7 +469,8 @@ int valida(YXML** requisicao, int* operacao) {
     if (!so_digitos(valor)) return YNOTFTRN_NAO_NUMERICO;
     log(c.formato, valor);
   }
-  const long codigo = std::strtol(valor, nullptr, 10);
+  // Nineteen digits at most: always a 64-bit number.
+  const uint64_t codigo = yv::decimal_value(valor).value_or(~uint64_t{0});
   if (codigo > 7) return YNOTFTRN_OPERACAO;
   *operacao = static_cast<int>(codigo);
   return YNOTFTRN_OK;

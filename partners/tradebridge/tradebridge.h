@@ -72,7 +72,13 @@ typedef struct {
    "VALOR_UNITARIO", "QUANTIDADE"), 4 item cancellation ("NUM_ITEM"),
    5 coupon opening ("CNPJ", "NUM_CUPOM", "NUM_SERIE", "VENDEDOR", "CPF"),
    6 coupon closing, 7 coupon cancellation ("NUM_CUPOM"); "PDV" and "LOJA"
-   are required decimal numbers. Loads the configuration while no channel is
+   are required decimal numbers. Each field goes to the partner whole or not
+   at all: "PDV", "LOJA" and "OPERACAO" take at most 19 characters, "CPF",
+   "CNPJ", "VENDEDOR", "COD_PRODUTO" and "VALOR_UNITARIO" 19, "NUM_SERIE"
+   24, "NUM_CUPOM" 9, "QUANTIDADE" 7 and "NUM_ITEM" 3; a longer one answers
+   1 (with the common response) and the partner is not called, never given
+   the field cut to its size. A "TIPO" key of more digits than 64 bits hold
+   names no channel. Loads the configuration while no channel is
    configured. Answers the result code, also written as "CODIGO"; no
    response is written for a null handle (1), a configuration failure, or an
    item discount whose returned item number differs from the request's (8). */

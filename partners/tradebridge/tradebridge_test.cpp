@@ -216,8 +216,8 @@ TEST_F(Tradebridge, CancellationsAndFinish) {
   EXPECT_EQ(executa(envio("4", "<NUM_ITEM>3</NUM_ITEM>"), recusa), 8);
   EXPECT_EQ(recusa.campo("MENSAGEM"), "YNOTFTRN_executa() [ret=8] - TradeVision_CancelaItem() [ret=6]");
   Resposta cupom;
-  EXPECT_EQ(executa(envio("7", "<NUM_CUPOM>123456789012</NUM_CUPOM>"), cupom), 0);
-  EXPECT_EQ(parceiro_.chamadas().back(), "CancelaCupom(\"123456789\")");  // cut to the field's size
+  EXPECT_EQ(executa(envio("7", "<NUM_CUPOM>123456789</NUM_CUPOM>"), cupom), 0);
+  EXPECT_EQ(parceiro_.chamadas().back(), "CancelaCupom(\"123456789\")");  // the field's 9 characters
 
   parceiro_.limpa();
   EXPECT_EQ(YNOTFTRN_finaliza(), 0);
@@ -225,6 +225,52 @@ TEST_F(Tradebridge, CancellationsAndFinish) {
   Resposta depois;
   EXPECT_EQ(executa(envio("0"), depois), 0);  // configured again on the next request
   EXPECT_EQ(parceiro_.conta("GetDllVersion"), 2);
+}
+
+// A field longer than its size answers 1 with the common response and no
+// partner call, where it went cut to the size ("123456789012" cancelled
+// receipt 123456789); the operation code is read whole (twenty digits
+// were cut to their first nineteen, "00…0" operation 0); a kind past 64
+// bits names no channel.
+TEST_F(Tradebridge, CamposQueNaoCabem) {
+  struct Caso {
+    std::string xml;
+    const char* funcao;  // the partner call, when it is made
+  };
+  const std::string zeros(19, '0');
+  const Caso casos[] = {
+      {envio("7", "<NUM_CUPOM>123456789012</NUM_CUPOM>"), nullptr},
+      {envio("7", "<NUM_CUPOM>1234567890</NUM_CUPOM>"), nullptr},
+      {envio("4", "<NUM_ITEM>1000</NUM_ITEM>"), nullptr},
+      {envio("4", "<NUM_ITEM>999</NUM_ITEM>"), "CancelaItem"},
+      {envio("5", "<CNPJ>11222333000181</CNPJ><NUM_CUPOM>1</NUM_CUPOM><NUM_SERIE>S</NUM_SERIE><VENDEDOR>" +
+                      std::string(20, 'V') + "</VENDEDOR><CPF>1</CPF>"),
+       nullptr},
+      {envio("3", "<NUM_ITEM>1</NUM_ITEM><COD_PRODUTO>7</COD_PRODUTO><VALOR_UNITARIO>1.00</VALOR_UNITARIO>"
+                  "<QUANTIDADE>12345678</QUANTIDADE>"),
+       nullptr},
+      {envio(zeros + "0"), nullptr},
+      {envio(zeros + "4", "<NUM_ITEM>9</NUM_ITEM>"), nullptr},
+      {envio(zeros.substr(1) + "4", "<NUM_ITEM>9</NUM_ITEM>"), "CancelaItem"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.xml);
+    parceiro_.limpa();
+    Resposta r;
+    const int codigo = executa(c.xml, r);
+    if (c.funcao != nullptr) {
+      EXPECT_EQ(codigo, 0);
+      EXPECT_EQ(parceiro_.conta(c.funcao), 1);
+      continue;
+    }
+    EXPECT_EQ(codigo, 1);
+    ASSERT_TRUE(r.escrita);
+    EXPECT_EQ(r.campo("CODIGO"), "1");
+    for (const char* f : {"CancelaCupom", "CancelaItem", "AbrirCupom", "Desconto"}) EXPECT_EQ(parceiro_.conta(f), 0) << f;
+  }
+  write_file("YNTFT000.CFG", "TIPO01=4294967297\nTIPO02=18446744073709551617\n");
+  YNOTFTRN_finaliza();
+  EXPECT_EQ(YNOTFTRN_inicializa(), 3);
 }
 
 // Writing descriptors and the reading of fields by descriptor.
