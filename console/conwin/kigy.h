@@ -128,7 +128,8 @@ int KIGY_desconecta(void);
 
 /* Slot 0-3 (1 for another): disconnects the slot, then sets its port (the
    number; KIGY_default_para_port_base for a null, negative or non-numeric
-   text or one above 65535); 0. */
+   text, one with anything but digits and blanks around them, or one above
+   65535); 0. */
 int KIGY_muda_porta(int slot, const char* texto);
 
 /* Slot 0-3 (1 for another): disconnects the slot; null or a text starting

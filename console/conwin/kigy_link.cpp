@@ -13,6 +13,7 @@
 #include "sock.h"
 #include "thread.h"
 #include "yv_boundary.hpp"
+#include "yv_number.hpp"
 #include "yv_text.hpp"
 
 static_assert(sizeof(KIGY_apresentacao) == 32);
@@ -464,13 +465,9 @@ int KIGY_muda_porta(int slot, const char* texto) {
   if (!slot_valido(slot)) return KIGY_INUTILIZAVEL;
   return yv::guard(KIGY_INUTILIZAVEL, [&] {
     kigy::desconecta(slot);
-    long porta = -1;
-    if (texto != nullptr) {
-      char* fim = nullptr;
-      porta = std::strtol(texto, &fim, 10);
-      if (fim == texto || porta > 65535) porta = -1;
-    }
-    KIGY_apresent[slot].porta = porta < 0 ? KIGY_default_para_port_base : static_cast<uint16_t>(porta);
+    // The whole text or nothing: "12x" is no port 12.
+    const auto porta = texto != nullptr ? yv::decimal_value(texto, 65535) : std::nullopt;
+    KIGY_apresent[slot].porta = porta ? static_cast<uint16_t>(*porta) : KIGY_default_para_port_base;
     return KIGY_OK;
   });
 }

@@ -400,7 +400,8 @@ TEST_F(Kigy, StartOptionsAndSlotSettings) {
   const struct {
     const char* texto;
     int porta;
-  } portas[] = {{"1234", 1234}, {"-1", 11500}, {nullptr, 11500}, {"abc", 11500}, {"70000", 11500}};
+  } portas[] = {{"1234", 1234}, {"-1", 11500}, {nullptr, 11500}, {"abc", 11500}, {"70000", 11500},
+                 {"65535", 65535}, {"65536", 11500}, {"12x", 11500}, {" 80 ", 80}, {"4294968530", 11500}};
   for (const auto& p : portas) {
     EXPECT_EQ(KIGY_muda_porta(1, p.texto), 0);
     EXPECT_EQ(KIGY_apresent[1].porta, p.porta);

@@ -12,6 +12,7 @@
 #include "yig_interno.hpp"
 #include "yv_boundary.hpp"
 #include "yv_file.hpp"
+#include "yv_number.hpp"
 #include "yv_text.hpp"
 
 extern "C" {
@@ -170,23 +171,30 @@ uint32_t cor_de(const char* valor) {
   return melhor < 0 ? 15 : YIG_cor[melhor].valor;
 }
 
-long numero(const char* v) { return std::strtol(v, nullptr, 10); }
+// A number setting into its field: a value past the field, or no number,
+// leaves the field as it was, never its wrapped low bits.
+template <class T>
+void numero(const char* v, T& campo) {
+  if (const auto n = yv::number_as<T>(v)) campo = *n;
+}
 
 bool le_yigk() {
   int sel = -1;
   return yig::le_linhas("YIGK.CFG", [&](const char* linha) {
     if (const char* v = depois_da_chave(linha, "VISOR=")) {
-      sel = static_cast<uint16_t>(numero(v));
+      // No window is another window: what follows an unreadable one is ignored.
+      const auto n = yv::number_as<uint16_t>(v);
+      sel = n ? *n : -1;
       return;
     }
     if (sel < 0 || sel >= static_cast<int>(g_tab.size())) return;
     YIG_janela& j = g_tab[static_cast<size_t>(sel)];
-    if (const char* v = depois_da_chave(linha, "COLUNA_INICIAL=")) j.coluna_inicial = static_cast<int32_t>(numero(v));
-    else if (const char* v = depois_da_chave(linha, "LINHA_INICIAL=")) j.linha_inicial = static_cast<int32_t>(numero(v));
+    if (const char* v = depois_da_chave(linha, "COLUNA_INICIAL=")) numero(v, j.coluna_inicial);
+    else if (const char* v = depois_da_chave(linha, "LINHA_INICIAL=")) numero(v, j.linha_inicial);
     else if (const char* v = depois_da_chave(linha, "FUNDO_COR=")) j.fundo_cor = static_cast<uint8_t>(cor_de(v));
     else if (const char* v = depois_da_chave(linha, "FONTE_COR=")) j.fonte_cor = static_cast<uint8_t>(cor_de(v));
-    else if (const char* v = depois_da_chave(linha, "COLUNAS=")) j.colunas = static_cast<uint16_t>(numero(v));
-    else if (const char* v = depois_da_chave(linha, "LINHAS=")) j.linhas = static_cast<uint16_t>(numero(v));
+    else if (const char* v = depois_da_chave(linha, "COLUNAS=")) numero(v, j.colunas);
+    else if (const char* v = depois_da_chave(linha, "LINHAS=")) numero(v, j.linhas);
     else if (const char* v = depois_da_chave(linha, "TIT_MENSA=")) yv::copy_text(j.titulo, 61, v);
     else if (const char* v = depois_da_chave(linha, "DESENHA=")) j.desenha = depois_da_chave(v, "NAO") != nullptr ? 0 : 1;
   });

@@ -10,6 +10,7 @@
 #include "yig_interno.hpp"
 #include "yv_boundary.hpp"
 #include "yv_file.hpp"
+#include "yv_number.hpp"
 
 extern "C" {
 YIG_ssaver_reg YIG_ssaver_def = {};
@@ -51,8 +52,12 @@ std::string diretorio(char tipo) {
 }
 
 int trata_token_ss(const char* token) {
-  if (const char* v = YIG_compara_argumento(token, "TEMPO=")) YIG_ssaver_def.tempo = static_cast<int32_t>(std::strtol(v, nullptr, 10));
-  else if (const char* v = YIG_compara_argumento(token, "SITUACAO=")) YIG_ssaver_def.situacao = static_cast<int32_t>(std::strtol(v, nullptr, 10));
+  // A value past 32 bits, or no number, keeps what the definition had.
+  if (const char* v = YIG_compara_argumento(token, "TEMPO=")) {
+    if (const auto n = yv::number_as<int32_t>(v)) YIG_ssaver_def.tempo = *n;
+  } else if (const char* v = YIG_compara_argumento(token, "SITUACAO=")) {
+    if (const auto n = yv::number_as<int32_t>(v)) YIG_ssaver_def.situacao = *n;
+  }
   return 0;
 }
 

@@ -204,6 +204,30 @@ TEST_F(Yig, FramesOfTheWindowOperations) {
   EXPECT_EQ(c.disponivel(20), "");
 }
 
+// A number past its field, or no number, leaves the field as it was: a
+// wrapped VISOR=65537 would set window 1, COLUNAS=65546 ten columns,
+// LINHAS=2x two lines; the screen saver's TEMPO past 32 bits the same.
+TEST_F(Yig, ConfigurationNumbersPastTheirFieldAreIgnored) {
+  yvtest::write_file("YIGK.CFG",
+                     "VISOR=65537\nCOLUNAS=20\n"
+                     "VISOR=1\nCOLUNAS=65546\nLINHAS=2x\nCOLUNA_INICIAL=4294967297\n"
+                     "VISOR=2\nCOLUNAS=12\nLINHAS=2\n");
+  ASSERT_EQ(YIG_inicia_modo_grafico(5), 0);
+  EXPECT_EQ(YIG_Colunas(1), 39);
+  EXPECT_EQ(YIG_Linhas(1), 1);
+  EXPECT_EQ(YIG_Colunas(2), 12);
+  EXPECT_EQ(YIG_Linhas(2), 2);
+  YIG_FinalizaModoGrafico();
+  std::filesystem::create_directories("SS/A");
+  yvtest::write_file("SS/A/SSAVER.CFG", "TEMPO=4294967356 SITUACAO=7x\n");
+  std::strcpy(YIG_ssaver_path, "SS");
+  ASSERT_EQ(YIG_inicia_modo_grafico(5), 0);
+  EXPECT_EQ(YIG_ssaver_muda_tipo('A', 1), 'A');
+  EXPECT_EQ(YIG_ssaver_def.tempo, -1);  // the default: never
+  EXPECT_EQ(YIG_ssaver_def.situacao, -1);
+  YIG_ssaver_path[0] = '\0';
+}
+
 // Event -2 then a tick starts the saver; in situation mode the presentations
 // hear of it and get its situation word; activity ends it. A tick after
 // the definition's seconds of inactivity starts it too.
