@@ -57,10 +57,11 @@ int motor_programa_nome(int verifica_estado);
 int motor_grava_memoria(int verifica_estado);
 
 // Applies a programming file to a state directory: 0; 2 when the file does
-// not exist; 3 when counters are asked for and a counter key holds a
-// decimal number wider than its field (a cut one would be another number):
-// then nothing of the file is applied and motor_programacao_recusa names the
-// key; else the answer of the version command that loads the directory.
+// not exist; 3 when a rate holds more than 2 integer digits or 2 decimals,
+// or, with counters asked for, a counter key holds a decimal number wider
+// than its field (a cut one would be another number): then nothing of the
+// file is applied and motor_programacao_recusa names the key; else the
+// answer of the version command that loads the directory.
 // verbosidade above 1 prints each applied key; contadores applies the
 // counter keys (prefix "0400_") too. Lines with other keys and malformed
 // values are skipped.

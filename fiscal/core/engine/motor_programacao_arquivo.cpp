@@ -1,9 +1,9 @@
 // The programming file of KEY=value lines that a set-up step applies to a state directory: above the command path, whose executor loads the directory.
 #include <cstdarg>
-#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <tuple>
 
 #include "argopt.h"
@@ -12,6 +12,7 @@
 #include "motor_papeis.h"
 #include "motor_programacao.h"
 #include "yv_file.hpp"
+#include "yv_number.hpp"
 
 namespace {
 
@@ -42,32 +43,50 @@ void eco(int valor, const char* formato, ...) {
   motor_papel.eco_programacao(linha);
 }
 
-// Rate digits nnNN from "18,00", "7.5", "12": integer and decimal parts modulo 100.
-void digitos_aliquota(const char* v, char out[8]) {
-  while (*v == ' ' || *v == '\t') ++v;
-  int inteira = 0, decimal = 0;
-  if (*v >= '0' && *v <= '9') {
-    for (; *v >= '0' && *v <= '9'; ++v) inteira = (inteira * 10 + (*v - '0')) % 100;
-    if (*v == ',' || *v == '.') {
-      for (++v; *v >= '0' && *v <= '9'; ++v) decimal = (decimal * 10 + (*v - '0')) % 100;
-    }
+// What a rate value of the file is: the rate, nothing (an empty value clears
+// the rate), no number (skipped, as a counter that is no number), or a
+// number the 2 integer digits and 2 decimals of a rate do not hold, which
+// refuses the file: read modulo 100 or past its decimals, 123,45 would be
+// 23,45 and 7,505 another rate.
+enum class valor_aliquota { cabe, vazio, malformado, largo };
+
+valor_aliquota digitos_aliquota(const char* v, char out[8]) {
+  const std::string_view texto(v);
+  const auto taxa = yv::decimal_fixed(texto, 2, 0, 9999);
+  if (taxa) {
+    std::snprintf(out, 8, "%04d", static_cast<int>(*taxa));
+    return valor_aliquota::cabe;
   }
-  std::snprintf(out, 8, "%02d%02d", inteira, decimal);
+  const size_t i = texto.find_first_not_of(" \t");
+  if (i == std::string_view::npos) {
+    std::snprintf(out, 8, "0000");
+    return valor_aliquota::vazio;
+  }
+  const size_t d = texto[i] == '+' || texto[i] == '-' ? i + 1 : i;
+  return d < texto.size() && texto[d] >= '0' && texto[d] <= '9' ? valor_aliquota::largo : valor_aliquota::malformado;
+}
+
+// A rate line ("Tn=" ICMS, "Sn=" ISS at n + 10): 1 with its index and value,
+// 0 for another line.
+int le_linha_aliquota(const char* token, int* indice, const char** v) {
+  int n;
+  if (motor_prog_pega_chave(token, 'T', &n, v))
+    *indice = n;
+  else if (motor_prog_pega_chave(token, 'S', &n, v))
+    *indice = n + MOTOR_TOT_ISS;
+  else
+    return 0;
+  return 1;
 }
 
 int linha_aliquota(const char* token, int valor) {
-  int n;
-  const char* v;
   int indice;
-  if (motor_prog_pega_chave(token, 'T', &n, &v))
-    indice = n;
-  else if (motor_prog_pega_chave(token, 'S', &n, &v))
-    indice = n + MOTOR_TOT_ISS;
-  else
-    return 0;
+  const char* v;
+  if (!le_linha_aliquota(token, &indice, &v)) return 0;
   if (indice > 13) return 1;
   char d[8];
-  digitos_aliquota(v, d);
+  const valor_aliquota lido = digitos_aliquota(v, d);
+  if (lido != valor_aliquota::cabe && lido != valor_aliquota::vazio) return 1;
   motor_prog_grava(MOTOR_PROG_ALIQUOTA, indice, d);
   eco(valor, "A%02d=%s.", indice, d);
   return 1;
@@ -177,27 +196,39 @@ int linha_contadores(const char* token, int valor) {
   return 1;
 }
 
-// Why the file is refused: its first counter key whose value is wider than
-// its field or is no value of it; or grand totals out of order.
+// Why the file is refused: its first rate that does not fit, or counter key
+// whose value is wider than its field or is no value of it; or grand totals
+// out of order.
 std::string g_recusa;
 
 // What the look at the whole file found, before anything is applied.
 struct Conferencia {
+  bool contadores;  // the counter keys are applied
   std::string recusa;
   std::string gti, gtf;  // the digits the file gives, the last of each
   std::string cro, crz;
 };
 
-void confere_linha_contador(char* token, void* contexto, int) {
+void confere_linha(char* token, void* contexto, int) {
   auto& c = *static_cast<Conferencia*>(contexto);
+  if (!c.recusa.empty()) return;
+  int indice;
+  const char* valor;
+  char taxa[8];
+  if (le_linha_aliquota(token, &indice, &valor)) {
+    if (indice <= 13 && digitos_aliquota(valor, taxa) == valor_aliquota::largo)
+      c.recusa = std::string(token) + ": a rate holds 2 digits and 2 decimals";
+    return;
+  }
   linha_contador l;
   char d[24];
-  if (!c.recusa.empty() || !le_linha_contador(token, &l) || !l.guarda) return;
+  if (!c.contadores || !le_linha_contador(token, &l) || !l.guarda) return;
   const valor_contador v = digitos_contador(l.valor, l.digitos, d);
   if (v == valor_contador::largo) {
     c.recusa = std::string(token) + ": the field holds " + std::to_string(l.digitos) + " digits";
   } else if (v == valor_contador::cabe && l.tipo == MOTOR_PROG_EST) {
-    if (!motor_estado_valido(std::atoi(d)))
+    // Two digits checked above: a state 0 to 99.
+    if (!motor_estado_valido(yv::number_as<int>(std::string_view(d)).value_or(0)))
       c.recusa = std::string(token) + ": not a document state (01 to 13)";
   } else if (v == valor_contador::cabe && l.tipo == MOTOR_PROG_GTI) {
     c.gti = d;
@@ -218,7 +249,8 @@ int contador_recuado(const Conferencia& c, std::string& recusa) {
     if (digitos->empty()) continue;
     int atual = 0;
     if (!motor_mf_conta(linha, MOTOR_MF_TAM_CONTADOR, &atual)) return MOTOR_MF_FALHA;
-    if (std::atoi(digitos->c_str()) < atual) {
+    // Four digits checked when the file was looked at: 0 to 9999.
+    if (yv::number_as<int>(std::string_view(*digitos)).value_or(0) < atual) {
       recusa = std::string("0400_") + nome + "=" + *digitos + ": below the fiscal memory's " + nome + " " +
                std::to_string(atual);
       return MOTOR_OK;
@@ -261,7 +293,8 @@ int motor_aplica_programacao(const char* dir, const char* caminho, int verbosida
   if (caminho == nullptr || !yv::file_exists(caminho)) return MOTOR_ARGUMENTO_INVALIDO;
   // The whole file is looked at before anything of it is applied.
   Conferencia c;
-  if (contadores) ARGOPT_le_arquivo(ARGOPT_COM_BRANCOS, caminho, nullptr, confere_linha_contador, &c, 0);
+  c.contadores = contadores != 0;
+  ARGOPT_le_arquivo(ARGOPT_COM_BRANCOS, caminho, nullptr, confere_linha, &c, 0);
   g_recusa = c.recusa;
   if (!g_recusa.empty()) return MOTOR_FORA_DOS_LIMITES;
   unsigned char resposta[MOTOR_TAM_RESPOSTA_CHAMADOR];

@@ -52,7 +52,7 @@ TEST_F(MotorProgramacao, ProgrammingFile) {
   yvtest::write_file("prog.txt", kProgramacao);
   ASSERT_EQ(motor_aplica_programacao("ecf", "prog.txt", 0, 0), MOTOR_OK);
   EXPECT_EQ(aliquota(0), "\x18\x00"s);
-  EXPECT_EQ(aliquota(1), "\x07\x05"s);
+  EXPECT_EQ(aliquota(1), "\x07\x50"s);  // 7,5 is 7,50
   EXPECT_EQ(aliquota(2), "\x12\x00"s);
   EXPECT_EQ(aliquota(11), "\x05\x00"s);
   EXPECT_EQ(aliquota(3), std::string(2, '\0'));
@@ -89,6 +89,41 @@ TEST_F(MotorProgramacao, ProgrammingFile) {
   ASSERT_EQ(motor_aplica_programacao("ecf", "largo.txt", 0, 0), MOTOR_OK);
   EXPECT_STREQ(motor_programacao_recusa(), "");
   EXPECT_EQ(aliquota(0), "\x07\x00"s);
+
+  // A rate past its 2 digits or 2 decimals refuses the file whole, counters
+  // or not; one that is no number is skipped, an empty one clears its rate.
+  struct Caso {
+    const char* linha;
+    const char* recusa;  // null: applied
+  };
+  const Caso casos[] = {
+      {"T00=123,45", "T00=123,45: a rate holds 2 digits and 2 decimals"},
+      {"S01=5,005", "S01=5,005: a rate holds 2 digits and 2 decimals"},
+      {"T02=18%", "T02=18%: a rate holds 2 digits and 2 decimals"},
+      {"T03=-5", "T03=-5: a rate holds 2 digits and 2 decimals"},
+      {"T04=0099,99", nullptr},
+      {"T04=abc", nullptr},
+      {"T15=123", nullptr},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.linha);
+    yvtest::write_file("taxa.txt", std::string("T00=9\n") + caso.linha + "\n");
+    const motor_memoria_trabalho antes_taxa = motor_mt;
+    for (int contadores : {0, 1}) {
+      if (caso.recusa != nullptr) {
+        EXPECT_EQ(motor_aplica_programacao("ecf", "taxa.txt", 0, contadores), MOTOR_FORA_DOS_LIMITES);
+        EXPECT_STREQ(motor_programacao_recusa(), caso.recusa);
+        EXPECT_EQ(std::memcmp(&antes_taxa, &motor_mt, sizeof motor_mt), 0);
+      } else {
+        EXPECT_EQ(motor_aplica_programacao("ecf", "taxa.txt", 0, contadores), MOTOR_OK);
+        EXPECT_EQ(aliquota(0), "\x09\x00"s);
+        EXPECT_EQ(aliquota(4), "\x99\x99"s);
+      }
+    }
+  }
+  yvtest::write_file("taxa.txt", "T04=\n");
+  ASSERT_EQ(motor_aplica_programacao("ecf", "taxa.txt", 0, 0), MOTOR_OK);
+  EXPECT_EQ(aliquota(4), std::string(2, '\0'));
 
   EXPECT_EQ(motor_aplica_programacao("ecf", "missing.txt", 0, 0), MOTOR_ARGUMENTO_INVALIDO);
   EXPECT_EQ(motor_aplica_programacao("nowhere", "prog.txt", 0, 0), MOTOR_INDISPONIVEL);
