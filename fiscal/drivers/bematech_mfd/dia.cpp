@@ -4,6 +4,8 @@
 // the last reduction, the clock and the summer-time switch.
 #include <cstdio>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "bin.h"
 #include "bmtc_interno.hpp"
@@ -222,9 +224,6 @@ int leitura_x_com_relat() {
   return com_relatorio(r, 11);
 }
 
-// The digits of n BCD data bytes of the last reply from position p.
-void digitos(char* saida, int p, int n) { ECFBMTCAUX_bcd_para_asciiz(saida, dados() + p, n); }
-
 int le_rz(BIN8* slots) {
   if (!protocolo_mfd()) return kFalha;
   char texto[40];
@@ -243,9 +242,16 @@ int le_rz(BIN8* slots) {
   }
   if (r != 0) return r;
   if (tam_dados() < 621) return ECFBMTC_TAMANHO_INESPERADO;
+  // A field that is no BCD would be read as another number (up to its
+  // first letter): the record is refused before its totals are written.
+  std::vector<std::pair<int, int>> campos = {{150, 9}, {348, 7}, {5, 3}, {3, 2}, {1, 2}, {22, 2}, {618, 3}};
+  for (int i = 0; i < 16; ++i) campos.insert(campos.end(), {{586 + 2 * i, 2}, {159 + 7 * i, 7}});
+  for (int p = 271; p <= 341; p += 7) campos.emplace_back(p, 7);
+  for (const auto& [p, n] : campos)
+    if (!quadro_serial::ecfaux_digitos_bcd(dados() + p, n)) return ECFBMTC_TAMANHO_INESPERADO;
   BIN8 resto{};
   auto escreve = [&](int slot, int p, int n) {
-    digitos(texto, p, n);
+    ECFBMTCAUX_bcd_para_asciiz(texto, dados() + p, n);
     _ato8(&slots[slot], texto);
   };
   auto desconta = [&](int slot) { _8subtrai(&resto, &resto, &slots[slot]); };

@@ -231,6 +231,21 @@ TEST_F(Dia, DadosDaReducao) {
   EXPECT_EQ(slot(reg, 1), 123u);
   EXPECT_EQ(yvtest::read_file("BMTCOOIN.TXT"), "101");
 
+  // A total or a date that is no BCD is the printer's failure: no total of
+  // the record is written, none read up to its first letter.
+  for (int p : {166 + 6, 618 + 1}) {
+    SCOPED_TRACE(p);
+    std::string ruim = d;
+    ruim[static_cast<size_t>(p)] = static_cast<char>(0x2B);
+    r88.data = ruim;
+    ecf.answers[88] = r88;
+    BIN8 outro[120];
+    std::memset(outro, 0x5A, sizeof outro);
+    EXPECT_EQ(ECFIF_le_rz(outro, 0), ECFBMTC_TAMANHO_INESPERADO);
+    EXPECT_EQ(outro[6].b[0], 0x5A);
+    EXPECT_EQ(outro[0].b[0], 0x5A);
+  }
+
   BMTCLOCAL_flg_vers = 0;
   BIN8 intacto[120];
   std::memset(intacto, 0x5A, sizeof intacto);

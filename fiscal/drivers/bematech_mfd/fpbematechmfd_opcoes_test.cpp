@@ -267,6 +267,10 @@ TEST_F(Bmtc, CooInicial) {
   char lido[7];
   EXPECT_EQ(ECFBMTCAUX_le_de_arquivo_coo_inicial(lido), 0);
   EXPECT_STREQ(lido, "1235");
+  // A COO that is no BCD is the printer's failure: the file stays as it was.
+  ecf.variables[6] = bcd({0x00, 0x12, 0x3A});
+  EXPECT_EQ(ECFBMTCAUX_grava_coo_inicial(2), ECFBMTC_TAMANHO_INESPERADO);
+  EXPECT_EQ(yvtest::read_file("BMTCOOIN.TXT"), "1235");
 }
 
 // The application identification goes out only on models 7, 10 and 12, as

@@ -519,9 +519,10 @@ void formata_forma(char* destino, const char* nome) {
 int le_coo(char* coo, std::size_t tamanho) {
   int r = le_variavel(6, 3);
   if (r != 0) return r;
-  char digitos[7];
-  ECFBMTCAUX_bcd_para_asciiz(digitos, dados(), 3);
-  std::snprintf(coo, tamanho, "%s", digitos);
+  // A COO that is no number would go into the COO-initial file as it came.
+  const auto digitos = quadro_serial::ecfaux_digitos_bcd(dados(), 3);
+  if (!digitos) return ECFBMTC_TAMANHO_INESPERADO;
+  std::snprintf(coo, tamanho, "%s", digitos->c_str());
   return 0;
 }
 
