@@ -210,12 +210,10 @@ char* Ycharvsl(int n, const FIXVAL* s, int max, Terms t) {
   return j != nullptr ? j->texto_entrada : empty;
 }
 long Yintv(int n, const char* p, const FIXVAL* s, int max, Terms t) {
-  FORMS_janela* j = field(n, with(p), Money{s}, Yformint, max, 0, t, 7);
-  return j != nullptr ? std::strtol(j->texto_entrada, nullptr, 10) : 0;
+  return long_field(n, with(p), Money{s}, Yformint, max, t, 7);
 }
 long Yintvsl(int n, const FIXVAL* s, int max, Terms t) {
-  FORMS_janela* j = field(n, kKeep, Money{s}, Yformint, max, 0, t, 6);
-  return j != nullptr ? std::strtol(j->texto_entrada, nullptr, 10) : 0;
+  return long_field(n, kKeep, Money{s}, Yformint, max, t, 6);
 }
 
 void Ymsgv(int n, const char* p, const FIXVAL* v) {

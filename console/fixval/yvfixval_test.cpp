@@ -110,6 +110,12 @@ TEST_F(FixvalEntry, IntegerByWindowAsksAgainWhenTooWide) {
   _VALOR_atr_long(&f, 250);
   type("17\n");
   EXPECT_EQ(Yintv(1, "I", &f, 4, kEnterOnly), 17);
+  // Past a long it is asked again, not saturated into LONG_MAX.
+  type("9223372036854775808\n42\n");
+  EXPECT_EQ(Yintv(1, "I", &f, 20, kEnterOnly), 42);
+  type("-9223372036854775809\n-5\n");
+  EXPECT_EQ(Yintvsl(1, &f, 20, kEnterOnly), -5);
+  EXPECT_TRUE(keys.empty());
 }
 
 // Each entry at its type's limit stores the value exactly; one key beyond

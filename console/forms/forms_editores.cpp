@@ -20,12 +20,11 @@ char g_empty[1];
 
 using namespace yv::forms;
 
-long as_long(const FORMS_janela* j) { return j == nullptr ? 0 : std::strtol(j->texto_entrada, nullptr, 10); }
 char* as_text(FORMS_janela* j) { return j == nullptr ? g_empty : j->texto_entrada; }
 
 template <typename Show>
 long int_field(int n, Prompt p, Show s, int max, Terms t, unsigned modo, Formatter f = Yformint) {
-  return as_long(field(n, p, s, f, max, 0, t, modo));
+  return long_field(n, p, s, f, max, t, modo);
 }
 template <typename Show>
 char* doub_field(int n, Prompt p, Show s, int mi, int md, Terms t, unsigned modo, Formatter f = Yformdoub) {

@@ -3,10 +3,12 @@
 #define YV_FORMS_INTERNO_HPP
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 
 #include "forms.h"
 #include "wintable.h"
+#include "yv_number.hpp"
 
 namespace yv::forms {
 
@@ -70,6 +72,18 @@ FORMS_janela* field(int n, Prompt p, Show show, Formatter f, int max_int, int ma
   j->max_decimais = limit(max_dec);
   _manip_info(j, modo);
   return j;
+}
+
+// An integer field's entry as a long: asked again while the typed number
+// is past a long, which strtol would saturate into another; a text that is
+// no number reads as 0, as strtol reads it.
+template <typename Show>
+long long_field(int n, Prompt p, Show show, Formatter f, int max, Terms term, unsigned modo) {
+  for (;;) {
+    FORMS_janela* j = field(n, p, show, f, max, 0, term, modo);
+    if (j == nullptr) return 0;
+    if (const auto v = yv::leading_signed(j->texto_entrada, LONG_MIN, LONG_MAX)) return static_cast<long>(*v);
+  }
 }
 
 // Whether a typed number fits its type, read as the value libraries read

@@ -241,6 +241,17 @@ TEST_F(Forms, IntegerEditors) {
   EXPECT_EQ(shown(3, 13), "            5");
 }
 
+// An integer entry past a long is asked again, never taken as the long
+// strtol saturates it to; with no key left the entry ends empty, as 0.
+TEST_F(Forms, IntegerEntryPastALongIsAskedAgain) {
+  type("9223372036854775808\n9223372036854775807\n");
+  EXPECT_EQ(Yint(1, "Q", 30, kEnterOnly), 9223372036854775807L);
+  type("-9223372036854775809\n-9223372036854775808\n");
+  EXPECT_EQ(Yintsl(1, 30, kEnterOnly), -9223372036854775807L - 1);
+  type("99999999999999999999\n");
+  EXPECT_EQ(Yint(1, "Q", 30, kEnterOnly), 0);
+}
+
 TEST_F(Forms, DecimalAndTextEditors) {
   type("12.5\n");
   EXPECT_STREQ(_Ydoub(1, "P", 5, 2, kEnterOnly), "12.5");
