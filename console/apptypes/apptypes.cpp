@@ -7,8 +7,10 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "bin.h"
 #include "forms_interno.hpp"
@@ -78,11 +80,24 @@ struct Record {
   ~Record() { APPTYPES_liberaParametrosDePreenchef(p); }
 };
 
-long number_at(const char*& s) {
-  char* end = nullptr;
-  const long v = std::strtol(s, &end, 10);
-  s = end;
-  return v;
+// The decimal number at s as strtol reads it (no number is 0), and s past
+// it; a value past the field leaves the field as it was, rather than the
+// saturated and then cut value.
+template <class T>
+void number_at(const char*& s, T& campo) {
+  const char* p = s;
+  while (std::isspace(static_cast<unsigned char>(*p))) ++p;
+  if (*p == '+' || *p == '-') ++p;
+  const char* digits = p;
+  while (*p >= '0' && *p <= '9') ++p;
+  if (p == digits) p = s;
+  constexpr auto kMax = std::numeric_limits<T>::max() > static_cast<uint64_t>(INT64_MAX)
+                            ? INT64_MAX
+                            : static_cast<int64_t>(std::numeric_limits<T>::max());
+  if (const auto v = yv::leading_signed(std::string_view(s, static_cast<std::size_t>(p - s)),
+                                        static_cast<int64_t>(std::numeric_limits<T>::min()), kMax))
+    campo = static_cast<T>(*v);
+  s = p;
 }
 
 void parse(ParametrosDePreenchef* p, const char* s, va_list* args) {
@@ -95,10 +110,16 @@ void parse(ParametrosDePreenchef* p, const char* s, va_list* args) {
     if (eq) ++s;
     switch (letter) {
       case 'c':
-        p->decimais = eq ? static_cast<int32_t>(number_at(s)) : static_cast<int32_t>(va_arg(*args, int64_t));
+        if (eq)
+          number_at(s, p->decimais);
+        else
+          p->decimais = static_cast<int32_t>(va_arg(*args, int64_t));
         break;
       case 's':
-        p->largura = eq ? static_cast<uint64_t>(number_at(s)) : va_arg(*args, uint64_t);
+        if (eq)
+          number_at(s, p->largura);
+        else
+          p->largura = va_arg(*args, uint64_t);
         break;
       case 'o':
         if (eq) {

@@ -163,6 +163,14 @@ TEST_F(AppTypes, ParameterRecord) {
   EXPECT_EQ(p->zera_antes, 1);
   EXPECT_STREQ(p->texto_inicial, "tail");
   EXPECT_EQ(p->conversao, MISTERBIN_getBin(6));
+  // A number past its field leaves it as it was: strtol saturated it, and
+  // the cast made 9223372036854775810 decimals into -1.
+  APPTYPES_p_quebra_param(p, "c=9223372036854775810,s=-1,c=2147483648", none);
+  EXPECT_EQ(p->decimais, 3);
+  EXPECT_EQ(p->largura, 6u);
+  APPTYPES_p_quebra_param(p, "c=2147483647,s=18", none);
+  EXPECT_EQ(p->decimais, 2147483647);
+  EXPECT_EQ(p->largura, 18u);
   APPTYPES_liberaParametrosDePreenchef(p);
   APPTYPES_liberaParametrosDePreenchef(nullptr);
 }
