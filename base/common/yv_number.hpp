@@ -8,6 +8,7 @@
 #ifndef YV_NUMBER_HPP
 #define YV_NUMBER_HPP
 
+#include <charconv>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -207,6 +208,22 @@ constexpr std::optional<int64_t> leading_signed(std::string_view text,
   while (n < text.size() && text[n] >= '0' && text[n] <= '9') ++n;
   if (n == digits) return min <= 0 && max >= 0 ? std::optional<int64_t>(0) : std::nullopt;
   return signed_value(text.substr(0, n), min, max);
+}
+
+// The value of a decimal floating-point text read whole ("1.5", "-2e3",
+// "+.5", and "inf" or "nan" as strtod reads them), blanks around allowed,
+// '.' as its point whatever the locale. Nothing for an empty text, any
+// other character (strtod would stop there: "1.5x" is 1.5) and for a value
+// past double's range, which strtod would answer as infinity.
+inline std::optional<double> double_value(std::string_view text) noexcept {
+  text = detail::trimmed(text);
+  const bool plus = !text.empty() && text.front() == '+';
+  if (plus) text.remove_prefix(1);
+  if (text.empty() || (plus && (text.front() == '+' || text.front() == '-'))) return std::nullopt;
+  double v = 0;
+  const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (r.ec != std::errc() || r.ptr != text.data() + text.size()) return std::nullopt;
+  return v;
 }
 
 }  // namespace yv

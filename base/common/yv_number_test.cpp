@@ -116,6 +116,18 @@ TEST(Number, ALeadingSignedNumberReadsAsStrtolWithinItsRange) {
   EXPECT_FALSE(yv::leading_signed("abc", 1, 9));  // 0 is outside the range
 }
 
+TEST(Number, AFloatingTextReadsWholeOrNotAtAll) {
+  EXPECT_EQ(yv::double_value("1.5"), 1.5);
+  EXPECT_EQ(yv::double_value(" -2e3 "), -2000.0);
+  EXPECT_EQ(yv::double_value("+.5"), 0.5);
+  EXPECT_EQ(yv::double_value("7"), 7.0);
+  EXPECT_TRUE(yv::double_value("inf") && *yv::double_value("inf") > 1e308);
+  for (const char* t : {"", " ", "1.5x", "1,5", "abc", "1e999", "-1e999", "++1", "+-1", "0x10", "1 2"}) {
+    SCOPED_TRACE(t);
+    EXPECT_FALSE(yv::double_value(t));
+  }
+}
+
 TEST(Number, AFieldHoldsItsValueOrIsRefused) {
   EXPECT_EQ(yv::zero_padded(0, 1), "0");
   EXPECT_EQ(yv::zero_padded(42, 6), "000042");
