@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "yv_number.hpp"
 #include "yv_text.hpp"
 
 const int YSQT_tam_ctrl = 488;
@@ -342,9 +343,11 @@ void YSQT_soma_em_endereco(YSQT_ender* e, int n) {
   char ip[INET_ADDRSTRLEN];
   if (::inet_ntop(AF_INET, &e->sin_addr, ip, sizeof ip) == nullptr) return;
   char* dot = std::strrchr(ip, '.');
-  if (dot == nullptr) return;
-  int last = ((std::atoi(dot + 1) + n) % 256 + 256) % 256;
-  std::snprintf(dot + 1, sizeof ip - static_cast<size_t>(dot + 1 - ip), "%d", last);
+  const auto number = dot != nullptr ? yv::decimal_value(dot + 1, 255) : std::nullopt;
+  if (!number) return;
+  // Widened: n may be any int, and the sum must not overflow.
+  const long long last = ((static_cast<long long>(*number) + n) % 256 + 256) % 256;
+  std::snprintf(dot + 1, sizeof ip - static_cast<size_t>(dot + 1 - ip), "%lld", last);
   ::inet_pton(AF_INET, ip, &e->sin_addr);
 }
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -189,6 +190,13 @@ TEST(Sock, Addresses) {
   YSQT_soma_em_endereco(&e, -5);
   YSQT_descreve_apenas_ip(text, &e);
   EXPECT_STREQ(text, "192.168.1.255");
+  // Any int: the sum must not overflow on the way to its modulo.
+  YSQT_soma_em_endereco(&e, INT_MAX);
+  YSQT_descreve_apenas_ip(text, &e);
+  EXPECT_STREQ(text, "192.168.1.254");
+  YSQT_soma_em_endereco(&e, INT_MIN);
+  YSQT_descreve_apenas_ip(text, &e);
+  EXPECT_STREQ(text, "192.168.1.254");
   ASSERT_EQ(YSQT_inet_addr(&e, "127.0.0.1", 80), 0);
   YSQT_descreve_endereco(text, &e);
   EXPECT_STREQ(text, "127.0.0.1:80");

@@ -288,5 +288,23 @@ TEST_F(Lista, AnIndexReaderTakesOnlyWhatFits) {
   EXPECT_EQ(chaves(&l->mapa), (std::vector<std::string>{"ok"}));
   EXPECT_EQ(entrada("ok")->tamanho, 7);
   EXPECT_EQ(entrada("ok")->modificacao, 99);
+
+  // A size or time past 64 bits, or none, is refused, not saturated.
+  for (const char* linha : {"  99999999999999999999<!--1--> <a href=\"g\">g</a>\n",
+                            "  1<!--99999999999999999999--> <a href=\"t\">t</a>\n",
+                            "  <!--1--> <a href=\"s\">s</a>\n", "  1<!--x--> <a href=\"x\">x</a>\n"}) {
+    SCOPED_TRACE(linha);
+    YStream_clear(s);
+    YStream_puts(s, "<pre>\n");
+    YStream_puts(s, linha);
+    auto falha = captura([this, s] { YListaDeArquivos_carregaDeStreamHtml(l, s); });
+    EXPECT_EQ(falha.nome(), "YExcIOError");
+    EXPECT_EQ(chaves(&l->mapa), (std::vector<std::string>{"ok"}));
+  }
+  YStream_clear(s);
+  YStream_puts(s, "<pre>\n  9223372036854775807<!---9223372036854775808--> <a href=\"m\">m</a>\n");
+  EXPECT_FALSE(captura([this, s] { YListaDeArquivos_carregaDeStreamHtml(l, s); }).lancou);
+  EXPECT_EQ(entrada("m")->tamanho, INT64_MAX);
+  EXPECT_EQ(entrada("m")->modificacao, INT64_MIN);
   YliberaObjeto(s);
 }

@@ -9,6 +9,7 @@
 #include "obj_colecoes.h"
 #include "obj_interno.hpp"
 #include "rtclock.h"
+#include "yv_number.hpp"
 
 namespace {
 
@@ -85,11 +86,25 @@ int varre(YListaDeArquivos* l, const char* diretorio, int bits) {
   return 1;
 }
 
-// The digits that end right before position fim of the line.
+[[noreturn]] void numero_ruim() { YOB_THROW(YExcIOError_rtti, "N\xFAmero inv\xE1lido no \xEDndice de arquivos."); }
+
+// The digits that end right before position fim of the line: the size.
+// Indexes come from other machines: a size that is no digits, or past 64
+// bits, is refused rather than read as 0 or as the largest value.
 int64_t digitos_antes(const char* inicio, const char* fim) {
   const char* p = fim;
   while (p > inicio && p[-1] >= '0' && p[-1] <= '9') --p;
-  return std::strtoll(p, nullptr, 10);
+  const auto v = yv::number_as<int64_t>(std::string_view(p, static_cast<size_t>(fim - p)));
+  if (!v) numero_ruim();
+  return *v;
+}
+
+// The number that starts at p (a sign allowed): the modification time.
+int64_t numero_em(const char* p) {
+  const bool negativo = *p == '-';
+  const auto v = yv::leading_decimal(p + (negativo ? 1 : 0), negativo ? uint64_t{1} << 63 : INT64_MAX);
+  if (!v) numero_ruim();
+  return negativo ? static_cast<int64_t>(uint64_t{0} - v->value) : static_cast<int64_t>(v->value);
 }
 
 }  // namespace
@@ -152,7 +167,7 @@ void YListaDeArquivos_carregaDeStreamHtml(YListaDeArquivos* l, YStream* s) {
       std::memcpy(nome, aspa + 1, k);
       nome[k] = '\0';
       int64_t tamanho = digitos_antes(p, comentario);
-      int64_t modificacao = std::strtoll(comentario + 4, nullptr, 10);
+      int64_t modificacao = numero_em(comentario + 4);
       guarda_entrada(l, nome, tamanho, modificacao);
     }
     if (fim_linha == nullptr) break;

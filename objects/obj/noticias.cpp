@@ -8,6 +8,7 @@
 
 #include "obj_interno.hpp"
 #include "obj_noticias.h"
+#include "yv_number.hpp"
 
 namespace {
 
@@ -499,9 +500,13 @@ void YNoticia_leDeStream(YNoticia* n, YStream* s) {
     if (igual == nullptr) mal_formada();
     *igual = '\0';
     const char* valor = igual + 1;
-    if (std::strcmp(campo, "quando") == 0)
-      n->quando = static_cast<time_t>(std::strtoll(valor, nullptr, 10));
-    else if (std::strcmp(campo, "onde") == 0)
+    if (std::strcmp(campo, "quando") == 0) {
+      // A peer's time that is no number, or past time_t, is not taken as
+      // another time.
+      const auto quando = yv::number_as<time_t>(valor);
+      if (!quando) mal_formada();
+      n->quando = *quando;
+    } else if (std::strcmp(campo, "onde") == 0)
       campo_texto(&n->onde, valor);
     else if (std::strcmp(campo, "canal") == 0)
       campo_texto(&n->canal, valor);

@@ -106,6 +106,10 @@ TEST(Noticia, ReadingRefusesMalformedAndOverlongFields) {
       {"quando=1;sem igual;;x\n\r\n", "Noticia mal formada."},
       {"quando=1;onde=a:1", "Noticia mal formada."},  // the header never ends
       {"canal=" + std::string(YNOTICIA_MAX_CAMPO, 'c') + ";;x\n\r\n", "Campo de noticia longo demais."},
+      // A time past 64 bits (saturated before) or that is no number.
+      {"quando=99999999999999999999;;x\n\r\n", "Noticia mal formada."},
+      {"quando=12abc;;x\n\r\n", "Noticia mal formada."},
+      {"quando=;;x\n\r\n", "Noticia mal formada."},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.erro);

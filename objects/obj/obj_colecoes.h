@@ -199,7 +199,8 @@ int YListaDeArquivos_carregaSoArquivos(YListaDeArquivos* l, const char* diretori
 void YListaDeArquivos_gravaEmStreamHtml(YListaDeArquivos* l, YStream* s);
 /* Adds the entries of an index from the stream's unread text (nothing
    without "<pre>\n"); lines without "<!--" or "href=" are skipped; a name
-   longer than YLISTA_MAX_NOME throws YExcIOError (entries before it stay). */
+   longer than YLISTA_MAX_NOME, or a size or time that is no number or does
+   not fit 64 bits, throws YExcIOError (entries before it stay). */
 void YListaDeArquivos_carregaDeStreamHtml(YListaDeArquivos* l, YStream* s);
 
 #pragma GCC visibility pop

@@ -162,10 +162,12 @@ const definicaoRtti* YSocket_rtti(void);
 #define YSOCKET_PRAZO_ENVIO 2
 
 void YSocket_useHandle(YSocket* s, int descritor);
-/* 1 connected, 0 failed (unknown host, refused ...); never throws. */
+/* 1 connected, 0 failed (unknown host, refused, a port outside 1 to
+   65535 ...); never throws. */
 int YSocket_conectaEmHostPorta(YSocket* s, const char* host, int porta);
 /* "host:port", split at the first ':'; without one throws YExc
-   "Faltou a porta."; else as YSocket_conectaEmHostPorta. */
+   "Faltou a porta."; a port that is not digits alone, or past 65535,
+   answers 0 with nothing tried; else as YSocket_conectaEmHostPorta. */
 int YSocket_conectaEm(YSocket* s, const char* endereco);
 /* 1 when a connection to host and port can be made now, else 0. */
 int YSocket_servidorAceitaConexoes(const char* host, int porta);

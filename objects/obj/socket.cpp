@@ -14,6 +14,7 @@
 
 #include "obj_interno.hpp"
 #include "obj_stream.h"
+#include "yv_number.hpp"
 
 namespace {
 
@@ -113,7 +114,8 @@ void YSocket_useHandle(YSocket* s, int descritor) {
 }
 
 int YSocket_conectaEmHostPorta(YSocket* s, const char* host, int porta) {
-  if (s == nullptr) return 0;
+  // A port past 16 bits would reach another port once cut to its field.
+  if (s == nullptr || porta < 1 || porta > 65535) return 0;
   // A descriptor the object held before would be lost with the new one.
   int anterior = descritor_atual(s);
   if (anterior >= 0) {
@@ -159,7 +161,11 @@ int YSocket_conectaEm(YSocket* s, const char* endereco) {
   if (n >= sizeof host) return 0;  // no host name is this long
   std::memcpy(host, endereco, n);
   host[n] = '\0';
-  return YSocket_conectaEmHostPorta(s, host, std::atoi(dois_pontos + 1));
+  // The port read whole: "7000x" or "99999" is no port (atoi took the first
+  // and the field would cut the second to another one).
+  const auto porta = yv::decimal_value(dois_pontos + 1, 65535);
+  if (!porta) return 0;
+  return YSocket_conectaEmHostPorta(s, host, static_cast<int>(*porta));
 }
 
 int YSocket_servidorAceitaConexoes(const char* host, int porta) {

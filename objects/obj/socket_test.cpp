@@ -182,6 +182,17 @@ TEST(SocketConecta, AddressesWithoutPortUnknownHostsAndClosedPorts) {
   YliberaObjeto(s);
 
   Servidor aberto;
+  // A port past 16 bits would reach the open port once cut to its field;
+  // one with letters after it is no port.
+  s = nullptr;
+  YalocaObjeto(&s, YSocket_rtti);
+  const std::string alem = "127.0.0.1:" + std::to_string(aberto.porta + 65536);
+  EXPECT_EQ(YSocket_conectaEm(s, alem.c_str()), 0);
+  EXPECT_EQ(YSocket_conectaEmHostPorta(s, "127.0.0.1", aberto.porta + 65536), 0);
+  EXPECT_EQ(YSocket_conectaEmHostPorta(s, "127.0.0.1", aberto.porta - 65536), 0);
+  EXPECT_EQ(YSocket_conectaEm(s, ("127.0.0.1:" + std::to_string(aberto.porta) + "x").c_str()), 0);
+  EXPECT_EQ(YSocket_conectaEm(s, ("127.0.0.1:" + std::to_string(aberto.porta)).c_str()), 1);
+  YliberaObjeto(s);
   EXPECT_EQ(YSocket_servidorAceitaConexoes("localhost", aberto.porta), 1);
   EXPECT_EQ(YSocket_servidorAceitaConexoes("127.0.0.1", yvtest::refused_port()), 0);
 }

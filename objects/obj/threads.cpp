@@ -11,6 +11,7 @@
 #include "obj_interno.hpp"
 #include "obj_threads.h"
 #include "thread.h"
+#include "yv_number.hpp"
 
 namespace {
 
@@ -154,19 +155,19 @@ const char* proximo_campo(const char* p, size_t* n) {
   return inicio;
 }
 
+// A field of a handle string: decimal, or hexadecimal as "%p" writes it
+// ("0x" in front, "(nil)" for null). Digits only, within 64 bits.
 bool numero_sem_sinal(const char* p, size_t n, int base, unsigned long long* valor) {
-  if (n == 0 || n > 24) return false;
-  char copia[32];
-  std::memcpy(copia, p, n);
-  copia[n] = '\0';
-  if (base == 16 && std::strcmp(copia, "(nil)") == 0) {
+  std::string_view campo(p, n);
+  if (base == 16 && campo == "(nil)") {
     *valor = 0;
     return true;
   }
-  char* fim = nullptr;
-  errno = 0;
-  *valor = std::strtoull(copia, &fim, base);
-  return errno == 0 && fim != copia && *fim == '\0' && copia[0] != '-';
+  if (base == 16 && (campo.substr(0, 2) == "0x" || campo.substr(0, 2) == "0X")) campo.remove_prefix(2);
+  const auto v = base == 16 ? yv::hex_value(campo) : yv::decimal_value(campo);
+  if (!v) return false;
+  *valor = *v;
+  return true;
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "soapsrv_http.h"
 #include "soapsrv_interno.hpp"
 #include "yv_file.hpp"
+#include "yv_number.hpp"
 #include "yv_text.hpp"
 
 namespace {
@@ -80,13 +81,13 @@ int recebe_linha(YSocket* s, YStream* linha, time_t prazo) {
   }
 }
 
-// The count of a "Content-Length" value, refused above the limit.
+// The count of a "Content-Length" value: digits only (a sign, a point or
+// anything after the digits is no count of bytes), refused above the limit.
 size_t tamanho_do_corpo(const char* valor) {
-  errno = 0;
-  char* fim = nullptr;
-  long long n = std::strtoll(valor, &fim, 10);
-  if (errno != 0 || n < 0 || n > YMENSAGEMHTTP_MAX_CORPO) YOB_THROW(YExc_rtti, "Corpo HTTP grande demais.");
-  return static_cast<size_t>(n);
+  if (!yv::decimal_value(valor)) YOB_THROW(YExc_rtti, "Content-Length inv\xE1lido.");
+  const auto n = yv::decimal_value(valor, YMENSAGEMHTTP_MAX_CORPO);
+  if (!n) YOB_THROW(YExc_rtti, "Corpo HTTP grande demais.");
+  return static_cast<size_t>(*n);
 }
 
 // ---- Web server ----
@@ -153,11 +154,13 @@ int campos_da_linha(char* linha, char* campos[3]) {
   return n;
 }
 
+// The numbers at the version's sixth and eighth characters: 1 and 0 or 1.
+// Read exactly, so that no longer number passes for one of them.
 bool versao_conhecida(const char* versao) {
-  size_t n = std::strlen(versao);
-  int maior = n > 5 ? std::atoi(versao + 5) : 0;
-  int menor = n > 7 ? std::atoi(versao + 7) : -1;
-  return maior == 1 && (menor == 0 || menor == 1);
+  const std::string_view v(versao);
+  const auto maior = v.size() > 5 ? yv::leading_decimal(v.substr(5), 9) : std::nullopt;
+  const auto menor = v.size() > 7 ? yv::leading_decimal(v.substr(7), 9) : std::nullopt;
+  return maior && maior->value == 1 && menor && menor->value <= 1;
 }
 
 // One call of the request routine: every request that arrives within 2

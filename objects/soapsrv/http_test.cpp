@@ -238,7 +238,9 @@ TEST_F(Web, LinksSwappedDuringRequestsServeNothingOutside) {
 
 TEST_F(Web, BadRequestLinesEndTheConnectionWithoutAnAnswer) {
   for (const char* pedido : {"GET /a.html\r\n\r\n", "GET /a.html HTTP/1.2\r\n\r\n", "GET /a.html FTP/1.0\r\n\r\n",
-                             "GET /a.html HTTP\r\n\r\n", "GET / HTTP/1.1\r\n\r\n", "\r\n"}) {
+                             "GET /a.html HTTP\r\n\r\n", "GET / HTTP/1.1\r\n\r\n", "\r\n",
+                             // numbers that wrapped to 1 in an int
+                             "GET /a.html HTTP/4294967297.1\r\n\r\n", "GET /a.html HTTP/1.4294967297\r\n\r\n"}) {
     SCOPED_TRACE(pedido);
     EXPECT_EQ(pede_cru(pedido), "");
   }
@@ -320,6 +322,9 @@ TEST_F(Web, RequestsPastTheLimitsEndTheConnection) {
       muitos + "\r\n",
       "POST /x HTTP/1.1\r\nContent-Length: " + std::to_string(YMENSAGEMHTTP_MAX_CORPO + 1) + "\r\n\r\nabc",
       "POST /x HTTP/1.1\r\nContent-Length: -1\r\n\r\nabc",
+      // no count of bytes: read as 3 before
+      "POST /x HTTP/1.1\r\nContent-Length: 3abc\r\n\r\nabc",
+      "POST /x HTTP/1.1\r\nContent-Length: 3.0\r\n\r\nabc",
   };
   for (const auto& p : pedidos) {
     SCOPED_TRACE(p.substr(0, 60));

@@ -5,6 +5,7 @@
 
 #include "soapsrv_interno.hpp"
 #include "soapsrv_iso.h"
+#include "yv_number.hpp"
 
 namespace {
 
@@ -328,14 +329,18 @@ void YMensagemIso_leDeArquivo(YMensagemIso* m, const char* caminho) {
   YContextoTry t;
   YOB_TRY(t) {
     char linha[2048];
-    if (std::fgets(linha, sizeof linha, f) != nullptr) m->transacao = std::atoi(linha);
-    while (std::fgets(linha, sizeof linha, f) != nullptr) {
+    // A code that is no number, or past 32 bits, is not taken as another:
+    // such a file is not one of these, and the message stays as it was.
+    std::optional<int32_t> codigo;
+    if (std::fgets(linha, sizeof linha, f) != nullptr) codigo = yv::number_as<int32_t>(linha);
+    if (codigo) m->transacao = *codigo;
+    while (codigo && std::fgets(linha, sizeof linha, f) != nullptr) {
       linha[std::strcspn(linha, "\n")] = '\0';
-      char* resto = nullptr;
-      long bit = std::strtol(linha, &resto, 10);
-      if (resto == linha || bit < 1 || bit > YMENSAGEMISO_BITS) continue;
+      const auto bit = yv::leading_decimal(linha, YMENSAGEMISO_BITS);
+      if (!bit || bit->value < 1) continue;
+      const char* resto = linha + bit->used;
       while (*resto == ' ' || *resto == '\t' || *resto == '\r') ++resto;
-      poe(m, static_cast<int>(bit), resto, std::strlen(resto));
+      poe(m, static_cast<int>(bit->value), resto, std::strlen(resto));
     }
   }
   YContextoTry_voltaContexto(&t);

@@ -224,6 +224,19 @@ TEST_F(Iso, TheDumpAndTheLineFile) {
   EXPECT_STREQ(YMensagemIso_getBit(lida, 70), "301");
   EXPECT_EQ(lida->capacidade, 128);
 
+  // A code past 32 bits (it wrapped to 200) or no number: not one of these
+  // files, and the message stays as it was.
+  for (const char* codigo : {"4294967496", "abc", "12x", ""}) {
+    SCOPED_TRACE(codigo);
+    yvtest::write_file("outra.txt", std::string(codigo) + "\n003 111111\n");
+    YMensagemIso_leDeArquivo(lida, "outra.txt");
+    EXPECT_EQ(YMensagemIso_getTransacao(lida), 210);
+    EXPECT_EQ(YMensagemIso_getBit(lida, 3), nullptr);
+  }
+  yvtest::write_file("outra.txt", "-5\n");
+  YMensagemIso_leDeArquivo(lida, "outra.txt");
+  EXPECT_EQ(YMensagemIso_getTransacao(lida), -5);
+
   YliberaObjeto(lida);
 }
 

@@ -12,6 +12,7 @@
 #include "rtclock.h"
 #include "soapsrv_interno.hpp"
 #include "soapsrv_no.h"
+#include "yv_number.hpp"
 
 namespace {
 
@@ -68,6 +69,22 @@ YNo* novo_filho(YNo* pai, const char* nome, size_t tam) {
 
 const char* texto_de(YNo* elemento) {
   return elemento != nullptr && elemento->valor != nullptr ? elemento->valor : "";
+}
+
+// The texts come from the client: a number is read whole and within its
+// type, or the call is refused (a Fault), never read as another number. An
+// element without text (or blanks only) is 0, as it always was.
+template <class T>
+T numero_do_elemento(YNo* elemento, const char* recusa) {
+  const std::string_view texto = texto_de(elemento);
+  if (texto.find_first_not_of(" \t\r\n\v\f") == std::string_view::npos) return 0;
+  std::optional<T> v;
+  if constexpr (std::is_floating_point_v<T>)
+    v = yv::double_value(texto);
+  else
+    v = yv::number_as<T>(texto);
+  if (!v) YSOAP_THROW(recusa);
+  return *v;
 }
 
 YNo* poe_texto(YNo* elemento, const char* texto) {
@@ -448,7 +465,7 @@ YNo* YNo_setBooleanVal(YNo* elemento, int valor) { return poe_texto(elemento, va
 YNO_GET(Boolean, int)
 YNO_SET(Boolean, int)
 
-int YNo_getIntVal(YNo* elemento) { return std::atoi(texto_de(elemento)); }
+int YNo_getIntVal(YNo* elemento) { return numero_do_elemento<int>(elemento, "valor inv\xE1lido para int."); }
 YNo* YNo_setIntVal(YNo* elemento, int valor) { return poe_formatado(elemento, "%d", valor); }
 YNO_GET(Int, int)
 YNO_SET(Int, int)
@@ -482,7 +499,7 @@ YNo* YNo_setLongVal(YNo* elemento, long valor) {
 YNO_GET(Long, long)
 YNO_SET(Long, long)
 
-int64_t YNo_getInt64Val(YNo* elemento) { return atoy64(texto_de(elemento)); }
+int64_t YNo_getInt64Val(YNo* elemento) { return numero_do_elemento<int64_t>(elemento, "valor inv\xE1lido para long."); }
 YNo* YNo_setInt64Val(YNo* elemento, int64_t valor) {
   char texto[24];
   return poe_texto(elemento, y64toa(valor, texto));
@@ -490,7 +507,7 @@ YNo* YNo_setInt64Val(YNo* elemento, int64_t valor) {
 YNO_GET(Int64, int64_t)
 YNO_SET(Int64, int64_t)
 
-double YNo_getDoubleVal(YNo* elemento) { return std::strtod(texto_de(elemento), nullptr); }
+double YNo_getDoubleVal(YNo* elemento) { return numero_do_elemento<double>(elemento, "valor inv\xE1lido para double."); }
 YNo* YNo_setDoubleVal(YNo* elemento, double valor) { return poe_formatado(elemento, "%f", valor); }
 YNO_GET(Double, double)
 YNO_SET(Double, double)

@@ -244,7 +244,7 @@ TEST(No, TypedSettersWriteTheirTexts) {
 
 TEST(No, TypedGettersReadTheirTexts) {
   Arvore a;
-  YNo_setString(a.raiz, "i", "42abc");
+  YNo_setString(a.raiz, "i", " 42 ");
   YNo_setString(a.raiz, "b", "TRUE");
   YNo_setString(a.raiz, "f", "fAlSe");
   YNo_setString(a.raiz, "x", "talvez");
@@ -265,6 +265,65 @@ TEST(No, TypedGettersReadTheirTexts) {
   auto r = captura([&] { YNo_getBoolean(a.raiz, "x"); });
   EXPECT_EQ(r.nome(), "YExcSoap");
   EXPECT_STREQ(r.mensagem, "valor desconhecido para boolean.");
+}
+
+// A client's number is read whole and within its type, or the call is
+// refused: never the digits before a letter, a wrapped or a saturated value.
+TEST(No, NumbersNotWholeOrPastTheirTypeAreRefused) {
+  struct Caso {
+    const char* texto;
+    const char* int_le;    // the int (and long) getter's value, or null: refused
+    const char* int64_le;  // the same of the 64-bit getter
+    const char* double_le;
+  };
+  const Caso casos[] = {
+      {"-7", "-7", "-7", "-7"},
+      {"+2147483647", "2147483647", "2147483647", "2147483647"},
+      {"2147483648", nullptr, "2147483648", "2147483648"},
+      {"4294967297", nullptr, "4294967297", "4294967297"},
+      {"-9223372036854775808", nullptr, "-9223372036854775808", "-9223372036854775808"},
+      {"99999999999999999999", nullptr, nullptr, "99999999999999999999"},
+      {"42abc", nullptr, nullptr, nullptr},
+      {"1.5", nullptr, nullptr, "1.5"},
+      {"1,5", nullptr, nullptr, nullptr},
+      {"1e999", nullptr, nullptr, nullptr},
+      {"0x10", nullptr, nullptr, nullptr},
+      {"- 1", nullptr, nullptr, nullptr},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.texto);
+    Arvore a;
+    YNo_setString(a.raiz, "n", c.texto);
+    volatile int i = 0;
+    volatile long l = 0;
+    volatile int64_t g = 0;
+    volatile double d = 0;
+    auto ri = captura([&] { i = YNo_getInt(a.raiz, "n"); });
+    auto rl = captura([&] { l = YNo_getLong(a.raiz, "n"); });
+    auto rg = captura([&] { g = YNo_getInt64(a.raiz, "n"); });
+    auto rd = captura([&] { d = YNo_getDouble(a.raiz, "n"); });
+    EXPECT_EQ(ri.lancou, c.int_le == nullptr);
+    EXPECT_EQ(rl.lancou, c.int_le == nullptr);
+    EXPECT_EQ(rg.lancou, c.int64_le == nullptr);
+    EXPECT_EQ(rd.lancou, c.double_le == nullptr);
+    if (c.int_le != nullptr) {
+      EXPECT_EQ(i, std::stoi(c.int_le));
+      EXPECT_EQ(l, std::stol(c.int_le));
+    } else {
+      EXPECT_EQ(ri.nome(), "YExcSoap");
+      EXPECT_STREQ(ri.mensagem, "valor inv\xE1lido para int.");
+    }
+    if (c.int64_le != nullptr) {
+      EXPECT_EQ(g, std::stoll(c.int64_le));
+    } else {
+      EXPECT_STREQ(rg.mensagem, "valor inv\xE1lido para long.");
+    }
+    if (c.double_le != nullptr) {
+      EXPECT_DOUBLE_EQ(d, std::stod(c.double_le));
+    } else {
+      EXPECT_STREQ(rd.mensagem, "valor inv\xE1lido para double.");
+    }
+  }
 }
 
 TEST(No, HandlesReachTheSameObject) {

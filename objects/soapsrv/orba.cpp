@@ -12,6 +12,7 @@
 #include "dict.h"
 #include "soapsrv_interno.hpp"
 #include "soapsrv_orba.h"
+#include "yv_number.hpp"
 
 struct Yorba_Condicao {
   pthread_mutex_t mutex;
@@ -225,12 +226,16 @@ void grava_datac(Yorba_Tipo*, Yorba_Variavel* v, YNo* campo) {
 
 void le_horac(Yorba_Tipo*, Yorba_Variavel* v, YNo* campo) {
   exige_tamanho(v, 2);
-  const char* texto = texto_do_campo(campo);
-  char* fim = nullptr;
-  unsigned long horas = std::strtoul(texto, &fim, 10);
-  if (*fim != ':') YSOAP_THROW("Conte\xFA" "do de hora mal formado.");
-  unsigned long minutos = std::strtoul(fim + 1, nullptr, 10);
-  auto valor = static_cast<uint16_t>(horas * 100 + minutos);
+  // Hours and minutes read exactly: minutes of two digits at most (100 would
+  // carry into the hours) and a value the 16 bits hold, never cut into
+  // another time.
+  const std::string_view texto = texto_do_campo(campo);
+  const auto horas = yv::leading_decimal(texto, 655);
+  if (!horas || horas->used >= texto.size() || texto[horas->used] != ':')
+    YSOAP_THROW("Conte\xFA" "do de hora mal formado.");
+  const auto minutos = yv::leading_decimal(texto.substr(horas->used + 1), 99);
+  if (!minutos || horas->value * 100 + minutos->value > 0xFFFF) YSOAP_THROW("Conte\xFA" "do de hora mal formado.");
+  auto valor = static_cast<uint16_t>(horas->value * 100 + minutos->value);
   auto* b = static_cast<unsigned char*>(endereco_de(v));
   b[0] = static_cast<unsigned char>(valor & 0xFF);
   b[1] = static_cast<unsigned char>(valor >> 8);

@@ -179,9 +179,17 @@ TEST_F(Operacao, HoracIsHoursAndMinutes) {
   EXPECT_EQ(h, 1405);
   ASSERT_FALSE(carrega("<req><campo nome=\"h\">09:30</campo></req>").lancou);
   EXPECT_EQ(h, 930);
-  auto r = carrega("<req><campo nome=\"h\">0930</campo></req>");
-  EXPECT_EQ(r.nome(), "YExcSoap");
-  EXPECT_STREQ(r.mensagem, "Conte\xFA" "do de hora mal formado.");
+  // Minutes that carry into the hours, a value past 16 bits, no minutes or
+  // no hours: none is taken as another time.
+  for (const char* texto : {"0930", "1:150", "700:00", "12:", ":30", "x:30", "12:x"}) {
+    SCOPED_TRACE(texto);
+    auto r = carrega(std::string("<req><campo nome=\"h\">") + texto + "</campo></req>");
+    EXPECT_EQ(r.nome(), "YExcSoap");
+    EXPECT_STREQ(r.mensagem, "Conte\xFA" "do de hora mal formado.");
+    EXPECT_EQ(h, 930);
+  }
+  ASSERT_FALSE(carrega("<req><campo nome=\"h\">655:35</campo></req>").lancou);
+  EXPECT_EQ(h, 65535);
 }
 
 TEST_F(Operacao, DatesAndTexts) {

@@ -128,10 +128,13 @@ int YNo_getBooleanVal(YNo* elemento);
 YNo* YNo_setBoolean(YNo* no, const char* caminho, int valor);
 YNo* YNo_setBooleanVal(YNo* elemento, int valor);
 
-/* The integer getters read the decimal text as atoi does (no range check);
-   the setters write the low 8 bits (UnsignedByte), the value as a signed
-   16-bit number (Short), the low 16 bits (UnsignedShort), the value (Int,
-   Integer), the low 32 bits as a signed number (Long). */
+/* The integer getters read the decimal text whole as an int (a sign and
+   blanks around allowed; no range check of the smaller types); an element
+   without text reads 0; any other text, or a value past int, throws
+   YExcSoap "valor inválido para int.". The setters write the low 8 bits
+   (UnsignedByte), the value as a signed 16-bit number (Short), the low 16
+   bits (UnsignedShort), the value (Int, Integer), the low 32 bits as a
+   signed number (Long). */
 int YNo_getUnsignedByte(YNo* no, const char* caminho);
 int YNo_getUnsignedByteVal(YNo* elemento);
 YNo* YNo_setUnsignedByte(YNo* no, const char* caminho, int valor);
@@ -157,13 +160,17 @@ long YNo_getLongVal(YNo* elemento);
 YNo* YNo_setLong(YNo* no, const char* caminho, long valor);
 YNo* YNo_setLongVal(YNo* elemento, long valor);
 
-/* Signed 64-bit decimal (atoy64 / y64toa). */
+/* Signed 64-bit decimal, read as the int getters read theirs ("valor
+   inválido para long." past 64 bits), written by y64toa. */
 int64_t YNo_getInt64(YNo* no, const char* caminho);
 int64_t YNo_getInt64Val(YNo* elemento);
 YNo* YNo_setInt64(YNo* no, const char* caminho, int64_t valor);
 YNo* YNo_setInt64Val(YNo* elemento, int64_t valor);
 
-/* strtod; written with "%f" (six decimals). */
+/* A decimal floating-point text read whole, '.' its point ("1.5",
+   "-2e3"); no text reads 0; another text, or a value past double, throws
+   YExcSoap "valor inválido para double.". Written with "%f" (six
+   decimals). */
 float YNo_getFloat(YNo* no, const char* caminho);
 float YNo_getFloatVal(YNo* elemento);
 YNo* YNo_setFloat(YNo* no, const char* caminho, float valor);
