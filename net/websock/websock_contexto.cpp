@@ -75,6 +75,15 @@ void loga_erro_soquete(YWSOCK_CNX* s, const char* prefixo, bool sempre) {
   if (codigo != 0 || sempre) loga(s->ctx, 3, "%sSess x%lX(fd=%lu) getsockopt(SO_ERROR):cod_falha=%d.", prefixo, id, fd, codigo);
 }
 
+// True when it closed the session: a send of it gave up midway.
+bool fecha_se_quebrada(YWSOCK_CNX* s) {
+  if (!s->quebrada || s->estado == kFechando) return false;
+  loga(s->ctx, 3, "Sess x%lX(fd=%lu) envio interrompido.", reinterpret_cast<unsigned long>(s),
+       static_cast<unsigned long>(s->fd));
+  fecha_e_libera(s, 0);
+  return true;
+}
+
 bool tem_vaga(const YWSOCK_CTX* c) {
   for (int i = 0; i < c->max_conexoes; ++i)
     if (c->tabela[i] == nullptr) return true;
@@ -181,11 +190,18 @@ void le_resposta_servidor(YWSOCK_CNX* s, unsigned char* buf) {
   }
 }
 
+// Bytes TLS decrypted already and a session allowed to read them: poll
+// cannot tell of them, so the pass reads them as if the socket were ready.
+bool tls_a_ler(const YWSOCK_CNX* s) {
+  const bool le_aqui = s->modo == kServidor || s->modo == kCliente || s->modo == kEsperaServidor;
+  return le_aqui && !s->conectando && s->le && tls_pendente(s);
+}
+
 void servico(YWSOCK_CNX* s, short pedidos, short eventos, unsigned char* buf) {
   YWSOCK_CTX* c = s->ctx;
   const bool pediu_leitura = (pedidos & POLLIN) != 0;
   const bool erro = (eventos & (POLLERR | POLLNVAL)) != 0 || ((eventos & POLLHUP) != 0 && !pediu_leitura);
-  const bool legivel = pediu_leitura && (eventos & (POLLIN | POLLHUP)) != 0;
+  const bool legivel = (pediu_leitura && (eventos & (POLLIN | POLLHUP)) != 0) || tls_a_ler(s);
   const auto id = reinterpret_cast<unsigned long>(s);
   const auto fd = static_cast<unsigned long>(s->fd);
 
@@ -242,7 +258,7 @@ void servico(YWSOCK_CNX* s, short pedidos, short eventos, unsigned char* buf) {
     }
     chama(s->protocolo, s, YWSOCK_CALLBACK_WRITABLE, s->usuario, nullptr, 0);
     // Whatever the callback did, the session must still be the one polled.
-    if (!na_tabela(c, s) || s->serie != serie) return;
+    if (!na_tabela(c, s) || s->serie != serie || fecha_se_quebrada(s)) return;
   }
   if (!legivel || !s->le) return;
   if (buf == nullptr) {
@@ -262,13 +278,21 @@ void servico(YWSOCK_CNX* s, short pedidos, short eventos, unsigned char* buf) {
     fecha_e_libera(s, 0);
     return;
   }
-  if (parse(s, buf, static_cast<size_t>(n)) != 0) return;
+  if (parse(s, buf, static_cast<size_t>(n)) != 0 || fecha_se_quebrada(s)) return;
   poe_prazo(s, kPrazoRecepcao, 120);
   // TLS may hold more of a record than one read took; poll would not tell.
-  while (na_tabela(c, s) && tls_pendente(s)) {
+  // A session the application stopped reading keeps it for later.
+  while (na_tabela(c, s) && tls_a_ler(s)) {
     n = recebe(s, buf, kBufferPasso);
     if (n <= 0 || parse(s, buf, static_cast<size_t>(n)) != 0) return;
   }
+}
+
+// Sessions a send broke outside this pass's own steps (from another
+// session's callback, or between passes) are closed before anything else.
+void fecha_quebradas(YWSOCK_CTX* c) {
+  for (int i = 0; i < c->max_conexoes; ++i)
+    if (c->tabela[i] != nullptr) fecha_se_quebrada(c->tabela[i]);
 }
 
 void varre_prazos(YWSOCK_CTX* c) {
@@ -284,6 +308,7 @@ void varre_prazos(YWSOCK_CTX* c) {
 }
 
 int escala(YWSOCK_CTX* c, int timeout_ms) {
+  fecha_quebradas(c);
   varre_prazos(c);
 
   for (int i = 0; i < c->max_conexoes; ++i) {
@@ -300,9 +325,11 @@ int escala(YWSOCK_CTX* c, int timeout_ms) {
   pollfd fds[YWSOCK_MAX_CONEXOES];
   Vigia vigias[YWSOCK_MAX_CONEXOES];
   int n = 0;
+  bool pendente = false;
   for (int i = 0; i < c->max_conexoes; ++i) {
     YWSOCK_CNX* s = c->tabela[i];
     if (s == nullptr) continue;
+    pendente = pendente || tls_a_ler(s);
     short ev = 0;
     if (s->conectando) {
       ev = POLLOUT;
@@ -319,8 +346,8 @@ int escala(YWSOCK_CTX* c, int timeout_ms) {
     loga(c, 3, "Contexto sem nenhuma conexao.");
     return YWSOCK_ESCALA_FALHA;
   }
-  int prontos = ::poll(fds, static_cast<nfds_t>(n), timeout_ms < 0 ? -1 : timeout_ms);
-  if (prontos == 0) return YWSOCK_ESCALA_OK;
+  int prontos = ::poll(fds, static_cast<nfds_t>(n), pendente ? 0 : timeout_ms < 0 ? -1 : timeout_ms);
+  if (prontos == 0 && !pendente) return YWSOCK_ESCALA_OK;
   if (prontos < 0) {
     loga(c, 3, "select retornou falha.");
     return YWSOCK_ESCALA_OK;
@@ -328,7 +355,8 @@ int escala(YWSOCK_CTX* c, int timeout_ms) {
   std::unique_ptr<unsigned char[]> buf(new (std::nothrow) unsigned char[kBufferPasso]);
   for (int k = 0; k < n; ++k) {
     YWSOCK_CNX* s = c->tabela[vigias[k].slot];
-    if (s == nullptr || s->serie != vigias[k].serie || fds[k].revents == 0) continue;
+    if (s == nullptr || s->serie != vigias[k].serie) continue;
+    if (fds[k].revents == 0 && !tls_a_ler(s)) continue;
     if (s->modo == kEscuta && (fds[k].revents & (POLLERR | POLLNVAL)) != 0) {
       loga_erro_soquete(s, "listen1,", true);
       loga(c, 0, "Soquete de listen morreu.");

@@ -120,6 +120,9 @@ struct YWSOCK_CNX {
   bool conectando;            // a non-blocking connect is under way
   std::string proxy_pedido;   // the CONNECT request, sent once connected
   std::string proxy_resposta; // the proxy's answer so far
+  // A send gave up with part of its bytes gone: whatever follows on the
+  // stream would be read as the rest of them, so the pass closes it.
+  bool quebrada = false;
   ssl_st* ssl = nullptr;      // the session's TLS, made on its first read or write
   // A fragmented message put together until its last frame: the data frame
   // with FIN clear that began it gives its opcode.

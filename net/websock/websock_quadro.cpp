@@ -326,9 +326,12 @@ void be16(unsigned char* p, uint64_t v) {
 int envia(YWSOCK_CNX* s, unsigned char* dados, size_t n, int tipo) {
   YWSOCK_CTX* c = s->ctx;
   if (n == 0 && tipo != YWSOCK_ENVIA_FECHA) return 0;
+  // Nothing more goes onto a stream that holds part of a send.
+  if (s->quebrada) return -1;
   if (tipo == YWSOCK_ENVIA_HTTP) {
     bool ok = envia_tudo(s, dados, n);
     poe_prazo(s, kPrazoRecepcao, 120);
+    if (!ok) s->quebrada = true;
     return ok ? 0 : -1;
   }
   if (s->estado != kEstabelecida) return -1;
@@ -362,6 +365,7 @@ int envia(YWSOCK_CNX* s, unsigned char* dados, size_t n, int tipo) {
     despeja(c, 30, "x_envia", ini, total);
     bool ok = envia_tudo(s, ini, total);
     limpa_prazo(s);
+    if (!ok) s->quebrada = true;
     return ok ? 0 : -1;
   }
 
@@ -442,6 +446,7 @@ int envia(YWSOCK_CNX* s, unsigned char* dados, size_t n, int tipo) {
   }
   bool ok = envia_tudo(s, ini, total);
   limpa_prazo(s);
+  if (!ok) s->quebrada = true;
   return ok ? 0 : -1;
 }
 

@@ -199,6 +199,30 @@ TEST_F(WsQuadro, EnviosDoServidor) {
   EXPECT_EQ(s.cli.recebe(20), "");
 }
 
+// A peer that takes nothing while a send waits gets part of the frame: the
+// send answers -1, nothing more goes onto that stream, and the next pass
+// closes the session, so the peer never reads a frame beginning inside
+// another (before, the session stayed and its next send followed the part).
+TEST_F(WsQuadro, EnvioInterrompidoFechaASessao) {
+  Sessao13 s;
+  YWSOCK_CNX* c = s.sessao();
+  ASSERT_NE(c, nullptr);
+  const int pequeno = 4096;
+  ::setsockopt(YWSOCK_pega_handle_do_soquete(c), SOL_SOCKET, SO_SNDBUF, &pequeno, sizeof pequeno);
+  const std::string grande(1 << 22, 'g');
+  EXPECT_EQ(envia(c, grande, YWSOCK_ENVIA_BINARIO), -1);
+  EXPECT_EQ(envia(c, "depois", YWSOCK_ENVIA_TEXTO), -1);
+  passa(s.ctx(), 1);
+  EXPECT_EQ(s.reg.conta(YWSOCK_CALLBACK_CLOSED), 1);
+  EXPECT_NE(log_ws().find("envio interrompido."), std::string::npos);
+  std::string r;
+  for (std::string parte; !(parte = s.cli.recebe(2000)).empty();) r += parte;
+  EXPECT_GT(r.size(), 0u);
+  EXPECT_LT(r.size(), grande.size());
+  EXPECT_EQ(r.find("depois"), std::string::npos);
+  EXPECT_TRUE(s.cli.fechado(0));
+}
+
 // A framed send needs an established session; raw bytes go out anyway.
 TEST_F(WsQuadro, SessaoNaoEstabelecida) {
   Registro reg;

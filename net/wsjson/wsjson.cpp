@@ -5,9 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
 
 #include "websock_cfg.hpp"
 #include "yv_boundary.hpp"
@@ -77,6 +82,13 @@ int fila_quantos(YWSJSON_FILA* f) {
   return f->quantos;
 }
 
+// Only the pass's thread puts into a queue: room seen here stays room until
+// it puts, whatever another thread takes meanwhile.
+bool fila_tem_vaga(YWSJSON_FILA* f) {
+  Trava t(f);
+  return f->quantos < f->capacidade;
+}
+
 // Frees every element left, trees included: nobody else holds them any more.
 void fila_destroi(YWSJSON_FILA* f) {
   {
@@ -112,11 +124,26 @@ int chama_http(YWSOCK_CNX* s, int motivo, void*, void* in, size_t) {
   return 0;
 }
 
-void recebe_json(YWSJSON_SRV* srv, YWSJSON_SESSAO* u, YWSOCK_CTX* c, const unsigned char* dados, size_t n) {
+// What a session received and could not hand over yet: pieces in the order
+// they came, the first from `inicio` on. Meanwhile the session is not read,
+// so what the peer sends after them waits in the system.
+struct Retido {
+  std::deque<std::string> pedacos;
+  size_t inicio = 0;
+};
+
+// Takes a piece's bytes into the receive queue, value by value, up to the
+// first that would not fit (or no parser could be made): false then, with
+// `tomados` the bytes taken, and the rest is for later.
+bool recebe_json(YWSJSON_SRV* srv, YWSJSON_SESSAO* u, YWSOCK_CTX* c, const unsigned char* dados, size_t n,
+                 size_t& tomados) {
   for (size_t i = 0; i < n; ++i) {
+    tomados = i;
+    // Only a bracket can end a value: before one, the queue must have room.
+    if ((dados[i] == '}' || dados[i] == ']') && !fila_tem_vaga(&srv->rx)) return false;
     if (u->parser == nullptr && (u->parser = YJPARSER_cria()) == nullptr) {
       YWSOCK_ctx_log_print(c, 1, "falha ao criar parser.");
-      return;
+      return false;
     }
     if (!YJPARSER_tratou_caracter(u->parser, dados[i])) {
       YJPARSER_destroi(u->parser);
@@ -132,12 +159,76 @@ void recebe_json(YWSJSON_SRV* srv, YWSJSON_SESSAO* u, YWSOCK_CTX* c, const unsig
     u->parser = nullptr;
     if (arvore != nullptr && fila_poe(&srv->rx, YWSJSON_ELEMENTO{arvore, -1}) != YWSJSON_OK) YJSON_destroi(arvore);
   }
+  tomados = n;
+  return true;
 }
 
-void recebe_texto(YWSJSON_SRV* srv, const void* dados, size_t n) {
+// A piece is one text: queued whole, or kept whole for later.
+bool recebe_texto(YWSJSON_SRV* srv, const void* dados, size_t n) {
+  if (!fila_tem_vaga(&srv->rx)) return false;
   YWSJSON_ELEMENTO e{nullptr, 0};
-  if (YWSJSON_ocupa_elemento(&e, dados, static_cast<int>(n), 0, 0, 1) != YWSJSON_OK) return;
-  if (fila_poe(&srv->rx, e) != YWSJSON_OK) YWSJSON_libera_elemento(&e);
+  if (YWSJSON_ocupa_elemento(&e, dados, static_cast<int>(n), 0, 0, 1) != YWSJSON_OK) return false;
+  if (fila_poe(&srv->rx, e) != YWSJSON_OK) {
+    YWSJSON_libera_elemento(&e);
+    return false;
+  }
+  return true;
+}
+
+bool toma(YWSJSON_SRV* srv, YWSJSON_SESSAO* u, YWSOCK_CNX* s, const unsigned char* dados, size_t n, size_t& tomados) {
+  tomados = 0;
+  if (srv->json) return recebe_json(srv, u, YWSOCK_pega_contexto(s), dados, n, tomados);
+  return recebe_texto(srv, dados, n);
+}
+
+// A received piece: behind what waits already, or taken now, and what does
+// not fit waits while the session is left unread.
+void recebe(YWSJSON_SRV* srv, YWSJSON_SESSAO* u, YWSOCK_CNX* s, const unsigned char* dados, size_t n) {
+  if (u->retido != nullptr) {
+    static_cast<Retido*>(u->retido)->pedacos.emplace_back(reinterpret_cast<const char*>(dados), n);
+    return;
+  }
+  size_t tomados = 0;
+  if (toma(srv, u, s, dados, n, tomados)) return;
+  auto* r = new Retido;
+  r->pedacos.emplace_back(reinterpret_cast<const char*>(dados) + tomados, n - tomados);
+  u->retido = r;
+  YWSOCK_controla_fluxo_rx(s, 0);
+}
+
+// Hands over what waited while there is room; once nothing waits, the
+// session is read again.
+void retoma(YWSJSON_SRV* srv, YWSJSON_SESSAO* u) {
+  auto* r = static_cast<Retido*>(u->retido);
+  if (r == nullptr) return;
+  while (!r->pedacos.empty()) {
+    const std::string& p = r->pedacos.front();
+    size_t tomados = 0;
+    if (!toma(srv, u, u->sessao, reinterpret_cast<const unsigned char*>(p.data()) + r->inicio, p.size() - r->inicio,
+              tomados)) {
+      r->inicio += tomados;
+      return;
+    }
+    r->pedacos.pop_front();
+    r->inicio = 0;
+  }
+  delete r;
+  u->retido = nullptr;
+  YWSOCK_controla_fluxo_rx(u->sessao, 1);
+}
+
+void entra_na_lista(YWSJSON_SRV* srv, YWSJSON_SESSAO* u) {
+  u->proxima = srv->sessoes;
+  srv->sessoes = u;
+}
+
+void sai_da_lista(YWSJSON_SRV* srv, YWSJSON_SESSAO* u) {
+  for (YWSJSON_SESSAO** p = &srv->sessoes; *p != nullptr; p = &(*p)->proxima) {
+    if (*p == u) {
+      *p = u->proxima;
+      return;
+    }
+  }
 }
 
 void escreve(YWSOCK_CNX* s, YWSJSON_SESSAO* u) {
@@ -188,7 +279,7 @@ void difunde(YWSOCK_CNX* s, YWSJSON_SESSAO* u, void* in, size_t tamanho) {
   if (codigo != YWSJSON_OK) YWSOCK_ctx_log_print(YWSOCK_pega_contexto(s), 1, "falha %d ao colocar na fila tx.", codigo);
 }
 
-int chama_json(YWSOCK_CNX* s, int motivo, void* usuario, void* in, size_t tamanho) {
+int trata_json(YWSOCK_CNX* s, int motivo, void* usuario, void* in, size_t tamanho) {
   YWSJSON_SRV* srv = registro(s);
   auto* u = static_cast<YWSJSON_SESSAO*>(usuario);
   if (srv == nullptr || u == nullptr) return 0;
@@ -196,22 +287,26 @@ int chama_json(YWSOCK_CNX* s, int motivo, void* usuario, void* in, size_t tamanh
     case YWSOCK_CALLBACK_SERVER_ESTABLISHED:
     case YWSOCK_CALLBACK_CLIENT_ESTABLISHED:
       u->parser = nullptr;
+      u->sessao = s;
+      u->retido = nullptr;
       fila_cria(&u->tx, srv->tam_fila_tx);
+      entra_na_lista(srv, u);
       break;
     case YWSOCK_CALLBACK_CLOSED:
+      sai_da_lista(srv, u);
+      delete static_cast<Retido*>(u->retido);
+      u->retido = nullptr;
       YJPARSER_destroi(u->parser);
       u->parser = nullptr;
       fila_destroi(&u->tx);
       break;
     case YWSOCK_CALLBACK_SERVER_RECEIVE:
     case YWSOCK_CALLBACK_CLIENT_RECEIVE:
-      if (srv->json)
-        recebe_json(srv, u, YWSOCK_pega_contexto(s), static_cast<const unsigned char*>(in), tamanho);
-      else
-        recebe_texto(srv, in, tamanho);
+      recebe(srv, u, s, static_cast<const unsigned char*>(in), tamanho);
       YWSOCK_x_callback_on_writable(s);
       break;
     case YWSOCK_CALLBACK_WRITABLE:
+      retoma(srv, u);
       escreve(s, u);
       break;
     case YWSOCK_CALLBACK_BROADCAST:
@@ -221,6 +316,45 @@ int chama_json(YWSOCK_CNX* s, int motivo, void* usuario, void* in, size_t tamanh
       break;
   }
   return 0;
+}
+
+int chama_json(YWSOCK_CNX* s, int motivo, void* usuario, void* in, size_t tamanho) {
+  return yv::guard(0, [&] { return trata_json(s, motivo, usuario, in, tamanho); });
+}
+
+// Puts a copy of the bytes into every session's send queue, or into none:
+// a full queue is given passes to write until the record's time-out, and a
+// copy that cannot be made leaves every queue as it was.
+int envia_a_todos(YWSJSON_SRV* srv, const void* bytes, size_t n) {
+  using relogio = std::chrono::steady_clock;
+  const auto fim = relogio::now() + std::chrono::milliseconds(srv->timeout);
+  for (;;) {
+    bool vaga = true;
+    for (YWSJSON_SESSAO* u = srv->sessoes; u != nullptr && vaga; u = u->proxima) vaga = fila_tem_vaga(&u->tx);
+    if (vaga) break;
+    const auto resta = std::chrono::duration_cast<std::chrono::milliseconds>(fim - relogio::now()).count();
+    if (resta <= 0) {
+      YWSOCK_ctx_log_print(srv->contexto, 1, "falha %d ao colocar na fila tx.", YWSJSON_FILA_CHEIA);
+      return YWSJSON_FILA_CHEIA;
+    }
+    YWSOCK_escala(srv->contexto, static_cast<int>(resta));
+  }
+  std::vector<YWSJSON_ELEMENTO> copias;
+  for (YWSJSON_SESSAO* u = srv->sessoes; u != nullptr; u = u->proxima) {
+    YWSJSON_ELEMENTO e{nullptr, 0};
+    if (YWSJSON_ocupa_elemento(&e, bytes, static_cast<int>(n), kAntes, kDepois, 0) != YWSJSON_OK) {
+      for (YWSJSON_ELEMENTO& c : copias) YWSJSON_libera_elemento(&c);
+      YWSOCK_ctx_log_print(srv->contexto, 1, "falha %d ao colocar na fila tx.", YWSJSON_SEM_MEMORIA);
+      return YWSJSON_SEM_MEMORIA;
+    }
+    copias.push_back(e);
+  }
+  size_t i = 0;
+  for (YWSJSON_SESSAO* u = srv->sessoes; u != nullptr; u = u->proxima) {
+    fila_poe(&u->tx, copias[i++]);
+    YWSOCK_x_callback_on_writable(u->sessao);
+  }
+  return YWSJSON_OK;
 }
 
 // ---- creation ----
@@ -296,7 +430,11 @@ void YWSJSON_destroi(YWSJSON_SRV* srv) {
 
 int YWSJSON_escala(YWSJSON_SRV* srv) {
   if (srv == nullptr) return YWSOCK_ESCALA_FALHA;
-  return YWSOCK_escala(srv->contexto, srv->timeout);
+  return yv::guard(YWSOCK_ESCALA_OK, [&] {
+    // Room another thread made in the receive queue since the last pass.
+    for (YWSJSON_SESSAO* u = srv->sessoes; u != nullptr; u = u->proxima) retoma(srv, u);
+    return YWSOCK_escala(srv->contexto, srv->timeout);
+  });
 }
 
 int YWSJSON_pega_porta(YWSJSON_SRV* srv) { return srv != nullptr ? srv->porta : 0; }
@@ -315,15 +453,13 @@ int YWSJSON_proximo_rx(YWSJSON_SRV* srv, YWSJSON_ELEMENTO* elemento) {
 int YWSJSON_envia(YWSJSON_SRV* srv, const void* texto, int tamanho) {
   if (srv == nullptr || texto == nullptr) return YWSJSON_SEM_TEXTO;
   return yv::guard(YWSJSON_SEM_MEMORIA, [&] {
-    if (tamanho >= 0) {
-      YWSOCK_protoc_broadcast(srv->contexto, &kProtocolos[1], const_cast<void*>(texto), static_cast<size_t>(tamanho));
-      return YWSJSON_OK;
-    }
+    if (tamanho >= 0) return envia_a_todos(srv, texto, static_cast<size_t>(tamanho));
     char* impresso = YJSON_print(static_cast<const YJSON*>(texto), 0);
     if (impresso == nullptr) return YWSJSON_NAO_IMPRIME;
-    YWSOCK_protoc_broadcast(srv->contexto, &kProtocolos[1], impresso, std::strlen(impresso));
+    const size_t n = std::strlen(impresso);
+    const int r = n <= INT32_MAX ? envia_a_todos(srv, impresso, n) : YWSJSON_SEM_MEMORIA;
     YJSON_free(impresso);
-    return YWSJSON_OK;
+    return r;
   });
 }
 

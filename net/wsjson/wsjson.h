@@ -11,6 +11,11 @@
    16), TAM_FILA_TX (100, at least 32), OPCOES (0), VERSAO_IETF (-1: 13),
    JSON (1), SSL (0), CERTIFICADO and CHAVE_PRIVADA (PEM files for SSL).
 
+   Nothing is dropped for want of room: a peer whose next value finds the
+   receive queue full is not read any more (its bytes wait in the system)
+   until YWSJSON_proximo_rx has made room, and a message that cannot be
+   queued for every peer is refused (YWSJSON_FILA_CHEIA) rather than lost.
+
    Threads: the pass and every callback run on the thread calling
    YWSJSON_escala; only the queues are guarded, so YWSJSON_rx_quantos and
    YWSJSON_proximo_rx may be called from another thread. */
@@ -30,7 +35,7 @@ extern "C" {
 
 /* Results. */
 #define YWSJSON_OK 0
-#define YWSJSON_FILA_CHEIA 1
+#define YWSJSON_FILA_CHEIA 1         /* a session's send queue stayed full: nothing was queued */
 #define YWSJSON_SEM_MEMORIA 2
 #define YWSJSON_FILA_VAZIA 5
 #define YWSJSON_SEM_CONEXAO 6        /* the client connection was not started */
@@ -62,9 +67,13 @@ typedef struct {
 } YWSJSON_FILA;
 
 /* The user area of each session of the JSON protocol. */
-typedef struct {
+typedef struct YWSJSON_SESSAO {
   YJPARSER* parser;
   YWSJSON_FILA tx;
+  /* Beyond the record of the interface: the library's bookkeeping. */
+  YWSOCK_CNX* sessao;              /* the session of this area */
+  struct YWSJSON_SESSAO* proxima;  /* the record's next established session */
+  void* retido;                    /* received bytes waiting for room in the receive queue */
 } YWSJSON_SESSAO;
 
 typedef struct {
@@ -82,6 +91,8 @@ typedef struct {
   int ssl;
   char certificado[256];
   char chave_privada[256];
+  /* Beyond the record of the interface: the established sessions. */
+  YWSJSON_SESSAO* sessoes;
 } YWSJSON_SRV;
 
 /* A server listening on the configured port (null name: "YWSJSON.CFG"; a
@@ -109,8 +120,12 @@ int YWSJSON_proximo_rx(YWSJSON_SRV* srv, YWSJSON_ELEMENTO* elemento);
 /* Queues a copy of tamanho bytes for every established session of the JSON
    protocol (none: nothing is sent); a negative tamanho takes texto as a
    YJSON tree, which stays the caller's, and sends it printed compactly.
-   YWSJSON_OK, YWSJSON_SEM_TEXTO for null, YWSJSON_NAO_IMPRIME. A session
-   whose send queue is full drops the message. */
+   A session whose send queue is full is given service passes to write
+   until it has room, for at most the configured TIMEOUT. YWSJSON_OK: queued
+   for every session; YWSJSON_FILA_CHEIA: a queue stayed full,
+   YWSJSON_SEM_MEMORIA: no copy could be made, and then the message was
+   queued for no session; YWSJSON_SEM_TEXTO for null, YWSJSON_NAO_IMPRIME.
+   Call it on the thread of the passes. */
 int YWSJSON_envia(YWSJSON_SRV* srv, const void* texto, int tamanho);
 int YWSJSON_json_envia(YWSJSON_SRV* srv, const YJSON* arvore);
 /* Starts a client session to endereco:porta, path "/", offering protocolos

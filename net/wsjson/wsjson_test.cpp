@@ -2,6 +2,8 @@
 #include "wsjson.h"
 
 #include <atomic>
+#include <chrono>
+#include <deque>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -15,19 +17,20 @@ namespace {
 
 void escreve(const std::string& nome, const std::string& conteudo) { std::ofstream(nome, std::ios::binary) << conteudo; }
 
-// A JSON server on a port of the test with the settings lines given.
+// A JSON server on a port of the test with the settings lines given, run by
+// passes of 10 ms.
 struct Json {
   YWSJSON_SRV* srv = nullptr;
   explicit Json(const std::string& linhas = "") {
-    escreve("YWSJSON.CFG", "NIVEL_LOG=3\nPORT=" + std::to_string(yvtest::port()) + "\n" + linhas);
+    escreve("YWSJSON.CFG", "NIVEL_LOG=3\nTIMEOUT=10\nPORT=" + std::to_string(yvtest::port()) + "\n" + linhas);
     srv = YWSJSON_cria_servidor();
   }
   ~Json() { YWSJSON_destroi(srv); }
   void passa(int n = 5) const {
-    for (int i = 0; i < n; ++i) YWSOCK_escala(srv->contexto, 5);
+    for (int i = 0; i < n; ++i) YWSJSON_escala(srv);
   }
   bool ate(const std::function<bool()>& c) const {
-    for (int i = 0; i < 1000 && !c(); ++i) YWSOCK_escala(srv->contexto, 10);
+    for (int i = 0; i < 1000 && !c(); ++i) YWSJSON_escala(srv);
     return c();
   }
   // A raw client with an established session of the JSON protocol.
@@ -174,8 +177,9 @@ TEST_F(WsJson, RecebeArvores) {
   EXPECT_EQ(e.tamanho, 77);
 }
 
-// A receive queue of 16 places: the 17th value is destroyed; trees left in
-// the queue are freed with the record (the sanitizer sees any leak).
+// A receive queue of 16 places: the 17th value waits, the session unread,
+// until one is taken, and then arrives; trees left in the queue are freed
+// with the record (the sanitizer sees any leak).
 TEST_F(WsJson, FilaCheiaEDestruicao) {
   Json j("TAM_FILA_RX=5\n");
   ASSERT_NE(j.srv, nullptr);
@@ -184,12 +188,24 @@ TEST_F(WsJson, FilaCheiaEDestruicao) {
   for (int i = 0; i < 17; ++i) muitos += "[" + std::to_string(i) + "]";
   cli.envia(quadro(0x81, muitos));
   ASSERT_TRUE(j.ate([&] { return YWSJSON_rx_quantos(j.srv) == 16; }));
+  // Meanwhile the peer's next message waits in the system.
+  cli.envia(quadro(0x81, "[17]"));
   j.passa();
   EXPECT_EQ(YWSJSON_rx_quantos(j.srv), 16);
   YWSJSON_ELEMENTO e;
   ASSERT_EQ(YWSJSON_proximo_rx(j.srv, &e), YWSJSON_OK);
   YJSON_destroi(static_cast<YJSON*>(e.ptr));
-  // A value half received when the session closes, and 15 trees queued.
+  ASSERT_TRUE(j.ate([&] { return YWSJSON_rx_quantos(j.srv) == 16; }));
+  ASSERT_EQ(YWSJSON_proximo_rx(j.srv, &e), YWSJSON_OK);
+  YJSON_destroi(static_cast<YJSON*>(e.ptr));
+  ASSERT_TRUE(j.ate([&] { return YWSJSON_rx_quantos(j.srv) == 16; }));
+  std::vector<std::string> esperado;
+  for (int i = 2; i < 18; ++i) esperado.push_back("[" + std::to_string(i) + "]");
+  EXPECT_EQ(j.arvores(), esperado);
+  // A value half received when the session closes, 16 trees queued and one
+  // waiting for room.
+  for (int i = 0; i < 17; ++i) cli.envia(quadro(0x81, "[" + std::to_string(i) + "]"));
+  ASSERT_TRUE(j.ate([&] { return YWSJSON_rx_quantos(j.srv) == 16; }));
   cli.envia(quadro(0x81, "{\"meio\":"));
   j.passa();
 }
@@ -235,6 +251,54 @@ TEST_F(WsJson, Envia) {
     });
     EXPECT_EQ(textos(bytes), esperado);
   }
+}
+
+// Sending far past the send queue (100) at once: each send waits for room
+// while the session writes, and every message answered 0 arrives, in order
+// (before, the 101st and later were answered 0 and dropped). A peer that
+// stops reading fills the queue: a send then answers 1 after the pass's
+// time-out, nothing of it queued, and once the peer reads again every
+// message answered 0 arrives and sending goes on.
+TEST_F(WsJson, RajadaDoServidorEFilaQueNaoEsvazia) {
+  Json j;
+  ASSERT_NE(j.srv, nullptr);
+  Raw cli = j.conecta();
+  ASSERT_EQ(YWSJSON_tem_conexao_ativa(j.srv), 1);
+  std::vector<std::string> enviadas;
+  for (int i = 0; i < 300; ++i) {
+    const std::string m = "[" + std::to_string(i) + "]";
+    ASSERT_EQ(YWSJSON_envia(j.srv, m.data(), static_cast<int>(m.size())), YWSJSON_OK) << i;
+    enviadas.push_back(m);
+  }
+  std::string bytes;
+  j.ate([&] {
+    bytes += cli.recebe(0);
+    return textos(bytes).size() >= enviadas.size();
+  });
+  EXPECT_EQ(textos(bytes), enviadas);
+
+  // The peer stops reading: small buffers on both ends fill soon.
+  const int pequeno = 4096;
+  ASSERT_NE(j.srv->sessoes, nullptr);
+  ::setsockopt(YWSOCK_pega_handle_do_soquete(j.srv->sessoes->sessao), SOL_SOCKET, SO_SNDBUF, &pequeno, sizeof pequeno);
+  ::setsockopt(cli.fd, SOL_SOCKET, SO_RCVBUF, &pequeno, sizeof pequeno);
+  const std::string carga(60, 'x');
+  enviadas.clear();
+  int r = YWSJSON_OK;
+  for (int i = 0; i < 100000 && r == YWSJSON_OK; ++i) {
+    const std::string m = "[\"" + carga + "\"," + std::to_string(i) + "]";
+    r = YWSJSON_envia(j.srv, m.data(), static_cast<int>(m.size()));
+    if (r == YWSJSON_OK) enviadas.push_back(m);
+  }
+  EXPECT_EQ(r, YWSJSON_FILA_CHEIA);
+  EXPECT_EQ(j.srv->sessoes->tx.quantos, j.srv->sessoes->tx.capacidade);
+  bytes.clear();
+  j.ate([&] {
+    bytes += cli.recebe(0);
+    return textos(bytes).size() >= enviadas.size();
+  });
+  EXPECT_EQ(textos(bytes), enviadas);
+  EXPECT_EQ(YWSJSON_envia(j.srv, "[1]", 3), YWSJSON_OK);
 }
 
 // The client's request: path "/", the protocol list (null: with the
@@ -370,6 +434,57 @@ TEST_F(WsJsonPython, PythonConectaNoServidor) {
     return r.find("resposta") != std::string::npos;
   });
   EXPECT_NE(r.find("yelvane-websocket|{\"resposta\":2}"), std::string::npos) << r;
+}
+
+// A burst of 300 messages from one python3-websockets client, each echoed
+// as it is taken: past the receive queue (16) and the send queue (100),
+// every message sent reaches the application, every echo answered 0 comes
+// back, in order, and an echo refused is sent again later. Before, a value
+// found the queue full and was dropped, and an echo answered 0 was lost.
+TEST_F(WsJsonPython, RajadaAlemDasFilas) {
+  Json j;
+  ASSERT_NE(j.srv, nullptr);
+  constexpr int kMensagens = 300;
+  Raw http(peer.port());
+  http.envia("GET /rajada?porta=" + std::to_string(j.srv->porta) + "&n=" + std::to_string(kMensagens) +
+             "&id=a&quieto=5&proto=yelvane-websocket HTTP/1.1\r\nHost: x\r\n\r\n");
+  std::deque<std::string> ecos;
+  int recebidas = 0, zeros = 0, recusas = 0;
+  std::string resposta;
+  const auto fim = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (!http.fechado(0) && std::chrono::steady_clock::now() < fim) {
+    YWSJSON_escala(j.srv);
+    for (std::string& t : j.arvores()) {
+      ecos.push_back(std::move(t));
+      ++recebidas;
+    }
+    while (!ecos.empty()) {
+      const int r = YWSJSON_envia(j.srv, ecos.front().data(), static_cast<int>(ecos.front().size()));
+      if (r != YWSJSON_OK) {
+        EXPECT_EQ(r, YWSJSON_FILA_CHEIA);
+        ++recusas;
+        break;
+      }
+      ++zeros;
+      ecos.pop_front();
+    }
+    resposta += http.recebe(0);
+  }
+  resposta += http.recebe(0);
+  ASSERT_EQ(resposta.rfind("HTTP/1.1 200", 0), 0u) << resposta;
+  std::vector<std::string> voltaram;
+  std::string corpo = resposta.substr(resposta.find("\r\n\r\n") + 4);
+  for (size_t i = 0; i < corpo.size();) {
+    size_t f = corpo.find('|', i);
+    if (f == std::string::npos) f = corpo.size();
+    voltaram.push_back(corpo.substr(i, f - i));
+    i = f + 1;
+  }
+  std::vector<std::string> esperado;
+  for (int i = 0; i < kMensagens; ++i) esperado.push_back(std::to_string(i));
+  EXPECT_EQ(recebidas, kMensagens);
+  EXPECT_EQ(static_cast<size_t>(zeros), voltaram.size());
+  EXPECT_EQ(voltaram, esperado) << recusas << " refused";
 }
 
 // A value sent in fragments, then a second message on the same connection:

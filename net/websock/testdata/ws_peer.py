@@ -19,9 +19,16 @@ As a client, driven by a plain HTTP request to this same port:
       200 with "<subprotocol>|<message>", or 500 with the error.
       &frag=N sends X in fragments of N characters; &t2=Z sends Z after it;
       &respostas=K waits for K messages (default 1), answered joined by "|".
+  GET /rajada?porta=P&n=N&id=I[&proto=Y][&quieto=S]  connects the same way,
+      sends {"id":"I","i":k} for k = 0 to N-1 as fast as they go while
+      reading, and answers 200 with the k of every message of its own id
+      that came back, in the order they came, joined by "|" (others' are
+      passed over); it stops once all N came or nothing came for S seconds
+      (default 10).
 """
 import asyncio
 import http
+import json
 import ssl
 import sys
 import urllib.parse
@@ -79,13 +86,39 @@ async def cliente(q):
         return "%s|%s" % (ws.subprotocol or "", "|".join(respostas))
 
 
+async def rajada(q):
+    n, ident, proto = int(q.get("n", "0")), q.get("id", "r"), q.get("proto")
+    quieto = float(q.get("quieto", "10"))
+    uri = "ws://127.0.0.1:%s/py" % q["porta"]
+    async with websockets.connect(uri, subprotocols=[proto] if proto else None, open_timeout=20,
+                                  close_timeout=5) as ws:
+        async def envia():
+            for i in range(n):
+                await ws.send(json.dumps({"id": ident, "i": i}, separators=(",", ":")))
+        enviando = asyncio.ensure_future(envia())
+        vistos = []
+        while len(vistos) < n:
+            try:
+                m = await asyncio.wait_for(ws.recv(), quieto)
+            except asyncio.TimeoutError:
+                break
+            try:
+                v = json.loads(m)
+            except ValueError:
+                continue
+            if isinstance(v, dict) and v.get("id") == ident:
+                vistos.append(v.get("i"))
+        await enviando
+        return "|".join(str(i) for i in vistos)
+
+
 async def pedido(path, headers):
     url = urllib.parse.urlsplit(path)
-    if url.path != "/cliente":
+    if url.path not in ("/cliente", "/rajada"):
         return None
     q = dict(urllib.parse.parse_qsl(url.query))
     try:
-        texto = await cliente(q)
+        texto = await (cliente(q) if url.path == "/cliente" else rajada(q))
         return http.HTTPStatus.OK, [("Connection", "close")], texto.encode()
     except Exception as e:  # the test reads the error
         return http.HTTPStatus.INTERNAL_SERVER_ERROR, [("Connection", "close")], repr(e).encode()
