@@ -18,6 +18,7 @@
 #include "tecvendor.h"
 #include "visor.h"
 #include "yv_boundary.hpp"
+#include "yv_number.hpp"
 
 // The "POSDEVICES" channel: the project's log front-end built in under an
 // unexported family, with no exit handler (the POS uninstalls it).
@@ -82,7 +83,16 @@ int le_tecla(unsigned char* tecla, bool tira) {
   return 1;
 }
 
-long valor(const char* v) { return std::strtol(v, nullptr, 10); }
+// An option's number into its variable: 1 when taken; 0, the variable as
+// it was, for a value past its type or no number (strtol and a cast would
+// store another one).
+template <class T>
+int toma_numero(const char* v, T& variavel) {
+  const auto n = yv::number_as<T>(v);
+  if (!n) return 0;
+  variavel = *n;
+  return 1;
+}
 
 void teclas_smak() {
   if (YVIS_tipo != YVIS_TIPO_SMAK || YVIS_proibe_serial != 0) return;
@@ -169,18 +179,11 @@ int ECF9GERAL_inicializa(void) {
 int ECF9GERAL_tratou_arg_de_partida(const char* opcao) {
   if (opcao == nullptr) return 0;
   if (YIG_compara_argumento(opcao, "TRM7100_ATIVO") != nullptr) return 1;
-  if (const char* v = YIG_compara_argumento(opcao, "VISOR_OP_ESPERA_MS_ESCRCARAC=")) {
-    YVIS_tespera_escrcarac = valor(v);
-    return 1;
-  }
-  if (const char* v = YIG_compara_argumento(opcao, "VISOR_OP_ESPERA_MS_POSCURSOR=")) {
-    YVIS_tespera_poscursor = valor(v);
-    return 1;
-  }
-  if (const char* v = YIG_compara_argumento(opcao, "VISOR_OP_COM_CLOSE=")) {
-    YVIS_com_close = static_cast<int32_t>(valor(v));
-    return 1;
-  }
+  if (const char* v = YIG_compara_argumento(opcao, "VISOR_OP_ESPERA_MS_ESCRCARAC="))
+    return toma_numero(v, YVIS_tespera_escrcarac);
+  if (const char* v = YIG_compara_argumento(opcao, "VISOR_OP_ESPERA_MS_POSCURSOR="))
+    return toma_numero(v, YVIS_tespera_poscursor);
+  if (const char* v = YIG_compara_argumento(opcao, "VISOR_OP_COM_CLOSE=")) return toma_numero(v, YVIS_com_close);
   if (YIG_compara_argumento(opcao, "VISOR_OP_PROIBE_SERIAL") != nullptr) {
     YVIS_proibe_serial = 1;
     return 1;

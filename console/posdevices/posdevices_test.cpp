@@ -49,6 +49,13 @@ TEST_F(Hub, StartOptions) {
       {"VISOR_OP_COM_CLOSE", 0, {0, 1, 1, 25, -3}},
       {"TRM7100", 0, {0, 1, 1, 25, -3}},
       {"PORTA=3", 0, {0, 1, 1, 25, -3}},
+      // A value past its variable, or no number, is not taken.
+      {"VISOR_OP_COM_CLOSE=4294967296", 0, {0, 1, 1, 25, -3}},
+      {"VISOR_OP_COM_CLOSE=x", 0, {0, 1, 1, 25, -3}},
+      {"VISOR_OP_ESPERA_MS_ESCRCARAC=9223372036854775808", 0, {0, 1, 1, 25, -3}},
+      {"VISOR_OP_ESPERA_MS_POSCURSOR=12ms", 0, {0, 1, 1, 25, -3}},
+      {"VISOR_OP_ESPERA_MS_ESCRCARAC=9223372036854775807", 1, {0, 1, 1, 9223372036854775807, -3}},
+      {"VISOR_OP_COM_CLOSE=-2147483648", 1, {0, -2147483647 - 1, 1, 9223372036854775807, -3}},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.opcao);
