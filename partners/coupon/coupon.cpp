@@ -73,9 +73,14 @@ int aplica_promocao(COUPON_estado* e, int numero_1, int numero_2, long numero_3,
   }
   Parametros p;
   le_parametros(nn, p, &e->qr);
+  const auto q = quantidade_de(quantidade);
+  if (!q) {
+    apaga_chave(chave);
+    falha(e, "PINCY(%d)=%d.", nn, COUPON_ERR_CAMPO);
+    return 0;
+  }
   Contagem c;
-  if (const int r = conta(p, centavos(valor), numero_de(quantidade), e->cliente[0] != '\0', e->tipo_venda,
-                          e->especiais, c);
+  if (const int r = conta(p, centavos(valor), *q, e->cliente[0] != '\0', e->tipo_venda, e->especiais, c);
       r != 0) {
     if (p.nivel_log > 10) {
       falha(e, "PINCY(%d)=%d.", nn, r);
@@ -88,7 +93,9 @@ int aplica_promocao(COUPON_estado* e, int numero_1, int numero_2, long numero_3,
   }
   const int identificador = p.identif >= 0 ? p.identif : nn;
   char codigo[32];
-  const int r = gera_codigo(codigo, chave, identificador, c.total, numero_1, numero_2, numero_3);
+  // The movement record carries the total in six digits.
+  const int r = c.total > 999999 ? COUPON_ERR_CAMPO
+                                 : gera_codigo(codigo, chave, identificador, c.total, numero_1, numero_2, numero_3);
   apaga_chave(chave);
   if (r != 0) {
     falha(e, "PINCODEY(%d)=%d.", nn, r);
@@ -97,8 +104,8 @@ int aplica_promocao(COUPON_estado* e, int numero_1, int numero_2, long numero_3,
   yv::copy_text(e->especifico, sizeof e->especifico, codigo);
   texto_recibo(e->texto, sizeof e->texto, p, codigo, c);
   yv::copy_text(e->qr.qrcode, sizeof e->qr.qrcode, std::string_view(p.qr_prefixo + codigo + p.qr_sufixo));
-  std::snprintf(e->regmov, sizeof e->regmov, "%-20s%06d%02d", (p.opcoes & kOpcCodigoRegmov) ? codigo : "",
-                c.total % 1000000, identificador % 100);
+  std::snprintf(e->regmov, sizeof e->regmov, "%-20s%06d%02d", (p.opcoes & kOpcCodigoRegmov) ? codigo : "", c.total,
+                identificador);
   return 1;
 }
 
@@ -201,7 +208,10 @@ int COUPON_tipo_venda(COUPON_objeto* h, int tipo) {
 int COUPON_item_entra(COUPON_objeto* h, int, int, const char* codigo, void*, void*) {
   COUPON_estado* e = preparado(h);
   if (e == nullptr) return 0;
-  const uint64_t c = codigo_de(codigo);
+  // A code that is no number is no product of any list.
+  const auto lido = codigo_de(codigo);
+  if (!lido) return 0;
+  const uint64_t c = *lido;
 #ifndef YV_COUPON_LEVE
   if (e->tipo == kTipoReceita) {
     receita_acrescenta(e, c);

@@ -11,7 +11,11 @@
      excluded, "PINCYnnM.CFG" special, and in the light build "PINCYnnN.CFG"
      never taking part: sorted unsigned 64-bit little-endian codes, 8 bytes
      each, no header; a first record 9999999999999999 holds every code.
-   - "PINCYnn.CFG" the parameters (key=value, keys of any case).
+   - "PINCYnn.CFG" the parameters (key=value, keys of any case): numbers
+     are whole decimal numbers of their field (int or 64 bits), amounts
+     decimal texts with "." or "," and at most _VALOR_fixo decimals; a value
+     that is neither ("7x", "50.00x", past an int) keeps the default, as an
+     absent key does ("RECEIT0.CFG" alike).
    - "PINCYnnCHAVE.CFG" the promotion's key record, key=value, keys of any
      case: "CHAVE" the DES key as the decimal text of its unsigned 64-bit
      value (its bytes least significant first, odd parity in each, not a
@@ -23,15 +27,18 @@
    Type 3 reads "RECEIT0P.CFG" (products) and "RECEIT0.CFG" (parameters)
    and calls the store server's recipe operation.
 
-   Coupon codes: a 19-digit record (numero_1 mod 10000, numero_2 mod 1000,
-   numero_3 mod 1000000, coupons mod 1000 with 1000 or more as 999, the
-   promotion identifier mod 100, a check digit), the check digit by Luhn's
+   Coupon codes: a 19-digit record (numero_1 in 4 digits, numero_2 in 3,
+   numero_3 in 6, the coupons in 3 with 1000 or more as 999, the promotion
+   identifier in 2, a check digit), the check digit by Luhn's
    rule (modulus 10, the digits of each product added, weights from the
    right 0, 2, 1, 2, 1 ..., remainder r gives (10 - r) mod 10), the record
    enciphered as one DES-ECB block and written as 14 letters in base 26 from
    "A". A record whose first 18 digits are all zero has no check digit (the
    rule refuses a sum of 0) and its code would not read back: the
-   application fails with 35 instead. A "CHAVE" of digits followed by other
+   application fails with 35 instead. A number past its digits, or
+   negative, is never written as its last digits or as 0: the application
+   fails with 36 (COUPON_ERR_CAMPO), as it does for a coupon total past the
+   six digits of the movement record. A "CHAVE" of digits followed by other
    text, or past 18446744073709551615, fails it with 3 (it is never taken
    as the key it would wrap to); one that does not begin with a digit, 6.
 
@@ -72,6 +79,10 @@ typedef struct {
 #define COUPON_ERR_TIPO_VENDA 33       /* the sale type is forbidden */
 #define COUPON_ERR_CLIENTE 34          /* recipe: a customer is required */
 #define COUPON_ERR_REGISTRO 35         /* the code's record has no check digit: its first 18 digits are all zero */
+#define COUPON_ERR_CAMPO 36            /* a number does not fit its field of the code or the movement record
+                                          (numero_1 0-9999, numero_2 0-999, numero_3 0-999999, the promotion
+                                          identifier 0-99, the coupon total 0-999999), or the quantity is
+                                          no whole number: nothing is written */
 
 /* Empties the handle (no state is freed: call it once, before anything
    else); answers h. */
@@ -92,11 +103,15 @@ int COUPON_guarda_cliente(COUPON_objeto* h, const char* cliente);
    becomes 0). 1, or 0 for an unprepared handle. */
 int COUPON_tipo_venda(COUPON_objeto* h, int tipo);
 /* Offers one sold item by its decimal code (the other arguments are not
-   used); 1 when it takes part in the promotion, else 0. */
+   used); 1 when it takes part in the promotion, else 0. A code that is no
+   decimal number of 64 bits (blanks around allowed; null, "", "50x") takes
+   no part, never read as the code of its leading digits or as 0. */
 int COUPON_item_entra(COUPON_objeto* h, int nao_usado_1, int nao_usado_2, const char* codigo,
                       void* nao_usado_3, void* nao_usado_4);
-/* Applies the promotion to the sale of quantidade items (decimal text) and
-   *valor. 1 applied: the receipt text, the code, the QR texts and the
+/* Applies the promotion to the sale of quantidade items (a whole decimal
+   number, blanks and a sign allowed, zeros alone after a point or comma;
+   null counts as 0) and *valor; any other quantity ("2.5", "2x", "")
+   answers 0 with 36. 1 applied: the receipt text, the code, the QR texts and the
    movement record are readable. 0 not: COUPON_pega_resultado tells why
    (unless the handle is unprepared or the type runs nothing), and
    COUPON_pega_linha_a_logar gives the text to log. */

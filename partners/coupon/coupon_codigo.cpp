@@ -33,20 +33,22 @@ int le_chave(int nn, Chave& k) {
   k.numero = v.has_value();
   for (int i = 0; i < 8; ++i) k.bytes[i] = static_cast<unsigned char>(v.value_or(0) >> (8 * i));
   yv::copy_text(k.prefixo, sizeof k.prefixo, YDIC_recupera(d.get(), "PREFIXO"));
-  k.opcoes = static_cast<long>(numero_de(YDIC_recupera(d.get(), "OPCOES")));
+  k.opcoes = yv::number_as<long>(YDIC_recupera(d.get(), "OPCOES")).value_or(0);
   return 0;
 }
 
 int gera_codigo(char* saida, const Chave& k, int identificador, int cupons, int numero_1, int numero_2,
                 int64_t numero_3) {
-  const auto positivo = [](int64_t v) { return v < 0 ? 0 : v; };
-  const int64_t n3 = positivo(numero_3) % 1000000;
-  int c = static_cast<int>(positivo(cupons));
-  if (c >= 1000) c = 999;
+  // The sale's numbers go into the record whole: their last digits, or 0
+  // for a negative one, would read back as another store, checkout or
+  // receipt. The count is the one capped: 999 stands for 999 or more.
+  const auto cabe = [](int64_t v, int64_t maximo) { return v >= 0 && v <= maximo; };
+  if (!cabe(numero_1, 9999) || !cabe(numero_2, 999) || !cabe(numero_3, 999999) || !cabe(identificador, 99))
+    return COUPON_ERR_CAMPO;
+  const int c = cupons < 0 ? 0 : cupons >= 1000 ? 999 : cupons;
   char digitos[48];
-  std::snprintf(digitos, sizeof digitos, "%04d%03d%06ld%03d%02d0", static_cast<int>(positivo(numero_1) % 10000),
-                static_cast<int>(positivo(numero_2) % 1000), static_cast<long>(n3), c,
-                static_cast<int>(positivo(identificador) % 100));
+  std::snprintf(digitos, sizeof digitos, "%04d%03d%06ld%03d%02d0", numero_1, numero_2, static_cast<long>(numero_3), c,
+                identificador);
   // First 18 digits all zero make a check sum of 0, which the rule refuses:
   // the reader would refuse that code.
   if (verifica_digito_pin(digitos, 1) != 1) return COUPON_ERR_REGISTRO;
@@ -55,7 +57,8 @@ int gera_codigo(char* saida, const Chave& k, int identificador, int cupons, int 
   if (k.opcoes & 1) *p++ = 'O';
   *p = '\0';
   if (!k.numero) return COUPON_ERR_CHAVE;
-  return cifra_codigo_pin(p, codigo_de(digitos), k.bytes);
+  // Nineteen digits always fit 64 bits.
+  return cifra_codigo_pin(p, *yv::decimal_value(digitos), k.bytes);
 }
 
 }  // namespace coupon

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "bin.h"
@@ -147,14 +148,25 @@ struct Contagem {
 enum Condicional { kCliente, kTipoVenda, kEspecial };
 const Condicional* ordem_condicionais(int ordem);
 
-// Decimal text: leading blanks and a sign, digits up to another character;
-// saturates instead of overflowing. Null reads as 0.
-int64_t numero_de(const char* texto);
+// A whole decimal number (blanks around, a sign) of 64 bits; nothing for
+// any other text, null included: read up to a stray character or cut, it
+// would be another number.
+std::optional<int64_t> numero_de(const char* texto);
+// The sale's quantity: a whole number as above, also written with a point
+// or comma and zeros alone after it ("3.000"); null is 0. Nothing for a
+// fraction or any other text, which is no count of items.
+std::optional<int64_t> quantidade_de(const char* texto);
+// An amount of a parameter file in the caller's units (_VALOR_fixo
+// decimals, "." or ","), within a FIXVAL's range; nothing for any other
+// text ("12x", "1.005" with two decimals, null).
+std::optional<int64_t> centavos_de_texto(const char* texto);
 // FIXVAL <-> cents.
 int64_t centavos(const FIXVAL* v);
 FIXVAL fixval_de(int64_t centavos);
-// _ato8 of a code text (null reads as 0).
-uint64_t codigo_de(const char* texto);
+// An item code: decimal digits of 64 bits, blanks around; nothing for any
+// other text, which read up to its first stray character would be the code
+// of another product.
+std::optional<uint64_t> codigo_de(const char* texto);
 
 // Reads "PINCYnn.CFG" into p; the QR record, when given, is zeroed and
 // filled only when the file yields entries.
@@ -179,10 +191,12 @@ struct Chave {
 void apaga_chave(Chave& k);
 // 0, or 6 when the key file is missing or holds no key.
 int le_chave(int nn, Chave& k);
-// The coupon code into saida (at least 18 bytes): 0; 35 when the record's
-// first 18 digits are all zero (nothing written); or the key failure 1..3,
-// 3 also for a key text that is no number (then only the prefix and "O"
-// are written).
+// The coupon code into saida (at least 18 bytes): 0; 36 when a number does
+// not fit its digits of the record (numero_1 0 to 9999, numero_2 0 to 999,
+// numero_3 0 to 999999, identificador 0 to 99; coupons above 999 count as
+// 999), 35 when the record's first 18 digits are all zero (nothing written
+// for either); or the key failure 1..3, 3 also for a key text that is no
+// number (then only the prefix and "O" are written).
 int gera_codigo(char* saida, const Chave& k, int identificador, int cupons, int numero_1, int numero_2,
                 int64_t numero_3);
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "coupon_interno.hpp"
+#include "yv_number.hpp"
 #include "dict.h"
 #include "storesvc.h"
 #include "yxml.h"
@@ -26,20 +27,21 @@ ParametrosReceita le_receita() {
   ParametrosReceita p;
   std::unique_ptr<YDIC, decltype(&YDIC_destroi)> d(YDIC_constroi(), &YDIC_destroi);
   if (!d || YDIC_le_de_arquivo(d.get(), "RECEIT0.CFG") <= 0) return p;
+  // A value that is no number of its field keeps the default, as an absent
+  // key does.
   const auto valor = [&](const char* chave) { return YDIC_recupera(d.get(), chave); };
-  p.opcoes = static_cast<int>(numero_de(valor("OPCOES")));
-  p.qtde = numero_de(valor("QTDE"));
-  if (const char* t = valor("VALOR_MINIMO")) {
-    FIXVAL f{};
-    _VALOR_atov(&f, t);
-    p.valor_minimo = centavos(&f);
-  }
+  const auto inteiro = [&](const char* chave, int padrao) {
+    return yv::number_as<int>(valor(chave)).value_or(padrao);
+  };
+  p.opcoes = inteiro("OPCOES", p.opcoes);
+  p.qtde = numero_de(valor("QTDE")).value_or(p.qtde);
+  p.valor_minimo = centavos_de_texto(valor("VALOR_MINIMO")).value_or(p.valor_minimo);
   for (int t = 0; t < 5; ++t) {
     char chave[24];
     std::snprintf(chave, sizeof chave, "V%02d_PROIBICAO", t + 1);
-    p.proibicao[t] = static_cast<int>(numero_de(valor(chave)));
+    p.proibicao[t] = inteiro(chave, p.proibicao[t]);
   }
-  p.nivel_log = static_cast<int>(numero_de(valor("NIVEL_LOG")));
+  p.nivel_log = inteiro("NIVEL_LOG", p.nivel_log);
   return p;
 }
 
@@ -87,7 +89,8 @@ void receita_acrescenta(COUPON_estado* e, uint64_t codigo) {
 
 int receita_aplica(COUPON_estado* e, const char* quantidade, const FIXVAL* valor) {
   const ParametrosReceita p = le_receita();
-  const int f = verifica(e, p, numero_de(quantidade), centavos(valor));
+  const auto q = quantidade_de(quantidade);
+  const int f = q ? verifica(e, p, *q, centavos(valor)) : COUPON_ERR_CAMPO;
   if (f == 0) return 2;
   e->resultado = f;
   if (p.nivel_log > 10) {

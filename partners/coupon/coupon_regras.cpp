@@ -6,6 +6,7 @@
 #include "coupon_interno.hpp"
 #include "dict.h"
 #include "fixval.h"
+#include "yv_number.hpp"
 #include "yv_text.hpp"
 
 namespace coupon {
@@ -35,22 +36,15 @@ int64_t aplica_regra(const Regra& r, int64_t total, int64_t basico) {
 
 using Dic = std::unique_ptr<YDIC, decltype(&YDIC_destroi)>;
 
+// A number or amount of the file that is no whole number of its field (or
+// no amount) keeps the default, as an absent key does: read up to a stray
+// character, saturated or cut it would be another parameter.
 struct Leitor {
   YDIC* d;
   const char* valor(const char* chave) const { return YDIC_recupera(d, chave); }
-  void inteiro(const char* chave, int& v) const {
-    if (const char* t = valor(chave)) v = para_int(numero_de(t));
-  }
-  void longo(const char* chave, int64_t& v) const {
-    if (const char* t = valor(chave)) v = numero_de(t);
-  }
-  void dinheiro(const char* chave, int64_t& v) const {
-    if (const char* t = valor(chave)) {
-      FIXVAL f{};
-      _VALOR_atov(&f, t);
-      v = centavos(&f);
-    }
-  }
+  void inteiro(const char* chave, int& v) const { v = yv::number_as<int>(valor(chave)).value_or(v); }
+  void longo(const char* chave, int64_t& v) const { v = numero_de(valor(chave)).value_or(v); }
+  void dinheiro(const char* chave, int64_t& v) const { v = centavos_de_texto(valor(chave)).value_or(v); }
   void texto(const char* chave, std::string& v, std::size_t capacidade) const {
     if (const char* t = valor(chave)) v.assign(t, yv::bounded_len(t, capacidade - 1));
   }
@@ -83,17 +77,25 @@ void linha_contagem(std::string& s, int largura, const std::string& rotulo, cons
 
 }  // namespace
 
-int64_t numero_de(const char* texto) {
+std::optional<int64_t> numero_de(const char* texto) { return yv::number_as<int64_t>(texto); }
+
+std::optional<int64_t> quantidade_de(const char* texto) {
   if (texto == nullptr) return 0;
-  while (*texto == ' ' || (*texto >= 9 && *texto <= 13)) ++texto;
-  bool negativo = false;
-  if (*texto == '-' || *texto == '+') negativo = *texto++ == '-';
-  int64_t v = 0;
-  for (; *texto >= '0' && *texto <= '9'; ++texto) {
-    const int d = *texto - '0';
-    v = v > (INT64_MAX - d) / 10 ? INT64_MAX : v * 10 + d;
+  std::string_view t(texto);
+  if (const std::size_t ponto = t.find_first_of(".,"); ponto != std::string_view::npos) {
+    if (t.find_first_not_of("0 \t\n\v\f\r", ponto + 1) != std::string_view::npos) return std::nullopt;
+    t = t.substr(0, ponto);
   }
-  return negativo ? -v : v;
+  return yv::signed_value(t);
+}
+
+std::optional<int64_t> centavos_de_texto(const char* texto) {
+  if (texto == nullptr) return std::nullopt;
+  // The file's amounts are in the caller's units, _VALOR_fixo decimals; a
+  // FIXVAL holds 2^47 - 1 of them at most.
+  const int escala = _VALOR_fixo < 0 ? 0 : (_VALOR_fixo > 15 ? 15 : _VALOR_fixo);
+  constexpr int64_t kMaximo = (int64_t{1} << 47) - 1;
+  return yv::decimal_fixed(texto, escala, -kMaximo, kMaximo);
 }
 
 int64_t centavos(const FIXVAL* v) {
@@ -108,12 +110,9 @@ FIXVAL fixval_de(int64_t c) {
   return f;
 }
 
-uint64_t codigo_de(const char* texto) {
-  BIN8 b{};
-  _ato8(&b, texto != nullptr ? texto : "");
-  uint64_t v = 0;
-  for (int i = 7; i >= 0; --i) v = v << 8 | b.b[i];
-  return v;
+std::optional<uint64_t> codigo_de(const char* texto) {
+  if (texto == nullptr) return std::nullopt;
+  return yv::decimal_value(texto);
 }
 
 const Condicional* ordem_condicionais(int ordem) { return kOrdens[ordem >= 1 && ordem <= 5 ? ordem : 0]; }

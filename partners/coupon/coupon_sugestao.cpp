@@ -86,7 +86,10 @@ int sugestao(COUPON_estado* e, int colunas, const char* quantidade, const FIXVAL
   Parametros p;
   le_parametros(nn, p, nullptr);
   const int64_t a = centavos(valor);
-  const int64_t q = numero_de(quantidade);
+  // No suggestion for a quantity that is no count of items.
+  const auto quantos = quantidade_de(quantidade);
+  if (!quantos) return 0;
+  const int64_t q = *quantos;
   const bool cliente = e->cliente[0] != '\0';
   const int t = e->tipo_venda;
   const auto total = [&](int64_t av, int64_t qv) {

@@ -29,11 +29,14 @@ class Lista : public Promocao {
 TEST_F(Lista, BinarySearchOverTheFile) {
   lista("PINCY00P.CFG", {0, 3, 10, 11, 50, 70, 71, 100, 7891000100103ull});
   ASSERT_EQ(COUPON_inicializou(&h, 10), 1);
-  for (const char* sim : {"0", "3", "10", "11", "50", "70", "71", "100", "7891000100103", "  50", "50x", "x"})
-    EXPECT_EQ(entra(sim), 1) << sim;  // a non-digit reads as 0
-  for (const char* nao : {"1", "4", "12", "69", "72", "99", "101", "7891000100104", "18446744073709551615"})
+  for (const char* sim : {"0", "3", "10", "11", "50", "70", "71", "100", "7891000100103", "  50", "050"})
+    EXPECT_EQ(entra(sim), 1) << sim;
+  // A code that is no number is no product: "50x" is not product 50, "x"
+  // not product 0, and digits past 64 bits not the code they wrap to.
+  for (const char* nao : {"1", "4", "12", "69", "72", "99", "101", "7891000100104", "18446744073709551615", "50x",
+                          "x", "", "5 0", "18446744073709551616", "18446744073709551666"})
     EXPECT_EQ(entra(nao), 0) << nao;
-  EXPECT_EQ(entra(nullptr), 1);
+  EXPECT_EQ(entra(nullptr), 0);
 }
 
 // The marker admits every code in P and, in E, excludes every item; P and E
@@ -145,7 +148,7 @@ TEST_F(Promocao, PendingFailureText) {
 // read by the application, the 28-character movement record.
 TEST_F(Promocao, ParametersQrAndMovementRecord) {
   parametros(0,
-             "qtde_divisor=1\nOPCOES=64\nIDENTIF=123\nV01_PROIBICAO=1\nQRCODE_PREFIXO=http://x/?c=\n"
+             "qtde_divisor=1\nOPCOES=64\nIDENTIF=23\nV01_PROIBICAO=1\nQRCODE_PREFIXO=http://x/?c=\n"
              "QRCODE_SUFIXO=&f\nQRCODE_TEXTO_ANTES=antes\nQRCODE_TEXTO_DEPOIS=depois\n"
              "QRCODE_TEXTO_CONFIRMACAO_EXIBICAO=ok?\nQRCODE_TIMEOUT=30\nQRCODE_ATIVA_IMPRESSAO=4\n"
              "QRCODE_ATIVA_EXIBICAO=5\nQRCODE_DESATIVA_EXIBICAO_TEXTO=6\nQRCODE_EXIBE_CONFIRMACAO_NO_PDV=7\n"
@@ -217,8 +220,17 @@ TEST_F(Promocao, CountRules) {
       {"sale type multipliers", "QTDE_DIVISOR=1\nV03_MULTIPLICADOR=2\nV03_MULTIPLICADOR_B=2\n", "0", "3", "", 3, 0,
        9},
       {"maximum", "OPCOES=1\nNUMERO_FIXO=8\nMAXIMO_DE_CUPONS=5\n", "0", "0", "", 0, 0, 5},
-      {"huge multiplier", "QTDE_DIVISOR=1\nMULTIPLIC_CLIENTE=2147483647\n", "0", "9223372036854775807", "c", 0, 0,
-       2147483647},
+      {"huge multiplier", "QTDE_DIVISOR=1\nMULTIPLIC_CLIENTE=2147483647\nMAXIMO_DE_CUPONS=999999\n", "0",
+       "9223372036854775807", "c", 0, 0, 999999},
+      // The movement record holds six digits of the total: past them no code.
+      {"total past the record", "QTDE_DIVISOR=1\n", "0", "1000000", "", 0, 36, 0},
+      {"total at the record's limit", "QTDE_DIVISOR=1\n", "0", "999999", "", 0, 0, 999999},
+      // A quantity that is no count of items.
+      {"quantity with decimals", "QTDE_DIVISOR=1\n", "0", "2.5", "", 0, 36, 0},
+      {"quantity with zeros after the point", "QTDE_DIVISOR=1\n", "0", "2,000", "", 0, 0, 2},
+      {"quantity with letters", "QTDE_DIVISOR=1\n", "0", "2x", "", 0, 36, 0},
+      {"empty quantity", "QTDE_DIVISOR=1\n", "0", "", "", 0, 36, 0},
+      {"quantity past 64 bits", "QTDE_DIVISOR=1\n", "0", "9223372036854775808", "", 0, 36, 0},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
@@ -230,7 +242,7 @@ TEST_F(Promocao, CountRules) {
     EXPECT_EQ(COUPON_aplicou(&h, 1, 2, 3, c.quantidade, &v), c.resultado == 0 ? 1 : 0);
     EXPECT_EQ(COUPON_pega_resultado(&h), c.resultado);
     if (c.resultado == 0) {
-      EXPECT_EQ(total(), c.total % 1000000);
+      EXPECT_EQ(total(), c.total);
     }
   }
 }
@@ -316,7 +328,7 @@ TEST_F(Promocao, CouponCode) {
   chave(0, "PREFIXO=AB\nOPCOES=1\n");
   EXPECT_EQ(COUPON_inicializou(&h, 10), 1);
   const FIXVAL v = valor("1.00");
-  ASSERT_EQ(COUPON_aplicou(&h, 21234, 4567, 12345678, "1", &v), 1);
+  ASSERT_EQ(COUPON_aplicou(&h, 1234, 567, 345678, "1", &v), 1);
   const std::string codigo = COUPON_aponta_especifico(&h);
   ASSERT_EQ(codigo.size(), 17u);
   EXPECT_EQ(codigo.substr(0, 3), "ABO");
@@ -327,7 +339,7 @@ TEST_F(Promocao, CouponCode) {
   // The same numbers under the promotion number when "IDENTIF" is absent.
   parametros(0, "OPCOES=1\nNUMERO_FIXO=3\n");
   chave(0, "OPCOES=1\n");
-  ASSERT_EQ(aplica("1", "1.00", {}, -5), 1);
+  ASSERT_EQ(aplica("1", "1.00", {}, 0), 1);
   const std::string sem_prefixo = COUPON_aponta_especifico(&h);
   ASSERT_EQ(sem_prefixo.size(), 15u);
   EXPECT_EQ(sem_prefixo[0], 'O');
@@ -351,24 +363,30 @@ TEST_F(Promocao, CouponCode) {
 // Every code an application issues reads back: a record whose first 18
 // digits come out all zero (the numbers' places, no coupon, identifier 0)
 // has no check digit, and the application fails with 35 instead; a record
-// with one place set beside it is issued and reads back.
+// with one place set beside it is issued and reads back. A number past its
+// digits, or negative, fails it with 36: its last digits (or 0) would read
+// back as another store, checkout, receipt or promotion.
 TEST_F(Promocao, NoCodeTheReaderRefuses) {
   struct Caso {
     const char* parametros;
     int numero_1, numero_2;
     long numero_3;
     const char* digitos;  // the first 18 read back; null: refused
+    int codigo = COUPON_ERR_REGISTRO;
   };
   const Caso casos[] = {
       {"VALOR_DIVISOR=50.00\n", 0, 0, 0, nullptr},
-      {"VALOR_DIVISOR=50.00\n", 10000, 2000, 3000000, nullptr},
-      {"VALOR_DIVISOR=50.00\n", -1, -5, -7, nullptr},
+      {"VALOR_DIVISOR=50.00\n", 10000, 2000, 3000000, nullptr, COUPON_ERR_CAMPO},
+      {"VALOR_DIVISOR=50.00\n", -1, -5, -7, nullptr, COUPON_ERR_CAMPO},
       {"VALOR_DIVISOR=50.00\nIDENTIF=0\n", 0, 0, 0, nullptr},
-      {"VALOR_DIVISOR=50.00\nIDENTIF=100\n", 0, 0, 0, nullptr},
+      {"VALOR_DIVISOR=50.00\nIDENTIF=100\n", 0, 0, 0, nullptr, COUPON_ERR_CAMPO},
       {"VALOR_DIVISOR=50.00\nIDENTIF=1\n", 0, 0, 0, "000000000000000001"},
+      {"VALOR_DIVISOR=50.00\nIDENTIF=99\n", 9999, 999, 999999, "999999999999900099"},
       {"VALOR_DIVISOR=5.00\n", 0, 0, 0, "000000000000000200"},
-      {"VALOR_DIVISOR=50.00\n", 0, 0, 1000001, "000000000000100000"},
-      {"VALOR_DIVISOR=50.00\n", 10001, 0, 0, "000100000000000000"},
+      {"VALOR_DIVISOR=50.00\n", 0, 0, 1000000, nullptr, COUPON_ERR_CAMPO},
+      {"VALOR_DIVISOR=50.00\n", 0, 1000, 0, nullptr, COUPON_ERR_CAMPO},
+      {"VALOR_DIVISOR=50.00\n", 10000, 0, 0, nullptr, COUPON_ERR_CAMPO},
+      {"VALOR_DIVISOR=50.00\n", 0, 0, -1, nullptr, COUPON_ERR_CAMPO},
   };
   chave(0, "OPCOES=1\n");
   for (const auto& c : casos) {
@@ -379,9 +397,10 @@ TEST_F(Promocao, NoCodeTheReaderRefuses) {
     const int r = COUPON_aplicou(&h, c.numero_1, c.numero_2, c.numero_3, "1", &v);
     if (c.digitos == nullptr) {
       EXPECT_EQ(r, 0);
-      EXPECT_EQ(COUPON_pega_resultado(&h), COUPON_ERR_REGISTRO);
-      EXPECT_EQ(texto(), "PINCODEY(0)=35.");
+      EXPECT_EQ(COUPON_pega_resultado(&h), c.codigo);
+      EXPECT_EQ(texto(), "PINCODEY(0)=" + std::to_string(c.codigo) + ".");
       EXPECT_STREQ(COUPON_aponta_especifico(&h), "");
+      EXPECT_STREQ(COUPON_aponta_regmov(&h), "");
       continue;
     }
     ASSERT_EQ(r, 1);
@@ -502,3 +521,55 @@ TEST_F(Promocao, SuggestionBoundedByItsBuffer) {
 }
 
 }  // namespace
+
+// A parameter that is no whole number of its field (or no amount) keeps its
+// default, as an absent key: "IDENTIF=7x" was promotion 7, "NUMERO_FIXO=3x"
+// three coupons, "VALOR_DIVISOR=50.00x" 50.00; a number past an int was
+// saturated into another one.
+TEST_F(Promocao, ParametrosQueNaoSaoNumeros) {
+  struct Caso {
+    const char* parametros;
+    int resultado;
+    int total;
+  };
+  const Caso casos[] = {
+      {"OPCOES=1\nNUMERO_FIXO=3\n", 0, 3},
+      {"OPCOES=1\nNUMERO_FIXO=3x\n", 0, 1},  // fixed, below 1: one coupon
+      {"OPCOES=1x\nNUMERO_FIXO=3\n", 32, 0},
+      {"OPCOES=1\nNUMERO_FIXO=2147483648\n", 0, 1},
+      {"VALOR_DIVISOR=50.00\n", 0, 2},
+      {"VALOR_DIVISOR=50,00\n", 0, 2},
+      {"VALOR_DIVISOR=50.00x\n", 32, 0},
+      {"VALOR_DIVISOR=50.001\n", 32, 0},
+      {"VALOR_DIVISOR=50.00\nVALOR_MINIMO=200.00x\n", 0, 2},
+      {"QTDE_DIVISOR=1x\n", 32, 0},
+      {"QTDE_DIVISOR=9223372036854775808\n", 32, 0},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.parametros);
+    parametros(0, c.parametros);
+    EXPECT_EQ(aplica("5", "100.00"), c.resultado == 0 ? 1 : 0);
+    EXPECT_EQ(COUPON_pega_resultado(&h), c.resultado);
+    if (c.resultado == 0) {
+      EXPECT_EQ(total(), c.total);
+    }
+  }
+  // The identifier: past two digits no code, "7x" the promotion number.
+  chave(0, "OPCOES=1\n");
+  for (const char* identif : {"7x", "100"}) {
+    SCOPED_TRACE(identif);
+    parametros(0, std::string("OPCOES=1\nNUMERO_FIXO=1\nIDENTIF=") + identif + "\n");
+    const int r = aplica("1", "1.00");
+    if (std::string(identif) == "100") {
+      EXPECT_EQ(r, 0);
+      EXPECT_EQ(COUPON_pega_resultado(&h), COUPON_ERR_CAMPO);
+      continue;
+    }
+    ASSERT_EQ(r, 1);
+    char digitos[20];
+    ASSERT_EQ(PINCY_EXTR_extrai(digitos, ("XX" + std::string(COUPON_aponta_especifico(&h))).c_str(), 0, kChave,
+                                PINCY_FLAG_LETRA_TAMANHO),
+              PINCY_OK);
+    EXPECT_EQ(std::string(digitos).substr(16, 2), "00");  // the promotion number, 0
+  }
+}
