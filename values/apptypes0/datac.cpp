@@ -10,6 +10,7 @@
 #include "bin.h"
 #include "le_bytes.hpp"
 #include "rtclock.h"
+#include "yv_number.hpp"
 
 int32_t DATAC_formato = 0;
 
@@ -247,7 +248,9 @@ char* DATAC_dtoa_DDMMAAAA(char* texto, const DATAC* d) {
 }
 
 DATAC* DATAC_fmt_atod(DATAC* dst, int formato, int quatro, const char* texto) {
-  int64_t n = texto != nullptr ? std::atoll(texto) : 0;
+  // The leading number as atol reads it; one past 64 bits (which atol
+  // saturates into a date of its own) reads as no number.
+  int64_t n = texto != nullptr ? yv::leading_signed(texto).value_or(0) : 0;
   // A date has no sign: "-" is no digit, so the text holds no number. Taken
   // as one, its parts came out negative and built a value whose bit 23
   // claimed the other encoding.

@@ -111,6 +111,9 @@ TEST(Datac, TwoDigitYearsAndTextReading) {
       // A sign is no digit: such a text holds no date, in its own encoding.
       {0, 1, "-321", "00/00/0000", 0},     {0, 0, "-10124", "00/00/0000", 0},
       {1, 1, "-31122024", "00/00/0000", 1},
+      // Past 64 bits atol saturated it into a date of its own: no date.
+      {0, 0, "99999999999999999999", "00/00/0000", 0},
+      {1, 1, "99999999999999999999", "00/00/0000", 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
