@@ -14,6 +14,7 @@
 #include "yv_boundary.hpp"
 #include "yv_file.hpp"
 #include "yv_spawn.hpp"
+#include "yv_number.hpp"
 #include "yv_text.hpp"
 
 namespace {
@@ -27,7 +28,15 @@ constexpr std::uint64_t kUsaLp = 2;
 struct Ajustes {
   std::uint64_t opcoes = 0;
   std::string impressora;
+  // The printer's name does not fit the 60 characters of the settings: cut,
+  // it would name another queue.
+  bool longa = false;
 };
+
+void guarda_impressora(Ajustes& a, const char* nome) {
+  a.longa = yv::bounded_len(nome, kMaxImpressora + 1) > kMaxImpressora;
+  a.impressora = a.longa ? std::string() : std::string(nome);
+}
 
 Ajustes le_ajustes() {
   Ajustes a;
@@ -35,8 +44,10 @@ Ajustes le_ajustes() {
   if (d == nullptr) return a;
   YDIC_muda_opcoes(d, YDIC_OPC_IGNORA_CAIXA);
   if (YDIC_le_de_arquivo(d, kConfiguracao) > 0) {
-    if (const char* v = YDIC_recupera(d, "linux.impressora")) a.impressora.assign(v, yv::bounded_len(v, kMaxImpressora));
-    if (const char* v = YDIC_recupera(d, "linux.opcoes")) a.opcoes = std::strtoull(v, nullptr, 10);
+    if (const char* v = YDIC_recupera(d, "linux.impressora")) guarda_impressora(a, v);
+    // Options that are no number keep their default, never the number read
+    // up to a stray character.
+    a.opcoes = yv::number_as<std::uint64_t>(YDIC_recupera(d, "linux.opcoes")).value_or(a.opcoes);
   }
   YDIC_destroi(d);
   return a;
@@ -115,6 +126,7 @@ extern "C" int YPDF_imprime_pdf(const char* arquivo, int, int) {
   return yv::guard(YPDF_PDF_NAO_INICIOU, [&] {
     if (arquivo == nullptr) return YPDF_PDF_NAO_INICIOU;
     Ajustes a = le_ajustes();
+    if (a.longa) return YPDF_ERRO_ARGUMENTO;
     bool ok = (a.opcoes & kPdfSemConversao) != 0 ? imprime_arquivo(a, arquivo) : imprime_convertido(a, arquivo);
     return ok ? YPDF_OK : YPDF_PDF_NAO_INICIOU;
   });
@@ -124,7 +136,8 @@ extern "C" int YPDF_imprime_texto(const char* arquivo, const char* impressora) {
   return yv::guard(YPDF_TEXTO_NAO_INICIOU, [&] {
     if (arquivo == nullptr) return YPDF_TEXTO_NAO_INICIOU;
     Ajustes a = le_ajustes();
-    if (impressora != nullptr) a.impressora = std::string(impressora, yv::bounded_len(impressora, kMaxImpressora));
+    if (impressora != nullptr) guarda_impressora(a, impressora);
+    if (a.longa) return YPDF_ERRO_ARGUMENTO;
     return imprime_arquivo(a, arquivo) ? YPDF_OK : YPDF_TEXTO_NAO_INICIOU;
   });
 }

@@ -93,12 +93,32 @@ TEST_F(Printpdf, PrinterArgumentReplacesTheConfiguredOne) {
   const Case cases[] = {{nullptr, "-P\nCONFIG\nnota.txt\n"},
                         {"", "nota.txt\n"},
                         {"OUTRA", "-P\nOUTRA\nnota.txt\n"},
-                        {longa.c_str(), "-P\n" + std::string(60, 'P') + "\nnota.txt\n"}};
+                        {longa.c_str() + 10, "-P\n" + std::string(60, 'P') + "\nnota.txt\n"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
     EXPECT_EQ(YPDF_imprime_texto("nota.txt", c.impressora), YPDF_OK);
     EXPECT_EQ(read_file("lpr.args"), c.args);
   }
+}
+
+// A printer's name past 60 characters answers 2 and nothing runs, where it
+// was cut to its first 60 (another queue); options that are no number
+// count as 0, never as their leading digits.
+TEST_F(Printpdf, NomeLongoEOpcoesQueNaoSaoNumeros) {
+  const std::string longa(61, 'P');
+  EXPECT_EQ(YPDF_imprime_texto("nota.txt", longa.c_str()), YPDF_ERRO_ARGUMENTO);
+  write_file("YPDF00.CFG", "linux.impressora=" + longa + "\n");
+  EXPECT_EQ(YPDF_imprime_texto("nota.txt", nullptr), YPDF_ERRO_ARGUMENTO);
+  EXPECT_EQ(YPDF_imprime_pdf("doc.pdf", 0, 0), YPDF_ERRO_ARGUMENTO);
+  EXPECT_FALSE(std::filesystem::exists("lpr.args"));
+  EXPECT_FALSE(std::filesystem::exists("acroread.args"));
+  EXPECT_FALSE(std::filesystem::exists("YPDF_ULTIMO.TXT"));
+  EXPECT_EQ(YPDF_imprime_texto("nota.txt", "CURTA"), YPDF_OK);
+  EXPECT_EQ(read_file("lpr.args"), "-P\nCURTA\nnota.txt\n");
+  write_file("YPDF00.CFG", "linux.opcoes=3x\n");
+  EXPECT_EQ(YPDF_imprime_pdf("doc.pdf", 0, 0), YPDF_OK);
+  EXPECT_TRUE(std::filesystem::exists("acroread.args"));  // converted, to lpr: options 0
+  EXPECT_FALSE(std::filesystem::exists("lp.args"));
 }
 
 // No command interpreter sees the path or the printer name.
