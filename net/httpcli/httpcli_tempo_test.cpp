@@ -1,6 +1,8 @@
 // URL client time-outs against a peer that never answers, on a monotonic clock twenty times faster than the real one.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <iterator>
 #include <string>
 
 #include "httpcli.h"
@@ -31,15 +33,20 @@ TEST(YurlTempo, ServidorMudo) {
       {"GET flag 16", "F16.CFG", nullptr, YURL_ERRO_TIMEOUT},
       {"POST", nullptr, "<dados/>", YURL_ERRO_TIMEOUT},
   };
-  yvtest::acelera_monotonico(20);
-  for (const auto& c : casos) {
+  for (std::size_t i = 0; i < std::size(casos); ++i) {
+    const auto& c = casos[i];
     SCOPED_TRACE(c.nome);
     Handle h;
     if (c.cfg != nullptr) YURL_carrega_uma_config(h, c.cfg);
     YURL_guarda_url(h, peer.url("/mudo").c_str());
     if (c.corpo != nullptr) YURL_guarda_http_dados(h, c.corpo, -1);
     Buffer b;
+    // The time-out runs fast only once the peer holds the whole request:
+    // how a time-out is reported depends on whether the body went out, and
+    // a loaded machine may not have sent it within a fast second.
+    yvtest::AceleraQuando acelera(20, [&] { return peer.requests().size() > i; });
     EXPECT_EQ(YURL_exec_string(h, b), c.esperado);
+    EXPECT_TRUE(acelera.acelerou());
   }
   EXPECT_EQ(peer.requests().size(), 3u);
 }

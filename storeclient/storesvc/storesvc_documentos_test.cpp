@@ -463,13 +463,25 @@ TEST_F(StoresvcNfe, PreEfetivaPorControle) {
                   "</Axml_envio></ns:preEfetivarNf>");
   }
   configura("YMWS0000.CFG");
+  // The server answers after half a second, 10 s of a clock twenty times
+  // faster. The 20-s control waits for it on the real clock (a loaded
+  // machine may take longer than 20 fast seconds, a whole second, to pass
+  // the answer on); the others' time-outs run fast only once the server
+  // holds the request (one that had not gone out would be a connection
+  // failure), and the answer's half second is more than their fast 3 and 5 s.
   responde("{\"return\":\"<NF/>\",\"delay\":0.5}");
-  yvtest::acelera_monotonico(20);
-  EXPECT_EQ(PDVSAAS_nf_pre_efetiva(12, nullptr, 3, 4, 1, "T", "S", "N", "I", &pedido, &resposta), 0);
-  YXML_descarta(&resposta);
-  EXPECT_EQ(PDVSAAS_nf_pre_efetiva(12, nullptr, 3, 4, 10, "T", "S", "N", "I", &pedido, &resposta), 30);
-  EXPECT_EQ(PDVSAAS_nf_pre_efetiva(12, nullptr, 3, 4, 0, "T", "S", "N", "I", &pedido, &resposta), 30);
-  yvtest::acelera_monotonico(1);
+  struct Espera {
+    int controle;
+    int esperado;
+  };
+  for (const Espera c : {Espera{1, 0}, Espera{10, 30}, Espera{0, 30}}) {
+    SCOPED_TRACE(c.controle);
+    const size_t antes = servidor.requests().size();
+    yvtest::AceleraQuando acelera(c.esperado == 0 ? 1 : 20, [&] { return servidor.requests().size() > antes; });
+    EXPECT_EQ(PDVSAAS_nf_pre_efetiva(12, nullptr, 3, 4, c.controle, "T", "S", "N", "I", &pedido, &resposta),
+              c.esperado);
+    YXML_descarta(&resposta);
+  }
 }
 
 // The customer check leaves its reply handle as given until an answer

@@ -522,8 +522,12 @@ TEST_F(StoresvcOperacoes, FalhasDoTransporte) {
 // The server that does not answer in time, on a clock twenty times faster.
 TEST_F(StoresvcOperacoes, TempoEsgotado) {
   responde("{\"delay\":3}");
-  yvtest::acelera_monotonico(20);
+  // Fast only once the server holds the request: a request that had not
+  // gone out when the time-out fired would be a connection failure.
+  const size_t antes = servidor.requests().size();
+  yvtest::AceleraQuando acelera(20, [&] { return servidor.requests().size() > antes; });
   EXPECT_EQ(PDVYMWS_aviso(1, 2, 1, 2, 3, "v"), 30);
+  EXPECT_TRUE(acelera.acelerou());
 }
 
 // A session goes through the SaaS redirector with the session in the
