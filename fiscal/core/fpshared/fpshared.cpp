@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "argopt.h"
+#include "yv_number.hpp"
 
 static_assert(sizeof(ECFIF_configuracao) == 100);
 static_assert(offsetof(ECFIF_configuracao, firmware_maior) == 2);
@@ -159,12 +160,14 @@ int FPSHARED_tratou_argumento(const char* opcao) {
     return 1;
   }
   if (const char* v = ARGOPT_compara(opcao, "ECF_VELOC=", kMaiusculas)) {
-    int codigo = veloc_para_codigo(std::atol(v));
+    // "19200x" or a value past long is no speed: the setting stays.
+    const int codigo = veloc_para_codigo(yv::number_as<long>(v).value_or(0));
     if (codigo > 0) ECFIF_veloc_serial = codigo;
     return 1;
   }
   if (const char* v = ARGOPT_compara(opcao, "ECF_MODO_REDUCAO=", kMaiusculas)) {
-    ECFIF_modo_reducao = std::atoi(v);
+    // A value past int32 would wrap into another mode: only a number stays.
+    if (const auto modo = yv::number_as<int32_t>(v)) ECFIF_modo_reducao = *modo;
     return 1;
   }
   if (ARGOPT_compara(opcao, "ECF_INICIO_DIA_COM_LX", kInteiro)) {

@@ -78,6 +78,11 @@ TEST_F(Fpshared, CommonOptions) {
       {"ECF_PARID=IMPARX", 1, 7, 0, 0, 0},
       {"ECF_MODO_REDUCAO=1", 1, 7, 0, 1, 0},
       {"ECF_MODO_REDUCAO=abc", 1, 7, 0, 0, 0},
+      // No number, or one past the type, leaves the setting as it was.
+      {"ECF_MODO_REDUCAO=1x", 1, 7, 0, 0, 0},
+      {"ECF_MODO_REDUCAO=4294967297", 1, 7, 0, 0, 0},
+      {"ECF_VELOC=19200x", 1, 7, 0, 0, 0},
+      {"ECF_VELOC=18446744073709570816", 1, 7, 0, 0, 0},
       {"ECF_INICIO_DIA_COM_LX", 1, 7, 0, 0, 1},
       {"ecf_inicio_dia_com_lx", 1, 7, 0, 0, 1},
       {"ECF_INICIO_DIA_COM_LX=1", 0, 7, 0, 0, 0},

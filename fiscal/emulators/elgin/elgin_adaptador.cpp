@@ -12,6 +12,7 @@
 #include "fpshared.h"
 #include "latin1.h"
 #include "yv_file.hpp"
+#include "yv_number.hpp"
 #include "yv_text.hpp"
 
 namespace elgin {
@@ -67,6 +68,12 @@ int simbologia(int tipo) {
   }
 }
 
+// A value that is no number, or one past int, leaves the setting as it
+// was: "115200x" is no speed, and 4294967297 would wrap into model 1.
+void le_numero(int& destino, const char* v) {
+  if (const auto n = yv::number_as<int>(v)) destino = *n;
+}
+
 }  // namespace
 
 adaptador::adaptador() : emul::adaptador(kValores) {}
@@ -116,15 +123,15 @@ const char* adaptador::nome_modelo() const {
 int adaptador::trata_opcao_marca(const char* r) {
   const unsigned inteira = ARGOPT_MAIUSCULAS | ARGOPT_EXATO;
   if (const char* v = ARGOPT_compara(r, "FLAGS=", ARGOPT_MAIUSCULAS)) {
-    flags_ = std::atoi(v);
+    le_numero(flags_, v);
   } else if (const char* v = ARGOPT_compara(r, "MODELO_IMPRESSORA=", ARGOPT_MAIUSCULAS)) {
-    modelo_ = std::atoi(v);
+    le_numero(modelo_, v);
   } else if (const char* v = ARGOPT_compara(r, "PAPEL=", ARGOPT_MAIUSCULAS)) {
-    papel_ = std::atoi(v);
+    le_numero(papel_, v);
   } else if (ARGOPT_compara(r, "PORTA_USB", inteira) != nullptr) {
     usb_ = true;
   } else if (const char* v = ARGOPT_compara(r, "VELOC_SERIAL=", ARGOPT_MAIUSCULAS)) {
-    velocidade_ = std::atoi(v);
+    le_numero(velocidade_, v);
   } else {
     return 0;
   }

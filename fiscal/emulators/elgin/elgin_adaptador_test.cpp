@@ -85,6 +85,9 @@ TEST_F(Elgin, ConnectionByPort) {
       {9, "", "AbreConexaoImpressora(2,\"i8\",\"/dev/ttyS0\",9600)"},
       {0, "", "AbreConexaoImpressora(2,\"i8\",\"/dev/ttyS0\",9600)"},
       {3, "FW_PORTA_USB", "AbreConexaoImpressora(1,\"i8\",\"USB\",9600)"},
+      // No number, or one past int, changes nothing.
+      {3, "FW_VELOC_SERIAL=115200x", "AbreConexaoImpressora(2,\"i8\",\"/dev/ttyS2\",9600)"},
+      {3, "FW_MODELO_IMPRESSORA=4294967296", "AbreConexaoImpressora(2,\"i8\",\"/dev/ttyS2\",9600)"},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.chamada);

@@ -333,7 +333,8 @@ int adaptador::barras_perto(int tipo, const char* dados) {
   const bool ean13 = tipo == 2;
   std::string d = dados;
   if (ean13 && d.size() > static_cast<size_t>(linha.tamanho_maximo)) return 0;
-  if (!ean13 && d.size() > kMaxItf) d.resize(kMaxItf);
+  // Cut to its 30 digits, the ITF would be another code.
+  if (!ean13 && d.size() > kMaxItf) return 0;
   if (!so_digitos(d)) return 1;
   int altura = 0, largura = 0;
   auxiliares::pega_valor_na_faixa(&altura, 8, 1, 10, altura_barscan_);

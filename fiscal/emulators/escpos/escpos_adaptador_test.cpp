@@ -169,7 +169,10 @@ TEST_F(EscposUsb, BarcodesOnTancaAndSelfCheckout) {
   EXPECT_EQ(impressora.receive(), vazia);
   EXPECT_EQ(p.codigo_barras(9, "12"), 0);
   EXPECT_EQ(p.codigo_barras(2, "78912345678951"), 0);  // EAN-13 of 14
+  EXPECT_EQ(p.codigo_barras(6, std::string(31, '1').c_str()), 0);  // ITF of 31: not cut to 30
   EXPECT_EQ(impressora.receive(), "");
+  EXPECT_EQ(p.codigo_barras(6, std::string(30, '1').c_str()), 1);
+  EXPECT_EQ(impressora.receive(), b({0x1B, 0x7C, 0x31, 8, 30, 0x30}) + std::string(30, '1') + vazia);
 }
 
 TEST_F(EscposUsb, QrCodes) {

@@ -212,6 +212,9 @@ int adaptador::codigo_barras(int tipo, const char* dados) {
   if (!auxiliares::pega_tipo_barscan(tabela, &linha, tipo)) return 0;
   const int tam = conta_barras(tipo, static_cast<int>(std::strlen(dados)));
   if (tam > linha.tamanho_maximo || (tam < linha.tamanho_maximo && !linha.aceita_menor)) return 0;
+  // The brands print at most a line of data: a longer code is refused here,
+  // not cut at the column count into another code.
+  if (colunas() > 0 && std::strlen(dados) > static_cast<size_t>(colunas())) return 0;
   const std::string contados(dados, static_cast<size_t>(tam));
   // A code its type cannot hold ends here as printed: the caller does not
   // send it again.

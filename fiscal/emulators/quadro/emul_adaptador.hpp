@@ -83,6 +83,8 @@ enum {
   kErroSemCmc7 = 69,
   kErroTipoBarras = 34,
   kErroSemMemoria = 44,
+  // A cheque whose fields the printer cannot take (the engine answers 2).
+  kChequeCampoInvalido = -6,
   // A maker's answer that no row of a mapper knows.
   kErroDesconhecido = 1177,
 };

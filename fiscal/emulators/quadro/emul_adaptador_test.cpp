@@ -21,6 +21,7 @@ class AdaptadorGenerico : public emul::adaptador {
       {0x10, emul::kImpressora, 44, 56, 1, 4, 0, 0},
       {0x20, emul::kImpressoraComDocumento, 44, 56, 1, 3, 1, 3},
       {0x30, 3, 40, 48, 0, 2, 0, 0},
+      {0x40, emul::kImpressora, 40, 48, 1, 4, 0, 0},
   };
 
   explicit AdaptadorGenerico(const emul::valores_marca& v = kValores) : adaptador(v) {}
@@ -202,6 +203,17 @@ TEST_F(EmulAdaptador, BarcodeTypeLengthAndDigits) {
   EXPECT_EQ(roteiro.de("Barras"), std::vector<std::string>{"Barras(2,\"123456789012\",64,2)"});
   roteiro.define("Barras", "3");
   EXPECT_EQ(a.codigo_barras(2, "123"), 0);
+}
+
+// A code its type holds but the printer's line does not (a Code 128 of 41
+// characters on 40 columns) is refused, not printed cut to another code.
+TEST_F(EmulAdaptador, BarcodeLongerThanTheLineIsRefused) {
+  abre(0x40);
+  ASSERT_EQ(a.colunas(), 40);
+  EXPECT_EQ(a.codigo_barras(4, std::string(41, 'A').c_str()), 0);
+  EXPECT_TRUE(roteiro.de("Barras").empty());
+  EXPECT_EQ(a.codigo_barras(4, std::string(40, 'A').c_str()), 1);
+  EXPECT_EQ(roteiro.de("Barras").size(), 1u);
 }
 
 // Height and width take the option only within the brand's range.

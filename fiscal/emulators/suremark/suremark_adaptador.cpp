@@ -8,6 +8,7 @@
 #include "fpshared.h"
 #include "latin1.h"
 #include "yv_file.hpp"
+#include "yv_number.hpp"
 
 namespace suremark {
 
@@ -324,8 +325,11 @@ int adaptador::imprime_cheque(int banco, const char* valor, const char* data, co
 int adaptador::cheque(const char* banco, const char* valor, const char* data, const char* favorecido,
                       const char* cidade, const char* texto) {
   if ((capacidades() & 0x01) == 0) return 0;
+  // The library takes the bank as a number: one that is not is no bank.
+  const auto numero = yv::number_as<int>(t(banco));
+  if (!numero) return emul::kChequeCampoInvalido;
   espera_documento();
-  if (imprime_cheque(std::atoi(t(banco)), valor, data, favorecido, cidade, texto) == emul::kErroFornecedor)
+  if (imprime_cheque(*numero, valor, data, favorecido, cidade, texto) == emul::kErroFornecedor)
     (void)imprime_cheque(1, valor, data, favorecido, cidade, texto);
   ejeta_documento();
   return 0;

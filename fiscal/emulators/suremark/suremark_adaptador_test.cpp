@@ -206,6 +206,15 @@ TEST_F(Suremark, ChequeOnTheDocumentStation) {
   EXPECT_EQ(c[1], "imprimirCheque(1" + resto);
   EXPECT_EQ(de("ejetarDocumento").size(), 1u);
   EXPECT_TRUE(avisos.tem("3:ImprimindoCheque"));
+  // A bank that is no number (atoi read it as 12 or 0) is refused with the
+  // answer the engine turns into 2, and nothing prints.
+  roteiro.limpa();
+  for (const char* banco : {"12a", "", "4294967297"}) {
+    SCOPED_TRACE(banco);
+    EXPECT_EQ(a.cheque(banco, "1500", "15/12/2026", "FULANO", "SAO PAULO", "T"), -6);
+  }
+  EXPECT_TRUE(de("imprimirCheque").empty());
+  EXPECT_TRUE(de("ejetarDocumento").empty());
   // A receipt-only model has no cheque.
   Sondado b;
   roteiro.define("obterModeloImpressora.saida", "128");
