@@ -255,7 +255,11 @@ TEST(Paygo, Parameters) {
       {4, "5", 0, 0, 27, 3, "005"},
       {4, "1234", 0, 8, 27, 3, "005"},
       {4, "1 2", 0, 8, 27, 3, "005"},
-      {2, "ABCDEFGHIJKLMNOP", 20, 0, 2, 13, "ABCDEFGHIJKLM"},
+      {2, "ABCDEFGHIJKLM", 20, 0, 2, 13, "ABCDEFGHIJKLM"},
+      // Longer than the field it is refused, never cut; the caller's length
+      // takes what the value is.
+      {2, "NOPQRSTUVWXYZA", 20, 1, 2, 13, "ABCDEFGHIJKLM"},
+      {2, "NOPQRSTUVWXYZAB", 13, 0, 2, 13, "NOPQRSTUVWXYZ"},
       {2, "XY", 20, 0, 2, 13, std::string("XY") + std::string(11, '\0')},
       {0, "V", 1, 0, 0, 1, "V"},
       {1, "W", 1, 0, 1, 1, "W"},
@@ -292,6 +296,31 @@ TEST(Paygo, Parameters) {
   EXPECT_EQ(s, nullptr);
   EXPECT_EQ(YPAYGO_Inicializar(nullptr, 1, 1), 1);
   EXPECT_EQ(YPAYGO_Terminar(nullptr), 1);
+}
+
+// The one-byte fields take their values whole: a POS number past 255 (its
+// port key would name POS 300 % 256) or negative, a session id past 255 or
+// below 1 answer 1, where they were cut to their low byte; a port past 16
+// bits is consumed and ignored, where it was cut to another port.
+TEST(Paygo, CamposDeUmByte) {
+  YPAYGO_sessao* s = nullptr;
+  for (int pdv : {256, 300, -1}) {
+    SCOPED_TRACE(pdv);
+    EXPECT_EQ(YPAYGO_Inicializar(&s, pdv, 1), YPAYGO_ERR_ARGUMENTO);
+    EXPECT_EQ(s, nullptr);
+  }
+  ASSERT_EQ(YPAYGO_Inicializar(&s, 255, 1), 0);
+  EXPECT_EQ(YPAYGO_TratouConfiguracao(s, "PORT_PDV255=70000"), 1);
+  EXPECT_EQ(s->cnx.tcp.porta, 0);
+  EXPECT_EQ(YPAYGO_TratouConfiguracao(s, "PORT_PDV255=65535"), 1);
+  EXPECT_EQ(s->cnx.tcp.porta, 65535);
+  EXPECT_EQ(YPAYGO_TratouConfiguracao(s, "PORT_PDV255=65536"), 1);
+  EXPECT_EQ(s->cnx.tcp.porta, 65535);
+  EXPECT_EQ(YPAYGO_TratouConfiguracao(s, "PORT_PDV44=5"), 0);
+  // Arguments are checked before the link: nothing is sent for them.
+  for (int id : {0, 256, 257, -1}) EXPECT_EQ(YPAYGO_IniciarSessao(s, id), YPAYGO_ERR_ARGUMENTO) << id;
+  EXPECT_EQ(YPAYGO_IniciarSessao(s, 255), YPAYGO_ERR_DESCONECTADO);
+  EXPECT_EQ(YPAYGO_Terminar(&s), 0);
 }
 
 // Unmapped codes add nothing; the 17th key and the 701st PIN byte do not fit.

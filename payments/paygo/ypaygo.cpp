@@ -255,7 +255,9 @@ char YPAYGO_depura_ip_destino[30] = "";
 extern "C" {
 
 int YPAYGO_Inicializar(YPAYGO_sessao** slot, int pdv, int chamador) {
-  if (slot == nullptr) return YPAYGO_ERR_ARGUMENTO;
+  // The POS number is one byte of the record and names the port key: past
+  // it, POS 300 would read the port of POS 44.
+  if (slot == nullptr || pdv < 0 || pdv > 255) return YPAYGO_ERR_ARGUMENTO;
   if (*slot == nullptr) {
     *slot = static_cast<YPAYGO_sessao*>(std::malloc(sizeof(YPAYGO_sessao)));
     if (*slot == nullptr) return YPAYGO_ERR_MEMORIA;
@@ -285,7 +287,8 @@ int YPAYGO_TratouConfiguracao(YPAYGO_sessao* s, const char* token) {
   std::snprintf(chave, sizeof chave, "PORT_PDV%02d=", s->pdv);
   int v = 0;
   if (ARGOPT_pegou_int(&v, token, chave, ARGOPT_MAIUSCULAS)) {
-    s->cnx.tcp.porta = static_cast<uint16_t>(v);
+    // A port past 16 bits is consumed and ignored, never cut to another port.
+    if (v >= 0 && v <= 65535) s->cnx.tcp.porta = static_cast<uint16_t>(v);
     return 1;
   }
   char ip[29];
@@ -316,10 +319,14 @@ int YPAYGO_Parametrizar(YPAYGO_sessao* s, int tipo, const char* valor, int taman
       s->parametros[tipo] = static_cast<unsigned char>(valor[0]);
       return YPAYGO_OK;
     case 2: {
+      // The value (up to the length or the text's end) fits the 13
+      // characters whole, or the field keeps what it held.
+      int n = 0;
+      while (n < tamanho && valor[n] != '\0') ++n;
+      if (n > kTamTexto) return YPAYGO_ERR_ARGUMENTO;
       unsigned char* t = s->parametros + kOffsetTexto;
-      int i = 0;
-      for (; i < kTamTexto && i < tamanho && valor[i] != '\0'; ++i) t[i] = static_cast<unsigned char>(valor[i]);
-      std::memset(t + i, 0, static_cast<std::size_t>(kTamTexto - i));
+      std::memcpy(t, valor, static_cast<std::size_t>(n));
+      std::memset(t + n, 0, static_cast<std::size_t>(kTamTexto - n));
       return YPAYGO_OK;
     }
     case 3:
@@ -382,7 +389,8 @@ int YPAYGO_Desconectar(YPAYGO_sessao* s) {
 }
 
 int YPAYGO_IniciarSessao(YPAYGO_sessao* s, int id_sessao) {
-  if (s == nullptr || (id_sessao & 0xFF) == 0) return YPAYGO_ERR_ARGUMENTO;
+  // One byte on the wire: an id past it would start the session of another.
+  if (s == nullptr || id_sessao < 1 || id_sessao > 255) return YPAYGO_ERR_ARGUMENTO;
   if (s->cnx.tcp.conectado == 0) return YPAYGO_ERR_DESCONECTADO;
   if (g_confirmacao[kPendente] != 0) envia_confirmacao(s);
   std::memset(s->retorno, 0, sizeof s->retorno);

@@ -195,7 +195,9 @@ extern char YPAYGO_depura_ip_destino[30];
 /* Creates the session in *slot (allocated when null; 4 when that fails) and
    prepares it: every key unmapped, 6 lines, 24 columns, "000" as parameter
    4. A record already in the slot is taken as new memory: end a used one
-   with YPAYGO_Terminar first. 1 for a null slot; 0. */
+   with YPAYGO_Terminar first. pdv, one byte of the record and the nn of
+   the port key, is 0 to 255. 1 for a null slot or a pdv outside 0-255
+   (nothing allocated); 0. */
 int YPAYGO_Inicializar(YPAYGO_sessao** slot, int pdv, int chamador);
 
 /* Maps a key code (0-255) to a character: '0'-'9', 'A'-'Z', 1-12 or '*'; a
@@ -206,11 +208,13 @@ int YPAYGO_ConfiguraTecla(YPAYGO_sessao* s, int codigo, int caractere);
    POS number; the server port), "IP_SERVIDOR=" (under 29 characters),
    "LINHAS_DISPLAY=" (2-6), "COLUNAS_DISPLAY=" (16-24), "TAM_PADDING=",
    "NUM_PADDING=", "MAX_PADDING=" (keys per message). 1 when consumed (a
-   geometry out of range is consumed and ignored), else 0. */
+   geometry out of range, or a port outside 0-65535, is consumed and
+   ignored), else 0. */
 int YPAYGO_TratouConfiguracao(YPAYGO_sessao* s, const char* token);
 
 /* Sets a transaction parameter: type 0 and 1 the value's first character;
-   type 2 up to 13 characters (up to the length or the text's end),
+   type 2 the value up to the length or the text's end, at most 13
+   characters (a longer one answers 1 and the field keeps what it held),
    zero-filled; type 3 and 4 a decimal number of up to 12 and 3 digits
    ("1234" -> "000000001234"), the first `tamanho` characters of the value
    or, for a length of 0, the whole text. 1 null arguments or negative
@@ -242,7 +246,7 @@ int YPAYGO_Desconectar(YPAYGO_sessao* s);
 /* Starts a session: sends a pending confirmation first (its outcome is not
    looked at), clears the result, runs the create-display callback (14),
    sends the start with the parameters (23); 0 and state 1. 1 null session
-   or an id whose low byte is 0; 13 not connected. */
+   or an id outside 1-255 (the message's one byte); 13 not connected. */
 int YPAYGO_IniciarSessao(YPAYGO_sessao* s, int id_sessao);
 
 /* One scheduler step of a started session: receives and dispatches at most
