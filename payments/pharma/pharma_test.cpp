@@ -84,7 +84,7 @@ TEST(Pharma, QueryOnTheWireAndItsAnswer) {
   EXPECT_STREQ(r.numero, "4567");
   EXPECT_EQ(std::string(texto), kTexto32);
   char curto[11];
-  EXPECT_EQ(YFARMACO_consulta(2, "12345678901234567890", &r, curto, 10), 0);
+  EXPECT_EQ(YFARMACO_consulta(2, "1234567890123456", &r, curto, 10), 0);
   EXPECT_STREQ(curto, "PRODUTO CO");
   EXPECT_STREQ(r.numero, "1234567890123456");
   ASSERT_TRUE(srv.terminou());
@@ -260,4 +260,40 @@ TEST(Pharma, SettingsReadAgainAfterAFailure) {
   yvtest::write_file("YFARMACO.CFG", "IP=farmacia\n");
   YFARMACO_le_configuracao();
   EXPECT_EQ(YFARMACO_notifica(1, 1, "1", 1, nullptr), YFARMACO_ERR_ENDERECO);
+}
+
+// What does not fit its place of the message is refused with 21 and nothing
+// is sent: a product code past 16 characters (it went cut to its first 16,
+// another product), a kind past one digit (12 went as '<'), a count past
+// its four places or negative (12345 ran into the value); a port past 16
+// bits. An answer whose result digit or number is not digits is 18, never
+// read as another result.
+TEST(Pharma, CamposQueNaoCabem) {
+  std::vector<std::string> pedidos;
+  Servidor srv = responde({resposta_consulta('0', '5', "0000000000004567", kTexto32), "!240!",
+                           resposta_consulta('0', 'x', "0000000000004567", kTexto32),
+                           resposta_consulta('0', '5', "00000000000045a7", kTexto32)},
+                          &pedidos);
+  configura(srv.porta());
+  YFARMACO_resultado r;
+  char texto[33];
+  EXPECT_EQ(YFARMACO_consulta(9, "1234567890123456", &r, texto, 32), 0);
+  EXPECT_EQ(YFARMACO_notifica(150, 0, "1", 9999, nullptr), 0);
+  for (const auto& c : {std::make_pair(1, "12345678901234567"), std::make_pair(10, "1"), std::make_pair(-1, "1")}) {
+    SCOPED_TRACE(c.second);
+    EXPECT_EQ(YFARMACO_consulta(c.first, c.second, &r, texto, 32), YFARMACO_ERR_ARGUMENTO);
+    EXPECT_EQ(YFARMACO_notifica(150, c.first, c.second, 1, nullptr), YFARMACO_ERR_ARGUMENTO);
+  }
+  for (long quantidade : {10000L, -1L}) EXPECT_EQ(YFARMACO_notifica(150, 1, "1", quantidade, nullptr), 21) << quantidade;
+  char resposta[8];
+  for (int porta : {65536, -1, srv.porta() + 65536})
+    EXPECT_EQ(YFARMACO_transac_op("127.0.0.1", porta, 0, "21", nullptr, nullptr, resposta, 7, 1), 21) << porta;
+  EXPECT_EQ(YFARMACO_consulta(1, "1", &r, texto, 32), YFARMACO_ERR_CODIGO);
+  EXPECT_EQ(r.resultado, 0);
+  EXPECT_EQ(YFARMACO_consulta(1, "1", &r, texto, 32), YFARMACO_ERR_CODIGO);
+  EXPECT_STREQ(r.numero, "");
+  ASSERT_TRUE(srv.terminou());
+  ASSERT_EQ(pedidos.size(), 4u);
+  EXPECT_EQ(pedidos[0], "!21" "9" "1234567890123456" "!");
+  EXPECT_EQ(pedidos[1], "!23" "0" "0000000000000001" "9999" "150" "!");
 }

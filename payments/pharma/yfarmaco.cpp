@@ -93,14 +93,23 @@ int recebe(YTAMTCP_CNX* c, char* resposta, int max, int segundos) {
 }
 
 // The kind digit and the product as the server reads it: right-aligned in
-// 16 characters, '0'-filled, a longer code cut to its first 16.
+// 16 characters, '0'-filled. False for a kind that is no digit or a longer
+// code, which cut to its first 16 would ask about another product.
 constexpr std::size_t kTamTipoProduto = 1 + kTamProduto;
-void tipo_e_produto(char (&destino)[kTamTipoProduto + 1], int tipo, const char* produto) {
-  const std::size_t n = strnlen(produto, kTamProduto);
+bool tipo_e_produto(char (&destino)[kTamTipoProduto + 1], int tipo, const char* produto) {
+  const std::size_t n = strnlen(produto, kTamProduto + 1);
+  if (tipo < 0 || tipo > 9 || n > kTamProduto) return false;
   destino[0] = static_cast<char>('0' + tipo);
   std::memset(destino + 1, '0', kTamProduto - n);
   std::memcpy(destino + 1 + kTamProduto - n, produto, n);
   destino[kTamTipoProduto] = '\0';
+  return true;
+}
+
+bool digitos(const char* p, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i)
+    if (p[i] < '0' || p[i] > '9') return false;
+  return true;
 }
 
 // An exchange with the configured server; a failure has the file read
@@ -127,7 +136,8 @@ int YFARMACO_pega_tipo(const char* texto, int tamanho) { return texto != nullptr
 
 int YFARMACO_transac_op(const char* endereco, int porta, int opcoes, const char* texto1, const char* texto2,
                         const char* texto3, char* resposta, int max_resposta, int segundos) {
-  if (resposta == nullptr || max_resposta < 0) return YFARMACO_ERR_ARGUMENTO;
+  // A port past 16 bits would be cut to another server's.
+  if (resposta == nullptr || max_resposta < 0 || porta < 0 || porta > 65535) return YFARMACO_ERR_ARGUMENTO;
   YTAMTCP_CNX c;
   cnxtcp_inicializa(&c, 0);
   cnxtcp_muda_port(&c, porta);
@@ -151,7 +161,7 @@ int YFARMACO_consulta(int tipo, const char* produto, YFARMACO_resultado* resulta
   std::memset(resultado, 0, sizeof *resultado);
   char resposta[kMaxResposta + 1];
   char parte[kTamTipoProduto + 1];
-  tipo_e_produto(parte, tipo, produto);
+  if (!tipo_e_produto(parte, tipo, produto)) return YFARMACO_ERR_ARGUMENTO;
   if (int r = troca("21", parte, nullptr, resposta)) return r;
   const std::size_t n = std::strlen(resposta);
   if (std::strncmp(resposta, "22", 2) != 0) return YFARMACO_ERR_CODIGO;
@@ -163,6 +173,8 @@ int YFARMACO_consulta(int tipo, const char* produto, YFARMACO_resultado* resulta
     texto[k] = '\0';
   }
   if (resposta[kStatus] != '0') return YFARMACO_ERR_STATUS;
+  // A result digit or number that is no digits would be read as another.
+  if (!digitos(resposta + kDigito, kTexto - kDigito)) return YFARMACO_ERR_CODIGO;
   resultado->resultado = static_cast<uint8_t>(resposta[kDigito] - '0');
   std::size_t i = kNumero;
   while (i < kTexto && resposta[i] == '0') ++i;
@@ -175,7 +187,10 @@ int YFARMACO_notifica(int valor, int tipo, const char* produto, long quantidade,
   if (produto == nullptr) return YFARMACO_ERR_ARGUMENTO;
   carrega_se_preciso();
   char produto17[kTamTipoProduto + 1];
-  tipo_e_produto(produto17, tipo, produto);
+  // The count takes four places: more digits, or a sign, would run into the
+  // value, which the server reads after them.
+  if (!tipo_e_produto(produto17, tipo, produto) || quantidade < 0 || quantidade > 9999)
+    return YFARMACO_ERR_ARGUMENTO;
   char parte[kTamTipoProduto + 48];
   std::snprintf(parte, sizeof parte, "%s%04ld%d", produto17, quantidade, valor);
   char resposta[kMaxResposta + 1];

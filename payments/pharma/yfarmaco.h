@@ -62,24 +62,29 @@ void YFARMACO_le_configuracao(void);
 int YFARMACO_pega_tipo(const char* texto, int tamanho);
 
 /* Queries a product: kind 0-9, the product code (right-aligned in 16
-   characters, '0'-filled; a longer one is cut to its first 16). The
+   characters, '0'-filled; a longer one, or a kind outside 0-9, answers 21
+   and nothing is sent). The
    answer's text (up to 32 characters, at most `tam_texto`) is copied into
    `texto` and terminated, so the buffer holds tam_texto + 1 bytes; nothing
    is written for a null buffer or a negative size. 0 with the result filled;
    19 the status is not '0' (the text is delivered, the result stays zero);
-   18, 20; an exchange failure (1-17); 21 null code or result. */
+   18 (also a result digit or 16-character number that is not digits), 20;
+   an exchange failure (1-17); 21 null code or result. */
 int YFARMACO_consulta(int tipo, const char* produto, YFARMACO_resultado* resultado, char* texto, int tam_texto);
 
-/* Reports a sale of `quantidade` (at least 4 digits) for `valor` of a
-   product, with an optional extra text: 0; 18, 19, 20; an exchange failure
-   (1-17); 21 null code. */
+/* Reports a sale of `quantidade` (0 to 9999, in 4 digits) for `valor` of a
+   product (kind and code as for the query), with an optional extra text:
+   0; 18, 19, 20; an exchange failure (1-17); 21 null code, a code or kind
+   that does not fit, or a quantity outside 0-9999 (the server reads the
+   value right after its four digits): nothing is sent. */
 int YFARMACO_notifica(int valor, int tipo, const char* produto, long quantidade, const char* extra);
 
 /* One exchange with the server at the address and port: the three texts
    (each may be null) between delimiters, a CR and a LF after them as the
    options' bits 0 and 1 say, then the answer (up to `max_resposta` bytes
    and a NUL, within `segundos`) into `resposta`. 0, or the codes 1-17 of
-   the exchange; 21 null answer buffer or a negative maximum. */
+   the exchange; 21 null answer buffer, a negative maximum or a port
+   outside 0-65535 (nothing is sent). */
 int YFARMACO_transac_op(const char* endereco, int porta, int opcoes, const char* texto1, const char* texto2,
                         const char* texto3, char* resposta, int max_resposta, int segundos);
 
