@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "apptypes0.h"
 #include "b64.h"
 #include "field_bytes.hpp"
 #include "fixval0.h"
 #include "fixval4.h"
+#include "yv_number.hpp"
 #include "yv_text.hpp"
 
 static_assert(sizeof(YSDF_CAMPO) == 16);
@@ -94,18 +96,91 @@ void last_digits(char* out, uint64_t v, std::size_t count) {
 }
 
 // Digits with blanks counted as 0, after an optional '-' where allowed, up to
-// the first other character; wraps like the field it is stored into.
-uint64_t read_number(const char* s, bool with_sign) {
+// the first other character, as the two's complement of a negative one.
+// Nothing when the magnitude passes `max` (`max` + 1 for a negative one):
+// the field would keep its low bytes, another number.
+std::optional<uint64_t> read_number(const char* s, bool with_sign, uint64_t max = ~uint64_t{0}) {
   bool negative = with_sign && *s == '-';
   if (negative) ++s;
-  uint64_t v = 0;
-  for (; (*s >= '0' && *s <= '9') || *s == ' '; ++s) v = v * 10 + (*s == ' ' ? 0 : *s - '0');
-  return negative ? ~v + 1 : v;
+  const unsigned __int128 limit = static_cast<unsigned __int128>(max) + (negative ? 1 : 0);
+  unsigned __int128 v = 0;
+  for (; (*s >= '0' && *s <= '9') || *s == ' '; ++s) {
+    v = v * 10 + static_cast<unsigned>(*s == ' ' ? 0 : *s - '0');
+    if (v > limit) return std::nullopt;
+  }
+  const auto u = static_cast<uint64_t>(v);
+  return negative ? ~u + 1 : u;
+}
+
+// Whether _ato8 reads the text exactly: its leading number (after blanks)
+// within 64 bits, or no number. One past them would wrap into another.
+bool ato8_exact(const char* s) {
+  while (*s == ' ' || (*s >= 9 && *s <= 13)) ++s;
+  return (*s < '0' || *s > '9') || yv::leading_decimal(s).has_value();
 }
 
 int integer_bytes(int t) { return t <= 3 ? 1 : t <= 5 ? 2 : 4; }
 
+// The raw integer of a 6-byte money value (FIXVAL, FIXVAL4), sign extended.
+int64_t raw48(const void* f) {
+  const uint64_t v = yv::field::get(f, 6);
+  return static_cast<int64_t>(v & 0x800000000000ULL ? v | 0xFFFF000000000000ULL : v);
+}
+
+// Whether a number takes at most w characters, its '-' counted; a zero in
+// a field of no width writes nothing and reads back as itself.
+bool number_fits(uint64_t magnitude, bool negative, std::size_t w) {
+  if (!negative && magnitude == 0) return true;
+  return negative ? w >= 1 && yv::fits_digits(magnitude, w - 1) : yv::fits_digits(magnitude, w);
+}
+
+bool raw_fits(int64_t v, std::size_t w) {
+  return number_fits(v < 0 ? uint64_t{0} - static_cast<uint64_t>(v) : static_cast<uint64_t>(v), v < 0, w);
+}
+
 enum class Fill { Zeros, Blanks };
+Fill build_text(int t, std::size_t w, const void* f, char* work);
+
+// Whether the field's value takes at most its width. The line would keep
+// the last characters of a longer text (the first, for digit strings): a
+// number or a code that is another one. Packed codes keep their own rules.
+bool fits(int t, std::size_t w, const void* f) {
+  const auto* fb = static_cast<const unsigned char*>(f);
+  if (t >= 2 && t <= 7) {
+    const int n = integer_bytes(t);
+    uint64_t v = yv::field::get(f, static_cast<std::size_t>(n));
+    const bool negative = (t % 2 == 0) && (fb[n - 1] & 0x80);
+    if (negative) v = (~v + 1) & ((1ULL << (8 * n)) - 1);
+    return number_fits(v, negative, w);
+  }
+  if (t == 15 || t == 59) return raw_fits(raw48(f), w);
+  if (t == 58) {
+    // Multiplied by 100 it must still be a money value, or it wraps.
+    const int64_t v = raw48(f) * 100;
+    return v >= -(int64_t{1} << 47) && v < (int64_t{1} << 47) && raw_fits(v, w);
+  }
+  if (t == 60) return raw_fits(raw48(f) / 100, w);
+  if (t >= 16 && t <= 23) return number_fits(yv::field::get(f, static_cast<std::size_t>(t - 15)), false, w);
+  if (t >= 46 && t <= 55) {
+    char digits[64];
+    YBINARIO_converteu_de_binario(digits, f, t - 37);
+    return (digits[0] == '0' && digits[1] == '\0') || std::strlen(digits) <= w;
+  }
+  if ((t >= 27 && t <= 38) || t == 61 || t == 62) {
+    char work[kWork];
+    build_text(t, w, f, work);
+    return std::strlen(work) <= w;
+  }
+  return true;
+}
+
+bool line_fits(const YSDF_CAMPO* t, const Relocation& r) {
+  for (; t->tipo != 0; ++t) {
+    const void* f = r.field(*t);
+    if (uses_field(t->tipo) && f != nullptr && !fits(t->tipo, t->largura, f)) return false;
+  }
+  return true;
+}
 
 // Builds the text of a field-using row into work; a text shorter than the
 // width is filled as `fill` says.
@@ -156,7 +231,6 @@ Fill build_text(int t, std::size_t w, const void* f, char* work) {
     }
   } else if (t >= 31 && t <= 38) {
     kBstr[t - 31].write(work, f);
-    if (std::strlen(work) > w) work[w] = '\0';  // the first w digits
     return Fill::Blanks;
   } else if ((t >= 39 && t <= 45) || t == 57) {
     std::size_t n = static_cast<std::size_t>(codalf_length(t));
@@ -263,6 +337,12 @@ int write_line(const Relocation& r, char* linha, int tamanho, const YSDF_CAMPO* 
     linha[0] = '\0';
     return YSDF_FORA_DO_ALCANCE;
   }
+  // Every field is checked before the first is written: a value wider than
+  // its field writes no line at all, never one with another value in it.
+  if (!line_fits(tabela, r)) {
+    linha[0] = '\0';
+    return YSDF_ARGUMENTO_INVALIDO;
+  }
   Line line(linha, static_cast<std::size_t>(tamanho));
   const YSDF_CAMPO* row = tabela;
   for (; row->tipo != 0; ++row)
@@ -271,7 +351,7 @@ int write_line(const Relocation& r, char* linha, int tamanho, const YSDF_CAMPO* 
 }
 
 void read_date(int t, std::size_t w, DATAC* d, const char* s) {
-  unsigned long long v = read_number(s, false);
+  unsigned long long v = read_number(s, false).value_or(0);
   auto part = [v](unsigned long long div, unsigned long long mod) { return static_cast<int>(v / div % mod); };
   if (t == 27) {
     if (w == 4) DATAC_monta(d, part(100, 100), part(1, 100), 2000);
@@ -293,7 +373,10 @@ void read_date(int t, std::size_t w, DATAC* d, const char* s) {
 void read_field(int t, std::size_t w, void* f, const char* s) {
   auto* fb = static_cast<unsigned char*>(f);
   if (t >= 2 && t <= 7) {
-    yv::field::put(f, static_cast<std::size_t>(integer_bytes(t)), read_number(s, t % 2 == 0));
+    // A number past the field stores 0, as one past a BIN field does.
+    const std::size_t n = static_cast<std::size_t>(integer_bytes(t));
+    const uint64_t max = t % 2 == 0 ? (1ULL << (8 * n - 1)) - 1 : (1ULL << (8 * n)) - 1;
+    yv::field::put(f, n, read_number(s, t % 2 == 0, max).value_or(0));
   } else if (t == 10) {
     std::memcpy(f, s, w);
     fb[w] = '\0';
@@ -305,9 +388,12 @@ void read_field(int t, std::size_t w, void* f, const char* s) {
     BIN8 v;
     _ato8(&v, s);
     std::size_t n = static_cast<std::size_t>(t - 15);
-    if (!yv::field::transfer(f, n, v.b, 8)) std::memset(f, 0, n);
+    if (!ato8_exact(s) || !yv::field::transfer(f, n, v.b, 8)) std::memset(f, 0, n);
   } else if (t == 23) {
-    _ato8(static_cast<BIN8*>(f), s);
+    if (ato8_exact(s))
+      _ato8(static_cast<BIN8*>(f), s);
+    else
+      std::memset(f, 0, 8);
   } else if (t >= 27 && t <= 30) {
     read_date(t, w, static_cast<DATAC*>(f), s);
   } else if (t >= 31 && t <= 38) {

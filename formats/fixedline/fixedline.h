@@ -53,16 +53,22 @@ typedef struct {
 #define YSDF_NAO_CABE 1            /* the line does not fit the buffer */
 #define YSDF_FORA_DO_ALCANCE 2     /* a relocated field lies more than 2^31 bytes
                                       from the template: nothing done */
-#define YSDF_ARGUMENTO_INVALIDO 3  /* null line or table */
+#define YSDF_ARGUMENTO_INVALIDO 3  /* null line or table; writing, a value wider than its field */
 
 /* Writes the record as a line into linha (tamanho bytes). With registro not
    null, each field pointer p (except types 11, 24, 25, 26) stands for
    registro + (p - modelo): a table built once against the template record
    serves every record of that layout. The field characters fill at most
    tamanho - 4 bytes, leaving room for CR, LF and the NUL.
+   Numbers are '0'-filled to their width and texts blank-filled; a value
+   that needs more characters than its field (a number's digits with its
+   '-', a digit string, a date form, a CODSTR text; packed codes aside) is
+   refused before anything is written, never cut to its last (or first)
+   characters.
    YSDF_OK; YSDF_NAO_CABE with the line ended (NUL, no CR LF) where it
    stopped; YSDF_FORA_DO_ALCANCE (linha empty when tamanho > 0);
-   YSDF_ARGUMENTO_INVALIDO. */
+   YSDF_ARGUMENTO_INVALIDO for a null line or table, or a value wider than
+   its field (linha empty when tamanho > 0). */
 int YSDF_escreve(void* registro, char* linha, int tamanho, const YSDF_CAMPO* tabela, const void* modelo);
 
 /* YSDF_escreve with the field pointers used as they stand. */
@@ -70,7 +76,8 @@ int sdffar_escreve(char* linha, const YSDF_CAMPO* tabela, int tamanho);
 
 /* Reads the line into the fields (relocated as for YSDF_escreve). A line
    that ends (NUL, LF or CR) inside a row leaves that row's field and every
-   later one unchanged; a number too large for a BIN1 .. BIN7 field stores 0;
+   later one unchanged; a number too large for its field stores 0 (the
+   integer types, BIN1 .. BIN8), never its low bytes;
    a Base64 block that does not decode is cleared.
    YSDF_OK; YSDF_FORA_DO_ALCANCE (the record untouched);
    YSDF_ARGUMENTO_INVALIDO. */

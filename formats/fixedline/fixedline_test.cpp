@@ -24,12 +24,12 @@ YSDF_CAMPO row(int type, int width, void* f) { return YSDF_CAMPO{uint8_t(type), 
 
 }  // namespace
 
-// Integers keep their last w digits, '0'-filled; signed ones lead with '-'.
+// Integers are '0'-filled to w digits; signed ones lead with '-'.
 TEST(Fixedline, IntegerForms) {
   struct Case { int type; int width; int64_t value; const char* text; int64_t back; };
   const Case cases[] = {
-      {7, 6, 1234567, "234567", 234567}, {7, 6, 42, "000042", 42}, {2, 3, -5, "-05", -5},
-      {4, 5, -1234, "-1234", -1234},     {6, 3, 7, "007", 7},       {3, 2, 255, "55", 55},
+      {7, 6, 999999, "999999", 999999}, {7, 6, 42, "000042", 42}, {2, 3, -5, "-05", -5},
+      {4, 5, -1234, "-1234", -1234},     {6, 3, 7, "007", 7},       {3, 3, 255, "255", 255},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -132,8 +132,8 @@ TEST(Fixedline, DatesLargeDecimalsBase64) {
 
   BINQ9 q;
   YSDF_CAMPO tq[] = {row(46, 5, &q), row(0, 0, nullptr)};
-  BINQ9_atob(&q, "1234567");
-  EXPECT_EQ(write(tq), "34567");
+  BINQ9_atob(&q, "99999");
+  EXPECT_EQ(write(tq), "99999");
   BINQ9_atob(&q, "12");
   EXPECT_EQ(write(tq), "00012");
 
@@ -146,6 +146,118 @@ TEST(Fixedline, DatesLargeDecimalsBase64) {
   EXPECT_EQ(block[5], 6);
   sdffar_le("A*B*C*D*", tb);  // does not decode: cleared
   EXPECT_EQ(block[0], 0);
+}
+
+// A value wider than its field writes no line (3, the line empty): the line
+// kept its last digits (the first, for digit strings), another number.
+// Every field is checked before any is written, at and one past each width.
+TEST(Fixedline, ValueWiderThanItsFieldWritesNoLine) {
+  struct Value {
+    unsigned char b[64];
+  };
+  auto int_of = [](int64_t v) {
+    Value x{};
+    std::memcpy(x.b, &v, sizeof v);
+    return x;
+  };
+  auto money = [](const char* raw) {
+    Value x{};
+    _VALOR_atob(reinterpret_cast<FIXVAL*>(x.b), raw);
+    return x;
+  };
+  auto binq9 = [](const char* digits) {
+    Value x{};
+    BINQ9_atob(reinterpret_cast<BINQ9*>(x.b), digits);
+    return x;
+  };
+  auto bstr21 = [](const char* digits) {
+    Value x{};
+    BSTR21_atob(reinterpret_cast<BSTR21*>(x.b), digits);
+    return x;
+  };
+  auto codstr = [](const char* text) {
+    Value x{};
+    CODSTR50_atob(reinterpret_cast<CODSTR50*>(x.b), text);
+    return x;
+  };
+  DATAC d;
+  DATAC_fmt_monta(&d, DATAC_DECIMAL, 31, 1, 24);
+  Value date{};
+  std::memcpy(date.b, &d, sizeof d);
+  struct Case {
+    const char* what;
+    int type, width;
+    Value v;
+    const char* text;  // null: refused
+  };
+  const Case cases[] = {
+      {"u32 at 6", 7, 6, int_of(999999), "999999"},
+      {"u32 past 6", 7, 6, int_of(1000000), nullptr},
+      {"u8 at 3", 3, 3, int_of(255), "255"},
+      {"u8 past 2", 3, 2, int_of(100), nullptr},
+      {"i8 -99 in 3", 2, 3, int_of(-99), "-99"},
+      {"i8 -100 in 3", 2, 3, int_of(-100), nullptr},
+      {"i16 -1 in 1", 4, 1, int_of(-1), nullptr},
+      {"zero in 0", 7, 0, int_of(0), ""},
+      {"BIN1 past 2", 16, 2, int_of(100), nullptr},
+      {"BIN8 at 20", 23, 20, int_of(-1), "18446744073709551615"},
+      {"BIN8 past 19", 23, 19, int_of(-1), nullptr},
+      {"FIXVAL at 4", 15, 4, money("9999"), "9999"},
+      {"FIXVAL past 4", 15, 4, money("10000"), nullptr},
+      {"FIXVAL -999 in 4", 15, 4, money("-999"), "-999"},
+      {"FIXVAL -1000 in 4", 15, 4, money("-1000"), nullptr},
+      {"FIXVAL x100 past 6", 58, 6, money("10000"), nullptr},
+      {"FIXVAL x100 at 6", 58, 6, money("9999"), "999900"},
+      {"FIXVAL x100 wraps", 58, 20, money("140737488355327"), nullptr},
+      {"BINQ9 at 5", 46, 5, binq9("99999"), "99999"},
+      {"BINQ9 past 5", 46, 5, binq9("100000"), nullptr},
+      {"BSTR21 at 3", 38, 3, bstr21("123"), "123"},
+      {"BSTR21 past 3", 38, 3, bstr21("1234"), nullptr},
+      {"CODSTR50 at 3", 61, 3, codstr("ABC"), "ABC"},
+      {"CODSTR50 past 3", 61, 3, codstr("ABCD"), nullptr},
+      {"date 6 in 5", 27, 5, date, nullptr},
+      {"date 6 in 6", 27, 6, date, "310124"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Value v = c.v;
+    int64_t before = 7;
+    const YSDF_CAMPO t[] = {row(7, 1, &before), row(c.type, c.width, v.b), row(0, 1, nullptr)};
+    char line[80];
+    std::memset(line, 'x', sizeof line);
+    const int r = sdffar_escreve(line, t, sizeof line);
+    if (c.text == nullptr) {
+      EXPECT_EQ(r, YSDF_ARGUMENTO_INVALIDO);
+      EXPECT_STREQ(line, "");
+    } else {
+      EXPECT_EQ(r, YSDF_OK);
+      EXPECT_EQ(std::string(line), std::string("7") + c.text + "\r\n");
+    }
+  }
+}
+
+// Reading, a number past its field stores 0, never its low bytes.
+TEST(Fixedline, ReadNumberPastItsFieldStoresZero) {
+  struct Case {
+    int type, width;
+    const char* text;
+    uint64_t stored;
+  };
+  const Case cases[] = {{3, 3, "255", 255},  {3, 3, "256", 0},   {2, 4, "-128", 0xFF80}, {2, 4, "-129", 0},
+                        {2, 3, "127", 127},  {2, 3, "128", 0},   {7, 10, "4294967295", 0xFFFFFFFF},
+                        {7, 10, "4294967296", 0},                {6, 11, "-2147483649", 0},
+                        {23, 20, "18446744073709551615", ~0ULL}, {23, 20, "18446744073709551616", 0},
+                        {22, 17, "72057594037927937", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    uint64_t f = 0x5A5A5A5A5A5A5A5AULL;
+    const YSDF_CAMPO t[] = {row(c.type, c.width, &f), row(0, 0, nullptr)};
+    ASSERT_EQ(sdffar_le(c.text, t), YSDF_OK);
+    const int bytes = c.type == 23 ? 8 : c.type == 22 ? 7 : c.type <= 3 ? 1 : c.type <= 5 ? 2 : 4;
+    const uint64_t mask = bytes == 8 ? ~0ULL : (1ULL << (8 * bytes)) - 1;
+    EXPECT_EQ(f & mask, c.stored & mask);
+    EXPECT_EQ(f & ~mask, 0x5A5A5A5A5A5A5A5AULL & ~mask);
+  }
 }
 
 // A number too large for a BIN1 .. BIN7 field stores 0.

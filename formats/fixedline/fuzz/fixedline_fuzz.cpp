@@ -79,8 +79,10 @@ Layout make(FuzzedDataProvider& in) {
 std::string write(const Layout& l, int size, int* result = nullptr) {
   auto buf = std::make_unique<char[]>(static_cast<std::size_t>(size));
   int r = sdffar_escreve(buf.get(), l.table.data(), size);
-  YVFUZZ_CHECK(r == YSDF_OK || r == YSDF_NAO_CABE);
+  YVFUZZ_CHECK(r == YSDF_OK || r == YSDF_NAO_CABE || r == YSDF_ARGUMENTO_INVALIDO);
   const std::size_t len = strnlen(buf.get(), static_cast<std::size_t>(size));
+  // A value wider than its field writes no line at all.
+  if (r == YSDF_ARGUMENTO_INVALIDO) YVFUZZ_CHECK(len == 0);
   YVFUZZ_CHECK(len < static_cast<std::size_t>(size));
   if (result != nullptr) *result = r;
   return std::string(buf.get(), len);
