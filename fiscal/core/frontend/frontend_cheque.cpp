@@ -16,6 +16,7 @@
 #include "frontend.h"
 #include "frontend_interno.hpp"
 #include "yv_boundary.hpp"
+#include "yv_number.hpp"
 
 namespace {
 
@@ -99,6 +100,45 @@ const char* seculo(const char* data) {
 
 int versao_de(const unsigned char* v) { return v[0] * 256 + v[1]; }
 
+// ---- The cheque's numbers ----
+
+// Checked before the cheque goes out: a bank, an amount or a month that
+// does not fit its field would print another cheque (the last 4 digits of
+// bank 10237 are bank 237, the last 14 of an amount another amount, month
+// 13 is January), and an amount that is no number a cheque for nothing.
+
+// The bank: decimal digits of a number up to 9999 (leading zeros count for
+// nothing).
+std::optional<uint64_t> numero_banco(const char* banco) {
+  return banco == nullptr ? std::nullopt : yv::decimal_value(banco, 9999);
+}
+
+// The amount in cents: decimal digits, and on the field buffer path one ','
+// the text may already hold.
+bool valor_valido(const char* valor, bool com_virgula) {
+  if (vazio(valor)) return false;
+  bool virgula = false;
+  for (const char* c = valor; *c != '\0'; ++c) {
+    if (*c >= '0' && *c <= '9') continue;
+    if (!com_virgula || *c != ',' || virgula) return false;
+    virgula = true;
+  }
+  return true;
+}
+
+bool so_digitos(const std::string& s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A date of the slip: what it prints of it is digits, its month 01 to 12.
+bool data_do_slip_valida(const std::string& d) {
+  if (d.size() <= 4) return true;  // no date printed
+  if (!so_digitos(d)) return false;
+  const std::size_t m = d.size() >= 7 ? d.size() - 2 : d.size();
+  const int mes = (d[m - 4] - '0') * 10 + (d[m - 3] - '0');
+  return mes >= 1 && mes <= 12;
+}
+
 void marca_impressos(const bool impressos[3]) {
   for (int i = 0; i < 3; ++i) ECFIF_retornado[i] = impressos[i] ? 1 : 0;
   ECFIF_tam_retorno = 3;
@@ -113,14 +153,14 @@ int cheque_buffer(const char* fav, const char* cidade, const char* data, const c
     FPLOG_print("nova_imprime_cheque(%s,%s,%s,%s,%s,%s,%s,%s)", banco, valor, data, fav, cidade,
                 extras[0] == nullptr ? "(vazio)" : extras[0], extras[1] == nullptr ? "(vazio)" : extras[1],
                 extras[2] == nullptr ? "(vazio)" : extras[2]);
-  std::string b = sem_zeros(banco).substr(0, 4);
+  std::string b = sem_zeros(banco);
   std::size_t nv = std::strlen(valor);
-  if (b.empty() || nv < 3 || nv > 12) return ECFIF_ERRO_ARGUMENTO;
+  if (b.empty() || nv < 3 || nv > 12 || !valor_valido(valor, true)) return ECFIF_ERRO_ARGUMENTO;
   std::string v = valor;
   if (v.find(',') == std::string::npos) v.insert(v.size() - 2, ",");
-  v = sem_zeros(v).substr(0, 13);
+  v = sem_zeros(v);
   std::size_t nd = std::strlen(data);
-  if (nd != 6 && nd != 8) return ECFIF_ERRO_ARGUMENTO;
+  if ((nd != 6 && nd != 8) || !so_digitos(data)) return ECFIF_ERRO_ARGUMENTO;
   std::string d = std::string(data, 2) + "/" + std::string(data + 2, 2) + "/" + (nd == 8 ? std::string(data + 4, 4) : "20" + std::string(data + 4, 2));
   std::string buffer;
   auto campo = [&](const std::string& t) {
@@ -153,11 +193,10 @@ int cheque_buffer(const char* fav, const char* cidade, const char* data, const c
 
 // ---- Layouts of "DEFINCHQ.CFG" ----
 
-// The last 4 digits of the bank number, zero-filled on the left.
+// The bank number in 4 digits, zero-filled on the left (a bank checked by
+// numero_banco; another answers "0000", which no layout line names).
 std::string banco4(const char* banco) {
-  std::string b = banco == nullptr ? "" : banco;
-  if (b.size() > 4) b = b.substr(b.size() - 4);
-  return std::string(4 - b.size(), '0') + b;
+  return yv::zero_padded(numero_banco(banco).value_or(0), 4).value_or("0000");
 }
 
 std::optional<std::string> linha_do_banco(const char* banco) {
@@ -198,14 +237,15 @@ int campo(const std::string& nome, const char* texto) {
   return ECFIF_exec_argum(kCmdCampo, t.c_str());
 }
 
-int valor_14(const char* valor) {
-  std::string v = valor;
-  if (v.size() > 14) v = v.substr(v.size() - 14);
-  return campo("3", (std::string(14 - v.size(), '0') + v).c_str());
-}
+// The amount right-aligned in 14 digits (checked to fit before anything went out).
+int valor_14(const std::string& v14) { return campo("3", v14.c_str()); }
 
 int cheque_layout(int versao, const char* fav, const char* cidade, const char* data, const char* banco, const char* valor,
                   const char* const extras[3]) {
+  const std::string digitos = sem_zeros(valor);
+  const std::optional<std::string> v14 =
+      valor_valido(valor, false) ? yv::digits_field(digitos.empty() ? "0" : digitos, 14) : std::nullopt;
+  if (!v14) return ECFIF_ERRO_ARGUMENTO;
   std::optional<std::string> linha = linha_do_banco(banco);
   bool com_seculo = false;
   std::string layout;
@@ -226,7 +266,7 @@ int cheque_layout(int versao, const char* fav, const char* cidade, const char* d
   if (r != ECFIF_OK) return r;
   if ((r = campo("M", EXTENSO_txt_moeda_sing + 1)) != ECFIF_OK) return r;
   if ((r = campo("N", EXTENSO_txt_moeda_plur + 1)) != ECFIF_OK) return r;
-  r = valor_14(valor);
+  r = valor_14(*v14);
   if (r == ECFIF_ERRO_ARGUMENTO && versao > kVersaoSegundaTentativa) {
     if (linha) {
       poe_valor(layout, kOffsets[kExt1Ini], valor_em(layout, kOffsets[kExt1Ini]) + 1);
@@ -235,7 +275,7 @@ int cheque_layout(int versao, const char* fav, const char* cidade, const char* d
       if ((r = campo("M_", EXTENSO_txt_moeda_sing + 1)) != ECFIF_OK) return r;
       if ((r = campo("N_", EXTENSO_txt_moeda_plur + 1)) != ECFIF_OK) return r;
     }
-    r = valor_14(valor);
+    r = valor_14(*v14);
   }
   if (r != ECFIF_OK) return r;
   if ((r = campo("0", fav)) != ECFIF_OK || (r = campo("1", cidade)) != ECFIF_OK || (r = campo("2", data)) != ECFIF_OK)
@@ -295,15 +335,17 @@ class Avulso {
 
 int cheque_avulso(int versao, const char* fav, const char* cidade, const char* data, const char* banco, const char* valor,
                   const char* const extras[3]) {
+  // What edita_valor edits to nothing would print a cheque without its amount.
+  if (!valor_valido(valor, false) || std::strlen(valor) > 20 || !data_do_slip_valida(data)) return ECFIF_ERRO_ARGUMENTO;
   int r = ECFIF_configura_avulso(0, ECFCHQ_altura, ECFCHQ_largura, 32);
   if (r != ECFIF_OK) return r;
   if (frontend::tamanho_retorno() < 2) return ECFIF_RESPOSTA_CURTA;
   const int w = ECFIF_retornado[1];
 
-  long numero = std::strtol(banco == nullptr ? "" : banco, nullptr, 10);
+  const uint64_t numero = numero_banco(banco).value_or(0);
   const Banco* linha_tabela = &kBancos[0];
   for (const Banco& b : kBancos)
-    if (b.numero == numero && b.numero != 10000) linha_tabela = &b;
+    if (static_cast<uint64_t>(b.numero) == numero && b.numero != 10000) linha_tabela = &b;
   int c[kCampos];
   for (int i = 0; i < kCampos; ++i) c[i] = linha_tabela->campos[i];
   if (versao >= kVersaoArquivoAvulso) {
@@ -356,11 +398,9 @@ int cheque_avulso(int versao, const char* fav, const char* cidade, const char* d
     // A date with a 4-digit year has its month and day two places further
     // left than one with a 2-digit year.
     const std::size_t m = n >= 7 ? n - 2 : n;
-    // Month 00 (or anything but digits) names no month; 13 and above wrap.
-    int mes = std::isdigit(static_cast<unsigned char>(d[m - 4])) && std::isdigit(static_cast<unsigned char>(d[m - 3]))
-                  ? (d[m - 4] - '0') * 10 + (d[m - 3] - '0')
-                  : 0;
-    if (mes > 0 && (r = slip.esquerda(linha, c[kMesCol], antes_do_ano - 1, kMeses[(mes - 1) % 12])) != ECFIF_OK) return r;
+    // A month 01 to 12 (checked before anything went out).
+    const int mes = (d[m - 4] - '0') * 10 + (d[m - 3] - '0');
+    if ((r = slip.esquerda(linha, c[kMesCol], antes_do_ano - 1, kMeses[mes - 1])) != ECFIF_OK) return r;
     std::string dia = {m >= 6 ? d[m - 6] : '0', d[m - 5]};
     if ((r = slip.direita(linha, c[kDiaCol], c[kDiaCol] + 1, dia)) != ECFIF_OK) return r;
   }
@@ -388,6 +428,7 @@ extern "C" int ECFCHQ_imprime_cheque(const char* favorecido, const char* cidade,
     unsigned char v[ECFIF_TAM_RETORNADO];
     std::memcpy(v, ECFIF_retornado, sizeof v);
     const char* const extras[3] = {extra1, extra2, extra3};
+    if (!numero_banco(banco)) return ECFIF_ERRO_ARGUMENTO;
     if (n > 17 && (v[17] & 0x80) != 0) return cheque_buffer(favorecido, cidade, data, banco, valor, extras);
     if (n < 9) return ECFIF_RESPOSTA_CURTA;
     if ((v[8] & 0x01) == 0) return ECFIF_SEM_CHEQUE;

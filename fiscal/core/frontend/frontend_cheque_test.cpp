@@ -93,7 +93,7 @@ TEST_F(Frontend, ChequeByLayoutCommand) {
   // feed is never read.
   yvtest::write_file("DEFINCHQ.CFG", "023\n0104" + l.substr(4) + "\n" + l + "\n0291" + l.substr(4));
   ECFCHQ_ano_com_4 = 1;
-  ASSERT_EQ(cheque("150719", "10237", "123456", "PRIMEIRO"), ECFIF_OK);
+  ASSERT_EQ(cheque("150719", "00237", "123456", "PRIMEIRO"), ECFIF_OK);
   std::string esperado = "0000" + l.substr(4);
   esperado.replace(58, 2, "12");
   esperado.replace(61, 2, "32");
@@ -186,9 +186,9 @@ TEST_F(Frontend, ChequeOnTheSlipEditsTheAmountAndTheDate) {
   const Caso casos[] = {
       {"5", "15071999", {"0152(0,05)", "095699", "095419", "0940JULHO", "093015"}},
       {"00012", "150719", {"0152(0,12)", "095619", "095420"}},
-      {"12345678901", "011319", {"0142(123.456.789,01)", "0940JANEIRO", "093001"}},
+      {"12345678901", "011219", {"0142(123.456.789,01)", "0940DEZEMBRO", "093001"}},
       {"100", "3008", {"0152(1,00)"}},
-      {"12a", "51219", {"0156()", "0940DEZEMBRO", "093005"}},
+      {"12", "51219", {"0152(0,12)", "0940DEZEMBRO", "093005"}},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.valor);
@@ -199,10 +199,18 @@ TEST_F(Frontend, ChequeOnTheSlipEditsTheAmountAndTheDate) {
     auto s = slip(t);
     for (const auto& e : c.esperados) EXPECT_TRUE(tem(s, e)) << e;
   }
-  // Month 00 names no month.
-  t.enviados.clear();
-  ASSERT_EQ(cheque("150019", "1"), ECFIF_OK);
-  for (const auto& x : slip(t)) EXPECT_NE(x.substr(0, 4), "0940") << x;
+  // A month past 12 (which wrapped to January), month 00, a date or amount
+  // that is not digits (an amount edited to nothing) or longer than 20
+  // digits: 2, and nothing goes to the slip.
+  const char* const ruins[][2] = {{"123456", "011319"}, {"123456", "150019"}, {"123456", "15a719"},
+                                  {"12a", "150719"},    {"", "150719"},       {"123456789012345678901", "150719"}};
+  for (const auto& c : ruins) {
+    SCOPED_TRACE(std::string(c[0]) + " " + c[1]);
+    t.enviados.clear();
+    EXPECT_EQ(cheque(c[1], "1", c[0]), ECFIF_ERRO_ARGUMENTO);
+    EXPECT_TRUE(t.de(0x60).empty());
+    EXPECT_TRUE(slip(t).empty());
+  }
 }
 
 TEST_F(Frontend, ChequeOnTheSlipFromTheLayoutFile) {
@@ -273,7 +281,48 @@ TEST_F(Frontend, ChequeOnTheSlipFailures) {
   EXPECT_EQ(cheque("150719", "1"), 4);
   t.roteiro(0x61, "*", {Resposta(6)});
   EXPECT_EQ(cheque("150719", "1"), 6);
-  EXPECT_EQ(cheque(nullptr, nullptr, nullptr), 6);
+  // Without an amount there is no cheque: nothing goes to the slip.
+  t.enviados.clear();
+  EXPECT_EQ(cheque(nullptr, nullptr, nullptr), ECFIF_ERRO_ARGUMENTO);
+  EXPECT_TRUE(t.de(0x61).empty());
+}
+
+// A bank past 4 digits (its last four were another bank), an amount past the
+// field (its last 14 digits were another amount) or not digits, a date not
+// digits: 2 on every path, and no part of the cheque goes out.
+TEST_F(Frontend, ChequeNumbersThatDoNotFitAreRefused) {
+  struct Caso {
+    const char* caminho;
+    std::string versao;
+    const char* data;
+    const char* banco;
+    const char* valor;
+  };
+  const std::string buffer = versao_buffer(), layout = frontend_teste::versao(4, 0, 1, 48, 1),
+                    avulso = frontend_teste::versao(1, 0x20, 1, 48, 1);
+  const Caso casos[] = {
+      {"buffer", buffer, "150719", "12345", "123456"},  {"buffer", buffer, "150719", "12a", "123456"},
+      {"buffer", buffer, "150719", "", "123456"},       {"buffer", buffer, "150719", "1", "12a45"},
+      {"buffer", buffer, "150719", "1", "1,2,34"},      {"buffer", buffer, "ab0719", "1", "123456"},
+      {"layout", layout, "150719", "10237", "123456"},  {"layout", layout, "150719", "1", "123456789012345"},
+      {"layout", layout, "150719", "1", "12a45"},       {"layout", layout, "150719", "1", ""},
+      {"layout", layout, "150719", "1", "1234,56"},     {"slip", avulso, "150719", "12345", "123456"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(std::string(c.caminho) + " " + c.banco + " " + c.valor + " " + c.data);
+    t.enviados.clear();
+    t.roteiro(0x30, "*", {Resposta(0, c.versao)});
+    t.roteiro(0x60, "*", {Resposta(0, std::string("\0\x50", 2))});
+    EXPECT_EQ(cheque(c.data, c.banco, c.valor), ECFIF_ERRO_ARGUMENTO);
+    for (const auto& e : t.enviados) EXPECT_EQ(e.codigo, 0x30) << e.texto;
+  }
+  // At the limits: bank 9999 (leading zeros count for nothing) and an amount
+  // of 14 digits on the layout path.
+  t.enviados.clear();
+  t.roteiro(0x30, "*", {Resposta(0, layout)});
+  ASSERT_EQ(cheque("150719", "09999", "12345678901234"), ECFIF_OK);
+  EXPECT_EQ(textos(t.de(0x6B)), (std::vector<std::string>{"9999"}));
+  EXPECT_EQ(textos(t.de(0x6C))[2], "312345678901234");
 }
 
 }  // namespace
