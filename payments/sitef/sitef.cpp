@@ -53,6 +53,9 @@ void copia(char* destino, std::size_t tamanho, const char* origem) {
   destino[n] = '\0';
 }
 
+// Whether the text (null is empty) fits a field of tamanho bytes with its NUL.
+bool cabe(const char* origem, std::size_t tamanho) { return std::strlen(tx(origem)) < tamanho; }
+
 // Whether the value lists the code: every run of digits is one number, any
 // other character separates (so a minus sign is never part of a code).
 bool lista_codigo(const char* valor, int codigo) {
@@ -316,6 +319,13 @@ int YCLISTF_mod_default(void) { return 2; }
 void YCLISTF_salva_parametros(const char* host, const char* endereco2, int porta, const char* loja,
                               const char* terminal, int ultimo) {
   Estado& e = estado();
+  // Cut, a store or terminal id would name another one to SiTef: one that
+  // does not fit leaves the link's texts empty, which the library refuses.
+  if (!cabe(host, sizeof e.host) || !cabe(endereco2, sizeof e.endereco2) || !cabe(loja, sizeof e.loja) ||
+      !cabe(terminal, sizeof e.terminal)) {
+    log("salva_parametros(): texto longo demais, parametros apagados.");
+    host = endereco2 = loja = terminal = nullptr;
+  }
   copia(e.host, sizeof e.host, host);
   copia(e.endereco2, sizeof e.endereco2, endereco2);
   e.porta = porta;
@@ -348,10 +358,14 @@ void YCLISTF_info_destroi(YCLISTF_info* info) {
 YCLISTF_informacoes* YCLISTF_prepara_informacoes(YCLISTF_informacoes* registro, const char* cupom, const char* data,
                                                  const char* hora) {
   if (registro == nullptr) return nullptr;
-  copia(registro->cupom, sizeof registro->cupom, cupom);
-  copia(registro->data, sizeof registro->data, data);
-  copia(registro->hora, sizeof registro->hora, hora);
-  return registro;
+  // A receipt, date or time cut to its field would reach SiTef as another
+  // one: the record is left empty, and null answered.
+  const bool cabem = cabe(cupom, sizeof registro->cupom) && cabe(data, sizeof registro->data) &&
+                     cabe(hora, sizeof registro->hora);
+  copia(registro->cupom, sizeof registro->cupom, cabem ? cupom : nullptr);
+  copia(registro->data, sizeof registro->data, cabem ? data : nullptr);
+  copia(registro->hora, sizeof registro->hora, cabem ? hora : nullptr);
+  return cabem ? registro : nullptr;
 }
 
 void YCLISTF_mem_cria(YCLISTF_mem* m) {

@@ -106,7 +106,9 @@ int YCLISTF_mod_default(void); /* 2 */
 
 /* Copies host and second address (at most 180 characters), store and
    terminal ids (at most 8) and the two ints; only host, store and terminal
-   reach the library. Null texts are empty. */
+   reach the library. Null texts are empty. When any text is longer than
+   its field, the four texts are kept empty (logged), so the configuration
+   reaches no store or terminal: never cut to another id. */
 void YCLISTF_salva_parametros(const char* host, const char* endereco2, int porta, const char* loja,
                               const char* terminal, int ultimo);
 /* Each argument that is not negative replaces the configuration flags
@@ -124,8 +126,9 @@ void YCLISTF_programa_exibidor(void (*exibidor)(void));
 
 void YCLISTF_info_cria(YCLISTF_info* info);   /* zeroes it, both buffers empty */
 void YCLISTF_info_destroi(YCLISTF_info* info); /* frees both buffers */
-/* Fills the record with the three texts (cut to 15, 8 and 6 characters);
-   answers it. */
+/* Fills the record with the three texts (at most 15, 8 and 6 characters);
+   answers it. When one is longer, the record's three texts are left empty
+   and null is answered: never cut to another receipt, date or time. */
 YCLISTF_informacoes* YCLISTF_prepara_informacoes(YCLISTF_informacoes* registro, const char* cupom, const char* data,
                                                  const char* hora);
 void YCLISTF_mem_cria(YCLISTF_mem* m);
@@ -177,7 +180,9 @@ long YCLISTF_le_sim_ou_nao(const char* mensagem); /* no continue loop */
 int YCLISTF_ha_pinpad(void);                       /* 1 when a PIN pad answers (and outside mode 2) */
 /* On result 0 the barcode's type is stored into *tipo (may be null). */
 long YCLISTF_valida_barscanra(YCLISTF_info* info, const char* codigo, int* tipo);
-/* Collects up to five typed items on the PIN pad; flags bit 0 sends the masks. */
+/* Collects up to five typed items on the PIN pad; flags bit 0 sends the
+   masks. More than five answer 3 (YCLISTF_ARGUMENTO_INVALIDO) and nothing
+   is asked, never cut to the first five. */
 long YCLISTF_coleta_opc_campos(YCLISTF_info* info, int quantos, const YCLISTF_item_coleta* itens, int flags);
 /* Parses a collection answer into at most max slots; the number filled. */
 int YCLISTF_coleta_extrai(const char* resposta, YCLISTF_resposta_coleta* slots, int max);

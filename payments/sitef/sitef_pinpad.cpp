@@ -179,8 +179,9 @@ long YCLISTF_coleta_opc_campos(YCLISTF_info* info, int quantos, const YCLISTF_it
       linha("colet[%d/%d]:%u-%u \"%.32s\" \"%.16s\" \"%.16s\"", i + 1, quantos, itens[i].minimo, itens[i].maximo,
             itens[i].mensagem, itens[i].segundo, itens[i].mascara);
   if (!no_modo()) return YCLISTF_FORA_DO_MODO;
-  if (info == nullptr) return YCLISTF_ARGUMENTO_INVALIDO;
-  if (quantos > 5) quantos = 5;
+  // The PIN pad collects five fields at most: more would be cut to five
+  // and the caller's answers would not match what it asked.
+  if (info == nullptr || quantos > 5) return YCLISTF_ARGUMENTO_INVALIDO;
   // 2 + 5 items of 52 + 17 characters.
   char entrada[2 + 5 * 69 + 1];
   int n = std::snprintf(entrada, sizeof entrada, "%02d", quantos);

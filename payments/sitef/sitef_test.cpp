@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -102,7 +103,7 @@ TEST_F(Sitef, SizesAndImmediateResults) {
 }
 
 TEST_F(Sitef, ConfigurationCalls) {
-  YCLISTF_salva_parametros("10.0.0.1", "10.0.0.2", 4096, "LOJA12345", "TERM67890", 3);
+  YCLISTF_salva_parametros("10.0.0.1", "10.0.0.2", 4096, "LOJA1234", "TERM6789", 3);
   EXPECT_EQ(YCLISTF_configura(&info), 0);
   EXPECT_EQ(ultima("ConfiguraIntSiTefInterativo"),
             "ConfiguraIntSiTefInterativo(\"10.0.0.1\",\"LOJA1234\",\"TERM6789\",0)");
@@ -285,7 +286,7 @@ TEST_F(Sitef, DataCollectionInput) {
   lib.define("passos", "0,0,0,0,0,");
   arquivo_de_chaves("chaves.txt", 0600);
   yvtest::write_file("YCLISTF0.CFG", "ArquivoChavesPinPad=chaves.txt\n");
-  EXPECT_EQ(YCLISTF_coleta_opc_campos(&info, 7, itens, 1), 0);
+  EXPECT_EQ(YCLISTF_coleta_opc_campos(&info, 5, itens, 1), 0);
   const std::string item = "Telefone" + std::string(24, ' ') + "DDD" + std::string(13, ' ');
   const std::string mascara = "|(xx)" + std::string(12, ' ');
   const std::string entrada = "05" + ("0412" + item) + ("1205" + item + mascara) + ("0412" + item + mascara) +
@@ -299,9 +300,47 @@ TEST_F(Sitef, DataCollectionInput) {
   EXPECT_EQ(ultima("ObtemDadoPinPadEx"), "ObtemDadoPinPadEx(\"ACESSOZW\",\"COLETAXY\",\"011205" + item + "\")");
   const std::string l = log();
   EXPECT_NE(l.find("colet[1/1]:13-5 \"Telefone\" \"DDD\" \"(@@)\""), std::string::npos);
-  EXPECT_EQ(l.find("colet[1/7]"), std::string::npos);
+  EXPECT_EQ(l.find("colet[1/5]"), std::string::npos);
   EXPECT_NE(l.find("ObtemDadoPinPadEx"), std::string::npos);
   EXPECT_EQ(l.find("ACESSOZW"), std::string::npos);
+
+  // Six items are more than the PIN pad takes: nothing is asked, where
+  // they were cut to the first five.
+  const int antes = lib.conta("ObtemDadoPinPadEx");
+  EXPECT_EQ(YCLISTF_coleta_opc_campos(&info, 6, itens, 1), YCLISTF_ARGUMENTO_INVALIDO);
+  EXPECT_EQ(lib.conta("ObtemDadoPinPadEx"), antes);
+}
+
+// The fiscal data and the link's ids reach SiTef whole or not at all: a
+// receipt past 15 characters, a date past 8, a time past 6 leave the record
+// empty (null answered); a store or terminal id past 8 characters, a host
+// past 180, leave the link's texts empty; they were cut to another
+// receipt, terminal or store.
+TEST_F(Sitef, TextosQueNaoCabem) {
+  YCLISTF_informacoes f{};
+  EXPECT_EQ(YCLISTF_prepara_informacoes(&f, "123456789012345", "20261215", "184500"), &f);
+  EXPECT_STREQ(f.cupom, "123456789012345");
+  for (const auto& c : {std::array<const char*, 3>{"1234567890123456", "20261215", "184500"},
+                        std::array<const char*, 3>{"1", "2026-12-15", "184500"},
+                        std::array<const char*, 3>{"1", "20261215", "18:45:00"}}) {
+    SCOPED_TRACE(c[0] + std::string(" ") + c[1] + " " + c[2]);
+    EXPECT_EQ(YCLISTF_prepara_informacoes(&f, c[0], c[1], c[2]), nullptr);
+    EXPECT_STREQ(f.cupom, "");
+    EXPECT_STREQ(f.data, "");
+    EXPECT_STREQ(f.hora, "");
+  }
+  YCLISTF_salva_parametros("10.0.0.1", "", 4096, "LOJA1234", "TERM6789", 3);
+  EXPECT_EQ(YCLISTF_configura(&info), 0);
+  EXPECT_EQ(ultima("ConfiguraIntSiTefInterativo"),
+            "ConfiguraIntSiTefInterativo(\"10.0.0.1\",\"LOJA1234\",\"TERM6789\",0)");
+  for (const auto& c : {std::array<std::string, 3>{"10.0.0.1", "LOJA12345", "TERM6789"},
+                        std::array<std::string, 3>{"10.0.0.1", "LOJA1234", "TERM67890"},
+                        std::array<std::string, 3>{std::string(181, 'h'), "LOJA1234", "TERM6789"}}) {
+    SCOPED_TRACE(c[1] + " " + c[2]);
+    YCLISTF_salva_parametros(c[0].c_str(), "", 4096, c[1].c_str(), c[2].c_str(), 3);
+    EXPECT_EQ(YCLISTF_configura(&info), 0);
+    EXPECT_EQ(ultima("ConfiguraIntSiTefInterativo"), "ConfiguraIntSiTefInterativo(\"\",\"\",\"\",0)");
+  }
 }
 
 TEST_F(Sitef, DataCollectionAnswer) {
