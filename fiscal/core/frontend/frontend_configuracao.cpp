@@ -149,11 +149,13 @@ int le_nome(char* dst, int endereco, int n) {
   return ECFIF_OK;
 }
 
-// Only the last four digits of an address go out, so a large index wraps
-// there instead of overflowing.
-int endereco_de(int base, int passo, int n) {
-  return static_cast<int>((base + static_cast<long long>(passo) * n) % 10000);
-}
+// The working memory holds 20 payment forms and 20 document types: an index
+// past them would read other bytes as a name (and past four digits of its
+// address, wrap there to another record).
+constexpr int kNomesNaTabela = 20;
+constexpr int kForaDaTabela = 19;
+
+int endereco_de(int base, int passo, int n) { return base + passo * n; }
 
 // Kept for the redirecting options; nothing reads it.
 int g_redirecionador_opcoes = 0;
@@ -191,11 +193,13 @@ int ECFIF_pega_configuracao(void) {
 
 int ECFIF_le_forma_de_pagamento(int n, char* nome) {
   if (n < 0) return ECFIF_ERRO_ARGUMENTO;
+  if (n >= kNomesNaTabela) return kForaDaTabela;
   return le_nome(nome, endereco_de(372, 16, n), 16);
 }
 
 int ECFIF_le_cnf(int n, char* registro) {
   if (n < 0) return ECFIF_ERRO_ARGUMENTO;
+  if (n >= kNomesNaTabela) return kForaDaTabela;
   return le_nome(registro, endereco_de(32, 17, n), 17);
 }
 

@@ -208,19 +208,26 @@ TEST_F(Frontend, PaymentFormAndDocumentTypeNames) {
   EXPECT_EQ(ECFIF_le_cnf(1, nullptr), 2);
 }
 
-// A negative index is refused without a read; a huge one sends the last four
-// digits of its address instead of overflowing.
+// A negative index is refused without a read, and so is one past the 20
+// forms and types (it would read other bytes as a name; a huge one sent the
+// last four digits of its address, another record).
 TEST_F(Frontend, NameIndexesOutOfRange) {
   char nome[17] = "untouched";
   char tipo[18] = "untouched";
   EXPECT_EQ(ECFIF_le_forma_de_pagamento(-1, nome), 2);
   EXPECT_EQ(ECFIF_le_cnf(-3, tipo), 2);
+  for (int n : {20, 546, INT_MAX}) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(ECFIF_le_forma_de_pagamento(n, nome), 19);
+    EXPECT_EQ(ECFIF_le_cnf(n, tipo), 19);
+  }
   EXPECT_TRUE(t.enviados.empty());
   EXPECT_STREQ(nome, "untouched");
+  EXPECT_STREQ(tipo, "untouched");
   t.roteiro(0x50, "*", {{0, "X"}});
-  EXPECT_EQ(ECFIF_le_forma_de_pagamento(INT_MAX, nome), 0);
-  EXPECT_EQ(ECFIF_le_cnf(INT_MAX, tipo), 0);
-  EXPECT_EQ(leituras(t), (std::vector<std::string>{"872416", "203117"}));
+  EXPECT_EQ(ECFIF_le_forma_de_pagamento(19, nome), 0);
+  EXPECT_EQ(ECFIF_le_cnf(19, tipo), 0);
+  EXPECT_EQ(leituras(t), (std::vector<std::string>{"067616", "035517"}));
 }
 
 // Only the redirecting option is taken; the shared options are not.

@@ -158,7 +158,9 @@ int ECFIF_pode_desc_item(void) { return ECFIF_exec(0x5D); }
 int ECFIF_desc_subtot(const char* texto) { return ECFIF_exec_argum(0x5E, texto); }
 
 int ECFIF_configura_avulso(int modo, int a, int b, int c) {
-  if (!frontend::cabe_em_digitos(a, 4) || !frontend::cabe_em_digitos(b, 4) || !frontend::cabe_em_digitos(c, 4))
+  // The mode goes out as one digit: 12 would be mode 2.
+  if (!frontend::cabe_em_digitos(a, 4) || !frontend::cabe_em_digitos(b, 4) || !frontend::cabe_em_digitos(c, 4) ||
+      !frontend::cabe_em_digitos(modo, 1))
     return ECFIF_ERRO_ARGUMENTO;
   char t[16];
   char* p = frontend::digitos(frontend::digitos(frontend::digitos(t, a, 4), b, 4), c, 4);
