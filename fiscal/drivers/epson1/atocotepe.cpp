@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "ecfaux_atocotepe.hpp"
 #include "epson1_interno.hpp"
@@ -38,6 +39,12 @@ constexpr uint8_t kLido0402 = 1, kLido0907 = 2, kLido0906 = 4, kLido0507 = 16;
 // Characters pos..pos+n-1 of a record as a text.
 std::string campo(const char* registro, int pos, int n) {
   return std::string(registro + pos, strnlen(registro + pos, static_cast<std::size_t>(n)));
+}
+
+// A number field of a record, all its n characters: the register takes it
+// whole or refuses the line (a field the record lacks holds no digits).
+std::string_view numero(const char* registro, int pos, int n) {
+  return std::string_view(registro + pos, static_cast<std::size_t>(n));
 }
 
 // The characters of the last answer from byte pos, at most n.
@@ -106,7 +113,7 @@ class Registros {
     l_.T("", 2);
     std::string d = campo(a_.r0402, 121, 8);  // DDMMYYYY
     d.resize(8, ' ');
-    l_.R((d.substr(4, 4) + d.substr(2, 2) + d.substr(0, 2)).c_str(), 8);
+    l_.D(d.substr(4, 4) + d.substr(2, 2) + d.substr(0, 2), 8);
     return grava();
   }
 
@@ -118,7 +125,7 @@ class Registros {
 
   int e10() {
     if (!cabecalho() || !contadores()) return kFalha;
-    l_.T(campo(a_.r0907, 48, 6).c_str(), 6);
+    l_.N(numero(a_.r0907, 48, 6), 6, 6);
     l_.T("", 8);
     l_.R("000000", 6);
     l_.R("000000", 6);
@@ -129,26 +136,27 @@ class Registros {
   int e11() {
     if (!cabecalho() || !contadores() || !totais()) return kFalha;
     const char* c = a_.r0907;
-    for (int pos : {6, 12, 0, 18, 38}) l_.T(campo(c, pos, 6).c_str(), 6);
+    for (int pos : {6, 12, 0, 18, 38}) l_.N(numero(c, pos, 6), 6, 6);
     l_.R("000000", 6);
     l_.R("000000", 6);
-    l_.T(campo(c, 32, 6).c_str(), 6);
+    l_.N(numero(c, 32, 6), 6, 6);
     l_.R("000000", 6);
-    l_.T(campo(c, 48, 6).c_str(), 6);
-    l_.R("0", 1);
-    l_.T(campo(a_.r0906, 0, 17).c_str(), 17);
+    l_.N(numero(c, 48, 6), 6, 6);
+    // The grand total's 18 digits whole: its first 17 behind a '0' would
+    // be a tenth of it.
+    l_.N(numero(a_.r0906, 0, 18), 18, 18);
     if (FPEPSON1_exec_argum(0x0502, 0) != 0) return kFalha;
     const std::string d = da_resposta(6, 8), h = da_resposta(14, 6);
     if (d.size() < 8) return kFalha;  // an answer without the date
-    l_.R((d.substr(4, 4) + d.substr(2, 2) + d.substr(0, 2)).c_str(), 8);
-    l_.R(h.c_str(), 6);
+    l_.D(d.substr(4, 4) + d.substr(2, 2) + d.substr(0, 2), 8);
+    l_.D(h, 6);
     return grava();
   }
 
   // The head of a totaliser line: the ECF's user number and the next CRZ.
   bool inicio_totalizador() {
     if (!cabecalho() || !proprietario() || !contadores()) return false;
-    l_.T(campo(a_.r0507, 275, 2).c_str(), 2);
+    l_.N(numero(a_.r0507, 275, 2), 2, 2);
     l_.N(ecfaux::ecfaux_reducao_seguinte(a_.r0907 + 6, 6, 1000000), 6);
     return true;
   }
@@ -157,6 +165,9 @@ class Registros {
   // then, for the payments, the change.
   int totalizadores(int extensao, bool troco) {
     if (FPEPSON1_exec_argum(0x0901, extensao) != 0) return kFalha;
+    // The count's two digits: anything else would write another number of lines.
+    const std::string contagem = da_resposta(6, 2);
+    if (contagem.size() != 2 || contagem.find_first_not_of("0123456789") != std::string::npos) return kFalha;
     const int n = rotinas::bcd_para_inteiro(FPEPSON1_le_bcd2(6));
     for (int i = 0; i < n; ++i) {
       if (epson_inicia_comando(0x0902, static_cast<unsigned>(extensao)) != 0 || epson_campo_2digitos(i + 1) != 0 ||
@@ -165,13 +176,13 @@ class Registros {
       const std::string nome = da_resposta(6, 15), valor = da_resposta(21, 13);
       if (!inicio_totalizador()) return kFalha;
       l_.T(nome.c_str(), 15);
-      l_.T(valor.c_str(), 13);
+      l_.N(valor, 13, 13);
       if (grava() != 0) return kFalha;
     }
     if (!troco) return 0;
     if (!inicio_totalizador() || !totais()) return kFalha;
     l_.T("TROCO", 15);
-    l_.T(campo(a_.r0906, 188, 13).c_str(), 13);
+    l_.N(numero(a_.r0906, 188, 13), 13, 13);
     return grava();
   }
 

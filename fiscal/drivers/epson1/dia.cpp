@@ -9,6 +9,7 @@
 #include "epson1_interno.hpp"
 #include "rtclock.h"
 #include "yv_boundary.hpp"
+#include "yv_number.hpp"
 
 namespace epson1 {
 namespace {
@@ -218,20 +219,15 @@ int le_sensores(int selecao) {
   return 0;
 }
 
-// The value of an answer field as the record's decimal text.
-uint64_t valor_do_campo(const char* texto) {
-  BIN8 v{};
-  _ato8(&v, texto);
-  uint64_t n = 0;
-  for (int i = 7; i >= 0; --i) n = n << 8 | v.b[i];
-  return n;
-}
-
+// An answer field as the record's value: a field that is no number is as
+// malformed as one that is missing, never the number up to its first letter.
 int campo(int n, uint64_t* destino) {
   char t[64];
   int tam = 0;
   if (epson_pega_campo(t, sizeof t, &tam, n) != 0) return FPEPSON1_ERRO_PROTOCOLO;
-  *destino = valor_do_campo(t);
+  const auto v = yv::decimal_value(std::string_view(t, static_cast<std::size_t>(tam)));
+  if (!v) return FPEPSON1_ERRO_PROTOCOLO;
+  *destino = *v;
   return 0;
 }
 
@@ -239,7 +235,7 @@ int dados_rz(int extensao, int numero) {
   int r = 0;
   for (int i = 0; i < 5; ++i) {
     r = epson_inicia_comando(0x090D, static_cast<unsigned>(extensao)) != 0 ||
-                epson_campo_numerico(std::to_string(numero % 10000).c_str(), 4) != 0
+                epson_campo_numerico(std::to_string(numero).c_str(), 4) != 0
             ? FPEPSON1_ERRO_CAMPOS
             : FPEPSON1_exec(0x090D);
     if (r == 0) break;
@@ -268,7 +264,7 @@ int le_rz(uint64_t* s, int numero) {
   if (s == nullptr) return FPEPSON1_ERRO_CAMPOS;
   if (!le_rz_possivel()) return kNaoSuportado;
   char coo[8];
-  s[19] = ecfaux::ecfaux_le_de_arquivo_coo_inicial(coo) == 0 ? valor_do_campo(coo) : 0;
+  s[19] = ecfaux::ecfaux_le_de_arquivo_coo_inicial(coo) == 0 ? yv::decimal_value(coo).value_or(0) : 0;
   int r = dados_rz(0, numero);
   if (r != 0) return r;
   struct Fixo {

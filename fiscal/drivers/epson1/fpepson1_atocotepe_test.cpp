@@ -56,8 +56,8 @@ TEST_F(Fpepson1AtoCotepe, LinhasDosRegistros) {
       {"E08", {cabeca("E08") + kCnpj + pad("EPSON", 20)}},
       {"E10", {cabeca("E10") + "000000" + std::string(8, ' ') + "000000000000" + kCnpj}},
       {"E11",
-       {cabeca("E11") + "000045000002000123000010000020" + "000000000000" + "000004" + "000000" + "000000" + "0" +
-        "00000000000012345" + "20260615" + "103000"}},
+       {cabeca("E11") + "000045000002000123000010000020" + "000000000000" + "000004" + "000000" + "000000" +
+        "000000000000123456" + "20260615" + "103000"}},
       {"E17",
        {cabeca("E17") + seguinte + pad("SANGRIA", 15) + "0000000000000",
         cabeca("E17") + seguinte + pad("SUPRIMENTO", 15) + "0000000000000"}},
@@ -96,6 +96,34 @@ TEST_F(Fpepson1AtoCotepe, RegistrosLidosUmaVez) {
   EXPECT_EQ(ECFIF_atocotepe_gera(&outra, const_cast<char*>("E08"), const_cast<char*>("b.txt"), 0), 0);
   EXPECT_NE(outra.area, nullptr);
   EXPECT_EQ(ECFIF_atocotepe_termina(&outra), 0);
+}
+
+// A counter, total or date of the printer goes whole into its field or
+// fails the register (15), never cut or copied as it came: the grand
+// total's 18 digits whole (its first 17 behind a '0' were a tenth of it).
+TEST_F(Fpepson1AtoCotepe, NumeroQueNaoCabe) {
+  reg().fields[0x0906][0] = "123456789012345678";
+  ASSERT_EQ(gera("E11"), 0);
+  EXPECT_EQ(linhas()[0].substr(44 + 60, 18), "123456789012345678");
+  struct Caso {
+    uint16_t comando;
+    std::size_t campo;
+    const char* valor;
+    const char* tipo;
+  };
+  const Caso casos[] = {{0x0907, 1, "0000 5", "E11"}, {0x0906, 0, "12345678901234567x", "E11"},
+                        {0x0502, 0, "1506202x", "E11"}, {0x0907, 9, "00000A", "E10"},
+                        {0x0507, 11, "3a", "E18"},     {0x0402, 8, "15/32020", "E07"}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(std::string(c.tipo) + " " + c.valor);
+    ASSERT_EQ(ECFIF_atocotepe_termina(&sessao), 0);
+    ASSERT_EQ(ECFIF_atocotepe_inicia(&sessao, 0), 0);
+    const std::string antes = reg().fields[c.comando][c.campo];
+    reg().fields[c.comando][c.campo] = c.valor;
+    EXPECT_EQ(gera(c.tipo), 15);
+    EXPECT_TRUE(linhas().empty());
+    reg().fields[c.comando][c.campo] = antes;
+  }
 }
 
 // The tax id keeps only what is not a separator, reading on into the next

@@ -239,6 +239,25 @@ TEST_F(Fpepson1Dia, LeRz) {
   EXPECT_EQ(bloco.dia_aberto, 32);
   reg().fields[0x090D] = {};
   EXPECT_EQ(ECFIF_le_rz(s, 45), 42);
+
+  // A reduction number past the 4 digits asks for nothing (its last four
+  // would read another reduction); a field that is no number is as
+  // malformed as a missing one, never read up to its first letter.
+  std::size_t m = marca();
+  EXPECT_EQ(ECFIF_le_rz(s, 10000), 2);
+  EXPECT_EQ(ECFIF_le_rz(s, -1), 2);
+  EXPECT_EQ(comandos(m), Pedidos{});
+  reg().fields[0x090D] = campos(25);
+  ASSERT_EQ(ECFIF_le_rz(s, 9999), 0);
+  EXPECT_EQ(ultimo(0x090D).fields, (std::vector<std::string>{"9999"}));
+  for (const char* ruim : {"3x0", "", "-30"}) {
+    SCOPED_TRACE(ruim);
+    reg().fields[0x090D] = campos(25);
+    reg().fields[0x090D][28 - 6] = ruim;
+    s[0] = 7;
+    EXPECT_EQ(ECFIF_le_rz(s, 45), FPEPSON1_ERRO_PROTOCOLO);
+    EXPECT_EQ(s[0], 7u);
+  }
 }
 
 // Paper feed only in a voucher or report, the buffered lines first.
@@ -256,6 +275,13 @@ TEST_F(Fpepson1Dia, Espaceja) {
   EXPECT_EQ(ECFIF_espaceja(0), 0);
   EXPECT_EQ(ECFIF_espaceja(-1), 0);
   EXPECT_EQ(comandos(m), (Pedidos{0x0702}));
+  // Two digits: a longer feed is refused, never its last two.
+  m = marca();
+  EXPECT_EQ(ECFIF_espaceja(100), 2);
+  EXPECT_EQ(ECFIF_espaceja(150), 2);
+  EXPECT_EQ(comandos(m), Pedidos{});
+  EXPECT_EQ(ECFIF_espaceja(99), 0);
+  EXPECT_EQ(ultimo(0x0701).fields, (std::vector<std::string>{"99"}));
 }
 
 // The sensor bytes; GAVETA_FECHADA inverts the drawer.

@@ -109,6 +109,32 @@ TEST_F(Fpepson1Itens, ItensCalculados) {
   EXPECT_EQ(item(360), "200");
 }
 
+// A number field the printer answers with anything but digits is its
+// failure (30), at once and without new tries: never the number up to its
+// first letter. The items that copy a field hand it on as it came.
+TEST_F(Fpepson1Itens, NumeroQueNaoEDigitos) {
+  reg().fields[0x0A03][0] = "00000000002500";
+  reg().fields[0x0A0A][2] = "0000000001000";
+  for (int f : {2, 5, 7, 8, 9}) reg().fields[0x0906][f] = "0000000000100";
+  reg().fields[0x0906][3] = "00000000000A0";
+  EXPECT_EQ(item(330), "r=30");
+  EXPECT_EQ(item(1), "00000000002500");
+  reg().fields[0x0A0A][2] = "00000000010x0";
+  EXPECT_EQ(item(3), "r=30");
+  reg().fields[0x0906][0] = "0000000000001234x6";
+  EXPECT_EQ(item(20), "r=30");
+  reg().fields[0x090B][13] = "00000800-0";
+  reg().fields[0x090B][14] = "0000029700";
+  EXPECT_EQ(item(49), "r=30");
+  reg().fields[0x0907][1] = "0001 3";
+  ECFIF_modo_reducao = 1;
+  EXPECT_EQ(ECFIF_rz_sem_esperar(), 0);
+  ECFIF_modo_reducao = 0;
+  EXPECT_EQ(item(53), "r=30");
+  quadro_serial::rz_pendente = false;
+  EXPECT_EQ(pedidos(0x090B), 1);
+}
+
 // The firmware's index in its model family's list.
 TEST_F(Fpepson1Itens, IndiceDoFirmware) {
   struct Caso {

@@ -112,6 +112,13 @@ TEST_F(Fpepson1Memorias, LeiturasImpressas) {
   EXPECT_EQ(ultimo().fields, (Campos{"01012026", "02012026"}));
   EXPECT_EQ(ECFIF_c85_mfd_le_por_coo("00001000002"), 2);
   EXPECT_EQ(FPEPSON1_lmfd_por_data(nullptr, 1), 2);
+  // A range's digits whole: a letter or a blank asks the printer nothing.
+  const std::size_t m = ecf.requests.size();
+  EXPECT_EQ(ECFIF_mf_le_por_reducoes("0001000a"), 2);
+  EXPECT_EQ(ECFIF_mf_le_por_data("0101260201 6"), 2);
+  EXPECT_EQ(ECFIF_c85_mfd_le_por_coo("00001000002x"), 2);
+  EXPECT_EQ(ECFIF_c85_mfd_le_por_data("01012602012-"), 2);
+  EXPECT_EQ(ecf.requests.size(), m);
 }
 
 // Each report line and a LF, accents made plain, the progress after each

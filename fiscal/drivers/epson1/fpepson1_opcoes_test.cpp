@@ -40,6 +40,18 @@ TEST_F(Fpepson1, OpcoesDoDriver) {
   EXPECT_EQ(opcoes.gaveta_fechada, 0);  // only the whole word sets it
   EXPECT_EQ(ECFIF_modo_reducao, 1);
 
+  // A value that is no number, or past its type, is taken and leaves the
+  // setting as it was: read as 0 or wrapped it would set another.
+  for (const char* o : {"FPEPSON1_GAVETA=4294967299", "FPEPSON1_GAVETA=x", "FPEPSON1_MULTIPLIC=2x",
+                        "FPEPSON1_MULTIPLIC=99999999999999999999", "FPEPSON1_PAPEL=-", "FPEPSON1_VELOC=38400.0"}) {
+    SCOPED_TRACE(o);
+    EXPECT_EQ(ECFIF_tratou_argumento(o), 1);
+  }
+  EXPECT_EQ(FPEPSON1_gaveta_valores, 3);
+  EXPECT_EQ(opcoes.multiplic, 2);
+  EXPECT_EQ(opcoes.papel, 0);
+  EXPECT_EQ(opcoes.veloc, 0);
+
   EXPECT_EQ(ECFIF_tratou_argumento("FPEPSON1_UNIDADE=LITROS"), 1);
   EXPECT_STREQ(FPEPSON1_unidade_do_item, "LIT");
   EXPECT_STREQ(ECFIF_versao_da_biblioteca(), "ECFIF 1.15.2");

@@ -79,23 +79,34 @@ TEST_F(Fpepson1, NumerosDeSequencia) {
   EXPECT_EQ(repetido.fields, original.fields);
 }
 
-// The field builders: fixed-width numbers, digits, raw bytes and empty fields.
+// The field builders: fixed-width numbers, digits, raw bytes and empty
+// fields. A number that does not fit its field whole, or a text that is not
+// digits, adds no field and answers 2: its last digits would be another.
 TEST_F(Fpepson1, ConstrutoresDeCampos) {
   ASSERT_EQ(epson_inicia_comando(0x0A01, 0), 0);
   EXPECT_EQ(epson_campo_numerico("000123", 5), 0);
-  EXPECT_EQ(epson_campo_numerico("7654321", 5), 0);
+  EXPECT_EQ(epson_campo_numerico("7654321", 5), 2);
+  EXPECT_EQ(epson_campo_numerico("123456", 5), 2);
+  EXPECT_EQ(epson_campo_numerico("12a", 5), 2);
+  EXPECT_EQ(epson_campo_numerico("12 ", 5), 2);
+  EXPECT_EQ(epson_campo_numerico("54321", 5), 0);
   EXPECT_EQ(epson_campo_numerico(nullptr, 4), 0);
   EXPECT_EQ(epson_campo_numerico("12", 60), 0);
   EXPECT_EQ(epson_campo_numerico("0000", 3), 0);
   EXPECT_EQ(epson_campo_2digitos(7), 0);
-  EXPECT_EQ(epson_campo_2digitos(123), 0);
-  EXPECT_EQ(epson_campo_3digitos(1234), 0);
+  EXPECT_EQ(epson_campo_2digitos(123), 2);
+  EXPECT_EQ(epson_campo_2digitos(100), 2);
+  EXPECT_EQ(epson_campo_2digitos(-1), 2);
+  EXPECT_EQ(epson_campo_2digitos(99), 0);
+  EXPECT_EQ(epson_campo_3digitos(1234), 2);
+  EXPECT_EQ(epson_campo_3digitos(1000), 2);
+  EXPECT_EQ(epson_campo_3digitos(999), 0);
   EXPECT_EQ(epson_campo_vazio(), 0);
   EXPECT_EQ(epson_campo_texto(nullptr, 5), 0);
   ASSERT_EQ(FPEPSON1_exec(0x0A01), 0);
   ASSERT_EQ(ecf.requests.size(), 1u);
   const std::vector<std::string> esperado = {"00123", "54321", "0000", std::string(38, '0') + "12", "000",
-                                             "07",    "23",    "234",  "",  ""};
+                                             "07",    "99",    "999",  "",  ""};
   EXPECT_EQ(ecf.requests[0].fields, esperado);
 }
 

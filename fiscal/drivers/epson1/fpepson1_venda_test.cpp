@@ -28,8 +28,8 @@ class Fpepson1Venda : public Fpepson1Dia {
 };
 
 TEST_F(Fpepson1Venda, CamposDoItem) {
-  auto f = item("1234567890123456", "ARROZ");
-  EXPECT_EQ(f[0], "34567890123456");
+  auto f = item("12345678901234", "ARROZ");
+  EXPECT_EQ(f[0], "12345678901234");
   EXPECT_EQ(f[1], "ARROZ");
   EXPECT_EQ(f[2], "0001000");
   EXPECT_EQ(f[4], "00000199");
@@ -46,12 +46,56 @@ TEST_F(Fpepson1Venda, CamposDoItem) {
     const char* dada;
     const char* enviada;
   };
-  for (const auto& u : {Unidade{"PCT1", "PCT"}, Unidade{"P T", "UND"}, Unidade{"", "UND"}, Unidade{"KG", "KG"}}) {
+  for (const auto& u : {Unidade{"PCT", "PCT"}, Unidade{"P T", "UND"}, Unidade{"", "UND"}, Unidade{"KG", "KG"}}) {
     SCOPED_TRACE(u.dada);
     EXPECT_EQ(item("1", "X", "1000", u.dada)[3], u.enviada);
   }
   std::strcpy(FPEPSON1_unidade_do_item, "U-");
   EXPECT_EQ(item("1", "X", "1000", "")[3], "UND");
+}
+
+// The item's values go whole into their fields: a code past 14 characters,
+// a unit past 3, a quantity past 7 digits, a price past 8, or an amount that
+// is not digits answers 2 with nothing sent, never cut to its last
+// characters; leading zeros and blanks of an amount do not count.
+TEST_F(Fpepson1Venda, ItemForaDosCampos) {
+  struct Caso {
+    const char *codigo, *quantidade, *unidade, *preco;
+  };
+  const Caso recusados[] = {{"123456789012345", "1000", "UN", "199"}, {"1", "12345678", "UN", "199"},
+                            {"1", "1,5", "UN", "199"},                {"1", nullptr, "UN", "199"},
+                            {"1", "1000", "PCT1", "199"},             {"1", "1000", "UN", "123456789"},
+                            {"1", "1000", "UN", "1a9"},               {"1", "1000", "UN", ""}};
+  const std::size_t m = marca();
+  for (const Caso& c : recusados) {
+    SCOPED_TRACE(std::string(c.codigo) + "/" + (c.quantidade ? c.quantidade : "(null)") + "/" + c.unidade + "/" +
+                 c.preco);
+    EXPECT_EQ(FPEPSON1_registra_item(c.codigo, "X", c.quantidade, c.unidade, c.preco, "T1"), 2);
+  }
+  EXPECT_TRUE(comandos(m).empty());
+  const auto f = item("1", "X", "0001234567", "UN", " 12345678");
+  EXPECT_EQ(f[2], "1234567");
+  EXPECT_EQ(f[4], "12345678");
+}
+
+// An amount that does not fit the payment's 13 digits, a voucher's 11 or a
+// discount's 11, or is not digits, is refused with nothing sent: read as a
+// value it wrapped (2^64 + 1 paid 1) or stopped at its first letter.
+TEST_F(Fpepson1Venda, ValoresForaDosCampos) {
+  ASSERT_EQ(FPEPSON1_registra_item("1", "X", "1000", "UN", "199", "T1"), 0);
+  std::size_t m = marca();
+  for (const char* v : {"12345678901234", "18446744073709551617", "12a", "1,99", "1 "}) {
+    SCOPED_TRACE(v);
+    EXPECT_EQ(ECFIF_forma_de_pagamento(1, v, nullptr, nullptr), 2);
+    EXPECT_EQ(FPEPSON1_desc_subtot(std::string(v).append("0").c_str()), 2);
+  }
+  EXPECT_EQ(FPEPSON1_desc_subtot("123456789012"), 2);
+  EXPECT_EQ(FPEPSON1_canc_item(1000), 2);
+  EXPECT_TRUE(comandos(m).empty());
+  ASSERT_EQ(FPEPSON1_desc_subtot("00012345678901"), 0);
+  EXPECT_EQ(ultimo(0x0A04).fields[0], "12345678901");
+  ASSERT_EQ(ECFIF_forma_de_pagamento(1, "0001234567890123", nullptr, nullptr), 0);
+  EXPECT_EQ(ultimo(0x0A05).fields[1], "1234567890123");
 }
 
 // A caller's control bytes reach the printer as blanks, never as its

@@ -3,12 +3,15 @@
 // reduction.
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "alloc.h"
 #include "bin.h"
 #include "epson1_interno.hpp"
 #include "yv_boundary.hpp"
+#include "yv_number.hpp"
 
 namespace epson1 {
 
@@ -68,14 +71,15 @@ struct Item {
   bool loga = true;
 };
 
-uint64_t numero(const char* p, int n) {
-  BIN8 v;
-  std::string s(p, static_cast<std::size_t>(n));
-  _ato8(&v, s.c_str());
-  uint64_t x;
-  std::memcpy(&x, &v, sizeof x);
-  return x;
+// A number field of a record: its digits, or nothing when the printer put
+// anything else there (or the record ended before it, zeros in the cache
+// are no digits either): never the number up to a letter, or wrapped.
+std::optional<uint64_t> numero(const char* p, int n) {
+  const std::string_view s(p, static_cast<std::size_t>(n));
+  if (s.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+  return yv::decimal_value(s);
 }
+constexpr int kNumeroInvalido = ECFIF_RESPOSTA_CURTA;
 
 std::string sem_zeros(uint64_t v) {
   BIN8 b;
@@ -174,7 +178,9 @@ int uso_da_memoria(Item* item) {
   const std::string total(mem + 130, 10), usado(mem + 140, 10);
   loga(kLogDetalhe, "MFD tamtotal[%s].", total.c_str());
   loga(kLogDetalhe, "MFD tamusado[%s].", usado.c_str());
-  const uint64_t t = numero(total.data(), 10), u = numero(usado.data(), 10);
+  const auto total_lido = numero(total.data(), 10), usado_lido = numero(usado.data(), 10);
+  if (!total_lido || !usado_lido) return kNumeroInvalido;
+  const uint64_t t = *total_lido, u = *usado_lido;
   if (t <= u) {
     item->texto = "0";
   } else {
@@ -201,7 +207,9 @@ int soma_totais(int a, int b, Item* item) {
   int r;
   const char* p = registro(kTotais, &r);
   if (p == nullptr) return r;
-  item->texto = sem_zeros(numero(p + a, 13) + numero(p + b, 13));
+  const auto va = numero(p + a, 13), vb = numero(p + b, 13);
+  if (!va || !vb) return kNumeroInvalido;
+  item->texto = sem_zeros(*va + *vb);
   return 0;
 }
 
@@ -223,10 +231,13 @@ int le_item(int codigo, Item* item) {
     }
     case 3: {
       if ((r = FPEPSON1_exec_argum(0x0A03, 0)) != 0) return r;
-      const uint64_t subtotal = numero(reinterpret_cast<char*>(ECFIF_buffer_protocolo) + 6, 14);
+      if (ECFIF_tam_resposta_ecf < 6 + 14) return kNumeroInvalido;
+      const auto subtotal_lido = numero(reinterpret_cast<char*>(ECFIF_buffer_protocolo) + 6, 14);
       unsigned char cupom[kTamCupom];
       if ((r = epson_le_cupom(cupom)) != 0) return r;
-      const uint64_t pago = numero(reinterpret_cast<char*>(cupom) + 20, 13);
+      const auto pago_lido = numero(reinterpret_cast<char*>(cupom) + 20, 13);
+      if (!subtotal_lido || !pago_lido) return kNumeroInvalido;
+      const uint64_t subtotal = *subtotal_lido, pago = *pago_lido;
       char s[24];
       std::snprintf(s, sizeof s, "%015llu", static_cast<unsigned long long>(subtotal - pago));
       item->texto = subtotal > pago ? s : "0";
@@ -235,7 +246,9 @@ int le_item(int codigo, Item* item) {
     case 20: {
       const char* p = registro(kTotais, &r);
       if (p == nullptr) return r;
-      item->texto = sem_zeros(numero(p, 18) - numero(p + 18, 14));
+      const auto gt = numero(p, 18), dia = numero(p + 18, 14);
+      if (!gt || !dia) return kNumeroInvalido;
+      item->texto = sem_zeros(*gt - *dia);
       return 0;
     }
     case 21: return campo(kTotais, 0, 18, item);
@@ -289,7 +302,11 @@ int le_item(int codigo, Item* item) {
     }
     case 53:
       if ((r = campo(kContadores, 6, 6, item)) != 0) return r;
-      if (quadro_serial::rz_pendente) item->texto = sem_zeros(numero(item->texto.data(), 6) + 1);
+      if (quadro_serial::rz_pendente) {
+        const auto crz = numero(item->texto.data(), 6);
+        if (!crz) return kNumeroInvalido;
+        item->texto = sem_zeros(*crz + 1);
+      }
       return 0;
     case 54: return campo(kContadores, 44, 4, item);
     case 56: return campo(kContadores, 38, 6, item);
@@ -334,8 +351,11 @@ int le_info(char* texto, int codigo, int modo) {
   return 0;
 }
 
-// Results a new try cannot change end the loop at once, like success.
-bool definitivo(int r) { return r == 0 || r == 1 || r == 2 || r == kNaoSuportado || r == kForaDaTabela || r == -1; }
+// Results a new try cannot change end the loop at once, like success: a
+// number the printer answers malformed comes back the same at every try.
+bool definitivo(int r) {
+  return r == 0 || r == 1 || r == 2 || r == kNaoSuportado || r == kForaDaTabela || r == -1 || r == kNumeroInvalido;
+}
 
 int le_info_modo(char* texto, int codigo, int modo) {
   loga(kLogEntrada, "le_info_modo(%d,%d)...", codigo, modo);

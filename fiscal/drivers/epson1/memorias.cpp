@@ -37,7 +37,9 @@ std::string com_seculo(const char* ddmmaa) { return std::string(ddmmaa, 4) + "20
 
 int leitura_mf(const char* faixa, int extensao) {
   const bool por_data = (extensao & kPorData) != 0;
-  if (faixa == nullptr || std::strlen(faixa) != (por_data ? 12u : 8u)) return FPEPSON1_ERRO_CAMPOS;
+  // The range's digits whole: a letter would go to the printer as a date
+  // or a reduction.
+  if (!quadro_serial::ecfaux_so_digitos(faixa, por_data ? 12u : 8u)) return FPEPSON1_ERRO_CAMPOS;
   if (epson_inicia_comando(kCmdMf, static_cast<unsigned>(extensao)) != 0) return FPEPSON1_ERRO_CAMPOS;
   bool ok;
   if (por_data) {
@@ -55,7 +57,7 @@ int leitura_mf(const char* faixa, int extensao) {
 }
 
 int lmfd(int comando, const char* faixa, int extensao) {
-  if (faixa == nullptr || std::strlen(faixa) != 12) return FPEPSON1_ERRO_CAMPOS;
+  if (!quadro_serial::ecfaux_so_digitos(faixa, 12)) return FPEPSON1_ERRO_CAMPOS;
   if (epson_inicia_comando(static_cast<unsigned>(comando), static_cast<unsigned>(extensao)) != 0)
     return FPEPSON1_ERRO_CAMPOS;
   const std::string primeiro = comando == kCmdMfdData ? com_seculo(faixa) : std::string(faixa, 6);
@@ -221,7 +223,7 @@ int executa_leitor_mfd(const char* caminho, int modo, const char* primeiro, cons
 int mf_em_disco(const char* nome, rotinas::FuncaoCaracter c, quadro_serial::FuncaoTexto t, const char* faixa,
                 int modo, std::size_t tamanho, int extensao) {
   int r;
-  if (faixa == nullptr || std::strlen(faixa) != tamanho) {
+  if (!quadro_serial::ecfaux_so_digitos(faixa, tamanho)) {
     r = FPEPSON1_ERRO_CAMPOS;
   } else {
     const int primeira = kParaOPdv | extensao | (modo == 1 ? 0 : kSimplificada);

@@ -59,23 +59,13 @@ void trata_opcao(const char* resto) {
     yv::copy_text(FPEPSON1_unidade_do_item, sizeof FPEPSON1_unidade_do_item, v);
     return;
   }
-  if (const char* v = ARGOPT_compara(resto, "GAVETA=", kPrefixo)) {
-    FPEPSON1_gaveta_valores = std::atoi(v);
-    return;
-  }
-  if (const char* v = ARGOPT_compara(resto, "MULTIPLIC=", kPrefixo)) {
-    opcoes.multiplic = std::atol(v);
-    return;
-  }
-  if (const char* v = ARGOPT_compara(resto, "PAPEL=", kPrefixo)) {
-    opcoes.papel = std::atoi(v);
-    return;
-  }
-  if (const char* v = ARGOPT_compara(resto, "VELOC=", kPrefixo)) {
-    opcoes.veloc = std::atol(v);
-    return;
-  }
-  if (ARGOPT_pegou_int(&opcoes.tipo_barscan, resto, "TIPO_BARSCAN=", kPrefixo) != 0 ||
+  // A value that is no number, or past its type, leaves the setting as it
+  // was: read as 0 or wrapped, it would set another.
+  if (ARGOPT_pegou_int(&FPEPSON1_gaveta_valores, resto, "GAVETA=", kPrefixo) != 0 ||
+      ARGOPT_pegou_long(&opcoes.multiplic, resto, "MULTIPLIC=", kPrefixo) != 0 ||
+      ARGOPT_pegou_int(&opcoes.papel, resto, "PAPEL=", kPrefixo) != 0 ||
+      ARGOPT_pegou_long(&opcoes.veloc, resto, "VELOC=", kPrefixo) != 0 ||
+      ARGOPT_pegou_int(&opcoes.tipo_barscan, resto, "TIPO_BARSCAN=", kPrefixo) != 0 ||
       ARGOPT_pegou_int(&opcoes.altura_barscan, resto, "ALTURA_BARSCAN=", kPrefixo) != 0 ||
       ARGOPT_pegou_int(&opcoes.largura_barscan, resto, "LARGURA_BARSCAN=", kPrefixo) != 0)
     return;

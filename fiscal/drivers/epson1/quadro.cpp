@@ -10,6 +10,7 @@
 #include "fpshared.h"
 #include "rtclock.h"
 #include "serport.h"
+#include "yv_number.hpp"
 
 namespace epson1 {
 namespace {
@@ -255,34 +256,27 @@ int epson_campo_texto(const void* bytes, int tamanho) {
   return 0;
 }
 
+// Every number goes whole into its field or the field is refused (2): its
+// last digits, or a text read up to a letter, would be another number.
 int epson_campo_numerico(const char* texto, int largura) {
   if (largura > 40) largura = 40;
   if (largura < 0) largura = 0;
-  char campo[40];
-  std::memset(campo, '0', sizeof campo);
-  if (texto != nullptr) {
-    while (*texto == '0') ++texto;
-    int n = static_cast<int>(std::strlen(texto));
-    if (n > largura) {
-      texto += n - largura;
-      n = largura;
-    }
-    std::memcpy(campo + largura - n, texto, static_cast<std::size_t>(n));
+  const auto campo = quadro_serial::ecfaux_campo_valor(texto, static_cast<std::size_t>(largura));
+  if (!campo) {
+    loga(kLogErro, "campo_numerico(%s,%d): nao cabe.", ecfaux::texto_log(texto), largura);
+    return 2;
   }
-  return epson_campo_texto(campo, largura);
+  return epson_campo_texto(campo->data(), largura);
 }
 
 int epson_campo_2digitos(int n) {
-  unsigned v = static_cast<unsigned>(n < 0 ? -(n % 100) : n % 100);
-  const char c[2] = {static_cast<char>('0' + v / 10), static_cast<char>('0' + v % 10)};
-  return epson_campo_texto(c, 2);
+  const auto campo = n >= 0 ? yv::zero_padded(static_cast<uint64_t>(n), 2) : std::nullopt;
+  return campo ? epson_campo_texto(campo->data(), 2) : 2;
 }
 
 int epson_campo_3digitos(int n) {
-  unsigned v = static_cast<unsigned>(n < 0 ? -(n % 1000) : n % 1000);
-  const char c[3] = {static_cast<char>('0' + v / 100), static_cast<char>('0' + v / 10 % 10),
-                     static_cast<char>('0' + v % 10)};
-  return epson_campo_texto(c, 3);
+  const auto campo = n >= 0 ? yv::zero_padded(static_cast<uint64_t>(n), 3) : std::nullopt;
+  return campo ? epson_campo_texto(campo->data(), 3) : 2;
 }
 
 int epson_campo_byte(unsigned char b) { return epson_campo_texto(&b, 1); }

@@ -109,15 +109,11 @@ int texto_para_int(const char* t) {
   return v;
 }
 
-// Right-aligned in `largura` characters, '0' in front; a longer text keeps
-// its last characters.
-void alinha_zeros(char* dst, const char* texto, int largura) {
-  const int n = static_cast<int>(std::strlen(texto));
-  for (int i = 0; i < largura; ++i) {
-    const int j = n - largura + i;
-    dst[i] = j >= 0 ? texto[j] : '0';
-  }
-  dst[largura] = '\0';
+// Right-aligned in `largura` characters, '0' in front: digits that fit,
+// checked before (ecfaux_valor_no_campo).
+void alinha_zeros(char* dst, const char* digitos, int largura) {
+  const auto campo = quadro_serial::ecfaux_campo_valor(digitos, static_cast<std::size_t>(largura));
+  yv::copy_text(dst, static_cast<std::size_t>(largura) + 1, campo ? campo->c_str() : "");
 }
 
 // Pads with blanks to the width, or past it to the next multiple of the
@@ -213,8 +209,15 @@ const char* nn(const char* t) { return t != nullptr ? t : ""; }
 
 int registra_item(const char* codigo, const char* descricao, const char* quantidade, const char* unidade,
                   const char* preco, const char* tributo) {
-  codigo = nn(codigo), descricao = nn(descricao), quantidade = nn(quantidade), unidade = nn(unidade);
-  preco = nn(preco), tributo = nn(tributo);
+  codigo = nn(codigo), descricao = nn(descricao), unidade = nn(unidade), tributo = nn(tributo);
+  // The item's values go whole into their fields (code 14, quantity 7, unit
+  // 3, price 8 digits), or nothing is sent: cut to their last characters, or
+  // read up to a letter, they would register another item.
+  quantidade = quadro_serial::ecfaux_valor_no_campo(quantidade, 7, true);
+  preco = quadro_serial::ecfaux_valor_no_campo(preco, 8, true);
+  if (quantidade == nullptr || preco == nullptr || std::strlen(codigo) > 14 ||
+      (quadro_serial::ecfaux_verifica_alfanumerico(unidade) == 0 && std::strlen(unidade) > 3))
+    return FPEPSON1_ERRO_CAMPOS;
   if (FPEPSON1_colunas_ecf == 0) return FPEPSON1_ERRO_CAMPOS;
   const int m = FPEPSON1_modelo_ecf;
   int largura = m == 3 ? 30 : (m >= 1 && m <= 9) ? 36 : 0;
@@ -225,8 +228,7 @@ int registra_item(const char* codigo, const char* descricao, const char* quantid
   if (r != 0) return r;
   loga(kLogEntrada, "RegItLib:%d antes.", antes);
   if (epson_inicia_comando(0x0A02, 0) != 0) return FPEPSON1_ERRO_CAMPOS;
-  const int tam_codigo = static_cast<int>(std::strlen(codigo));
-  const char* cod = tam_codigo > 14 ? codigo + tam_codigo - 14 : codigo;
+  const char* cod = codigo;
   largura += 14 - static_cast<int>(std::strlen(cod));
   char d[kMaxDescricao + 1];
   const int n = opcoes.regitem_1linha != 0 && !descritiva_em_uso()
@@ -373,6 +375,13 @@ int epson_pagamento(unsigned indice, const char* valor, const char* t1, const ch
 int pagamento(unsigned indice, const char* valor, const char* t1, const char* t2) {
   loga(kLogEntrada, "forma_de_pagamento(%u,%s,%s,%s)...", indice, log_de(valor), log_de(t1), log_de(t2));
   epson_o_que_repetir = 0;
+  // The printer's field holds 13 digits: an amount past them, or that is not
+  // digits, is refused with nothing sent or kept (read as a value it would
+  // wrap, or stop at its first letter, and pay another amount).
+  if (quadro_serial::ecfaux_valor_no_campo(valor, 13) == nullptr) {
+    loga(kLogResultado, "forma_de_pagamento()=%d.", FPEPSON1_ERRO_CAMPOS);
+    return FPEPSON1_ERRO_CAMPOS;
+  }
   ecfaux::ecfaux_guarda_args_pagamento(static_cast<int>(indice), valor, t1, t2);
   if (eh_zero(valor)) {
     if (eh_zero(bloco.valor_cnf)) {
@@ -516,6 +525,14 @@ int epson_registra_em_cnf(unsigned indice, const char* valor) {
 int registra_em_cnf(unsigned indice, const char* valor) {
   loga(kLogEntrada, "registra_em_cnf(%u,%s)...", indice, log_de(valor));
   epson_o_que_repetir = 0;
+  // 11 digits in the printer's field: a longer amount, or one that is not
+  // digits, is refused before it is kept for the voucher's closing.
+  const char* digitos = quadro_serial::ecfaux_valor_no_campo(valor, 11);
+  if (digitos == nullptr) {
+    loga(kLogResultado, "registra_em_cnf()=%d.", FPEPSON1_ERRO_CAMPOS);
+    return FPEPSON1_ERRO_CAMPOS;
+  }
+  if (valor != nullptr) valor = digitos;
   bloco.indice_cnf = indice;
   std::memset(bloco.valor_cnf, 0, sizeof bloco.valor_cnf);
   if (valor != nullptr) std::strncpy(bloco.valor_cnf, valor, sizeof bloco.valor_cnf - 1);
