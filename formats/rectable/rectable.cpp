@@ -75,6 +75,9 @@ std::string file_name(const Ctx* c, int table, int size) {
   static const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
   std::string tag;
   if ((c->flags & RECTABLE_FLAG_TAM_NO_NOME) && size > 0) {
+    // A size past the tag's digits would share the name of a smaller one:
+    // no file has that name, and nothing is opened or removed.
+    if (size >= ((c->flags & RECTABLE_FLAG_TAG_3) ? 36 * 36 * 36 : 36 * 36)) return {};
     if (c->flags & RECTABLE_FLAG_TAG_3) tag += digits[(size / 1296) % 36];
     tag += digits[(size / 36) % 36];
     tag += digits[size % 36];
@@ -211,6 +214,10 @@ int write_record(Ctx* c, int table, int index, const void* data, int size, int n
   return r;
 }
 
+// Whether a table has a file of its own: its name holds the number in three
+// digits, and table 1001 would be table 1's file, read, written or removed.
+bool numbered(int table) { return table >= 0 && table <= 999; }
+
 // Closes the table in the mode its choice gives; answers the file name in
 // that mode (direct: from the direct record's table and size).
 std::string close_table(Ctx* c, int table, int size, int ncache) {
@@ -247,7 +254,7 @@ int RECTABLE_pega_contexto(RECTABLE_contexto** contexto) {
 
 int RECTABLE_Nc_le(RECTABLE_contexto* contexto, int tabela, int indice, void* buffer, int tam, int ncache) {
   if (buffer == nullptr || tam <= 0) return RECTABLE_ERRO;
-  if (contexto == nullptr || tabela < 0 || indice < 0) {
+  if (contexto == nullptr || !numbered(tabela) || indice < 0) {
     std::memset(buffer, 0, static_cast<std::size_t>(tam));
     return RECTABLE_ERRO;
   }
@@ -265,7 +272,7 @@ int RECTABLE_le(int tabela, int indice, void* buffer, int tam) {
 }
 
 int RECTABLE_Nc_grava(RECTABLE_contexto* contexto, int tabela, int indice, const void* dados, int tam, int ncache) {
-  if (contexto == nullptr || dados == nullptr || tam <= 0 || tabela < 0 || indice < 0) return RECTABLE_ERRO;
+  if (contexto == nullptr || dados == nullptr || tam <= 0 || !numbered(tabela) || indice < 0) return RECTABLE_ERRO;
   return yv::guard<int>(RECTABLE_ERRO, [&] { return write_record(contexto, tabela, indice, dados, tam, ncache); });
 }
 
@@ -315,7 +322,7 @@ int RECTABLE_swap(int tabela_a, int tabela_b, int quantidade, void* buffer_a, vo
 }
 
 int RECTABLE_Nc_fecha(RECTABLE_contexto* contexto, int tabela, int tam, int ncache) {
-  if (contexto == nullptr || tabela < 0) return RECTABLE_OK;
+  if (contexto == nullptr || !numbered(tabela)) return RECTABLE_OK;
   return yv::guard<int>(RECTABLE_OK, [&] {
     close_table(contexto, tabela, tam, ncache);
     return RECTABLE_OK;
@@ -329,7 +336,7 @@ int RECTABLE_c_fecha(RECTABLE_contexto* contexto, int tabela, int tam) {
 int RECTABLE_fecha(int tabela, int tam) { return RECTABLE_Nc_fecha(default_context(), tabela, tam, -1); }
 
 int RECTABLE_Nc_zera(RECTABLE_contexto* contexto, int tabela, int tam, int ncache) {
-  if (contexto == nullptr || tabela < 0) return RECTABLE_OK;
+  if (contexto == nullptr || !numbered(tabela)) return RECTABLE_OK;
   return yv::guard<int>(RECTABLE_OK, [&] {
     std::string name = close_table(contexto, tabela, tam, ncache);
     if (::access(name.c_str(), F_OK) == 0) {
@@ -347,7 +354,7 @@ int RECTABLE_c_zera(RECTABLE_contexto* contexto, int tabela, int tam) {
 int RECTABLE_zera(int tabela, int tam) { return RECTABLE_Nc_zera(default_context(), tabela, tam, -1); }
 
 void RECTABLE_Nc_ativa(RECTABLE_contexto* contexto, int tabela, int tam, int ncache) {
-  if (contexto == nullptr || tabela < 0 || tam <= 0) return;
+  if (contexto == nullptr || !numbered(tabela) || tam <= 0) return;
   yv::guard_void([&] { direct_for(contexto, tabela, tam, ncache); });
 }
 

@@ -5,9 +5,12 @@
    count is the file size divided by the record size (a trailing partial
    record is not counted). Its name is the context's directory (prepended
    unchanged, so it ends in "/"), the 3-character prefix, the table number
-   modulo 1000 as three digits, an optional record-size tag in base 36 and the
+   as three digits, an optional record-size tag in base 36 and the
    4-character suffix: prefix TAG, suffix .RFI, table 1, 40-byte records and
-   flags 0x48 give TAG001014.RFI.
+   flags 0x48 give TAG001014.RFI. A table past 999, or a record size past
+   its tag's digits (1295 in two, 46655 in three), has no file of its own
+   (its name would be another's): reads and writes answer RECTABLE_ERRO,
+   closing and clearing do nothing.
 
    Tables 0 to 199 are reached in direct mode (one descriptor per table, a
    cache of the first records, only changed bytes written, an accounted memory
@@ -50,7 +53,7 @@ enum {
   /* No grouped slot could be opened, a stream read or write failed, a direct
      open failed for another reason than too many open files, the record size
      was not above 0, an argument was out of range (null context or buffer,
-     negative table or index, a record size other than the one the table's
+     negative table or index, a table past 999, a record size other than the one the table's
      direct record was made with), or, with flag 0x04, the record read back
      still differed after three writes. */
   RECTABLE_ERRO = 1,

@@ -52,7 +52,7 @@ const Mode kModes[] = {{"direct", 0, 3, "TBA003.1VN"},
 
 }  // namespace
 
-// Directory, prefix, table number modulo 1000, base-36 size tag, suffix.
+// Directory, prefix, table number in three digits, base-36 size tag, suffix.
 TEST(Rectable, FileNames) {
   ::mkdir("sub", 0777);
   struct Case {
@@ -70,8 +70,8 @@ TEST(Rectable, FileNames) {
       {0x00, nullptr, "TAG", ".RFI", 1, 40, "TAG001.RFI"},
       {0x48, nullptr, "ABC", ".DAT", 2, 2597, "ABC002205.DAT"},  // 2*1296 + 0*36 + 5
       {0x08, nullptr, "ABC", ".DAT", 4, 1295, "ABC004ZZ.DAT"},   // 35*36 + 35
-      {0x08, nullptr, "ABC", ".DAT", 4, 1331, "ABC0040Z.DAT"},   // 36*36 + 35: two digits drop the third
-      {0x00, nullptr, "TBA", ".1VN", 1234, 8, "TBA234.1VN"},
+      {0x48, nullptr, "ABC", ".DAT", 4, 46655, "ABC004ZZZ.DAT"},  // 35*1296 + 35*36 + 35
+      {0x00, nullptr, "TBA", ".1VN", 999, 8, "TBA999.1VN"},
       {0x28, "sub/", "TBA", ".1VN", 250, 36, "sub/TBA25010.1VN"},
   };
   for (const auto& c : cases) {
@@ -82,6 +82,39 @@ TEST(Rectable, FileNames) {
     ASSERT_EQ(RECTABLE_c_grava(t.get(), c.table, 0, data.data(), c.size), 0);
     EXPECT_TRUE(exists(c.name));
     EXPECT_EQ(file_size(c.name), c.size);
+  }
+}
+
+// A table past 999, or a record size past its tag's digits, has no file of
+// its own: its name would be another table's (1234 is table 234's, a size of
+// 1331 in two digits that of 35). Every call on it is refused (1, the buffer
+// zeroed) or does nothing, and the other table's file stays as it was.
+TEST(Rectable, TableOrSizePastItsDigitsNamesNoFile) {
+  struct Case {
+    uint8_t flags;
+    int other_table, other_size, table, size;
+    const char* other_file;
+  };
+  const Case cases[] = {{kGrouped, 234, 8, 1234, 8, "TBA234.1VN"},
+                        {0x00, 1, 8, 1001, 8, "TBA001.1VN"},
+                        {0x08 | kGrouped, 4, 35, 4, 1331, "TBA0040Z.1VN"},
+                        {0x48 | kGrouped, 4, 1, 4, 46657, "TBA004001.1VN"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.other_file);
+    std::system("rm -f TBA*");
+    TableContext t(c.flags);
+    const std::string kept = record(c.other_size, 'k');
+    ASSERT_EQ(RECTABLE_c_grava(t.get(), c.other_table, 0, kept.data(), c.other_size), 0);
+    ASSERT_TRUE(exists(c.other_file));
+    RECTABLE_c_fecha(t.get(), c.other_table, c.other_size);
+    std::string data = record(c.size, 'x');
+    EXPECT_EQ(RECTABLE_c_grava(t.get(), c.table, 0, data.data(), c.size), RECTABLE_ERRO);
+    EXPECT_EQ(RECTABLE_c_le(t.get(), c.table, 0, data.data(), c.size), RECTABLE_ERRO);
+    EXPECT_EQ(data, record(c.size, '\0'));
+    EXPECT_EQ(RECTABLE_c_zera(t.get(), c.table, c.size), 0);
+    RECTABLE_c_encerra(t.get());
+    EXPECT_EQ(yvtest::read_file(c.other_file), kept);
+    EXPECT_EQ(std::system("test $(ls | grep -c '^TBA') -eq 1"), 0);
   }
 }
 
