@@ -54,21 +54,30 @@ bool nome_valido(const char* s) {
   return true;
 }
 
-void le_nome() {
+// The configured name into g_nome; false when it is longer than the name
+// kept: cut, it would name another library, which may exist.
+bool le_nome() {
   g_nome[0] = '\0';
   YDIC* d = YDIC_constroi();
-  if (d == nullptr) return;
+  if (d == nullptr) return true;
   YDIC_muda_opcoes(d, YDIC_OPC_IGNORA_CAIXA);
+  bool cabe = true;
   if (YDIC_le_de_arquivo(d, "FPRECEIPT.CFG") > 0) {
-    if (const char* v = YDIC_recupera(d, "BIBLIOTECA")) yv::copy_text(g_nome, sizeof g_nome, v);
+    if (const char* v = YDIC_recupera(d, "BIBLIOTECA")) {
+      cabe = std::strlen(v) <= kMaxNome;
+      if (cabe)
+        yv::copy_text(g_nome, sizeof g_nome, v);
+      else
+        FPLOG_print("BIBLIOTECA recusado: mais de %zu caracteres.", kMaxNome);
+    }
   }
   YDIC_destroi(d);
+  return cabe;
 }
 
 int carrega() {
   if (g_conjunto != nullptr) return 0;
-  le_nome();
-  if (!nome_valido(g_nome)) return FPRECEIPT_SEM_NOME;
+  if (!le_nome() || !nome_valido(g_nome)) return FPRECEIPT_SEM_NOME;
   FPLOG_print("IYRCB=[%s].", g_nome);
   g_conjunto = DYNBIND_cria_lazy(1, kSlots);
   if (g_conjunto == nullptr) return FPRECEIPT_SEM_CONJUNTO;

@@ -114,13 +114,22 @@ TEST_F(Recibo, VinculoFalhoEncerra) {
   }
 }
 
-// A name of 70 characters is cut to its first 59 before the file name is
-// built.
-TEST_F(Recibo, NomeCortadoEm59) {
-  std::string nome(70, 'n');
+// A name longer than the 59 characters kept is refused as no name: cut to
+// its first 59 it named another library, which the binder then loaded
+// when it was there. One of 59 is taken whole.
+TEST_F(Recibo, NomeMaiorQue59Recusado) {
+  const std::string nome(59, 'n');
+  yvtest::write_file("FPRECEIPT.CFG", "BIBLIOTECA=" + nome + "n\n");
+  EXPECT_EXIT(ECFIF_exec(0x35), ::testing::ExitedWithCode(FPRECEIPT_SAIDA_VINCULO), "");
+  std::string l = log();
+  EXPECT_NE(l.find("BIBLIOTECA recusado: mais de 59 caracteres."), std::string::npos) << l;
+  EXPECT_NE(l.find("carrega_biblioteca(,IYRCB_acerta_porta_serial)=26705."), std::string::npos) << l;
+  EXPECT_EQ(l.find("IYRCB=["), std::string::npos) << l;
   yvtest::write_file("FPRECEIPT.CFG", "BIBLIOTECA=" + nome + "\n");
-  EXPECT_EXIT(ECFIF_exec(0x35), ::testing::ExitedWithCode(90), "");
-  EXPECT_NE(log().find("IYRCB=[" + nome.substr(0, 59) + "]."), std::string::npos);
+  EXPECT_EXIT(ECFIF_exec(0x35), ::testing::ExitedWithCode(FPRECEIPT_SAIDA_VINCULO), "");
+  l = log();
+  EXPECT_NE(l.find("IYRCB=[" + nome + "]."), std::string::npos) << l;
+  EXPECT_NE(l.find("pega_funcao(" + nome + ",IYRCB_acerta_porta_serial)=26704."), std::string::npos) << l;
 }
 
 }  // namespace
