@@ -13,6 +13,7 @@
 #include "ftpcli.h"
 #include "ftpcli_interno.hpp"
 #include "yv_boundary.hpp"
+#include "yv_number.hpp"
 #include "yv_text.hpp"
 
 namespace {
@@ -541,7 +542,8 @@ int YURLFTPCLI_cria(YURLFTPCLI** out, int timeout, int opcoes_log, const char* p
   return yv::guard(YURL_ERRO_DYNSTR, [&] {
     YURL_C_carrega_configs(cli->h, prefixo, sufixo, a, b, c, nullptr, 0);
     const char* modo = yvurl::cfg_valor(cli->h, "ftp_modo_envia");
-    cli->renomeia = modo != nullptr ? static_cast<int>(std::strtol(modo, nullptr, 10)) : 0;
+    // A mode that is no number counts as absent (0), never as its leading digits.
+    cli->renomeia = yv::number_as<int>(modo).value_or(0);
     std::string& url = url_de(cli);
     url.clear();
     if (const char* endereco = yvurl::cfg_valor(cli->h, "ftp_endereco")) {

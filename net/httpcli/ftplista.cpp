@@ -2,11 +2,12 @@
 #include <fnmatch.h>
 
 #include <algorithm>
-#include <cstdlib>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "ftpcli_interno.hpp"
+#include "yv_number.hpp"
 
 namespace {
 
@@ -27,9 +28,11 @@ bool le_linha(const std::string& linha, yvftp::Entrada& e) {
   if (p + 1 >= linha.size()) return false;
   const std::string modo = linha.substr(inicio[0], fim[0] - inicio[0]);
   const std::string tamanho = linha.substr(inicio[4], fim[4] - inicio[4]);
-  if (tamanho.find_first_not_of("0123456789") != std::string::npos) return false;
+  // A size past 64 bits is no size: the line names no entry.
+  const auto n = yv::decimal_value(tamanho, std::numeric_limits<decltype(e.tamanho)>::max());
+  if (tamanho.find_first_not_of("0123456789") != std::string::npos || !n) return false;
   e.tipo = modo[0] == '-' ? yvftp::Entrada::arquivo : modo[0] == 'd' ? yvftp::Entrada::diretorio : yvftp::Entrada::outro;
-  e.tamanho = std::strtoul(tamanho.c_str(), nullptr, 10);
+  e.tamanho = *n;
   e.hora = linha.substr(inicio[5], fim[7] - inicio[5]);
   e.nome = linha.substr(p + 1);
   if (modo[0] == 'l') {

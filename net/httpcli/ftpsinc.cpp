@@ -8,14 +8,17 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ftpcli.h"
 #include "ftpcli_interno.hpp"
 #include "yv_boundary.hpp"
 #include "yv_file.hpp"
+#include "yv_number.hpp"
 
 namespace {
 
@@ -71,7 +74,12 @@ bool le_remoto(const std::string& linha, Remoto& r) {
   if (cifrao == std::string::npos) return false;
   size_t cerquilha = linha.find("##", cifrao + 2);
   if (cerquilha == std::string::npos) return false;
-  r.tamanho = std::strtoul(linha.c_str(), nullptr, 10);
+  // The size stands first, blank-padded up to the "$$": a line without
+  // one, or with one past its type, is of another shape.
+  const auto n =
+      yv::decimal_value(std::string_view(linha).substr(0, cifrao), std::numeric_limits<decltype(r.tamanho)>::max());
+  if (!n) return false;
+  r.tamanho = *n;
   r.hora = linha.substr(cifrao, cerquilha - cifrao);
   r.relativo = linha.substr(cerquilha + 2);
   return true;

@@ -21,6 +21,7 @@
 #include "httpcli_interno.hpp"
 #include "yv_base64.hpp"
 #include "yv_boundary.hpp"
+#include "yv_number.hpp"
 #include "yv_text.hpp"
 
 namespace {
@@ -621,7 +622,8 @@ void despeja_texto(const YURL_CTX* h, const char* titulo, const char* dados, siz
 int url_base(YURL_CTX* h, std::string& url, bool com_sessao) {
   if (com_sessao && h->sessao_saas) {
     const char* ssl = cfg_valor(h, "saas_ssl");
-    h->seguro = ssl != nullptr ? static_cast<int>(std::strtol(ssl, nullptr, 10)) : 0;
+    // A value that is no number counts as absent: plain HTTP.
+    h->seguro = yv::number_as<int>(ssl).value_or(0);
     const char* endereco = cfg_valor(h, "saas_endereco");
     const char* path = cfg_valor(h, "saas_path");
     url = std::string(prefixo(h)) + "//" + (endereco != nullptr ? endereco : kSaasEndereco) + "/" +

@@ -1,11 +1,12 @@
 // The handle's configuration record: loads of one file or of the layered files, the values taken after each load, and their accessors.
-#include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "dict.h"
 #include "httpcli.h"
 #include "httpcli_interno.hpp"
 #include "yv_boundary.hpp"
+#include "yv_number.hpp"
 
 namespace {
 
@@ -16,17 +17,26 @@ std::string sem_barras_iniciais(const char* s) {
   return s;
 }
 
-// Decimal like strtol: a text that is no number reads as 0.
-long numero(const char* s) { return std::strtol(s, nullptr, 10); }
+// A number key's value as T, when it is one: a value that is no whole
+// decimal number of T ("7x", past the type) leaves the field as an absent
+// key does, never read up to a stray character or cut to the field.
+template <typename T>
+std::optional<T> numero(const YURL_CTX* h, const std::string& chave) {
+  return yv::number_as<T>(yvurl::cfg_valor(h, chave.c_str()));
+}
+template <typename T>
+void toma_numero(const YURL_CTX* h, const char* chave, T& valor) {
+  valor = numero<T>(h, chave).value_or(valor);
+}
 
 // A number key with its "_or" and "_and" companions, each acting on the
 // value current at that point; absent keys leave the value as it was.
 template <typename T>
 void toma_bits(const YURL_CTX* h, const char* chave, T& valor) {
   const std::string k = chave;
-  if (const char* v = yvurl::cfg_valor(h, k.c_str())) valor = static_cast<T>(numero(v));
-  if (const char* v = yvurl::cfg_valor(h, (k + "_or").c_str())) valor = static_cast<T>(valor | static_cast<T>(numero(v)));
-  if (const char* v = yvurl::cfg_valor(h, (k + "_and").c_str())) valor = static_cast<T>(valor & ~static_cast<T>(numero(v)));
+  toma_numero(h, chave, valor);
+  if (const auto v = numero<T>(h, k + "_or")) valor = static_cast<T>(valor | *v);
+  if (const auto v = numero<T>(h, k + "_and")) valor = static_cast<T>(valor & ~*v);
 }
 
 void toma_valores(YURL_CTX* h, unsigned int opcoes_carga) {
@@ -43,10 +53,10 @@ void toma_valores(YURL_CTX* h, unsigned int opcoes_carga) {
     c.path.reset();
     c.path_forcado = 0;
   }
-  if (const char* v = yvurl::cfg_valor(h, "ssl")) c.ssl = static_cast<int>(numero(v));
-  if (const char* v = yvurl::cfg_valor(h, "timeout")) c.timeout = numero(v);
-  if (const char* v = yvurl::cfg_valor(h, "conexao_timeout")) c.cnx_timeout = numero(v);
-  if (const char* v = yvurl::cfg_valor(h, "max_resposta")) c.max_resposta = std::strtoll(v, nullptr, 10);
+  toma_numero(h, "ssl", c.ssl);
+  toma_numero(h, "timeout", c.timeout);
+  toma_numero(h, "conexao_timeout", c.cnx_timeout);
+  toma_numero(h, "max_resposta", c.max_resposta);
   toma_bits(h, "opcoes", c.opcoes_log);
   toma_bits(h, "flags", c.flags);
   toma_bits(h, "depurando", c.depurando);

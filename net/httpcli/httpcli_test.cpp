@@ -108,6 +108,36 @@ TEST(YurlConfig, BitsDeOpcoesFlagsDepuracao) {
   EXPECT_EQ(YURL_pega_opcoes_de_log(manual), 64);
 }
 
+// A number key whose value is no whole decimal number of its field keeps
+// the value as an absent key does: "timeout=10x" was 10 s, "ssl=1x" TLS,
+// "flags=-1" every flag and "flags=4294967297" flag 1.
+TEST(YurlConfig, NumerosQueNaoSaoNumeros) {
+  write_file("N.CFG",
+             "timeout=10x\nconexao_timeout=5s\nopcoes=7x\nopcoes_or=16 16\nopcoes_and=64\nflags=-1\n"
+             "depurando=4294967297\nssl=1x\n");
+  Handle h;
+  YURL_muda_timeout(h, 20);
+  YURL_muda_opcoes_de_log(h, 64);
+  YURL_carrega_uma_config(h, "N.CFG");
+  EXPECT_EQ(YURL_timeout_em_segundos(h), 20);
+  EXPECT_EQ(YURL_cnx_timeout_em_segundos(h), 19);
+  EXPECT_EQ(YURL_opcoes_de_log(h), 0);
+  EXPECT_EQ(YURL_flags_gerais(h), 0u);
+  EXPECT_EQ(YURL_flags_depuracao(h), 0u);
+  EXPECT_EQ(YURL_pega_modo_seguro(h), 0);
+  write_file("M.CFG", "timeout= 12 \nflags=4294967295\nssl=+1\n");
+  YURL_carrega_uma_config(h, "M.CFG");
+  EXPECT_EQ(YURL_timeout_em_segundos(h), 12);
+  EXPECT_EQ(YURL_flags_gerais(h), 4294967295u);
+  EXPECT_EQ(YURL_pega_modo_seguro(h), 1);
+  // The redirector's "saas_ssl" alike.
+  Handle s;
+  YURL_SaaS_guarda_sessao(s, "S1");
+  write_file("S.CFG", "saas_endereco=redir:81\nsaas_path=r.php5\nsaas_ssl=1x\n");
+  YURL_carrega_uma_config(s, "S.CFG");
+  EXPECT_EQ(url_efetiva(s), "http://redir:81/r.php5");
+}
+
 TEST(YurlConfig, PathEPathForcado) {
   write_file("P0100.CFG", "path=/tarvelo/x.php5\n");
   write_file("P0102.CFG", "path_forcado=//y\n");
