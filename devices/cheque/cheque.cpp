@@ -13,6 +13,7 @@
 #include "ecfaux_campo.hpp"
 #include "rtclock.h"
 #include "serport.h"
+#include "yv_number.hpp"
 
 extern "C" {
 uint8_t IMPCHEQUELOG_instalado = 0;
@@ -65,6 +66,16 @@ std::string campo(std::string_view t, std::size_t largura) {
   return r;
 }
 
+}  // namespace
+
+std::optional<std::string> campos_validos(const char* data, const char* banco, const char* valor) {
+  const std::string_view d = data != nullptr ? data : "", b = banco != nullptr ? banco : "";
+  if (d.size() != 6 || !yv::digits_field(d, 6) || !yv::digits_field(b, 3)) return std::nullopt;
+  return yv::digits_field(valor != nullptr ? valor : "", 12);
+}
+
+namespace {
+
 std::string quadro_letras(bool sem_zeros, const char* fav, const char* cidade, const char* data, const char* banco,
                           const char* valor) {
   std::string q;
@@ -82,7 +93,7 @@ std::string quadro_letras(bool sem_zeros, const char* fav, const char* cidade, c
 }
 
 std::string quadro_binario(const char* fav, const char* cidade, const char* data, const char* banco,
-                           const char* valor) {
+                           const std::string& valor) {
   std::string q = "\xAA\x01";
   q += campo(cidade, 20);
   q += "\x80\xAA\x03";
@@ -90,7 +101,7 @@ std::string quadro_binario(const char* fav, const char* cidade, const char* data
   q += "\x80\xAA\x02";
   bcd(q, trecho(data, 0, 6), 3);
   q += "\x80\xAA\x05";
-  bcd(q, trecho(valor, 0, 12), 6);
+  bcd(q, valor, 6);
   q += "\x80\xAA\x04";
   int numero = 0;
   for (char c : trecho(banco, 0, 3)) numero = numero * 10 + digito(c);
@@ -101,24 +112,24 @@ std::string quadro_binario(const char* fav, const char* cidade, const char* data
 }
 
 std::string quadro_linhas(const char* fav, const char* cidade, const char* data, const char* banco,
-                          const char* valor) {
+                          const std::string& valor) {
   std::string q = "\x2A\x25";
   q.append(trecho(data, 0, 6)).append("\n");
   q.append(trecho(cidade, 0, 20)).append("\n");
   q.append(trecho(fav, 0, 50)).append("\n\n\n");
   q.append("1\n");
   q.append(trecho(banco, 0, 3)).append("\n\n");
-  q.append(trecho(valor, 2, 10)).append("\n\n");
+  q.append(valor.substr(2)).append("\n\n");
   return q;
 }
 
 std::string quadro_codigos(const char* fav, const char* cidade, const char* data, const char* banco,
-                           const char* valor) {
+                           const std::string& valor) {
   std::string q = "\x1Bw\x01";
   if (*fav != '\0') q.append("\x1B\xA0").append(trecho(fav, 0, 50)).append("\r");
   q.append("\x1B\xA1").append(trecho(cidade, 0, 20));
   q.append("\r\x1B\xA2").append(trecho(banco, 0, 3));
-  q.append("\r\x1B\xA3").append(trecho(valor, 2, 10));
+  q.append("\r\x1B\xA3").append(valor.substr(2));
   q.append("\r\x1B\xA4").append(trecho(data, 0, 2)).append("/").append(trecho(data, 2, 2)).append("/");
   q.append(trecho(data, 4, 2));
   q.append("\r\x1B\xB0");
@@ -200,17 +211,25 @@ int CHEQUE_imprime(const char* favorecido, const char* cidade, const char* data,
   const char* d = data != nullptr ? data : "";
   const char* b = banco != nullptr ? banco : "";
   const char* v = valor != nullptr ? valor : "";
+  const auto doze = campos_validos(d, b, v);
+  // Frames 2 and 6 carry the amount's last ten digits: a larger one would
+  // print without its first digits.
+  const bool dez = g_inst.tipo == 2 || g_inst.tipo == 6;
+  if (!doze || (dez && doze->compare(0, 2, "00") != 0)) {
+    log("CHEQUE_imprime(%s,%s,%s)=%d.", d, b, v, CHEQUE_ARGUMENTO);
+    return CHEQUE_ARGUMENTO;
+  }
   if (g_inst.tipo == CHEQUE_TIPO_PERTO) return IMPCHEQUE_pertochk_imprime(f, c, d, b, v);
   std::string q;
   switch (g_inst.tipo) {
     case 1:
-      q = quadro_binario(f, c, d, b, v);
+      q = quadro_binario(f, c, d, b, *doze);
       break;
     case 2:
-      q = quadro_linhas(f, c, d, b, v);
+      q = quadro_linhas(f, c, d, b, *doze);
       break;
     case 6:
-      q = quadro_codigos(f, c, d, b, v);
+      q = quadro_codigos(f, c, d, b, *doze);
       break;
     default:
       q = quadro_letras(g_inst.tipo == 5, f, c, d, b, v);

@@ -25,6 +25,8 @@ extern "C" {
 /* Results of the serial print and the Perto calls. */
 #define CHEQUE_OK 0
 #define CHEQUE_PRAZO 1            /* serial: the printer took nothing for 10 s, or the port is not open */
+/* A date, bank or amount its fields cannot hold (CHEQUE_imprime): nothing sent. */
+#define CHEQUE_ARGUMENTO 2
 #define CHEQUE_BUFFER_INVALIDO 34 /* Perto CMC-7: null buffer or size of 0 or less */
 #define CHEQUE_OCUPADA 37         /* Perto: the printer stayed busy for 60 tries */
 #define CHEQUE_RECUSADO 40        /* Perto: the library refused to open, close, send or read */
@@ -36,7 +38,12 @@ extern "C" {
 int CHEQUE_instala(int tipo, int porta, int velocidade);
 /* Prints a cheque from payee, city, date (6 digits), bank (3 digits) and
    amount (12 digits, no separators); null texts count as empty. Serial: 0,
-   or 1 when the printer took nothing for 10 s (RTS then dropped). */
+   or 1 when the printer took nothing for 10 s (RTS then dropped). 2, with
+   nothing sent, for a date, bank or amount its fields cannot hold: the
+   date must be 6 digits, the bank 1 to 3, the amount 1 to 12 (types 2 and
+   6 print its last ten, so at most 10 significant); a shorter amount goes
+   out as 12 digits with zeros in front where the frame takes 12 or 10.
+   Payee and city are cut to their frame's field. */
 int CHEQUE_imprime(const char* favorecido, const char* cidade, const char* data, const char* banco,
                    const char* valor);
 /* Type 7: the CMC-7 line (34 characters) into buffer (at least 35 bytes for

@@ -55,8 +55,49 @@ TEST_F(Cheque, EscapeLetterFrames) {
             "\x1B" "b341\x1B" "fFulano$\x1B" "cRecife$\x1B" "d151226\x1B" "v12345$");
   EXPECT_EQ(imprime(5, "F", "C", "151226", "341", "000000000000"),
             "\x1B" "b341\x1B" "fF$\x1B" "cC$\x1B" "d151226\x1B" "v0$");
-  EXPECT_EQ(imprime(0, "A$B", "C$", "1512267", "3419", "0000000123456"),
+  EXPECT_EQ(imprime(0, "A$B", "C$", "151226", "341", "000000012345"),
             "\x1B" "b341\x1B" "fA B$\x1B" "cC $\x1B" "d151226\x1B" "v000000012345$");
+}
+
+// A date, bank or amount its fields cannot hold answers 2 with nothing sent,
+// on every frame and on the Perto printer: the frames took the first 6, 3
+// and 12 characters (frames 2 and 6 the amount's characters 3 to 12), the
+// binary frame a missing digit or a letter as 0, the Perto fields the last
+// digits. A shorter amount goes out with zeros in front, never behind.
+TEST_F(Cheque, FieldsThatDoNotFitSendNothing) {
+  struct Caso {
+    const char *data, *banco, *valor;
+  };
+  const Caso recusados[] = {
+      {"1512267", "341", "000000012345"}, {"15122", "341", "1"},   {"1512a6", "341", "1"},
+      {nullptr, "341", "1"},              {"151226", "3419", "1"}, {"151226", "", "1"},
+      {"151226", "3a", "1"},              {"151226", "341", "1234567890123"},
+      {"151226", "341", ""},              {"151226", "341", nullptr}, {"151226", "341", "12a45"},
+      {"151226", "341", " 12"},           {"151226", "341", "-12"}};
+  for (int tipo : {0, 1, 2, 5, 6}) {
+    for (const Caso& c : recusados) {
+      SCOPED_TRACE(std::to_string(tipo) + " " + (c.data ? c.data : "null") + " " + c.banco + " " +
+                   (c.valor ? c.valor : "null"));
+      ASSERT_EQ(CHEQUE_instala(tipo, 1, 7), 0);
+      EXPECT_EQ(CHEQUE_imprime("F", "C", c.data, c.banco, c.valor), CHEQUE_ARGUMENTO);
+      EXPECT_EQ(linha_.receive(), "");
+    }
+  }
+  // The last ten digits of frames 2 and 6: an eleventh significant one is refused.
+  for (int tipo : {2, 6}) {
+    SCOPED_TRACE(tipo);
+    ASSERT_EQ(CHEQUE_instala(tipo, 1, 7), 0);
+    EXPECT_EQ(CHEQUE_imprime("F", "C", "151226", "341", "012345678901"), CHEQUE_ARGUMENTO);
+    EXPECT_EQ(linha_.receive(), "");
+  }
+  EXPECT_EQ(imprime(2, "F", "C", "151226", "341", "9999999999"), "\x2A\x25" "151226\nC\nF\n\n\n1\n341\n\n9999999999\n\n");
+  EXPECT_EQ(imprime(6, "", "C", "151226", "1", "12345"),
+            "\x1Bw\x01\x1B\xA1" "C\r\x1B\xA2" "1\r\x1B\xA3" "0000012345\r\x1B\xA4" "15/12/26\r\x1B\xB0");
+  const std::string binario = imprime(1, "F", "C", "151226", "7", "12345");
+  EXPECT_NE(binario.find(std::string("\x80\xAA\x05\x00\x00\x00\x01\x23\x45\x80\xAA\x04\x00\x07", 14)),
+            std::string::npos);
+  EXPECT_EQ(imprime(0, "F", "C", "151226", "341", "999999999999"),
+            "\x1B" "b341\x1B" "fF$\x1B" "cC$\x1B" "d151226\x1B" "v999999999999$");
 }
 
 TEST_F(Cheque, BinaryFieldFrame) {
@@ -72,8 +113,9 @@ TEST_F(Cheque, LineFeedAndEscapeCodeFrames) {
             "\x2A\x25" "151226\nRecife\nFulano\n\n\n1\n341\n\n0000012345\n\n");
   EXPECT_EQ(imprime(6, "", "Recife", "151226", "341", "000000012345"),
             "\x1Bw\x01\x1B\xA1Recife\r\x1B\xA2" "341\r\x1B\xA3" "0000012345\r\x1B\xA4" "15/12/26\r\x1B\xB0");
-  EXPECT_EQ(imprime(6, "Fulano", "", "", "", ""), "\x1Bw\x01\x1B\xA0" "Fulano\r\x1B\xA1\r\x1B\xA2\r\x1B\xA3\r\x1B\xA4//\r\x1B\xB0");
-  EXPECT_EQ(imprime(3, nullptr, nullptr, nullptr, nullptr, nullptr), "\x1B" "b\x1B" "f$\x1B" "c$\x1B" "d\x1B" "v$");
+  EXPECT_EQ(imprime(6, "Fulano", "", "151226", "1", "0"),
+            "\x1Bw\x01\x1B\xA0" "Fulano\r\x1B\xA1\r\x1B\xA2" "1\r\x1B\xA3" "0000000000\r\x1B\xA4" "15/12/26\r\x1B\xB0");
+  EXPECT_EQ(imprime(3, nullptr, nullptr, "151226", "1", "0"), "\x1B" "b1\x1B" "f$\x1B" "c$\x1B" "d151226\x1B" "v0$");
 }
 
 TEST_F(Cheque, LineSettingsByType) {
@@ -207,6 +249,19 @@ TEST_F(Perto, PrintCommands) {
   EXPECT_EQ(comandos(), esperado);
   EXPECT_EQ(lib.conta("SerialBusy"), 1);  // only the last command waits
   EXPECT_EQ(lib.conta("RecComm"), 4);
+}
+
+// The Perto fields keep the last digits of a wider value: refused first,
+// nothing sent, through either door.
+TEST_F(Perto, FieldsThatDoNotFitSendNothing) {
+  ASSERT_EQ(CHEQUE_instala(7, 1, 7), 0);
+  EXPECT_EQ(CHEQUE_imprime("F", "C", "151226", "1", "1234567890123"), CHEQUE_ARGUMENTO);
+  EXPECT_EQ(CHEQUE_imprime("F", "C", "151226", "1001", "1"), CHEQUE_ARGUMENTO);
+  EXPECT_EQ(IMPCHEQUE_pertochk_imprime("F", "C", "151226", "1", ""), CHEQUE_ARGUMENTO);
+  EXPECT_EQ(IMPCHEQUE_pertochk_imprime("F", "C", "1512", "1", "1"), CHEQUE_ARGUMENTO);
+  EXPECT_TRUE(comandos().empty());
+  EXPECT_EQ(CHEQUE_imprime("F", "C", "151226", "999", "999999999999"), 0);
+  EXPECT_EQ(comandos().back(), "EnvComm(\"$4999999999999999\")");
 }
 
 TEST_F(Perto, BusyAndRefusedPrinter) {

@@ -196,6 +196,8 @@ int IMPCHEQUE_pertochk_imprime(const char* favorecido, const char* cidade, const
     while (*s == '0') ++s;
     return s;
   };
+  // The fields keep the rightmost digits of a wider value: refused first.
+  if (!cheque::campos_validos(data, banco, valor)) return CHEQUE_ARGUMENTO;
   char c[4][80];
   char* p = c[0];
   IMPCHEQUE_insere_campo(&p, "#", 0, 1, 0);
