@@ -65,9 +65,10 @@ DYNBIND_ctrl* create(int libraries, int slots, bool lazy) {
 // Opens from this library, so that a bare file name is searched in this
 // library's run path ($ORIGIN: the folder of its siblings).
 void* open_library(const char* file, int mode) {
-#if defined(YV_ASAN)
-  // The address sanitizer wraps dlopen, and the dynamic linker would then
-  // search the wrapper's run path instead of ours: call the C library's own.
+#if defined(YV_ASAN) || defined(YV_TSAN)
+  // The address and thread sanitizers wrap dlopen, and the dynamic linker
+  // would then search the wrapper's run path instead of ours: call the C
+  // library's own.
   using Open = void* (*)(const char*, int);
   static const Open system_open = [] {
     void* libc = dlopen("libc.so.6", RTLD_LAZY | RTLD_NOLOAD);
