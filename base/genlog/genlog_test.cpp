@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdarg>
 #include <ctime>
 #include <filesystem>
@@ -54,6 +56,12 @@ GENLOG_def canal_simples(const char* caminho, uint8_t prefixo, const char* rotul
 const std::string kCriadoSemRotulo = "14/12/2026 10:20:30";
 
 std::string linha42(const std::string& texto) { return "AKU " + tid() + " " + texto + "\r\n"; }
+
+int conta(const std::string& texto, const std::string& parte) {
+  int n = 0;
+  for (size_t p = texto.find(parte); p != std::string::npos; p = texto.find(parte, p + parte.size())) ++n;
+  return n;
+}
 
 void escreve(GENLOG_def* d, const char* formato, ...) {
   va_list a;
@@ -528,4 +536,83 @@ TEST(GenlogHelpers, NullRecordsAndTextsAreHarmless) {
                                             " LGN criado(lnx){T}.\r\n" + linha42("") + linha42("") +
                                             linha42("T[t=0].") + "AKU " + t + " LGN fechado{T}.\r\n",
                                0);
+}
+
+// 32 threads write lines and dumps into one record at once while another
+// closes its file again and again, and 8 more write into a second record
+// through its line buffer while another writes the buffer out or drops it:
+// every line and dump of the first lands whole and once; every line of the
+// second lands once or is counted in a "--Descarte" line, none lost unsaid.
+TEST_F(Genlog, ThirtyTwoThreadsAtOnceWithClosesAndTheLineBuffer) {
+  constexpr int kEscritores = 32, kLinhas = 30, kNoBuffer = 8;
+  GENLOG_def d = canal_simples("m.log", 0x42);
+  GENLOG_def b = canal_simples("b.log", 0x42);
+  GENLOG_instala(&d, 0);
+  GENLOG_instala(&b, 0);
+  GENLOG_bufcirc_ativa(&b, 16);
+  const std::string bytes = "ABCDEFGHIJKLMNOPQRSTUVWX";
+  auto texto = [](int t, int i) { return "t" + std::to_string(t) + "-" + std::to_string(i) + "-" + std::string(40, 'a' + t % 26); };
+  auto titulo = [](int t, int i) { return "d" + std::to_string(t) + "-" + std::to_string(i); };
+  std::vector<std::string> ids(kEscritores + kNoBuffer);
+  std::atomic<bool> para{false};
+  std::thread fechador([&] {
+    while (!para) {
+      GENLOG_fecha(&d);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  std::thread descarregador([&] {
+    for (int i = 0; !para; ++i) {
+      if (i % 3 == 2)
+        GENLOG_bufcirc_descarta(&b);
+      else
+        GENLOG_bufcirc_flush(&b);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  std::vector<std::thread> ts;
+  for (int t = 0; t < kEscritores + kNoBuffer; ++t)
+    ts.emplace_back([&, t] {
+      ids[static_cast<std::size_t>(t)] = tid();
+      for (int i = 0; i < kLinhas; ++i) {
+        if (t >= kEscritores)
+          GENLOG_printf(&b, "b%d-%d", t, i);
+        else if (i % 5 == 4)
+          GENLOG_dump(&d, titulo(t, i).c_str(), "", bytes.data(), static_cast<int>(bytes.size()));
+        else
+          GENLOG_printf(&d, "%s", texto(t, i).c_str());
+      }
+    });
+  for (auto& th : ts) th.join();
+  para = true;
+  fechador.join();
+  descarregador.join();
+  GENLOG_bufcirc_desativa(&b);
+  GENLOG_desinstala(&d);
+  GENLOG_desinstala(&b);
+
+  const std::string m = yvtest::read_file("m.log");
+  const std::string hex = "4142434445464748-494A4B4C4D4E4F50-5152535455565758";
+  int erradas = 0;
+  for (int t = 0; t < kEscritores; ++t)
+    for (int i = 0; i < kLinhas; ++i) {
+      const std::string corpo = i % 5 == 4 ? titulo(t, i) + "[24]" + hex + " " + bytes : texto(t, i);
+      erradas += conta(m, "\nAKU " + ids[static_cast<std::size_t>(t)] + " " + corpo + "\r\n") != 1;
+    }
+  EXPECT_EQ(erradas, 0);
+
+  const std::string a = yvtest::read_file("b.log");
+  long descartadas = 0;
+  for (std::size_t p = a.find("--Descarte="); p != std::string::npos; p = a.find("--Descarte=", p + 1))
+    descartadas += std::stol(a.substr(p + 11));
+  int presentes = 0, repetidas = 0;
+  for (int t = kEscritores; t < kEscritores + kNoBuffer; ++t)
+    for (int i = 0; i < kLinhas; ++i) {
+      const int n = conta(a, "AKU " + ids[static_cast<std::size_t>(t)] + " b" + std::to_string(t) + "-" +
+                                          std::to_string(i) + "\r\n");
+      presentes += n;
+      repetidas += n > 1;
+    }
+  EXPECT_EQ(repetidas, 0);
+  EXPECT_EQ(presentes + descartadas, kNoBuffer * kLinhas) << a;
 }

@@ -360,3 +360,140 @@ TEST(Listen, ServerObject) {
   g_unresolvable = false;
   YSQSRV_destroi(&s);
 }
+
+namespace {
+
+// A client socket of the test, blocking, with a receive time-out.
+int cliente(uint16_t port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  YSQT_ender e = loopback(port);
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&e), sizeof e) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  timeval t = {0, 100000};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t);
+  return fd;
+}
+
+// Reads up to and including the next line feed (10 s at most).
+std::string linha(int fd) {
+  std::string r;
+  for (int i = 0; i < 100 && (r.empty() || r.back() != '\n'); ++i) {
+    char c;
+    ssize_t k;
+    while ((k = ::recv(fd, &c, 1, 0)) == 1) {
+      r += c;
+      if (c == '\n') break;
+    }
+    if (k == 0) break;
+  }
+  return r;
+}
+
+// A worker that answers each line "<text>" with "ok <text>", until the
+// client closes or breaks the connection; counts the connections it ended.
+// Not cancelled while it runs (its clients end it): the address sanitizer
+// trips over the frames of C++ objects a cancellation unwinds.
+void responde_linhas(YTHREAD_ctrl*, YSQT_ctrl* conn, void* user, int) {
+  int estado = PTHREAD_CANCEL_ENABLE;
+  ::pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &estado);
+  auto* servidas = static_cast<std::atomic<int>*>(user);
+  std::string pendente;
+  for (;;) {
+    char b[512];
+    int n = 0;
+    const int r = YSQT_recebe_um_bloco(conn, b, sizeof b, &n);
+    if (r == 2) break;
+    if (r == 1) {
+      pause_1ms();
+      continue;
+    }
+    pendente.append(b, static_cast<size_t>(n));
+    for (size_t fim; (fim = pendente.find('\n')) != std::string::npos; pendente.erase(0, fim + 1)) {
+      const std::string resposta = "ok " + pendente.substr(0, fim + 1);
+      size_t feito = 0;
+      while (feito < resposta.size()) {
+        int k = 0;
+        const int e = YSQT_envia_um_bloco(conn, resposta.data() + feito, static_cast<int>(resposta.size() - feito), &k);
+        if (e == 2) break;
+        feito = e == 0 ? resposta.size() : feito + static_cast<size_t>(k);
+        if (e == 1 && k == 0) pause_1ms();
+      }
+    }
+  }
+  ++*servidas;
+  ::pthread_setcancelstate(estado, nullptr);
+}
+
+}  // namespace
+
+// 32 clients at once for about three seconds against a server object of 64
+// workers: every line of a conversation is answered with its own text,
+// clients that break off inside a line, close at once or reset their
+// connection hold a worker only until then; the server still serves at the
+// end, and after it is deactivated and activated again.
+TEST(Listen, ThirtyTwoClientsAtOnceOnTheServerObject) {
+  constexpr int kClientes = 32, kMaximo = 100;
+  const uint16_t port = yvtest::port();
+  std::atomic<int> servidas{0}, conexoes{0}, resets{0}, erros{0};
+  YSQSRV_ctrl* s = nullptr;
+  ASSERT_EQ(YSQSRV_cria(&s, port, 64, responde_linhas, &servidas, 0), 0);
+  std::strcpy(s->endereco, "127.0.0.1");
+  ASSERT_EQ(YSQSRV_ativa(s), 0);
+  auto conversa = [&](int c, int i) {
+    int fd = cliente(port);
+    if (fd < 0) return false;
+    ++conexoes;
+    bool bom = true;
+    for (int j = 0; j < 5 && bom; ++j) {
+      const std::string texto = "c" + std::to_string(c) + "-" + std::to_string(i) + "-" + std::to_string(j) +
+                                (j == 4 ? std::string(3000, 'x') : std::string()) + "\n";
+      bom = ::send(fd, texto.data(), texto.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(texto.size()) &&
+            linha(fd) == "ok " + texto;
+    }
+    ::close(fd);
+    return bom;
+  };
+  const auto fim = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  std::vector<std::thread> ts;
+  for (int c = 0; c < kClientes; ++c)
+    ts.emplace_back([&, c] {
+      for (int i = 0; i < kMaximo && std::chrono::steady_clock::now() < fim; ++i) {
+        switch ((c + i) % 5) {
+          case 3: {  // broken off inside a line
+            int fd = cliente(port);
+            if (fd < 0) break;
+            ++conexoes;
+            ::send(fd, "meia lin", 8, MSG_NOSIGNAL);
+            ::close(fd);
+            break;
+          }
+          case 4: {  // reset at once
+            int fd = cliente(port);
+            if (fd < 0) break;
+            ++conexoes;
+            ++resets;
+            linger l = {1, 0};
+            ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+            ::close(fd);
+            break;
+          }
+          default:
+            erros += !conversa(c, i);
+        }
+      }
+    });
+  for (auto& t : ts) t.join();
+  EXPECT_EQ(erros.load(), 0);
+  EXPECT_GE(conexoes.load(), kClientes * 5);
+  // Every connection was a worker's, until its end (a reset may end one
+  // before the listener took it).
+  EXPECT_TRUE(eventually([&] { return servidas.load() >= conexoes.load() - resets.load(); }));
+  EXPECT_LE(servidas.load(), conexoes.load());
+  EXPECT_TRUE(conversa(99, 0));
+  EXPECT_EQ(YSQSRV_desativa(s), 0);
+  EXPECT_EQ(YSQSRV_ativa(s), 0);
+  EXPECT_TRUE(conversa(99, 1));
+  EXPECT_EQ(YSQSRV_destroi(&s), 0);
+}

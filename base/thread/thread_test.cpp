@@ -8,8 +8,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -267,4 +269,92 @@ TEST(Condic, WaitWithPredicate) {
   EXPECT_EQ(g_ready, 1);
   pthread_mutex_unlock(&w.c.mutex);
   setter.join();
+}
+
+namespace {
+
+// A detached body: counts itself and keeps its task id, whose end tells
+// that the end handler after it has freed the record.
+struct Detached {
+  std::mutex lock;
+  std::vector<long> tids;
+  size_t count() {
+    std::lock_guard<std::mutex> l(lock);
+    return tids.size();
+  }
+};
+
+void detached_body(YTHREAD_ctrl*, void* u, int) {
+  auto* d = static_cast<Detached*>(u);
+  std::lock_guard<std::mutex> l(d->lock);
+  d->tids.push_back(static_cast<long>(syscall(SYS_gettid)));
+}
+
+}  // namespace
+
+// 32 owners at once, each again and again: a record started, joined and
+// started again; a body stopped at its scheduler step; a detached record
+// that frees itself; a timed wait on one shared condition that another
+// thread signals. Every start runs its body once, every stop ends its body,
+// every detached record is freed by its thread (the leak check at exit says
+// so), and the waits end signalled.
+TEST(Thread, ThirtyTwoOwnersAtOnce) {
+  constexpr int kDonos = 32, kVezes = 24;
+  Probe runs;
+  Detached soltos;
+  Wait w;
+  std::atomic<bool> stop{false};
+  std::atomic<int> signalled{0}, failures{0};
+  std::thread signaller([&] {
+    while (!stop) {
+      pthread_mutex_lock(&w.c.mutex);
+      pthread_cond_broadcast(&w.c.cond);
+      pthread_mutex_unlock(&w.c.mutex);
+      std::this_thread::sleep_for(1ms);
+    }
+  });
+  std::vector<std::thread> owners;
+  for (int o = 0; o < kDonos; ++o)
+    owners.emplace_back([&, o] {
+      for (int v = 0; v < kVezes; ++v) {
+        switch ((o + v) % 4) {
+          case 0: {
+            YTHREAD_ctrl* t = YTHREAD_cria();
+            failures += YTHREAD_dispara(t, count_and_return, &runs, v, 0) != YTHREAD_OK;
+            failures += YTHREAD_espera_terminar(t) != YTHREAD_OK;
+            failures += YTHREAD_dispara(t, count_and_return, &runs, v, 0) != YTHREAD_OK;
+            failures += YTHREAD_espera_terminar(t) != YTHREAD_OK;
+            YTHREAD_destroi(t);
+            break;
+          }
+          case 1: {
+            Probe p;
+            YTHREAD_ctrl* t = YTHREAD_cria();
+            failures += YTHREAD_dispara(t, loop_until_cancelled, &p, 0, 0) != YTHREAD_OK;
+            wait_runs(p, 1);
+            failures += YTHREAD_manda_terminar(t) != YTHREAD_OK;
+            failures += YTHREAD_espera_terminar(t) != YTHREAD_OK;
+            failures += (t->estado & (YTHREAD_INICIADO | YTHREAD_RODANDO | YTHREAD_TERMINOU)) != YTHREAD_TERMINOU;
+            YTHREAD_destroi(t);
+            break;
+          }
+          case 2:
+            failures += YTHREAD_dispara(YTHREAD_cria(), detached_body, &soltos, 0, YTHREAD_FLAG_DESTACADO) != YTHREAD_OK;
+            break;
+          default:
+            signalled += YCONDIC_req_espera_tempo(&w.c, 60000) == YCONDIC_SINALIZADO;
+            pthread_mutex_unlock(&w.c.mutex);
+            break;
+        }
+      }
+    });
+  for (auto& t : owners) t.join();
+  stop = true;
+  signaller.join();
+  const int each = kDonos * kVezes / 4;
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(runs.runs.load(), 2 * each);
+  EXPECT_EQ(signalled.load(), each);
+  while (soltos.count() < static_cast<size_t>(each)) std::this_thread::sleep_for(1ms);
+  for (long tid : soltos.tids) wait_task_gone(tid);
 }

@@ -529,3 +529,119 @@ TEST_F(ReporterCru, OneIdentityFromTwoHostsKeepsBothConnections) {
   EXPECT_FALSE(um.fechou(100));
   EXPECT_FALSE(outro.fechou(100));
 }
+
+// 24 reporters of the test's own, 4 listeners and 4 clients that break off
+// or send what the reader's fuzz target is fed, all at once: each notice of
+// a reporter reaches the callbacks once and every other peer once (its
+// sender never), the reporter's own reach every peer once; hostile
+// connections are let go or their notice refused, and the reporter still
+// takes notices at the end.
+TEST_F(ReporterCru, ThirtyTwoPeersAtOnceWithBrokenAndHostileOnes) {
+  constexpr int kPares = 24, kOuvintes = 4, kHostis = 4, kNoticias = 5;
+  constexpr int kConectados = kPares + kOuvintes;
+  auto texto = [](int p, int k) { return "de p" + std::to_string(p) + " #" + std::to_string(k); };
+  auto daqui = [](int k) { return "daqui #" + std::to_string(k); };
+  auto tem = [](const std::string& lido, const std::string& t) { return conta(lido, ";;" + t + "\n\r\n"); };
+  std::atomic<int> prontos{0}, completos{0};
+  std::atomic<bool> comeca{false}, para_hostis{false}, fim{false};
+  std::vector<std::string> lidos(kConectados);
+  std::vector<std::thread> ts;
+  for (int i = 0; i < kConectados; ++i)
+    ts.emplace_back([&, i] {
+      const bool ouvinte = i >= kPares;
+      const std::string nome = "p" + std::to_string(i) + ":" + std::to_string(i);
+      Cru c(porta);
+      if (c.ate("\r\n")) c.envia(ouvinte ? std::string("\r\n") : "Reporter v1 " + nome + "\r\n");
+      c.ate(";;marco\n\r\n", 30000);  // known to the reporter from here on
+      ++prontos;
+      while (!comeca) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      for (int k = 0; !ouvinte && k < kNoticias; ++k)
+        c.envia(mensagem("quando=5;onde=" + nome + ";canal=c;cientes=;;" + texto(i, k) + "\n\r\n"));
+      for (int p = 0; p < kPares; ++p)
+        for (int k = 0; p != i && k < kNoticias; ++k) c.ate(";;" + texto(p, k) + "\n\r\n", 30000);
+      for (int k = 0; k < kNoticias; ++k) c.ate(";;" + daqui(k) + "\n\r\n", 30000);
+      ++completos;
+      // The last notice published: a copy of any earlier one comes before it.
+      while (!fim) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      c.ate(";;fim\n\r\n", 30000);
+      lidos[static_cast<size_t>(i)] = c.lido;
+    });
+  EXPECT_TRUE(espera(
+      [&] {
+        YReporter_divulga(r, "marco");
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return prontos == kConectados;
+      },
+      60000));
+
+  std::atomic<int> recusas_esperadas{0}, recusas_vistas{0};
+  std::vector<std::thread> hostis;
+  for (int h = 0; h < kHostis; ++h)
+    hostis.emplace_back([&, h] {
+      for (int i = 0; i < 16 && !para_hostis; ++i) {
+        const std::string saudacao = "Reporter v1 h" + std::to_string(h) + "x" + std::to_string(i) + ":0\r\n";
+        Cru c(porta);
+        if (!c.ate("\r\n")) continue;
+        switch ((h + i) % 8) {
+          case 0:  // a notice broken off
+            c.envia(saudacao + "100\r\nquando=5;");
+            break;
+          case 1:  // a length that is no number: let go
+            c.envia(saudacao + "x1\r\n");
+            ++recusas_esperadas;
+            recusas_vistas += c.fechou();
+            break;
+          case 2:  // a header field without "=": refused, logged
+            c.envia(saudacao + mensagem("sem igual;;x\n\r\n"));
+            break;
+          case 3:  // no greeting: let go
+            c.envia("GET / HTTP/1.0\r\n");
+            ++recusas_esperadas;
+            recusas_vistas += c.fechou();
+            break;
+          case 4:  // the fuzz target's seed: a notice from elsewhere, taken
+            c.envia(saudacao +
+                    mensagem("quando=-5;onde=semporta;canal=vendas;cientes=a:1,b:2,,c:3,;x=y;;texto com ; e = dentro\n\r\n"));
+            break;
+          case 5:  // broken off inside its greeting
+            c.envia("Reporter v1 me");
+            break;
+          case 6:  // a time past 64 bits: refused
+            c.envia(saudacao + mensagem("quando=99999999999999999999;onde=z:1;;x\n\r\n"));
+            break;
+          default:  // a length past the limit: let go
+            c.envia(saudacao + std::to_string(YNOTICIA_MAX_TAMANHO + 1) + "\r\n");
+            ++recusas_esperadas;
+            recusas_vistas += c.fechou();
+            break;
+        }
+      }
+    });
+
+  comeca = true;
+  for (int k = 0; k < kNoticias; ++k) YReporter_divulga(r, "%s", daqui(k).c_str());
+  EXPECT_TRUE(espera([&] { return completos == kConectados; }, 60000));
+  para_hostis = true;
+  for (auto& t : hostis) t.join();
+  YReporter_divulga(r, "fim");
+  fim = true;
+  for (auto& t : ts) t.join();
+
+  EXPECT_EQ(recusas_vistas.load(), recusas_esperadas.load());
+  for (int p = 0; p < kPares; ++p)
+    for (int k = 0; k < kNoticias; ++k) {
+      SCOPED_TRACE(texto(p, k));
+      EXPECT_EQ(quantas(texto(p, k)), 1);
+      for (int i = 0; i < kConectados; ++i) EXPECT_EQ(tem(lidos[static_cast<size_t>(i)], texto(p, k)), p != i ? 1 : 0) << i;
+    }
+  for (int k = 0; k < kNoticias; ++k) {
+    EXPECT_EQ(quantas(daqui(k)), 0);
+    for (int i = 0; i < kConectados; ++i) EXPECT_EQ(tem(lidos[static_cast<size_t>(i)], daqui(k)), 1) << i;
+  }
+  EXPECT_EQ(quantas("x"), 0);
+
+  Cru depois(porta);
+  ASSERT_TRUE(depois.ate("\r\n"));
+  depois.envia("Reporter v1 depois:1\r\n" + mensagem("quando=5;onde=depois:1;cientes=;;ainda\n\r\n"));
+  EXPECT_TRUE(espera([] { return quantas("ainda") == 1; }));
+}
