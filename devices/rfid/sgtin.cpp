@@ -72,6 +72,10 @@ bool decodifica(YELRFID_tag& tag) {
   if (p.largura_item > 0)
     n += std::snprintf(texto + n, sizeof texto - n, "%0*llu", p.largura_item, static_cast<unsigned long long>(item));
   std::snprintf(texto + n, sizeof texto - n, "0");
+  // A GTIN of 13 digits or none: an indicator digit other than 0, or a
+  // prefix or item past its digits, makes a longer text, whose lowest 13
+  // digits are another product's code.
+  if (std::strlen(texto) > 13) return false;
   const YALGORITM_def d = gs1();
   YALGORITM_trata(texto, &d, 1);
   BIN8 produto{};

@@ -26,6 +26,7 @@ TEST(Sgtin, DecodesProductCodeAndSerial) {
       {"3035E1A4880C0E40ZZ0003E8", "7891234123459", "1000"},  // a non-hex digit counts as 0
       {"3034000000000000000000FF", "0000000000000", "255"},  // sum 0: check digit 0
       {"3035E1A4880C0E7FFFFFFFFF", "7891234123459", "274877906943"},  // all 38 bits
+      {"3035E1A48861A7C0000003E8", "7891234999993", "1000"},          // the largest item of 5 digits
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.epc);
@@ -37,8 +38,12 @@ TEST(Sgtin, DecodesProductCodeAndSerial) {
   }
 }
 
+// Nor does a code past the GTIN's 13 digits: its lowest 13 were another
+// product's. Partition 5 with item 112345 (indicator digit 1), partition 4
+// with a prefix of 9 digits, partition 6 with an item of 7 digits.
 TEST(Sgtin, OtherHeaderFilterOrPartitionLeaveTheRecord) {
-  for (const char* epc : {"3135E1A4880C0E40000003E8", "3055E1A4880C0E40000003E8", "303DE1A4880C0E40000003E8"}) {
+  for (const char* epc : {"3135E1A4880C0E40000003E8", "3055E1A4880C0E40000003E8", "303DE1A4880C0E40000003E8",
+                          "3035E1A4886DB640000003E8", "3033ADE68A813480000003E8", "303B028504B5A1C0000003E8"}) {
     SCOPED_TRACE(epc);
     YELRFID_tag t;
     std::memset(&t, 'x', sizeof t);
