@@ -112,6 +112,28 @@ TEST(CouponCode, ReaderRefusals) {
   EXPECT_STREQ(saida, "intacta");
 }
 
+// Fourteen letters reach past 64 bits: a code past the largest block
+// (HLHXCZMXSYUMQP) is refused with 10, where it wrapped to the block of
+// another code, which then read back as that code's number.
+TEST(CouponCode, LetrasAlemDe64Bits) {
+  const std::string codigo = gera(kNumero, 0);
+  // The same block plus 2^64, written in letters: the alias of the code.
+  unsigned __int128 v = 0;
+  for (char c : codigo) v = v * 26 + static_cast<unsigned>(c - 'A');
+  v += static_cast<unsigned __int128>(1) << 64;
+  std::string alias(14, 'A');
+  for (int i = 13; i >= 0; --i, v /= 26) alias[static_cast<std::size_t>(i)] = static_cast<char>('A' + v % 26);
+  char saida[20] = "intacta";
+  EXPECT_EQ(PINCY_EXTR_extrai(saida, ("XY" + alias).c_str(), 0, kChave, 0), 10);
+  EXPECT_EQ(PINCY_EXTR_extrai(saida, "XYZZZZZZZZZZZZZZ", 0, kChave, 0), 10);
+  EXPECT_EQ(PINCY_EXTR_extrai(saida, "XYOHLHXCZMXSYUMQQ", 0, kChave, PINCY_FLAG_LETRA_TAMANHO), 10);
+  EXPECT_STREQ(saida, "intacta");
+  // The largest block itself is a block: it deciphers, whatever it reads as.
+  const int maior = PINCY_EXTR_extrai(saida, "XYHLHXCZMXSYUMQP", 0, kChave, 0);
+  EXPECT_NE(maior, 10);
+  EXPECT_EQ(PINCY_EXTR_extrai(saida, ("XY" + codigo).c_str(), 0, kChave, 0), 0);
+}
+
 // Every number the generator issues a code for reads back: the numbers whose
 // first 18 digits are all zero (a check sum of 0, which the rule refuses)
 // are refused with 34 and nothing written; numbers with one digit set in any

@@ -73,11 +73,15 @@ int PINCY_EXTR_extrai(char* saida, const char* codigo, int nao_usado, const char
       ++p;
       if (std::strlen(p) != static_cast<std::size_t>(letra - 'A')) return PINCY_ERR_TAMANHO;
     }
+    // Letters standing for more than 64 bits would wrap to the block of
+    // another code: two texts would read as one coupon.
     uint64_t cifrado = 0;
     for (; *p != '\0'; ++p) {
       const int letra = letra_maiuscula(*p);
       if (letra < 'A' || letra > 'Z') return PINCY_ERR_LETRA;
-      cifrado = cifrado * 26 + static_cast<uint64_t>(letra - 'A');
+      if (__builtin_mul_overflow(cifrado, uint64_t{26}, &cifrado) ||
+          __builtin_add_overflow(cifrado, static_cast<uint64_t>(letra - 'A'), &cifrado))
+        return PINCY_ERR_LETRA;
     }
     uint64_t valor = 0;
     if (const int r = decifra_codigo_pin(cifrado, k, &valor); r != PIN_OK) return r;

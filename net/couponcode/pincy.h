@@ -21,7 +21,8 @@ extern "C" {
 #define PINCY_ERR_PARIDADE 1 /* a key byte without odd parity */
 #define PINCY_ERR_FRACA 2    /* a DES weak key */
 #define PINCY_ERR_CHAVE 3    /* another key set-up failure; a key text that is no number, or past 2^64 - 1 */
-#define PINCY_ERR_LETRA 10   /* a code character (after prefix and length letter) is not a letter */
+#define PINCY_ERR_LETRA 10   /* a code character (after prefix and length letter) is not a letter,
+                                or the letters stand for more than 64 bits (past HLHXCZMXSYUMQP) */
 #define PINCY_ERR_LETRA_TAMANHO 21 /* the length letter is not a letter */
 #define PINCY_ERR_TAMANHO 22 /* the letters after the length letter are not as many as it says */
 #define PINCY_ERR_DIGITOS 23 /* the deciphered value has more than 19 digits */

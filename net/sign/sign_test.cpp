@@ -162,6 +162,15 @@ TEST_F(Sign, BufferSignAndCheck) {
   EXPECT_EQ(YAD_012("abc", 3, publica.c_str(), minusculas.c_str(), 256, YAD_FLAG_HEXA, YAD_SHA1), 0);
   EXPECT_EQ(YAD_012("abd", 3, publica.c_str(), hexa.c_str(), 256, YAD_FLAG_HEXA, YAD_SHA1), 14);
   EXPECT_EQ(YAD_012("abc", 3, publica.c_str(), hexa.c_str(), 255, YAD_FLAG_HEXA, YAD_SHA1), 15);
+  // A character that is no hexadecimal digit is no signature text, not the
+  // digit 0 it was read as (the signature then checked where it holds a 0).
+  const std::size_t zero = hexa.find('0');
+  ASSERT_NE(zero, std::string::npos);
+  for (char c : {'G', 'g', ' ', 'x', '\0'}) {
+    std::string estranha = hexa;
+    estranha[zero] = c;
+    EXPECT_EQ(YAD_012("abc", 3, publica.c_str(), estranha.data(), 256, YAD_FLAG_HEXA, YAD_SHA1), 1) << c;
+  }
   EXPECT_EQ(YAD_012("abc", 3, publica.c_str(), (hexa + "00").c_str(), 258, YAD_FLAG_HEXA, YAD_SHA1), 15);
   EXPECT_EQ(YAD_012("abc", 3, "nao e chave", hexa.c_str(), 256, YAD_FLAG_HEXA, YAD_SHA1), 12);
   EXPECT_EQ(YAD_012("abc", 0, publica.c_str(), hexa.c_str(), 256, YAD_FLAG_HEXA, YAD_SHA1), 1);

@@ -88,11 +88,13 @@ int digere_para_assinar(unsigned char* resumo, unsigned* n, const void* dados, i
 
 int nid(int tipo) { return tipo == YAD_MD5 ? NID_md5 : NID_sha1; }
 
+// The value of a hexadecimal digit of either case; -1 for any other
+// character, which is no digit of a signature.
 int valor_hexa(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return 0;  // any other character counts as the digit 0
+  return -1;
 }
 
 // The high-level signer's failed step: every queued error, or a line saying it failed.
@@ -294,9 +296,14 @@ int YAD_012(const void* dados, int tamanho, const char* chave_publica, const voi
         const std::size_t digitos = static_cast<std::size_t>(tamanho_assinatura);
         // A lone digit is no byte: an odd count cannot be a whole signature.
         if (digitos > 2 * tamanho_chave || digitos % 2 != 0) return YAD_ERR_TAMANHO;
-        for (std::size_t i = 0; i + 1 < digitos; i += 2)
-          bytes.push_back(static_cast<unsigned char>(valor_hexa(static_cast<char>(a[i])) << 4 |
-                                                     valor_hexa(static_cast<char>(a[i + 1]))));
+        for (std::size_t i = 0; i + 1 < digitos; i += 2) {
+          // Read as the digit 0, another character would make the text
+          // another signature: it is no signature text at all.
+          const int alto = valor_hexa(static_cast<char>(a[i]));
+          const int baixo = valor_hexa(static_cast<char>(a[i + 1]));
+          if (alto < 0 || baixo < 0) return YAD_ERR_ARGUMENTO;
+          bytes.push_back(static_cast<unsigned char>(alto << 4 | baixo));
+        }
       } else {
         bytes.assign(a, a + tamanho_assinatura);
       }

@@ -95,8 +95,9 @@ int YAD_009(unsigned char* saida, int tamanho_saida, const void* dados, int tama
 int YAD_007(void* saida, int tamanho_saida, int* tamanho_escrito, const void* dados, int tamanho, int flags,
             const char* chave, int tipo);
 /* Checks the signature of a buffer with a public key; with YAD_FLAG_HEXA the
-   signature is hexadecimal text of either case. 0 when it checks, 14 when it
-   does not, 15 when its length is not the key size. No byte reversal. */
+   signature is hexadecimal text of either case (any other character answers
+   1: it is never read as the digit 0). 0 when it checks, 14 when it does
+   not, 15 when its length is not the key size. No byte reversal. */
 int YAD_012(const void* dados, int tamanho, const char* chave_publica, const void* assinatura,
             int tamanho_assinatura, int flags, int tipo);
 
