@@ -226,6 +226,42 @@ inline std::optional<double> double_value(std::string_view text) noexcept {
   return v;
 }
 
+// Whether a value reader that wraps (_ato8fixo and its narrow forms,
+// _VALOR_atov) reads the text as a value within `max`: blanks, a sign where
+// `with_sign` (elsewhere a sign reads as 0), digits with one '.' and
+// `decimals` implied decimals (surplus ones cut, missing ones zeros), up to
+// the first other character. The largest magnitude is `max`, one more for a
+// negative value (two's complement). The readers themselves keep the low
+// bytes of a larger value, so such a text must be caught before they run.
+constexpr bool reader_fits(const char* text, int decimals, bool with_sign, uint64_t max) noexcept {
+  if (text == nullptr) return true;
+  while (detail::blank(*text)) ++text;
+  bool negative = false;
+  if (with_sign && (*text == '-' || *text == '+')) negative = *text++ == '-';
+  const unsigned __int128 limit = static_cast<unsigned __int128>(max) + (negative ? 1 : 0);
+  const int want = decimals > 0 ? decimals : 0;
+  unsigned __int128 v = 0;
+  bool point = false;
+  int taken = 0;
+  for (;; ++text) {
+    if (*text >= '0' && *text <= '9') {
+      if (point && taken == want) break;
+      v = v * 10 + static_cast<unsigned>(*text - '0');
+      if (point) ++taken;
+      if (v > limit) return false;
+    } else if (*text == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  for (; taken < want; ++taken) {
+    v *= 10;
+    if (v > limit) return false;
+  }
+  return true;
+}
+
 }  // namespace yv
 
 #endif

@@ -128,6 +128,22 @@ TEST(Number, AFloatingTextReadsWholeOrNotAtAll) {
   }
 }
 
+// As _ato8fixo and _VALOR_atov read: surplus decimals cut, missing ones
+// zeros, a sign only where signed; the largest magnitude one more when
+// negative.
+TEST(Number, AWrappingReaderTakesTheTextWithinItsMax) {
+  EXPECT_TRUE(yv::reader_fits("655.35", 2, false, 65535));
+  EXPECT_FALSE(yv::reader_fits("655.36", 2, false, 65535));
+  EXPECT_TRUE(yv::reader_fits("655.359", 2, false, 65535));  // cut, not rounded
+  EXPECT_FALSE(yv::reader_fits("656", 2, false, 65535));
+  EXPECT_TRUE(yv::reader_fits("-5", 2, false, 1));  // a sign reads as 0
+  EXPECT_TRUE(yv::reader_fits("-128", 0, true, 127));
+  EXPECT_FALSE(yv::reader_fits("-129", 0, true, 127));
+  EXPECT_FALSE(yv::reader_fits("99999999999999999999999", 0, false, ~uint64_t{0}));
+  EXPECT_TRUE(yv::reader_fits("12x", 0, false, 12));
+  EXPECT_TRUE(yv::reader_fits(nullptr, 2, true, 0));
+}
+
 TEST(Number, AFieldHoldsItsValueOrIsRefused) {
   EXPECT_EQ(yv::zero_padded(0, 1), "0");
   EXPECT_EQ(yv::zero_padded(42, 6), "000042");

@@ -93,32 +93,7 @@ long long_field(int n, Prompt p, Show show, Formatter f, int max, Terms term, un
 // negative signed value (two's complement). The conversions themselves
 // wrap, so an amount past its type must be caught before they run.
 inline bool typed_fits(const char* text, int decimals, bool signed_value, uint64_t max) {
-  if (text == nullptr) return true;
-  while (*text == ' ' || (*text >= 9 && *text <= 13)) ++text;
-  bool negative = false;
-  if (signed_value && (*text == '-' || *text == '+')) negative = *text++ == '-';
-  const unsigned __int128 limit = static_cast<unsigned __int128>(max) + (negative ? 1 : 0);
-  const int want = decimals > 0 ? decimals : 0;
-  unsigned __int128 v = 0;
-  bool point = false;
-  int taken = 0;
-  for (;; ++text) {
-    if (*text >= '0' && *text <= '9') {
-      if (point && taken == want) break;
-      v = v * 10 + static_cast<unsigned>(*text - '0');
-      if (point) ++taken;
-      if (v > limit) return false;
-    } else if (*text == '.' && !point) {
-      point = true;
-    } else {
-      break;
-    }
-  }
-  for (; taken < want; ++taken) {
-    v *= 10;
-    if (v > limit) return false;
-  }
-  return true;
+  return yv::reader_fits(text, decimals, signed_value, max);
 }
 
 // The largest value of an unsigned integer `width` bytes wide (1 to 8).
