@@ -147,6 +147,46 @@ TEST(JsonMembers, MoneyAndPercentages) {
   YJSON_destroi(o);
 }
 
+// An amount past the money value, or a percentage past its bytes, answers
+// 0 with the value untouched: the readers keep the low bytes ("700.00" as a
+// PORC2 would be 44.64).
+TEST(JsonMembers, NumbersPastTheirValueAreNotTaken) {
+  YJSON* o = doc("{\"p2max\":\"655.35\",\"p2\":\"655.36\",\"p2i\":700,\"p4max\":\"429496.7295\","
+                 "\"p4\":429497,\"m\":\"1407374883553.27\",\"mpast\":\"1407374883553.28\","
+                 "\"mneg\":-1407374883554,\"big\":99999999999999999999999}");
+  struct Case { const char* key; int ok; };
+  PORC2 p2 = {{0x11, 0x22}};
+  for (const Case& c : {Case{"p2max", 1}, Case{"p2", 0}, Case{"p2i", 0}, Case{"big", 0}}) {
+    SCOPED_TRACE(c.key);
+    p2 = {{0x11, 0x22}};
+    EXPECT_EQ(YJSON_extraiu_porc2(o, c.key, &p2), c.ok);
+    EXPECT_EQ(p2.b[0] | (p2.b[1] << 8), c.ok ? 65535 : 0x2211);
+  }
+  PORC4 p4 = {{1, 2, 3, 4}};
+  EXPECT_EQ(YJSON_extraiu_porc4(o, "p4max", &p4), 1);
+  EXPECT_EQ(p4.b[3], 0xFF);
+  p4 = {{1, 2, 3, 4}};
+  EXPECT_EQ(YJSON_extraiu_porc4(o, "p4", &p4), 0);
+  EXPECT_EQ(p4.b[3], 4);
+  for (const Case& c : {Case{"m", 1}, Case{"mpast", 0}, Case{"mneg", 0}, Case{"big", 0}}) {
+    SCOPED_TRACE(c.key);
+    FIXVAL v;
+    _VALOR_atr_long(&v, 7);
+    FIXVAL4 v4;
+    FIXVAL4_atov(&v4, "7");
+    EXPECT_EQ(YJSON_extraiu_fixval(o, c.key, &v), c.ok);
+    char t[40];
+    _VALOR_vtoa(&v, t, 2);
+    EXPECT_STREQ(t, c.ok ? "1407374883553.27" : "0.07");  // 7 units
+    if (std::string(c.key) != "m") {
+      EXPECT_EQ(YJSON_extraiu_fixval4(o, c.key, &v4), 0);
+      FIXVAL4_vtoa(&v4, t, 4);
+      EXPECT_STREQ(t, "7.0000");
+    }
+  }
+  YJSON_destroi(o);
+}
+
 // Each writer pairs with its reader; a short text answers 0.
 TEST(JsonMembers, DatePairs) {
   DATAC d;

@@ -11,6 +11,7 @@
 #include "json.h"
 #include "json_internal.hpp"
 #include "yv_boundary.hpp"
+#include "yv_number.hpp"
 #include "yv_text.hpp"
 
 struct FILAJSON {
@@ -66,15 +67,22 @@ bool texto_numerico(const YJSON* m, bool com_sinal, std::string& out) {
   return texto_do_membro(m, out);
 }
 
+// The member's number through its value reader, which keeps the low bytes
+// of a value past the type: such a member answers 0, the value untouched.
 template <typename F>
-int le_numero(const YJSON* obj, const char* chave, bool com_sinal, F&& converte) {
+int le_numero(const YJSON* obj, const char* chave, bool com_sinal, int decimais, uint64_t maximo, F&& converte) {
   return yv::guard(0, [&] {
     std::string t;
     if (!texto_numerico(YJSON_pega_item_de_objeto(obj, chave), com_sinal, t)) return 0;
+    if (!yv::reader_fits(t.c_str(), decimais, com_sinal, maximo)) return 0;
     converte(t.c_str());
     return 1;
   });
 }
+
+// The largest raw integer of a 6-byte money value, and its text decimals.
+constexpr uint64_t kMaxDinheiro = (uint64_t{1} << 47) - 1;
+int decimais_fixval() { return _VALOR_fixo < 0 ? 0 : (_VALOR_fixo > 15 ? 15 : _VALOR_fixo); }
 
 // Leading decimal digits of a fixed-width field; 0 when there are none.
 int campo(const std::string& t, std::size_t de, std::size_t largura) {
@@ -180,22 +188,23 @@ int YJSON_extraiu_string(const YJSON* obj, const char* chave, char* buf, int tam
 
 int YJSON_extraiu_fixval(const YJSON* obj, const char* chave, FIXVAL* v) {
   if (v == nullptr) return 0;
-  return le_numero(obj, chave, true, [&](const char* t) { _VALOR_atov(v, t); });
+  return le_numero(obj, chave, true, decimais_fixval(), kMaxDinheiro, [&](const char* t) { _VALOR_atov(v, t); });
 }
 
 int YJSON_extraiu_fixval4(const YJSON* obj, const char* chave, FIXVAL4* v) {
   if (v == nullptr) return 0;
-  return le_numero(obj, chave, true, [&](const char* t) { FIXVAL4_atov(v, t); });
+  return le_numero(obj, chave, true, 4, kMaxDinheiro, [&](const char* t) { FIXVAL4_atov(v, t); });
 }
 
 int YJSON_extraiu_porc2(const YJSON* obj, const char* chave, PORC2* p) {
   if (p == nullptr) return 0;
-  return le_numero(obj, chave, false, [&](const char* t) { _ato2fixo(reinterpret_cast<BIN2*>(p), t, 2); });
+  return le_numero(obj, chave, false, 2, 0xFFFF, [&](const char* t) { _ato2fixo(reinterpret_cast<BIN2*>(p), t, 2); });
 }
 
 int YJSON_extraiu_porc4(const YJSON* obj, const char* chave, PORC4* p) {
   if (p == nullptr) return 0;
-  return le_numero(obj, chave, false, [&](const char* t) { _ato4fixo(reinterpret_cast<BIN4*>(p), t, 4); });
+  return le_numero(obj, chave, false, 4, 0xFFFFFFFF,
+                   [&](const char* t) { _ato4fixo(reinterpret_cast<BIN4*>(p), t, 4); });
 }
 
 int YJSON_extraiu_data_DD_MM_AAAA(const YJSON* obj, const char* chave, DATAC* d) {
