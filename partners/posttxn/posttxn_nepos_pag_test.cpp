@@ -246,8 +246,8 @@ TEST(NeposPag, PaymentFailures) {
 
 // The service's texts reach the operator display and the receipt in
 // Latin-1, the system's code, whatever the encoding its answer declares:
-// declared ISO-8859-1 (one byte E9) or UTF-8 (C3 A9), "Entrée" shows as
-// "Entr" E9 "e", where it came through as the UTF-8 bytes.
+// declared ISO-8859-1 (one byte E9) or UTF-8 (C3 A9), an e with an acute
+// accent shows as the byte E9, where it came through as the UTF-8 bytes.
 TEST(NeposPag, TextosEmLatin1) {
   yvtest::HttpPeer peer;
   ASSERT_TRUE(peer.ok());

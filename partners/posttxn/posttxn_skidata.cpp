@@ -49,7 +49,7 @@ Json monta_pedido(const YFIMTRN_estado& e, const char* item, bool por_placa) {
 }
 
 // The service answers UTF-8 and the POS shows Latin-1: every character of
-// Latin-1 (U+0080..U+00FF, "º" and "ª" as well as the accented letters)
+// Latin-1 (U+0080..U+00FF, the ordinal signs as well as the accented letters)
 // comes through as its byte, every other non-ASCII character vanishes.
 std::string utf8_para_latin1(const char* texto, std::size_t n) {
   std::string r;

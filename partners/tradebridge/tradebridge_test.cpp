@@ -230,7 +230,7 @@ TEST_F(Tradebridge, CancellationsAndFinish) {
 // A field longer than its size answers 1 with the common response and no
 // partner call, where it went cut to the size ("123456789012" cancelled
 // receipt 123456789); the operation code is read whole (twenty digits
-// were cut to their first nineteen, "00…0" operation 0); a kind past 64
+// were cut to their first nineteen, "00...0" operation 0); a kind past 64
 // bits names no channel.
 TEST_F(Tradebridge, CamposQueNaoCabem) {
   struct Caso {
