@@ -12,6 +12,7 @@
 #include "rtclock0.h"
 #include "sweda_interno.hpp"
 #include "yv_boundary.hpp"
+#include "yv_number.hpp"
 
 namespace sweda {
 namespace {
@@ -156,12 +157,17 @@ std::string trecho(int de, int n) {
 
 std::string apos(int de) { return de < ECFIF_tam_retorno ? trecho(de, ECFIF_tam_retorno - de) : std::string(); }
 
-long long numero(const std::string& s) {
-  long long v = 0;
-  for (char c : s)
-    if (c >= '0' && c <= '9') v = v * 10 + (c - '0');
-  return v;
+// A Z-data amount: its 18 digits whole. Anything else (a blank, a letter,
+// an answer cut short) is the printer's failure, never the digits it holds.
+bool g_valor_invalido = false;
+std::string valor_rz(const std::string& s) {
+  if (s.size() != 18 || s.find_first_not_of("0123456789") != std::string::npos) {
+    g_valor_invalido = true;
+    return "0";
+  }
+  return s;
 }
+long long numero(const std::string& s) { return static_cast<long long>(yv::decimal_value(valor_rz(s)).value_or(0)); }
 
 void bloco_1(void* registro) {
   const std::string data = trecho(82, 11);
@@ -177,7 +183,7 @@ void bloco_1(void* registro) {
 void bloco_3(void* registro) {
   const std::string bruto = trecho(8, 18);
   grava_slot(registro, 5, std::to_string(numero(bruto) - numero(trecho(31, 18))));
-  grava_slot(registro, 6, bruto);
+  grava_slot(registro, 6, valor_rz(bruto));
 }
 
 void totalizadores(void* registro, const std::string& texto) {
@@ -192,13 +198,13 @@ void totalizadores(void* registro, const std::string& texto) {
     if (e[0] == '\0' || e.find_first_not_of(' ') == std::string::npos) break;
     const std::string chave = e.substr(0, 5), valor = e.substr(5, 18);
     if (auto k = kChaves.find(chave); k != kChaves.end()) {
-      grava_slot(registro, k->second, valor);
+      grava_slot(registro, k->second, valor_rz(valor));
     } else if (e[0] == 'T' && t < kMaxPorLetra) {
-      grava_slot(registro, 40 + t, valor);
+      grava_slot(registro, 40 + t, valor_rz(valor));
       grava_slot(registro, 60 + t, e.substr(1, 4));
       ++t;
     } else if (e[0] == 'S' && s < kMaxPorLetra) {
-      grava_slot(registro, 80 + s, valor);
+      grava_slot(registro, 80 + s, valor_rz(valor));
       grava_slot(registro, 100 + s, e.substr(1, 4));
       ++s;
     }
@@ -207,7 +213,9 @@ void totalizadores(void* registro, const std::string& texto) {
 
 int le_rz(void* registro, int n) {
   if (!v115()) return ECFSW_NAO_SUPORTADO;
-  if (registro == nullptr) return ECFSW_ERRO_ARGUMENTO;
+  // Four digits: another number would read another reduction.
+  if (registro == nullptr || n < 0 || n > 9999) return ECFSW_ERRO_ARGUMENTO;
+  g_valor_invalido = false;
   std::string texto;
   char coo[8] = "";
   if (ECFSW_le_coo_inicial(coo) != 0) std::strcpy(coo, "0");
@@ -236,6 +244,7 @@ int le_rz(void* registro, int n) {
     if (texto.size() > kTamTextoRz) texto.resize(kTamTextoRz);
   }
   totalizadores(registro, texto);
+  if (g_valor_invalido) return ECFSW_RESPOSTA_INVALIDA;
   ECFSWAUX_grava_coo_inicial(2);
   return r;
 }

@@ -251,6 +251,30 @@ TEST_F(FpswedaDia, LeRz) {
   for (const auto& [i, v] : esperados) EXPECT_EQ(slot(r, i), v) << "slot " << i;
   EXPECT_EQ(std::stoi(yvtest::read_file("SWECOOIN.TXT")), ecf->coo + 2);
 
+  // An amount that is not its 18 digits is the printer's failure (38), read
+  // to the end of the blocks but never taken up to a letter; the COO-initial
+  // file stays as it was.
+  const std::string coo_antes = yvtest::read_file("SWECOOIN.TXT");
+  for (const std::string& ruim : {std::string("00000000000010000x"), std::string("00000000000 100000")}) {
+    SCOPED_TRACE(ruim);
+    ecf->rz_blocks = {
+        pagina(110, {{51, "0013"}, {76, "000321"}, {82, "14/03/2025"}, {99, "0042"}}),
+        "IGNORADO",
+        pagina(71, {{8, ruim}, {31, "000000000000001500"}}) + t3,
+    };
+    EXPECT_EQ(ECFIF_le_rz(r, 13), ECFSW_RESPOSTA_INVALIDA);
+  }
+  ecf->rz_blocks = {pagina(110, {{51, "0013"}}), "IGNORADO",
+                    pagina(71, {{8, "000000000000100000"}, {31, "000000000000001500"}}) +
+                        entrada("AT", 5).substr(0, 22) + "x"};
+  EXPECT_EQ(ECFIF_le_rz(r, 13), ECFSW_RESPOSTA_INVALIDA);
+  EXPECT_EQ(yvtest::read_file("SWECOOIN.TXT"), coo_antes);
+  // A reduction number past its four digits asks for nothing.
+  ecf->requests.clear();
+  EXPECT_EQ(ECFIF_le_rz(r, 10000), ECFSW_ERRO_ARGUMENTO);
+  EXPECT_EQ(ECFIF_le_rz(r, -1), ECFSW_ERRO_ARGUMENTO);
+  EXPECT_TRUE(ecf->requests.empty());
+
   // A continuation that fails ends the reading with its failure after 41 "N".
   ecf->requests.clear();
   ecf->queued[-1].push_back(resposta(Impressora::error("E-COMANDO")));

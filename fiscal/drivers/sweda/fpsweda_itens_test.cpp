@@ -133,6 +133,15 @@ TEST_F(Fpsweda, UsoDaMfd) {
     confere({{49, c.texto, 0}});
   }
   EXPECT_EQ(ecf->count(27, "M"), 5u);  // read on every use
+  // A size that is not nine digits is no size the printer gave: its failure.
+  for (const auto& c : {Caso{"0001A0000", "000025000", ""}, Caso{"000100000", "00002500 ", ""},
+                        Caso{"000100000", "-00025000", ""}}) {
+    SCOPED_TRACE(std::string(c.total) + "/" + c.usado);
+    ecf->mfd_total = c.total;
+    ecf->mfd_used = c.usado;
+    char t[ECFSW_TAM_INFO];
+    EXPECT_EQ(ECFIF_le_info(t, 49), ECFSW_RESPOSTA_INVALIDA);
+  }
 }
 
 // Mode 0 keeps the answers it read; le_info (mode 1) reads them again.

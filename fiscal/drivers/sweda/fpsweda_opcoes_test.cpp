@@ -17,13 +17,25 @@ TEST_F(Fpsweda, OpcoesDeInicio) {
   EXPECT_EQ(ECFSW_flags, 8);
   EXPECT_EQ(ECFIF_tratou_argumento("ECFSW_FLAGS2|=17"), 1);
   EXPECT_EQ(ECFSW_flags, 25);
+  // A value that is no number, or past what its setting holds, is taken and
+  // leaves the setting as it was (its low 8 bits or leading digits would
+  // set another).
   EXPECT_EQ(ECFIF_tratou_argumento("ECFSW_ESPERA=300"), 1);
-  EXPECT_EQ(ECFSW_deve_esperar, 44);
+  EXPECT_EQ(ECFSW_deve_esperar, 2);
+  EXPECT_EQ(ECFIF_tratou_argumento("ECFSW_ESPERA=255"), 1);
+  EXPECT_EQ(ECFSW_deve_esperar, 255);
+  const int32_t perda = ECFSW_maxperda_descr, minimo = ECFSW_tammin_descr;
   EXPECT_EQ(ECFIF_tratou_argumento("ECFSW_MAXPERDA=3x"), 1);
+  EXPECT_EQ(ECFSW_maxperda_descr, perda);
+  EXPECT_EQ(ECFIF_tratou_argumento("ECFSW_MAXPERDA=3"), 1);
   EXPECT_EQ(ECFSW_maxperda_descr, 3);
   EXPECT_EQ(ECFIF_tratou_argumento("ECFSW_MINDESCR=abc"), 1);
-  EXPECT_EQ(ECFSW_tammin_descr, 0);
+  EXPECT_EQ(ECFSW_tammin_descr, minimo);
+  EXPECT_EQ(ECFIF_tratou_argumento("ECFSW_FLAGS2|=4294967297"), 1);
+  EXPECT_EQ(ECFSW_flags, 25);
   EXPECT_EQ(ECFIF_tratou_argumento("Ecfsw_Modo_Vb=257"), 1);
+  EXPECT_EQ(SWLOCAL_modo_vb, 0);
+  EXPECT_EQ(ECFIF_tratou_argumento("Ecfsw_Modo_Vb=1"), 1);
   EXPECT_EQ(SWLOCAL_modo_vb, 1);
   EXPECT_EQ(ECFIF_tratou_argumento("ECFSW_ACERTA_RELOGIO_JA"), 1);
   EXPECT_EQ(SWLOCAL_acerta_relogio, 0);

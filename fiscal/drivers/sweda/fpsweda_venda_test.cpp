@@ -62,6 +62,62 @@ TEST_F(FpswedaVenda, TextoDoItem) {
   EXPECT_EQ(ECFSW_registra_item(nullptr, "X", "1000", "1", "1", "T01", 0), 2);
 }
 
+// The item's values go whole into their fields: a code past 13 digits, a
+// quantity past 7, a price past 9 (8 when it does not give the total), a
+// total past 12, a tax code past 3 characters, or an amount that is not
+// digits answers 2 with nothing sent, never cut to its last characters.
+TEST_F(FpswedaVenda, ItemForaDosCampos) {
+  configurada();
+  struct Caso {
+    const char *codigo, *qtd, *preco, *total, *trib;
+  };
+  const Caso recusados[] = {
+      {"12345678901234", "1000", "1", "1", "T01"}, {"1", "12345678", "1", "1", "T01"},
+      {"1", "1,5", "1", "1", "T01"},               {"1", "1000", "1234567890", "1", "T01"},
+      {"1", "1000", "123456789", "1", "T01"},      {"1", "1000", "1", "1234567890123", "T01"},
+      {"1", "1000", "1", "1a", "T01"},             {"1", "1000", "1", "1", "T018"},
+      {"1", "", "1", "1", "T01"},
+  };
+  for (const Caso& c : recusados) {
+    SCOPED_TRACE(std::string(c.codigo) + "/" + c.qtd + "/" + c.preco + "/" + c.total + "/" + c.trib);
+    EXPECT_EQ(ECFSW_registra_item(c.codigo, "X", c.qtd, c.preco, c.total, c.trib, 0), 2);
+  }
+  EXPECT_TRUE(ecf->requests.empty());
+  // At the limits: the code's leading zeros and the price that gives the total.
+  ASSERT_EQ(ECFSW_registra_item("001234567890123", "X", "0001000", "123456789", "123456789", "T01", 0), 0);
+  EXPECT_EQ(textos(1).back().substr(0, 41), "1234567890123" "0001000" "123456789" "000123456789");
+}
+
+// An amount past its field, or not digits, and a position or index past
+// its digits, are refused with nothing sent: sent wider they pushed the
+// fields after them, cut they were other amounts.
+TEST_F(FpswedaVenda, ValoresForaDosCampos) {
+  configurada();
+  for (const char* v : std::initializer_list<const char*>{"1234567890123", "12a", nullptr, "1 "}) {
+    SCOPED_TRACE(v != nullptr ? v : "(null)");
+    EXPECT_EQ(ECFSW_desconta(v), 2);
+    EXPECT_EQ(ECFSW_desc_subtot(v), 2);
+    EXPECT_EQ(ECFIF_desc_item_pos(3, v), 2);
+    EXPECT_EQ(ECFIF_acresc_subtot(v), 2);
+    EXPECT_EQ(ECFSW_registra_em_cnf(2, v != nullptr ? v : "1x", nullptr), 2);
+  }
+  EXPECT_EQ(ECFIF_acresc_subtot("123456789012"), 2);
+  EXPECT_EQ(ECFIF_desc_item_pos(1000, "1"), 2);
+  EXPECT_EQ(ECFIF_desc_item_pos(-1, "1"), 2);
+  EXPECT_EQ(ECFSW_canc_item(1000), 2);
+  EXPECT_EQ(ECFSW_pagamento(100, "1", nullptr), 2);
+  EXPECT_EQ(ECFSW_registra_em_cnf(100, "1", nullptr), 2);
+  EXPECT_TRUE(ecf->requests.empty());
+  EXPECT_EQ(ECFSW_desconta("000123456789012"), 0);
+  EXPECT_EQ(ECFIF_acresc_subtot("12345678901"), 0);
+  EXPECT_EQ(ECFIF_desc_item_pos(999, "1"), 0);
+  EXPECT_EQ(ECFSW_canc_item(999), 0);
+  EXPECT_EQ(textos(2).front(), "0000123456789012");
+  EXPECT_EQ(textos(2).back(), "0000000000000001999");
+  EXPECT_EQ(textos(3), std::vector<std::string>{"51000012345678901S"});
+  EXPECT_EQ(textos(4), std::vector<std::string>{"999"});
+}
+
 // With the code flag and quantity 1, a long description is cut to the room
 // the code leaves when no more than ECFSW_maxperda_descr characters go.
 TEST_F(FpswedaVenda, DescricaoAjustadaAoCodigo) {

@@ -1,13 +1,14 @@
 // The Sweda information codes (ECFIF_le_info, ECFIF_le_info_modo) over a
 // cache of the printer's identification, owner, maker and model answers.
-#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "alloc.h"
 #include "fixval.h"
 #include "sweda_interno.hpp"
 #include "yv_boundary.hpp"
+#include "yv_number.hpp"
 
 namespace sweda {
 namespace {
@@ -113,6 +114,13 @@ struct Resposta {
 Resposta falha(int r) { return {r, {}}; }
 Resposta fixo(const char* texto) { return {0, texto}; }
 
+// A number of the printer's answer: its digits whole, or nothing (a short
+// answer, a blank or a letter is no number the answer holds).
+std::optional<uint64_t> numero(const std::string& texto, std::size_t digitos) {
+  if (texto.size() != digitos || texto.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+  return yv::decimal_value(texto);
+}
+
 Resposta da_identificacao(int de, int ate) {
   Cache* c = nullptr;
   int r = carrega_identificacao(&c);
@@ -144,6 +152,7 @@ Resposta uso_da_mfd() {
   const std::string total_txt = do_texto(c->mfd, 6, 14), usado_txt = do_texto(c->mfd, 15, 23);
   loga(kLogEntrada, "MFD tamtotal[%s].", total_txt.c_str());
   loga(kLogEntrada, "MFD tamusado[%s].", usado_txt.c_str());
+  if (!numero(total_txt, 9) || !numero(usado_txt, 9)) return falha(ECFSW_RESPOSTA_INVALIDA);
   FIXVAL total, usado;
   _VALOR_atov(&total, total_txt.c_str());
   _VALOR_atov(&usado, usado_txt.c_str());
@@ -261,7 +270,9 @@ Resposta responde(int codigo) {
       Resposta crz = da_identificacao(43, 46);
       if (crz.r != 0 || ECFSWAUX_incrementa_crz == 0) return crz;
       // The deferred reduction counts already.
-      return {0, std::to_string(std::atoi(crz.texto.c_str()) + 1)};
+      const auto n = numero(crz.texto, 4);
+      if (!n) return falha(ECFSW_RESPOSTA_INVALIDA);
+      return {0, std::to_string(*n + 1)};
     }
     case 55: return so_115([] { return da_identificacao(39, 42); });
     case 56: return v115 ? da_identificacao(59, 64) : da_pagina(kInfo, '1', 119, 122);

@@ -8,6 +8,7 @@
 #include "argopt.h"
 #include "sweda_interno.hpp"
 #include "yv_boundary.hpp"
+#include "yv_number.hpp"
 #include "yv_text.hpp"
 
 extern "C" {
@@ -62,19 +63,15 @@ constexpr int kPosModelo = 74;
 int32_t g_colunas_linha = 40;
 char g_sem_unidade[4] = "";
 
-// The decimal value of the leading digits (0 without any).
-long numero(const char* v) {
-  long n = 0;
-  for (; *v >= '0' && *v <= '9'; ++v) n = n * 10 + (*v - '0');
-  return n;
-}
-
+// The key's decimal value into the setting when the whole value is a number
+// its type holds; otherwise the setting stays as it was (its leading digits,
+// or the low 8 bits of a one-byte setting, would set another). True when
+// the key matched, whatever its value.
 template <typename T>
 bool opcao_numero(const char* resto, const char* chave, T* destino) {
   const char* v = ARGOPT_compara(resto, chave, ARGOPT_MAIUSCULAS);
   if (v == nullptr) return false;
-  // The one-byte settings keep the low 8 bits, as the printer's options always did.
-  *destino = static_cast<T>(numero(v));
+  if (const auto n = yv::number_as<T>(v)) *destino = *n;
   return true;
 }
 

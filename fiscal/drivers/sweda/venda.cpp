@@ -4,6 +4,7 @@
 // linkable flags and the entries this printer answers without a command.
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "sweda_interno.hpp"
@@ -35,12 +36,12 @@ long long numero(const char* v) {
   return n;
 }
 
-// A value right-aligned in n positions with its blanks turned into '0'.
-std::string valor(const char* v, int n) {
-  char b[64];
-  std::snprintf(b, sizeof b, "%*.*s", n, 40, v != nullptr ? v : "");
-  for (char* p = b; *p == ' '; ++p) *p = '0';
-  return b;
+// A value right-aligned in n positions, '0' in front: nothing when it is
+// not digits or needs more than its n (sent wider, it would push the fields
+// after it; cut, it would be another amount). A null value is zeros where
+// `exigido` is false.
+std::optional<std::string> valor(const char* v, int n, bool exigido = true) {
+  return quadro_serial::ecfaux_campo_valor(v, static_cast<std::size_t>(n), exigido);
 }
 
 // The field writer: flags bit 0 fills with '0' (else blank), bit 1
@@ -127,14 +128,30 @@ const char* largura_do_codigo(std::size_t l) {
   return sw_antigo() ? "10" : "13";
 }
 
+// The item's values go whole into their fields (code 13, quantity 7, price
+// 9 or 8, total 12, tax code 3) or nothing is sent: cut to their last
+// characters they would register another item. The amounts are left as
+// their digits.
+bool item_cabe(const char*& codigo, const char*& qtd, const char*& preco, const char*& total, const char* trib) {
+  const char* c = codigo;
+  while (*c == '0') ++c;
+  qtd = quadro_serial::ecfaux_valor_no_campo(qtd, 7, true);
+  preco = quadro_serial::ecfaux_valor_no_campo(preco, 9, true);
+  total = quadro_serial::ecfaux_valor_no_campo(total, 12, true);
+  return qtd != nullptr && preco != nullptr && total != nullptr && std::strlen(c) <= 13 && std::strlen(trib) <= 3;
+}
+
 int registra_item(const char* codigo, const char* descricao, const char* qtd, const char* preco, const char* total,
                   const char* trib, int flag) {
   if (codigo == nullptr || descricao == nullptr || qtd == nullptr || preco == nullptr || total == nullptr ||
       trib == nullptr)
     return ECFSW_ERRO_ARGUMENTO;
+  if (!item_cabe(codigo, qtd, preco, total, trib)) return ECFSW_ERRO_ARGUMENTO;
   const long long q = numero(qtd);
   const long long calculado = numero(preco) * q / 100 / 10;
   const bool confere = calculado == numero(total);
+  // Without the check the price goes in 8 digits and a '0'.
+  if (!confere && std::strlen(preco) > 8) return ECFSW_ERRO_ARGUMENTO;
   const bool olha_codigo = flag != 0 && q == 1000;
   const std::string cod = sem_zeros_iniciais(codigo);
 
@@ -213,7 +230,9 @@ int inicio_venda(const char* texto) {
 
 int desconta(const char* v) {
   loga(kLogEntrada, "desconta(%s)...", nulo(v));
-  const std::string t = (v110_114_115() ? "0000" : "          ") + valor(v, 12);
+  const auto campo = valor(v, 12);
+  if (!campo) return ECFSW_ERRO_ARGUMENTO;
+  const std::string t = (v110_114_115() ? "0000" : "          ") + *campo;
   int r = ECFSW_exec_espera(kDesconto, t.c_str());
   loga(kLogResultado, "desconta(%s)=%d.", nulo(v), r);
   return r;
@@ -222,9 +241,15 @@ int desconta(const char* v) {
 int item_pos(int comando, const char* nome, int pos, const char* v) {
   int r = ECFSW_NAO_SUPORTADO;
   if (v115()) {
-    char p[8];
-    std::snprintf(p, sizeof p, "%3d", pos);
-    r = ECFSW_exec_espera(comando, ("0000" + valor(v, 12) + p).c_str());
+    // The position in 3 characters: a wider one would push the command's end.
+    const auto campo = valor(v, 12);
+    if (!campo || pos < 0 || pos > 999) {
+      r = ECFSW_ERRO_ARGUMENTO;
+    } else {
+      char p[8];
+      std::snprintf(p, sizeof p, "%3d", pos);
+      r = ECFSW_exec_espera(comando, ("0000" + *campo + p).c_str());
+    }
   }
   loga(kLogResultado, "%s(%d:%s)=%d.", nome, pos, nulo(v), r);
   return r;
@@ -232,10 +257,12 @@ int item_pos(int comando, const char* nome, int pos, const char* v) {
 
 int desc_subtot(const char* v) {
   loga(kLogEntrada, "desc_subtot(%s)...", nulo(v));
+  const auto campo = valor(v, 12);
+  if (!campo) return ECFSW_ERRO_ARGUMENTO;
   std::string t;
-  if (sw_antigo()) t = "          " + valor(v, 12);
-  else if (v110_114_115()) t = "0000" + valor(v, 12) + "S";
-  else t = "          " + valor(v, 12) + "S";
+  if (sw_antigo()) t = "          " + *campo;
+  else if (v110_114_115()) t = "0000" + *campo + "S";
+  else t = "          " + *campo + "S";
   int r = ECFSW_exec_espera(kDescSubtot, t.c_str());
   loga(kLogResultado, "desc_subtot(%s)=%d.", nulo(v), r);
   return r;
@@ -244,9 +271,8 @@ int desc_subtot(const char* v) {
 int acresc_subtot(const char* v) {
   int r = ECFSW_NAO_SUPORTADO;
   if (v115()) {
-    const char* s = v != nullptr ? v : "";
-    while (*s == '0') ++s;
-    r = ECFSW_exec_espera(kDescSubtot, ("510000" + valor(s, 11) + "S").c_str());
+    const auto campo = valor(v, 11);
+    r = campo ? ECFSW_exec_espera(kDescSubtot, ("510000" + *campo + "S").c_str()) : ECFSW_ERRO_ARGUMENTO;
   }
   loga(kLogEntrada, "acresc_subtot(%s)=%d.", nulo(v), r);
   return r;
@@ -257,6 +283,9 @@ int canc_item(unsigned n) {
   int r;
   if (sw_antigo()) {
     r = ECFSW_exec_espera(kCancItem, nullptr);
+  } else if (n > 999) {
+    // Three digits: a larger item number would cancel another item.
+    r = ECFSW_ERRO_ARGUMENTO;
   } else {
     const char t[4] = {static_cast<char>('0' + n / 100 % 10), static_cast<char>('0' + n / 10 % 10),
                        static_cast<char>('0' + n % 10), '\0'};
@@ -266,19 +295,23 @@ int canc_item(unsigned n) {
   return r;
 }
 
-std::string quantia(int indice, const char* v) {
+// The index in 2 digits and the amount in 12: nothing when either does not
+// fit (a null amount is zeros).
+std::optional<std::string> quantia(int indice, const char* v) {
+  const auto campo = valor(v, 12, false);
+  if (!campo || indice < 0 || indice > 99) return std::nullopt;
   char b[8];
   std::snprintf(b, sizeof b, "%02d", indice);
-  return b + valor(v, 12);
+  return b + *campo;
 }
 
 int pagamento(int forma, const char* v, const char* texto) {
-  const char* digitos = quadro_serial::ecfaux_valor_no_campo(v, 12);
-  if (digitos == nullptr) {
+  const auto q = quantia(forma, v);
+  if (!q) {
     loga(kLogResultado, "pagamento(%d,%s)=%d.", forma, nulo(v), ECFSW_ERRO_ARGUMENTO);
     return ECFSW_ERRO_ARGUMENTO;
   }
-  std::string t = quantia(forma, digitos);
+  std::string t = *q;
   if (v1()) {
     if (texto != nullptr && *texto != '\0') t += '{' + std::string(texto).substr(0, 80);
   } else {
@@ -306,7 +339,12 @@ int pagamento(int forma, const char* v, const char* texto) {
 
 int registra_em_cnf(int indice, const char* v, const char* texto) {
   loga(kLogResultado, "registra_em_cnf(%d,%s,%s)...", indice, nulo(v), nulo(texto));
-  std::string t = quantia(indice, v);
+  const auto q = quantia(indice, v);
+  if (!q) {
+    loga(kLogResultado, "registra_em_cnf(%d,%s,%s)=%d.", indice, nulo(v), nulo(texto), ECFSW_ERRO_ARGUMENTO);
+    return ECFSW_ERRO_ARGUMENTO;
+  }
+  std::string t = *q;
   int r;
   if (v1()) {
     if (texto != nullptr && *texto != '\0') t += std::string(texto).substr(0, 40);
