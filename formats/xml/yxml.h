@@ -240,7 +240,9 @@ int YXML_extrai_texto_de_tag(YXML** h, int origem, const char* nome, char* buf, 
 int YXML_extrai_UTF8_texto_de_tag(YXML** h, int origem, const char* nome, char* buf, int n, int flags);
 int YXML_extrai_DYNSTR_de_tag(YXML** h, int origem, const char* nome, DYNSTR** out);
 int YXML_extrai_DYNSTR_UTF8_de_tag(YXML** h, int origem, const char* nome, DYNSTR** out);
-/* The child's text (first 49 characters) through _VALOR_atov. */
+/* The child's text (first 49 characters) through _VALOR_atov; 10, the value
+   untouched, for an amount past the money value (2^47 - 1 units), which
+   _VALOR_atov would wrap. */
 int YXML_extrai_valor(YXML** h, int origem, const char* nome, FIXVAL* valor);
 int YXML_extrai_UTF8_valor(YXML** h, int origem, const char* nome, FIXVAL* valor);
 /* The child's text (first 199 characters) packed by Yalfapack as n 6-bit
@@ -264,7 +266,8 @@ int YXML_extrai_data_AAAA_MM_DD(YXML** h, int origem, const char* nome, int* dia
 int YXML_extrai_UTF8_data_AAAA_MM_DD(YXML** h, int origem, const char* nome, int* dia, int* mes, int* ano,
                                      int* hora, int* minuto, int* segundo);
 /* 12 when n is above 8 (unsigned); else the child's decimal text (first 49
-   characters, _ato8) stored as its low n bytes, little-endian. */
+   characters, _ato8) stored in n bytes, little-endian; 10, the destination
+   untouched, for a value past them (65537 in 2 bytes), never its low bytes. */
 int YXML_extrai_binario(YXML** h, int origem, const char* nome, void* destino, int n);
 int YXML_extrai_UTF8_binario(YXML** h, int origem, const char* nome, void* destino, int n);
 /* Decodes the child's base64 text (characters outside the alphabet skipped,

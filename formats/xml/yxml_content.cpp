@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "yv_number.hpp"
 #include "yxml_internal.hpp"
 
 using namespace yv::yxml;
@@ -138,6 +139,9 @@ int extract_tag_dynstr(YXML** h, int origem, const char* nome, DYNSTR** out, boo
 int extract_value(YXML** h, int origem, const char* nome, FIXVAL* v, bool single) {
   std::string t;
   if (int r = child_text(h, origem, nome, single, &t, 49); r != YXML_OK) return r;
+  // The reader keeps the low 48 bits of an amount past the money value.
+  const int decimals = _VALOR_fixo < 0 ? 0 : (_VALOR_fixo > 15 ? 15 : _VALOR_fixo);
+  if (!yv::reader_fits(t.c_str(), decimals, true, (uint64_t{1} << 47) - 1)) return YXML_ERRO_TAMANHO;
   if (v != nullptr) _VALOR_atov(v, t.c_str());
   return YXML_OK;
 }
@@ -172,6 +176,8 @@ int extract_binary(YXML** h, int origem, const char* nome, void* dst, int n, boo
   if (static_cast<unsigned>(n) > 8) return YXML_ERRO_LARGURA;
   std::string t;
   if (int r = child_text(h, origem, nome, single, &t, 49); r != YXML_OK) return r;
+  // A value past the n bytes would be stored as its low bytes: another one.
+  if (!yv::reader_fits(t.c_str(), 0, false, yv::unsigned_max(n))) return YXML_ERRO_TAMANHO;
   BIN8 v;
   _ato8(&v, t.c_str());
   if (dst != nullptr) std::memcpy(dst, v.b, static_cast<std::size_t>(n));

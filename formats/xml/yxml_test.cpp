@@ -316,10 +316,11 @@ TEST(Yxml, NumbersAmountsAndPackedTexts) {
   Doc d("<r><n>65537</n><v>-12.34</v><p>ab1</p></r>");
   unsigned char out[8];
   std::memset(out, 0xEE, sizeof out);
-  ASSERT_EQ(YXML_extrai_binario(&d, -1, "n", out, 2), 0);
+  ASSERT_EQ(YXML_extrai_binario(&d, -1, "n", out, 3), 0);
   EXPECT_EQ(out[0], 1);
   EXPECT_EQ(out[1], 0);
-  EXPECT_EQ(out[2], 0xEE);
+  EXPECT_EQ(out[2], 1);
+  EXPECT_EQ(out[3], 0xEE);
   EXPECT_EQ(YXML_extrai_binario(&d, -1, "n", out, 9), YXML_ERRO_LARGURA);
   EXPECT_EQ(YXML_extrai_UTF8_binario(&d, -1, "n", out, -1), YXML_ERRO_LARGURA);
   FIXVAL v;
@@ -332,6 +333,36 @@ TEST(Yxml, NumbersAmountsAndPackedTexts) {
   char back[8];
   Yalfaunpack(back, packed, 4);
   EXPECT_STREQ(back, "AB1 ");
+}
+
+// A value past its width, or an amount past the money value, answers 10
+// with the destination untouched: the readers keep the low bytes (65537 in
+// two bytes would be 1), at and one past each limit.
+TEST(Yxml, NumbersPastTheirWidthAreNotTaken) {
+  Doc d("<r><n2>65535</n2><p2>65537</p2><n8>18446744073709551615</n8><p8>18446744073709551617</p8>"
+        "<m>1407374883553.27</m><pm>1407374883553.28</pm><nm>-1407374883553.28</nm><pn>-1407374883553.29</pn></r>");
+  struct Case { const char* name; int width; int code; };
+  for (const Case& c : {Case{"n2", 2, 0}, Case{"p2", 2, YXML_ERRO_TAMANHO}, Case{"n8", 8, 0},
+                        Case{"p8", 8, YXML_ERRO_TAMANHO}}) {
+    SCOPED_TRACE(c.name);
+    unsigned char out[8];
+    std::memset(out, 0xEE, sizeof out);
+    EXPECT_EQ(YXML_extrai_binario(&d, -1, c.name, out, c.width), c.code);
+    EXPECT_EQ(YXML_extrai_UTF8_binario(&d, -1, c.name, out, c.width), c.code);
+    EXPECT_EQ(out[0], c.code == 0 ? 0xFF : 0xEE);
+  }
+  for (const Case& c : {Case{"m", 0, 0}, Case{"pm", 0, YXML_ERRO_TAMANHO}, Case{"nm", 0, 0},
+                        Case{"pn", 0, YXML_ERRO_TAMANHO}}) {
+    SCOPED_TRACE(c.name);
+    FIXVAL v;
+    _VALOR_atr_long(&v, 7);
+    EXPECT_EQ(YXML_extrai_valor(&d, -1, c.name, &v), c.code);
+    char t[32];
+    _VALOR_vtoa(&v, t, 2);
+    if (c.code != 0) {
+      EXPECT_STREQ(t, "0.07");
+    }
+  }
 }
 
 TEST(Yxml, Base64ChildWrittenToAFile) {
