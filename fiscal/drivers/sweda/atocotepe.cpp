@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "ecfaux_atocotepe.hpp"
 #include "sweda_interno.hpp"
@@ -125,7 +126,7 @@ int e10(Contexto& c, Registro& g) {
   int r = carrega(c, kIdentificacao | kModelo | kProprietario);
   if (r != 0) return r;
   LinhaAtoCotepe& l = g.cabecalho();
-  l.N(g.id(65, 70).c_str(), 6);
+  l.N(g.id(65, 70), 6, 6);
   l.T(nullptr, 8);
   l.N("000000", 6);
   l.N("000000", 6);
@@ -140,18 +141,20 @@ int e11(Contexto& c, Registro& g) {
   // The state answer holds ddmmyyhhmm at 45-54; the register yyyymmddhhmm.
   const std::string quando = "20" + sw_trecho(49, 50) + sw_trecho(47, 48) + sw_trecho(45, 46) + sw_trecho(51, 54);
   LinhaAtoCotepe& l = g.cabecalho();
-  l.N(("00" + g.id(43, 46)).c_str(), 6);
-  l.N(("00" + g.id(39, 42)).c_str(), 6);
-  l.N(g.id(71, 76).c_str(), 6);
-  l.N(g.id(47, 52).c_str(), 6);
-  l.N(g.id(59, 64).c_str(), 6);
+  // Each counter all its digits, or the line is refused: an answer cut
+  // short would give a smaller number.
+  l.N("00" + g.id(43, 46), 6, 6);
+  l.N("00" + g.id(39, 42), 6, 6);
+  l.N(g.id(71, 76), 6, 6);
+  l.N(g.id(47, 52), 6, 6);
+  l.N(g.id(59, 64), 6, 6);
   l.N("000000", 6);
   l.N("000000", 6);
-  l.N(g.id(53, 58).c_str(), 6);
+  l.N(g.id(53, 58), 6, 6);
   l.N("000000", 6);
-  l.N(g.id(65, 70).c_str(), 6);
-  l.N(g.id(93, 110).c_str(), 18);
-  l.R(quando.c_str(), 12);
+  l.N(g.id(65, 70), 6, 6);
+  l.N(g.id(93, 110), 18, 18);
+  l.D(quando, 12);
   l.N("00", 2);
   return g.grava();
 }
@@ -164,10 +167,9 @@ int total_da_pagina(char pagina, int p, char* saida, std::size_t tamanho) {
   return 0;
 }
 
-std::string ultimos(const char* texto, std::size_t n) {
-  const std::size_t t = std::strlen(texto);
-  return t > n ? std::string(texto + t - n) : std::string(texto);
-}
+// A page's total whole (16 digits): the register's 12 take its value or
+// refuse the line, never its last 12 digits.
+std::string_view inteiro(const char* texto) { return std::string_view(texto, 16); }
 
 int e17(Contexto& c, Registro& g) {
   int r = carrega(c, kIdentificacao | kModelo | kProprietario);
@@ -180,7 +182,7 @@ int e17(Contexto& c, Registro& g) {
     LinhaAtoCotepe& l = g.cabecalho_de_totais();
     l.T(std::string(c.cnf + 1, 14).c_str(), 15);
     l.N("0", 1);
-    l.N(ultimos(c.total_nf, 12).c_str(), 12);
+    l.N(inteiro(c.total_nf), 16, 12);
     if ((r = g.grava()) != 0) return r;
   }
   return 0;
@@ -189,33 +191,37 @@ int e17(Contexto& c, Registro& g) {
 int e18(Contexto& c, Registro& g) {
   int r = carrega(c, kIdentificacao | kModelo | kProprietario);
   if (r != 0) return r;
-  auto linha = [&](const char* nome, const std::string& total) {
+  // The total all its `exatos` characters (the page's width), or the line
+  // is refused: an answer cut short would give a smaller total.
+  auto linha = [&](const char* nome, const std::string& total, std::size_t exatos) {
     LinhaAtoCotepe& l = g.cabecalho_de_totais();
     l.T(nome, 15);
     l.N("0", 1);
-    l.N(total.c_str(), 12);
+    l.N(total, exatos, 12);
     return g.grava();
   };
   for (int i = 0; i < 20; ++i) {
     if ((r = ECFIF_le_forma_de_pagamento(i, c.forma)) != 0) return r;
     if (c.forma[0] == ' ') break;
     std::string total;
+    std::size_t exatos = 16;
     if (i <= 9) {
       const int k = i <= 6 ? i : i - 7;
       if ((r = total_da_pagina(i <= 6 ? '6' : '7', 6 + 16 * k, c.total_pagamento, sizeof c.total_pagamento)) != 0)
         return r;
-      total = ultimos(c.total_pagamento, 12);
+      total = std::string(inteiro(c.total_pagamento));
     } else {
       // The later forms keep 11 digits a form on page "L".
       if ((r = sw_pagina(kInfo, 'L')) != 0) return r;
       const int p = 6 + 12 * (i - 10);
       ECFSWAUX_copia_string(c.total_pagamento, sw_trecho(p, p + 10).c_str(), sizeof c.total_pagamento);
       total = std::string("0") + c.total_pagamento;
+      exatos = 12;
     }
-    if ((r = linha(std::string(c.forma, 15).c_str(), total)) != 0) return r;
+    if ((r = linha(std::string(c.forma, 15).c_str(), total, exatos)) != 0) return r;
   }
   if ((r = sw_pagina(kInfo, '7')) != 0) return r;
-  return linha("TROCO", sw_trecho(58, 69));
+  return linha("TROCO", sw_trecho(58, 69), 12);
 }
 
 int gera(Contexto& c, const char* tipo, const char* arquivo) {

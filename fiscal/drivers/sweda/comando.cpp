@@ -145,7 +145,10 @@ int pega_seq(int* seq) {
   for (int i = 1; i <= kTentativasSeq; ++i) {
     r = ECFSW_exec(kStatus);
     if (r != 0) continue;
-    if (ECFIF_tam_retorno > kPosSeq + 3) {
+    // Four digits, or the answer holds no sequence number: read as it came
+    // it would compare as another one.
+    if (ECFIF_tam_retorno > kPosSeq + 3 &&
+        quadro_serial::ecfaux_so_digitos(std::string(reinterpret_cast<const char*>(ECFIF_retornado + kPosSeq), 4).c_str(), 4)) {
       int s = ECFSW_extrai_seq(reinterpret_cast<const char*>(ECFIF_retornado + kPosSeq));
       if (seq != nullptr) *seq = s;
       loga_fio("pega_seq()=%d[%d/%d]", s, i, kTentativasSeq);

@@ -157,6 +157,29 @@ TEST_F(FpswedaAtoCotepe, LaterPaymentFormsOn115) {
   EXPECT_EQ(f.substr(12 * 81 + 52, 5), "TROCO");
 }
 
+// A total of the printer that is not all its digits fails the register
+// (15) at its line, never read as the digits it holds (a total cut short,
+// blanks after it, would be a smaller one); the lines before it stay.
+TEST_F(FpswedaAtoCotepe, TotalQueNaoEDigitos) {
+  ecf->nonfiscal_totals[0] = "00000001234x";
+  EXPECT_EQ(gera("E17"), 15);
+  EXPECT_EQ(arquivo(), "");
+  ecf->nonfiscal_totals[0] = "1234";
+  EXPECT_EQ(gera("E17"), 15);
+  EXPECT_EQ(arquivo(), "");
+  ecf->payment_forms.clear();
+  for (int i = 0; i < 12; ++i) ecf->payment_forms.push_back("FORMA" + std::to_string(i));
+  ecf->payment_totals[1] = "0000 0000900";
+  EXPECT_EQ(gera("E18"), 15);
+  std::string f = arquivo();
+  EXPECT_EQ(std::count(f.begin(), f.end(), '\n'), 1);
+  ecf->payment_totals[1] = "000000000900";
+  ecf->payment_totals[11] = "0000000-234";
+  EXPECT_EQ(gera("E18"), 15);
+  f = arquivo();
+  EXPECT_EQ(std::count(f.begin(), f.end(), '\n'), 11);
+}
+
 // A tax id with fewer than 14 usable characters is filled with blanks; the
 // state registration that follows it in the owner text is not taken.
 TEST_F(FpswedaAtoCotepe, ShortOwnerTaxId) {

@@ -91,6 +91,17 @@ TEST_F(Fpsweda, NumeroDeSequencia) {
   ecf->script = [](const Impressora::Request&) -> std::optional<Resposta> { return resposta(".+0123}"); };
   EXPECT_EQ(ECFSW_protoc_pega_seq(&seq), ECFSW_RESPOSTA_INVALIDA);
   EXPECT_EQ(ecf->count(23), 10u);
+  // Nor does one whose number is not four digits: read as it came it would
+  // be another number.
+  ecf->requests.clear();
+  seq = 7;
+  ecf->script = [](const Impressora::Request&) -> std::optional<Resposta> { return resposta(".+00000012A400}"); };
+  EXPECT_EQ(ECFSW_protoc_pega_seq(&seq), ECFSW_RESPOSTA_INVALIDA);
+  EXPECT_EQ(seq, 7);
+  EXPECT_EQ(ecf->count(23), 10u);
+  ecf->script = [](const Impressora::Request&) -> std::optional<Resposta> { return resposta(".+000000123400}"); };
+  EXPECT_EQ(ECFSW_protoc_pega_seq(&seq), 0);
+  EXPECT_EQ(seq, 1234);
   ecf->script = [](const Impressora::Request&) -> std::optional<Resposta> {
     return resposta(Impressora::error("E-COMANDO"));
   };

@@ -130,6 +130,10 @@ TEST_F(FpswedaMemorias, LeiturasImpressas) {
   ASSERT_EQ(ECFIF_mf_le_simpl_por_reducoes("00010002"), 0);
   ASSERT_EQ(ECFIF_mf_le_por_data("010124311224"), 0);
   EXPECT_EQ(ECFIF_mf_le_por_reducoes("0001"), 2);
+  // A range is its digits whole: a longer one was cut to its first digits.
+  EXPECT_EQ(ECFIF_mf_le_por_reducoes("000100025"), 2);
+  EXPECT_EQ(ECFIF_mf_le_por_data("0101243112245"), 2);
+  EXPECT_EQ(ECFIF_mf_le_por_data("01012431122x"), 2);
   EXPECT_EQ(textos(15), std::vector<std::string>{"00010002 S"});
   EXPECT_EQ(textos(16), std::vector<std::string>{"010124311224 "});
   impressora(Firmware::k1_14, 'C');

@@ -69,7 +69,9 @@ int entrega(bool acentos, rotinas::FuncaoCaracter caracter, quadro_serial::Funca
 
 int mf_em_disco(rotinas::FuncaoCaracter caracter, quadro_serial::FuncaoTexto linha, const char* faixa, int modo,
                 std::size_t n) {
-  if (faixa == nullptr || std::strlen(faixa) != n) return ECFSW_ERRO_ARGUMENTO;
+  // A range is its digits whole: a longer one would be cut to another, a
+  // letter would go to the printer.
+  if (!quadro_serial::ecfaux_so_digitos(faixa, n)) return ECFSW_ERRO_ARGUMENTO;
   bool acentos = false;
   int r = prepara(&acentos);
   if (r != 0) return r;
@@ -95,7 +97,7 @@ int mf_em_disco(rotinas::FuncaoCaracter caracter, quadro_serial::FuncaoTexto lin
 int mfd_em_disco(rotinas::FuncaoCaracter caracter, quadro_serial::FuncaoTexto linha, const char* faixa, int comando) {
   const char m = sw_letra_modelo();
   if (!sw_eh(ECFSW_FIRMWARE_1_15) || m < 'I' || m > 'L') return ECFSW_NAO_SUPORTADO;
-  if (faixa == nullptr || std::strlen(faixa) != 12) return ECFSW_ERRO_ARGUMENTO;
+  if (!quadro_serial::ecfaux_so_digitos(faixa, 12)) return ECFSW_ERRO_ARGUMENTO;
   int r = ECFSW_exec_argum(comando, (std::string(faixa) + '#').c_str());
   if (r != 0) return r;
   return entrega(true, caracter, linha, [](int* falha) {
@@ -109,7 +111,7 @@ int mfd_em_disco(rotinas::FuncaoCaracter caracter, quadro_serial::FuncaoTexto li
 }
 
 int mf_le_impresso(const char* faixa, int completa, std::size_t n) {
-  if (faixa == nullptr || std::strlen(faixa) < n) return ECFSW_ERRO_ARGUMENTO;
+  if (!quadro_serial::ecfaux_so_digitos(faixa, n)) return ECFSW_ERRO_ARGUMENTO;
   std::string arg = std::string(faixa, n) + ' ';
   if (completa == 0 && sw_eh(ECFSW_FIRMWARE_1_15)) arg += 'S';
   return ECFSW_exec_retardo_espera(n == 12 ? kMfPorData : kMfPorReducao, arg.c_str(), 5);
