@@ -262,6 +262,22 @@ constexpr bool reader_fits(const char* text, int decimals, bool with_sign, uint6
   return true;
 }
 
+// Whether a text is decimal digits only, at least one, with at most
+// `commas` ',' among them and nothing else (no blanks, no sign): a code or
+// an amount in cents as a caller gives it, "0237", "1234,56". A field that
+// takes such a text whole checks it here before its width.
+constexpr bool digits_only(std::string_view text, int commas = 0) noexcept {
+  bool digit = false;
+  for (char c : text) {
+    if (c >= '0' && c <= '9') {
+      digit = true;
+    } else if (c != ',' || --commas < 0) {
+      return false;
+    }
+  }
+  return digit;
+}
+
 }  // namespace yv
 
 #endif

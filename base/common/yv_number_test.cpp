@@ -160,4 +160,20 @@ TEST(Number, AFieldHoldsItsValueOrIsRefused) {
   EXPECT_EQ(yv::digits_field("7", 3, ' '), "  7");
 }
 
+TEST(Number, DigitsOnlyWithTheCommasAllowed) {
+  struct Case {
+    const char* text;
+    int commas;
+    bool digits;
+  };
+  const Case cases[] = {
+      {"0237", 0, true},     {"", 0, false},     {",", 1, false},   {"12a", 0, false},  {" 12", 0, false},
+      {"+12", 0, false},     {"1234,56", 0, false}, {"1234,56", 1, true}, {"1,2,3", 1, false}, {",5", 1, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(yv::digits_only(c.text, c.commas), c.digits);
+  }
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include "motor_relogio.h"
 #include "motor_tratadores.h"
 #include "motor_verificacoes.h"
+#include "yv_number.hpp"
 #include "yv_text.hpp"
 
 namespace {
@@ -44,16 +45,6 @@ int armazena(char* buffer, int tamanho, int fim, int de, const char* texto) {
   if (n > 0) std::memcpy(buffer + de, texto, n);
   buffer[fim] = '\0';
   return MOTOR_OK;
-}
-
-bool so_digitos(const char* s, bool com_virgula) {
-  bool virgula = false;
-  for (; *s != '\0'; ++s) {
-    if (*s >= '0' && *s <= '9') continue;
-    if (!com_virgula || *s != ',' || virgula) return false;
-    virgula = true;
-  }
-  return true;
 }
 
 }  // namespace
@@ -252,9 +243,7 @@ int motor_cmd_imprime_cheque() {
     if (*s == delimitador && *s != '\0') ++s;
   }
   // No bank or no amount is a cheque for nothing.
-  if (campos_lidos[0][0] == '\0' || campos_lidos[1][0] == '\0' || !so_digitos(campos_lidos[0], false) ||
-      !so_digitos(campos_lidos[1], true))
-    return MOTOR_ARGUMENTO_INVALIDO;
+  if (!yv::digits_only(campos_lidos[0]) || !yv::digits_only(campos_lidos[1], 1)) return MOTOR_ARGUMENTO_INVALIDO;
   int r = porta.cheque(campos_lidos[0], campos_lidos[1], campos_lidos[2], campos_lidos[3], campos_lidos[4],
                        campos_lidos[5]);
   if (r == 0) return MOTOR_OK;

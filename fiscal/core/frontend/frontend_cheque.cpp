@@ -116,24 +116,13 @@ std::optional<uint64_t> numero_banco(const char* banco) {
 // The amount in cents: decimal digits, and on the field buffer path one ','
 // the text may already hold.
 bool valor_valido(const char* valor, bool com_virgula) {
-  if (vazio(valor)) return false;
-  bool virgula = false;
-  for (const char* c = valor; *c != '\0'; ++c) {
-    if (*c >= '0' && *c <= '9') continue;
-    if (!com_virgula || *c != ',' || virgula) return false;
-    virgula = true;
-  }
-  return true;
-}
-
-bool so_digitos(const std::string& s) {
-  return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+  return valor != nullptr && yv::digits_only(valor, com_virgula ? 1 : 0);
 }
 
 // A date of the slip: what it prints of it is digits, its month 01 to 12.
 bool data_do_slip_valida(const std::string& d) {
   if (d.size() <= 4) return true;  // no date printed
-  if (!so_digitos(d)) return false;
+  if (!yv::digits_only(d)) return false;
   const std::size_t m = d.size() >= 7 ? d.size() - 2 : d.size();
   const int mes = (d[m - 4] - '0') * 10 + (d[m - 3] - '0');
   return mes >= 1 && mes <= 12;
@@ -160,7 +149,7 @@ int cheque_buffer(const char* fav, const char* cidade, const char* data, const c
   if (v.find(',') == std::string::npos) v.insert(v.size() - 2, ",");
   v = sem_zeros(v);
   std::size_t nd = std::strlen(data);
-  if ((nd != 6 && nd != 8) || !so_digitos(data)) return ECFIF_ERRO_ARGUMENTO;
+  if ((nd != 6 && nd != 8) || !yv::digits_only(data)) return ECFIF_ERRO_ARGUMENTO;
   std::string d = std::string(data, 2) + "/" + std::string(data + 2, 2) + "/" + (nd == 8 ? std::string(data + 4, 4) : "20" + std::string(data + 4, 2));
   std::string buffer;
   auto campo = [&](const std::string& t) {
