@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "daruma1_interno.hpp"
 #include "ecfaux_atocotepe.hpp"
@@ -165,7 +166,7 @@ int e05(Registro& g) {
   const Area& a = g.area();
   return tabela(g, 19, 50, 27, 27, 15, [&](ecfaux::LinhaAtoCotepe& l, const std::string& e) {
     l.cnpj(a.cnpj, sizeof a.cnpj);
-    l.T(data(e, 15, 17, 19).c_str(), 8);
+    l.D(data(e, 15, 17, 19), 8);
     l.T(e.substr(21, 6).c_str(), 6);
     l.T(e.substr(5, 10).c_str(), 10);
   });
@@ -175,7 +176,7 @@ int e06(Registro& g) {
   const Area& a = g.area();
   return tabela(g, 18, 15, 23, 23, 11, [&](ecfaux::LinhaAtoCotepe& l, const std::string& e) {
     l.cnpj(a.cnpj, sizeof a.cnpj);
-    l.T(data(e, 11, 13, 15).c_str(), 8);
+    l.D(data(e, 11, 13, 15), 8);
     l.T(e.substr(17, 6).c_str(), 6);
     std::string v = e.substr(5, 6);
     v.erase(0, v.find_first_not_of(' ') == std::string::npos ? v.size() : v.find_first_not_of(' '));
@@ -186,7 +187,7 @@ int e06(Registro& g) {
 int e07(Registro& g) {
   return tabela(g, 17, 15, 23, 17, 11, [&](ecfaux::LinhaAtoCotepe& l, const std::string& e) {
     l.T((e.substr(5, 2) + "." + e.substr(7, 2) + "." + e.substr(9, 2) + "  ").c_str(), 10);
-    l.T(data(e, 11, 13, 15).c_str(), 8);
+    l.D(data(e, 11, 13, 15), 8);
   });
 }
 
@@ -201,7 +202,7 @@ int e08(Registro& g) {
 int e10(Registro& g) {
   const Area& a = g.area();
   ecfaux::LinhaAtoCotepe& l = g.linha();
-  l.T(parte(a.contadores_2 + 54, 6).c_str(), 6);
+  l.N(parte(a.contadores_2 + 54, 6), 6, 6);
   l.T(nullptr, 8);
   l.T("000000", 6);
   l.T("000000", 6);
@@ -216,16 +217,18 @@ int e11(Registro& g) {
   const std::string gt = trecho(5, 18);
   if (le_ate("066", 19) != 0) return kNaoGerado;
   const std::string quando = trecho(9, 4) + trecho(7, 2) + trecho(5, 2);
+  // The printer's counters, grand total, date and time all their digits,
+  // or the line is refused: copied as they came they could be letters.
   l.N(g.reducao_seguinte().c_str(), 6);
   l.T("000", 3);
-  l.T(parte(a.contadores_1, 3).c_str(), 3);
-  for (int de : {0, 12, 24, 36, 60, 42}) l.T(parte(a.contadores_2 + de, 6).c_str(), 6);
+  l.N(parte(a.contadores_1, 3), 3, 3);
+  for (int de : {0, 12, 24, 36, 60, 42}) l.N(parte(a.contadores_2 + de, 6), 6, 6);
   l.T("00", 2);
-  l.T(parte(a.contadores_3 + 4, 4).c_str(), 4);
-  l.T(parte(a.contadores_2 + 54, 6).c_str(), 6);
-  l.T(gt.c_str(), 18);
-  l.T(quando.c_str(), 8);
-  l.T(trecho(13, 6).c_str(), 6);
+  l.N(parte(a.contadores_3 + 4, 4), 4, 4);
+  l.N(parte(a.contadores_2 + 54, 6), 6, 6);
+  l.N(gt, 18, 18);
+  l.D(quando, 8);
+  l.D(trecho(13, 6), 6);
   return g.grava() != 0 ? kNaoGerado : 0;
 }
 
@@ -233,10 +236,10 @@ int e11(Registro& g) {
 int linha_de_total(Registro& g, const std::string& nome, const std::string& valor) {
   const Area& a = g.area();
   ecfaux::LinhaAtoCotepe& l = g.linha();
-  l.T(a.usuario, 2);
+  l.N(std::string_view(a.usuario, 2), 2, 2);
   l.N(g.reducao_seguinte().c_str(), 6);
   l.T(nome.c_str(), 15);
-  l.T(valor.c_str(), 13);
+  l.N(valor, 13, 13);
   return g.grava() != 0 ? kNaoGerado : 0;
 }
 

@@ -74,8 +74,11 @@ int registra_em_cnf(int indice, const char* valor) {
     loga(kLog1, "registra_em_cnf() com valor zero, tratado como OK.");
     return 0;
   }
-  std::string onze(v, yv::bounded_len(v, 11));
-  onze.insert(0, 11 - onze.size(), '0');
+  // The amount's 11 digits whole, or nothing is sent: its first 11 would
+  // register another amount.
+  const auto campo = quadro_serial::ecfaux_campo_valor(valor, 11);
+  if (!campo) return FPDARUMA1_ERRO_ARGUMENTO;
+  const std::string onze = *campo;
   int r;
   if (indice <= 2) {
     r = FPDARUMA1_exec_argum('F', indice == 1 ? 227 : 236, (onze + kFimCampo).c_str());
@@ -113,11 +116,15 @@ int fim_cnf() {
 
 int cnfcd_abertura(int forma, int quantos, const char* coo, const char* valor, const char* cpf, const char* nome,
                    const char* endereco) {
+  // Each number whole in its digits (form and copies 2, COO 6, amount 12),
+  // or nothing is sent: their last digits would open another voucher.
+  const auto c = quadro_serial::ecfaux_campo_valor(coo, 6), v = quadro_serial::ecfaux_campo_valor(valor, 12);
+  if (forma < 0 || forma > 99 || quantos < 0 || quantos > 99 || !c || !v) return FPDARUMA1_ERRO_ARGUMENTO;
   char cabeca[8];
-  std::snprintf(cabeca, sizeof cabeca, "%02d%02d", forma % 100, quantos % 100);
+  std::snprintf(cabeca, sizeof cabeca, "%02d%02d", forma, quantos);
   char campos[kTamCamposConsumidor + 1];
   drm_campos_consumidor(campos, cpf, nome, endereco);
-  const std::string a = cabeca + com_zeros(coo, 6) + com_zeros(valor, 12) + campos;
+  const std::string a = cabeca + *c + *v + campos;
   int r = FPDARUMA1_exec_argum('F', 212, a.c_str());
   loga(kLog1, "cnfcd_abertura(%u,%u,%s,%s,%s)=%d.", static_cast<unsigned>(forma), static_cast<unsigned>(quantos),
        texto_log(coo), texto_log(valor), texto_log(cpf), r);
@@ -167,12 +174,14 @@ int fecha(const char* nome, int comando, int repete) {
 
 int c85_abrir_relatorio(int tipo) {
   loga(kLog2, "c85_abrir_relatorio(%d)", tipo);
+  // Two digits: another number would open another report.
+  if (tipo < 0 || tipo > 99) return FPDARUMA1_ERRO_ARGUMENTO;
   limpa_linhas();
   int r = executa_leitura("056");
   if (r != 0) return r;
   if (resposta_em(5) == '2' && (r = ECFIF_fim_cnf()) != 0) return r;
   char t[4];
-  std::snprintf(t, sizeof t, "%02d", (tipo % 100 + 100) % 100);
+  std::snprintf(t, sizeof t, "%02d", tipo);
   return FPDARUMA1_exec_argum('F', 230, t);
 }
 

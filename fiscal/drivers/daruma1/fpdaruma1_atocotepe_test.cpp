@@ -98,6 +98,28 @@ TEST_F(Daruma1Ato, E17E18) {
                            "0000000000050\n");
 }
 
+// A counter, total, date or time of the printer that is not all digits
+// fails the register (15), never copied into it as it came.
+TEST_F(Daruma1Ato, NumeroQueNaoEDigitos) {
+  ecf.registers["001"] = "00000000000123456x";
+  ecf.registers["066"] = "15032025093012";
+  EXPECT_EQ(gera("E11"), 15);
+  EXPECT_EQ(arquivo(), "");
+  ecf.registers["001"] = "000000000001234567";
+  ecf.registers["066"] = "15032025 93012";
+  EXPECT_EQ(gera("E11"), 15);
+  ecf.registers["008"] = "00000000015O0";
+  EXPECT_EQ(gera("E17"), 15);
+  EXPECT_EQ(arquivo(), "");
+  ecf.tables["01701"] = "0102031503x5";
+  EXPECT_EQ(gera("E07"), 15);
+  EXPECT_EQ(arquivo(), "");
+  ECFIF_atocotepe_termina(&ctx);
+  ecf.registers["021"][56] = 'A';
+  EXPECT_EQ(gera("E10"), 15);
+  EXPECT_EQ(arquivo(), "");
+}
+
 // The reduction after 9999 is 1; the identification is read once per area.
 TEST_F(Daruma1Ato, ReducaoSeguinteEAreaLidaUmaVez) {
   ecf.registers["020"] = "00399990003";

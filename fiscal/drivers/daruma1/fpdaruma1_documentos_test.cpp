@@ -28,8 +28,16 @@ TEST_F(Daruma1Doc, SangriaESuprimento) {
   EXPECT_EQ(drm_nvbloco.indice_cnf, 2);
   EXPECT_EQ(FPDARUMA1_registra_em_cnf(2, "1500"), 0);
   EXPECT_EQ(args('F', 236), (std::vector<std::string>{"00000001500\xFF"}));
-  EXPECT_EQ(ECFIF_registra_em_cnf(1, "000123456789012"), 0);
+  EXPECT_EQ(ECFIF_registra_em_cnf(1, "00012345678901"), 0);
   EXPECT_EQ(args('F', 227), (std::vector<std::string>{"12345678901\xFF"}));
+  // Past its 11 digits, or not digits, an amount is refused with nothing
+  // sent: its first 11 digits were another amount.
+  const size_t antes = ecf.requests.size();
+  for (const char* v : {"123456789012", "000123456789012", "12a", "1 "}) {
+    SCOPED_TRACE(v);
+    EXPECT_EQ(ECFIF_registra_em_cnf(1, v), 2);
+  }
+  EXPECT_EQ(ecf.requests.size(), antes);
   EXPECT_EQ(FPDARUMA1_registra_em_cnf(5, "250"), 0);
   EXPECT_EQ(args('F', 220), (std::vector<std::string>{"05" "00000000250" "1" "00000000000"}));
   const size_t n = ecf.requests.size();
@@ -81,6 +89,15 @@ TEST_F(Daruma1Doc, ComprovanteVinculado) {
   EXPECT_EQ(a[1].size(), 22u + kTamCamposConsumidor);
   EXPECT_EQ(drm_nvbloco.n_pagamentos, 0);
   EXPECT_EQ(ECFIF_cnf_vinculado(), 1);
+  // A form or copy count past 2 digits, a COO past 6 or an amount past 12,
+  // or not digits, opens nothing: their last digits were another voucher.
+  const std::size_t antes = ecf.requests.size();
+  EXPECT_EQ(FPDARUMA1_cnfcd_abertura(100, 1, "000120", "1000", nullptr, nullptr, nullptr), 2);
+  EXPECT_EQ(FPDARUMA1_cnfcd_abertura(2, 100, "000120", "1000", nullptr, nullptr, nullptr), 2);
+  EXPECT_EQ(FPDARUMA1_cnfcd_abertura(2, 1, "1000120", "1000", nullptr, nullptr, nullptr), 2);
+  EXPECT_EQ(FPDARUMA1_cnfcd_abertura(2, 1, "12A", "1000", nullptr, nullptr, nullptr), 2);
+  EXPECT_EQ(FPDARUMA1_cnfcd_abertura(2, 1, "000120", "1234567890123", nullptr, nullptr, nullptr), 2);
+  EXPECT_EQ(ecf.requests.size(), antes);
   // Another refusal keeps the payment.
   guarda(2, "000120", "000000001000");
   ecf.queued[{'F', 212}].push_back(resposta_com("F002100"));
@@ -122,7 +139,10 @@ TEST_F(Daruma1Doc, TipoDoRelatorio) {
 TEST_F(Daruma1Doc, RelatorioFechaComprovanteAberto) {
   ecf.registers["056"] = "2";
   drm_nvbloco.indice_cnf = 4;
-  ASSERT_EQ(ECFIF_c85_abrir_relatorio(105), 0);
+  // A type past its two digits is refused before anything is sent.
+  for (int tipo : {105, 100, -1}) EXPECT_EQ(ECFIF_c85_abrir_relatorio(tipo), 2) << tipo;
+  EXPECT_EQ(ecf.count('F', 226), 0u);
+  ASSERT_EQ(ECFIF_c85_abrir_relatorio(5), 0);
   EXPECT_EQ(ecf.count('F', 226), 1u);
   EXPECT_EQ(args('F', 230), (std::vector<std::string>{"05"}));
   ecf.registers["056"] = "4";

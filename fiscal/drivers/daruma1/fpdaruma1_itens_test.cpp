@@ -55,6 +55,31 @@ TEST_F(Daruma1Info, CodigosDeRegistros) {
   EXPECT_EQ(info(22), "0");
 }
 
+// A number the printer answers short of its digits or with anything else
+// is its failure (30, after the reader's tries), never the number up to
+// its first letter or a smaller one.
+TEST_F(Daruma1Info, NumeroCurtoOuSemDigitos) {
+  identificada();
+  ecf.registers["001"] = "000000000000150000";
+  ecf.registers["002"] = "00000000000010000x";
+  EXPECT_EQ(info(22), "");
+  EXPECT_EQ(resultado, FPDARUMA1_RESPOSTA_CURTA);
+  ecf.registers["002"] = "000000000000100000";
+  ecf.registers["001"] = "00000000000015000";
+  info(22);
+  EXPECT_EQ(resultado, FPDARUMA1_RESPOSTA_CURTA);
+  for (const char* uso : {"025A0", "0250", "-2500"}) {
+    SCOPED_TRACE(uso);
+    ecf.registers["103"] = uso;
+    info(49);
+    EXPECT_EQ(resultado, FPDARUMA1_RESPOSTA_CURTA);
+  }
+  ecf.registers["021"] = "000123000045" + std::string(54, '0');
+  ecf.registers["021"][4] = ' ';
+  info(51);
+  EXPECT_EQ(resultado, FPDARUMA1_RESPOSTA_CURTA);
+}
+
 TEST_F(Daruma1Info, CodigosSemResposta) {
   for (int codigo : {500, 549, 361, 999, 216, 229, 65}) {
     SCOPED_TRACE(codigo);

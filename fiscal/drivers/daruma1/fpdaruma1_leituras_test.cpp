@@ -186,6 +186,18 @@ TEST_F(Daruma1Leitura, DadosDaReducao) {
   ASSERT_EQ(ECFIF_le_rz(rz, 0), 0);
   EXPECT_EQ(v(19), 777u);
   EXPECT_EQ(ECFIF_le_rz(nullptr, 0), 2);
+  // A number of the register that is not all digits is the printer's
+  // failure: no total of the record written, none read up to a letter.
+  for (int pos : {13 + 17, 133 + 3, 371, 848 + 5, 5}) {
+    SCOPED_TRACE(pos);
+    std::string ruim = r;
+    ruim[static_cast<size_t>(pos - 5)] = 'x';
+    ecf.registers["140"] = ruim;
+    std::memset(rz, 0xAA, sizeof rz);
+    EXPECT_EQ(ECFIF_le_rz(rz, 0), FPDARUMA1_RESPOSTA_CURTA);
+    EXPECT_EQ(rz[6].b[0], 0xAA);
+    EXPECT_EQ(rz[40].b[0], 0xAA);
+  }
 }
 
 TEST_F(Daruma1Leitura, Relogio) {

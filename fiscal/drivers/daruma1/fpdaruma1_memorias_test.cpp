@@ -71,6 +71,13 @@ TEST_F(Daruma1Mem, ArgumentosDasLeituras) {
   EXPECT_EQ(ECFIF_mf_em_disco_por_data(escreve, nullptr, "0103253103251", 1), 2);
   EXPECT_EQ(ECFIF_mf_em_disco_por_reducao(escreve, nullptr, nullptr, 1), 2);
   EXPECT_EQ(ECFIF_mfd_em_disco_por_data(escreve, nullptr, "01032531032"), 2);
+  // A range is its digits whole: a longer one was cut to its first digits,
+  // a letter went to the printer.
+  EXPECT_EQ(ECFIF_mf_le_por_data("0103253103255"), 2);
+  EXPECT_EQ(ECFIF_mf_le_por_reducoes("000100105"), 2);
+  EXPECT_EQ(ECFIF_mf_le_simpl_por_data("01032531032x"), 2);
+  EXPECT_EQ(ECFIF_c85_mfd_le_por_coo("00001000002 "), 2);
+  EXPECT_EQ(ECFIF_binMFD_por_coo("b.bin", nullptr, nullptr, 0, "00001a", "000020"), 2);
   EXPECT_TRUE(ecf.requests.empty());
 }
 

@@ -17,8 +17,20 @@ TEST_F(Daruma1, Opcoes) {
   EXPECT_EQ(drm_vb, 2);
   EXPECT_EQ(ECFIF_tratou_argumento("FPDARUMA1_UNIDADE=KGS"), 1);
   EXPECT_STREQ(FPDARUMA1_unidade_do_item, "KGS");
+  // A value that is no number, or past what its setting holds (one byte
+  // here), is taken and leaves the setting: its low byte would set another.
+  const uint8_t multiplicacao = drm_multiplicacao;
   EXPECT_EQ(ECFIF_tratou_argumento("FPDARUMA1_MULTIPLIC=259"), 1);
+  EXPECT_EQ(drm_multiplicacao, multiplicacao);
+  EXPECT_EQ(ECFIF_tratou_argumento("FPDARUMA1_MULTIPLIC=3"), 1);
   EXPECT_EQ(drm_multiplicacao, 3);
+  EXPECT_EQ(ECFIF_tratou_argumento("FPDARUMA1_PAPEL=4294967297"), 1);
+  EXPECT_EQ(ECFIF_tratou_argumento("FPDARUMA1_PAPEL=2x"), 1);
+  EXPECT_EQ(drm_papel, 1);
+  EXPECT_EQ(ECFIF_tratou_argumento("FPDARUMA1_MODO_VB=abc"), 1);
+  EXPECT_EQ(drm_modo_vb, 0);
+  EXPECT_EQ(ECFIF_tratou_argumento("FPDARUMA1_FILTRA_CARACTER=1x"), 1);
+  EXPECT_EQ(drm_filtra_caracter, 0);
   EXPECT_EQ(ECFIF_tratou_argumento("FPDARUMA1_FILTRA_CARACTER=2"), 1);
   EXPECT_EQ(drm_filtra_caracter, 0);
   EXPECT_EQ(ECFIF_tratou_argumento("FPDARUMA1_FILTRA_CARACTER=1"), 1);

@@ -25,7 +25,7 @@ TEST_F(Daruma1Venda, RegistroDoItem) {
   const std::string longa(40, 'D');
   const Caso casos[] = {
       {"123", "CAFE", "UN", cabeca + "00000000000123" "UN " "CAFE" + std::string(25, ' ')},
-      {"1234567890123456", "  CAFE", "KG", cabeca + "34567890123456" "KG " "CAFE" + std::string(25, ' ')},
+      {"12345678901234", "  CAFE", "KG", cabeca + "12345678901234" "KG " "CAFE" + std::string(25, ' ')},
       {"7", "CAFE", "", cabeca + "00000000000007" "UND" "CAFE" + std::string(25, ' ')},
       {"7", "CAFE", "K-G", cabeca + "00000000000007" "UND" "CAFE" + std::string(25, ' ')},
       {"7", longa.c_str(), "UN", cabeca + "00000000000007" "UN " + longa + std::string(37, ' ')},
@@ -41,6 +41,60 @@ TEST_F(Daruma1Venda, RegistroDoItem) {
   std::strcpy(FPDARUMA1_unidade_do_item, "L*");
   ASSERT_EQ(FPDARUMA1_registra_item("7", "X", "1", "", "1", "1"), 0);
   EXPECT_EQ(args('F', 201).back().substr(45, 3), "UND");
+}
+
+// The item's values go whole into their fields: a code past 14 characters,
+// a tax code past 2, a quantity past 7 digits, a price past 8, a discount
+// past 11, a unit past 3 characters, a line count past 2 digits, or an
+// amount that is not digits, answers 2 with nothing sent, never cut to its
+// last characters; leading zeros and blanks of an amount do not count.
+TEST_F(Daruma1Venda, ItemForaDosCampos) {
+  struct Caso {
+    const char *codigo, *quantidade, *unidade, *preco, *aliquota, *desconto;
+    int linhas;
+  };
+  const Caso recusados[] = {
+      {"123456789012345", "1000", "UN", "150", "1", nullptr, 0}, {"1", "12345678", "UN", "150", "1", nullptr, 0},
+      {"1", "1,5", "UN", "150", "1", nullptr, 0},               {"1", nullptr, "UN", "150", "1", nullptr, 0},
+      {"1", "1000", "UNID", "150", "1", nullptr, 0},           {"1", "1000", "UN", "123456789", "1", nullptr, 0},
+      {"1", "1000", "UN", "15a", "1", nullptr, 0},             {"1", "1000", "UN", "150", "123", nullptr, 0},
+      {"1", "1000", "UN", "150", "1", "123456789012", 0},      {"1", "1000", "UN", "150", "1", "5x", 0},
+      {"1", "1000", "UN", "150", "1", nullptr, 100},
+  };
+  ecf.requests.clear();
+  for (const Caso& c : recusados) {
+    SCOPED_TRACE(std::string(c.codigo) + "/" + texto_log(c.quantidade) + "/" + c.unidade + "/" + c.preco + "/" +
+                 c.aliquota + "/" + texto_log(c.desconto) + "/" + std::to_string(c.linhas));
+    EXPECT_EQ(FPDARUMA1_registra_nl_it_desc(c.codigo, "X", c.quantidade, c.unidade, c.preco, c.aliquota,
+                                            c.desconto != nullptr ? c.desconto : "0", c.linhas),
+              2);
+  }
+  EXPECT_TRUE(ecf.requests.empty());
+  ASSERT_EQ(FPDARUMA1_registra_nl_it_desc("00012345678901234", "X", "1234567", "UN", " 12345678", "18",
+                                          "012345678901", 99),
+            0);
+  EXPECT_EQ(args('F', 201).back().substr(0, 48),
+            "18" "1234567" "12345678" "1" "12345678901" "99" "12345678901234" "UN ");
+}
+
+// An amount past its field, or not digits, is refused with nothing sent:
+// payments took their first 12 digits, discounts went out wider than their
+// field.
+TEST_F(Daruma1Venda, ValoresForaDosCampos) {
+  ecf.registers["056"] = "1";
+  ecf.requests.clear();
+  for (const char* v : {"1234567890123", "12a", "1 "}) {
+    SCOPED_TRACE(v);
+    EXPECT_EQ(FPDARUMA1_pagamento(1, v, nullptr, nullptr), 2);
+    EXPECT_EQ(ECFIF_desconto_subtot(v), 2);
+  }
+  EXPECT_EQ(ECFIF_desc_item_pos(1, "123456789012"), 2);
+  EXPECT_EQ(ECFIF_acresc_item_pos(1, "1x"), 2);
+  EXPECT_TRUE(ecf.requests.empty());
+  ASSERT_EQ(FPDARUMA1_pagamento(1, "000123456789012", nullptr, nullptr), 0);
+  EXPECT_EQ(args('F', 209).back(), fim("01" "123456789012"));
+  ASSERT_EQ(ECFIF_desc_item_pos(1, "12345678901"), 0);
+  EXPECT_EQ(args('F', 202).back(), "0011" "12345678901");
 }
 
 // A caller's text never splits a field nor commands the printer: its 0xFF

@@ -3,8 +3,8 @@
 // registers read together, the rate lookup, the last reduction's gross
 // sales, and the summer-time switch.
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "alloc.h"
@@ -12,6 +12,7 @@
 #include "daruma1_interno.hpp"
 #include "ecfaux_daruma.hpp"
 #include "yv_boundary.hpp"
+#include "yv_number.hpp"
 
 namespace daruma1 {
 namespace {
@@ -71,13 +72,19 @@ void copia(char* saida, const char* origem, int n) {
   ecfaux::ecfaux_copia_texto_info(saida, origem, n, drm_filtra_caracter, kLog32);
 }
 
-// The decimal value of a text, or of n characters of the cache.
-BIN8 valor(const std::string& s) {
+// The value of a number the printer answered in n digits, or nothing when
+// they are not all there or not all digits: read as it came (up to a
+// letter, short of the CR) it would be another number.
+std::optional<BIN8> valor(const std::string& s, std::size_t n) {
+  if (!quadro_serial::ecfaux_so_digitos(s.c_str(), n)) return std::nullopt;
   BIN8 v{};
   _ato8(&v, s.c_str());
   return v;
 }
-BIN8 valor(const char* t, int n) { return valor(std::string(t, static_cast<std::size_t>(n))); }
+std::optional<BIN8> valor(const char* t, int n) {
+  return valor(std::string(t, static_cast<std::size_t>(n)), static_cast<std::size_t>(n));
+}
+constexpr int kNumeroInvalido = FPDARUMA1_RESPOSTA_CURTA;
 
 void escreve(char* saida, const BIN8& v) {
   char t[32];
@@ -133,7 +140,9 @@ int cache_mais_um(char* saida, const Parte& p, int de, int n, bool soma) {
   const char* d = nullptr;
   int r = parte(p, &d);
   if (r != 0) return r;
-  long v = std::atol(std::string(d + de, static_cast<std::size_t>(n)).c_str());
+  const std::string t(d + de, static_cast<std::size_t>(n));
+  if (!quadro_serial::ecfaux_so_digitos(t.c_str(), static_cast<std::size_t>(n))) return kNumeroInvalido;
+  long v = static_cast<long>(*yv::decimal_value(t));
   if (soma) {
     ++v;
     loga(kLog2, "COO incrementado=%ld.", v);
@@ -148,8 +157,10 @@ int soma_totais(char* saida, int k) {
   int r = parte(kTotaisIcms, &icms);
   if (r != 0) return r;
   const char* iss = reinterpret_cast<const char*>(g_cache + kTotaisIss.pos);
-  BIN8 a = valor(icms + kTamValor * k, kTamValor), b = valor(iss + kTamValor * k, kTamValor), s{};
-  _8soma(&s, &a, &b);
+  const auto a = valor(icms + kTamValor * k, kTamValor), b = valor(iss + kTamValor * k, kTamValor);
+  if (!a || !b) return kNumeroInvalido;
+  BIN8 s{};
+  _8soma(&s, &*a, &*b);
   escreve(saida, s);
   return 0;
 }
@@ -190,12 +201,15 @@ int ultimo_vb(char* saida) {
   if (r != 0) return r;
   BIN8 v{};
   if (diferenca_) {
-    v = diferenca(valor(campo(13, 18)), valor(campo(31, 18)));
+    const auto a = valor(campo(13, 18), 18), b = valor(campo(31, 18), 18);
+    if (!a || !b) return kNumeroInvalido;
+    v = diferenca(*a, *b);
   } else {
     for (int i = 0; i <= 33; ++i) {
       if (i == 4 || i == 5) continue;
-      BIN8 p = valor(campo(31 + 14 * i, 14));
-      _8soma(&v, &v, &p);
+      const auto p = valor(campo(31 + 14 * i, 14), 14);
+      if (!p) return kNumeroInvalido;
+      _8soma(&v, &v, &*p);
     }
   }
   escreve(saida, v);
@@ -238,9 +252,12 @@ int le(char* saida, int codigo, int modo) {
     case 22: {
       int r = executa_leitura("001");
       if (r != 0) return r;
-      const BIN8 gt = valor(campo(kPosValor, 18));
+      const auto gt = valor(campo(kPosValor, 18), 18);
+      if (!gt) return kNumeroInvalido;
       if ((r = executa_leitura("002")) != 0) return r;
-      escreve(saida, diferenca(gt, valor(campo(kPosValor, 18))));
+      const auto inicio = valor(campo(kPosValor, 18), 18);
+      if (!inicio) return kNumeroInvalido;
+      escreve(saida, diferenca(*gt, *inicio));
       return 0;
     }
     case 30: return registro(saida, "109", kPosValor, 1);
@@ -271,7 +288,9 @@ int le(char* saida, int codigo, int modo) {
     case 49: {
       int r = executa_leitura("103");
       if (r != 0) return r;
-      const long v = std::atol(campo(kPosValor, 5).c_str());
+      const std::string t = campo(kPosValor, 5);
+      if (!quadro_serial::ecfaux_so_digitos(t.c_str(), 5)) return kNumeroInvalido;
+      const long v = static_cast<long>(*yv::decimal_value(t));
       std::sprintf(saida, "%ld", v <= 10000 ? 10000 - v : 0L);
       return 0;
     }

@@ -122,6 +122,20 @@ int le_rz(BIN8* rz, int n) {
       {0, 5, 12},     {1, 939, 944},  {2, 931, 934},  {3, 927, 930}, {4, 989, 992},  {5, 31, 48},   {6, 13, 30},
       {7, 105, 118},  {8, 119, 132},  {9, 77, 90},    {10, 91, 104}, {11, 49, 62},   {12, 63, 76},
   };
+  // Every number of the register all its digits, before any of the record
+  // is written: one cut short or holding a letter would be another number.
+  auto numero = [](int de, int ate) {
+    return quadro_serial::ecfaux_so_digitos(campo(de, ate).c_str(), static_cast<std::size_t>(ate - de + 1));
+  };
+  for (const auto& c : kCampos)
+    if (!numero(c.de, c.ate)) return FPDARUMA1_RESPOSTA_CURTA;
+  for (int k = 0; k < 6; ++k)
+    if (!numero(357 + 28 * k, 370 + 28 * k) || !numero(371 + 28 * k, 384 + 28 * k)) return FPDARUMA1_RESPOSTA_CURTA;
+  for (int i = 0; i < kTotalizadores; ++i) {
+    const char tipo = resposta_em(847 + 5 * i);
+    if ((tipo == '1' || tipo == '2') && (!numero(848 + 5 * i, 851 + 5 * i) || !numero(133 + 14 * i, 146 + 14 * i)))
+      return FPDARUMA1_RESPOSTA_CURTA;
+  }
   for (const auto& c : kCampos) poe(rz, c.slot, campo(c.de, c.ate));
   for (int k = 0; k < 6; ++k) poe_soma(rz, 13 + k, 357 + 28 * k, 371 + 28 * k);
   int icms = 0, iss = 0;

@@ -56,7 +56,9 @@ int leitura_serial(rotinas::FuncaoCaracter c, quadro_serial::FuncaoTexto p, int 
   return r;
 }
 
-std::size_t tamanho(const char* t) { return t != nullptr ? std::strlen(t) : 0; }
+// A range is its digits whole: a longer one would be cut to another, a
+// letter would go to the printer.
+bool faixa_invalida(const char* faixa, std::size_t n) { return !quadro_serial::ecfaux_so_digitos(faixa, n); }
 
 // "00", the first reduction, "00", the last.
 std::string reducoes(const char* faixa) {
@@ -64,7 +66,7 @@ std::string reducoes(const char* faixa) {
 }
 
 int mf_le_por_reducoes(const char* faixa, bool completa) {
-  if (tamanho(faixa) < 8) return FPDARUMA1_ERRO_ARGUMENTO;
+  if (faixa_invalida(faixa, 8)) return FPDARUMA1_ERRO_ARGUMENTO;
   return FPDARUMA1_exec_argum('F', kLeituraMf, ((completa ? "3" : "2") + reducoes(faixa)).c_str());
 }
 
@@ -104,32 +106,32 @@ int bin_mf(const char* caminho, FPDARUMA1_pfunc_progresso progresso) {
 // ---- the frame's roles ----
 
 int memorias_mf_le_por_data(const char* faixa, int completa) {
-  if (tamanho(faixa) < 12) return FPDARUMA1_ERRO_ARGUMENTO;
+  if (faixa_invalida(faixa, 12)) return FPDARUMA1_ERRO_ARGUMENTO;
   return FPDARUMA1_exec_argum('F', kLeituraMf, ((completa != 0 ? "3" : "2") + std::string(faixa, 12)).c_str());
 }
 
 int memorias_mf_por_data(rotinas::FuncaoCaracter c, quadro_serial::FuncaoTexto p, const char* faixa, int modo) {
-  int r = tamanho(faixa) != 12 ? FPDARUMA1_ERRO_ARGUMENTO
+  int r = faixa_invalida(faixa, 12) ? FPDARUMA1_ERRO_ARGUMENTO
                                : leitura_serial(c, p, 'F', kLeituraMf, (modo == 1 ? "1" : "0") + std::string(faixa));
   loga(kLog1, "mf_em_disco_por_data(,,%s,%d)=%d.", texto_log(faixa), modo, r);
   return r;
 }
 
 int memorias_mf_por_reducao(rotinas::FuncaoCaracter c, quadro_serial::FuncaoTexto p, const char* faixa, int modo) {
-  int r = tamanho(faixa) != 8 ? FPDARUMA1_ERRO_ARGUMENTO
+  int r = faixa_invalida(faixa, 8) ? FPDARUMA1_ERRO_ARGUMENTO
                               : leitura_serial(c, p, 'F', kLeituraMf, (modo == 1 ? "1" : "0") + reducoes(faixa));
   loga(kLog1, "mf_em_disco_por_reducao(,,%s,%d)=%d.", texto_log(faixa), modo, r);
   return r;
 }
 
 int memorias_mfd_por_coo(rotinas::FuncaoCaracter c, quadro_serial::FuncaoTexto p, const char* faixa) {
-  int r = tamanho(faixa) != 12 ? FPDARUMA1_ERRO_ARGUMENTO : leitura_serial(c, p, 'R', kLeTabela, "023" + std::string(faixa));
+  int r = faixa_invalida(faixa, 12) ? FPDARUMA1_ERRO_ARGUMENTO : leitura_serial(c, p, 'R', kLeTabela, "023" + std::string(faixa));
   loga(kLog1, "mfd_em_disco_por_coo(,,%s)=%d.", texto_log(faixa), r);
   return r;
 }
 
 int memorias_mfd_por_data(rotinas::FuncaoCaracter c, quadro_serial::FuncaoTexto p, const char* faixa) {
-  int r = tamanho(faixa) != 12 ? FPDARUMA1_ERRO_ARGUMENTO
+  int r = faixa_invalida(faixa, 12) ? FPDARUMA1_ERRO_ARGUMENTO
                                : leitura_serial(c, p, 'R', kLeTabela,
                                                 "024" + std::string(faixa) + std::string(16, '1') + "11110000000000000");
   loga(kLog1, "mfd_em_disco_por_data(,,%s)=%d.", texto_log(faixa), r);
@@ -204,7 +206,7 @@ int ECFIF_mfd_em_disco_por_data(FPDARUMA1_pfunc_caracter caracter, FPDARUMA1_pfu
 
 int ECFIF_c85_mfd_le_por_coo(const char* faixa) {
   return yv::guard(kFalha, [&] {
-    int r = tamanho(faixa) != 12 ? FPDARUMA1_ERRO_ARGUMENTO
+    int r = faixa_invalida(faixa, 12) ? FPDARUMA1_ERRO_ARGUMENTO
                                  : FPDARUMA1_exec_argum('R', kLeTabela, ("023" + std::string(faixa)).c_str());
     loga(kLog2, "c85_mfd_le_por_coo(%s)=%d.", texto_log(faixa), r);
     return r;
@@ -222,7 +224,7 @@ int ECFIF_binMFD_por_data(const char* caminho, int* quantos, FPDARUMA1_pfunc_pro
                           const char* primeira, const char* segunda) {
   return yv::guard(kFalha, [&] {
     if (quantos != nullptr) *quantos = 0;
-    if (tamanho(primeira) != 8 || tamanho(segunda) != 8) return static_cast<int>(FPDARUMA1_ERRO_ARGUMENTO);
+    if (faixa_invalida(primeira, 8) || faixa_invalida(segunda, 8)) return static_cast<int>(FPDARUMA1_ERRO_ARGUMENTO);
     const std::string a = "0071" + std::string(primeira, 4) + std::string(primeira + 6, 2) + std::string(segunda, 4) +
                           std::string(segunda + 6, 2);
     return drm_executa_blocos('R', kLeTabela, a.c_str(), kBlocoMfd, caminho, progresso, "Arq.MFD");
@@ -233,7 +235,7 @@ int ECFIF_binMFD_por_coo(const char* caminho, int* quantos, FPDARUMA1_pfunc_prog
                          const char* primeiro, const char* segundo) {
   return yv::guard(kFalha, [&] {
     if (quantos != nullptr) *quantos = 0;
-    if (tamanho(primeiro) != 6 || tamanho(segundo) != 6) return static_cast<int>(FPDARUMA1_ERRO_ARGUMENTO);
+    if (faixa_invalida(primeiro, 6) || faixa_invalida(segundo, 6)) return static_cast<int>(FPDARUMA1_ERRO_ARGUMENTO);
     return drm_executa_blocos('R', kLeTabela, ("0072" + std::string(primeiro) + segundo).c_str(), kBlocoMfd, caminho,
                               progresso, "Arq.MFD");
   });

@@ -10,6 +10,7 @@
 #include "daruma1_interno.hpp"
 #include "ecfaux_daruma.hpp"
 #include "yv_boundary.hpp"
+#include "yv_number.hpp"
 #include "yv_text.hpp"
 
 extern "C" {
@@ -65,13 +66,13 @@ constexpr int kLarguraIdentidade = 84;
 constexpr int kComandoIdentidade = 214;
 constexpr int kLinhasVinculado = 213, kLinhasRelatorio = 231;
 
-long valor(const char* v) { return std::atol(v); }
-
-// The rest of an option after "FPDARUMA1_".
+// The rest of an option after "FPDARUMA1_". A value that is no number, or
+// past what its setting holds, leaves the setting as it was: read as 0 or
+// wrapped, it would set another.
 void trata_opcao(const char* resto) {
   const char* v;
   if ((v = ARGOPT_compara(resto, "FILTRA_CARACTER=", kPrefixo)) != nullptr) {
-    drm_filtra_caracter = valor(v) == 1 ? 1 : 0;
+    drm_filtra_caracter = yv::number_as<long>(v) == 1 ? 1 : 0;
   } else if (ARGOPT_compara(resto, "GAVETA_FECHADA", kInteira) != nullptr) {
     drm_gaveta_invertida = 1;
   } else if (ARGOPT_compara(resto, "VB", kInteira) != nullptr) {
@@ -79,12 +80,12 @@ void trata_opcao(const char* resto) {
   } else if ((v = ARGOPT_compara(resto, "UNIDADE=", kPrefixo)) != nullptr) {
     yv::copy_text(FPDARUMA1_unidade_do_item, sizeof FPDARUMA1_unidade_do_item, v);
   } else if ((v = ARGOPT_compara(resto, "PAPEL=", kPrefixo)) != nullptr) {
-    drm_papel = std::atoi(v);
+    ARGOPT_pegou_int(&drm_papel, resto, "PAPEL=", kPrefixo);
   } else if ((v = ARGOPT_compara(resto, "MULTIPLIC=", kPrefixo)) != nullptr) {
     // Kept in one byte, as the printer's options always were.
-    drm_multiplicacao = static_cast<uint8_t>(valor(v) & 0xFF);
+    ARGOPT_pegou_binario(&drm_multiplicacao, 1, resto, "MULTIPLIC=", kPrefixo);
   } else if ((v = ARGOPT_compara(resto, "MODO_VB=", kPrefixo)) != nullptr) {
-    drm_modo_vb = static_cast<int32_t>(valor(v));
+    ARGOPT_pegou_int(&drm_modo_vb, resto, "MODO_VB=", kPrefixo);
   } else if (ARGOPT_compara(resto, "ACERTA_RELOGIO", kInteira) != nullptr) {
     drm_acerta_relogio = 1;
   }

@@ -4,12 +4,13 @@
 // for linked vouchers, the closing with the promotional lines, the
 // authentication print and the multiplication mode.
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "daruma1_interno.hpp"
 #include "yv_boundary.hpp"
+#include "yv_number.hpp"
 #include "yv_text.hpp"
 
 namespace daruma1 {
@@ -29,11 +30,11 @@ const char* sem_zeros(const char* v) {
   return v;
 }
 
-// A value without its leading zeros right-aligned in at least n characters, '0' in front.
-std::string valor_em(const char* v, std::size_t n) {
-  std::string s = sem_zeros(v);
-  if (s.size() < n) s.insert(0, n - s.size(), '0');
-  return s;
+// A value right-aligned in its n digits, '0' in front; nothing when it is
+// null, not digits or needs more than n (sent wider or cut to its first
+// digits, the printer would take another amount).
+std::optional<std::string> valor_em(const char* v, std::size_t n) {
+  return quadro_serial::ecfaux_campo_valor(v, n, true);
 }
 
 // Position 5 of register 056: the document kind ('\0' when it cannot be read).
@@ -58,6 +59,9 @@ std::string unidade(const char* u) {
   s.resize(3, ' ');
   return s;
 }
+
+// A caller's text for a field of its own: null, or no longer than the field.
+bool cabe(const char* texto, std::size_t largura) { return texto == nullptr || std::strlen(texto) <= largura; }
 
 // The description and the pending descriptive lines, each padded to column
 // 29 or past it to the next line of the printer's columns.
@@ -85,12 +89,24 @@ int registra_item(const char* codigo, const char* descr, const char* quantidade,
   if (FPDARUMA1_colunas_ecf == 0 || FPDARUMA1_modelo_ecf < 1 || FPDARUMA1_modelo_ecf > 7)
     return FPDARUMA1_ERRO_ARGUMENTO;
   if (linhas > 0 && tem_descritivo()) linhas = 0;
+  // The item's values go whole into their fields (tax code 2, quantity 7,
+  // price 8, discount 11, lines 2, code 14, unit 3), or nothing is sent:
+  // their last characters would register another item.
+  const char* qtd = quadro_serial::ecfaux_valor_no_campo(quantidade, 7, true);
+  const char* valor = quadro_serial::ecfaux_valor_no_campo(preco, 8, true);
+  const char* desc = quadro_serial::ecfaux_valor_no_campo(desconto, 11);
+  const bool unidade_dada = un != nullptr && un[0] != '\0' && quadro_serial::ecfaux_verifica_alfanumerico(un) == 0;
+  // The code is zero-filled: its own leading zeros take no room.
+  const std::string cod = drm_texto(codigo != nullptr ? sem_zeros(codigo) : nullptr);
+  if (qtd == nullptr || valor == nullptr || desc == nullptr || !cabe(aliquota, 2) || linhas > 99 || cod.size() > 14 ||
+      (unidade_dada && !cabe(un, 3)))
+    return FPDARUMA1_ERRO_ARGUMENTO;
   char nl[16];
   std::snprintf(nl, sizeof nl, "%d", linhas < 0 ? 0 : linhas);
-  std::string r = com_zeros(aliquota, 2) + com_zeros(quantidade, 7) + com_zeros(sem_zeros(preco != nullptr ? preco : ""), 8);
+  std::string r = com_zeros(aliquota, 2) + com_zeros(qtd, 7) + com_zeros(valor, 8);
   r += '1';
-  r += desconto != nullptr ? com_zeros(sem_zeros(desconto), 11) : std::string(11, '0');
-  r += com_zeros(nl, 2) + com_zeros(drm_texto(codigo).c_str(), 14) + unidade(un);
+  r += com_zeros(desc, 11);
+  r += com_zeros(nl, 2) + com_zeros(cod.c_str(), 14) + unidade(un);
   const bool forcada = multiplicacao_forcada();
   if (forcada) r += drm_multiplicacao == 1 ? 'T' : 'A';
   r += descricao(descr);
@@ -105,21 +121,26 @@ int desconto_item(int item, const char* valor, bool acrescimo) {
   if (item < 0) {
     int r = executa_leitura("058");
     if (r != 0) return r;
-    item = std::atoi(trecho(5, 3).c_str());
+    // The printer's three digits, or its answer is malformed.
+    const std::string n = trecho(5, 3);
+    if (!quadro_serial::ecfaux_so_digitos(n.c_str(), 3)) return FPDARUMA1_RESPOSTA_CURTA;
+    item = static_cast<int>(*yv::decimal_value(n));
   }
-  if (item < 1 || item > 999) return FPDARUMA1_ERRO_ARGUMENTO;
+  const auto v = valor_em(valor, 11);
+  if (item < 1 || item > 999 || !v) return FPDARUMA1_ERRO_ARGUMENTO;
   char n[8];
   std::snprintf(n, sizeof n, "%03d", item);
-  std::string a = std::string(n) + (acrescimo ? '3' : '1') + valor_em(valor, 11);
+  std::string a = std::string(n) + (acrescimo ? '3' : '1') + *v;
   return FPDARUMA1_exec_argum('F', 202, a.c_str());
 }
 
 int cf_desconto_acrescimo(int tipo, const char* valor) {
-  if (valor == nullptr || tipo < 0 || tipo > 3) return FPDARUMA1_ERRO_ARGUMENTO;
+  const auto v = valor_em(valor, 12);
+  if (!v || tipo < 0 || tipo > 3) return FPDARUMA1_ERRO_ARGUMENTO;
   const char d = documento();
   const int comando = d == '1' ? 206 : d == '2' ? 223 : 0;
   if (comando == 0) return FPDARUMA1_RECUSADO;
-  std::string a = std::to_string(tipo) + valor_em(valor, 12);
+  std::string a = std::to_string(tipo) + *v;
   return FPDARUMA1_exec_argum('F', comando, a.c_str());
 }
 
@@ -168,8 +189,12 @@ void guarda_pagamento(int forma, const std::string& valor) {
 }
 
 int pagamento(int forma, const char* valor, const char* texto1, const char* texto2) {
-  if (forma < 1 || forma > 20 || valor == nullptr || FPDARUMA1_colunas_ecf == 0) return FPDARUMA1_ERRO_ARGUMENTO;
-  const char* v = sem_zeros(valor);
+  // The amount's 12 digits whole: one past them, or not digits, is refused
+  // with nothing sent, never cut to its first 12.
+  const auto campo = quadro_serial::ecfaux_campo_valor(valor, 12);
+  if (forma < 1 || forma > 20 || valor == nullptr || !campo || FPDARUMA1_colunas_ecf == 0)
+    return FPDARUMA1_ERRO_ARGUMENTO;
+  const char* v = quadro_serial::ecfaux_valor_no_campo(valor, 12);
   if (*v == '\0') {
     loga(kLog1, "forma_de_pagamento() com valor zero, tratado como OK.");
     drm_nvbloco.cnf_aberto = 0;
@@ -186,9 +211,7 @@ int pagamento(int forma, const char* valor, const char* texto1, const char* text
   } else {
     return FPDARUMA1_RECUSADO;
   }
-  std::string doze(v);
-  if (doze.size() > 12) doze.resize(12);
-  doze = valor_em(doze.c_str(), 12);
+  const std::string doze = *campo;
   char registro[kMaxPagamento + 2];
   std::snprintf(registro, sizeof registro, "%02d%s", forma, doze.c_str());
   quadro_serial::ecfaux_acrescenta_linha_cheia(registro, drm_texto(texto1).c_str());
