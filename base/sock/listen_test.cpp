@@ -459,7 +459,9 @@ TEST(Listen, ThirtyTwoClientsAtOnceOnTheServerObject) {
   std::vector<std::thread> ts;
   for (int c = 0; c < kClientes; ++c)
     ts.emplace_back([&, c] {
-      for (int i = 0; i < kMaximo && std::chrono::steady_clock::now() < fim; ++i) {
+      // Every kind at least once, however slow the machine; then until the
+      // time is up.
+      for (int i = 0; i < kMaximo && (i < 5 || std::chrono::steady_clock::now() < fim); ++i) {
         switch ((c + i) % 5) {
           case 3: {  // broken off inside a line
             int fd = cliente(port);

@@ -550,8 +550,10 @@ TEST_F(ReporterCru, ThirtyTwoPeersAtOnceWithBrokenAndHostileOnes) {
     ts.emplace_back([&, i] {
       const bool ouvinte = i >= kPares;
       const std::string nome = "p" + std::to_string(i) + ":" + std::to_string(i);
+      // Its line goes at once: the reporter waits a second at most for it,
+      // which a loaded machine may let pass before this thread runs again.
       Cru c(porta);
-      if (c.ate("\r\n")) c.envia(ouvinte ? std::string("\r\n") : "Reporter v1 " + nome + "\r\n");
+      c.envia(ouvinte ? std::string("\r\n") : "Reporter v1 " + nome + "\r\n");
       c.ate(";;marco\n\r\n", 30000);  // known to the reporter from here on
       ++prontos;
       while (!comeca) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -581,7 +583,6 @@ TEST_F(ReporterCru, ThirtyTwoPeersAtOnceWithBrokenAndHostileOnes) {
       for (int i = 0; i < 16 && !para_hostis; ++i) {
         const std::string saudacao = "Reporter v1 h" + std::to_string(h) + "x" + std::to_string(i) + ":0\r\n";
         Cru c(porta);
-        if (!c.ate("\r\n")) continue;
         switch ((h + i) % 8) {
           case 0:  // a notice broken off
             c.envia(saudacao + "100\r\nquando=5;");
@@ -589,7 +590,7 @@ TEST_F(ReporterCru, ThirtyTwoPeersAtOnceWithBrokenAndHostileOnes) {
           case 1:  // a length that is no number: let go
             c.envia(saudacao + "x1\r\n");
             ++recusas_esperadas;
-            recusas_vistas += c.fechou();
+            recusas_vistas += c.fechou(30000);
             break;
           case 2:  // a header field without "=": refused, logged
             c.envia(saudacao + mensagem("sem igual;;x\n\r\n"));
@@ -597,7 +598,7 @@ TEST_F(ReporterCru, ThirtyTwoPeersAtOnceWithBrokenAndHostileOnes) {
           case 3:  // no greeting: let go
             c.envia("GET / HTTP/1.0\r\n");
             ++recusas_esperadas;
-            recusas_vistas += c.fechou();
+            recusas_vistas += c.fechou(30000);
             break;
           case 4:  // the fuzz target's seed: a notice from elsewhere, taken
             c.envia(saudacao +
@@ -612,7 +613,7 @@ TEST_F(ReporterCru, ThirtyTwoPeersAtOnceWithBrokenAndHostileOnes) {
           default:  // a length past the limit: let go
             c.envia(saudacao + std::to_string(YNOTICIA_MAX_TAMANHO + 1) + "\r\n");
             ++recusas_esperadas;
-            recusas_vistas += c.fechou();
+            recusas_vistas += c.fechou(30000);
             break;
         }
       }
@@ -641,7 +642,6 @@ TEST_F(ReporterCru, ThirtyTwoPeersAtOnceWithBrokenAndHostileOnes) {
   EXPECT_EQ(quantas("x"), 0);
 
   Cru depois(porta);
-  ASSERT_TRUE(depois.ate("\r\n"));
   depois.envia("Reporter v1 depois:1\r\n" + mensagem("quando=5;onde=depois:1;cientes=;;ainda\n\r\n"));
   EXPECT_TRUE(espera([] { return quantas("ainda") == 1; }));
 }

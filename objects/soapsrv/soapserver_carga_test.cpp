@@ -231,8 +231,10 @@ void interrompe(int porta, const std::string& parte) {
 
 }  // namespace
 
-// 32 clients at once for about three seconds (each at most 60 requests):
-// objects made, called, called through "invoca" and destroyed, calls without
+// 32 clients at once for about three seconds (each every kind of request
+// at least once, at most 60 requests):
+// objects made, called, called through "invoca" and destroyed (a call after
+// "destroi" is the test above), calls without
 // an object, the WSDL and a file, requests broken off in their headers or
 // their body, and hostile requests; each answer is what its request asks, and
 // the server still answers at the end.
@@ -254,7 +256,9 @@ TEST_F(SoapCarga, ThirtyTwoClientsMixEveryKindOfRequest) {
   for (int c = 0; c < kClientes; ++c) {
     clientes.emplace_back([&, c] {
       juntos.arrive_and_wait();
-      for (int i = 0; i < kMaximo && std::chrono::steady_clock::now() < fim; ++i) {
+      // Every kind at least once, however slow the machine; then until the
+      // time is up.
+      for (int i = 0; i < kMaximo && (i < 7 || std::chrono::steady_clock::now() < fim); ++i) {
         ++pedidos;
         switch ((c + i) % 7) {
           case 0: {  // an object of its own, from "constroi" to "destroi"
@@ -272,8 +276,8 @@ TEST_F(SoapCarga, ThirtyTwoClientsMixEveryKindOfRequest) {
             r = chama("destroi", eu(handle));
             if (r.find("<ns1:destroiResponse") == std::string::npos || r.find("Fault") != std::string::npos)
               erro(c, "destroi", r);
-            r = chama("soma", eu(handle) + "<a>1</a>");
-            if (!fault_com(r, k_inativo)) erro(c, "soma after destroi", r);
+            // The handle is used no more: a handle names an address, which
+            // another client's new object may take once this one is gone.
             break;
           }
           case 1: {  // a call on a fresh object of its own
