@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 
 #include "fpepson2.h"
@@ -236,8 +237,10 @@ class Resposta {
   char em(std::size_t i);
   // n characters from ini, blanks past the end of the text.
   std::string trecho(std::size_t ini, std::size_t n);
-  // The decimal value of n characters from ini (as atoi reads them).
-  int numero(std::size_t ini, std::size_t n);
+  // The decimal value of n characters from ini, all of them there and
+  // digits (at most 9: an int holds them); nothing otherwise, which is the
+  // printer's answer cut short or another field, never a smaller number.
+  std::optional<int> numero(std::size_t ini, std::size_t n);
   // The text from position i on (empty past its end).
   const char* desde(std::size_t i);
 

@@ -4,6 +4,7 @@
 // calls are here. Only the TM-H6000 models have a document station, and its
 // layout file "poscheque.dat" must be in place.
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -14,6 +15,7 @@
 #include "extenso.h"
 #include "quadro2_perifericos.hpp"
 #include "yv_boundary.hpp"
+#include "yv_number.hpp"
 #include "yv_text.hpp"
 
 namespace epson2 {
@@ -166,8 +168,12 @@ int imprime_cheque(const char* favorecido, const char* cidade, const char* data,
   if (r != 0) return r;
   escalado.erase(0, std::min(escalado.find_first_not_of('0'), escalado.size()));
   if (escalado.size() > 13) return ECFIF_ERRO_ARGUMENTO;
+  // The bank is the number at the start of its text; a text without one,
+  // or one past an int, would print another bank's cheque.
+  const auto numero_banco = yv::leading_decimal(banco != nullptr ? banco : "", INT_MAX);
+  if (!numero_banco) return ECFIF_ERRO_ARGUMENTO;
   CampoCheque c;
-  c.banco = std::to_string(std::atoi(banco != nullptr ? banco : ""));
+  c.banco = std::to_string(numero_banco->value);
   c.valor = std::string(13 - escalado.size(), '0') + escalado;
   c.favorecido = normaliza(favorecido, 40);
   c.cidade = normaliza(cidade, 30);

@@ -22,10 +22,11 @@ class EpsonPeriferico : public epson2_teste::Epson {
     return f<int (*)(int, const char*, const char*)>("ECFIF_imprime_barscanras")(tipo, codigo, "t");
   }
   int espaceja(int n) { return f<int (*)(int)>("ECFIF_espaceja")(n); }
-  int cheque(const char* data, const char* valor, const char* t1, const char* t2, const char* t3) {
+  int cheque(const char* data, const char* valor, const char* t1, const char* t2, const char* t3,
+             const char* banco = "033-X") {
     using F = int (*)(const char*, const char*, const char*, const char*, const char*, const char*, const char*,
                       const char*);
-    return f<F>("ECFCHQ_imprime_cheque")("  FULANO DE TAL", "SAO PAULO", data, "033-X", valor, t1, t2, t3);
+    return f<F>("ECFCHQ_imprime_cheque")("  FULANO DE TAL", "SAO PAULO", data, banco, valor, t1, t2, t3);
   }
   int autentica(const char* t) { return f<int (*)(const char*)>("ECFIF_autenticacao")(t); }
   int cmc7(char* b, int n) { return f<int (*)(char*, int)>("ECFIF_le_cmc7")(b, n); }
@@ -134,6 +135,17 @@ TEST_F(EpsonPeriferico, Cheque) {
   EXPECT_EQ(cheque("150324", "0", "A", nullptr, nullptr), 0);
   EXPECT_TRUE(de("Cheque_ImprimirEX").empty());
   EXPECT_NE(log().find("imprime_cheque()=2, tratado como OK."), std::string::npos);
+  // A bank text with no number at its start, or one past an int, is no
+  // bank: nothing printed, where it went as bank 0 or a wrapped number.
+  for (const char* banco : {"X33", "", "2147483648", "99999999999"}) {
+    eps.limpa();
+    EXPECT_EQ(cheque("150324", "100", "A", nullptr, nullptr, banco), 0) << banco;
+    EXPECT_TRUE(de("Cheque_ImprimirEX").empty()) << banco;
+  }
+  eps.limpa();
+  EXPECT_EQ(cheque("150324", "100", "A", nullptr, nullptr, "2147483647"), 0);
+  ASSERT_EQ(de("Cheque_ImprimirEX").size(), 1u);
+  EXPECT_EQ(de("Cheque_ImprimirEX")[0].substr(0, 30), "Cheque_ImprimirEX(\"2147483647\"");
   // The printer refuses: its failure shown and the cheque ejected.
   eps.define("Cheque_ImprimirEX.erro", "0E14");
   avisos().clear();

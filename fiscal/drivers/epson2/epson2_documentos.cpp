@@ -12,6 +12,7 @@
 
 #include "epson2.hpp"
 #include "yv_boundary.hpp"
+#include "yv_number.hpp"
 
 namespace epson2 {
 
@@ -179,8 +180,10 @@ int soma_a_sangria(const char* valor) {
   // already (a damaged block), never fits, and the sum stays far inside 64
   // bits.
   constexpr uint64_t kAlemDoCampo = 10000000000000ULL;
-  if (std::strlen(valor) > 13 || !so_digitos(valor) || total_pago() >= kAlemDoCampo) return ECFIF_ERRO_ARGUMENTO;
-  const uint64_t soma = total_pago() + std::stoull(valor);
+  const auto lido = yv::decimal_value(valor, kAlemDoCampo - 1);
+  if (std::strlen(valor) > 13 || !so_digitos(valor) || !lido || total_pago() >= kAlemDoCampo)
+    return ECFIF_ERRO_ARGUMENTO;
+  const uint64_t soma = total_pago() + *lido;
   std::string escalada;
   int r = soma_escalada(soma, &escalada);
   if (r != 0) return r;

@@ -17,6 +17,7 @@
 #include "epson2.hpp"
 #include "quadro2_leitores.hpp"
 #include "yv_boundary.hpp"
+#include "yv_number.hpp"
 #include "yv_text.hpp"
 
 namespace epson2 {
@@ -52,6 +53,7 @@ constexpr int kFormas = 20, kNaoFiscaisScu = 30, kNaoFiscais = 20;
 
 using quadro2::bcd;
 using quadro2::bcd_para_numero;
+using quadro2::digitos_para_bcd;
 using quadro2::numero_para_bcd;
 using quadro2::Prefixo;
 
@@ -90,7 +92,10 @@ int estado_scu(unsigned char* estado) {
   Resposta documento;
   int r = scu_obter_dados("16", "5", documento);
   if (r != 0) return r;
-  const int n = std::atoi(documento.texto());
+  // The document's state code: a reply that is no code is no state.
+  const auto codigo = yv::decimal_value(documento.texto(), 99);
+  if (!codigo) return ECFIF_RESPOSTA_CURTA;
+  const int n = static_cast<int>(*codigo);
   if (n == 0) {
     Resposta dia;
     r = scu_obter_dados("8", "0", dia);
@@ -209,14 +214,21 @@ int le_fabricacao() {
   };
   int r = epson_garante_sessao();
   if (r != 0) return falha(r);
+  // Every field of the record is a number the printer gave whole: a reply
+  // cut short or with other characters is its failure, never zeros or
+  // another digit.
   Resposta usuario;
   r = le_texto(kObterNumeroUsuario, usuario);
   if (r != 0) return falha(r);
-  numero_para_bcd(f + 8, 10 - usuario.numero(0, 2));
+  const auto trocas = yv::decimal_value(usuario.texto(), 10);
+  if (!trocas) return falha(ECFIF_RESPOSTA_CURTA);
+  numero_para_bcd(f + 8, 10 - static_cast<int>(*trocas));
   numero_para_bcd(f + 10, 10);
   RegistroModelo modelo;
   r = epson_identifica_modelo(modelo);
   if (r != 0) return falha(r);
+  // The serial number is the printer's name, not a count: its characters
+  // go as the record has always taken them.
   para_bcd(f, modelo.dados.trecho(12, 8));
   const int total = geracao_scu() ? 3650 : 3500;
   numero_para_bcd(f + 16, total);
@@ -225,19 +237,20 @@ int le_fabricacao() {
     if (contadores == nullptr) return falha(FPEPSON2_SEM_MEMORIA);
     r = scu_obter_dados("1", "0", *contadores);
     if (r != 0) return falha(r);
+    // The CRO and CRZ fields whole, within their 3 and 4 digits.
     char campo[kTamResposta];
-    epson_pega_campo(campo, contadores->texto(), 3, 5, 0, 8);
-    const std::string cro = (std::string(campo) + "   ").substr(0, 3);
-    f[4] = bcd('0', cro[0]);
-    f[5] = bcd(cro[1], cro[2]);
-    epson_pega_campo(campo, contadores->texto(), 4, 7, 0, 8);
-    para_bcd(f + 6, (std::string(campo) + "    ").substr(0, 4));
+    epson_pega_campo(campo, contadores->texto(), static_cast<int>(sizeof campo) - 1, 5, 0, 8);
+    const auto cro = yv::zero_padded(yv::decimal_value(campo, 999).value_or(1000), 4);
+    epson_pega_campo(campo, contadores->texto(), static_cast<int>(sizeof campo) - 1, 7, 0, 8);
+    const auto crz = yv::zero_padded(yv::decimal_value(campo, 9999).value_or(10000), 4);
+    if (!cro || !crz || !digitos_para_bcd(f + 4, *cro) || !digitos_para_bcd(f + 6, *crz))
+      return falha(ECFIF_RESPOSTA_CURTA);
   } else {
     Resposta contadores;
     r = epson_le_contadores(contadores);
     if (r != 0) return falha(r);
-    para_bcd(f + 4, contadores.trecho(14, 4));
-    para_bcd(f + 6, contadores.trecho(8, 4));
+    if (!digitos_para_bcd(f + 4, contadores.trecho(14, 4)) || !digitos_para_bcd(f + 6, contadores.trecho(8, 4)))
+      return falha(ECFIF_RESPOSTA_CURTA);
   }
   numero_para_bcd(f + 12, total - bcd_para_numero(f + 6, 2));
   std::memcpy(ECFIF_retornado, f, sizeof f);

@@ -165,9 +165,13 @@ TEST_F(EpsonEstado, Fabrication) {
   EXPECT_EQ(op("ECFIF_le_fabricacao"), 0);
   EXPECT_EQ(retornado(18), std::vector<int>({0x12, 0x34, 0x56, 0x78, 0x00, 0x12, 0x00, 0x42, 0x00, 0x09, 0x00,
                                              0x10, 0x36, 0x08, 0x00, 0x00, 0x36, 0x50}));
-  // A short counters reply reads as blanks; a failure is repeated.
+  // A counters reply cut short has no CRO nor CRZ: the printer's failure,
+  // never blanks read as zeros; a failure is repeated.
   eps.define("SCU_Obter_Dados.1.0", "0|0");
+  EXPECT_EQ(op("ECFIF_le_fabricacao"), 30);
+  eps.define("SCU_Obter_Dados.1.0", "0|0|0|0|0|000000012|0|000000042|0");
   EXPECT_EQ(op("ECFIF_le_fabricacao"), 0);
+  EXPECT_EQ(retornado(18)[5], 0x12);
   eps.define("Obter_Numero_Usuario.erro", "0101;0000");
   EXPECT_EQ(op("ECFIF_le_fabricacao"), 1);
   EXPECT_EQ(op("ECFIF_repete"), 0);

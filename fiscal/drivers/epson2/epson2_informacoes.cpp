@@ -15,6 +15,7 @@
 #include "bin.h"
 #include "epson2.hpp"
 #include "yv_boundary.hpp"
+#include "yv_number.hpp"
 #include "yv_text.hpp"
 
 namespace epson2 {
@@ -347,13 +348,14 @@ int mfd_em_uso(std::string& saida) {
   Resposta v;
   int r = le_texto(kObterEstadoMFD, v);
   if (r != 0) return r;
-  const long long a = v.numero(0, 9), b = v.numero(9, 9);
-  if (a <= b || b < 0) {
+  const auto a = v.numero(0, 9), b = v.numero(9, 9);
+  if (!a || !b) return ECFIF_RESPOSTA_CURTA;
+  if (*a <= *b) {
     saida = "0";
     return 0;
   }
   char t[24];
-  std::snprintf(t, sizeof t, "%04lld", b * 10000 / a);
+  std::snprintf(t, sizeof t, "%04lld", static_cast<long long>(*b) * 10000 / *a);
   saida = t;
   return 0;
 }
@@ -369,7 +371,12 @@ int gt_da_reducao(std::string& saida) {
   }
   Resposta c;
   int n = 0;
-  if (scu_obter_dados("1", "4", c) == 0) n = std::atoi(campo(c.texto(), 4, 1).c_str());
+  if (scu_obter_dados("1", "4", c) == 0) {
+    // The CRZ whole: a number past its 4 digits or none is no reduction.
+    const auto crz = yv::decimal_value(campo(c.texto(), kTamResposta - 1, 1), 9999);
+    if (!crz) return ECFIF_RESPOSTA_CURTA;
+    n = static_cast<int>(*crz);
+  }
   if (n <= 0) n = 1;
   Resposta d;
   int r = scu_obter_dados("17", std::to_string(n).c_str(), d);

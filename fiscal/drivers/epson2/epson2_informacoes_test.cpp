@@ -269,4 +269,43 @@ TEST_F(EpsonInformacoes, CachePerCallGeneration) {
   EXPECT_EQ(eps.conta("SCU_Obter_Dados"), 1);
 }
 
+// A number the library answers cut short, with other characters or past
+// its field is that call's failure (30), never read as the number of its
+// first digits: the MFD share, the reduction whose grand total is read, the
+// decimals every amount is scaled by and the open document's state.
+TEST_F(EpsonInformacoes, NumbersTheLibraryDidNotGiveAreItsFailure) {
+  modelo("TM-T88 FBIII");
+  std::string s;
+  eps.define("Obter_Estado_MFD.saida", "000001000" "00000005");
+  EXPECT_EQ(info(49, s), 30);
+  eps.define("Obter_Estado_MFD.saida", "000001000" "0000000A5");
+  EXPECT_EQ(info(49, s), 30);
+  eps.define("Obter_Estado_MFD.saida", "000001000" "000000250");
+  ASSERT_EQ(info(49, s), 0);
+  EXPECT_EQ(s, "2500");
+
+  // The decimals: a reply cut short sends no item.
+  eps.define("Obter_Casas_Decimais.saida", "0033");
+  eps.limpa();
+  auto item = f<int (*)(const char*, const char*, const char*, const char*, const char*, const char*)>(
+      "FPEPSON2_registra_item");
+  EXPECT_EQ(item("1", "CAFE", "1000", "UN", "150", "T01"), 30);
+  EXPECT_EQ(eps.conta("Fiscal_Vender_Item"), 0);
+
+  troca_modelo("TM-T900F");
+  eps.define("SCU_Obter_Dados.1.4", "x|12345");
+  EXPECT_EQ(info(70, s), 30);
+  EXPECT_EQ(eps.texto().find("SCU_Obter_Dados(\"17\""), std::string::npos);
+  eps.define("SCU_Obter_Dados.1.4", "x|9999");
+  EXPECT_EQ(info(70, s), 0);
+  EXPECT_NE(eps.texto().find("SCU_Obter_Dados(\"17\",\"9999\")"), std::string::npos);
+
+  unsigned char estado = 0;
+  eps.define("SCU_Obter_Dados.16.5", "1X");
+  EXPECT_EQ(f<int (*)(unsigned char*)>("ECFIF_le_estado_do_ecf")(&estado), 30);
+  eps.define("SCU_Obter_Dados.16.5", "10");
+  EXPECT_EQ(f<int (*)(unsigned char*)>("ECFIF_le_estado_do_ecf")(&estado), 0);
+  EXPECT_EQ(estado, 3);
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include "epson2.hpp"
 #include "quadro2_leitores.hpp"
 #include "yv_boundary.hpp"
+#include "yv_number.hpp"
 
 namespace epson2 {
 
@@ -112,14 +113,20 @@ int epson_le_contador_reducao_z(int* crz) {
   if (geracao_scu()) {
     r = scu_obter_dados("1", "0", contadores);
     if (r != 0) return r;
-    char c[10];
-    epson_pega_campo(c, contadores.texto(), 9, 6, 1, 30);
-    *crz = std::atoi(c);
+    // The field whole: one past an int's digits is no counter.
+    char c[kTamResposta];
+    epson_pega_campo(c, contadores.texto(), static_cast<int>(sizeof c) - 1, 6, 1, 30);
+    const auto lido = yv::number_as<int>(c);
+    if (!lido || *lido < 0) return ECFIF_RESPOSTA_CURTA;
+    *crz = *lido;
     return 0;
   }
   r = epson_le_contadores(contadores);
-  if (r == 0) *crz = contadores.numero(6, 6);
-  return r;
+  if (r != 0) return r;
+  const auto lido = contadores.numero(6, 6);
+  if (!lido) return ECFIF_RESPOSTA_CURTA;
+  *crz = *lido;
+  return 0;
 }
 
 namespace {

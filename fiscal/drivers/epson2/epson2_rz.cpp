@@ -10,6 +10,7 @@
 #include "epson2.hpp"
 #include "quadro2_leitores.hpp"
 #include "yv_boundary.hpp"
+#include "yv_number.hpp"
 #include "yv_text.hpp"
 
 namespace epson2 {
@@ -42,9 +43,12 @@ int grava_posicao(TabelaRz& t, char letra, int& k, const std::string& taxa, cons
   return base + posicao;
 }
 
-std::string campo_rz(const char* resposta, int maximo, int k, int pula = 0) {
-  std::string v(static_cast<std::size_t>(maximo) + 1, '\0');
-  epson_pega_campo(v.data(), resposta, maximo, k, pula, kCamposRz);
+// Field k of the reply whole: a value longer than the width the reply
+// gives it is still the printer's number (the table refuses one past 64
+// bits), never cut to its first digits.
+std::string campo_rz(const char* resposta, int k, int pula = 0) {
+  std::string v(kTamResposta, '\0');
+  epson_pega_campo(v.data(), resposta, static_cast<int>(kTamResposta) - 1, k, pula, kCamposRz);
   v.resize(std::char_traits<char>::length(v.c_str()));
   loga(kLogEntrada, "le_rz(%d)e:[%s].", k, v.c_str());
   return v;
@@ -73,7 +77,10 @@ int le_rz_primeira(BIN8* tabela) {
   // The derived total: the sales total less every other total of the day.
   t.grava(5, rec(86, 18));
   for (int i : {9, 10, 11, 12, 7, 8}) t.subtrai_de_5(i);
-  const int n = std::max(registro.numero(kContagem, 2), 0);
+  // The count of tax positions: a reply without its 2 digits is cut short.
+  const auto contagem = registro.numero(kContagem, 2);
+  if (!contagem) return ECFIF_RESPOSTA_CURTA;
+  const int n = *contagem;
   int k = 0;
   for (int i = 0; i < n; ++i) {
     const std::size_t letra = kLetras + kTamLetra * static_cast<std::size_t>(i);
@@ -87,42 +94,44 @@ int le_rz_primeira(BIN8* tabela) {
     t.subtrai_de_5(i);
   }
   t.loga_indice(5);
-  return 0;
+  return t.valida() ? 0 : ECFIF_RESPOSTA_CURTA;
 }
 
 int le_rz_scu(TabelaRz& t, int n) {
   Resposta venda, dados;
   int r = scu_obter_dados("4", "1", venda);
   if (r != 0) return r;
-  const std::string bruta = campo_rz(venda.texto(), 18, 1);
+  const std::string bruta = campo_rz(venda.texto(), 1);
   t.grava(6, bruta);
   t.grava(5, bruta);
   t.loga_indice(6);
   r = scu_obter_dados("17", std::to_string(n).c_str(), dados);
   if (r != 0) return r;
   const char* d = dados.texto();
-  t.grava(0, campo_rz(d, 8, 1));
-  t.grava(1, campo_rz(d, 9, 5));
-  t.grava(2, campo_rz(d, 4, 0));
-  t.grava(3, campo_rz(d, 4, 3));
-  t.grava(7, campo_rz(d, 18, 9));
-  t.grava(8, campo_rz(d, 18, 12));
-  t.grava(9, campo_rz(d, 18, 10));
-  t.grava(10, campo_rz(d, 18, 13));
-  t.grava(11, campo_rz(d, 18, 8));
-  t.grava(12, campo_rz(d, 18, 11));
-  t.grava(19, campo_rz(d, 9, 4));
+  t.grava(0, campo_rz(d, 1));
+  t.grava(1, campo_rz(d, 5));
+  t.grava(2, campo_rz(d, 0));
+  t.grava(3, campo_rz(d, 3));
+  t.grava(7, campo_rz(d, 9));
+  t.grava(8, campo_rz(d, 12));
+  t.grava(9, campo_rz(d, 10));
+  t.grava(10, campo_rz(d, 13));
+  t.grava(11, campo_rz(d, 8));
+  t.grava(12, campo_rz(d, 11));
+  t.grava(19, campo_rz(d, 4));
   t.loga_indice(19);
-  t.subtrai_de_5(campo_rz(d, 18, 7));
-  const int contagem = std::max(std::atoi(campo_rz(d, 2, 15).c_str()), 0);
+  t.subtrai_de_5(campo_rz(d, 7));
+  const auto lida = yv::decimal_value(campo_rz(d, 15), 99);
+  if (!lida) return ECFIF_RESPOSTA_CURTA;
+  const int contagem = static_cast<int>(*lida);
   int k = 0;
   for (int i = 0; i < contagem; ++i) {
-    const std::string letra = campo_rz(d, 1, 16, 3 * i);
-    grava_posicao(t, letra.empty() ? '\0' : letra[0], k, campo_rz(d, 4, 16, 3 * i + 1),
-                  campo_rz(d, 18, 16, 3 * i + 2));
+    const std::string letra = campo_rz(d, 16, 3 * i);
+    grava_posicao(t, letra.empty() ? '\0' : letra[0], k, campo_rz(d, 16, 3 * i + 1),
+                  campo_rz(d, 16, 3 * i + 2));
   }
   t.loga_indice(5);
-  return 0;
+  return t.valida() ? 0 : ECFIF_RESPOSTA_CURTA;
 }
 
 int le_rz(BIN8* tabela, int n) {

@@ -162,6 +162,42 @@ TEST_F(Epson, ModelIdentification) {
   EXPECT_EQ(*firmware, 0x0204);
 }
 
+// A width answer past its type or past the version answer's width byte, or
+// no number at all, is the printer's failure at ECFIF_versao: 39, the
+// width as it was and the version not taken, where a wrapped or cut value
+// (4294967344 as 48, 999999999999 as 0) was stored and answered 0. Within
+// the byte a width above 51 is 51.
+TEST_F(Epson, LineWidthThatIsNoWidthFailsTheVersion) {
+  auto* firmware = f<int32_t*>("ECFIF_versao_firmware");
+  struct Caso {
+    const char* colunas;
+    int resultado;
+    int32_t largura;
+  };
+  const Caso casos[] = {
+      {"4294967344", 39, 42}, {"999999999999", 39, 42}, {"256", 39, 42},  {"-48", 39, 42}, {"4X", 39, 42},
+      {"", 39, 42},           {"255", 0, 51},           {"51", 0, 51},    {"48", 0, 48},   {" 40", 0, 40},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.colunas);
+    *firmware = 0;
+    *f<int32_t* (*)()>("FPEPSON2_aponta_colunas_ecf")() = 42;
+    eps.define("modelo.colunas", c.colunas);
+    EXPECT_EQ(op("ECFIF_versao"), c.resultado);
+    EXPECT_EQ(dado("FPEPSON2_colunas_ecf"), c.largura);
+    EXPECT_EQ(*firmware != 0, c.resultado == 0);
+  }
+  // A text call after a refused width lays out as before.
+  *firmware = 0;
+  eps.define("modelo.colunas", "4294967344");
+  EXPECT_EQ(op("ECFIF_versao"), 39);
+  EXPECT_EQ(op("ECFIF_abre_relatorio"), 0);
+  eps.limpa();
+  EXPECT_EQ(f<int (*)(const char*)>("ECFIF_imprime_linha")("linha"), 0);
+  EXPECT_EQ(op("ECFIF_fim_relat"), 0);
+  EXPECT_FALSE(eps.chamadas("NaoFiscal_Imprimir_Linha").empty());
+}
+
 TEST_F(Epson, VersionAnswer) {
   struct Caso {
     const char* nome;

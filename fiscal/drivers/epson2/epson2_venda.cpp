@@ -620,8 +620,9 @@ int pode_canc_anterior() {
   if (epson_garante_sessao() == 0 && epson_pega_funcao(&f, kObterInformacaoUltimoDocumento) == 0) {
     Resposta ultimo;
     int r = le_texto(kObterInformacaoUltimoDocumento, ultimo);
-    const int tipo = ultimo.numero(0, 2);
-    pode = r != 0 ? r : tipo == 1 || tipo == 24 ? 0 : 1;
+    const auto tipo = ultimo.numero(0, 2);
+    if (r == 0 && !tipo) r = ECFIF_RESPOSTA_CURTA;
+    pode = r != 0 ? r : *tipo == 1 || *tipo == 24 ? 0 : 1;
   }
   loga(kLogSaida, "pode_canc_anterior()=%d.", pode);
   return pode;

@@ -15,6 +15,7 @@
 
 #include "epson2.hpp"
 #include "yv_boundary.hpp"
+#include "yv_number.hpp"
 #include "yv_text.hpp"
 
 namespace epson2 {
@@ -132,6 +133,8 @@ constexpr int kEsperaQueda = 5;
 // of an error no table knows, less the 1000 that marks it.
 constexpr int kMapeando = QUADRO2_RESPOSTA_DESCONHECIDA - 1000;
 constexpr int kColunasPadrao = 50, kColunasMaximo = 51;
+// The widest line the version answer's width byte can tell.
+constexpr uint64_t kColunasDoRegistro = 255;
 // The only log line under this bit: the printer data of the identification.
 constexpr uint8_t kLogDadosImpressora = 64;
 
@@ -177,7 +180,11 @@ std::string Resposta::trecho(std::size_t ini, std::size_t n) {
   return s;
 }
 
-int Resposta::numero(std::size_t ini, std::size_t n) { return std::atoi(trecho(ini, n).c_str()); }
+std::optional<int> Resposta::numero(std::size_t ini, std::size_t n) {
+  const std::string t = trecho(ini, n);
+  if (!ecfaux::ecfaux_digitos_exatos(t, n)) return std::nullopt;
+  return static_cast<int>(*yv::decimal_value(t));
+}
 
 const char* Resposta::desde(std::size_t i) { return texto() + std::min(i, tamanho()); }
 
@@ -319,11 +326,25 @@ int epson_identifica_modelo(RegistroModelo& modelo) {
   if (achado == nullptr) return FPEPSON2_SEM_IMPRESSORA;
   FPEPSON2_modelo_ecf = achado->numero;
   std::memcpy(modelo.bytes, achado->bytes, sizeof modelo.bytes);
+  const int32_t antes = FPEPSON2_colunas_ecf;
   FPEPSON2_colunas_ecf = kColunasPadrao;
   Resposta largura;
   r = chama_fornecedor<int(char*)>(kObterCaracteresLinha, [&](auto f) { return f(largura.dados()); });
   loga(kLogFornecedor, "EPSON_Obter_Caracteres_Linha(%s)=%d.", largura.texto(), r);
-  if (r == 0) FPEPSON2_colunas_ecf = std::clamp(std::atoi(largura.texto()), 0, kColunasMaximo);
+  if (r == 0) {
+    // A width is a count of columns that the version answer's byte holds;
+    // an answer that is none (no digits, past that byte) is the printer's
+    // failure, and the width stays as it was: wrapped or cut it would be
+    // another width.
+    const auto lida = yv::decimal_value(largura.texto(), kColunasDoRegistro);
+    if (!lida) {
+      FPEPSON2_colunas_ecf = antes;
+      modelo.colunas = static_cast<unsigned char>(std::clamp<int32_t>(antes, 0, kColunasMaximo));
+      loga(kLogBruto, "colunas=[%s]?", largura.texto());
+      return FPEPSON2_SEM_IMPRESSORA;
+    }
+    FPEPSON2_colunas_ecf = static_cast<int32_t>(std::min<uint64_t>(*lida, kColunasMaximo));
+  }
   modelo.colunas = static_cast<unsigned char>(FPEPSON2_colunas_ecf);
   return r != 0 ? FPEPSON2_SEM_IMPRESSORA : 0;
 }
@@ -337,18 +358,26 @@ int epson_le_casas_decimais() {
     Resposta valor, quantidade;
     r = scu_obter_dados("15", "12", valor);
     if (r != 0) return r;
-    casas_valor = valor.numero(0, 3);
+    const auto v = valor.numero(0, 3);
+    if (!v) return ECFIF_RESPOSTA_CURTA;
     r = scu_obter_dados("15", "13", quantidade);
     if (r != 0) return r;
-    casas_quantidade = quantidade.numero(0, 3);
+    const auto q = quantidade.numero(0, 3);
+    if (!q) return ECFIF_RESPOSTA_CURTA;
+    casas_valor = *v;
+    casas_quantidade = *q;
     return 0;
   }
+  // Decimals the reply does not give whole would scale every amount by
+  // another power of ten: none is kept.
   Resposta casas;
   r = chama_fornecedor<int(char*)>(kObterCasasDecimais, [&](auto f) { return f(casas.dados()); });
   loga(kLogEntrada, "EPSON_Obter_Casas_Decimais(%s)=%d.", casas.texto(), r);
   if (r != 0) return r;
-  casas_quantidade = casas.numero(0, 3);
-  casas_valor = casas.numero(3, 3);
+  const auto q = casas.numero(0, 3), v = casas.numero(3, 3);
+  if (!q || !v) return ECFIF_RESPOSTA_CURTA;
+  casas_quantidade = *q;
+  casas_valor = *v;
   return 0;
 }
 
@@ -401,8 +430,13 @@ int epson_le_numero_ultimo_item(int* n) {
   if (r != 0) return r;
   Resposta resposta;
   r = le_texto(kObterNumeroUltimoItem, resposta);
-  if (r == 0 && n != nullptr) *n = resposta.numero(0, 3);
-  return r;
+  if (r != 0) return r;
+  // An item number not given whole would send a discount or a cancel to
+  // another item.
+  const auto ultimo = resposta.numero(0, 3);
+  if (!ultimo) return ECFIF_RESPOSTA_CURTA;
+  if (n != nullptr) *n = *ultimo;
+  return 0;
 }
 
 void epson_espera_retirar_documento() {

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string_view>
 
 #include "ecfaux_campo.hpp"
 #include "fpshared.h"
@@ -157,6 +158,10 @@ int ecfaux_formata_dados_cliente(char* cpf_cnpj, char* nome, char* endereco, con
                                  const char* nome_in, const char* endereco_in);
 
 // ---- Text fields, copies and small files ----
+
+// Exactly `n` decimal digits and nothing else: a field of a printer's answer
+// at a fixed place, all of it there.
+bool ecfaux_digitos_exatos(std::string_view texto, std::size_t n);
 
 // ecfaux_insere_campo and its flags: ecfaux_campo.hpp.
 void ecfaux_insere_valor(char** cursor, const char* digitos, int largura, int d);

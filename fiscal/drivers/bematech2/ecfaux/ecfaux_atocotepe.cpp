@@ -105,13 +105,6 @@ long ecfaux_reducao_seguinte(std::string_view crz, long modulo) {
   return resto == 0 ? 1 : resto;
 }
 
-bool ecfaux_digitos_exatos(std::string_view texto, std::size_t n) {
-  if (texto.size() != n) return false;
-  for (char c : texto)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
-
 // ---- One line ----
 
 bool LinhaAtoCotepe::cabe(int largura) {

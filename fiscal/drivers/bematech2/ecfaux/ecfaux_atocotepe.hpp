@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "ecfaux.hpp"
+
 namespace ecfaux {
 
 // The FPLOG_modo bit of the register sessions and lines.
@@ -57,9 +59,6 @@ void ecfaux_cnpj_do_texto(char* saida, const char* texto, std::size_t maximo, bo
 long ecfaux_reducao_seguinte(const char* crz, int n, long modulo);
 // The same of a counter that is the whole text.
 long ecfaux_reducao_seguinte(std::string_view crz, long modulo);
-
-// Exactly `n` decimal digits and nothing else.
-bool ecfaux_digitos_exatos(std::string_view texto, std::size_t n);
 
 // One register line, built field by field into its own buffer; a field that
 // would run past the longest line, or a number that its field does not hold,

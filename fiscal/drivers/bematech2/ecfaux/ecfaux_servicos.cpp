@@ -14,6 +14,7 @@
 #include "rotinas.hpp"
 #include "rtclock.h"
 #include "yv_file.hpp"
+#include "yv_number.hpp"
 #include "yv_text.hpp"
 
 namespace ecfaux {
@@ -197,6 +198,12 @@ int ecfaux_grava_coo_inicial(int n) {
   char coo[32] = "";
   int r = p.le_coo != nullptr ? p.le_coo(coo, sizeof coo) : ECFIF_NAO_SUPORTADO;
   if (r != 0) return r;
+  // A COO the printer did not give (no digits, other characters, past 64
+  // bits) is no COO: the file keeps what it held rather than a wrong start.
+  if (!yv::decimal_value(coo)) {
+    loga(p.log_arquivos, "gr(%s):coo[%s]?", p.arquivo_coo_inicial, coo);
+    return ECFIF_RESPOSTA_CURTA;
+  }
   BIN8 valor;
   _ato8(&valor, coo);
   soma_coo(&valor, n, p.coo_circular, p.maior_coo != nullptr ? p.maior_coo() : kMaiorCoo);

@@ -10,6 +10,7 @@
 
 #include "auxiliares.hpp"
 #include "ecfaux.hpp"
+#include "yv_number.hpp"
 #include "yv_text.hpp"
 
 namespace ecfaux {
@@ -27,6 +28,10 @@ char ajusta(char c) { return static_cast<char>(perfil().ajusta_carac(static_cast
 bool eh_separador(char c) { return c == '.' || c == '/' || c == '-' || c == ' '; }
 
 }  // namespace
+
+bool ecfaux_digitos_exatos(std::string_view texto, std::size_t n) {
+  return texto.size() == n && yv::digits_field(texto, n).has_value();
+}
 
 void ecfaux_insere_valor(char** cursor, const char* digitos, int largura, int d) {
   if (cursor == nullptr || *cursor == nullptr) return;

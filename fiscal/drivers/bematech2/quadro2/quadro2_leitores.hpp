@@ -12,20 +12,27 @@
 
 #include "bin.h"
 #include "quadro2.hpp"
+#include "yv_number.hpp"
 
 namespace quadro2 {
 
 // The caller's table of the last Z reduction's values, index 5 the derived
-// total; with loga_cada every value stored is logged.
+// total; with loga_cada every value stored is logged. A value the printer
+// gave with other characters, or past 64 bits, is no value of the table:
+// valida() is then false and the reading is the printer's failure, where
+// the table held the number of its first digits or one wrapped round. A
+// value it did not give (an empty field) is 0.
 class TabelaRz {
  public:
   explicit TabelaRz(BIN8* t, bool loga_cada = false) : t_(t), loga_cada_(loga_cada) {}
   void grava(int i, const std::string& texto) {
+    confere(texto);
     _ato8(&t_[i], texto.c_str());
     if (loga_cada_) loga_indice(i);
   }
   void subtrai_de_5(int i) { _8subtrai(&t_[5], &t_[5], &t_[i]); }
   void subtrai_de_5(const std::string& texto) {
+    confere(texto);
     BIN8 v;
     _ato8(&v, texto.c_str());
     _8subtrai(&t_[5], &t_[5], &v);
@@ -35,10 +42,21 @@ class TabelaRz {
     _8toa(texto, &t_[i]);
     loga(kLogVinculo, "le_rz(%d)z:[%s].", i, texto);
   }
+  // A count or other number of the reading that is none.
+  void invalida(const std::string& texto) {
+    loga(kLogVinculo, "le_rz:valor[%s]?", texto.c_str());
+    valida_ = false;
+  }
+  bool valida() const { return valida_; }
 
  private:
+  void confere(const std::string& texto) {
+    if (texto.find_first_not_of(' ') != std::string::npos && !yv::decimal_value(texto)) invalida(texto);
+  }
+
   BIN8* t_;
   bool loga_cada_;
+  bool valida_ = true;
 };
 
 // A binding failure is permanent in the process (the binder never tries a
@@ -54,6 +72,15 @@ inline unsigned char bcd(char alto, char baixo) {
 // n digit characters (n even) as n / 2 packed-BCD bytes.
 inline void para_bcd(unsigned char* destino, const char* digitos, int n) {
   for (int i = 0; i + 1 < n; i += 2) destino[i / 2] = bcd(digitos[i], digitos[i + 1]);
+}
+
+// The digit characters (an even count, every one a digit) as packed BCD;
+// false, and nothing written, for a text with any other character: a blank
+// or a letter would make another digit of the record.
+inline bool digitos_para_bcd(unsigned char* destino, const std::string& digitos) {
+  if (digitos.size() % 2 != 0 || !ecfaux_digitos_exatos(digitos, digitos.size())) return false;
+  para_bcd(destino, digitos.c_str(), static_cast<int>(digitos.size()));
+  return true;
 }
 
 // A number of at most four digits as four packed-BCD digits.

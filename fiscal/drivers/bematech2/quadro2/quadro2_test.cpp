@@ -320,6 +320,18 @@ TEST_F(Quadro, CooInitialFile) {
   EXPECT_EQ(quadro2::ecfaux_grava_coo_inicial(1), 40);
   EXPECT_EQ(yvtest::read_file("TSTCOOIN.TXT"), "1");
   EXPECT_NE(log().find("TSTCOOIN.TXT nao existe."), std::string::npos);
+  // Nor one that is no number: empty, with other characters, past 64 bits
+  // (it started the day at 1, or at its first digits).
+  r.resultado_coo = 0;
+  for (const char* c : {"", "12A4", "18446744073709551616"}) {
+    SCOPED_TRACE(c);
+    r.coo = c;
+    EXPECT_EQ(quadro2::ecfaux_grava_coo_inicial(1), 30);
+    EXPECT_EQ(yvtest::read_file("TSTCOOIN.TXT"), "1");
+  }
+  r.coo = "18446744073709551614";
+  EXPECT_EQ(quadro2::ecfaux_grava_coo_inicial(1), 0);
+  EXPECT_EQ(yvtest::read_file("TSTCOOIN.TXT"), "18446744073709551615");
 }
 
 // The binding through the brand: a function of the library, one it lacks.
