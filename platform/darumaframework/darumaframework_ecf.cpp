@@ -17,6 +17,7 @@
 //                     Z reductions left 4); a Z reduction that takes effect
 //                     moves the CRZ
 //   "modelo.relogio"  information 66, DDMMYYYYhhmmss (default 15032024103000)
+// Information 94 (the owner substitutions) answers "00" unless scripted.
 //   "modelo.verao"    "1": daylight-saving time in force (information 108);
 //                     the switches that take effect change it
 //   "modelo.dia"      "0": no fiscal day open (default "1"); a Z reduction
@@ -87,6 +88,7 @@ std::string informacao_do_modelo(int n) {
       std::snprintf(t, sizeof t, "%06ld", p.coo() % 1000000);
       return t;
     case 66: return valor("modelo.relogio", "15032024103000");
+    case 94: return "00";
     case 81: {
       std::string nome = valor("modelo.nome", "FS2100T");
       if (nome.size() < kLarguraModelo) nome.append(kLarguraModelo - nome.size(), ' ');

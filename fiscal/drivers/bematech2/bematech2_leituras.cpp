@@ -190,9 +190,18 @@ std::string item_cv0909(const char* texto, int w, int n) {
 // DDMMYY as DDMM20YY.
 std::string data_com_seculo(const std::string& d) { return d.size() >= 6 ? d.substr(0, 4) + "20" + d.substr(4, 2) : d; }
 
-int numero(const std::string& t) { return std::atoi(t.c_str()); }
-
 using quadro2::TabelaRz;
+
+// A count of the reading (the tax positions): none for a text that is no
+// count, which fails the reading rather than read its first digits.
+int numero(TabelaRz& t, const std::string& texto) {
+  const auto n = yv::decimal_value(texto, 99);
+  if (!n) {
+    t.invalida(texto);
+    return 0;
+  }
+  return static_cast<int>(*n);
+}
 
 void preenche_antiga(TabelaRz& t, const char* r) {
   auto campo = [&](int f, int w, int o = 0) { return campo_rz(r, w, f, o, kCamposRzAntiga); };
@@ -202,7 +211,7 @@ void preenche_antiga(TabelaRz& t, const char* r) {
   t.grava(7, campo(14, 14));
   t.grava(9, campo(2, 14));
   t.grava(11, campo(3, 14));
-  const int n = numero(campo(12, 2));
+  const int n = numero(t, campo(12, 2));
   t.grava(13, campo(5, 14, 14 * (n + 2)));
   t.grava(14, campo(5, 14, 14 * n));
   t.grava(15, campo(5, 14, 14 * (n + 1)));
@@ -251,7 +260,7 @@ void preenche_cv0909(TabelaRz& t, const char* r) {
   };
   for (Total x : {Total{7, 9}, {8, 12}, {9, 10}, {10, 13}, {11, 8}, {12, 11}}) t.grava(x.indice, item(x.item, 18));
   t.grava(19, item(4, 9));
-  const int n = numero(item(15, 2));
+  const int n = numero(t, item(15, 2));
   int k = 0;
   for (int e = 0; e < n && k < kPosicoesRz; ++e) {
     const std::string tipo = item(16 + 3 * e, 1);
@@ -296,7 +305,8 @@ int le_rz(BIN8* tabela) {
     r = le_para_buffer(kGrandeTotal, buffer, kTamRzCV0909);
     if (buffer != nullptr) loga(kLogFornecedor, "Bematech_FI_GrandeTotal(%s)=%d.", buffer.get(), r);
     if (r == 0) {
-      std::string total(buffer.get(), strnlen(buffer.get(), 18));
+      // The grand total whole: one past 18 digits is still the total.
+      std::string total(buffer.get(), strnlen(buffer.get(), kTamRzCV0909));
       t.grava(6, total);
       t.grava(5, total);
       t.loga_indice(6);
@@ -305,6 +315,7 @@ int le_rz(BIN8* tabela) {
     }
   }
   if (r == kSemMemoria && buffer == nullptr) return r;
+  if (r == 0 && !t.valida()) r = ECFIF_RESPOSTA_CURTA;
   if (r == 0) fecha_dia();
   quadro2::ecfaux_grava_coo_inicial_apos_z();
   return r;

@@ -209,6 +209,16 @@ TEST_F(Leituras, LastReductionOlderModels) {
   EXPECT_EQ(v(t[42]), UINT64_MAX);
   EXPECT_EQ(yvtest::read_file("BMTCOOIN.TXT"), "132");
   EXPECT_EQ(bloco()[kEstadoDia], 32);
+  // A count of tax positions or a value with other characters is no data of
+  // the reduction: 30, the day not taken for closed.
+  for (const char* r : {"X,000000000000100000,00000000000100,00000000000200,18001200,0,0,0,0,0,000123,0,0X,150124,0,0",
+                        "X,000000000000100000,00000000000100,0000000000O200,18001200,0,0,0,0,0,000123,0,02,150124,0,0"}) {
+    SCOPED_TRACE(r);
+    bloco()[kEstadoDia] = 16;
+    bema.define("DadosUltimaReducao.saida", r);
+    EXPECT_EQ(le_rz(t), 30);
+    EXPECT_EQ(bloco()[kEstadoDia], 16);
+  }
 }
 
 TEST_F(Leituras, LastReductionMfd) {
@@ -260,6 +270,10 @@ TEST_F(Leituras, LastReductionCv0909) {
   for (auto [i, x] : esperados) EXPECT_EQ(v(t[i]), x) << i;
   EXPECT_EQ(v(t[41]), 0u);
   EXPECT_EQ(v(t[80]), 0u);
+  // A grand total past 18 digits is still the total, never its first 18.
+  bema.define("GrandeTotal.saida", "1234567890123456789");
+  ASSERT_EQ(le_rz(t), 0);
+  EXPECT_EQ(v(t[6]), 1234567890123456789u);
   // A failing answer is the result; the COO-initial file is written all the same.
   std::filesystem::remove("BMTCOOIN.TXT");
   bema.define("DadosUltimaReducaoCV0909.status", "6|0|0|1");

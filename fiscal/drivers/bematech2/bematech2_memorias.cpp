@@ -12,6 +12,7 @@
 #include "bematech2.hpp"
 #include "bematech2_chamadas.hpp"
 #include "quadro2_perifericos.hpp"
+#include "yv_number.hpp"
 
 namespace bematech2 {
 
@@ -58,11 +59,12 @@ std::string data_de_faixa(const char* faixa, int k) {
   return std::string(d, 2) + "/" + std::string(d + 2, 2) + "/20" + std::string(d + 4, 2);
 }
 
-// The owner's substitution number the MFD calls take, 1 to 9 (else 1).
+// The owner's substitution number the MFD calls take, 1 to 9 (else 1, as
+// for an answer that is no number or none at all).
 std::string usuario() {
   char r[kTamResposta] = {};
-  int n = 0;
-  if (le_texto(kNumeroSubstituicoesProprietario, r) == 0) n = std::atoi(std::string(r, strnlen(r, 4)).c_str());
+  uint64_t n = 0;
+  if (le_texto(kNumeroSubstituicoesProprietario, r) == 0) n = yv::decimal_value(r).value_or(0);
   return std::to_string(n >= 1 && n <= 9 ? n : 1);
 }
 

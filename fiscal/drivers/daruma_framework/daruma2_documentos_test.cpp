@@ -26,9 +26,9 @@ class DarumaDocumentos : public Daruma {
   int linha(const char* t) { return f<int (*)(const char*)>("ECFIF_imprime_linha")(t); }
   int relatorio() { return f<int (*)(int)>("ECFIF_c85_abrir_relatorio")(1); }
   int cheque(const char* valor, const char* t1 = "", const char* t2 = "", const char* t3 = "",
-             const char* data = "150324") {
+             const char* data = "150324", const char* banco = "1") {
     return f<int (*)(const char*, const char*, const char*, const char*, const char*, const char*, const char*,
-                     const char*)>("ECFCHQ_imprime_cheque")("FULANO", "SAO PAULO", data, "1", valor, t1, t2, t3);
+                     const char*)>("ECFCHQ_imprime_cheque")("FULANO", "SAO PAULO", data, banco, valor, t1, t2, t3);
   }
   // Calls of the framework that print or move a document.
   std::vector<std::string> documentos() {
@@ -268,6 +268,33 @@ TEST_F(DarumaDocumentos, ChequeFields) {
     EXPECT_EQ(cheque(valor), 0) << valor;
     EXPECT_EQ(drm.conta("iImprimir_CHEQUE_Daruma"), 3) << valor;
   }
+}
+
+// A value past the 11 digits of its field is refused whole, never wrapped
+// round to a small amount (2^64 + 1 printed 0,01); a bank text without its
+// number at the start, or one past the field's 3 digits, too. Nothing is
+// printed and the operator is never asked for the cheque.
+TEST_F(DarumaDocumentos, ChequeValueOrBankThatDoesNotFitIsNotPrinted) {
+  prepara("FS2100T");
+  drm.define("info.147", "1");
+  auto& v = avisos();
+  v.clear();
+  struct Caso {
+    const char *valor, *banco;
+  };
+  for (const Caso& c : {Caso{"18446744073709551616", "1"}, Caso{"18446744073709551617", "1"},
+                        Caso{"100000000000", "1"}, Caso{"100", "1000"}, Caso{"100", "abc"}, Caso{"100", ""}}) {
+    SCOPED_TRACE(std::string(c.valor) + " " + c.banco);
+    EXPECT_EQ(cheque(c.valor, "", "", "", "150324", c.banco), 0);
+  }
+  EXPECT_EQ(drm.conta("iImprimir_CHEQUE_Daruma"), 0);
+  EXPECT_EQ(v, std::vector<std::string>());
+  drm.define("status.15", "1;0;1;0");
+  EXPECT_EQ(cheque("000000000099999999999", "", "", "", "150324", "999"), 0);
+  EXPECT_EQ(ultima("iImprimir_CHEQUE_Daruma"),
+            "iImprimir_CHEQUE_Daruma(\"999\",\"SAO PAULO\",\"15032024\",\"FULANO\",\" \",\"999999999,99\")");
+  EXPECT_EQ(cheque("100", "", "", "", "150324", "033-X"), 0);
+  EXPECT_EQ(ultima("iImprimir_CHEQUE_Daruma").substr(0, 30), "iImprimir_CHEQUE_Daruma(\"033\",");
 }
 
 // A date that is not DDMMYY or DDMMYYYY digits is refused before the

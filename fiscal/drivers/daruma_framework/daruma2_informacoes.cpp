@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "alloc.h"
@@ -15,6 +16,7 @@
 #include "daruma2.hpp"
 #include "quadro2_leitores.hpp"
 #include "yv_boundary.hpp"
+#include "yv_number.hpp"
 #include "yv_text.hpp"
 
 namespace daruma2 {
@@ -118,7 +120,13 @@ std::string texto_info(const std::string& origem, int n) {
   return d;
 }
 
-std::string mais_um(const std::string& t) { return std::to_string(std::atol(t.c_str()) + 1); }
+// The counter of a text plus one; nothing for a text that is no counter
+// (it would answer 1, or the number of its first digits, plus one).
+std::optional<std::string> mais_um(const std::string& t) {
+  const auto v = yv::decimal_value(t, UINT64_MAX - 1);
+  if (!v) return std::nullopt;
+  return std::to_string(*v + 1);
+}
 
 // The text of a BIN8 operation on two decimal texts.
 std::string bin8(const std::string& a, const std::string& b, void (*op)(BIN8*, const BIN8*, const BIN8*)) {
@@ -324,17 +332,27 @@ int responde(int codigo, std::string& saida) {
       if ((r = info(93, 21, a)) == 0) saida = data_invertida(a.substr(0, 14));
       return r;
     case 49:
-      if ((r = info(103, 5, a)) == 0) saida = std::to_string(10000 - std::min(std::atol(a.c_str()), 10000L));
+      // Hundredths of percent in use, of the 10000 the answer counts down;
+      // an answer that is no number is none.
+      if ((r = info(103, 5, a)) == 0) {
+        const auto livre = yv::decimal_value(a);
+        if (!livre) return ECFIF_RESPOSTA_CURTA;
+        saida = std::to_string(10000 - std::min<uint64_t>(*livre, 10000));
+      }
       return r;
     case 51:
       if ((r = bloco(drm_cache_contadores_documentos, kPosB, 6)) == 0 && cnf_eh_sangria_ou_suprimento()) {
-        saida = mais_um(saida);
+        const auto seguinte = mais_um(saida);
+        if (!seguinte) return ECFIF_RESPOSTA_CURTA;
+        saida = *seguinte;
         loga(kLogEntrada, "COO incrementado=%s.", saida.c_str());
       }
       return r;
     case 52:
       if ((r = drm_cache_contadores_documentos()) == 0) {
-        saida = mais_um(fatia(kPosB + 6, 6));
+        const auto seguinte = mais_um(fatia(kPosB + 6, 6));
+        if (!seguinte) return ECFIF_RESPOSTA_CURTA;
+        saida = *seguinte;
         return 0;
       } else {
         char coo[8] = {};
@@ -343,8 +361,11 @@ int responde(int codigo, std::string& saida) {
         return r;
       }
     case 53:
-      if ((r = bloco(drm_cache_contadores, kPosA + 3, 4)) == 0 && quadro2::ecflocal_rz_adiada != 0)
-        saida = mais_um(saida);
+      if ((r = bloco(drm_cache_contadores, kPosA + 3, 4)) == 0 && quadro2::ecflocal_rz_adiada != 0) {
+        const auto seguinte = mais_um(saida);
+        if (!seguinte) return ECFIF_RESPOSTA_CURTA;
+        saida = *seguinte;
+      }
       return r;
     case 54: return bloco(drm_cache_contadores_diversos, kPosC + 8, 4);
     case 55: return bloco(drm_cache_contadores, kPosA, 3);
@@ -465,12 +486,19 @@ int le_fabricacao() {
   if (r == 0) r = info(78, 21, serie);
   if (r == 0) r = info(20, 11, contadores);
   if (r != 0) return quadro2::termina("le_fabricacao", r, kRepeteFabricacao);
+  // The counters (CRO, CRZ, reductions left) and the owner count are the
+  // printer's numbers, whole: an answer cut short or with other characters
+  // is its failure, never zeros or another digit. The serial number is the
+  // printer's name and goes as it is.
+  const auto usadas = yv::decimal_value(trocas, 10);
+  if (!usadas || !quadro2::ecfaux_digitos_exatos(contadores, 11))
+    return quadro2::termina("le_fabricacao", ECFIF_RESPOSTA_CURTA, kRepeteFabricacao);
   for (int i = 0; i < 4; ++i) f[i] = bcd(digito(serie, 12 + 2 * i), digito(serie, 13 + 2 * i));
   f[4] = bcd('0', digito(contadores, 0));
   f[5] = bcd(digito(contadores, 1), digito(contadores, 2));
   f[6] = bcd(digito(contadores, 3), digito(contadores, 4));
   f[7] = bcd(digito(contadores, 5), digito(contadores, 6));
-  quadro2::numero_para_bcd(f + 8, 10 - std::atoi(trocas.c_str()));
+  quadro2::numero_para_bcd(f + 8, 10 - static_cast<int>(*usadas));
   f[10] = 0x00;
   f[11] = 0x10;
   f[12] = bcd(digito(contadores, 7), digito(contadores, 8));
@@ -747,8 +775,12 @@ int le_estado_esperando(unsigned char* estado, int espera) {
 int le_contador_reducao_z(int* crz) {
   std::string v;
   int r = info(20, 11, v);
-  if (r == 0) *crz = std::atoi(texto_info(v.size() > 3 ? v.substr(3, 4) : "", 4).c_str());
-  return r;
+  if (r != 0) return r;
+  // The CRZ's 4 digits, all there.
+  const std::string t = v.size() > 3 ? v.substr(3, 4) : "";
+  if (!quadro2::ecfaux_digitos_exatos(t, 4)) return ECFIF_RESPOSTA_CURTA;
+  *crz = static_cast<int>(*yv::decimal_value(t));
+  return 0;
 }
 
 }  // namespace daruma2

@@ -252,6 +252,45 @@ TEST_F(Daruma, Fabrication) {
   EXPECT_EQ(op("ECFIF_le_fabricacao"), 37);
 }
 
+// A count the framework answers short, with other characters or past its
+// range is that call's failure (30), never read as the number of its first
+// digits or as zeros: the owner substitutions and the counters of the
+// fabrication record, the MFD in use, the counters plus one, the item
+// number a discount goes to.
+TEST_F(Daruma, CountsTheFrameworkDidNotGiveAreItsFailure) {
+  modelo("FS600");
+  drm.define("info.78", "ABCDEFGHIJKL12345678Z");
+  struct Caso {
+    const char* info;
+    const char* valor;
+  };
+  for (const Caso& c : {Caso{"info.94", "11"}, Caso{"info.94", "1X"}, Caso{"info.94", ""},
+                        Caso{"info.20", "0020041995"}, Caso{"info.20", "00200A19958"}}) {
+    SCOPED_TRACE(std::string(c.info) + "=" + c.valor);
+    drm.define("info.94", "03");
+    drm.define("info.20", "00200419958");
+    drm.define(c.info, c.valor);
+    EXPECT_EQ(op("ECFIF_le_fabricacao"), 30);
+  }
+  drm.define("info.94", "10");
+  drm.define("info.20", "00200419958");
+  ASSERT_EQ(op("ECFIF_le_fabricacao"), 0);
+  EXPECT_EQ(retornado(10)[9], 0x00);
+  std::string t;
+  drm.define("info.103", "12A");
+  EXPECT_EQ(info(49, t), 30);
+  drm.define("info.21", "000100" "0000X9" + std::string(54, '0'));
+  EXPECT_EQ(info(52, t), 30);
+  drm.define("info.21", "000100" "000099" + std::string(54, '0'));
+  ASSERT_EQ(info(52, t), 0);
+  EXPECT_EQ(t, "100");
+  // An item number that is none: the discount goes to no item.
+  drm.define("info.58", "1X");
+  drm.limpa();
+  EXPECT_EQ(f<int (*)(const char*)>("ECFIF_desconto_item")("100"), 30);
+  EXPECT_EQ(drm.conta("iCFLancarDescontoItem_ECF_Daruma"), 0);
+}
+
 TEST_F(Daruma, StateOfThePrinter) {
   modelo("FS600");
   auto estado = [&] {

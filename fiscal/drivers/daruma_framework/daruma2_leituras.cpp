@@ -236,7 +236,10 @@ int le_rz(BIN8* tabela, int) {
       }
       ++k;
     }
-    dia_encerrado();
+    if (t.valida())
+      dia_encerrado();
+    else
+      r = ECFIF_RESPOSTA_CURTA;
   }
   quadro2::ecfaux_grava_coo_inicial_apos_z();
   return r;

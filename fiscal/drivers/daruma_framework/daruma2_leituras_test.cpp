@@ -249,6 +249,11 @@ TEST_F(Daruma, LastReductionData) {
   EXPECT_EQ(yvtest::read_file("DRMCOOIN.TXT"), "202");
   EXPECT_EQ(bloco()[kEstadoDia], 32);
   EXPECT_EQ(f<int (*)(BIN8*, int)>("ECFIF_le_rz")(nullptr, 0), 2);
+  // A value with other characters is no value of the table: 30, where the
+  // table held the number of its first digits.
+  poe(128, "0000000001A111");
+  drm.define("info.140", i);
+  EXPECT_EQ(f<int (*)(BIN8*, int)>("ECFIF_le_rz")(t, 0), 30);
 }
 
 TEST_F(Daruma, MayReduce) {

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "auxiliares.hpp"
-#include "bin.h"
 #include "daruma2.hpp"
 #include "quadro2_perifericos.hpp"
 #include "yv_boundary.hpp"
+#include "yv_number.hpp"
 
 namespace daruma2 {
 
@@ -106,18 +106,19 @@ int imprime_cheque(const char* favorecido, const char* cidade, const char* data,
     }
     if (valor_zero(valor) || std::string(ou_vazio(valor)).find_first_not_of("0123456789") != std::string::npos)
       return quadro2::tratado_como_ok("imprime_cheque", kErroArgumento);
-    BIN8 v;
-    _ato8(&v, valor);
-    char digitos[32];
-    _8toa(digitos, &v);
-    // Refused before the operator is asked for the cheque.
+    // Refused before the operator is asked for the cheque: a value past its
+    // field (never wrapped round to a small one), a bad date, a bank text
+    // without its number at the start or one past the 3 digits of its field.
+    const auto v = yv::decimal_value(ou_vazio(valor));
+    const auto numero_banco = yv::leading_decimal(ou_vazio(banco), 999);
     quadro2::DataCheque d;
-    if (std::strlen(digitos) > kMaxDigitosCheque || !quadro2::le_data_cheque(data, d)) {
+    if (!v || !yv::fits_digits(*v, kMaxDigitosCheque) || !numero_banco || !quadro2::le_data_cheque(data, d)) {
       quadro2::grava_textos_colocados(false, false, false);
       return quadro2::tratado_como_ok("imprime_cheque", kErroArgumento);
     }
+    const std::string digitos = std::to_string(*v);
     drm_espera_documento_inserido();
-    r = drm_imprime_cheque(favorecido, cidade, data, std::atoi(ou_vazio(banco)), digitos, t1, t2, t3);
+    r = drm_imprime_cheque(favorecido, cidade, data, static_cast<int>(numero_banco->value), digitos, t1, t2, t3);
     if (r == 0) {
       quadro2::avisa_durante(ECFIF_AVISO_TEXTO, "ImprimindoCheque", kAviso);
       cancela_cheque();

@@ -10,10 +10,12 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "daruma2.hpp"
 #include "yv_boundary.hpp"
+#include "yv_number.hpp"
 #include "yv_text.hpp"
 
 namespace daruma2 {
@@ -314,7 +316,10 @@ int drm_identifica_modelo(unsigned char* saida) {
   if (le_info_do_modelo(113, "guilhotina", 1, a) == 0) drm_guilhotina = !a.empty() && (a[0] == '1' || a[0] == '2');
   if (fpag_vinc == 0) {
     std::string n;
-    fpag_vinc = le_info_texto(133, 20, n) == 0 ? std::atoi(n.c_str()) + 1 : 2;
+    // An answer that is no form index is read as none, as a failed read:
+    // the first form after cash then takes linked receipts.
+    const auto indice = le_info_texto(133, 20, n) == 0 ? yv::decimal_value(n, 99) : std::nullopt;
+    fpag_vinc = indice ? static_cast<int32_t>(*indice) + 1 : 2;
     loga(kLogBruto, "fpag_vinc=%d.", fpag_vinc);
   }
   return r;
@@ -416,8 +421,13 @@ int drm_cheque_habilitado() {
 int drm_le_numero_de_itens(int* n) {
   std::string v;
   int r = le_info_texto(58, 20, v);
-  if (r == 0 && n != nullptr) *n = std::atoi(v.c_str());
-  return r;
+  if (r != 0) return r;
+  // An item number the framework did not give would send a discount or a
+  // cancel to another item.
+  const auto itens = yv::decimal_value(v, 999);
+  if (!itens) return ECFIF_RESPOSTA_CURTA;
+  if (n != nullptr) *n = static_cast<int>(*itens);
+  return 0;
 }
 
 int drm_le_forma_pagamento_cadastrada(int indice, char* saida) {
