@@ -201,6 +201,11 @@ int filtrou_linha(char* linha) {
 int c85_abrir_relatorio(int numero) {
   loga(kLogEntrada, "c85_abrir_relatorio(%d)...", numero);
   epson_o_que_repetir = 0;
+  // Two digits: another number opens nothing and keeps the lines.
+  if (numero < 0 || numero > 99) {
+    loga(kLogResultado, "c85_abrir_relatorio(%d)=%d", numero, FPEPSON1_ERRO_CAMPOS);
+    return FPEPSON1_ERRO_CAMPOS;
+  }
   bloco.tipo_relatorio = static_cast<uint32_t>(numero);
   bloco.linhas[0] = '\0';
   ecfaux_marca_alterado();

@@ -139,6 +139,17 @@ TEST_F(Fpepson1Documentos, NumeroDoRelatorio) {
     EXPECT_EQ(ultimo(0x0E01).fields, Campos{c.campo});
     ASSERT_EQ(ECFIF_fim_relat(), 0);
   }
+  // A number past two digits opens nothing and keeps the lines and the
+  // block (its last two digits would open another report); a voucher's
+  // index the same, before the consumer's data goes out.
+  ASSERT_EQ(ECFIF_imprime_linha("GUARDADA"), 0);
+  const std::string linhas = bloco.linhas;
+  std::size_t m = marca();
+  EXPECT_EQ(ECFIF_c85_abrir_relatorio(100), 2);
+  EXPECT_EQ(ECFIF_c85_abrir_relatorio(-1), 2);
+  EXPECT_EQ(FPEPSON1_cnf_operacoes(0, 100), 2);
+  EXPECT_TRUE(comandos(m).empty());
+  EXPECT_EQ(bloco.linhas, linhas);
   // A report already open counts as opened.
   fis().document = 4;
   fis().codes[0x0E01] = {0x0E01};

@@ -470,6 +470,8 @@ int fim_venda() {
 // ---- non-fiscal documents ----
 
 int cnf_operacoes(int tipo, int indice) {
+  // The index goes out in two digits: refused before the consumer's data.
+  if (indice < 0 || indice > 99) return FPEPSON1_ERRO_CAMPOS;
   if (tipo == 0) {
     int r = Consumidor().envia();
     if (r != 0) return r;
