@@ -209,6 +209,11 @@ void servico(YWSOCK_CNX* s, short pedidos, short eventos, unsigned char* buf) {
     termina_conexao(s, reinterpret_cast<char*>(buf));
     return;
   }
+  if ((eventos & POLLOUT) != 0 && !s->saida.empty() && !descarrega(s)) {
+    s->quebrada = true;
+    fecha_se_quebrada(s);
+    return;
+  }
   switch (s->modo) {
     case kEscuta:
       if (legivel)
@@ -249,7 +254,8 @@ void servico(YWSOCK_CNX* s, short pedidos, short eventos, unsigned char* buf) {
     return;
   }
   const uint64_t serie = s->serie;
-  if ((eventos & POLLOUT) != 0 && s->escreve) {
+  // Writable for the application only once what its sends left is out.
+  if ((eventos & POLLOUT) != 0 && s->escreve && s->saida.empty()) {
     int antes = s->credito_escrita;
     s->credito_escrita = antes - 1;
     if (antes <= 0) {
@@ -336,7 +342,7 @@ int escala(YWSOCK_CTX* c, int timeout_ms) {
     } else {
       // The connecting modes read their answers whatever the read set says.
       if (s->le || s->modo == kEsperaProxy || s->modo == kEsperaServidor) ev |= POLLIN;
-      if (s->escreve) ev |= POLLOUT;
+      if (s->escreve || !s->saida.empty()) ev |= POLLOUT;
     }
     fds[n] = {s->fd, ev, 0};
     vigias[n] = {i, s->serie};
@@ -583,6 +589,9 @@ void limpa_prazo(YWSOCK_CNX* s) { s->motivo_prazo = 0; }
 void fecha_soquete(YWSOCK_CNX* s) {
   tls_fecha(s);
   if (s->fd < 0) return;
+  // What waits goes if the socket takes it now (a close frame, the end of an
+  // answer); a peer that does not read loses it with the connection.
+  if (!s->saida.empty()) descarrega(s);
   ::shutdown(s->fd, SHUT_RDWR);
   ::close(s->fd);
   s->fd = -1;

@@ -123,6 +123,10 @@ struct YWSOCK_CNX {
   // A send gave up with part of its bytes gone: whatever follows on the
   // stream would be read as the rest of them, so the pass closes it.
   bool quebrada = false;
+  // What a plain session's sends had no room for in the socket yet: the
+  // passes write it before anything else of the session, so that a peer
+  // that reads slowly holds no pass up (see kMaxSaida).
+  std::string saida;
   ssl_st* ssl = nullptr;      // the session's TLS, made on its first read or write
   // A fragmented message put together until its last frame: the data frame
   // with FIN clear that began it gives its opcode.
@@ -195,6 +199,15 @@ int quadro_cliente(YWSOCK_CNX* s, unsigned char b);
 // kEsperaEnvioMs.
 constexpr int kEsperaEnvioMs = 5000;
 bool envia_tudo(int fd, const void* dados, size_t n);
+// A plain session's send: what the socket takes now goes, and the rest waits
+// in the session's output for the passes, up to kMaxSaida bytes waiting;
+// beyond that the send waits for the peer as envia_tudo does. False when
+// the connection failed or the peer took nothing for kEsperaEnvioMs.
+constexpr size_t kMaxSaida = 64 * 1024;
+bool envia_sessao(YWSOCK_CNX* s, const void* dados, size_t n);
+// Writes what waits in the session's output, never waiting; false when the
+// connection failed.
+bool descarrega(YWSOCK_CNX* s);
 
 // ---- TLS (websock_tls.cpp) ----
 // A session's bytes, through its TLS when the context has one; the results

@@ -528,6 +528,51 @@ bool envia_tudo(int fd, const void* dados, size_t n) {
   return true;
 }
 
+bool envia_sessao(YWSOCK_CNX* s, const void* dados, size_t n) {
+  const auto* p = static_cast<const unsigned char*>(dados);
+  if (!s->saida.empty()) {
+    // Behind what waits, so that the bytes keep their order.
+    if (s->saida.size() + n <= kMaxSaida) {
+      s->saida.append(reinterpret_cast<const char*>(p), n);
+      return true;
+    }
+    if (!envia_tudo(s->fd, s->saida.data(), s->saida.size())) return false;
+    s->saida.clear();
+    return envia_tudo(s->fd, p, n);
+  }
+  while (n > 0) {
+    const ssize_t r = ::send(s->fd, p, n, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (r > 0) {
+      p += r;
+      n -= static_cast<size_t>(r);
+      continue;
+    }
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    return false;
+  }
+  if (n == 0) return true;
+  if (n > kMaxSaida) return envia_tudo(s->fd, p, n);
+  s->saida.assign(reinterpret_cast<const char*>(p), n);
+  return true;
+}
+
+bool descarrega(YWSOCK_CNX* s) {
+  size_t feito = 0;
+  while (feito < s->saida.size()) {
+    const ssize_t r = ::send(s->fd, s->saida.data() + feito, s->saida.size() - feito, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (r > 0) {
+      feito += static_cast<size_t>(r);
+      continue;
+    }
+    if (r < 0 && errno == EINTR) continue;
+    s->saida.erase(0, feito);
+    return r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+  }
+  s->saida.clear();
+  return true;
+}
+
 }  // namespace yvws
 
 extern "C" {

@@ -223,6 +223,49 @@ TEST_F(WsQuadro, EnvioInterrompidoFechaASessao) {
   EXPECT_TRUE(s.cli.fechado(0));
 }
 
+// A peer that reads slowly holds no send up: what its socket has no room
+// for waits in the session (up to 64 KB) and the call answers 0 at once;
+// the passes write it when the peer reads, every frame whole and in order.
+// Before, each such send waited up to 5 s, holding every other session.
+TEST_F(WsQuadro, LeitorLentoNaoPrendeOEnvio) {
+  Registro reg;
+  Servidor srv(reg);
+  const int pequeno = 4096;
+  Raw cli;
+  cli.fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  ::setsockopt(cli.fd, SOL_SOCKET, SO_RCVBUF, &pequeno, sizeof pequeno);
+  sockaddr_in a = {};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<uint16_t>(srv.porta));
+  ASSERT_EQ(::connect(cli.fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  cli.envia(pedido_13());
+  ASSERT_TRUE(passa_ate(srv.ctx, [&] { return reg.sessao() != nullptr; }));
+  std::string chegou = cli.recebe_ate("\r\n\r\n");
+  YWSOCK_CNX* c = reg.sessao();
+  ::setsockopt(YWSOCK_pega_handle_do_soquete(c), SOL_SOCKET, SO_SNDBUF, &pequeno, sizeof pequeno);
+  std::vector<std::string> enviados;
+  for (int i = 0; i < 60; ++i) {
+    enviados.push_back(std::to_string(i) + std::string(1000, static_cast<char>('a' + i % 26)));
+    ASSERT_EQ(envia(c, enviados.back(), YWSOCK_ENVIA_BINARIO), 0) << i;
+  }
+  EXPECT_EQ(reg.conta(YWSOCK_CALLBACK_CLOSED), 0);
+  std::vector<std::string> quadros;
+  chegou.clear();
+  for (int i = 0; i < 2000 && quadros.size() < enviados.size(); ++i) {
+    YWSOCK_escala(srv.ctx, 5);
+    chegou += cli.recebe(0);
+    // Binary frames of 126 to 65535 bytes: 82 7E and the length.
+    while (chegou.size() >= 4) {
+      const size_t n = (static_cast<unsigned char>(chegou[2]) << 8) | static_cast<unsigned char>(chegou[3]);
+      if (chegou.size() < 4 + n) break;
+      quadros.push_back(chegou.substr(4, n));
+      chegou.erase(0, 4 + n);
+    }
+  }
+  EXPECT_EQ(quadros, enviados);
+}
+
 // A framed send needs an established session; raw bytes go out anyway.
 TEST_F(WsQuadro, SessaoNaoEstabelecida) {
   Registro reg;

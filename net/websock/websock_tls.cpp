@@ -72,7 +72,7 @@ ssize_t recebe(YWSOCK_CNX* s, void* buf, size_t n) {
 }
 
 bool envia_tudo(YWSOCK_CNX* s, const void* dados, size_t n) {
-  if (!usa_tls(s)) return envia_tudo(s->fd, dados, n);
+  if (!usa_tls(s)) return envia_sessao(s, dados, n);
   SSL* t = tls(s);
   if (t == nullptr) return false;
   const auto* p = static_cast<const unsigned char*>(dados);

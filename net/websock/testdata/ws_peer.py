@@ -24,7 +24,8 @@ As a client, driven by a plain HTTP request to this same port:
       reading, and answers 200 with the k of every message of its own id
       that came back, in the order they came, joined by "|" (others' are
       passed over); it stops once all N came or nothing came for S seconds
-      (default 10).
+      (default 10). A connection refused before its handshake was answered
+      gets 503 with the error.
 """
 import asyncio
 import http
@@ -86,12 +87,20 @@ async def cliente(q):
         return "%s|%s" % (ws.subprotocol or "", "|".join(respostas))
 
 
+class Recusado(Exception):
+    pass
+
+
 async def rajada(q):
     n, ident, proto = int(q.get("n", "0")), q.get("id", "r"), q.get("proto")
     quieto = float(q.get("quieto", "10"))
     uri = "ws://127.0.0.1:%s/py" % q["porta"]
-    async with websockets.connect(uri, subprotocols=[proto] if proto else None, open_timeout=20,
-                                  close_timeout=5) as ws:
+    try:
+        ws = await websockets.connect(uri, subprotocols=[proto] if proto else None, open_timeout=20,
+                                      close_timeout=5)
+    except (OSError, asyncio.TimeoutError, websockets.exceptions.InvalidHandshake) as e:
+        raise Recusado(repr(e))
+    try:
         async def envia():
             for i in range(n):
                 await ws.send(json.dumps({"id": ident, "i": i}, separators=(",", ":")))
@@ -110,6 +119,8 @@ async def rajada(q):
                 vistos.append(v.get("i"))
         await enviando
         return "|".join(str(i) for i in vistos)
+    finally:
+        await ws.close()
 
 
 async def pedido(path, headers):
@@ -120,6 +131,8 @@ async def pedido(path, headers):
     try:
         texto = await (cliente(q) if url.path == "/cliente" else rajada(q))
         return http.HTTPStatus.OK, [("Connection", "close")], texto.encode()
+    except Recusado as e:
+        return http.HTTPStatus.SERVICE_UNAVAILABLE, [("Connection", "close")], str(e).encode()
     except Exception as e:  # the test reads the error
         return http.HTTPStatus.INTERNAL_SERVER_ERROR, [("Connection", "close")], repr(e).encode()
 

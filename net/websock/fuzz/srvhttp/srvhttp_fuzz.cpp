@@ -8,12 +8,13 @@
 #include <vector>
 
 #include "srvhttp.h"
+#include "srvhttp_pasta.hpp"
 #include "ws_fuzz.hpp"
 
 namespace {
 
-constexpr const char* kSegredo = "SEGREDO de fora";
-constexpr const char* kCodigo = "codigo de ativacao";
+using srvhttp_pasta::kCodigo;
+using srvhttp_pasta::kSegredo;
 constexpr const char* kFiltro = "resposta do filtro";
 
 int filtro(void*, const char*, const char*, DYNSTR* resposta) {
@@ -24,19 +25,7 @@ int filtro(void*, const char*, const char*, DYNSTR* resposta) {
 // The folder served and what lies around it, made once in the run's folder.
 YSRVHTTP_SRV* servidor() {
   static YSRVHTTP_SRV* srv = [] {
-    ::mkdir("base", 0755);
-    ::mkdir("base/sub", 0755);
-    ::mkdir("fora", 0755);
-    yvfuzz::write_file("base/a.txt", "conteudo a");
-    yvfuzz::write_file("base/sub/b.txt", "conteudo b");
-    yvfuzz::write_file("base/X.CFG", kCodigo);
-    yvfuzz::write_file("fora/segredo.txt", kSegredo);
-    ::symlink("../fora/segredo.txt", "base/link.txt");
-    ::symlink("../fora", "base/pasta");
-    ::symlink("../fora/nada.txt", "base/solto");
-    ::symlink("sub/b.txt", "base/atalho.txt");
-    ::symlink("X.CFG", "base/cfg.txt");
-    ::symlink("/etc/passwd", "base/abs");
+    srvhttp_pasta::planta([](const char* p, std::string_view d) { yvfuzz::write_file(p, d); });
     YWSOCK_log_muda_nivel(0);
     YSRVHTTP_SRV* s = YSRVHTTP_cria_com_porta_servidor(0, "base");
     YVFUZZ_CHECK(s != nullptr);
