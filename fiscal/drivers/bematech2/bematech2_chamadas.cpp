@@ -6,21 +6,13 @@
 #include <cstdio>
 
 #include "bin.h"
+#include "yv_number.hpp"
 
 namespace bematech2 {
 
 using quadro2::kLogEntrada;
 using quadro2::kLogFornecedor;
 using quadro2::loga;
-
-bool digitos_cabem(const char* texto, int digitos) {
-  if (texto == nullptr) return true;
-  while (*texto == '0') ++texto;
-  int n = 0;
-  for (; texto[n] != '\0'; ++n)
-    if (texto[n] < '0' || texto[n] > '9') return false;
-  return n <= digitos;
-}
 
 bool zero(const char* texto) {
   BIN8 v;
@@ -43,10 +35,9 @@ std::string sem_brancos_no_fim(std::string t) {
   return t;
 }
 
-std::string dois_digitos(int n) {
-  char t[4];
-  std::snprintf(t, sizeof t, "%02d", (n % 100 + 100) % 100);
-  return t;
+std::optional<std::string> dois_digitos(int n) {
+  if (n < 0) return std::nullopt;
+  return yv::zero_padded(static_cast<uint64_t>(n), 2);
 }
 
 Cliente cliente(const char* cpf, const char* nome, const char* endereco) {

@@ -6,6 +6,7 @@
 #define YV_BEMATECH2_CHAMADAS_HPP
 
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,9 +18,7 @@ namespace bematech2 {
 
 // ---- Arguments ----
 
-// A digit text (null or empty counts as zero) whose value fits in `digitos`
-// digits: a longer one would lose its high digits in the field.
-bool digitos_cabem(const char* texto, int digitos);
+using quadro2::digitos_cabem;
 // Digits that a 14-character value field holds (its width less the comma).
 constexpr int kDigitosValor = 13;
 
@@ -34,8 +33,9 @@ std::string valor_14(const char* digitos);
 
 std::string sem_brancos_no_fim(std::string t);
 
-// A non-fiscal index or report type as its last two decimal digits.
-std::string dois_digitos(int n);
+// A non-fiscal index or report type as the maker's 2-digit field; nothing
+// outside 0 to 99, which its last two digits would make another one.
+std::optional<std::string> dois_digitos(int n);
 
 // The consumer data, padded to 20, 30 and 79.
 struct Cliente {

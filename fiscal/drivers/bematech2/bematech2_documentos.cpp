@@ -123,7 +123,7 @@ int efetua_cnf(unsigned indice, const char* valor) {
   int r = ecflocal_garante_sessao();
   if (r != 0) return r;
   if (familia_antiga()) return ECFIF_NAO_SUPORTADO;
-  std::string idx = dois_digitos(static_cast<int>(indice)), v = valor_14(valor);
+  std::string idx = *dois_digitos(static_cast<int>(indice)), v = valor_14(valor);
   const int slot = familia_cv0909() ? kEfetuaRecebimentoNaoFiscalCV0909 : kEfetuaRecebimentoNaoFiscalMFD;
   anuncia(slot, {idx, v});
   r = chama_textos(slot, idx, v);
@@ -166,8 +166,11 @@ int registra_cnf_simulado(int indice, const char* valor, const char* forma, std:
   }
   if (sangria(indice)) return chama_textos(kSangria, v);
   if (suprimento(indice)) return chama_textos(kSuprimento, v, f);
-  std::string idx = dois_digitos(indice);
-  return chama_textos(kRecebimentoNaoFiscal, idx, v, f);
+  // A kept index from the block: one the field cannot hold is sent nowhere.
+  const auto idx = dois_digitos(indice);
+  if (!idx) return ECFIF_ERRO_ARGUMENTO;
+  std::string i = *idx;
+  return chama_textos(kRecebimentoNaoFiscal, i, v, f);
 }
 
 // A non-fiscal receipt is over: its promotional lines and value go.
@@ -489,7 +492,10 @@ int c85_abrir_relatorio(int tipo) {
   quadro2::ecfaux_codigo_repete = 0;
   ecflocal_d.rep_tipo_relatorio = tipo;
   quadro2::ecfaux_marca_alterado();
-  int r = ecflocal_verifica_sensor_papel(opcoes.papel);
+  // A type past the 2 digits of the maker's field would open another
+  // report: refused before anything is asked of the printer.
+  const auto campo = dois_digitos(tipo);
+  int r = campo ? ecflocal_verifica_sensor_papel(opcoes.papel) : static_cast<int>(ECFIF_ERRO_ARGUMENTO);
   if (r == 0) r = ecflocal_garante_sessao();
   if (r == 0) {
     esvazia_pendentes();
@@ -497,7 +503,7 @@ int c85_abrir_relatorio(int tipo) {
       loga(kLogSaida, "c85_abrir_relatorio(%d)=%d.", tipo, ECFIF_NAO_SUPORTADO);
       return ECFIF_NAO_SUPORTADO;
     }
-    std::string t = dois_digitos(tipo);
+    std::string t = *campo;
     r = chama_textos(familia_cv0909() ? kAbreRelatorioGerencialCV0909 : kAbreRelatorioGerencialMFD, t);
     if (r == 0) quadro2::define_documento(quadro2::kRelatorioGerencial, quadro2::kDiaAberto);
   }

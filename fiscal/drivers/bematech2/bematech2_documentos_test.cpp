@@ -198,6 +198,25 @@ TEST_F(Documentos, ReportTypeFile) {
   EXPECT_EQ(op("ECFIF_tem_relger"), 0);
 }
 
+// A report type past the maker's 2-digit field, or below 0, opens no
+// report (2, and the repeat keeps it), where its last two digits opened
+// another; a default type past it leaves the report unopened too.
+TEST_F(Documentos, ReportTypeThatDoesNotFitIsRefused) {
+  modelo("MP4000FI");
+  for (int tipo : {100, 105, -1}) {
+    SCOPED_TRACE(tipo);
+    bema.limpa();
+    EXPECT_EQ(relatorio(tipo), 2);
+    EXPECT_TRUE(chamadas_de({"AbreRelatorio"}).empty());
+    EXPECT_EQ(bloco()[kDocAberto], 0);
+  }
+  EXPECT_EQ(op("ECFIF_repete"), 2);
+  EXPECT_TRUE(chamadas_de({"AbreRelatorio"}).empty());
+  bema.limpa();
+  EXPECT_EQ(relatorio(99), 0);
+  EXPECT_EQ(chamadas_de({"AbreRelatorio"}), Textos({"AbreRelatorioGerencialMFD(\"99\")"}));
+}
+
 // Pending lines: a full-width line without LF, sent before passing 511
 // bytes and before the closing.
 TEST_F(Documentos, PendingLines) {

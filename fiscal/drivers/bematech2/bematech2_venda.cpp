@@ -38,7 +38,6 @@ constexpr int kColunaMFD = 29, kColunaCV0909 = 45, kPassoCV0909 = 64;
 constexpr int kDescricaoAntiga = 29;
 constexpr int kLarguraPagamento = 80;
 constexpr int kMaxFormaPagamento = 49;
-constexpr int kMaxPosicao = 999;
 constexpr int kMaxFormaComVinculado = 19;
 
 // Extended errors of a payment and of a closing that the printer reports
@@ -572,11 +571,10 @@ int canc_it_posic(int posicao) {
   ecflocal_d.rep_posicao = posicao;
   quadro2::ecfaux_marca_alterado();
   // The printer takes 3 digits: a position outside them would cancel another item.
-  int r = posicao >= 1 && posicao <= kMaxPosicao ? ecflocal_garante_sessao() : ECFIF_ERRO_ARGUMENTO;
+  const auto campo = quadro2::posicao_do_item(posicao);
+  int r = campo ? ecflocal_garante_sessao() : ECFIF_ERRO_ARGUMENTO;
   if (r == 0) {
-    char pos[16];
-    std::snprintf(pos, sizeof pos, "%03d", posicao % 1000);
-    std::string p = pos;
+    std::string p = *campo;
     r = chama_textos(kCancelaItemGenerico, p);
   }
   loga(kLogSaida, "canc_it_posic(%u)=%d.", static_cast<unsigned>(posicao), r);

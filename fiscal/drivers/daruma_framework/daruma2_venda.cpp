@@ -12,6 +12,7 @@
 #include "daruma2.hpp"
 #include "quadro2_leitores.hpp"
 #include "yv_boundary.hpp"
+#include "yv_number.hpp"
 #include "yv_text.hpp"
 
 namespace daruma2 {
@@ -32,7 +33,7 @@ constexpr int kRepeteCancAnterior = 5, kRepeteCancCupom = 6, kRepeteCancItem = 7
               kRepeteAcrescItem = 9, kRepeteDescSubtot = 10, kRepeteAcrescSubtot = 11, kRepeteFimVenda = 18,
               kRepetePagamento = 19, kRepeteTotal = 21, kRepeteInicioVenda = 23, kRepeteItem = 30,
               kRepeteGaveta = 4;
-constexpr int kLarguraValor = 11, kMaxValor = 10, kLarguraPreco = 8, kTamMensagem = 557;
+constexpr int kLarguraValor = 11, kMaxValor = 10, kLarguraPreco = 8, kLarguraQuantidade = 8, kTamMensagem = 557;
 
 bool algum_descritivo() {
   for (int k = 0; k < quadro2::kLinhasDescritivo; ++k)
@@ -84,7 +85,11 @@ struct Item {
 int linha_de_venda(const Item& item) {
   const int colunas = FPDARUMA2_colunas_ecf;
   const bool uma_linha = opcoes.regitem_1linha != 0 && !algum_descritivo();
-  if (colunas < 1 || item.preco.size() > kLarguraPreco || !quadro2::codigo_cabe(item.codigo.c_str(), 14, !uma_linha))
+  // The quantity's and the price's 8-character fields hold 7 digits beside
+  // their comma: a longer value would lose its high digits.
+  if (colunas < 1 || !quadro2::digitos_cabem(item.preco.c_str(), kLarguraPreco - 1) ||
+      !quadro2::digitos_cabem(item.quantidade.c_str(), kLarguraQuantidade - 1) ||
+      !quadro2::codigo_cabe(item.codigo.c_str(), 14, !uma_linha))
     return kErroArgumento;
   std::string codigo, descricao;
   if (uma_linha) {
@@ -110,7 +115,7 @@ int linha_de_venda(const Item& item) {
     descricao = d;
     descricao.erase(descricao.find_last_not_of(' ') + 1);
   }
-  const std::string quantidade = campo_valor(item.quantidade, 8, 3);
+  const std::string quantidade = campo_valor(item.quantidade, kLarguraQuantidade, 3);
   char unidade[8];
   quadro2::ecfaux_monta_unidade(unidade, item.unidade.c_str());
   const std::string preco = campo_valor(item.preco, kLarguraPreco, item.casas == 3 ? 3 : 2);
@@ -203,14 +208,15 @@ int ajuste_item(bool desconto, int posicao, const char* valor) {
   quadro2::ecfaux_marca_alterado();
   std::string campo;
   int r = valor_de_ajuste(valor, campo);
+  // The item's 3-digit field: a position outside it would adjust another item.
+  const auto item = quadro2::posicao_do_item(posicao);
+  if (r == 0 && !item) r = kErroArgumento;
   if (r == 0) r = drm_garante_sessao();
   if (r == 0) {
-    char item[16];
-    std::snprintf(item, sizeof item, "%03d", posicao);
     const char* tipo = desconto ? "D$" : "A$";
     loga(kLogEntrada, "%s(%s;%s;%s)...", desconto ? "iCFLancarDescontoItem_ECF_Daruma" : "iCFLancarAcrescimoItem_ECF_Daruma",
-         item, tipo, campo.c_str());
-    r = chama_textos(desconto ? kCFLancarDescontoItem : kCFLancarAcrescimoItem, {item, tipo, campo.c_str()});
+         item->c_str(), tipo, campo.c_str());
+    r = chama_textos(desconto ? kCFLancarDescontoItem : kCFLancarAcrescimoItem, {item->c_str(), tipo, campo.c_str()});
   }
   return termina(nome, r, desconto ? kRepeteDescItem : kRepeteAcrescItem);
 }
@@ -408,12 +414,9 @@ int canc_it_posic(int posicao) {
   quadro2::ecfaux_codigo_repete = 0;
   ecflocal_d.rep_posicao = posicao;
   quadro2::ecfaux_marca_alterado();
-  int r = drm_garante_sessao();
-  if (r == 0) {
-    char item[16];
-    std::snprintf(item, sizeof item, "%03d", posicao);
-    r = chama_textos(drm_documento_eh_fiscal() == 1 ? kCFCancelarItem : kCNFCancelarItem, {item});
-  }
+  const auto item = quadro2::posicao_do_item(posicao);
+  int r = item ? drm_garante_sessao() : kErroArgumento;
+  if (r == 0) r = chama_textos(drm_documento_eh_fiscal() == 1 ? kCFCancelarItem : kCNFCancelarItem, {item->c_str()});
   loga(kLogSaida, "canc_it_posic(%u)=%d.", static_cast<unsigned>(posicao), r);
   if (r != 0) quadro2::ecfaux_codigo_repete = kRepeteCancItem;
   return r;
@@ -497,11 +500,11 @@ bool modelo_fs700_ou_fs800i() {
 
 int escala_valor(const char* valor, bool por_modelo, std::string& digitos, int& casas) {
   const std::string t = ou_vazio(valor);
-  if (t.empty() || t.find_first_not_of("0123456789") != std::string::npos) return kErroArgumento;
-  BIN8 v;
-  _ato8(&v, t.c_str());
-  char s[32];
-  digitos = _8toa(s, &v);
+  // Digits only, within 64 bits: a longer value wrapped round would be a
+  // small amount that passes every width.
+  const auto v = yv::decimal_value(t);
+  if (t.find_first_not_of("0123456789") != std::string::npos || !v) return kErroArgumento;
+  digitos = std::to_string(*v);
   if (por_modelo && modelo_fs700_ou_fs800i()) {
     casas = 2;
     return 0;

@@ -76,6 +76,49 @@ TEST_F(DarumaVenda, PriceTooLong) {
         << c;
 }
 
+// The quantity's and the price's 8-character fields hold 7 digits beside
+// their comma: an eighth digit is refused, where the field kept the last 7
+// (a price of 123456,78 sold at 23456,78). At the limit the item is sold.
+TEST_F(DarumaVenda, QuantityAndPriceThatDoNotFitAreRefused) {
+  prepara("FS600", "32");
+  struct Caso {
+    const char *quantidade, *preco;
+    int resultado;
+    const char* campos;
+  };
+  for (const Caso& c : {Caso{"1000", "12345678", 2, ""}, Caso{"12345678", "199", 2, ""}, Caso{"1,5", "199", 2, ""},
+                        Caso{"1000", "1234567", 0, "\"0001,000\",\"12345,67\""},
+                        Caso{"00009999999", "199", 0, "\"9999,999\",\"00001,99\""}}) {
+    SCOPED_TRACE(std::string(c.quantidade) + " " + c.preco);
+    drm.limpa();
+    EXPECT_EQ(item("1", "CAFE", c.quantidade, "UN", c.preco), c.resultado);
+    const std::string venda = ultima("iCFVenderSemDesc_ECF_Daruma");
+    if (c.resultado != 0)
+      EXPECT_EQ(venda, "");
+    else
+      EXPECT_NE(venda.find(c.campos), std::string::npos) << venda;
+  }
+}
+
+// A value past 64 bits is refused whole, never wrapped round to a small
+// amount that passes the field's width (2^64 + 1 was paid as 0,01); an item
+// position outside the 3 digits of its field adjusts or cancels no item.
+TEST_F(DarumaVenda, ValueOrPositionThatDoesNotFitIsRefused) {
+  prepara("FS600", "32");
+  drm.limpa();
+  EXPECT_EQ(desc_item(1, "18446744073709551617"), 2);
+  EXPECT_EQ(pagamento(1, "18446744073709551617"), 2);
+  EXPECT_EQ(desc_item(1000, "100"), 2);
+  EXPECT_EQ(desc_item(0, "100"), 2);
+  EXPECT_EQ(f<int (*)(int)>("ECFIF_canc_it_posic")(1000), 2);
+  EXPECT_EQ(f<int (*)(int)>("ECFIF_canc_it_posic")(-1), 2);
+  EXPECT_EQ(drm.conta("iCFLancarDescontoItem_ECF_Daruma"), 0);
+  EXPECT_EQ(drm.conta("iCFEfetuarPagamento_ECF_Daruma"), 0);
+  EXPECT_EQ(drm.conta("iCFCancelarItem_ECF_Daruma") + drm.conta("iCNFCancelarItem_ECF_Daruma"), 0);
+  EXPECT_EQ(desc_item(999, "100"), 0);
+  EXPECT_EQ(ultima("iCFLancarDescontoItem_ECF_Daruma"), "iCFLancarDescontoItem_ECF_Daruma(\"999\",\"D$\",\"00000001,00\")");
+}
+
 // A code longer than the framework's 14 characters is refused, never cut to
 // another product; the zeros the field fills in on the left are no part of
 // it.

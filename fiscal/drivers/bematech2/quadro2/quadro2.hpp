@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "auxiliares.hpp"
@@ -271,6 +272,15 @@ void ecfaux_destroi_biblioteca(DYNBIND_ctrl** celula);
 // code's own leading zeros do not count. A code cut to fit would register
 // another product. A null code fits.
 bool codigo_cabe(const char* codigo, int largura, bool zeros_a_esquerda);
+
+// A digit text (null or empty counts as zero) whose value fits in `digitos`
+// digits, its leading zeros not counting: a longer one would lose its high
+// digits in the maker's field, and any other character is no amount.
+bool digitos_cabem(const char* texto, int digitos);
+
+// The item position as the makers' 3-digit fields take it ("007"); nothing
+// outside 1 to 999, which would stand for another item's number.
+std::optional<std::string> posicao_do_item(int posicao);
 
 // The brand's item-count reader tried up to 15 times, espera_itens seconds
 // apart (20 unless the brand says), showing

@@ -5,6 +5,7 @@
 
 #include "alloc.h"
 #include "quadro2.hpp"
+#include "yv_number.hpp"
 
 namespace quadro2 {
 
@@ -63,6 +64,20 @@ bool codigo_cabe(const char* codigo, int largura, bool zeros_a_esquerda) {
   if (zeros_a_esquerda)
     while (*codigo == '0') ++codigo;
   return std::strlen(codigo) <= static_cast<std::size_t>(largura);
+}
+
+bool digitos_cabem(const char* texto, int digitos) {
+  if (texto == nullptr) return true;
+  while (*texto == '0') ++texto;
+  int n = 0;
+  for (; texto[n] != '\0'; ++n)
+    if (texto[n] < '0' || texto[n] > '9') return false;
+  return n <= digitos;
+}
+
+std::optional<std::string> posicao_do_item(int posicao) {
+  if (posicao < 1) return std::nullopt;
+  return yv::zero_padded(static_cast<uint64_t>(posicao), 3);
 }
 
 int ecfaux_le_numero_de_itens(int* n) {
