@@ -435,7 +435,9 @@ TEST(QuadroSerialTexto, AmountInItsField) {
     SCOPED_TRACE(std::string(c.valor != nullptr ? c.valor : "(null)") + (c.exigido ? " exigido" : ""));
     const auto campo = quadro_serial::ecfaux_campo_valor(c.valor, 4, c.exigido);
     EXPECT_EQ(campo.has_value(), c.campo != nullptr);
-    if (campo && c.campo != nullptr) EXPECT_EQ(*campo, c.campo);
+    if (campo && c.campo != nullptr) {
+      EXPECT_EQ(*campo, c.campo);
+    }
     EXPECT_EQ(quadro_serial::ecfaux_valor_no_campo(c.valor, 4, c.exigido) != nullptr, c.campo != nullptr);
   }
   for (const char* d : {"010124", "01012024"}) EXPECT_TRUE(quadro_serial::ecfaux_data_de_cheque(d)) << d;
