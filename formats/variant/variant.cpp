@@ -18,6 +18,7 @@
 #include "fixval4.h"
 #include "yv_textlog.hpp"
 #include "yv_boundary.hpp"
+#include "yv_number.hpp"
 
 static_assert(sizeof(CNVDELPH_VARIANTE) == 16);
 static_assert(sizeof(CNVDELPH_DESCRITOR) == 16);
@@ -498,7 +499,8 @@ int YDELPH_pegou_codalfa(unsigned char* campo, int largura, int n, const void* v
     t = kind_text(valor, tipo_valor);
     if (t == nullptr) t = "";
   } else if (tipo_valor == CNVDELPH_INTEIRO) {
-    if (n > 40) return 0;
+    // Exactly n digits: a wider integer would keep its last n, another code.
+    if (n > 40 || !yv::fits_digits(slot_u32(valor), static_cast<std::size_t>(n))) return 0;
     BIN8 b = {};
     yv::field::put(b.b, 8, slot_u32(valor));
     _8btoa(&b, digits, static_cast<uint32_t>(n));

@@ -119,7 +119,8 @@ int YDELPH_pegou_base64(void* campo, int largura, const void* valor, int tipo_va
 /* Clears the largura bytes, then packs the text as an n-character code
    (zero fill on the left, rightmost characters kept). Kind 0 (null packs
    as empty), 90, and 1 whose integer is written as exactly n digits (n up to
-   40). 0 as well when n characters need more than largura bytes. */
+   40; a wider integer answers 0, never its last n digits). 0 as well when
+   n characters need more than largura bytes. */
 int YDELPH_pegou_codalfa(unsigned char* campo, int largura, int n, const void* valor, int tipo_valor);
 
 /* Copies a little-endian unsigned number between widths: widening fills

@@ -166,6 +166,13 @@ TEST(Variant, PackedCodes) {
   unsigned char big[40];
   EXPECT_EQ(YDELPH_pegou_codalfa(big, 40, 41, &v, CNVDELPH_INTEIRO), 0);
   EXPECT_EQ(YDELPH_pegou_codalfa(big, 40, 41, "AB", CNVDELPH_TEXTO_DIRETO), 1);
+  // An integer wider than the code is not taken as its last digits.
+  auto wide = slot_value<int32_t>(123456);
+  EXPECT_EQ(YDELPH_pegou_codalfa(f, 4, 5, &wide, CNVDELPH_INTEIRO), 0);
+  auto at = slot_value<int32_t>(99999);
+  EXPECT_EQ(YDELPH_pegou_codalfa(f, 4, 5, &at, CNVDELPH_INTEIRO), 1);
+  CODALFA_extrai(t, f, 5);
+  EXPECT_STREQ(t, "99999");
 }
 
 // Identifier lookup, binary and linear; offsets outside the record.
