@@ -337,11 +337,13 @@ TEST_F(Venda, PagamentoAlemDoCampo) {
   }
   EXPECT_TRUE(ecf.requests.empty());
   EXPECT_EQ(BMTCLOCAL_d.valor_pago, 0u);
-  // Nor is one that is not digits: read up to its letter it is another.
+  // Nor is one that is not digits: read up to its letter it is another;
+  // nor a form past its two digits.
   for (const char* v : {"12a45", "5 ", "1,00"}) {
     SCOPED_TRACE(v);
     EXPECT_EQ(ECFBMTC_pagamento(1, v, nullptr, nullptr), ECFBMTC_ERRO_ARGUMENTO);
   }
+  EXPECT_EQ(ECFBMTC_pagamento(101, "500", nullptr, nullptr), ECFBMTC_ERRO_ARGUMENTO);
   EXPECT_TRUE(ecf.requests.empty());
   EXPECT_EQ(ECFBMTC_pagamento(1, "0000000000000000500", nullptr, nullptr), 0);
   EXPECT_EQ(ECFBMTC_pagamento(1, "12345678901234", nullptr, nullptr), 0);

@@ -375,8 +375,9 @@ int imprime_total() {
 int pagamento(int indice, const char* valor, const char* texto1, const char* texto2) {
   loga(kLogResultado, "pagamento(%d,%s,%s,%s)...", indice, txt(valor), txt_vazio(texto1), txt_vazio(texto2));
   // The printer's field holds 14 digits: a longer amount is refused, never cut.
+  // The form's two digits: a larger index would pay into another form.
   const char* digitos = quadro_serial::ecfaux_valor_no_campo(valor, 14);
-  if (indice < 1 || digitos == nullptr) return kArg;
+  if (indice < 1 || indice > 99 || digitos == nullptr) return kArg;
   int r = ECFBMTC_carrega_formas_pagto();
   if (r != 0) return r;
   const uint64_t v = valor8(valor);
@@ -391,7 +392,7 @@ int pagamento(int indice, const char* valor, const char* texto1, const char* tex
   const bool tem_texto = (texto1 != nullptr && texto1[0] != '\0') || (texto2 != nullptr && texto2[0] != '\0');
   if (tem_texto && ECFBMTC_num_col_ecf < 1) return kArg;
   char a[2 + 14 + 81 + 1] = {};
-  std::snprintf(a, 17, "%02d%14s", indice % 100, digitos);
+  std::snprintf(a, 17, "%02d%14s", indice, digitos);
   BMTCLOCAL_troca_brancos_por_zeros(a + 2, 14);
   char linhas[81] = {};
   quadro_serial::ecfaux_acrescenta_linha_cheia(linhas, texto1);
