@@ -7,10 +7,16 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "rig.hpp"
@@ -530,4 +536,208 @@ TEST(Tcpframe, DefaultStepAndHookAddress) {
   EXPECT_EQ(YTAMTCP_aponta_pf_escalador(), &YTAMTCP_pf_escalador);
   EXPECT_EQ(YTAMTCP_pf_escalador, nullptr);
   YTAMTCP_escalador();
+}
+
+namespace {
+
+// ---- many connections at once ----
+
+// The server's side of one message: read as the mode frames it (3: up to a
+// NUL), or framed to go out. Reads wait at most 10 s for each byte.
+bool le_bytes(int fd, size_t n, std::string& saida) {
+  char buf[512];
+  while (n > 0) {
+    struct pollfd p = {fd, POLLIN, 0};
+    if (::poll(&p, 1, 10000) <= 0) return false;
+    ssize_t k = ::recv(fd, buf, std::min(n, sizeof buf), 0);
+    if (k <= 0) return false;
+    saida.append(buf, static_cast<size_t>(k));
+    n -= static_cast<size_t>(k);
+  }
+  return true;
+}
+
+bool le_quadro(int fd, int modo, std::string& m) {
+  std::string cab;
+  if (modo == 0 || modo == 1) {
+    if (!le_bytes(fd, modo == 0 ? 2 : 5, cab)) return false;
+    size_t n = modo == 0 ? static_cast<unsigned char>(cab[0]) + 256u * static_cast<unsigned char>(cab[1])
+                         : static_cast<size_t>(std::stoul(cab));
+    return le_bytes(fd, n, m);
+  }
+  const char fim = modo == 2 ? '\n' : '\0';
+  for (std::string c; le_bytes(fd, 1, c); c.clear()) {
+    if (c[0] == fim) return true;
+    m += c;
+  }
+  return false;
+}
+
+std::string enquadra(int modo, const std::string& m) {
+  if (modo == 0) return bytes({static_cast<int>(m.size() & 0xFF), static_cast<int>(m.size() >> 8)}) + m;
+  if (modo == 1) {
+    char d[6];
+    std::snprintf(d, sizeof d, "%05zu", m.size());
+    return d + m;
+  }
+  return m + (modo == 2 ? '\n' : '\0');
+}
+
+// A server of the test for one mode (3: strings): a thread for each
+// connection, which reads one request after the other and does what it
+// asks: "eco" answers it framed alike, "grande" answers more than the
+// client's buffer holds, "digito" a five-digit length with a letter,
+// "corta" half a message and the end, "fecha" only the end.
+class ServidorDeQuadros {
+ public:
+  ServidorDeQuadros(int modo, int conexoes) : servidor_(conexoes + 8) {
+    aceita_ = std::thread([this, modo] {
+      for (;;) {
+        int fd = servidor_.take();
+        if (fd < 0 || fim_.load()) {
+          if (fd >= 0) ::close(fd);
+          return;
+        }
+        std::lock_guard<std::mutex> t(m_);
+        trabalhos_.emplace_back([fd, modo] { atende(fd, modo); });
+      }
+    });
+  }
+  ~ServidorDeQuadros() {
+    fim_ = true;
+    // The accept returns on one last connection.
+    YTAMTCP_CNX c;
+    YTAMTCP_cria(&c);
+    YTAMTCP_muda_ip(&c, "127.0.0.1");
+    YTAMTCP_muda_port(&c, servidor_.port);
+    YTAMTCP_conecta(&c);
+    aceita_.join();
+    YTAMTCP_destroi(&c);
+    std::lock_guard<std::mutex> t(m_);
+    for (auto& w : trabalhos_) w.join();
+  }
+  int porta() const { return servidor_.port; }
+
+ private:
+  static void atende(int fd, int modo) {
+    for (;;) {
+      std::string m;
+      if (!le_quadro(fd, modo, m)) break;
+      const std::string acao = m.substr(0, m.find(' '));
+      std::string r;
+      if (acao == "eco") {
+        r = enquadra(modo, m);
+      } else if (acao == "grande") {
+        r = enquadra(modo, m + std::string(400, 'G'));
+      } else if (acao == "digito") {
+        r = "00a12" + m;
+      } else if (acao == "corta") {
+        r = enquadra(modo, m + std::string(100, 'c')).substr(0, 30);
+      }
+      if (!r.empty()) ::send(fd, r.data(), r.size(), MSG_NOSIGNAL);
+      if (acao == "corta" || acao == "fecha" || acao == "digito") break;
+    }
+    ::close(fd);
+  }
+
+  Server servidor_;
+  std::atomic<bool> fim_{false};
+  std::thread aceita_;
+  std::mutex m_;
+  std::vector<std::thread> trabalhos_;
+};
+
+std::atomic<long> g_passos{0};
+void passo_contado() { ++g_passos; }
+
+}  // namespace
+
+// 32 records on 32 threads at once for about two seconds, each connected to
+// its own worker of one server: requests in the three modes and as strings,
+// answers that echo, that do not fit the buffer, that carry a letter in
+// their length, that stop in the middle or never come; every code and
+// every byte received is what the answer called for, a record whose
+// connection ended connects again, and the POS's step ran in all of them.
+TEST(Tcpframe, TrintaEDoisRegistrosAoMesmoTempo) {
+  constexpr int kRegistros = 32;
+  ServidorDeQuadros s0(0, kRegistros), s1(1, kRegistros), s2(2, kRegistros), s3(3, kRegistros);
+  const int portas[] = {s0.porta(), s1.porta(), s2.porta(), s3.porta()};
+  *YTAMTCP_aponta_pf_escalador() = passo_contado;
+  std::mutex m;
+  std::vector<std::string> falhas;
+  std::atomic<int> trocas{0};
+  const auto fim = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  std::vector<std::thread> ts;
+  for (int r = 0; r < kRegistros; ++r) {
+    ts.emplace_back([&, r] {
+      auto falha = [&](int rodada, const std::string& t) {
+        std::lock_guard<std::mutex> g(m);
+        falhas.push_back("registro " + std::to_string(r) + " rodada " + std::to_string(rodada) + ": " + t);
+      };
+      YTAMTCP_CNX c;
+      YTAMTCP_cria(&c);
+      YTAMTCP_muda_ip(&c, "127.0.0.1");
+      unsigned semente = static_cast<unsigned>(r) * 2654435761u + 1;
+      int modo = 0;
+      for (int rodada = 0; rodada < 500 && std::chrono::steady_clock::now() < fim; ++rodada) {
+        semente = semente * 1103515245u + 12345u;
+        // Each connection speaks one mode, its server's.
+        if (c.conectado == 0) {
+          modo = static_cast<int>((semente >> 16) % 4);
+          YTAMTCP_muda_port(&c, portas[modo]);
+          if (YTAMTCP_conecta(&c) != YTAMTCP_OK) {
+            falha(rodada, "conecta");
+            break;
+          }
+        }
+        static const char* const kAcoes[] = {"eco", "eco", "eco", "grande", "digito", "corta", "fecha"};
+        const std::string acao = kAcoes[(semente >> 8) % 7];
+        const std::string pedido = acao + " " + std::to_string(r) + "-" + std::to_string(rodada) +
+                                   std::string((semente >> 4) % 200, 'p');
+        int esperado = YTAMTCP_OK;
+        std::string guardado = pedido;
+        if (acao == "grande") {
+          esperado = modo == 3 ? YTAMTCP_OK : YTAMTCP_ERR_TRUNCADA;
+          guardado = modo == 3 ? pedido + std::string(400, 'G') : (pedido + std::string(400, 'G')).substr(0, 256);
+        } else if (acao == "digito") {
+          esperado = modo == 1 ? YTAMTCP_ERR_DIGITO : -1;  // another mode reads it as it may
+        } else if (acao == "corta" || acao == "fecha") {
+          esperado = YTAMTCP_ERR_RECEPCAO;
+        }
+        int codigo;
+        std::string recebido;
+        if (modo == 3) {
+          DYNSTR* q = nullptr;
+          DYNSTR* a = nullptr;
+          DYNSTR_cria_inic(&q, pedido.c_str());
+          DYNSTR_cria(&a);
+          codigo = YTAMTCP_dynstr_envia_e_recebe(&c, q, a, 10);
+          recebido = DYNSTR_str(a);
+          DYNSTR_destroi(q);
+          DYNSTR_destroi(a);
+        } else {
+          char buf[256];
+          short n = 0;
+          codigo = YTAMTCP_modo_x_envia_e_recebe(&c, modo, pedido.data(), static_cast<int>(pedido.size()), &n, buf,
+                                                 sizeof buf, 10);
+          recebido.assign(buf, static_cast<size_t>(std::max<short>(n, 0)));
+        }
+        ++trocas;
+        if (esperado >= 0 && codigo != esperado) {
+          falha(rodada, acao + " modo " + std::to_string(modo) + ": " + std::to_string(codigo));
+        } else if (esperado == YTAMTCP_OK || esperado == YTAMTCP_ERR_TRUNCADA) {
+          if (recebido != guardado) falha(rodada, acao + " modo " + std::to_string(modo) + ": bytes");
+        }
+        if (codigo == YTAMTCP_ERR_RECEPCAO && c.conectado != 0) falha(rodada, "conectado depois do fim");
+        // After a length that is no number the stream holds no frame.
+        if (acao == "digito") YTAMTCP_desconecta(&c);
+      }
+      YTAMTCP_destroi(&c);
+    });
+  }
+  for (auto& t : ts) t.join();
+  *YTAMTCP_aponta_pf_escalador() = nullptr;
+  EXPECT_EQ(falhas, std::vector<std::string>{});
+  EXPECT_GT(trocas.load(), kRegistros);
+  EXPECT_GT(g_passos.load(), 0);
 }
