@@ -502,10 +502,11 @@ int le_trib_arq(const char* caminho) {
     long proxima = 0;
     char valor[8];
     if (quadro2::ecfaux_procura_linha(a.f, depois_da_secao, chave, linha, kLinhaArquivo, &proxima) == 0 &&
-        quadro2::ecfaux_pega_valor_da_linha(chave, linha, valor, 5) == 0 && (valor[0] == 'T' || valor[0] == 'S') &&
+        quadro2::ecfaux_pega_valor_da_linha(chave, linha, valor, 6) == 0 && (valor[0] == 'T' || valor[0] == 'S') &&
         // A rate that is not four digits would be programmed as it stands,
-        // and a fiscal printer keeps a rate once programmed.
-        digitos(valor + 1, 4)) {
+        // or cut to its first four, and a fiscal printer keeps a rate once
+        // programmed.
+        digitos(valor + 1, 4) && valor[5] == ' ') {
       reg.tipo = valor[0] == 'T' ? QUADRO2_ALIQUOTA_ICMS : QUADRO2_ALIQUOTA_ISS;
       std::snprintf(reg.codigo, sizeof reg.codigo, "%c%d", valor[0], i + 1);
       std::snprintf(reg.taxa, sizeof reg.taxa, "%.2s.%.2s", valor + 1, valor + 3);

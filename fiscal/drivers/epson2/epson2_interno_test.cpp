@@ -106,11 +106,12 @@ class EpsonArquivoAliquotas : public ::testing::Test {
 
 // Rates the printer lacks are programmed (ICMS 07.00 as "700", ISS 05.00 as
 // "500" with iss 1); the ones it has are not; the file is then kept as
-// "EPSALIQ.OLD".
+// "EPSALIQ.OLD". A rate of more than four digits is none, never its first
+// four (T09005 is no 09.00).
 TEST_F(EpsonArquivoAliquotas, ProgramsTheMissingRates) {
   yvtest::write_file("EPSALIQ.OLD", "velho");
-  yvtest::write_file("EPSALIQ.CFG",
-                     "# rates\n01=T9900\n[aliquotas]\n02=S0500 # ISS\n03=T0700\n04=T1800\n05=X1000\n06=T12\n");
+  yvtest::write_file("EPSALIQ.CFG", "# rates\n01=T9900\n[aliquotas]\n02=S0500 # ISS\n03=T0700\n04=T1800\n05=X1000\n06=T12\n"
+                                    "07=T09005\n");
   EXPECT_EQ(epson2::epson_le_arqconfig_aliquotas(), 0);
   EXPECT_EQ(eps.chamadas("Config_Aliquota"),
             std::vector<std::string>({"Config_Aliquota(\"500\",1)", "Config_Aliquota(\"700\",0)"}));
