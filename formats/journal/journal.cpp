@@ -60,18 +60,76 @@ long campo(const char* s, int de, int largura) {
   return v;
 }
 
-// Appends the whole block and syncs it; on any failure the file is cut back
-// to its former end so that the blocks after it stay readable.
-int anexa_bloco(const std::string& caminho, int tipo, const void* dados, int n) {
-  int fd = ::open(caminho.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+// The length of the whole block at `pos`, or 0 when none starts there: the
+// file ends, the header's total is below a header (a block not yet
+// committed carries 0) or past the file, or its lengths do not fit it.
+std::size_t bloco_inteiro(const unsigned char* s, std::size_t fim, std::size_t pos) {
+  if (fim - pos < sizeof(Cabecalho)) return 0;
+  const std::size_t total = le16(s + pos);
+  const std::size_t n = le16(s + pos + 3);
+  const std::size_t extra = le16(s + pos + 5);
+  if (total < sizeof(Cabecalho) || total > fim - pos || sizeof(Cabecalho) + extra + n > total) return 0;
+  return total;
+}
+
+// Where the whole blocks of the text end: a torn last block is not one.
+std::size_t fim_dos_blocos(const std::string& t) {
+  const auto* s = reinterpret_cast<const unsigned char*>(t.data());
+  std::size_t pos = 0;
+  while (std::size_t total = bloco_inteiro(s, t.size(), pos)) pos += total;
+  return pos;
+}
+
+bool escreve_em(int fd, const void* p, std::size_t n, off_t em) {
+  const char* c = static_cast<const char*>(p);
+  while (n > 0) {
+    const ssize_t w = ::pwrite(fd, c, n, em);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    c += w;
+    n -= static_cast<std::size_t>(w);
+    em += w;
+  }
+  return true;
+}
+
+// Appends the whole block in two steps, each synced: first the block with a
+// total of 0, which every reader takes for the end of the journal, then its
+// total (a total torn between two sectors is below the block's own lengths
+// and reads as no block either). A power cut leaves the block whole or not
+// there, never a torn block read as one. The file's whole blocks were
+// found first (`fim`, kept by the caller for the next append): a torn block
+// a power cut left at the end is cut off, else it would swallow this one. On
+// any failure the file is cut back to that end, so that it keeps whole
+// blocks only.
+int anexa_bloco(const std::string& caminho, off_t& fim, int tipo, const void* dados, int n) {
+  int fd = ::open(caminho.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return YFDET_ERRO_ARQUIVO;
   struct stat st {};
-  off_t fim = ::fstat(fd, &st) == 0 ? st.st_size : -1;
-  Cabecalho c{static_cast<uint16_t>(n + 7), static_cast<uint8_t>(tipo), static_cast<uint16_t>(n), 0};
+  bool ok = ::fstat(fd, &st) == 0;
+  // A file this object has not yet written to (it may be new: its folder is
+  // synced too, or the name could be lost) or that changed meanwhile.
+  const bool conferir = ok && st.st_size != fim;
+  if (conferir) {
+    const auto lido = yv::read_file(caminho);
+    ok = lido.has_value();
+    fim = ok ? static_cast<off_t>(fim_dos_blocos(*lido)) : -1;
+    ok = ok && (fim == st.st_size || (::ftruncate(fd, fim) == 0 && ::fdatasync(fd) == 0));
+  }
+  const Cabecalho c{static_cast<uint16_t>(n + 7), static_cast<uint8_t>(tipo), static_cast<uint16_t>(n), 0};
   std::string bloco(reinterpret_cast<const char*>(&c), sizeof c);
   if (n > 0) bloco.append(static_cast<const char*>(dados), static_cast<std::size_t>(n));
-  bool ok = fim >= 0 && yv::write_all(fd, bloco.data(), bloco.size()) && ::fsync(fd) == 0;
-  if (!ok && fim >= 0 && ::ftruncate(fd, fim) == 0) ::fsync(fd);
+  bloco[0] = bloco[1] = '\0';
+  ok = ok && escreve_em(fd, bloco.data(), bloco.size(), fim) && ::fdatasync(fd) == 0 &&
+       escreve_em(fd, &c.total, sizeof c.total, fim) && ::fdatasync(fd) == 0 &&
+       (!conferir || yv::sync_parent_dir(caminho));
+  if (ok) {
+    fim += static_cast<off_t>(bloco.size());
+  } else if (fim >= 0 && ::ftruncate(fd, fim) == 0) {
+    ::fdatasync(fd);
+  } else {
+    fim = -1;
+  }
   ok = (::close(fd) == 0) && ok;
   return ok ? YFDET_OK : YFDET_ERRO_ARQUIVO;
 }
@@ -105,6 +163,7 @@ struct YFDET {
   char status = 0;
   DATAC data{};
   int controle = 0;  // 0 not read; 1 current operation known; 2 no valid control file
+  off_t fim = -1;    // where the current file's whole blocks end, when known
 
   std::string caminho(const std::string& n) const { return dir + "/" + n; }
   std::string controle_path() const { return caminho(kControle); }
@@ -204,11 +263,12 @@ struct YFDET {
     chave = k;
     nome_com_path = caminho(nome(chave, 'T'));
     status = 'T';
+    fim = -1;
     std::string p = caminho(nome(chave, 'P'));
     if (yv::file_exists(p)) ::rename(p.c_str(), nome_com_path.c_str());
     YFDET_extraiu_de_chave(k, nullptr, nullptr, &data);
     escreve_controle();
-    return anexa_bloco(nome_com_path, kTipoInicio, kInicio, static_cast<int>(sizeof kInicio - 1));
+    return anexa_bloco(nome_com_path, fim, kTipoInicio, kInicio, static_cast<int>(sizeof kInicio - 1));
   }
 
   int marca(const char* caminho_arq, char alvo, int erro, bool verifica) {
@@ -223,8 +283,10 @@ struct YFDET {
     if (!chave_valida(k.c_str())) return erro;
     if (verifica && !yv::file_exists(caminho_arq)) return erro;
     if (letra == alvo) return YFDET_OK;
-    // rename replaces an existing target in one step.
-    return ::rename(caminho_arq, caminho(nome(k, alvo)).c_str()) == 0 ? YFDET_OK : erro;
+    // rename replaces an existing target in one step; the folder's sync
+    // keeps the new state across a power cut once it is answered.
+    const std::string novo = caminho(nome(k, alvo));
+    return ::rename(caminho_arq, novo.c_str()) == 0 && yv::sync_parent_dir(novo) ? YFDET_OK : erro;
   }
 };
 
@@ -278,7 +340,7 @@ int YFDET_mais_um_bloco(YFDET* j, const char* chave, const void* dados, int n, i
       int r = j->nova(chave);
       if (r != YFDET_OK) return r;
     }
-    return anexa_bloco(j->nome_com_path, tipo, dados, n);
+    return anexa_bloco(j->nome_com_path, j->fim, tipo, dados, n);
   });
 }
 
@@ -379,16 +441,13 @@ void YFDET_extraiu_decodificado(const void* conteudo, long tamanho, YFDET_seleto
     const std::size_t fim = lido->size();
     // Each block is checked against its own header and the file size before
     // it is used: a cut or damaged block ends the walk.
-    for (std::size_t pos = 0; pos + sizeof(Cabecalho) <= fim;) {
-      std::size_t total = le16(s + pos);
-      int tipo = s[pos + 2];
-      std::size_t n = le16(s + pos + 3);
-      std::size_t extra = le16(s + pos + 5);
-      if (total < sizeof(Cabecalho) || total > fim - pos || sizeof(Cabecalho) + extra + n > total) break;
+    for (std::size_t pos = 0, total; (total = bloco_inteiro(s, fim, pos)) != 0; pos += total) {
+      const int tipo = s[pos + 2];
+      const std::size_t n = le16(s + pos + 3);
+      const std::size_t extra = le16(s + pos + 5);
       if ((seletor == nullptr || seletor(tipo, usuario) != 0) && receptor != nullptr &&
           receptor(s + pos + sizeof(Cabecalho) + extra, static_cast<int>(n), usuario) != 0)
         break;
-      pos += total;
     }
   });
 }

@@ -59,7 +59,11 @@ void YFDET_destroi(YFDET* j);
    to P) or when the object has not yet read its control file. The block is
    synced to disk before the answer. 0, or 11 when the key or length is bad
    or the block cannot be written (a partly written block is cut off again,
-   so the file keeps whole blocks only). */
+   so the file keeps whole blocks only). A power cut loses at most the block
+   being appended, never one answered 0: the block is written with a total
+   of 0, which readers take for the end of the journal, and its total set
+   once its bytes are on the disk; a torn block a cut left at the end of the
+   file is cut off before the next block is appended. */
 int YFDET_mais_um_bloco(YFDET* j, const char* chave, const void* dados, int n, int tipo);
 /* YFDET_mais_um_bloco with kind 10. */
 int YFDET_grava_constantes(YFDET* j, const char* chave, const void* dados, int n);
@@ -82,7 +86,9 @@ void YFDET_recarregar_chave(YFDET* j);
 /* Rename a journal file (given by its path; the new one is built in the
    journal directory) to state T, P, E or F. A file already in that state is
    left as it is (0). 0, or 2 / 2 / 3 / 4: the name is not a journal name,
-   the file does not exist (not checked for E) or the rename failed. */
+   the file does not exist (not checked for E), the rename failed or the
+   journal directory could not be synced after it (the new state may then
+   not outlive a power cut). */
 int YFDET_marca_como_temporario(YFDET* j, const char* caminho);
 int YFDET_marca_como_pendente(YFDET* j, const char* caminho);
 int YFDET_marca_como_enviado(YFDET* j, const char* caminho);
