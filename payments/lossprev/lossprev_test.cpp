@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -83,22 +84,41 @@ class ReceptorTcp {
     }
     return conexoes();
   }
-  void fecha_atual() { fechar_ = true; }
+  // Ends the current connection, with a reset when asked (the close goes
+  // first either way); fechadas() counts the connections it ended.
+  void fecha_atual(bool reset = false) {
+    reset_ = reset;
+    fechar_ = true;
+  }
+  int fechadas() const { return fechadas_.load(); }
+  // Waits until it has ended n connections.
+  bool espera_fechadas(int n) {
+    for (int i = 0; i < 20000 && fechadas_.load() < n; ++i) ::usleep(1000);
+    return fechadas_.load() >= n;
+  }
+  // Each connection is greeted with bytes the client never asked for.
+  void responde_lixo() { lixo_ = true; }
 
  private:
   void serve() {
     int c = -1;
     while (!fim_) {
       if (fechar_ && c >= 0) {
+        if (reset_) {
+          const linger l{1, 0};
+          ::setsockopt(c, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+        }
         ::close(c);
         c = -1;
         fechar_ = false;
+        ++fechadas_;
       }
       pollfd p[2] = {{fd_, POLLIN, 0}, {c, POLLIN, 0}};
       if (::poll(p, c >= 0 ? 2 : 1, 10) <= 0) continue;
       if ((p[0].revents & POLLIN) != 0) {
         if (c >= 0) ::close(c);
         c = ::accept(fd_, nullptr, nullptr);
+        if (lixo_ && c >= 0) ::send(c, "\x00\xFFlixo\r\n", 8, MSG_NOSIGNAL);
         std::lock_guard<std::mutex> l(m_);
         dados_.emplace_back();
         continue;
@@ -119,6 +139,9 @@ class ReceptorTcp {
   int fd_;
   std::atomic<bool> fim_{false};
   std::atomic<bool> fechar_{false};
+  std::atomic<bool> reset_{false};
+  std::atomic<bool> lixo_{false};
+  std::atomic<int> fechadas_{0};
   std::mutex m_;
   std::vector<std::string> dados_;
   std::thread thread_;
@@ -224,7 +247,11 @@ TEST_F(Perdas, UdpFields) {
       {21, kCabecalho, R"({"ClassePagto":13,"Descricao":"VALE"})", 12, 38, "0000000000099VALE" + std::string(21, ' ')},
       {21, kCabecalho, R"({"ClassePagto":0})", 12, 13, "0000000000099"},
       {21, kCabecalho, R"({"ClassePagto":11,"Descricao":"X"})", 12, 38, "0000000000006" + std::string(25, ' ')},
-      {2, R"({"NumPDV":1234567})", "{}", 0, 6, "234567"},
+      {2, R"({"NumPDV":999999})", "{}", 0, 6, "999999"},
+      {17, kCabecalho, R"({"Codigo":"7891234567895"})", 12, 13, "7891234567895"},
+      {17, kCabecalho, R"({"Quantidade":"12345.78"})", 50, 8, "01234578"},
+      {2, kCabecalho, R"({"ValorTotal":"9999999999"})", 70, 10, "9999999999"},
+      {2, R"({"Operador":"9999999999999"})", "{}", 12, 13, "9999999999999"},
       {5, kCabecalho, "{}", 12, 13, "0000000000042"},
       {22, kCabecalho, R"({"ValorTotal":"150"})", 12, 68,
        "0000000000099TROCO TOTAL" + std::string(14, ' ') + "00000000  00000000000000000150"},
@@ -237,6 +264,59 @@ TEST_F(Perdas, UdpFields) {
     ASSERT_EQ(d.size(), 140u);
     EXPECT_EQ(d.substr(c.offset, c.largura), c.campo);
   }
+}
+
+// A number or code longer than its field, or a member read as a number that
+// holds none, sends nothing: its last characters (or the digits atoi would
+// take) are another number. The others still go.
+TEST_F(Perdas, UdpFieldPastItsWidthSendsNothing) {
+  so_udp();
+  struct Caso {
+    int acao;
+    const char* cabecalho;
+    const char* argumento;
+  };
+  const Caso casos[] = {
+      {2, R"({"NumPDV":1234567})", "{}"},
+      {2, R"({"NumPDV":4294967297})", "{}"},
+      {2, R"({"NumPDV":"12x"})", "{}"},
+      {17, kCabecalho, R"({"Codigo":"78912345678951"})"},
+      {17, kCabecalho, R"({"Quantidade":"123456.789"})"},
+      {17, kCabecalho, R"({"ModoCodigo":"3a"})"},
+      {2, kCabecalho, R"({"ValorTotal":"12345678901"})"},
+      {9, R"({"NumOperacao":"12345678901234"})", "{}"},
+      {2, R"({"Operador":"10000000000000"})", "{}"},
+      {2, R"({"Operador":"99999999999999999999"})", "{}"},
+      {21, kCabecalho, R"({"ClassePagto":4294967297})"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(std::string(c.cabecalho) + " " + c.argumento);
+    EXPECT_EQ(YPPERDAS_trata_e_envia_acao(j(c.cabecalho), c.acao, 0, j(c.argumento)), YPPERDAS_CAMPO_INVALIDO);
+    EXPECT_EQ(udp.recebe(20), "");
+  }
+  EXPECT_EQ(acao(YPPERDAS_ACAO_FECHA_CAIXA, "{}"), 0);
+  EXPECT_EQ(udp.recebe().size(), 140u);
+}
+
+// Settings that are no number of their field: a type past int that atoi
+// wrapped to 1, a port past 16 bits that went to another port.
+TEST_F(Perdas, SettingsPastTheirFieldAreRefused) {
+  // A port past 16 bits went to the port cut from it; log bits that atoi
+  // read as 1 logged: neither is a number of its field.
+  yvtest::write_file("YPPERD01.CFG", "endereco=127.0.0.1\nporta=" + std::to_string(65536 + udp.porta()) + "\n");
+  yvtest::write_file("YPPERD00.CFG", "TIPO01=1\nOPCOES_LOG=4294967297\n");
+  ASSERT_EQ(YPPERDAS_inicia(), 0);
+  EXPECT_EQ(acao(YPPERDAS_ACAO_FECHA_CAIXA, "{}"), YPPERDAS_CONFIGURACAO);
+  EXPECT_EQ(udp.recebe(50), "");
+  EXPECT_EQ(yvtest::read_folder("base/LGPERDAS"), "");
+  // A type past int that atoi wrapped to 1.
+  tipos("TIPO01=4294967297\n");
+  EXPECT_EQ(YPPERDAS_inicia(), YPPERDAS_NAO_ENVIADA);
+  tipos("TIPO01=1\n");
+  ASSERT_EQ(YPPERDAS_inicia(), 0);
+  udp_em(udp.porta());
+  EXPECT_EQ(acao(YPPERDAS_ACAO_FECHA_CAIXA, "{}"), 0);
+  EXPECT_EQ(udp.recebe().size(), 140u);
 }
 
 TEST_F(Perdas, UdpActionsNotSent) {
@@ -323,6 +403,54 @@ TEST_F(Perdas, PluginCalls) {
   EXPECT_EQ(plugin.texto(), "GATECASH_Finaliza()\n");
 }
 
+// The mapped calls take numbers read whole: a receipt number atoi would
+// read as another (12x as 12, 4294967296 as 0), an amount that is no
+// number, a code longer than its 12 characters, a position past int: no
+// call, and the action answers 2. At the limits the call goes.
+TEST_F(Perdas, PluginCallsTakeNoNumberCutOrWrapped) {
+  tecladosusb::Roteiro plugin("libGCPlug.so");
+  ASSERT_TRUE(plugin.carregado());
+  yvtest::write_file("YPPERD02.CFG", "endereco=10.0.0.1\n");
+  tipos("TIPO01=2\n");
+  ASSERT_EQ(YPPERDAS_inicia(), 0);
+  ASSERT_EQ(acao(YPPERDAS_ACAO_FECHA_CAIXA, "{}"), 0);
+  struct Caso {
+    int acao;
+    const char* cabecalho;
+    const char* argumento;
+    const char* chamada;  // null: refused
+  };
+  const Caso casos[] = {
+      {8, R"({"NumOperacao":"12x"})", "{}", nullptr},
+      {8, R"({"NumOperacao":"4294967296"})", "{}", nullptr},
+      {8, R"({"NumOperacao":"2147483647"})", "{}", "GATECASH_AbreCupom(2147483647)"},
+      {11, R"({"NumOperacao":"-5"})", "{}", "GATECASH_CancelaCupomEx(-5)"},
+      {4, kCabecalho, R"({"ValorTotal":"abc"})", nullptr},
+      {4, kCabecalho, R"({"ValorTotal":"10x"})", nullptr},
+      {21, kCabecalho, R"({"ValorTotal":"1e999"})", nullptr},
+      {17, kCabecalho, R"({"Codigo":"7891234567895"})", nullptr},
+      {17, kCabecalho, R"({"Quantidade":"2,5"})", nullptr},
+      {17, kCabecalho, R"({"Codigo":"789123456789","Quantidade":"2","ValorUnitario":"450"})",
+       R"(GATECASH_VendeItem(1,"789123456789","",2,4.5,345))"},
+      {16, kCabecalho, R"({"PosItem":2147483647})", nullptr},
+      {16, kCabecalho, R"({"PosItem":2147483646})", "GATECASH_CancelaItem(2147483647)"},
+      {1, R"({"Operador":"abc"})", "{}", nullptr},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(std::string(c.cabecalho) + " " + c.argumento);
+    plugin.limpa();
+    EXPECT_EQ(YPPERDAS_trata_e_envia_acao(j(c.cabecalho), c.acao, 0, j(c.argumento)),
+              c.chamada != nullptr ? 0 : YPPERDAS_CAMPO_INVALIDO);
+    const auto chamadas = plugin.chamadas();
+    if (c.chamada == nullptr) {
+      EXPECT_TRUE(chamadas.empty());
+    } else {
+      ASSERT_EQ(chamadas.size(), 1u);
+      EXPECT_EQ(chamadas.back(), c.chamada);
+    }
+  }
+}
+
 TEST_F(Perdas, PluginInitialisedOnceFromItsSettings) {
   tecladosusb::Roteiro plugin("libGCPlug.so");
   ASSERT_TRUE(plugin.carregado());
@@ -406,23 +534,58 @@ TEST_F(PerdasTcp, MissingSettingsAnswerWithoutConnecting) {
   EXPECT_TRUE(rx.conexoes().empty());
 }
 
-TEST_F(PerdasTcp, ReconnectsAfterASendFailure) {
+// A receiver that ended the connection between two lines, by a close or a
+// reset: the next line goes on a new connection and arrives. Before, it went
+// into the ended one, was answered 0 and was lost.
+TEST_F(PerdasTcp, ReconnectsAfterTheReceiverEndedTheLink) {
   ASSERT_EQ(YPPERDAS_salva_configuracao(configuracao().c_str()), 1);
   ASSERT_EQ(acao(YPPERDAS_ACAO_FECHA_CAIXA, "{}"), 0);
-  rx.espera(9);
-  rx.fecha_atual();
-  int r = 0;
-  for (int i = 0; i < 50 && r == 0; ++i) {
-    ::usleep(10 * 1000);
-    r = acao(YPPERDAS_ACAO_FECHA_CAIXA, "{}");
+  std::string esperado = "FechaPdv|";
+  ASSERT_EQ(rx.espera(esperado.size()).at(0), esperado);
+  int fechadas = 0;
+  for (const bool reset : {false, true}) {
+    SCOPED_TRACE(reset);
+    rx.fecha_atual(reset);
+    ASSERT_TRUE(rx.espera_fechadas(++fechadas));
+    EXPECT_EQ(acao(YPPERDAS_ACAO_CANC_CUPOM, "{}"), 0);
+    esperado += "CancelaCupom|";
+    const auto c = rx.espera(esperado.size());
+    ASSERT_EQ(c.size(), static_cast<std::size_t>(fechadas + 1));
+    EXPECT_EQ(c.back(), "CancelaCupom|");
   }
-  EXPECT_EQ(r, YPPERDAS_ENVIO);
-  EXPECT_EQ(acao(YPPERDAS_ACAO_CANC_CUPOM, "{}"), 0);
-  const std::string ultima = "CancelaCupom|";
-  for (int i = 0; i < 2000 && rx.conexoes().back() != ultima; ++i) ::usleep(1000);
-  const auto c = rx.conexoes();
-  ASSERT_EQ(c.size(), 2u);
-  EXPECT_EQ(c[1], ultima);
+}
+
+// A long run of lines to a receiver that greets each connection with bytes
+// nobody asked for and ends it, by a close or a reset, every few lines once
+// it has read them: every line is answered 0 and every one arrives, in
+// order, one connection per stretch.
+TEST_F(PerdasTcp, EveryLineAnsweredZeroArrives) {
+  rx.responde_lixo();
+  ASSERT_EQ(YPPERDAS_salva_configuracao(configuracao().c_str()), 1);
+  constexpr int kLinhas = 120;
+  constexpr int kPorConexao = 3;
+  std::string esperado;
+  int fechadas = 0;
+  for (int i = 0; i < kLinhas; ++i) {
+    SCOPED_TRACE(i);
+    const std::string arg = R"({"PosItem":)" + std::to_string(i) + "}";
+    ASSERT_EQ(acao(YPPERDAS_ACAO_CANC_ITEM, arg.c_str()), 0);
+    char linha[32];
+    std::snprintf(linha, sizeof linha, "CancelaItem: %05d|", i + 1);
+    esperado += linha;
+    if (i % kPorConexao == kPorConexao - 1) {
+      std::string tudo;
+      for (const auto& c : rx.espera(esperado.size())) tudo += c;
+      ASSERT_EQ(tudo, esperado);
+      rx.fecha_atual(fechadas % 2 == 1);
+      ASSERT_TRUE(rx.espera_fechadas(++fechadas));
+    }
+  }
+  const auto conexoes = rx.conexoes();
+  EXPECT_EQ(conexoes.size(), static_cast<std::size_t>(kLinhas / kPorConexao));
+  std::string tudo;
+  for (const auto& c : conexoes) tudo += c;
+  EXPECT_EQ(tudo, esperado);
 }
 
 TEST_F(PerdasTcp, LongAddressKeeps29Characters) {

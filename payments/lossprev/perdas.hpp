@@ -26,11 +26,17 @@ void fecha_log();
 bool le_texto(const YJSON* objeto, const char* chave, std::size_t n, std::string& saida);
 // The same with a replacement for an absent member.
 std::string texto_ou(const YJSON* objeto, const char* chave, std::size_t n, const char* ausente);
-// A member read as an unsigned little-endian integer of n bytes (1 to 8),
-// negative integers in two's complement; false when absent.
-bool le_inteiro(const YJSON* objeto, const char* chave, int n, uint64_t& saida);
-// A member read as a 4-byte integer; false when absent.
-bool le_int32(const YJSON* objeto, const char* chave, int32_t& saida);
+// What reading a member as a number found: no such member (or one of
+// another kind), its value, or a member that holds no number of the field.
+enum class Lido { ausente, valor, invalido };
+
+// A member read as an unsigned little-endian integer of n bytes (1 to 8):
+// false 0, true 1, a text or an integer of decimal digits its value, a
+// negative integer two's complement. A text that is not decimal digits, or
+// a value past n bytes, is invalido: it would be another number cut.
+Lido le_inteiro(const YJSON* objeto, const char* chave, int n, uint64_t& saida);
+// A member read as a 4-byte signed integer; a value outside int32 is invalido.
+Lido le_int32(const YJSON* objeto, const char* chave, int32_t& saida);
 
 // True for a non-empty text of decimal digits only.
 bool so_digitos(const char* texto);

@@ -1,9 +1,12 @@
 // Fields of the action's JSON objects as the back-ends read them, and their settings files.
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "binq.h"
 #include "perdas.hpp"
+#include "yv_number.hpp"
 
 namespace perdas {
 
@@ -17,15 +20,6 @@ std::string magnitude(const YJSON* no) {
   return texto;
 }
 
-// The decimal digits at the start of the text, modulo 2^64: the low 64 bits exactly.
-uint64_t decimal(const std::string& t) {
-  uint64_t v = 0;
-  for (char c : t) {
-    if (c < '0' || c > '9') break;
-    v = v * 10 + static_cast<uint64_t>(c - '0');
-  }
-  return v;
-}
 
 }  // namespace
 
@@ -52,29 +46,60 @@ std::string texto_ou(const YJSON* objeto, const char* chave, std::size_t n, cons
   return le_texto(objeto, chave, n, t) ? t : std::string(ausente);
 }
 
-bool le_inteiro(const YJSON* objeto, const char* chave, int n, uint64_t& saida) {
-  const YJSON* no = YJSON_pega_item_de_objeto(objeto, chave);
-  if (no == nullptr || n < 1 || n > 8) return false;
-  uint64_t v = 0;
+namespace {
+
+// The member's magnitude and sign; nullopt for a member of another kind.
+struct Numero {
+  std::optional<uint64_t> magnitude;  // nullopt: no decimal number within 64 bits
+  bool negativo;
+};
+
+std::optional<Numero> numero(const YJSON* no) {
   switch (no->tipo) {
-    case YJSON_T_FALSE: v = 0; break;
-    case YJSON_T_TRUE: v = 1; break;
+    case YJSON_T_FALSE: return Numero{0, false};
+    case YJSON_T_TRUE: return Numero{1, false};
     case YJSON_T_STRING:
     case YJSON_T_NUMERO_TEXTO:
-    case YJSON_T_BINFIXO: v = decimal(no->value.texto != nullptr ? no->value.texto : ""); break;
-    case YJSON_T_INTEIRO: v = decimal(magnitude(no)); break;
-    case YJSON_T_INTEIRO_NEGATIVO: v = ~decimal(magnitude(no)) + 1; break;
-    default: return false;
+    case YJSON_T_BINFIXO:
+      return Numero{yv::decimal_value(no->value.texto != nullptr ? no->value.texto : ""), false};
+    case YJSON_T_INTEIRO: return Numero{yv::decimal_value(magnitude(no)), false};
+    case YJSON_T_INTEIRO_NEGATIVO: return Numero{yv::decimal_value(magnitude(no)), true};
+    default: return std::nullopt;
   }
-  saida = n == 8 ? v : v & ((uint64_t{1} << (8 * n)) - 1);
-  return true;
 }
 
-bool le_int32(const YJSON* objeto, const char* chave, int32_t& saida) {
-  uint64_t v = 0;
-  if (!le_inteiro(objeto, chave, 4, v)) return false;
-  saida = static_cast<int32_t>(static_cast<uint32_t>(v));
-  return true;
+}  // namespace
+
+Lido le_inteiro(const YJSON* objeto, const char* chave, int n, uint64_t& saida) {
+  const YJSON* no = YJSON_pega_item_de_objeto(objeto, chave);
+  if (no == nullptr || n < 1 || n > 8) return Lido::ausente;
+  const auto lido = numero(no);
+  if (!lido) return Lido::ausente;
+  if (!lido->magnitude) return Lido::invalido;
+  const uint64_t m = *lido->magnitude;
+  const uint64_t maior = yv::unsigned_max(n);
+  // A negative value goes as two's complement of its n bytes: its magnitude
+  // may reach half their range.
+  if (lido->negativo) {
+    if (m > maior / 2 + 1) return Lido::invalido;
+    saida = (~m + 1) & maior;
+  } else {
+    if (m > maior) return Lido::invalido;
+    saida = m;
+  }
+  return Lido::valor;
+}
+
+Lido le_int32(const YJSON* objeto, const char* chave, int32_t& saida) {
+  const YJSON* no = YJSON_pega_item_de_objeto(objeto, chave);
+  if (no == nullptr) return Lido::ausente;
+  const auto lido = numero(no);
+  if (!lido) return Lido::ausente;
+  if (!lido->magnitude) return Lido::invalido;
+  const uint64_t m = *lido->magnitude;
+  if (m > (lido->negativo ? uint64_t{1} << 31 : uint64_t{INT32_MAX})) return Lido::invalido;
+  saida = lido->negativo ? static_cast<int32_t>(-static_cast<int64_t>(m)) : static_cast<int32_t>(m);
+  return Lido::valor;
 }
 
 bool so_digitos(const char* t) {

@@ -111,7 +111,9 @@ int gcplug_trata(const YJSON* cab, int acao, const YJSON* arg) {
       }
     }
     int32_t pdv = 0;
-    if (!le_int32(cab, "NumPDV", pdv)) {
+    const Lido lido = le_int32(cab, "NumPDV", pdv);
+    if (lido == Lido::invalido) return YPPERDAS_CAMPO_INVALIDO;
+    if (lido == Lido::ausente) {
       log(kLogBackends, "YGCPLUG_trata_e_envia_acao() ,falhou ao extrair NumPDV do cabecalho.");
       return YPPERDAS_CONFIGURACAO;
     }

@@ -11,6 +11,7 @@
 #include "perdas.hpp"
 #include "sock.h"
 #include "ypperdas.h"
+#include "yv_number.hpp"
 
 namespace perdas {
 
@@ -42,7 +43,9 @@ std::string campo(const char*& p, char delimitador, std::size_t maximo) {
   return t;
 }
 
-uint16_t porta(const std::string& t) { return static_cast<uint16_t>(std::atoi(t.c_str())); }
+// A port that is no number of 16 bits is none (0, answered 15): cut, it
+// would connect to another.
+uint16_t porta(const std::string& t) { return static_cast<uint16_t>(yv::decimal_value(t, 65535).value_or(0)); }
 
 void fecha_link() {
   if (g_link.socket != nullptr) {
@@ -138,7 +141,25 @@ int espera_transmitir() {
   }
 }
 
+// Whether the kept connection is still the receiver's. It sends nothing
+// this back-end reads, and what it does send is dropped here; a connection
+// it closed would still take the next line into the kernel, answered 0 and
+// lost, so such a link is opened anew before the line goes.
+bool link_vivo() {
+  for (;;) {
+    char lixo[256];
+    int n = 0;
+    const int r = YSQT_recebe_um_bloco(g_link.socket, lixo, static_cast<int>(sizeof lixo), &n);
+    if (r == 1) return YSQT_continua_conectado(g_link.socket) == 0;
+    if (r != 0) return false;
+  }
+}
+
 int envia(const std::string& texto) {
+  if (g_link.conectado != 0 && !link_vivo()) {
+    log(kLogBackends, "INTBL_Envia(): conexao encerrada pelo receptor.");
+    fecha_link();
+  }
   int r = abre_se_preciso();
   if (r == YPPERDAS_OK) {
     controle_inicia_prazo(&g_link, kPrazoEnvio);

@@ -1,23 +1,56 @@
 // The action mapping of the plug-in and TCP back-ends: which call an action becomes and which fields feed it.
-#include <cstdlib>
+#include <cmath>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "perdas.hpp"
+#include "yv_number.hpp"
 #include "ypperdas.h"
 
 namespace perdas {
 
 namespace {
 
-// The JSON carries cents; the calls take currency units.
-double valor(const YJSON* o, const char* chave, std::size_t n) {
-  return std::atof(texto_ou(o, chave, n, "0").c_str()) / 100.0;
+// A member's text of at most n characters as it stands; absent gives
+// `ausente`. A longer one is none: cut, a code or a number would be another.
+std::optional<std::string> campo_ou(const YJSON* o, const char* chave, std::size_t n, const char* ausente) {
+  std::string t;
+  if (!le_texto(o, chave, n + 1, t)) return std::string(ausente);
+  if (t.size() > n) return std::nullopt;
+  return t;
 }
 
-int posicao(const YJSON* arg) {
+std::optional<double> decimal(const YJSON* o, const char* chave, std::size_t n) {
+  const auto t = campo_ou(o, chave, n, "0");
+  const auto v = t ? yv::double_value(*t) : std::nullopt;
+  if (!v || !std::isfinite(*v)) return std::nullopt;
+  return *v;
+}
+
+// The JSON carries cents; the calls take currency units.
+std::optional<double> valor(const YJSON* o, const char* chave, std::size_t n) {
+  const auto v = decimal(o, chave, n);
+  if (!v) return std::nullopt;
+  return *v / 100.0;
+}
+
+// The receipt number of the header (read as atoi would, and refused where
+// atoi would read another number).
+std::optional<int> coo(const YJSON* cab, std::size_t n) {
+  const auto t = campo_ou(cab, "NumOperacao", n, "0");
+  return t ? yv::number_as<int>(*t) : std::nullopt;
+}
+
+std::optional<int> posicao(const YJSON* arg) {
   int32_t p = 0;
-  le_int32(arg, "PosItem", p);
+  if (le_int32(arg, "PosItem", p) == Lido::invalido || p == INT32_MAX) return std::nullopt;
   return p + 1;
+}
+
+int recusa(const char* px, const char* chamada) {
+  log(kLogBackends, "%s_%s():campo invalido.", px, chamada);
+  return YPPERDAS_CAMPO_INVALIDO;
 }
 
 }  // namespace
@@ -26,7 +59,9 @@ int mapeia(Chamadas& c, const char* px, const YJSON* cab, int acao, const YJSON*
   switch (acao) {
     case YPPERDAS_ACAO_ABERT_CAIXA: {
       uint64_t operador = 0;
-      const std::string texto = (le_inteiro(cab, "Operador", 8, operador) ? std::to_string(operador) : "") + "-" +
+      const Lido lido = le_inteiro(cab, "Operador", 8, operador);
+      if (lido == Lido::invalido) return recusa(px, "AbrePdv");
+      const std::string texto = (lido == Lido::valor ? std::to_string(operador) : "") + "-" +
                                 texto_ou(cab, "NomeOperador", 32, "");
       const int r = c.AbrePdv(texto.c_str());
       log(kLogBackends, "%s_AbrePdv(%s)=%d.", px, texto.c_str(), r);
@@ -39,14 +74,18 @@ int mapeia(Chamadas& c, const char* px, const YJSON* cab, int acao, const YJSON*
     }
     case YPPERDAS_ACAO_FUNDO_CAIXA: {
       const std::string a = texto_ou(arg, "Complemento", 50, "");
-      const double v = valor(arg, "ValorTotal", 23);
+      const auto valido = valor(arg, "ValorTotal", 23);
+      if (!valido) return recusa(px, "Suprimento");
+      const double v = *valido;
       const int r = c.Suprimento(a.c_str(), "", v);
       log(kLogBackends, "%s_Suprimento(%s,%s,%.02f)=%d.", px, a.c_str(), "", v, r);
       return r;
     }
     case YPPERDAS_ACAO_SANGR_CAIXA: {
       const std::string a = texto_ou(arg, "Complemento", 50, "");
-      const double v = valor(arg, "ValorTotal", 23);
+      const auto valido = valor(arg, "ValorTotal", 23);
+      if (!valido) return recusa(px, "Sangria");
+      const double v = *valido;
       const int r = c.Sangria(a.c_str(), v);
       log(kLogBackends, "%s_Sangria(%s,%.02f)=%d.", px, a.c_str(), v, r);
       return r;
@@ -57,15 +96,18 @@ int mapeia(Chamadas& c, const char* px, const YJSON* cab, int acao, const YJSON*
       return YPPERDAS_OK;
     case YPPERDAS_ACAO_EVENTO_PDV: {
       const std::string a = texto_ou(arg, "Complemento", 4, "");
-      const double v = valor(arg, "ValorTotal", 23);
+      const auto valido = valor(arg, "ValorTotal", 23);
+      if (!valido) return recusa(px, "Operacao");
+      const double v = *valido;
       const int r = c.Operacao(a.c_str(), "", v);
       log(kLogBackends, "%s_Operacao(%s,%s,%.02f)=%d.", px, a.c_str(), "", v, r);
       return r;
     }
     case YPPERDAS_ACAO_ABERT_CUPOM: {
-      const int coo = std::atoi(texto_ou(cab, "NumOperacao", 50, "0").c_str());
-      const int r = c.AbreCupom(coo);
-      log(kLogBackends, "%s_AbreCupom(%d)=%d.", px, coo, r);
+      const auto numero = coo(cab, 50);
+      if (!numero) return recusa(px, "AbreCupom");
+      const int r = c.AbreCupom(*numero);
+      log(kLogBackends, "%s_AbreCupom(%d)=%d.", px, *numero, r);
       return r;
     }
     case YPPERDAS_ACAO_FECHA_CUPOM: {
@@ -79,13 +121,16 @@ int mapeia(Chamadas& c, const char* px, const YJSON* cab, int acao, const YJSON*
       return r;
     }
     case YPPERDAS_ACAO_CANC_VENDA: {
-      const int coo = std::atoi(texto_ou(cab, "NumOperacao", 50, "0").c_str());
-      const int r = c.CancelaCupomEx(coo);
-      log(kLogBackends, "%s_CancelaCupomEx(%d)=%d.", px, coo, r);
+      const auto numero = coo(cab, 50);
+      if (!numero) return recusa(px, "CancelaCupomEx");
+      const int r = c.CancelaCupomEx(*numero);
+      log(kLogBackends, "%s_CancelaCupomEx(%d)=%d.", px, *numero, r);
       return r;
     }
     case YPPERDAS_ACAO_IDENT_CLIENTE: {
-      const std::string codigo = texto_ou(arg, "Codigo", 50, "");
+      const auto lido = campo_ou(arg, "Codigo", 50, "");
+      if (!lido) return recusa(px, "InformaCliente");
+      const std::string& codigo = *lido;
       const int r = c.InformaCliente(codigo.c_str());
       log(kLogBackends, "%s_InformaCliente(%s)=%d.", px, codigo.c_str(), r);
       return r;
@@ -93,47 +138,58 @@ int mapeia(Chamadas& c, const char* px, const YJSON* cab, int acao, const YJSON*
     case YPPERDAS_ACAO_DESC_CUPOM:
     case YPPERDAS_ACAO_TROCO: {
       // A receipt discount lowers the total, the change raises it.
-      const double v = (acao == YPPERDAS_ACAO_DESC_CUPOM ? -1 : 1) * valor(arg, "ValorTotal", 50);
+      const auto valido = valor(arg, "ValorTotal", 50);
+      if (!valido) return recusa(px, "DiferencaCupom");
+      const double v = (acao == YPPERDAS_ACAO_DESC_CUPOM ? -1 : 1) * *valido;
       const int r = c.DiferencaCupom(v);
       log(kLogBackends, "%s_DiferencaCupom(%.02f)=%d.", px, v, r);
       return r;
     }
     case YPPERDAS_ACAO_CANC_ITEM: {
-      const int pos = posicao(arg);
+      const auto lida = posicao(arg);
+      if (!lida) return recusa(px, "CancelaItem");
+      const int pos = *lida;
       const int r = c.CancelaItem(pos);
       log(kLogBackends, "%s_CancelaItem(%d)=%d.", px, pos, r);
       return r;
     }
     case YPPERDAS_ACAO_INCLUSAO_ITEM: {
-      const int pos = posicao(arg);
-      const std::string codigo = texto_ou(arg, "Codigo", 12, "0");
+      const auto lida = posicao(arg);
+      const auto codigo = campo_ou(arg, "Codigo", 12, "0");
       const std::string descricao = texto_ou(arg, "Descricao", 99, "");
-      const double q = std::atof(texto_ou(arg, "Quantidade", 19, "0").c_str());
-      const double v = valor(arg, "ValorUnitario", 23);
-      const int coo = std::atoi(texto_ou(cab, "NumOperacao", 12, "0").c_str());
-      const int r = c.VendeItem(pos, codigo.c_str(), descricao.c_str(), q, v, coo);
-      log(kLogBackends, "%s_VendeItem(p=%d,%s,\"%s\",q=%.3f,v=%.02f,coo=%d)=%d.", px, pos, codigo.c_str(),
-          descricao.c_str(), q, v, coo, r);
+      const auto q = decimal(arg, "Quantidade", 19);
+      const auto v = valor(arg, "ValorUnitario", 23);
+      const auto numero = coo(cab, 12);
+      if (!lida || !codigo || !q || !v || !numero) return recusa(px, "VendeItem");
+      const int r = c.VendeItem(*lida, codigo->c_str(), descricao.c_str(), *q, *v, *numero);
+      log(kLogBackends, "%s_VendeItem(p=%d,%s,\"%s\",q=%.3f,v=%.02f,coo=%d)=%d.", px, *lida, codigo->c_str(),
+          descricao.c_str(), *q, *v, *numero, r);
       return r;
     }
     case YPPERDAS_ACAO_CONSULTA_ITEM: {
-      const std::string codigo = texto_ou(arg, "Codigo", 12, "0");
+      const auto codigo = campo_ou(arg, "Codigo", 12, "0");
       const std::string descricao = texto_ou(arg, "Descricao", 50, "");
-      const double v = valor(arg, "ValorUnitario", 23);
-      const int r = c.ConsultaProduto(codigo.c_str(), descricao.c_str(), v);
-      log(kLogBackends, "%s_ConsultaProduto(%s,%s,%.02f)=%d.", px, codigo.c_str(), descricao.c_str(), v, r);
+      const auto v = valor(arg, "ValorUnitario", 23);
+      if (!codigo || !v) return recusa(px, "ConsultaProduto");
+      const int r = c.ConsultaProduto(codigo->c_str(), descricao.c_str(), *v);
+      log(kLogBackends, "%s_ConsultaProduto(%s,%s,%.02f)=%d.", px, codigo->c_str(), descricao.c_str(), *v, r);
       return r;
     }
     case YPPERDAS_ACAO_DESC_ITEM: {
-      const int pos = posicao(arg);
-      const double v = -valor(arg, "ValorDesconto", 50);
+      const auto lida = posicao(arg);
+      const auto valido = valor(arg, "ValorDesconto", 50);
+      if (!lida || !valido) return recusa(px, "DiferencaItem");
+      const int pos = *lida;
+      const double v = -*valido;
       const int r = c.DiferencaItem(pos, v);
       log(kLogBackends, "%s_DiferencaItem(%d,%.02f)=%d.", px, pos, v, r);
       return r;
     }
     case YPPERDAS_ACAO_PAGAMENTO: {
       const std::string descricao = texto_ou(arg, "Descricao", 50, "");
-      const double v = valor(arg, "ValorTotal", 23);
+      const auto valido = valor(arg, "ValorTotal", 23);
+      if (!valido) return recusa(px, "FormaPagamento");
+      const double v = *valido;
       const int r = c.FormaPagamento(descricao.c_str(), "", v);
       log(kLogBackends, "%s_FormaPagamento(%s,%s,%.02f)=%d.", px, descricao.c_str(), "", v, r);
       return r;

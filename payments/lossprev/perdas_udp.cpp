@@ -4,12 +4,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "perdas.hpp"
+#include "yv_number.hpp"
 #include "ypperdas.h"
 
 namespace perdas {
@@ -19,6 +22,9 @@ namespace {
 constexpr int kTamanho = 140;
 constexpr std::size_t kMaiorEndereco = 39;
 constexpr int kPortaPadrao = 8090;
+// Texts that go into right-form fields are read whole and checked against
+// the field's width there, never cut on the way.
+constexpr std::size_t kInteiro = 64;
 
 struct Destino {
   bool lido = false;
@@ -66,14 +72,16 @@ int le_destino() {
     const char* porta = YDIC_recupera(d, "porta");
     const char* endereco = YDIC_recupera(d, "endereco");
     in_addr a{};
-    if (porta != nullptr && !so_digitos(porta)) {
+    const auto numero = porta != nullptr ? yv::decimal_value(porta, 65535) : std::optional<uint64_t>(kPortaPadrao);
+    // Digits only, and a port: "70000" would go to another one, cut to 16 bits.
+    if (porta != nullptr && (!so_digitos(porta) || !numero)) {
       r = YPPERDAS_CONFIGURACAO;
     } else if (endereco == nullptr || *endereco == '\0' || std::strlen(endereco) > kMaiorEndereco ||
                ::inet_pton(AF_INET, endereco, &a) != 1) {
       // Only a dotted IPv4 address is sent to; anything else is a missing one.
       r = YPPERDAS_CONFIGURACAO;
     } else {
-      if (porta != nullptr) g_destino.porta = std::atoi(porta);
+      g_destino.porta = static_cast<int>(*numero);
       g_destino.endereco = endereco;
       g_destino.lido = true;
     }
@@ -82,13 +90,12 @@ int le_destino() {
   return r;
 }
 
-// Right form: right-aligned, '0' on the left, a longer text keeps its end.
-void direita(std::string& d, const std::string& t, std::size_t largura) {
-  if (t.size() >= largura) {
-    d += t.substr(t.size() - largura);
-  } else {
-    d += std::string(largura - t.size(), '0') + t;
-  }
+// Right form: right-aligned, '0' on the left. A longer text is refused:
+// its last characters would be another code or number.
+bool direita(std::string& d, const std::string& t, std::size_t largura) {
+  if (t.size() > largura) return false;
+  d += std::string(largura - t.size(), '0') + t;
+  return true;
 }
 
 // Left form: left-aligned, blanks on the right, a longer text cut.
@@ -121,7 +128,9 @@ int monta(const YJSON* cab, int acao, int valor, const YJSON* arg, std::string& 
   switch (acao) {
     case 1: case 2: case 3: case 4: {
       uint64_t operador = 0;
-      m.id = le_inteiro(cab, "Operador", 8, operador) ? std::to_string(operador) : "0";
+      const Lido lido = le_inteiro(cab, "Operador", 8, operador);
+      if (lido == Lido::invalido) return YPPERDAS_CAMPO_INVALIDO;
+      m.id = lido == Lido::valor ? std::to_string(operador) : "0";
       m.nome = texto_ou(cab, "NomeOperador", 25, "");
       m.valor2 = total;
       break;
@@ -130,14 +139,19 @@ int monta(const YJSON* cab, int acao, int valor, const YJSON* arg, std::string& 
       m.id = std::to_string(valor);
       break;
     case 8: case 9: case 10: case 11: case 13:
-      m.id = texto_ou(cab, "NumOperacao", 13, "0");
+      m.id = texto_ou(cab, "NumOperacao", kInteiro, "0");
       m.nome = texto_ou(cab, "NomeOperador", 25, "");
       m.valor2 = sem_menos_iniciais(total);
       break;
     case 12: case 14: case 16: case 17: case 18: case 19:
-      m.id = texto_ou(arg, "Codigo", 13, "0");
+      m.id = texto_ou(arg, "Codigo", kInteiro, "0");
       m.nome = texto_ou(arg, "Descricao", 25, "");
-      if (acao == 16 || acao == 17) m.quantidade = sem_pontos(texto_ou(arg, "Quantidade", 8, "0"));
+      if (acao == 16 || acao == 17) {
+        // Eight characters before the points go: a longer text is refused, not cut.
+        const std::string q = texto_ou(arg, "Quantidade", kInteiro, "0");
+        if (q.size() > 8) return YPPERDAS_CAMPO_INVALIDO;
+        m.quantidade = sem_pontos(q);
+      }
       m.unidade = texto_ou(arg, "Unidade", 2, "");
       if (acao >= 16 && acao <= 18) {
         m.valor1 = texto_ou(arg, "ValorUnitario", 50, "0");
@@ -148,7 +162,9 @@ int monta(const YJSON* cab, int acao, int valor, const YJSON* arg, std::string& 
       break;
     case 21: {
       int32_t classe = 0;
-      if (!le_int32(arg, "ClassePagto", classe)) return YPPERDAS_NAO_ENVIADA;
+      const Lido lido = le_int32(arg, "ClassePagto", classe);
+      if (lido == Lido::invalido) return YPPERDAS_CAMPO_INVALIDO;
+      if (lido == Lido::ausente) return YPPERDAS_NAO_ENVIADA;
       if (classe < 0 || classe > 13) return YPPERDAS_FORA_DA_TABELA;
       m.id = kClasses[classe].codigo;
       if (kClasses[classe].descricao) m.nome = texto_ou(arg, "Descricao", 25, "");
@@ -164,18 +180,20 @@ int monta(const YJSON* cab, int acao, int valor, const YJSON* arg, std::string& 
       break;
   }
   int32_t pdv = 0;
-  direita(d, le_int32(cab, "NumPDV", pdv) ? std::to_string(pdv) : "0", 6);
-  direita(d, kEventos[acao], 6);
-  direita(d, m.id.empty() ? "0" : m.id, 13);
+  const Lido lido = le_int32(cab, "NumPDV", pdv);
+  int32_t modo = -1;
+  const Lido lido_modo = acao == 17 || acao == 18 ? le_int32(arg, "ModoCodigo", modo) : Lido::ausente;
+  if (lido == Lido::invalido || lido_modo == Lido::invalido) return YPPERDAS_CAMPO_INVALIDO;
+  const bool cabe = direita(d, lido == Lido::valor ? std::to_string(pdv) : "0", 6) && direita(d, kEventos[acao], 6) &&
+                    direita(d, m.id.empty() ? "0" : m.id, 13);
   esquerda(d, m.nome, 25);
-  direita(d, m.quantidade.empty() ? "0" : m.quantidade, 8);
+  if (!cabe || !direita(d, m.quantidade.empty() ? "0" : m.quantidade, 8)) return YPPERDAS_CAMPO_INVALIDO;
   esquerda(d, m.unidade, 2);
-  direita(d, m.valor1.empty() ? "0" : m.valor1, 10);
-  direita(d, m.valor2.empty() ? "0" : m.valor2, 10);
-  direita(d, texto_ou(cab, "NumOperacao", 13, "0"), 13);
+  if (!direita(d, m.valor1.empty() ? "0" : m.valor1, 10) || !direita(d, m.valor2.empty() ? "0" : m.valor2, 10) ||
+      !direita(d, texto_ou(cab, "NumOperacao", kInteiro, "0"), 13))
+    return YPPERDAS_CAMPO_INVALIDO;
   if (acao == 17 || acao == 18) {
-    int32_t modo = -1;
-    const Modo& md = le_int32(arg, "ModoCodigo", modo) && modo >= 0 && modo <= 9 ? kModos[modo] : kModoOutro;
+    const Modo& md = lido_modo == Lido::valor && modo >= 0 && modo <= 9 ? kModos[modo] : kModoOutro;
     direita(d, md.codigo, 3);
     esquerda(d, md.descricao, 44);
   } else {

@@ -3,13 +3,14 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "logfront.h"
 #include "perdas.hpp"
 #include "yv_boundary.hpp"
+#include "yv_number.hpp"
 
 LOGFRONT_DECLARA(PERDASLGF)
 LOGFRONT_DECLARA_CONTROLE(PERDASLGF)
@@ -62,11 +63,12 @@ int le_configuracao() {
       char chave[16];
       std::snprintf(chave, sizeof chave, "TIPO%02d", i);
       const char* v = YDIC_recupera(d, chave);
-      if (!perdas::so_digitos(v)) continue;
-      const int tipo = std::atoi(v);
-      if (tipo >= kTipoUdp && tipo <= kTipoTcp) g_backends.push_back(tipo);
+      // Digits only, and the value itself: "4294967297" is no type 1.
+      const auto tipo = perdas::so_digitos(v) ? yv::decimal_value(v, kTipoTcp) : std::nullopt;
+      if (tipo && *tipo >= kTipoUdp) g_backends.push_back(static_cast<int>(*tipo));
     }
-    if (const char* v = YDIC_recupera(d, "OPCOES_LOG")) perdas::opcoes_log = static_cast<unsigned>(std::atoi(v));
+    // Bits that are no number of an unsigned int keep the log as it was.
+    if (const auto bits = yv::number_as<unsigned>(YDIC_recupera(d, "OPCOES_LOG"))) perdas::opcoes_log = *bits;
   }
   YDIC_destroi(d);
   g_configurado = true;

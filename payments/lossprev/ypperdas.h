@@ -44,6 +44,10 @@ extern "C" {
 /* Results of the forwarder and its back-ends. */
 #define YPPERDAS_OK 0
 #define YPPERDAS_SEM_BUFFER 2           /* TCP: no string buffer */
+/* A member read as a number that holds none (or one past its type), or a
+   code or number longer than the field it goes into: that back-end sends or
+   calls nothing, and the others still run. */
+#define YPPERDAS_CAMPO_INVALIDO 2
 #define YPPERDAS_CONFIGURACAO 5         /* UDP: address or port missing or invalid; plug-in: binder or NumPDV */
 #define YPPERDAS_NAO_ENVIADA 6          /* action not sent; inicia: no back-end listed */
 #define YPPERDAS_FORA_DA_TABELA 7       /* UDP: action or payment class outside the tables */
