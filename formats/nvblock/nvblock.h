@@ -3,22 +3,33 @@
 
    A block file is named NVBLOCK_prefixo, the block id as three digits and
    NVBLOCK_sufixo ("MEM002.NVL" for block 2), in the working directory, and
-   holds a 12-byte header (magic "NVM" 0x1A, u16 length, u8 id, a reserved 0,
-   u32 byte sum or 0, little-endian) and the block's bytes. A file is written
-   in place and never truncated: bytes left beyond 12 + length by an earlier,
-   longer block are never read.
+   holds two slots. A slot is a 12-byte header (magic "NVM" 0x1A, u16
+   length, u8 id, u8 1, u32 byte sum or 0, little-endian), the block's bytes
+   and a 16-byte trailer (magic "NVS" 0x1A, u32 sequence number, u64 hash of
+   all before it in the slot); the first slot starts at offset 0, the
+   second on the first 4096-byte boundary after the first slot's end.
+
+   A save replaces the block whole or not at all: it writes the slot that
+   does not hold the newest whole block, with the next sequence number, so
+   that a power cut, a kill or a failed write at any point tears at most
+   the slot being written, and NVBLOCK_le reads the newest whole slot: the
+   block before the save or the one saved, never a mix. A file that holds
+   no block of the descriptor (another length, torn) is emptied before the
+   first slot is written. A file of the earlier version (one header, its
+   reserved byte 0, and the bytes, at offset 0) still reads, and is kept
+   until a save's slot is whole beside it. A block's file stays open from
+   one save to the next (one descriptor a block, closed by NVBLOCK_remove);
+   it is opened again by its name when it was removed, replaced or changed
+   by another program, not when the process changes its working directory.
 
    Durability is a setting: key "opcoes" of "NVBLOCK0.CFG" (read once per
-   process), default 3. Bit 0 set: no synchronous writes (O_SYNC); bit 1 set:
-   no data sync before the file is closed. The default 3 survives the end or
-   the crash of the process, but not a power cut or a kernel failure: a POS
-   that saves the fiscal driver's block (ECFIF_nvmem, block 2) must put
-   "opcoes=0" (or 2, or 1) in NVBLOCK0.CFG so that a block reported saved is
-   on the disk.
-
-   The header and the block's bytes are written by one system call, so a
-   process killed while saving leaves the old or the new block (blocks that
-   fit, with the header, in one page of 4096 bytes).
+   process, a decimal number up to 65535), default 3. Bit 0 set: no
+   synchronous writes (O_SYNC); bit 1 set: no data sync after the slot is
+   written. The default 3 survives the end or the crash of the process, but
+   not a power cut or a kernel failure: a POS that saves the fiscal
+   driver's block (ECFIF_nvmem, block 2) must put "opcoes=0" (or 2, or 1) in
+   NVBLOCK0.CFG so that a block reported saved is on the disk (a save that
+   creates the file then syncs its folder too).
 
    Every event goes to NVBLOCK_pf_notifica when set, else to NVBLOCK_notifica,
    which a program may define itself. Nothing is logged. No locking:
@@ -115,17 +126,24 @@ void NVBLOCK_notifica(NVBLOCK_bloco* bloco, int codigo);
    also for length 0, no bytes or a null descriptor. */
 void* NVBLOCK_aponta(NVBLOCK_bloco* bloco);
 
-/* Restores the block from its file. 0 read and verified, or nothing to do
-   (length 0, no bytes, no memory); 1 file not opened; 3 header or data read
-   failed or short; 4 header mismatch, byte-sum mismatch, or a byte sum the
-   descriptor does not keep. On every failure the bytes are zero-filled and
-   NVBLOCK_ALTERADO is set, so the next NVBLOCK_salva_se_alterado writes a
-   fresh file; success clears it. */
+/* Restores the block from its file: the newest whole slot. 0 read and
+   verified, or nothing to do (length 0, no bytes, no memory); 1 file not
+   opened; 3 the read failed or came short, or no whole slot and the file
+   ends before one (notice 3 or 6); 4 no whole slot and a header mismatch
+   (notice 4), or a slot of this version torn (notice 7), or the block's
+   byte sum differs, or a byte sum the descriptor does not keep (notices 7,
+   8). On every failure the bytes are zero-filled and NVBLOCK_ALTERADO is
+   set, so the next NVBLOCK_salva_se_alterado writes a fresh block; success
+   clears it. */
 int NVBLOCK_le(NVBLOCK_bloco* bloco);
 
 /* Saves the block to its file (created with mode 0777 before the umask).
    0 saved (NVBLOCK_ALTERADO cleared), or nothing to do; 1 file not opened;
-   2 a write or the data sync failed or was short. */
+   2 a write or the data sync failed or was short, the file could not be
+   read to find the slot to write (notice 103), its folder's sync failed
+   after the file was made (103), or "opcoes" of NVBLOCK0.CFG is no number
+   (103, nothing written). After a 2 the block reads as before the save or
+   as saved, never a mix. */
 int NVBLOCK_grava(NVBLOCK_bloco* bloco);
 
 /* NVBLOCK_grava when NVBLOCK_ALTERADO is set, else 0. */

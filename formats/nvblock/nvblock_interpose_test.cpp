@@ -96,6 +96,31 @@ TEST(NvblockInterpose, SettingsDecideTheSyncs) {
   }
 }
 
+// A setting that is no number (or past 65535) is no durability to guess:
+// every save answers 2 with notice 103 and writes nothing.
+TEST(NvblockInterpose, AnUnreadableSettingRefusesEverySave) {
+  for (const char* cfg : {"opcoes=0x\n", "opcoes=-1\n", "opcoes=70000\n", "opcoes=\n", "opcoes=3 # padrao\n"}) {
+    SCOPED_TRACE(cfg);
+    yvtest::write_file("NVBLOCK0.CFG", cfg);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      unsigned char bytes[32] = {1};
+      NVBLOCK_bloco b{bytes, 32, 1, NVBLOCK_ALTERADO};
+      g_codes.clear();
+      const bool refused = NVBLOCK_grava(&b) == NVBLOCK_ERRO_GRAVA && NVBLOCK_grava(&b) == NVBLOCK_ERRO_GRAVA;
+      const bool nothing = ::access("MEM001.NVL", F_OK) != 0 && (b.flags & NVBLOCK_ALTERADO);
+      ::_exit(refused && nothing && g_codes == std::vector<int>{NVBLOCK_AVISO_GRAVA_DADOS, NVBLOCK_AVISO_GRAVA_DADOS}
+                  ? 0
+                  : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
+}
+
 // A sync that fails is a failed save: 2, notice 103, the block still changed.
 TEST(NvblockInterpose, FailedSyncIsNoSave) {
   yvtest::write_file("NVBLOCK0.CFG", "opcoes=0\n");

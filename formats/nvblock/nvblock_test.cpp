@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "alloc.h"
+#include "nvblock_teste.hpp"
 #include "rectable_fixture.hpp"
 #include "yvtest.hpp"
 
@@ -57,19 +58,18 @@ long file_size(const std::string& name) {
   return ::stat(name.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : -1;
 }
 
-std::string header(uint16_t len, uint8_t id, uint32_t sum) {
-  std::string h = "NVM\x1A";
-  h += static_cast<char>(len & 0xFF);
-  h += static_cast<char>(len >> 8);
-  h += static_cast<char>(id);
-  h += '\0';
-  for (int i = 0; i < 4; ++i) h += static_cast<char>((sum >> (8 * i)) & 0xFF);
-  return h;
-}
+using nvblock_teste::header;
+using nvblock_teste::sum_of;
+
+// The file of one slot of `len` bytes: header, bytes, 16-byte trailer.
+long one_slot(long len) { return 12 + len + 16; }
 
 }  // namespace
 
-// Block 2 of 300 bytes with the default settings: MEM002.NVL of 312 bytes.
+// Block 2 of 300 bytes with the default settings: MEM002.NVL of one slot,
+// the header, the bytes and the trailer ("NVS" 0x1A, sequence 1, hash);
+// the second save goes into a second slot on the next page, the third over
+// the first.
 TEST(Nvblock, ExactFile) {
   Notices n;
   Block b(2, 300, NVBLOCK_ALTERADO);
@@ -77,11 +77,25 @@ TEST(Nvblock, ExactFile) {
   ASSERT_EQ(NVBLOCK_grava(&b.d), NVBLOCK_OK);
   EXPECT_EQ(b.d.flags, 0);
   std::string file = yvtest::read_file("MEM002.NVL");
-  ASSERT_EQ(file.size(), 312u);
-  const unsigned char want[12] = {0x4E, 0x56, 0x4D, 0x1A, 0x2C, 0x01, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00};
+  ASSERT_EQ(file.size(), 328u);
+  const unsigned char want[12] = {0x4E, 0x56, 0x4D, 0x1A, 0x2C, 0x01, 0x02, 0x01, 0x00, 0x00, 0x00, 0x00};
   EXPECT_EQ(std::memcmp(file.data(), want, 12), 0);
   EXPECT_EQ(std::memcmp(file.data() + 12, b.bytes.data(), 300), 0);
+  EXPECT_EQ(file.substr(312, 8), std::string("NVS\x1A\x01\0\0\0", 8));
   EXPECT_TRUE(g_codes.empty());
+  b.pattern(2);
+  ASSERT_EQ(NVBLOCK_grava(&b.d), NVBLOCK_OK);
+  file = yvtest::read_file("MEM002.NVL");
+  ASSERT_EQ(file.size(), 4096u + 328u);
+  EXPECT_EQ(file.substr(4096, 12), std::string(reinterpret_cast<const char*>(want), 12));
+  EXPECT_EQ(file.substr(4096 + 312, 8), std::string("NVS\x1A\x02\0\0\0", 8));
+  b.pattern(3);
+  ASSERT_EQ(NVBLOCK_grava(&b.d), NVBLOCK_OK);
+  file = yvtest::read_file("MEM002.NVL");
+  EXPECT_EQ(file.substr(312, 8), std::string("NVS\x1A\x03\0\0\0", 8));
+  Block back(2, 300);
+  EXPECT_EQ(NVBLOCK_le(&back.d), NVBLOCK_OK);
+  EXPECT_EQ(back.bytes, b.bytes);
 }
 
 // With flag 0x02 the header holds the byte sum, and the block reads back.
@@ -89,7 +103,7 @@ TEST(Nvblock, RoundTripWithSum) {
   Notices n;
   Block b(9, 1000, NVBLOCK_COM_SOMA, 0xFF);
   ASSERT_EQ(NVBLOCK_grava(&b.d), NVBLOCK_OK);
-  EXPECT_EQ(yvtest::read_file("MEM009.NVL").substr(0, 12), header(1000, 9, 255000));
+  EXPECT_EQ(yvtest::read_file("MEM009.NVL").substr(0, 12), header(1000, 9, 255000, '\1'));
   Block back(9, 1000, NVBLOCK_COM_SOMA | NVBLOCK_ALTERADO);
   EXPECT_EQ(NVBLOCK_le(&back.d), NVBLOCK_OK);
   EXPECT_EQ(back.bytes, b.bytes);
@@ -140,20 +154,108 @@ TEST(Nvblock, RestoreFailures) {
   EXPECT_EQ(b.bytes, std::vector<uint8_t>(300, 5));
 }
 
-// A block that shrank writes over the longer file without truncating it and
-// reads back.
+// A block that shrank finds no block of its own in the longer file: the
+// save empties it before its slot, and the block reads back.
 TEST(Nvblock, ShrunkBlock) {
   Block big(4, 400, 0, 0xAB);
   ASSERT_EQ(NVBLOCK_grava(&big.d), NVBLOCK_OK);
+  ASSERT_EQ(NVBLOCK_grava(&big.d), NVBLOCK_OK);  // both slots
   Block small(4, 300);
   EXPECT_EQ(NVBLOCK_le(&small.d), NVBLOCK_INVALIDO);
   small.pattern(3);
   std::vector<uint8_t> want = small.bytes;
   ASSERT_EQ(NVBLOCK_grava(&small.d), NVBLOCK_OK);
-  EXPECT_EQ(file_size("MEM004.NVL"), 412);
+  EXPECT_EQ(file_size("MEM004.NVL"), one_slot(300));
   Block back(4, 300);
   EXPECT_EQ(NVBLOCK_le(&back.d), NVBLOCK_OK);
   EXPECT_EQ(back.bytes, want);
+}
+
+// Files the earlier version wrote (one header with its reserved byte 0,
+// the bytes in place, a longer block's bytes left beyond them) read as they
+// did; the next save goes beside the earlier block, which reads again when
+// that slot is torn, and the save after it over it.
+TEST(Nvblock, FilesOfTheEarlierVersionStillRead) {
+  struct Case {
+    const char* name;
+    uint8_t flags;
+    std::string tail;  // left by a longer block
+  };
+  const std::string data(300, '\x05');
+  const Case cases[] = {
+      {"plain", 0, ""},
+      {"with its sum", NVBLOCK_COM_SOMA, ""},
+      {"a longer block's bytes beyond", 0, std::string(100, '\xAB')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string earlier = header(300, 2, (c.flags & NVBLOCK_COM_SOMA) ? 1500 : 0) + data + c.tail;
+    yvtest::write_file("MEM002.NVL", earlier);
+    Block b(2, 300, c.flags);
+    EXPECT_EQ(NVBLOCK_le(&b.d), NVBLOCK_OK);
+    EXPECT_EQ(b.bytes, std::vector<uint8_t>(300, 5));
+    b.pattern(7);
+    ASSERT_EQ(NVBLOCK_grava(&b.d), NVBLOCK_OK);
+    std::string file = yvtest::read_file("MEM002.NVL");
+    EXPECT_EQ(file.substr(0, earlier.size()), earlier);
+    Block back(2, 300, c.flags);
+    EXPECT_EQ(NVBLOCK_le(&back.d), NVBLOCK_OK);
+    EXPECT_EQ(back.bytes, b.bytes);
+    file[4096 + 100] ^= 1;  // the new slot torn
+    yvtest::write_file("MEM002.NVL", file);
+    EXPECT_EQ(NVBLOCK_le(&back.d), NVBLOCK_OK);
+    EXPECT_EQ(back.bytes, std::vector<uint8_t>(300, 5));
+    ASSERT_EQ(NVBLOCK_grava(&b.d), NVBLOCK_OK);  // into the torn slot
+    ASSERT_EQ(NVBLOCK_grava(&b.d), NVBLOCK_OK);  // over the earlier block
+    EXPECT_EQ(yvtest::read_file("MEM002.NVL").substr(0, 12),
+              header(300, 2, (c.flags & NVBLOCK_COM_SOMA) ? sum_of(b.bytes) : 0, '\1'));
+    EXPECT_EQ(NVBLOCK_le(&back.d), NVBLOCK_OK);
+    EXPECT_EQ(back.bytes, b.bytes);
+    std::remove("MEM002.NVL");
+  }
+}
+
+// A slot of this version that is not whole is never read as the earlier
+// version's block, and a torn slot beside a whole one leaves the whole one.
+TEST(Nvblock, ATornSlotIsNeverRead) {
+  Notices n;
+  Block b(2, 300);
+  b.pattern(1);
+  ASSERT_EQ(NVBLOCK_grava(&b.d), NVBLOCK_OK);
+  const std::string first = yvtest::read_file("MEM002.NVL");
+  struct Case {
+    const char* name;
+    std::string file;
+    int result;
+    int notice;
+  };
+  std::string torn = first;
+  torn[200] ^= 1;
+  const Case cases[] = {
+      {"a byte changed", torn, NVBLOCK_INVALIDO, NVBLOCK_AVISO_SOMA},
+      {"its trailer missing", first.substr(0, 312), NVBLOCK_ERRO_LE, NVBLOCK_AVISO_DADOS_CURTOS},
+      {"cut in its bytes", first.substr(0, 100), NVBLOCK_ERRO_LE, NVBLOCK_AVISO_DADOS_CURTOS},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_codes.clear();
+    yvtest::write_file("MEM002.NVL", c.file);
+    Block back(2, 300, 0, 0x77);
+    EXPECT_EQ(NVBLOCK_le(&back.d), c.result);
+    EXPECT_EQ(g_codes, std::vector<int>{c.notice});
+    EXPECT_TRUE(back.zeroed());
+  }
+  // Two slots, the newer torn: the older reads.
+  yvtest::write_file("MEM002.NVL", first);
+  Block newer(2, 300);
+  newer.pattern(2);
+  ASSERT_EQ(NVBLOCK_grava(&newer.d), NVBLOCK_OK);
+  std::string two = yvtest::read_file("MEM002.NVL");
+  two[4096 + 40] ^= 1;
+  yvtest::write_file("MEM002.NVL", two);
+  Block back(2, 300);
+  EXPECT_EQ(NVBLOCK_le(&back.d), NVBLOCK_OK);
+  EXPECT_EQ(back.bytes, b.bytes);
 }
 
 // A missing file leaves a zeroed block marked changed, which the next
@@ -163,7 +265,7 @@ TEST(Nvblock, MissingFileThenSaveIfChanged) {
   EXPECT_EQ(NVBLOCK_le(&b.d), NVBLOCK_NAO_ABRIU);
   EXPECT_TRUE(b.zeroed());
   ASSERT_EQ(NVBLOCK_salva_se_alterado(&b.d), NVBLOCK_OK);
-  EXPECT_EQ(file_size("MEM005.NVL"), 76);
+  EXPECT_EQ(file_size("MEM005.NVL"), one_slot(64));
   std::remove("MEM005.NVL");
   EXPECT_EQ(NVBLOCK_salva_se_alterado(&b.d), NVBLOCK_OK);
   EXPECT_EQ(file_size("MEM005.NVL"), -1);
@@ -194,7 +296,7 @@ TEST(Nvblock, AllocateOnFirstUse) {
   EXPECT_EQ(NVBLOCK_aponta(&b), p);
   static_cast<uint8_t*>(p)[0] = 42;
   ASSERT_EQ(NVBLOCK_salva_se_alterado(&b), NVBLOCK_OK);
-  EXPECT_EQ(file_size("MEM008.NVL"), 140);
+  EXPECT_EQ(file_size("MEM008.NVL"), one_slot(128));
   YALLOC_libera(&b.dados);
   EXPECT_EQ(NVBLOCK_le(&b), NVBLOCK_OK);  // allocates again and restores
   EXPECT_EQ(static_cast<uint8_t*>(b.dados)[0], 42);
@@ -226,7 +328,7 @@ TEST(Nvblock, NamesAndDescriptions) {
   std::strcpy(NVBLOCK_sufixo, ".BIN");
   EXPECT_STREQ(NVBLOCK_monta_nome(text, &b.d), "ESTADO__002.BIN");
   ASSERT_EQ(NVBLOCK_grava(&b.d), NVBLOCK_OK);
-  EXPECT_EQ(file_size("ESTADO__002.BIN"), 312);
+  EXPECT_EQ(file_size("ESTADO__002.BIN"), one_slot(300));
   // Name parts without their NUL are taken at their full width only.
   std::memcpy(NVBLOCK_prefixo, "ABCDEFGHI", 9);
   EXPECT_STREQ(NVBLOCK_monta_nome(text, &b.d), "ABCDEFGH002.BIN");

@@ -362,8 +362,12 @@ class Gravador {
   }
 
  private:
+  // Absolute and normal, a folder without its trailing separator ("." is
+  // the working directory itself).
   static std::filesystem::path absoluto(const std::filesystem::path& p) {
-    return (p.is_absolute() ? p : std::filesystem::current_path() / p).lexically_normal();
+    std::filesystem::path r = (p.is_absolute() ? p : std::filesystem::current_path() / p).lexically_normal();
+    if (!r.has_filename() && r != r.root_path()) r = r.parent_path();
+    return r;
   }
   std::string nome_na(size_t pasta, const std::string& arquivo) const {
     return pasta == 0 ? arquivo : (pastas_[pasta] / arquivo).string();

@@ -18,6 +18,7 @@
 #include "motor_papeis.h"
 #include "yv_boundary.hpp"
 #include "yv_file.hpp"
+#include "yv_hash.hpp"
 #include "yv_text.hpp"
 
 static_assert(offsetof(motor_memoria_trabalho, numero_ecf) == 1);
@@ -303,31 +304,9 @@ struct cabeca_slot {
 static_assert(sizeof(cabeca_slot) == 32);
 static_assert(sizeof(cabeca_slot) + MOTOR_TAM_MT <= kTamSlot);
 
-uint64_t rotl(uint64_t x, int r) { return (x << r) | (x >> (64 - r)); }
-
-// A 64-bit hash of a block, four lanes wide: enough to tell a slot cut short
-// or torn by sectors from a whole one, in a few microseconds.
-uint64_t hash(const void* dados, size_t n, uint64_t h) {
-  const auto* p = static_cast<const unsigned char*>(dados);
-  constexpr uint64_t K1 = 0x9E3779B97F4A7C15ull, K2 = 0xC2B2AE3D27D4EB4Full;
-  uint64_t l[4] = {h ^ K1, h ^ K2, rotl(h, 17) + K1, rotl(h, 41) + K2};
-  size_t i = 0;
-  for (; i + 32 <= n; i += 32)
-    for (int k = 0; k < 4; ++k) {
-      uint64_t w;
-      std::memcpy(&w, p + i + 8 * k, 8);
-      l[k] = rotl(l[k] ^ (w * K2), 31) * K1;
-    }
-  uint64_t r = l[0] ^ rotl(l[1], 7) ^ rotl(l[2], 13) ^ rotl(l[3], 19) ^ n;
-  for (; i < n; ++i) r = (r ^ p[i]) * 0x100000001B3ull;
-  r ^= r >> 33;
-  r *= 0xff51afd7ed558ccdull;
-  r ^= r >> 33;
-  return r;
-}
-
+// The hash tells a slot cut short or torn by sectors from a whole one.
 uint64_t hash_slot(const cabeca_slot& c, const void* imagem) {
-  return hash(imagem, MOTOR_TAM_MT, hash(&c, offsetof(cabeca_slot, hash), 0x51075107));
+  return yv::hash64(imagem, MOTOR_TAM_MT, yv::hash64(&c, offsetof(cabeca_slot, hash), 0x51075107));
 }
 
 struct Slot {

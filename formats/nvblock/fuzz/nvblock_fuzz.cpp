@@ -1,7 +1,9 @@
 // libFuzzer target: block files and a record array's table file with any
 // contents, restored, saved and restored again. A restore either gives the
-// file's bytes exactly as the header and the descriptor agree, or a zeroed
-// block marked changed; what is saved restores to the same bytes.
+// file's bytes exactly as the header and the descriptor agree (the earlier
+// version's layout, or a slot whole with its trailer), or a zeroed block
+// marked changed; what is saved restores to the same bytes, beside the
+// block the file held or in a file emptied first.
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -9,6 +11,7 @@
 
 #include "alloc.h"
 #include "nvblock.h"
+#include "yv_hash.hpp"
 #include "yvfuzz.hpp"
 
 namespace {
@@ -21,22 +24,34 @@ const uint8_t kIds[] = {0, 2, 7, 255};
 struct Expect {
   int result;
   std::string bytes;
+  bool kept = false;  // the file holds a block of the descriptor, its sum aside: a save goes beside it
 };
 
-// What a restore must give, from the Part's checks on the file.
+// What a restore must give, from the block file's layout. The files here
+// are shorter than a page: the first slot only.
 Expect expected(const std::string& file, const NVBLOCK_bloco& b) {
   const std::size_t n = b.tamanho;
   if (file.size() < 12) return {NVBLOCK_ERRO_LE, std::string(n, '\0')};
   auto u = [&](std::size_t i) { return static_cast<unsigned char>(file[i]); };
   const bool header = file.compare(0, 4, "NVM\x1A") == 0 && (u(4) | u(5) << 8) == n && u(6) == b.id;
   if (!header) return {NVBLOCK_INVALIDO, std::string(n, '\0')};
-  if (file.size() < 12 + n) return {NVBLOCK_ERRO_LE, std::string(n, '\0')};
+  if (u(7) != 0) {  // a slot, whole only with its trailer
+    if (file.size() < 12 + n + 16) return {NVBLOCK_ERRO_LE, std::string(n, '\0')};
+    uint64_t stored = 0;
+    for (int i = 7; i >= 0; --i) stored = stored << 8 | u(12 + n + 8 + static_cast<std::size_t>(i));
+    const bool whole = u(7) == 1 && file.compare(12 + n, 4, "NVS\x1A") == 0 &&
+                       stored == yv::hash64(file.data() + 12 + n, 8,
+                                            yv::hash64(file.data() + 12, n, yv::hash64(file.data(), 12, 0x4E564D32)));
+    if (!whole) return {NVBLOCK_INVALIDO, std::string(n, '\0')};
+  } else if (file.size() < 12 + n) {
+    return {NVBLOCK_ERRO_LE, std::string(n, '\0')};
+  }
   const uint32_t stored = u(8) | u(9) << 8 | u(10) << 16 | static_cast<uint32_t>(u(11)) << 24;
   uint32_t sum = 0;
   for (std::size_t i = 0; i < n; ++i) sum += u(12 + i);
   const bool ok = (b.flags & NVBLOCK_COM_SOMA) ? stored == sum : stored == 0;
-  if (!ok) return {NVBLOCK_INVALIDO, std::string(n, '\0')};
-  return {NVBLOCK_OK, file.substr(12, n)};
+  if (!ok) return {NVBLOCK_INVALIDO, std::string(n, '\0'), true};
+  return {NVBLOCK_OK, file.substr(12, n), true};
 }
 
 std::string contents(const NVBLOCK_bloco& b) {
@@ -99,7 +114,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::memset(b.dados, 0, b.tamanho);
         YVFUZZ_CHECK(NVBLOCK_le(&b) == NVBLOCK_OK && contents(b) == before);
         std::string saved = yvfuzz::read_file(name);
-        YVFUZZ_CHECK(saved.size() >= 12u + b.tamanho && saved.size() >= file.size());
+        const std::size_t slot = 12u + b.tamanho + 16u;
+        if (e.kept)
+          YVFUZZ_CHECK(saved.size() == 4096u + slot && saved.compare(0, file.size(), file) == 0);
+        else
+          YVFUZZ_CHECK(saved.size() == slot);
       }
       if (in.ConsumeBool()) {
         NVBLOCK_remove(&b);
