@@ -99,7 +99,8 @@ TEST_F(FpswedaVenda, ValoresForaDosCampos) {
     EXPECT_EQ(ECFSW_desc_subtot(v), 2);
     EXPECT_EQ(ECFIF_desc_item_pos(3, v), 2);
     EXPECT_EQ(ECFIF_acresc_subtot(v), 2);
-    EXPECT_EQ(ECFSW_registra_em_cnf(2, v != nullptr ? v : "1x", nullptr), 2);
+    EXPECT_EQ(ECFSW_registra_em_cnf(2, v, nullptr), 2);
+    EXPECT_EQ(ECFSW_pagamento(1, v, nullptr), 2);
   }
   EXPECT_EQ(ECFIF_acresc_subtot("123456789012"), 2);
   EXPECT_EQ(ECFIF_desc_item_pos(1000, "1"), 2);

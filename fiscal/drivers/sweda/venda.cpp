@@ -37,11 +37,10 @@ long long numero(const char* v) {
 }
 
 // A value right-aligned in n positions, '0' in front: nothing when it is
-// not digits or needs more than its n (sent wider, it would push the fields
-// after it; cut, it would be another amount). A null value is zeros where
-// `exigido` is false.
-std::optional<std::string> valor(const char* v, int n, bool exigido = true) {
-  return quadro_serial::ecfaux_campo_valor(v, static_cast<std::size_t>(n), exigido);
+// none, not digits or needs more than its n (sent wider, it would push the
+// fields after it; cut, it would be another amount).
+std::optional<std::string> valor(const char* v, int n) {
+  return quadro_serial::ecfaux_campo_valor(v, static_cast<std::size_t>(n), true);
 }
 
 // The field writer: flags bit 0 fills with '0' (else blank), bit 1
@@ -296,9 +295,9 @@ int canc_item(unsigned n) {
 }
 
 // The index in 2 digits and the amount in 12: nothing when either does not
-// fit (a null amount is zeros).
+// fit, or there is no amount (zeros in its place would be another).
 std::optional<std::string> quantia(int indice, const char* v) {
-  const auto campo = valor(v, 12, false);
+  const auto campo = valor(v, 12);
   if (!campo || indice < 0 || indice > 99) return std::nullopt;
   char b[8];
   std::snprintf(b, sizeof b, "%02d", indice);
