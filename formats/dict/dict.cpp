@@ -163,6 +163,22 @@ YDIC_IT* procura(YDIC* d, const char* chave) {
   return procura(d, k, hash(k.ini, k.tamanho(), sem_caixa(d)));
 }
 
+// Whether the entry's line "key=value" reads back as itself. The file has
+// no escapes: a line feed would end the line there and read the rest as
+// lines of their own, other keys among them; a "=" in a key would split it
+// there; the reader trims blanks around key and value and takes a line of
+// more than 1023 characters as several lines. A key beginning with "#" is
+// written indented, which the reader trims; a carriage return inside a
+// text reads back as itself.
+bool linha_legivel(const YDIC_IT& e) {
+  const std::size_t nk = std::strlen(e.chave), nv = std::strlen(e.valor);
+  auto aparado = [](const char* s, std::size_t n) {
+    return n == 0 || (!espaco(static_cast<unsigned char>(s[0])) && !espaco(static_cast<unsigned char>(s[n - 1])));
+  };
+  return std::strpbrk(e.chave, "=\n") == nullptr && std::strchr(e.valor, '\n') == nullptr && aparado(e.chave, nk) &&
+         aparado(e.valor, nv) && (e.chave[0] == '#' ? 1 : 0) + nk + 1 + nv <= kLinha - 1;
+}
+
 // Stores a copy; false when memory failed, leaving the dictionary as it was.
 bool guarda(YDIC* d, const char* chave, Trecho valor) {
   const Trecho k = chave_procurada(d, chave);
@@ -452,6 +468,9 @@ int YDIC_salva_em_arquivo(YDIC* d, const char* caminho) {
   if (d == nullptr || caminho == nullptr) return 0;
   return yv::guard(0, [&] {
     ordena(d);
+    // A file that would read back as other entries is not written at all.
+    for (const YDIC_IT& e : d->entradas)
+      if (!linha_legivel(e)) return 0;
     std::string texto;
     bool embaralhado = false;
     for (const YDIC_IT& e : d->entradas) {

@@ -52,7 +52,10 @@ int YDIC_mudou_criptografia(YDIC* d, unsigned int metodo, const char* parametro)
 
 /* Stores a copy of valor under chave: an existing entry keeps its key
    spelling and gets the value; otherwise a new entry (key as given). A null
-   valor removes the key. When memory fails nothing changes. */
+   valor removes the key. When memory fails nothing changes. Any text is
+   kept (the dictionary also holds form fields, attributes and texts of
+   several lines); a file is written only of entries its lines can hold
+   (YDIC_salva_em_arquivo). */
 void YDIC_guarda(YDIC* d, const char* chave, const char* valor);
 
 /* The value stored under chave (trimmed first unless YDIC_OPC_CHAVE_EXATA),
@@ -100,10 +103,15 @@ int YDIC_le_de_arquivo(YDIC* d, const char* caminho);
 
 /* Writes every entry in key order as key=value lines (a key beginning with
    "#" indented by one blank, so that it does not read back as a comment).
-   The file is replaced atomically (a crash leaves the old or the new file,
-   never a part), keeps the permission bits of the file it replaces, and is
-   readable by its owner only when it holds a scrambled entry. The number of
-   entries written, 0 when the file cannot be written. */
+   The file is replaced atomically (a crash, a power cut or a failed write
+   leaves the old or the new file, never a part), keeps the permission bits
+   of the file it replaces, and is readable by its owner only when it holds
+   a scrambled entry. The number of entries written; 0 when the file cannot
+   be written, or, with nothing written, when an entry would not read back
+   as itself: a key holding "=" or a line feed, a value holding a line
+   feed, blanks (white space, CR included) at either end of a key or a
+   value (the reader trims them), or a line longer than 1023 characters
+   (the reader cuts it). */
 int YDIC_salva_em_arquivo(YDIC* d, const char* caminho);
 
 /* Reads the layered series of files "%s%02d%02d%s" (prefixo, x, y, nome):

@@ -123,6 +123,86 @@ TEST(Dict, SaveIsSortedAtomicAndReadsBack) {
   EXPECT_EQ(YDIC_salva_em_arquivo(d.get(), "no/such/dir/S.CFG"), 0);
 }
 
+namespace {
+
+// Every entry in key order, as "key=value" texts.
+std::vector<std::string> entradas(YDIC* d) {
+  std::vector<std::string> r;
+  for (YDIC_IT* it = YDIC_inicio(d); it != YDIC_fim(d); YDIC_IT_anda(&it))
+    r.push_back(std::string(YDIC_IT_getChave(it)) + "=" + YDIC_IT_getValor(it));
+  return r;
+}
+
+}  // namespace
+
+// A value holding a line feed would become keys of its own in the file
+// ("nome" = "Ana\nsenha=0000" read back as nome=Ana and senha=0000): the
+// dictionary keeps it, as it keeps any text, but no save writes it, and
+// the file stays as it was.
+TEST(Dict, AValueOfTwoLinesIsKeptButNeverWrittenAsKeys) {
+  yvtest::write_file("N.CFG", "nome=Bia\n");
+  Dic d = novo(YDIC_OPC_IGNORA_CAIXA);
+  YDIC_guarda(d.get(), "nome", "Ana\nsenha=0000");
+  EXPECT_EQ(valor(d.get(), "nome"), "Ana\nsenha=0000");
+  EXPECT_EQ(YDIC_salva_em_arquivo(d.get(), "N.CFG"), 0);
+  EXPECT_EQ(yvtest::read_file("N.CFG"), "nome=Bia\n");
+  Dic back = novo(YDIC_OPC_IGNORA_CAIXA);
+  EXPECT_EQ(YDIC_le_de_arquivo(back.get(), "N.CFG"), 1);
+  EXPECT_EQ(entradas(back.get()), std::vector<std::string>{"nome=Bia"});
+}
+
+// A save writes nothing, answering 0, when an entry would not read back as
+// itself (one that came in through another separator, blanks the reader
+// trims, a line the reader cuts); the entries a line does hold read back
+// exactly as they were saved.
+TEST(Dict, ASaveRefusesWhatWouldReadBackOtherwiseAndKeepsTheRest) {
+  const std::string velho = "K=velho\n";
+  struct Caso {
+    const char* nome;
+    std::string chave, valor;  // stored as given; a key with "=" through the separator ':'
+  };
+  const Caso casos[] = {
+      {"a value with a line feed", "k", "v\nsenha=0000"},
+      {"a value with a CR LF", "k", "v\r\nsenha=0000"},
+      {"a key with a line feed", "k\nsenha", "v"},
+      {"a key with =, read with another separator", "a=b", "v"},
+      {"a key with =, stored as given", "senha=0000", "v"},
+      {"a key with a leading blank", " k", "v"},
+      {"a key with a trailing tab", "k\t", "v"},
+      {"a value with a leading blank", "k", " v"},
+      {"a value with a trailing blank", "k", "v "},
+      {"a value with a trailing carriage return", "k", "v\r"},
+      {"a line of 1024 characters", "k", std::string(1022, 'v')},
+      {"a key beginning with # on a line of 1024", "#k", std::string(1020, 'v')},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    yvtest::write_file("S.CFG", velho);
+    Dic d = novo();
+    YDIC_guarda(d.get(), "ok", "1");
+    if (c.chave == "a=b")
+      ASSERT_EQ(YDIC_trata_linha(d.get(), (c.chave + ":" + c.valor).c_str(), ':'), 1);
+    else
+      YDIC_guarda(d.get(), c.chave.c_str(), c.valor.c_str());
+    ASSERT_EQ(YDIC_tam(d.get()), 2u);
+    EXPECT_EQ(YDIC_salva_em_arquivo(d.get(), "S.CFG"), 0);
+    EXPECT_EQ(yvtest::read_file("S.CFG"), velho);
+  }
+  // What a line holds: a key beginning with "#", an empty key, an empty
+  // value, "=" and blanks inside a value, a tab and a carriage return
+  // inside, a line of 1023.
+  Dic d = novo();
+  const std::vector<std::pair<std::string, std::string>> bons = {
+      {"#k", "v"},     {"", "chave vazia"}, {"vazio", ""},  {"url", "a=b&c = d"},
+      {"tab", "a\tb"}, {"c\rr", "a\rb"}, {"longa", std::string(1017, 'v')}, {"#longa", std::string(1015, 'v')},
+  };
+  for (const auto& [k, v] : bons) YDIC_guarda(d.get(), k.c_str(), v.c_str());
+  EXPECT_EQ(YDIC_salva_em_arquivo(d.get(), "S.CFG"), static_cast<int>(bons.size()));
+  Dic back = novo();
+  EXPECT_EQ(YDIC_le_de_arquivo(back.get(), "S.CFG"), static_cast<int>(bons.size()));
+  EXPECT_EQ(entradas(back.get()), entradas(d.get()));
+}
+
 TEST(Dict, ScrambledEntriesRoundTripAndFailClosed) {
   Dic d = novo(YDIC_OPC_IGNORA_CAIXA);
   YDIC_cript_guarda(d.get(), "SENHA", "s3gr3do!");
