@@ -207,18 +207,20 @@ void solta_uso(YSoapServer* s, YWebService* o) {
 // Takes the object out of the active set, under the mutex: only one caller
 // can, so only one "destroi" ends it. kNaoAtivo when it was not there,
 // kRetirado when calls hold it (the last releases it), kSolta when the
-// caller releases it now.
+// caller releases it now. With sempre (a call's own temporary object) it is
+// marked for release even when it was no longer in the set.
 enum Retirada { kNaoAtivo, kRetirado, kSolta };
 
-Retirada retira(YSoapServer* s, YWebService* o) {
+Retirada retira(YSoapServer* s, YWebService* o, bool sempre = false) {
   Retirada r = kNaoAtivo;
   YObMutex_requisita0(s->mutex, __FILE_NAME__, __LINE__);
-  if (s->ativos != nullptr && YSet_remove(&s->ativos->set, o)) {
+  const bool estava = s->ativos != nullptr && YSet_remove(&s->ativos->set, o);
+  if (estava || sempre) {
     auto it = s->usos->porObjeto.find(o);
     if (it != s->usos->porObjeto.end()) {
       it->second.retirado = true;
       r = kRetirado;
-    } else {
+    } else if (estava) {
       r = kSolta;
     }
   }
@@ -368,7 +370,7 @@ void despacha(YSoapServer* s, const char* nome, const char* metodo, const char* 
   }
   YContextoTry_voltaContexto(&t);
   if (temporario != nullptr && segurado == temporario)
-    retira(s, temporario);  // released below with the hold, unless a client holds it still
+    retira(s, temporario, true);  // released below with the hold, unless a client holds it still
   else
     YOB_SOLTA(temporario);
   if (segurado != nullptr) solta_uso(s, segurado);

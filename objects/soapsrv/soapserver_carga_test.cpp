@@ -49,7 +49,13 @@ int soma(void* eu, YNo* req, YNo* resp) {
   return 0;
 }
 
-const definicaoMetodoSoap k_metodos[] = {{"soma", soma}, {nullptr, nullptr}};
+// Takes its object out of the server (an application may).
+int sai(void* eu, YNo*, YNo*) {
+  YWebService_setSoapServer(static_cast<YWebService*>(eu), nullptr);
+  return 0;
+}
+
+const definicaoMetodoSoap k_metodos[] = {{"soma", soma}, {"sai", sai}, {nullptr, nullptr}};
 
 const char k_wsdl_texto[] = "<definitions porta=\"$(PORTA)\"/>";
 
@@ -164,6 +170,14 @@ TEST_F(SoapCarga, DestroyersAndCallersOnOneObject) {
     if (HasFailure()) break;
   }
   EXPECT_EQ(retorno(chama("soma", "<a>5</a>")), "5");
+}
+
+// The fresh object of a call without "eu" goes with the call, also when its
+// handler took it out of the server.
+TEST_F(SoapCarga, ACallsOwnObjectIsReleasedWhateverItsHandlerDid) {
+  EXPECT_NE(chama("sai", "").find("<ns1:saiResponse"), std::string::npos);
+  EXPECT_EQ(g_vivos.load(), 0);
+  EXPECT_EQ(ativos(), 0u);
 }
 
 namespace {
