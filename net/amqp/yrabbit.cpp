@@ -8,7 +8,9 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -208,8 +210,9 @@ int YRABBIT_conecta(YRABBIT_CTX* c, long segundos, const char* host, int porta, 
   if (c->conexao == nullptr) return YRABBIT_ERR_SOCKET;
   c->socket = amqp_tcp_socket_new(c->conexao);
   if (c->socket == nullptr) return YRABBIT_ERR_SOCKET;
-  // Without a host the client library would connect to this machine.
-  if (host == nullptr || host[0] == '\0') return YRABBIT_ERR_ABRE;
+  // Without a host the client library would connect to this machine; a port
+  // past 16 bits it would cut (70000 reaching 4464).
+  if (host == nullptr || host[0] == '\0' || porta < 1 || porta > 65535) return YRABBIT_ERR_ABRE;
   const timeval prazo = prazo_do_broker(segundos);
   // The whole connect, the login and the channel included, ends within the
   // seconds: the client library would give a broker that stops in the
@@ -223,7 +226,7 @@ int YRABBIT_conecta(YRABBIT_CTX* c, long segundos, const char* host, int porta, 
   // A broker that stops reading fills the socket's buffers and a publish
   // would wait for room for ever: the kernel gives the connection up once
   // its bytes have waited that long.
-  const unsigned ms = static_cast<unsigned>(prazo.tv_sec) * 1000u;
+  const auto ms = static_cast<unsigned>(std::min<long long>(prazo.tv_sec, UINT_MAX / 1000u) * 1000u);
   setsockopt(amqp_socket_get_sockfd(c->socket), IPPROTO_TCP, TCP_USER_TIMEOUT, &ms, sizeof ms);
   timeval resta = ate(fim);
   amqp_set_handshake_timeout(c->conexao, &resta);
@@ -323,6 +326,12 @@ int YRABBIT_recebe_msg(YRABBIT_CTX* c, long segundos, char** texto, int* tamanho
                        YRABBIT_ERR_EXCECAO, false))
     return r;
   const amqp_bytes_t& corpo = envelope.message.body;
+  // Its length goes out as an int: a body past that is refused, not cut.
+  if (corpo.len > static_cast<size_t>(INT_MAX)) {
+    amqp_destroy_envelope(&envelope);
+    c->ultimo_resultado = YRABBIT_ERR_RECEBE;
+    return YRABBIT_ERR_RECEBE;
+  }
   auto* copia = static_cast<char*>(std::malloc(corpo.len + 1));
   if (copia != nullptr) {
     if (corpo.len > 0) std::memcpy(copia, corpo.bytes, corpo.len);

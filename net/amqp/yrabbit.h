@@ -77,8 +77,8 @@ void YRABBIT_destroi(YRABBIT_CTX** ctx);
    no host, nothing listening or no answer in time; 29109 the login failed,
    the broker's refusal included; 29110; 29101 the login not answered in
    the client library's time; 29124 for the login and the channel, 29123
-   for the channel. A failed connect leaves the context not
-   connected. */
+   for the channel; 29108 also for a port outside 1-65535. A failed
+   connect leaves the context not connected. */
 int YRABBIT_conecta(YRABBIT_CTX* ctx, long segundos, const char* host, int porta, const char* usuario,
                     const char* senha);
 
@@ -121,7 +121,8 @@ int YRABBIT_desvincula_fila(YRABBIT_CTX* ctx, const char* exchange, const char* 
    consumer queues: 0 with a new NUL-terminated copy of its body in *texto
    (freed with YRABBIT_free; null when it could not be allocated) and its
    length in *tamanho; 29101 nothing came in time (*texto untouched); 29102
-   other failures, not connected, or null pointers; 29123; 29124. */
+   other failures, not connected, null pointers, or a body longer than an
+   int can say (taken off the queue, *texto untouched); 29123; 29124. */
 int YRABBIT_recebe_msg(YRABBIT_CTX* ctx, long segundos, char** texto, int* tamanho);
 
 /* Frees a text of YRABBIT_recebe_msg and empties *texto; nothing for a null

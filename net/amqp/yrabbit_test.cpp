@@ -2,13 +2,18 @@
 #include "yrabbit.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <map>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "rabbitmq_teste.hpp"
 #include "sock_testutil.hpp"
@@ -65,6 +70,65 @@ TEST(Yrabbit, PublishedTextReachesTheBoundQueue) {
   EXPECT_EQ(YRABBIT_desconecta(sub.c), 0);
 }
 
+// 32 contexts on 32 threads at once, each publishing to its own key and to
+// a neighbour's and consuming what reaches its queue: every message arrives
+// whole at the queue its key names, in the order its publisher sent it.
+TEST(Yrabbit, ThirtyTwoContextsOnThreadsAtOnce) {
+  Broker b;
+  YV_PRECISA_BROKER(b);
+  constexpr int kContextos = 32, kMensagens = 20;
+  std::vector<std::string> chaves;
+  for (int i = 0; i < kContextos; ++i) chaves.push_back(Broker::chave() + "." + std::to_string(i));
+  std::mutex m;
+  std::vector<std::string> falhas;
+  std::atomic<int> prontos{0};
+  std::vector<std::thread> ts;
+  for (int i = 0; i < kContextos; ++i) {
+    ts.emplace_back([&, i] {
+      auto falha = [&](const std::string& t) {
+        std::lock_guard<std::mutex> g(m);
+        falhas.push_back(std::to_string(i) + ": " + t);
+      };
+      Contexto c;
+      if (c.conecta(b, b.senha) != 0 || YRABBIT_cria_fila_msg(c.c, "amq.direct", chaves[i].c_str()) != 0) {
+        falha("conecta");
+        ++prontos;
+        return;
+      }
+      // Every queue exists before anyone publishes.
+      ++prontos;
+      while (prontos.load() < kContextos) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      const std::string& vizinha = chaves[(i + 1) % kContextos];
+      for (int k = 0; k < kMensagens; ++k) {
+        const std::string msg = std::to_string(i) + ":" + std::to_string(k) + ":" + std::string(k * 100, 'm');
+        if (YRABBIT_envia_msg(c.c, "amq.direct", chaves[i].c_str(), msg.c_str()) != 0 ||
+            YRABBIT_envia_msg(c.c, "amq.direct", vizinha.c_str(), msg.c_str()) != 0)
+          falha("publica " + std::to_string(k));
+      }
+      // Its own messages and its neighbour's, each in the order sent.
+      std::map<std::string, int> proxima;
+      for (int k = 0; k < 2 * kMensagens; ++k) {
+        char* texto = nullptr;
+        int tam = 0;
+        if (YRABBIT_recebe_msg(c.c, 20, &texto, &tam) != 0 || texto == nullptr) {
+          falha("recebe " + std::to_string(k));
+          break;
+        }
+        const std::string t(texto, static_cast<size_t>(tam));
+        YRABBIT_free(&texto);
+        const std::string de = t.substr(0, t.find(':'));
+        const int n = proxima[de]++;
+        const std::string esperado = de + ":" + std::to_string(n) + ":" + std::string(n * 100, 'm');
+        if (t != esperado || (de != std::to_string(i) && de != std::to_string((i + kContextos - 1) % kContextos)))
+          falha("recebeu " + t.substr(0, 20));
+      }
+      if (YRABBIT_desconecta(c.c) != 0) falha("desconecta");
+    });
+  }
+  for (auto& t : ts) t.join();
+  EXPECT_EQ(falhas, std::vector<std::string>{});
+}
+
 // Nothing queued: the time-out code after the seconds given, the pointer
 // untouched.
 TEST(Yrabbit, ReceiveTimesOut) {
@@ -102,6 +166,20 @@ TEST(Yrabbit, ConnectFailures) {
   EXPECT_EQ(YRABBIT_desconecta(c.c), 0);
   EXPECT_EQ(YRABBIT_desconecta(c.c), YRABBIT_ERR_FECHA_CANAL);
   EXPECT_EQ(c.conecta(b, b.senha), 0);
+}
+
+// A port goes into 16 bits: one past them is refused before anything
+// connects (the client library cut 65536 + p to p).
+TEST(Yrabbit, PortPastSixteenBitsIsRefused) {
+  socktest::Server ouvinte;
+  Contexto c;
+  for (int porta : {65536 + ouvinte.port, 0, -1, 65535 + 65536}) {
+    SCOPED_TRACE(porta);
+    EXPECT_EQ(YRABBIT_conecta(c.c, 1, "127.0.0.1", porta, "u", "p"), YRABBIT_ERR_ABRE);
+    pollfd p = {ouvinte.fd, POLLIN, 0};
+    EXPECT_EQ(::poll(&p, 1, 50), 0);
+  }
+  EXPECT_EQ(YRABBIT_envia_msg(c.c, "amq.direct", "k", "m"), YRABBIT_ERR_PUBLICA);
 }
 
 // A broker that goes silent in the middle of the login (half of its first

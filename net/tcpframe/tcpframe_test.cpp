@@ -658,7 +658,7 @@ void passo_contado() { ++g_passos; }
 // their length, that stop in the middle or never come; every code and
 // every byte received is what the answer called for, a record whose
 // connection ended connects again, and the POS's step ran in all of them.
-TEST(Tcpframe, TrintaEDoisRegistrosAoMesmoTempo) {
+TEST(Tcpframe, ThirtyTwoRecordsOnThreadsAtOnce) {
   constexpr int kRegistros = 32;
   ServidorDeQuadros s0(0, kRegistros), s1(1, kRegistros), s2(2, kRegistros), s3(3, kRegistros);
   const int portas[] = {s0.porta(), s1.porta(), s2.porta(), s3.porta()};
