@@ -161,7 +161,10 @@ int imprime_cheque(const char* favorecido, const char* cidade, const char* data,
   quadro2::zera_textos_colocados();
   int r = ecflocal_garante_sessao();
   quadro2::DataCheque d;
-  if (r == 0 && (!quadro2::le_data_cheque(data, d) || !digitos_cabem(valor, kDigitosValor)))
+  // The bank's 3-digit field takes digits only, and no more of them: its
+  // rightmost three would be another bank.
+  const bool banco_cabe = banco != nullptr && banco[0] != '\0' && digitos_cabem(banco, 3);
+  if (r == 0 && (!quadro2::le_data_cheque(data, d) || !digitos_cabem(valor, kDigitosValor) || !banco_cabe))
     r = ECFIF_ERRO_ARGUMENTO;
   if (r == 0) {
     std::string b(4, '\0');

@@ -24,10 +24,11 @@ class Periferico : public Bematech {
   int espaceja(int n) { return f<int (*)(int)>("ECFIF_espaceja")(n); }
   int relatorio() { return f<int (*)(int)>("ECFIF_c85_abrir_relatorio")(2); }
   int linha(const char* t) { return f<int (*)(const char*)>("ECFIF_imprime_linha")(t); }
-  int cheque(const char* data, const char* t1, const char* t2, const char* t3, const char* valor = "1234") {
+  int cheque(const char* data, const char* t1, const char* t2, const char* t3, const char* valor = "1234",
+             const char* banco = "1") {
     using F = int (*)(const char*, const char*, const char*, const char*, const char*, const char*, const char*,
                       const char*);
-    return f<F>("ECFCHQ_imprime_cheque")("FULANO", "SAO PAULO", data, "1", valor, t1, t2, t3);
+    return f<F>("ECFCHQ_imprime_cheque")("FULANO", "SAO PAULO", data, banco, valor, t1, t2, t3);
   }
   std::vector<int> retornado(int n) {
     const unsigned char* r = f<unsigned char*>("ECFIF_retornado");
@@ -149,6 +150,10 @@ TEST_F(Periferico, Cheque) {
   }
   EXPECT_EQ(cheque(nullptr, "A", nullptr, nullptr), 0);
   EXPECT_EQ(cheque("150324", "A", nullptr, nullptr, "12a"), 0);
+  // A bank past its 3 digits, or no digits, is no bank (its last three or
+  // "000" went out).
+  for (const char* banco : std::initializer_list<const char*>{"1234", "033-X", "", nullptr})
+    EXPECT_EQ(cheque("150324", "A", nullptr, nullptr, "1234", banco), 0) << (banco != nullptr ? banco : "(null)");
   EXPECT_TRUE(chamadas_de({"ImprimeCheque"}).empty());
   EXPECT_NE(log().find("imprime_cheque()=2, tratado como OK."), std::string::npos);
   // A refusal: the printer's failure shown, the cheque ejected, still 0.
@@ -158,6 +163,11 @@ TEST_F(Periferico, Cheque) {
   EXPECT_EQ(cheque("150324", "A", nullptr, nullptr), 0);
   EXPECT_EQ(avisos(), Textos({"2", "0", "3ImpressoraFalhou", "0", "1", "0"}));
   EXPECT_EQ(bema.conta("CancelaImpressaoCheque"), 1);
+  bema.define("ImprimeChequeMFDEx", "1");
+  bema.limpa();
+  EXPECT_EQ(cheque("150324", "A", nullptr, nullptr, "1234", "0999"), 0);
+  ASSERT_EQ(chamadas_de({"ImprimeCheque"}).size(), 1u);
+  EXPECT_EQ(chamadas_de({"ImprimeCheque"})[0].rfind("ImprimeChequeMFDEx(\"999\",", 0), 0u);
   // Families without a cheque station.
   carrega();
   modelo("MP2000FI");
