@@ -99,6 +99,9 @@ std::string junta(const struct iovec* iov, int n) {
 
 bool vigiado() { return escritas::armado || gravador() != nullptr; }
 
+// glibc declares the path of openat never null; a caller may still pass one.
+bool relativo(const char* caminho) { return caminho == nullptr || caminho[0] != '/'; }
+
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) ssize_t pwrite(int fd, const void* buf, size_t n, off_t off) {
@@ -176,7 +179,7 @@ extern "C" __attribute__((visibility("default"))) int openat(int dir, const char
   va_start(a, flags);
   const mode_t m = modo(flags, a);
   va_end(a);
-  if (dir != AT_FDCWD && (caminho == nullptr || caminho[0] != '/')) return real(dir, caminho, flags, m);
+  if (dir != AT_FDCWD && relativo(caminho)) return real(dir, caminho, flags, m);
   return na_abertura(caminho, flags, [&] { return real(dir, caminho, flags, m); });
 }
 
