@@ -1,6 +1,7 @@
 // The archive library: typed records in one gzip stream, and single-file gzip.
 #include "archive.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -12,6 +13,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "yv_file.hpp"
 
@@ -42,6 +44,63 @@ int mapped_close(gzFile gz) {
 }
 
 bool empty(const char* s) { return s == nullptr || s[0] == '\0'; }
+
+// An output written beside its final name and put in its place only whole,
+// as yv::write_file_atomic does for contents that arrive in pieces: a
+// temporary file in the same folder, written, synced, renamed over the
+// final name, the folder synced. Until then, and when anything fails, the
+// final file stays as it was and the temporary one is removed.
+class Replacement {
+ public:
+  explicit Replacement(std::string final_path)
+      : final_(std::move(final_path)), temp_(final_ + ".tmp" + std::to_string(::getpid())) {
+    fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  }
+  Replacement(const Replacement&) = delete;
+  Replacement& operator=(const Replacement&) = delete;
+  ~Replacement() {
+    if (fd_ < 0) return;
+    ::close(fd_);
+    ::unlink(temp_.c_str());
+  }
+  bool open() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
+  bool write(const void* data, std::size_t n) { return yv::write_all(fd_, static_cast<const char*>(data), n); }
+  // False leaves the final file as it was, unless only the folder's sync
+  // failed: the new file is then in place but may not outlive a power cut.
+  bool commit() {
+    bool ok = ::fsync(fd_) == 0;
+    ok = ::close(fd_) == 0 && ok;
+    fd_ = -1;
+    if (!ok || ::rename(temp_.c_str(), final_.c_str()) != 0) {
+      ::unlink(temp_.c_str());
+      return false;
+    }
+    return yv::sync_parent_dir(final_);
+  }
+
+ private:
+  std::string final_;
+  std::string temp_;
+  int fd_ = -1;
+};
+
+// A gzip stream over the replacement's descriptor (zlib closes its own copy).
+gzFile compress_into(const Replacement& out) {
+  const int fd = out.open() ? ::dup(out.fd()) : -1;
+  gzFile gz = fd >= 0 ? gzdopen(fd, "wb9") : nullptr;
+  if (gz == nullptr && fd >= 0) ::close(fd);
+  return gz;
+}
+
+// The file's data on the disk: what a rename that puts it in place needs
+// first.
+bool sync_file(const char* path) {
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::fsync(fd) == 0;
+  return ::close(fd) == 0 && ok;
+}
 
 std::string_view base_name(std::string_view path) {
   std::size_t slash = path.rfind('/');
@@ -161,7 +220,7 @@ struct Unpacker {
   }
 
   int contents(uint32_t length) {
-    std::FILE* out = nullptr;
+    std::unique_ptr<Replacement> out;
     if ((flags & YZIP_UNZIP_LISTA) == 0 && name[0] != '\0') {
       if (!safe_name(name) || !safe_subdir(subdir)) return YZIP_ERR_NOME_INSEGURO;
       std::string path = target;
@@ -170,8 +229,9 @@ struct Unpacker {
       path += name;
       if (path.size() >= kOutPathMax) return YZIP_ERR_CAMINHO_LONGO;
       if (!make_directories(path)) return YZIP_ERR_DIRETORIO;
-      out = std::fopen(path.c_str(), "wb");
-      if (out == nullptr) return YZIP_ERR_CRIAR_SAIDA;
+      // An unpacked file replaces one of its name only whole.
+      out = std::make_unique<Replacement>(path);
+      if (!out->open()) return YZIP_ERR_CRIAR_SAIDA;
     }
     int rc = YZIP_OK;
     while (length > 0 && rc == YZIP_OK) {
@@ -179,14 +239,13 @@ struct Unpacker {
       int got = gzread(gz, buf.get(), want);
       if (got <= 0) {
         rc = YZIP_ERR_DADOS;
-      } else if (out != nullptr && std::fwrite(buf.get(), 1, static_cast<std::size_t>(got), out) !=
-                                       static_cast<std::size_t>(got)) {
+      } else if (out != nullptr && !out->write(buf.get(), static_cast<std::size_t>(got))) {
         rc = YZIP_ERR_ESCRITA;
       } else {
         length -= static_cast<uint32_t>(got);
       }
     }
-    if (out != nullptr && std::fclose(out) != 0 && rc == YZIP_OK) rc = YZIP_ERR_ESCRITA;
+    if (rc == YZIP_OK && out != nullptr && !out->commit()) rc = YZIP_ERR_ESCRITA;
     if (rc != YZIP_OK) return rc;
     if ((flags & YZIP_UNZIP_CALLBACK) != 0 && callback != nullptr) {
       YZIP_arquivo info{label, name, subdir, 0};
@@ -303,9 +362,19 @@ int YZIP_fecha_zip(YZIP_holder* h) {
   int rc = mapped_close(stream_of(s));
   s->gz = nullptr;
   if (rc != YZIP_OK) return rc;
-  if (yv::file_exists(s->caminho_final) && std::remove(s->caminho_final) != 0) return YZIP_ERR_RENOMEAR;
-  if (std::rename(s->caminho_temp, s->caminho_final) != 0) return YZIP_ERR_RENOMEAR;
-  return YZIP_OK;
+  // The archive replaces the final file whole: its data on the disk before
+  // the rename (else a power cut could leave the final name on a torn
+  // archive), rename replacing the old one in one step (removing it first
+  // left neither at a cut), and the folder synced after it.
+  if (!sync_file(s->caminho_temp)) return YZIP_ERR_FECHAR_SISTEMA;
+  if (std::rename(s->caminho_temp, s->caminho_final) != 0) {
+    // A final name that rename cannot replace (an empty folder) is removed
+    // first, as before.
+    if (!yv::file_exists(s->caminho_final) || std::remove(s->caminho_final) != 0 ||
+        std::rename(s->caminho_temp, s->caminho_final) != 0)
+      return YZIP_ERR_RENOMEAR;
+  }
+  return yv::sync_parent_dir(s->caminho_final) ? YZIP_OK : YZIP_ERR_RENOMEAR;
 }
 
 void YZIP_sessao_encerra(YZIP_holder* h) {
@@ -337,7 +406,10 @@ int YZIP_puro_zip_arq(const char* entrada, const char* saida_gz) {
   if (!yv::file_exists(entrada)) return YZIP_ERR_ABRIR;
   Buffer buf = piece_buffer();
   if (!buf) return YZIP_ERR_MEMORIA;
-  gzFile gz = gzopen(saida_gz, "wb9");
+  // Written beside the gzip file and put in its place only whole: a failure
+  // or a power cut leaves a file of that name as it was.
+  Replacement out(saida_gz);
+  gzFile gz = compress_into(out);
   if (gz == nullptr) return YZIP_ERR_CRIAR_GZ;
   int rc = YZIP_OK;
   std::FILE* in = std::fopen(entrada, "rb");
@@ -359,7 +431,7 @@ int YZIP_puro_zip_arq(const char* entrada, const char* saida_gz) {
   }
   int closed = mapped_close(gz);
   if (rc == YZIP_OK) rc = closed;
-  if (rc != YZIP_OK) std::remove(saida_gz);
+  if (rc == YZIP_OK && !out.commit()) rc = YZIP_ERR_FECHAR_SISTEMA;
   return rc;
 }
 
@@ -370,8 +442,9 @@ int YZIP_puro_unzip_arq(const char* entrada_gz, const char* saida) {
   if (!buf) return YZIP_ERR_MEMORIA;
   gzFile gz = gzopen(entrada_gz, "rb");
   if (gz == nullptr) return YZIP_ERR_ABRIR;
-  std::FILE* out = std::fopen(saida, "wb");
-  if (out == nullptr) {
+  // The expanded file replaces one of its name only whole.
+  Replacement out(saida);
+  if (!out.open()) {
     gzclose(gz);
     return YZIP_ERR_CRIAR_SAIDA;
   }
@@ -383,12 +456,12 @@ int YZIP_puro_unzip_arq(const char* entrada_gz, const char* saida) {
       break;
     }
     if (got == 0) break;
-    if (std::fwrite(buf.get(), 1, static_cast<std::size_t>(got), out) != static_cast<std::size_t>(got)) {
+    if (!out.write(buf.get(), static_cast<std::size_t>(got))) {
       rc = YZIP_ERR_ESCRITA;
       break;
     }
   }
-  if (std::fclose(out) != 0 && rc == YZIP_OK) rc = YZIP_ERR_ESCRITA;
+  if (rc == YZIP_OK && !out.commit()) rc = YZIP_ERR_ESCRITA;
   gzclose(gz);
   return rc;
 }

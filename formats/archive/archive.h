@@ -102,9 +102,12 @@ int YZIP_configura(YZIP_holder* h, const char* diretorio, const char* nome_temp,
    removed; later inserts answer 24 until configured again). */
 int YZIP_sessao_insere_arq(YZIP_holder* h, const char* arquivo, const char* nome, const char* subdir);
 
-/* Closes the archive and renames it to the final path, replacing a file
-   there. 0; 6 no session; 24 no archive open; 24-27 the close failed (the
-   temporary file stays); 23 the final file cannot be replaced. */
+/* Closes the archive, syncs it and renames it to the final path, replacing
+   a file there in one step, then syncs the folder: after a power cut the
+   final path holds the old file or the whole new archive. 0; 6 no session;
+   24 no archive open; 24-27 the close failed (the temporary file stays; 26
+   also when it cannot be synced); 23 the final file cannot be replaced, or
+   the folder not synced after it was. */
 int YZIP_fecha_zip(YZIP_holder* h);
 
 /* Closes an open stream (which stays under its temporary name), frees the
@@ -119,19 +122,28 @@ void YZIP_sessao_encerra(YZIP_holder* h);
    0; 7 the archive cannot be opened; 13, 14, 15, 16, 17, 19, 20, 21 a
    malformed record; 11 the data ended inside contents; 12 path too long;
    22 a directory cannot be created; 9 an output file cannot be created;
-   10 write failed; 4 no memory. What was written before a failure stays. */
+   10 write, sync or rename failed; 4 no memory. Each file is written beside
+   its path and replaces a file there only whole (synced, renamed, its
+   folder synced): the files unpacked before a failure stay, the one being
+   written when it failed is not there and a file it would have replaced
+   is as it was. */
 int YZIP_unzip_arq(const char* arquivo, const char* diretorio, uint32_t flags, YZIP_callback callback,
                    void* usuario);
 
 /* Compresses one file into a gzip file at level 9. 0; 1 a path empty;
    7 input missing or unreadable; 2 gzip file not created; 8 read error;
-   10 write failed; 4 no memory; 24-27 close failed. The gzip file is
-   removed on failure. */
+   10 write failed; 4 no memory; 24-27 close failed (26 also when the gzip
+   file cannot be synced or renamed into place). The gzip file is written
+   beside its path and replaces a file there only whole: after a failure or
+   a power cut the path holds the old file (or none) or the whole new one. */
 int YZIP_puro_zip_arq(const char* entrada, const char* saida_gz);
 
 /* Expands one gzip file (or a plain file, copied as it stands). 0; 7 input
    not opened; 9 output not created; 11 read failed; 10 write failed;
-   4 no memory. The output stays as far as it was written. */
+   4 no memory. The output is written beside its path and replaces a file
+   there only whole (10 also when it cannot be synced or renamed): after a
+   failure or a power cut the path holds the old file (or none) or the
+   whole output. */
 int YZIP_puro_unzip_arq(const char* entrada_gz, const char* saida);
 
 /* Placeholders: 32 for a non-null argument, else 1. */
