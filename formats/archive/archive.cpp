@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "yv_file.hpp"
+#include "yv_replace.hpp"
 
 namespace {
 
@@ -45,45 +46,7 @@ int mapped_close(gzFile gz) {
 
 bool empty(const char* s) { return s == nullptr || s[0] == '\0'; }
 
-// An output written beside its final name and put in its place only whole,
-// as yv::write_file_atomic does for contents that arrive in pieces: a
-// temporary file in the same folder, written, synced, renamed over the
-// final name, the folder synced. Until then, and when anything fails, the
-// final file stays as it was and the temporary one is removed.
-class Replacement {
- public:
-  explicit Replacement(std::string final_path)
-      : final_(std::move(final_path)), temp_(final_ + ".tmp" + std::to_string(::getpid())) {
-    fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  }
-  Replacement(const Replacement&) = delete;
-  Replacement& operator=(const Replacement&) = delete;
-  ~Replacement() {
-    if (fd_ < 0) return;
-    ::close(fd_);
-    ::unlink(temp_.c_str());
-  }
-  bool open() const { return fd_ >= 0; }
-  int fd() const { return fd_; }
-  bool write(const void* data, std::size_t n) { return yv::write_all(fd_, static_cast<const char*>(data), n); }
-  // False leaves the final file as it was, unless only the folder's sync
-  // failed: the new file is then in place but may not outlive a power cut.
-  bool commit() {
-    bool ok = ::fsync(fd_) == 0;
-    ok = ::close(fd_) == 0 && ok;
-    fd_ = -1;
-    if (!ok || ::rename(temp_.c_str(), final_.c_str()) != 0) {
-      ::unlink(temp_.c_str());
-      return false;
-    }
-    return yv::sync_parent_dir(final_);
-  }
-
- private:
-  std::string final_;
-  std::string temp_;
-  int fd_ = -1;
-};
+using Replacement = yv::FileReplacement;
 
 // A gzip stream over the replacement's descriptor (zlib closes its own copy).
 gzFile compress_into(const Replacement& out) {
