@@ -90,9 +90,10 @@ typedef struct {
 } YSRVHTTP_SRV;
 
 /* A server listening on porta (negative: the configured one) serving
-   diretorio (null: the configured one; 255 characters, trailing "/" removed,
-   empty meaning "."). Null when the record or the context cannot be made.
-   Free it with YSRVHTTP_destroi. */
+   diretorio (null: the configured one; at most 255 characters, trailing "/"
+   removed, empty meaning "."). Null when the record or the context cannot be
+   made, and when the folder (argument or PATH_LOCAL) is longer than 255
+   characters. Free it with YSRVHTTP_destroi. */
 YSRVHTTP_SRV* YSRVHTTP_cria_com_porta_servidor(int porta, const char* diretorio);
 YSRVHTTP_SRV* YSRVHTTP_cria_servidor(const char* diretorio);
 /* Closes every session and frees the record; null does nothing. */
@@ -105,17 +106,18 @@ int YSRVHTTP_pega_porta(YSRVHTTP_SRV* srv);
 const char* YSRVHTTP_pega_diretorio_base(YSRVHTTP_SRV* srv);
 
 /* Installs a filter in the first free entry (name, may be null, kept to 29
-   characters, used in the log; prefix to 255). Filters stay until the server
-   is destroyed. YSRVHTTP_OK or YSRVHTTP_FILTRO_RECUSADO (also for a null
-   server). */
+   characters, used in the log; prefix of at most 255). Filters stay until
+   the server is destroyed. YSRVHTTP_OK or YSRVHTTP_FILTRO_RECUSADO (also for
+   a null server and a longer prefix). */
 int YSRVHTTP_configura2_filtro(YSRVHTTP_SRV* srv, const char* nome, const char* prefixo,
                                YSRVHTTP_callback callback, void* usuario, int flags);
 int YSRVHTTP_configura_filtro(YSRVHTTP_SRV* srv, const char* nome, const char* prefixo,
                               YSRVHTTP_callback callback, void* usuario);
 
-/* What 1: the peer's IPv4 address as dotted text, at most tamanho characters
-   and a NUL (buffer of tamanho + 1 bytes). A null session, another what or a
-   peer that is not IPv4 leaves the buffer empty. Answers 0. */
+/* What 1: the peer's IPv4 address as dotted text and a NUL (buffer of
+   tamanho + 1 bytes). A null session, another what, a peer that is not IPv4
+   or an address longer than tamanho characters leaves the buffer empty.
+   Answers 0. */
 #define YSRVHTTP_INFO_IP 1
 int YSRVHTTP_le_info(YWSOCK_CNX* sessao, int oque, char* buffer, int tamanho);
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "dict.h"
+#include "websock.h"
 #include "yv_number.hpp"
 #include "yv_text.hpp"
 
@@ -28,10 +29,17 @@ class Configuracao {
   void inteiro(const char* chave, int& valor) const {
     if (const auto v = yv::number_as<int>(texto(chave))) valor = *v;
   }
-  // A text into a buffer of `tamanho` bytes (cut to fit).
-  void texto(const char* chave, char* destino, std::size_t tamanho) const {
+  // A text into a buffer of `tamanho` bytes; false, the buffer untouched,
+  // when it does not fit: a path cut to fit names another file or folder.
+  bool texto(const char* chave, char* destino, std::size_t tamanho) const {
     const char* v = texto(chave);
-    if (v != nullptr) yv::copy_text(destino, tamanho, v);
+    if (v == nullptr) return true;
+    if (std::strlen(v) >= tamanho) {
+      YWSOCK_log_print(0, "%s com mais de %lu caracteres.", chave, static_cast<unsigned long>(tamanho - 1));
+      return false;
+    }
+    yv::copy_text(destino, tamanho, v);
+    return true;
   }
 
  private:

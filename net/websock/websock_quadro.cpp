@@ -399,8 +399,12 @@ int envia(YWSOCK_CNX* s, unsigned char* dados, size_t n, int tipo) {
     be16(h + 2, len);
     hl = 4;
   } else {
+    // The 64-bit length has its top bit clear (RFC 6455 5.2); no buffer in
+    // memory is that long, so nothing is cut here.
+    static_assert(sizeof(size_t) <= 8);
+    if (static_cast<uint64_t>(len) > 0x7FFFFFFFFFFFFFFFull) return -1;
     h[1] = 127;
-    uint64_t v = static_cast<uint64_t>(len) & 0x7FFFFFFFFFFFFFFFull;
+    uint64_t v = static_cast<uint64_t>(len);
     for (int i = 0; i < 8; ++i) h[2 + i] = static_cast<unsigned char>(v >> (56 - 8 * i));
     hl = 10;
   }

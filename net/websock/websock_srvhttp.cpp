@@ -267,12 +267,15 @@ int chama_http(YWSOCK_CNX* s, int motivo, void*, void* in, size_t) {
   return 0;
 }
 
-// 255 characters at most, trailing "/" removed, empty meaning ".".
-void poe_diretorio(YSRVHTTP_SRV* srv, const char* d) {
+// 255 characters at most (false for a longer one: cut, it would name
+// another folder), trailing "/" removed, empty meaning ".".
+bool poe_diretorio(YSRVHTTP_SRV* srv, const char* d) {
+  if (std::strlen(d) >= sizeof srv->diretorio_base) return false;
   yv::copy_text(srv->diretorio_base, sizeof srv->diretorio_base, d);
   size_t n = std::strlen(srv->diretorio_base);
   while (n > 0 && srv->diretorio_base[n - 1] == '/') srv->diretorio_base[--n] = '\0';
   if (n == 0) std::strcpy(srv->diretorio_base, ".");
+  return true;
 }
 
 }  // namespace
@@ -288,19 +291,25 @@ YSRVHTTP_SRV* YSRVHTTP_cria_com_porta_servidor(int porta, const char* diretorio)
     srv->timeout = 500;
     srv->max_conexoes = 4;
     char dir[YSRVHTTP_MAX_DIRETORIO] = ".";
+    bool cabe = true;
     {
       Configuracao cfg("YSRVHTTP.CFG");
       cfg.inteiro("PORT", srv->porta);
-      cfg.texto("PATH_LOCAL", dir, sizeof dir);
+      cabe = cfg.texto("PATH_LOCAL", dir, sizeof dir);
       cfg.inteiro("NIVEL_LOG", srv->nivel_log);
       cfg.inteiro("TIMEOUT", srv->timeout);
       cfg.inteiro("MAX_CONEXOES", srv->max_conexoes);
       cfg.inteiro("OPCOES", srv->opcoes);
     }
-    poe_diretorio(srv, dir);
+    cabe = cabe && poe_diretorio(srv, dir);
     if (srv->timeout < 10) srv->timeout = 10;
     if (porta >= 0) srv->porta = porta;
-    if (diretorio != nullptr) poe_diretorio(srv, diretorio);
+    if (diretorio != nullptr) cabe = cabe && poe_diretorio(srv, diretorio);
+    if (!cabe) {
+      loga(nullptr, 0, "YSRVHTTP: pasta com mais de %d caracteres.", YSRVHTTP_MAX_DIRETORIO - 1);
+      std::free(srv);
+      return nullptr;
+    }
     srv->contexto = YWSOCK_cria_contextN(srv->porta, kProtocolos, 1, srv->opcoes, srv, srv->max_conexoes);
     if (srv->contexto == nullptr) {
       std::free(srv);
@@ -334,6 +343,8 @@ const char* YSRVHTTP_pega_diretorio_base(YSRVHTTP_SRV* srv) { return srv != null
 int YSRVHTTP_configura2_filtro(YSRVHTTP_SRV* srv, const char* nome, const char* prefixo, YSRVHTTP_callback callback,
                                void* usuario, int flags) {
   if (srv == nullptr || prefixo == nullptr || *prefixo == '\0' || callback == nullptr) return YSRVHTTP_FILTRO_RECUSADO;
+  // Cut, the prefix would take requests meant for no filter.
+  if (std::strlen(prefixo) >= sizeof srv->filtros[0].prefixo) return YSRVHTTP_FILTRO_RECUSADO;
   for (YSRVHTTP_FILTRO& f : srv->filtros) {
     if (f.callback != nullptr) continue;
     yv::copy_text(f.nome, sizeof f.nome, nome);
@@ -360,6 +371,8 @@ int YSRVHTTP_le_info(YWSOCK_CNX* sessao, int oque, char* buffer, int tamanho) {
   if (::getpeername(sessao->fd, reinterpret_cast<sockaddr*>(&a), &n) != 0 || a.ss_family != AF_INET) return 0;
   char texto[INET_ADDRSTRLEN] = "";
   ::inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(&a)->sin_addr, texto, sizeof texto);
+  // An address cut to the room given is another address: none then.
+  if (std::strlen(texto) > static_cast<size_t>(tamanho)) return 0;
   yv::copy_text(buffer, static_cast<size_t>(tamanho) + 1, texto);
   return 0;
 }

@@ -274,9 +274,11 @@ int filtro_par(void* u, const char* pedido, const char* resto, DYNSTR* resposta)
   auto* par = static_cast<YSRVHTTP_PAR*>(u);
   auto* v = static_cast<Visto*>(par->usuario);
   v->sessao = par->sessao;
-  char ip[8];
+  // Room for 7 characters holds no address; 9 hold 127.0.0.1.
+  char ip[8], inteiro[10];
   YSRVHTTP_le_info(par->sessao, YSRVHTTP_INFO_IP, ip, 7);
-  v->texto = ip;
+  YSRVHTTP_le_info(par->sessao, YSRVHTTP_INFO_IP, inteiro, 9);
+  v->texto = std::string(ip) + "|" + inteiro;
   return filtro(v, pedido, resto, resposta);
 }
 
@@ -308,7 +310,7 @@ TEST_F(SrvHttp, Filtros) {
   EXPECT_EQ(par.pedido, "/par/p?abc");
   EXPECT_EQ(par.resto, "/p?abc");
   EXPECT_NE(par.sessao, nullptr);
-  EXPECT_EQ(r.substr(r.find("\r\n\r\n") + 4), "127.0.0");  // 7 characters of the address
+  EXPECT_EQ(r.substr(r.find("\r\n\r\n") + 4), "|127.0.0.1");  // never the address cut to 7 characters
 
   // Any other result answers nothing.
   outro.resultado = 0;
@@ -326,6 +328,32 @@ TEST_F(SrvHttp, Filtros) {
   char ip[20] = "x";
   EXPECT_EQ(YSRVHTTP_le_info(nullptr, YSRVHTTP_INFO_IP, ip, 19), 0);
   EXPECT_STREQ(ip, "");
+}
+
+// Texts kept in fixed fields are refused, never cut, when they do not fit:
+// a base folder of 256 characters (argument or PATH_LOCAL) makes no server,
+// a prefix of 256 no filter (cut, either would name something else); 255
+// of each are taken.
+TEST_F(SrvHttp, TextosQueNaoCabemSaoRecusados) {
+  const std::string d255 = std::string(254, 'd') + "/", d256(256, 'd');
+  const int porta = yvtest::port();
+  EXPECT_EQ(YSRVHTTP_cria_com_porta_servidor(porta, d256.c_str()), nullptr);
+  escreve("YSRVHTTP.CFG", "PATH_LOCAL=" + d256 + "\n");
+  EXPECT_EQ(YSRVHTTP_cria_com_porta_servidor(porta, nullptr), nullptr);
+  escreve("YSRVHTTP.CFG", "PATH_LOCAL=" + d255 + "\n");
+  YSRVHTTP_SRV* srv = YSRVHTTP_cria_com_porta_servidor(porta, nullptr);
+  ASSERT_NE(srv, nullptr);
+  EXPECT_EQ(std::string(YSRVHTTP_pega_diretorio_base(srv)), std::string(254, 'd'));
+  YSRVHTTP_destroi(srv);
+  Srv s;
+  ASSERT_NE(s.srv, nullptr);
+  EXPECT_EQ(YSRVHTTP_configura_filtro(s.srv, "f", ("/" + std::string(255, 'p')).c_str(), filtro_par, nullptr),
+            YSRVHTTP_FILTRO_RECUSADO);
+  EXPECT_EQ(YSRVHTTP_configura_filtro(s.srv, "f", ("/" + std::string(254, 'p')).c_str(), filtro_par, nullptr),
+            YSRVHTTP_OK);
+  // The name only titles log lines: cut to its 29 characters.
+  EXPECT_EQ(YSRVHTTP_configura_filtro(s.srv, std::string(40, 'n').c_str(), "/n", filtro_par, nullptr), YSRVHTTP_OK);
+  EXPECT_EQ(std::string(s.srv->filtros[1].nome), std::string(29, 'n'));
 }
 
 // Cross-origin lines: with an Origin, and for a POST; none for a plain GET.

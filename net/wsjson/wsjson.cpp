@@ -369,10 +369,11 @@ YWSJSON_SRV* cria(const char* arquivo, int porta, bool servidor) {
   srv->versao = -1;
   srv->json = 1;
   std::strcpy(srv->diretorio_base, ".");
+  bool cabe = true;
   {
     yvws::Configuracao cfg(arquivo != nullptr ? arquivo : "YWSJSON.CFG");
     cfg.inteiro("PORT", srv->porta);
-    cfg.texto("PATH_LOCAL", srv->diretorio_base, sizeof srv->diretorio_base);
+    cabe = cfg.texto("PATH_LOCAL", srv->diretorio_base, sizeof srv->diretorio_base) && cabe;
     cfg.inteiro("NIVEL_LOG", srv->nivel_log);
     cfg.inteiro("TIMEOUT", srv->timeout);
     cfg.inteiro("TAM_FILA_RX", srv->tam_fila_rx);
@@ -381,8 +382,12 @@ YWSJSON_SRV* cria(const char* arquivo, int porta, bool servidor) {
     cfg.inteiro("VERSAO_IETF", srv->versao);
     cfg.inteiro("JSON", srv->json);
     cfg.inteiro("SSL", srv->ssl);
-    cfg.texto("CERTIFICADO", srv->certificado, sizeof srv->certificado);
-    cfg.texto("CHAVE_PRIVADA", srv->chave_privada, sizeof srv->chave_privada);
+    cabe = cfg.texto("CERTIFICADO", srv->certificado, sizeof srv->certificado) && cabe;
+    cabe = cfg.texto("CHAVE_PRIVADA", srv->chave_privada, sizeof srv->chave_privada) && cabe;
+  }
+  if (!cabe) {
+    std::free(srv);
+    return nullptr;
   }
   size_t n = std::strlen(srv->diretorio_base);
   if (n > 0 && srv->diretorio_base[n - 1] == '/') srv->diretorio_base[--n] = '\0';

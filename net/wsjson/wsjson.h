@@ -9,7 +9,9 @@
    8899), PATH_LOCAL ("."), NIVEL_LOG (0: the WebSocket library's global
    level), TIMEOUT (500 ms per pass, at least 10), TAM_FILA_RX (16, at least
    16), TAM_FILA_TX (100, at least 32), OPCOES (0), VERSAO_IETF (-1: 13),
-   JSON (1), SSL (0), CERTIFICADO and CHAVE_PRIVADA (PEM files for SSL).
+   JSON (1), SSL (0), CERTIFICADO and CHAVE_PRIVADA (PEM files for SSL). A
+   number that is no int keeps its default; a path longer than 255
+   characters makes no record.
 
    Nothing is dropped for want of room: a peer whose next value finds the
    receive queue full is not read any more (its bytes wait in the system)

@@ -147,6 +147,22 @@ TEST_F(WsJson, ConfiguracaoComNumerosQueNaoCabem) {
   YWSJSON_destroi(s);
 }
 
+// A path setting that does not fit its 255 characters makes no record
+// (cut, it names another file); 255 are taken.
+TEST_F(WsJson, CaminhosQueNaoCabem) {
+  const int porta = yvtest::port();
+  for (const char* chave : {"CERTIFICADO", "CHAVE_PRIVADA", "PATH_LOCAL"}) {
+    SCOPED_TRACE(chave);
+    escreve("c.cfg", std::string(chave) + "=" + std::string(256, 'c') + "\n");
+    EXPECT_EQ(YWSJSON_cria_B_servidor("c.cfg", porta), nullptr);
+    EXPECT_EQ(YWSJSON_cria_B_cliente("c.cfg"), nullptr);
+    escreve("c.cfg", std::string(chave) + "=" + std::string(255, 'c') + "\n");
+    YWSJSON_SRV* s = YWSJSON_cria_B_servidor("c.cfg", porta);
+    ASSERT_NE(s, nullptr);
+    YWSJSON_destroi(s);
+  }
+}
+
 // Values in the received text: two in one frame, one over two frames, a
 // syntax error logged and the parser restarted on the next byte.
 TEST_F(WsJson, RecebeArvores) {
