@@ -333,6 +333,10 @@ void parte_recepcao(Estado& e, Trava* trava) {
     derruba_sessao(e, trava);
     return;
   }
+  // With every event slot taken, the next file waits in the connection
+  // until the POS takes one: received now, it would have no event and the
+  // POS would never learn of it.
+  if (s.estado_rx == 0 && e.contagem >= FILESRV_EVENTOS) return;
   unsigned char byte = 0;
   const int r = YSQT_recebe_um_byte(s.link.socket, &byte);
   if (r == 0) {
@@ -349,23 +353,27 @@ void passo(Estado& e, Trava* trava) {
   parte_recepcao(e, trava);
 }
 
+// A stop may come here only: a step ends what it started, and a thread
+// cancelled inside its pause (usleep is a cancellation point) leaves
+// ThreadSanitizer blind to the locks the thread's clean-up takes.
+void cede(YTHREAD_ctrl* thread) {
+  pthread_setcancelstate(PTHREAD_CANCEL_ENABLE, nullptr);
+  YTHREAD_escalador(thread);
+  pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, nullptr);
+}
+
 void corpo_worker(YTHREAD_ctrl* thread, void* usuario, int) {
   auto& e = *static_cast<Estado*>(usuario);
+  pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, nullptr);
   for (;;) {
-    YTHREAD_escalador(thread);
+    cede(thread);
     {
-      // Stops come only between steps: a step ends what it started.
-      int antes = 0;
-      pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &antes);
-      {
-        std::lock_guard<std::mutex> l(e.trava);
-        passo(e, nullptr);
-      }
-      pthread_setcancelstate(antes, nullptr);
+      std::lock_guard<std::mutex> l(e.trava);
+      passo(e, nullptr);
     }
-    YTHREAD_escalador(thread);
+    cede(thread);
     ::usleep(1000);
-    YTHREAD_escalador(thread);
+    cede(thread);
   }
 }
 

@@ -48,7 +48,8 @@ typedef struct {
 
 /* The largest file either side may send. */
 #define FILESRV_MAIOR_ARQUIVO 65533
-/* Events kept waiting; a file received beyond them stays without one. */
+/* Events kept waiting; with all of them waiting, the server reads no further
+   file until the POS takes one (the client's bytes wait in the connection). */
 #define FILESRV_EVENTOS 32
 
 extern const char FILESRV_texto_id_versao[];

@@ -200,31 +200,33 @@ TEST_F(Servidor, ClientLeavingMidFileLeavesNothing) {
   EXPECT_FALSE(std::filesystem::exists(nome_rx(0)));
 }
 
-TEST_F(Servidor, FullQueueKeepsTheFileWithoutEvent) {
+// With every event slot taken the next file waits in the connection: read
+// then, it had no event and the POS never learnt of it. Once an event is
+// taken, it comes with its own.
+TEST_F(Servidor, FullQueueWaitsForRoomAndLosesNoEvent) {
   FILESRV_ativa(&h);
   Cliente c(porta);
   ASSERT_TRUE(conecta());
   for (int i = 0; i <= FILESRV_EVENTOS; ++i) c.envia_arquivo(std::to_string(i));
   ASSERT_TRUE(espera([&] {
     FILESRV_disponivel(&h);
-    return std::filesystem::exists(nome_rx(FILESRV_EVENTOS)) &&
-           yvtest::read_file(nome_rx(FILESRV_EVENTOS)) == std::to_string(FILESRV_EVENTOS);
+    return std::filesystem::exists(nome_rx(FILESRV_EVENTOS - 1)) &&
+           yvtest::read_file(nome_rx(FILESRV_EVENTOS - 1)) == std::to_string(FILESRV_EVENTOS - 1);
   }));
-  FILESRV_evento ev{};
-  ASSERT_EQ(FILESRV_ha_evento(&h, &ev), 1);
-  EXPECT_EQ(static_cast<int>(ev.canal), 0);
+  // Steps enough for the three bytes of the next file, which are in the
+  // connection by now: still not read.
+  for (int i = 0; i < 100; ++i) FILESRV_disponivel(&h);
+  EXPECT_FALSE(std::filesystem::exists(nome_rx(FILESRV_EVENTOS)));
   c.envia_arquivo("depois");
-  int eventos = 1;
-  uint16_t ultimo = 0;
-  while (espera([&] { return FILESRV_ha_evento(&h, &ev) == 1; })) {
-    ++eventos;
-    ultimo = ev.canal;
-    if (ultimo == FILESRV_EVENTOS + 1) break;
+  FILESRV_evento ev{};
+  for (int i = 0; i <= FILESRV_EVENTOS + 1; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(evento(&ev));
+    EXPECT_EQ(static_cast<int>(ev.canal), i);
+    const std::string esperado = i <= FILESRV_EVENTOS ? std::to_string(i) : "depois";
+    EXPECT_EQ(yvtest::read_file(nome_rx(i)), esperado);
   }
-  // 32 from the first burst, then the file after one was taken; number 32 had none.
-  EXPECT_EQ(eventos, FILESRV_EVENTOS + 1);
-  EXPECT_EQ(ultimo, FILESRV_EVENTOS + 1);
-  EXPECT_EQ(yvtest::read_file(nome_rx(FILESRV_EVENTOS + 1)), "depois");
+  EXPECT_EQ(FILESRV_ha_evento(&h, &ev), 0);
 }
 
 TEST_F(Servidor, SecondClientClosedAtOnce) {

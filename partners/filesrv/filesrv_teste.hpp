@@ -3,11 +3,13 @@
 #define YV_FILESRV_TESTE_HPP
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -40,14 +42,31 @@ inline bool espera(const std::function<bool()>& pred) {
 
 class Cliente {
  public:
-  // rcvbuf > 0 shrinks the receive buffer before connecting, so a large send fills up.
-  explicit Cliente(int porta, int rcvbuf = 0) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+  // rcvbuf > 0 shrinks the receive buffer before connecting, so a large send
+  // fills up. ms >= 0 gives up a connection not made within ms (ok() false):
+  // a listener with a short backlog drops what it cannot queue, and a plain
+  // connect tries again only a second later.
+  explicit Cliente(int porta, int rcvbuf = 0, int ms = -1) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
     if (rcvbuf > 0) ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &rcvbuf, sizeof rcvbuf);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(static_cast<uint16_t>(porta));
     ::inet_pton(AF_INET, endereco_local().c_str(), &a.sin_addr);
-    ok_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    if (ms < 0) {
+      ok_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+      return;
+    }
+    const int flags = ::fcntl(fd_, F_GETFL);
+    ::fcntl(fd_, F_SETFL, flags | O_NONBLOCK);
+    if (::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+      ok_ = true;
+    } else if (errno == EINPROGRESS) {
+      pollfd p{fd_, POLLOUT, 0};
+      int erro = 0;
+      socklen_t n = sizeof erro;
+      ok_ = ::poll(&p, 1, ms) == 1 && ::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &erro, &n) == 0 && erro == 0;
+    }
+    ::fcntl(fd_, F_SETFL, flags);
   }
   ~Cliente() { fecha(); }
   Cliente(const Cliente&) = delete;
@@ -86,6 +105,29 @@ class Cliente {
     }
     return r;
   }
+  // The next whole file from the server (its length, then its data) into
+  // arquivo: 1 read, 0 nothing came within ms, -1 the connection ended.
+  int recebe_arquivo(std::string& arquivo, int ms) {
+    while (true) {
+      if (pendente_.size() >= 2) {
+        const std::size_t n = static_cast<unsigned char>(pendente_[0]) |
+                              (static_cast<std::size_t>(static_cast<unsigned char>(pendente_[1])) << 8);
+        if (pendente_.size() >= n + 2) {
+          arquivo = pendente_.substr(2, n);
+          pendente_.erase(0, n + 2);
+          return 1;
+        }
+      }
+      pollfd p{fd_, POLLIN, 0};
+      const int k = ::poll(&p, 1, ms);
+      if (k == 0) return 0;
+      if (k < 0) return -1;
+      char buf[4096];
+      const ssize_t r = ::recv(fd_, buf, sizeof buf, 0);
+      if (r <= 0) return -1;
+      pendente_.append(buf, static_cast<std::size_t>(r));
+    }
+  }
   // True when the server closed the connection within ms.
   bool fechado_pelo_outro(int ms = 2000) {
     pollfd p{fd_, POLLIN, 0};
@@ -97,6 +139,7 @@ class Cliente {
  private:
   int fd_;
   bool ok_ = false;
+  std::string pendente_;  // received bytes not yet a whole file
 };
 
 }  // namespace filesrv_teste
