@@ -103,8 +103,8 @@ TEST_F(WsContexto, ProxySemDoisPontosNaoCria) {
 // does (read with atoi they were a cut port, or no proxy at all).
 TEST_F(WsContexto, ProxyComPortaQueNaoCabe) {
   YWSOCK_PROTOCOLO p[] = {{nullptr, sem_nada, 0}};
-  for (const char* valor : {"proxyhost:65536", "proxyhost:0", "proxyhost:", "proxyhost:3128x", "proxyhost:-1",
-                            "http://proxyhost:3128", "proxyhost:4294967297"}) {
+  for (const char* valor :
+       {"proxyhost:65536", "proxyhost:0", "proxyhost:", "proxyhost:3128x", "proxyhost:-1", "proxyhost:4294967297"}) {
     SCOPED_TRACE(valor);
     ::setenv("http_proxy", valor, 1);
     YWSOCK_CTX* ctx = YWSOCK_cria_contexto(0, p, 1, 0, nullptr);
@@ -115,6 +115,14 @@ TEST_F(WsContexto, ProxyComPortaQueNaoCabe) {
   YWSOCK_CTX* ctx = YWSOCK_cria_contexto(0, p, 1, 0, nullptr);
   EXPECT_NE(ctx, nullptr);
   EXPECT_NE(log_ws().find("Usando proxy proxyhost:65535."), std::string::npos);
+  YWSOCK_destroi(ctx);
+  // The URL form other programs take is no proxy here, as it always was,
+  // and never the end of every context.
+  ::setenv("http_proxy", "http://proxyhost:3128", 1);
+  ctx = YWSOCK_cria_contexto(0, p, 1, 0, nullptr);
+  EXPECT_NE(ctx, nullptr);
+  EXPECT_NE(log_ws().find("http_proxy em forma de URL, sem proxy."), std::string::npos);
+  EXPECT_EQ(log_ws().find("Usando proxy http"), std::string::npos);
   YWSOCK_destroi(ctx);
 }
 
