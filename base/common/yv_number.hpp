@@ -4,7 +4,7 @@
 // sends another number; a text checked here first is either its own value
 // or refused, and a field built here either holds the value or is refused.
 // Every conversion of a text from outside the process or from a caller goes
-// through these readers (testing/conversions.sh keeps it so).
+// through these readers (testing/conversions.py keeps it so).
 #ifndef YV_NUMBER_HPP
 #define YV_NUMBER_HPP
 
