@@ -9,7 +9,8 @@
 # The ThreadSanitizer part (Debug only) builds the folders of
 # testing/tsan.txt in build/test-tsan (YV_TSAN_BUILD names another) and runs
 # their tests, a report failing the run. YV_TSAN=only runs that part alone,
-# YV_TSAN=no leaves it out.
+# YV_TSAN=no leaves it out. Before either, testing/conversions.py checks
+# that every raw text-to-number call of the libraries is listed.
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/deps.sh"
@@ -31,6 +32,9 @@ case $type in
   *) echo "YV_BUILD_TYPE: Debug, Release, RelWithDebInfo or MinSizeRel, not $type" >&2; exit 2 ;;
 esac
 jobs=$(nproc 2>/dev/null || echo 2)
+# Every raw text-to-number call of the libraries must be listed with its
+# reason (testing/conversions.list): a new one fails the run before the build.
+python3 "$top/testing/conversions.py"
 if [ "$tsan" != only ]; then
   build=${YV_BUILD:-$default}
   cmake -S "$top" -B "$build" -G Ninja "-DCMAKE_BUILD_TYPE=$type" "-DYV_SANITIZE=$sanitize" -DYV_TESTS=ON $debug
