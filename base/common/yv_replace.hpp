@@ -1,4 +1,4 @@
-// A file replaced whole by contents that arrive in pieces: yv::write_file_atomic's steps for a stream.
+// A file replaced whole, by contents that may arrive in pieces: yv::write_file_atomic's steps, safe for any path.
 #ifndef YV_REPLACE_HPP
 #define YV_REPLACE_HPP
 
@@ -7,8 +7,9 @@
 #include <unistd.h>
 
 #include <cstddef>
+#include <cstdlib>
 #include <string>
-#include <utility>
+#include <string_view>
 
 #include "yv_file.hpp"
 
@@ -18,11 +19,23 @@ namespace yv {
 // the same folder) and put in its place only by commit: synced, renamed
 // over the final name, the folder synced. Until then, and when anything
 // fails, a file of the final name stays as it was and the temporary one is
-// removed (also when the object goes without a commit).
+// removed (also when the object goes without a commit). A link is followed:
+// the file it names is replaced and the link stays. A path that names no
+// regular file (a device, a pipe) is written as it stands, as there is no
+// file to replace: renaming over it would put a file in the device's place.
 class FileReplacement {
  public:
-  explicit FileReplacement(std::string final_path, mode_t mode = 0666)
-      : final_(std::move(final_path)), temp_(final_ + ".tmp" + std::to_string(::getpid())) {
+  explicit FileReplacement(const std::string& path, mode_t mode = 0666) : final_(path) {
+    if (char* real = ::realpath(path.c_str(), nullptr)) {
+      final_ = real;
+      std::free(real);
+    }
+    struct stat st;
+    if (::stat(final_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+      fd_ = ::open(final_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+      return;
+    }
+    temp_ = final_ + ".tmp" + std::to_string(::getpid());
     fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
   }
   FileReplacement(const FileReplacement&) = delete;
@@ -30,10 +43,10 @@ class FileReplacement {
   ~FileReplacement() {
     if (fd_ < 0) return;
     ::close(fd_);
-    ::unlink(temp_.c_str());
+    if (!temp_.empty()) ::unlink(temp_.c_str());
   }
   bool open() const { return fd_ >= 0; }
-  // The temporary file's descriptor, for a writer that takes one.
+  // The descriptor written to, for a writer that takes one.
   int fd() const { return fd_; }
   bool write(const void* data, std::size_t n) {
     return fd_ >= 0 && write_all(fd_, static_cast<const char*>(data), n);
@@ -42,9 +55,11 @@ class FileReplacement {
   // failed: the new file is then in place but may not outlive a power cut.
   bool commit() {
     if (fd_ < 0) return false;
-    bool ok = ::fsync(fd_) == 0;
-    ok = ::close(fd_) == 0 && ok;
+    const int fd = fd_;
     fd_ = -1;
+    if (temp_.empty()) return ::close(fd) == 0;
+    bool ok = ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
     if (!ok || ::rename(temp_.c_str(), final_.c_str()) != 0) {
       ::unlink(temp_.c_str());
       return false;
@@ -54,9 +69,15 @@ class FileReplacement {
 
  private:
   std::string final_;
-  std::string temp_;
+  std::string temp_;  // empty: written as it stands
   int fd_ = -1;
 };
+
+// The whole text as the file's new contents, through a FileReplacement.
+inline bool replace_file(const std::string& path, std::string_view data, mode_t mode = 0666) {
+  FileReplacement f(path, mode);
+  return f.write(data.data(), data.size()) && f.commit();
+}
 
 }  // namespace yv
 

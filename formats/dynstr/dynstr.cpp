@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "yv_file.hpp"
+#include "yv_replace.hpp"
 
 static_assert(offsetof(DYNSTR, texto) == 0 && offsetof(DYNSTR, capacidade) == 8);
 static_assert(offsetof(DYNSTR, posicao) == 16 && offsetof(DYNSTR, tamanho) == 24);
@@ -343,13 +344,12 @@ void DYNSTR_limpa(DYNSTR* b) {
 unsigned int DYNSTR_escreve_arquivo(const DYNSTR* b, const char* caminho) {
   if (b == nullptr) return DYNSTR_ERRO_NULO;
   if (caminho == nullptr) return DYNSTR_ERRO_TEXTO_NULO;
-  int fd = ::open(caminho, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0777);
-  if (fd < 0) return DYNSTR_ERRO_ABRE;
+  // Written beside the file and put in its place only whole: a power cut or
+  // a failed write leaves the file as it was or the new one, never a mix.
+  yv::FileReplacement f(caminho, 0777);
+  if (!f.open()) return DYNSTR_ERRO_ABRE;
   std::size_t n = available(b);
-  bool ok = n == 0 || yv::write_all(fd, b->texto + b->posicao, n);
-  // A failed close can be the first report of a failed write.
-  ok = (::close(fd) == 0) && ok;
-  return ok ? DYNSTR_OK : DYNSTR_ERRO_ESCRITA;
+  return (n == 0 || f.write(b->texto + b->posicao, n)) && f.commit() ? DYNSTR_OK : DYNSTR_ERRO_ESCRITA;
 }
 
 size_t DYNSTR_tirou_caracteres_consecutivos(DYNSTR* b, char c) {

@@ -158,9 +158,12 @@ void DYNSTR_rewind(DYNSTR* b);
 void DYNSTR_limpa(DYNSTR* b);
 
 /* Writes the bytes from the read position to the end into the file at path,
-   created or truncated with permission bits 0777 before the process mask; a
-   buffer without text writes an empty file. 0; 2; 8 null path; 6 cannot be
-   opened; 9 the write failed or fell short. */
+   with permission bits 0777 before the process mask; a buffer without text
+   writes an empty file. The file is replaced whole (written beside it,
+   synced, renamed over it, its folder synced): after a failure or a power
+   cut it holds what it held before or the whole new text. 0; 2; 8 null
+   path; 6 cannot be created; 9 the write, sync or rename failed or fell
+   short. */
 unsigned int DYNSTR_escreve_arquivo(const DYNSTR* b, const char* caminho);
 
 /* ---- Editing in place: each works on the text from the read position to

@@ -18,6 +18,7 @@
 #include "xml_shared.hpp"
 #include "yv_textlog.hpp"
 #include "yv_boundary.hpp"
+#include "yv_replace.hpp"
 
 static_assert(sizeof(RECXML_CAMPO) == 24);
 static_assert(offsetof(RECXML_CAMPO, tipo) == 8 && offsetof(RECXML_CAMPO, offset) == 10);
@@ -177,10 +178,9 @@ int save(const char* path, xmlDocPtr doc) {
     text.assign(reinterpret_cast<const char*>(out), static_cast<std::size_t>(len));
   }
   if (!Doc(yv::xml::read_text(text.c_str(), nullptr, kReadOptions))) return RECXML_ERRO_SALVA;
-  std::FILE* f = std::fopen(path, "wb");
-  if (f == nullptr) return RECXML_ERRO_SALVA;
-  const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  return std::fclose(f) == 0 && written ? RECXML_OK : RECXML_ERRO_SALVA;
+  // Replaced whole: a power cut or a failed write leaves the file as it was
+  // or the new one, never a document cut short.
+  return yv::replace_file(path, text) ? RECXML_OK : RECXML_ERRO_SALVA;
 }
 
 int read_file(const char* path, const RECXML_CAMPO* t, int n, int flags, void* rec, int size, const char* uri,

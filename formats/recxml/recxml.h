@@ -160,8 +160,10 @@ int RECXML_varre_gravando(struct _xmlDoc* doc, struct _xmlTextWriter* escritor, 
 int RECXML_le_arquivo(const char* caminho, const RECXML_CAMPO* tabela, int linhas, int flags, void* registro,
                       int tamanho, const char* uri, const char* raiz, ...);
 
-/* Writes a new file (replacing any) with an ISO-8859-1 declaration holding
-   the record under raiz and the path elements. 0; 9, 10, 11, 13, 14, 15 as
+/* Writes a new file with an ISO-8859-1 declaration holding the record under
+   raiz and the path elements, replacing any whole (written beside it,
+   synced, renamed over it, its folder synced: after a failure or a power
+   cut the file is the old one or the new one). 0; 9, 10, 11, 13, 14, 15 as
    the codes above say (13 also for a row the writing walk refuses, 15 also
    when the document would not load again, as a root or path name with a
    character ISO-8859-1 lacks: no file is written); 16 no ISO-8859-1

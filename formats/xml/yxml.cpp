@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "yv_boundary.hpp"
+#include "yv_replace.hpp"
 #include "yxml_internal.hpp"
 
 using namespace yv::yxml;
@@ -183,10 +184,23 @@ int YXML_grava_opc_xml_em_arquivo(YXML** h, const char* caminho, int opcoes) {
   if (int r = ensure_record(h); r != YXML_OK) return r;
   if (opcoes == 0) {
     if ((*h)->documento == nullptr || caminho == nullptr) return YXML_ERRO_GRAVA_ARQUIVO;
-    // libxml2 prints its I/O failures (a missing folder); the code says it.
-    yv::xml::Quiet q;
-    yv::xml::EscapedNamespaces escaped((*h)->documento);
-    return xmlSaveFile(caminho, (*h)->documento) < 0 ? YXML_ERRO_GRAVA_ARQUIVO : YXML_OK;
+    // The bytes xmlSaveFile would write (the document's own encoding),
+    // replacing the file whole: a power cut or a failed write leaves it as
+    // it was or the new one, never a document cut short.
+    std::string texto;
+    {
+      yv::xml::EscapedNamespaces escaped((*h)->documento);
+      xmlChar* out = nullptr;
+      int n = 0;
+      xmlDocDumpMemoryEnc((*h)->documento, &out, &n, nullptr);
+      if (out == nullptr || n < 0) {
+        xmlFree(out);
+        return YXML_ERRO_GRAVA_ARQUIVO;
+      }
+      texto.assign(reinterpret_cast<const char*>(out), static_cast<std::size_t>(n));
+      xmlFree(out);
+    }
+    return yv::replace_file(caminho, texto) ? YXML_OK : YXML_ERRO_GRAVA_ARQUIVO;
   }
   DYNSTR* b = nullptr;
   int r = YXML_grava_opc_xml_em_DYNSTR(h, &b, opcoes);

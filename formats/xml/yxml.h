@@ -140,9 +140,11 @@ int YXML_carrega_arquivo(YXML** h, const char* caminho);
 
 /* ---- Saving the document ---- */
 
-/* Options 0: libxml2's file save (4 when it fails or there is no document);
-   other options: through a string buffer (its codes), then 4 when writing
-   the file fails. 1; 2. */
+/* Options 0: the bytes of libxml2's file save (4 when it fails or there is
+   no document); other options: through a string buffer (its codes), then 4
+   when writing the file fails. 1; 2. The file is replaced whole (written
+   beside it, synced, renamed over it, its folder synced): after a failure or
+   a power cut it holds the document it held before or the whole new one. */
 int YXML_grava_opc_xml_em_arquivo(YXML** h, const char* caminho, int opcoes);
 int YXML_grava_xml_em_arquivo(YXML** h, const char* caminho);
 /* Appends the serialisation to the handle's save buffer and points *texto at
@@ -271,8 +273,10 @@ int YXML_extrai_UTF8_data_AAAA_MM_DD(YXML** h, int origem, const char* nome, int
 int YXML_extrai_binario(YXML** h, int origem, const char* nome, void* destino, int n);
 int YXML_extrai_UTF8_binario(YXML** h, int origem, const char* nome, void* destino, int n);
 /* Decodes the child's base64 text (characters outside the alphabet skipped,
-   '=' ends it) into the file, created first. 0; 6; 7; 40 cannot be created;
-   41 a write failed (the file is removed). */
+   '=' ends it) into the file, which is replaced whole: after a failure or a
+   power cut it holds what it held before (or is not there) or all of the
+   decoded bytes. 0; 6; 7; 40 cannot be created; 41 a write, sync or rename
+   failed (the file is as it was). */
 int YXML_extrai_base64_para_arquivo(YXML** h, int origem, const char* nome, const char* caminho);
 
 /* ---- Writer. Text modes of element texts: 0 unchanged; 1 bytes that the

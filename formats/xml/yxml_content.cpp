@@ -7,6 +7,7 @@
 #include <string>
 
 #include "yv_number.hpp"
+#include "yv_replace.hpp"
 #include "yxml_internal.hpp"
 
 using namespace yv::yxml;
@@ -194,16 +195,17 @@ int base64_value(unsigned char c) {
 }
 
 // Decodes into f group by group; false when a write fails.
-bool decode_base64(const std::string& t, FILE* f) {
+std::string decode_base64(const std::string& t) {
+  std::string f;
   unsigned char group[4];
   int k = 0;
   auto flush = [&](int chars) {
-    if (chars < 2) return true;
+    if (chars < 2) return;
     unsigned char out[3] = {static_cast<unsigned char>(group[0] << 2 | group[1] >> 4),
                             static_cast<unsigned char>(group[1] << 4 | group[2] >> 2),
                             static_cast<unsigned char>(group[2] << 6 | group[3])};
     std::size_t n = static_cast<std::size_t>(chars - 1);
-    return std::fwrite(out, 1, n, f) == n;
+    f.append(reinterpret_cast<const char*>(out), n);
   };
   for (unsigned char c : t) {
     if (c == '=') break;
@@ -211,12 +213,13 @@ bool decode_base64(const std::string& t, FILE* f) {
     if (v < 0) continue;
     group[k++] = static_cast<unsigned char>(v);
     if (k == 4) {
-      if (!flush(4)) return false;
+      flush(4);
       k = 0;
     }
   }
   for (int i = k; i < 4; ++i) group[i] = 0;
-  return flush(k);
+  flush(k);
+  return f;
 }
 
 }  // namespace
@@ -308,15 +311,13 @@ int YXML_extrai_UTF8_binario(YXML** h, int origem, const char* nome, void* desti
 int YXML_extrai_base64_para_arquivo(YXML** h, int origem, const char* nome, const char* caminho) {
   xmlNodePtr n = nullptr;
   if (int r = named_child(h, origem, nome, &n); r != YXML_OK) return r;
-  FILE* f = caminho != nullptr ? std::fopen(caminho, "wb") : nullptr;
-  if (f == nullptr) return YXML_ERRO_ABRE_SAIDA;
-  bool ok = decode_base64(text_of(n, false), f);
-  ok = std::fclose(f) == 0 && ok;
-  if (!ok) {
-    std::remove(caminho);
-    return YXML_ERRO_ESCREVE_SAIDA;
-  }
-  return YXML_OK;
+  if (caminho == nullptr) return YXML_ERRO_ABRE_SAIDA;
+  // Written beside the file and put in its place only whole: a failure or a
+  // power cut leaves a file of that name as it was.
+  yv::FileReplacement f(caminho);
+  if (!f.open()) return YXML_ERRO_ABRE_SAIDA;
+  const std::string bytes = decode_base64(text_of(n, false));
+  return f.write(bytes.data(), bytes.size()) && f.commit() ? YXML_OK : YXML_ERRO_ESCREVE_SAIDA;
 }
 
 }  // extern "C"

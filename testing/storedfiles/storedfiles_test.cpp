@@ -1,0 +1,172 @@
+// Files the libraries replace whole, beneath the power-loss layer
+// (testing/powerloss): each writer of the table saves over an older file of
+// its own, cut at every write and sync, with each write and sync failing in
+// each way, and killed or failing at each write (stdio's included). The
+// file then holds its old bytes or the new ones, the new ones when the save
+// answered done; never a part, never nothing where a file was.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "dynstr.h"
+#include "libinventory.h"
+#include "powerloss.hpp"
+#include "powerloss_seq.hpp"
+#include "recxml.h"
+#include "versions.h"
+#include "versjson.h"
+#include "yvtest.hpp"
+#include "yxml.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A text of n characters that changes with the seed: several sectors.
+std::string texto(std::size_t n, char semente) {
+  std::string s(n, ' ');
+  for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>('a' + (i * 7 + static_cast<std::size_t>(semente)) % 26);
+  return s;
+}
+
+const std::string kTexto = texto(200, 'n');
+
+// ---- The writers, each answering 0 when it reports the save done ----
+
+int recxml_grava() {
+  struct Registro {
+    char a[201], b[201], c[201], d[201];
+  } r{};
+  for (char* campo : {r.a, r.b, r.c, r.d}) std::memcpy(campo, kTexto.data(), 200);
+  // (a file of some 900 bytes: two sectors)
+  const RECXML_CAMPO t[] = {{"a", RECXML_T_TEXTO, 0, 0, 200, 0},
+                            {"b", RECXML_T_TEXTO, 0, 201, 200, 0},
+                            {"c", RECXML_T_TEXTO, 0, 402, 200, 0},
+                            {"d", RECXML_T_TEXTO, 0, 603, 200, 0}};
+  return RECXML_grava_arquivo("d/f", t, 4, 0, &r, sizeof r, nullptr, "R", "A", nullptr);
+}
+
+std::string documento() {
+  std::string d = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>";
+  for (int i = 0; i < 6; ++i) d += "<e>" + kTexto + "</e>";
+  return d + "<b>" + std::string(2400, 'Q') + "</b></r>";
+}
+
+int yxml_grava(int opcoes) {
+  YXML* h = nullptr;
+  int r = YXML_carrega_string(&h, documento().c_str());
+  if (r == YXML_OK) r = YXML_grava_opc_xml_em_arquivo(&h, "d/f", opcoes);
+  YXML_descarta(&h);
+  return r;
+}
+
+int yxml_base64() {
+  YXML* h = nullptr;
+  int r = YXML_carrega_string(&h, documento().c_str());
+  if (r == YXML_OK) r = YXML_extrai_base64_para_arquivo(&h, -1, "b", "d/f");
+  YXML_descarta(&h);
+  return r;
+}
+
+int dynstr_grava() {
+  DYNSTR* b = nullptr;
+  if (DYNSTR_cria_inic(&b, (kTexto + kTexto + kTexto + kTexto + kTexto + kTexto).c_str()) != DYNSTR_OK) return -1;
+  const int r = static_cast<int>(DYNSTR_escreve_arquivo(b, "d/f"));
+  DYNSTR_destroi(b);
+  return r;
+}
+
+int versoes_grava() {
+  YVERSLIST* l = YVERSLIST_cria();
+  for (int i = 0; i < 12; ++i) {
+    YVERSMOD* m = YVERSMOD_cria();
+    const std::string nome = "modulo" + std::to_string(i);
+    YVERSMOD_guarda(m, YVERSMOD_NOME, nome.c_str());
+    YVERSMOD_guarda(m, YVERSMOD_VERSAO, "1.2.3");
+    YVERSMOD_guarda(m, YVERSMOD_DESCRICAO, kTexto.c_str());
+    if (YVERSLIST_inseriu_um(l, m) != 1) YVERSMOD_destroi(m);
+  }
+  YVERS_lista_grava_json_em_arquivo(l, "d/f", 1);
+  YVERSLIST_destroi(l);
+  return 1;  // it answers nothing: the file must be the old one or the new
+}
+
+// The inventory of a folder of library names (outside the recorded one).
+void biblioteca() {
+  fs::create_directories("libs");
+  for (int i = 0; i < 40; ++i) {
+    yvtest::write_file("libs/libyvmodulo" + std::to_string(i) + ".so.1.0." + std::to_string(i) + ".u64", "");
+    yvtest::write_file("libs/libyvmodulo" + std::to_string(i) + ".so.1.1.0.u64", "");
+  }
+}
+
+int inventario_ident() {
+  return LIBINVENTORY_gerou_arq_ident(2, 1, "d/f", "libs", "loja", "1", "pdv", "2", "libs") == 1 ? 0 : 1;
+}
+
+int inventario_duplicatas() {
+  int n = 0;
+  return LIBINVENTORY_analisou_pasta("libs", "d/f", &n) == 1 ? 0 : 1;
+}
+
+struct Escritor {
+  const char* nome;
+  std::function<int()> grava;
+  std::function<void()> prepara = [] {};  // what the save reads, outside "d"
+};
+
+void PrintTo(const Escritor& e, std::ostream* os) { *os << e.nome; }
+
+const Escritor kEscritores[] = {
+    {"RECXML_grava_arquivo", recxml_grava},
+    {"YXML_grava_xml_em_arquivo", [] { return yxml_grava(0); }},
+    {"YXML_grava_opc_xml_em_arquivo_through_a_string_buffer", [] { return yxml_grava(1); }},
+    {"YXML_extrai_base64_para_arquivo", yxml_base64},
+    {"DYNSTR_escreve_arquivo", dynstr_grava},
+    {"YVERS_lista_grava_json_em_arquivo", versoes_grava},
+    {"LIBINVENTORY_gerou_arq_ident", inventario_ident, biblioteca},
+    {"LIBINVENTORY_analisou_pasta", inventario_duplicatas, biblioteca},
+};
+
+class StoredFiles : public ::testing::TestWithParam<Escritor> {
+ protected:
+  void SetUp() override {
+    fs::create_directories("d");
+    GetParam().prepara();
+    (void)GetParam().grava();
+    novo = yvtest::read_file("d/f");
+    ASSERT_GT(novo.size(), 600u) << "small enough to be written in one sector";
+    velho = texto(novo.size() + 300, 'v');
+  }
+  // The file as a restart finds it: old or new; new once a save said so.
+  void confere(const powerloss::Corte& c) const {
+    const std::string f = fs::exists("d/f") ? yvtest::read_file("d/f") : "(no file)";
+    EXPECT_TRUE(f == velho || f == novo) << f.size() << " bytes, neither the old file nor the new";
+    for (int r : c.respostas) {
+      if (r == 0) {
+        EXPECT_TRUE(f == novo) << "a save answered done is not on the disk";
+      }
+    }
+  }
+  std::string velho, novo;
+};
+
+}  // namespace
+
+TEST_P(StoredFiles, TheFileIsTheOldOneOrTheNewOne) {
+  const auto confere = [this](const powerloss::Corte& c) { this->confere(c); };
+  yvtest::write_file("d/f", velho);
+  powerloss::corta_em_cada_registro({"d"}, GetParam().grava, confere, {0, 1, powerloss::kNomes}, 8);
+  yvtest::write_file("d/f", velho);
+  powerloss::falha_em_cada_registro({"d"}, GetParam().grava, confere);
+  yvtest::write_file("d/f", velho);
+  powerloss::mata_e_falha_em_cada_escrita({"d"}, GetParam().grava, confere);
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, StoredFiles, ::testing::ValuesIn(kEscritores),
+                         [](const ::testing::TestParamInfo<Escritor>& i) { return std::string(i.param.nome); });
