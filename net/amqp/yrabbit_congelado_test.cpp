@@ -87,7 +87,10 @@ TEST(YrabbitCongelado, RoundTripsGiveUpWithinTheConnectTime) {
         continue;
       }
       EXPECT_EQ(fim.get(), YRABBIT_ERR_ABRE);
-      EXPECT_GE(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(kSegundos));
+      // librabbitmq's waits count whole milliseconds of its own clock: a
+      // wait may end a few microseconds short of this one's reading.
+      EXPECT_GE(std::chrono::steady_clock::now() - inicio,
+                std::chrono::seconds(kSegundos) - std::chrono::milliseconds(10));
       // Not connected: each call answers as on a context never connected.
       EXPECT_EQ(YRABBIT_envia_msg(c, ex, chave.c_str(), "m"), YRABBIT_ERR_PUBLICA);
       EXPECT_EQ(YRABBIT_cria_fila_msg(c, ex, chave.c_str()), YRABBIT_ERR_FILA_DECLARA);

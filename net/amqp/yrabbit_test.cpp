@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <iterator>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -297,14 +298,15 @@ TEST(Yrabbit, UnbindingLeavesNoQueueBehind) {
   EXPECT_STREQ(texto, "ainda");
   YRABBIT_free(&texto);
   // Other tests' queues lack a consumer only for a moment after they are
-  // declared: a queue left behind is still there a second later.
-  std::set<std::string> antes = filas_sem_consumidor(b);
-  if (!antes.empty()) {
+  // declared, a moment as long as the machine is loaded: a queue left
+  // behind is one still without a consumer after a minute (a run that
+  // passes looks again only until none of those seen first is left).
+  std::set<std::string> ficaram = filas_sem_consumidor(b);
+  const auto fim = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!ficaram.empty() && std::chrono::steady_clock::now() < fim) {
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    std::set<std::string> depois = filas_sem_consumidor(b);
-    std::set<std::string> ficaram;
-    for (const auto& f : antes)
-      if (depois.count(f) != 0) ficaram.insert(f);
-    EXPECT_TRUE(ficaram.empty()) << *ficaram.begin();
+    const std::set<std::string> agora = filas_sem_consumidor(b);
+    for (auto it = ficaram.begin(); it != ficaram.end();) it = agora.count(*it) != 0 ? std::next(it) : ficaram.erase(it);
   }
+  EXPECT_TRUE(ficaram.empty()) << *ficaram.begin();
 }

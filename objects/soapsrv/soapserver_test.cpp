@@ -216,7 +216,9 @@ TEST_F(Soap, AnObjectPastItsDeadlineIsReleased) {
   std::string handle = constroi();
   void* objeto = YObStrToPtr(handle.c_str());
   expira_ja(objeto);
-  auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  // The expiry thread looks every second; the bound is only a failure's,
+  // however loaded the machine.
+  auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (ativo(objeto) && std::chrono::steady_clock::now() < limite)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_FALSE(ativo(objeto));

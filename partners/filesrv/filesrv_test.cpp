@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "fakeclock.hpp"
 #include "filesrv_teste.hpp"
 #include "yvtest.hpp"
 
@@ -337,6 +338,9 @@ void escalador_que_consulta() {
 }
 
 TEST_F(Servidor, HookMayPollTheServerDuringASend) {
+  // The clock stands still: each file's 5 s to go would otherwise race the
+  // reader, which starts only once a send had to wait.
+  yvtest::fakeclock_set(15, 12, 2026, 10, 0, 0);
   g_servidor = &h;
   g_chamadas = 0;
   FILESRV_programa_escalador(&h, escalador_que_consulta);
@@ -358,6 +362,7 @@ TEST_F(Servidor, HookMayPollTheServerDuringASend) {
   });
   for (int i = 0; i < kArquivos; ++i) ASSERT_EQ(FILESRV_envia_arquivo(&h, "grande"), FILESRV_OK) << i;
   leitor.join();
+  yvtest::fakeclock_clear();
   EXPECT_EQ(recebido.size(), total);
   EXPECT_GT(g_chamadas.load(), 0);
 }

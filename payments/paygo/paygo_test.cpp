@@ -520,7 +520,9 @@ TEST(Paygo, ForcedLocalPort) {
 TEST(Paygo, ConfirmationResentAtEveryStart) {
   std::string confirmacao, primeira, segunda;
   const std::string esperada = quadro(bytes({3, 4, 5, 2}));
-  Servidor srv({[&](Canal& k) { confirmacao = k.le_tudo(); },
+  // The client closes once the confirmation went: read until then, however
+  // long the client takes to send it.
+  Servidor srv({[&](Canal& k) { confirmacao = k.le_tudo(60000); },
                 [&](Canal& k) {
                   primeira = k.le(6 + kInicioSessao);
                   segunda = k.le(6 + kInicioSessao);
@@ -589,7 +591,9 @@ TEST(Paygo, StalledMessageTimesOut) {
   Servidor srv({[](Canal& k) {
     k.le(kInicioSessao);
     k.manda(bytes({0, 10, 3}));
-    k.le_tudo(1500);
+    // Open until the client leaves: closed earlier, the message would end
+    // in a lost connection, not in its time-out.
+    k.le_tudo(60000);
   }});
   Sessao ss(srv.porta());
   ss.inicia(2);

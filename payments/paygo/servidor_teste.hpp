@@ -82,9 +82,10 @@ class Servidor {
   }
   int porta() const { return escuta_.port; }
   int atendidas() const { return atendidas_; }
-  // Waits (real time, at most 3 s) until every script has run.
+  // Waits until every script has run (two minutes at most: only a failing
+  // test waits that long, however loaded the machine).
   bool terminou() const {
-    for (int i = 0; i < 3000 && atendidas_ < static_cast<int>(roteiros_.size()); ++i)
+    for (int i = 0; i < 120000 && atendidas_ < static_cast<int>(roteiros_.size()); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return atendidas_ == static_cast<int>(roteiros_.size());
   }

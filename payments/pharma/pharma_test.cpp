@@ -20,13 +20,17 @@ namespace {
 
 std::atomic<int> g_esperas{0};
 yvrig::Clock* g_relogio = nullptr;
+// The hook moves g_relogio on only up to this many microseconds of it
+// (-1: without end).
+std::atomic<int64_t> g_ate_us{-1};
 
 }  // namespace
 
 // The POS's own hook, found ahead of the library's through the dynamic linker.
 extern "C" void YFARMACO_escalador(void) {
   ++g_esperas;
-  if (g_relogio != nullptr) g_relogio->advance_ms(100);
+  const int64_t ate = g_ate_us.load();
+  if (g_relogio != nullptr && (ate < 0 || g_relogio->elapsed_us() < ate)) g_relogio->advance_ms(100);
 }
 
 namespace {
@@ -215,17 +219,28 @@ TEST(Pharma, ExchangeFailures) {
 }
 
 // A deadline of one second waits a second: an answer 0.4 s after the
-// request is taken, however the second began.
+// request is taken, late in a second. The clock moves only with the
+// client's waits, and not past 0.9 s after the request until the answer is
+// there, so the outcome is the same however the threads are scheduled.
 TEST(Pharma, AnswerWithinAOneSecondDeadline) {
-  Servidor srv({[](Canal& k) {
+  yvrig::Clock relogio(1700000000);
+  relogio.advance_ms(950);
+  g_ate_us = relogio.elapsed_us();  // still until the server holds the request
+  g_relogio = &relogio;
+  Servidor srv({[&relogio](Canal& k) {
     pedido(k);
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    const int64_t tomado = relogio.elapsed_us();
+    g_ate_us = tomado + 900'000;
+    for (int i = 0; i < 60000 && relogio.elapsed_us() - tomado < 400'000; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     k.manda("#abc#");
     k.le_tudo(50);
   }});
   char resposta[6] = {};
   EXPECT_EQ(YFARMACO_transacao("127.0.0.1", srv.porta(), "x", nullptr, nullptr, resposta, 5, 1), YFARMACO_OK);
   EXPECT_STREQ(resposta, "abc");
+  g_relogio = nullptr;
+  g_ate_us = -1;
   ASSERT_TRUE(srv.terminou());
 }
 
