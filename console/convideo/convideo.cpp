@@ -27,6 +27,13 @@ int sem_moldura(int c) {
   }
 }
 
+// The BIOS fields the calls take: a count, a line count and an attribute
+// are one byte, a position one word. Masked to their width they would write
+// 44 copies for 300 or clear a rectangle asked to scroll 256 lines; past
+// their width the call does nothing.
+bool um_byte(int v) { return v >= 0 && v <= 0xFF; }
+bool palavra(int v) { return v >= 0 && v <= 0xFFFF; }
+
 void cores(int atributo) {
   textattr(atributo & 0x0F);
   textbackground((atributo & 0xFF) >> 4);
@@ -41,7 +48,9 @@ void CONVIDEO_inicia_console(void) {
   if (!g_saida_registrada) g_saida_registrada = std::atexit(doneconio) == 0;
 }
 
-void CONVIDEO_poscur(int posicao) { gotoxy((posicao & 0xFF) + 1, ((posicao >> 8) & 0xFF) + 1); }
+void CONVIDEO_poscur(int posicao) {
+  if (palavra(posicao)) gotoxy((posicao & 0xFF) + 1, (posicao >> 8) + 1);
+}
 
 void CONVIDEO_le_cursor(int16_t* posicao, int16_t* forma) {
   if (posicao != nullptr) *posicao = static_cast<int16_t>(((wherey() - 1) << 8) | (wherex() - 1));
@@ -80,7 +89,7 @@ void CONVIDEO_restaura_cursor(int16_t, int16_t forma) { CONVIDEO_tipo_cursor(for
 // Scrolling is off while writing, so a write into the last cell of the
 // screen does not move the whole screen up.
 void CONVIDEO_escreve(int caracter, int atributo, int n) {
-  n &= 0xFF;
+  if (!um_byte(n) || !um_byte(atributo)) return;
   const int c = sem_moldura(caracter);
   cores(atributo);
   WINDOW* tela = YCONIO_janela_25x80;
@@ -99,7 +108,7 @@ void CONVIDEO_escreve(int caracter, int atributo, int n) {
 }
 
 int CONVIDEO_escreve_avanca(int caracter, int atributo, int n) {
-  n &= 0xFF;
+  if (!um_byte(n) || !um_byte(atributo)) return 0;
   const int c = sem_moldura(caracter);
   cores(atributo);
   for (int i = 0; i < n; ++i) putch(c);
@@ -107,11 +116,12 @@ int CONVIDEO_escreve_avanca(int caracter, int atributo, int n) {
 }
 
 void CONVIDEO_scroll_up(int linhas, int, int sup_esq, int inf_dir) {
+  if (!um_byte(linhas) || !palavra(sup_esq) || !palavra(inf_dir)) return;
   struct text_info antes;
   gettextinfo(&antes);
   window((sup_esq & 0xFF) + 1, ((sup_esq >> 8) & 0xFF) + 1, (inf_dir & 0xFF) + 1, ((inf_dir >> 8) & 0xFF) + 1);
-  if ((linhas & 0xFF) == 0) clrscr();
-  else wscrl(conio_scr, linhas & 0xFF);
+  if (linhas == 0) clrscr();
+  else wscrl(conio_scr, linhas);
   window(antes.winleft, antes.wintop, antes.winright, antes.winbottom);
   gotoxy(antes.curx, antes.cury);
   textattr(antes.attribute);

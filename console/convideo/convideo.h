@@ -24,7 +24,8 @@ extern "C" {
 
 /* Starts the console (and ends it at process exit). */
 void CONVIDEO_inicia_console(void);
-/* Puts the cursor at the position. */
+/* Puts the cursor at the position; a value past the 16-bit word moves
+   nothing. */
 void CONVIDEO_poscur(int posicao);
 /* The cursor's position and its shape (one of the three above). */
 void CONVIDEO_le_cursor(int16_t* posicao, int16_t* forma);
@@ -37,14 +38,17 @@ void CONVIDEO_liga_cursor(int16_t* posicao, int16_t* forma);
 void CONVIDEO_restaura_cursor(int16_t posicao, int16_t forma);
 /* n (0-255) copies of the character at the cursor, with the attribute; the
    cursor stays where it was except for n = 1. Box-drawing characters of the
-   PC set become '|', '-' or a blank. */
+   PC set become '|', '-' or a blank. A count or an attribute outside 0..255
+   writes nothing. */
 void CONVIDEO_escreve(int caracter, int atributo, int n);
-/* The same, leaving the cursor after the copies; answers n. */
+/* The same, leaving the cursor after the copies; answers n (0 when nothing
+   was written for a count or attribute outside 0..255). */
 int CONVIDEO_escreve_avanca(int caracter, int atributo, int n);
 /* Scrolls the rectangle (upper-left and lower-right positions) up by the
    lines, or clears it for 0; new lines take the console's current colours
    (the attribute is not used). The text window, cursor and colours are
-   restored. */
+   restored. Lines outside 0..255 or a position past its word change
+   nothing. */
 void CONVIDEO_scroll_up(int linhas, int atributo, int sup_esq, int inf_dir);
 
 #pragma GCC visibility pop

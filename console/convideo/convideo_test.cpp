@@ -115,3 +115,38 @@ TEST_F(Video, ScrollAndClearARectangle) {
   EXPECT_EQ(depois.cury, 3);
   EXPECT_EQ(depois.attribute, 0x1F);
 }
+
+// A count, a line count and an attribute are one byte, a position one word:
+// at the limit they act; past it nothing is written or moved, never 44
+// copies for 300, a clear for 256 lines or the cursor at 0x0000 for 0x10000.
+TEST_F(Video, FieldsPastTheirWidthChangeNothing) {
+  CONVIDEO_poscur(0x0300);
+  EXPECT_EQ(CONVIDEO_escreve_avanca('z', 0xFF, 255), 255);
+  EXPECT_EQ(TelaEmArquivo::texto(4), std::string(80, 'z'));
+  EXPECT_EQ(TelaEmArquivo::texto(7, 1, 15), std::string(15, 'z'));
+  EXPECT_EQ(TelaEmArquivo::texto(7, 16, 17), "  ");
+  CONVIDEO_poscur(0x0100);
+  for (int n : {256, 300, -1}) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(CONVIDEO_escreve_avanca('x', 0x07, n), 0);
+    CONVIDEO_escreve('x', 0x07, n);
+    EXPECT_EQ(CONVIDEO_escreve_avanca('x', n, 3), 0);
+    CONVIDEO_escreve('x', n, 1);
+    EXPECT_EQ(TelaEmArquivo::texto(2), std::string(80, ' '));
+    EXPECT_EQ(cursor(), 0x0100);
+  }
+  for (int p : {0x10000, 0x10102, -1}) {
+    CONVIDEO_poscur(p);
+    EXPECT_EQ(cursor(), 0x0100) << p;
+  }
+  CONVIDEO_poscur(0x0A05);
+  EXPECT_EQ(cursor(), 0x0A05);
+  CONVIDEO_scroll_up(256, 0x07, 0x0300, 0x064F);
+  CONVIDEO_scroll_up(257, 0x07, 0x0300, 0x064F);
+  CONVIDEO_scroll_up(0, 0x07, 0x0300, 0x1064F);
+  CONVIDEO_scroll_up(0, 0x07, -1, 0x064F);
+  EXPECT_EQ(TelaEmArquivo::texto(4), std::string(80, 'z'));
+  EXPECT_EQ(TelaEmArquivo::texto(7, 1, 15), std::string(15, 'z'));
+  CONVIDEO_scroll_up(255, 0x07, 0x0300, 0x064F);
+  EXPECT_EQ(TelaEmArquivo::texto(4), std::string(80, ' '));
+}

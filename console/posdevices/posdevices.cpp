@@ -98,8 +98,8 @@ void teclas_smak() {
   if (YVIS_tipo != YVIS_TIPO_SMAK || YVIS_proibe_serial != 0) return;
   if (YVISL_smaktec_tem_dados_serial() == 0) return;
   char bloco[100] = {};
-  int n = YVISL_smaktec_trata_dados_serial(bloco, sizeof bloco);
-  if (n > static_cast<int>(sizeof bloco)) n = sizeof bloco;
+  const int n = YVISL_smaktec_trata_dados_serial(bloco, sizeof bloco);
+  if (n > static_cast<int>(sizeof bloco)) return;
   // The block comes in two-byte units whose first byte is the key.
   for (int i = 0; i < n; i += 2) CONKBD_poe_no_buffer(static_cast<signed char>(bloco[i]));
 }

@@ -20,6 +20,10 @@ using Fn1 = int(int);
 // A caller's text as the libraries and log lines get it: null as empty.
 inline const char* texto(const char* s) { return s != nullptr ? s : ""; }
 
+// Whether a value goes out as one byte of a device command: taken as a
+// byte, 0x141 would send 0x41, another command.
+constexpr bool cabe_no_byte(int v) { return v >= 0 && v <= 0xFF; }
+
 // One maker's library: its binder set, the keyboard's opened flag, and the
 // slot lookup every call goes through (0 or 20900 + the binder's code).
 struct Fabricante {

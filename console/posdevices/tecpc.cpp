@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include "posdevices.h"
+#include "posdevices_interno.hpp"
 #include "rtclock.h"
 
 extern "C" {
@@ -114,6 +115,15 @@ bool tenta_cursor(int tipo, int coluna, int linha, int modo, int64_t w, bool sai
   return entra(tipo, w) && envia(0x09, w) && envia(coluna, w) && envia(linha, w) && (!sair || sai(tipo, w));
 }
 
+// The cursor's fields as the type sends them: type 17 one display address
+// of 0x80 or 0xC0 plus the column less one, within its line's 64 addresses
+// (column 65 of line 1 would be column 1 of line 2); the others the column
+// and the row as one byte each.
+bool cursor_cabe(int tipo, int coluna, int linha) {
+  if (tipo == 17) return coluna <= 64;
+  return yvposdev::cabe_no_byte(coluna) && yvposdev::cabe_no_byte(linha);
+}
+
 template <typename F>
 int tenta(int vezes, F&& tentativa) {
   for (int i = 0; i < vezes; ++i)
@@ -133,12 +143,14 @@ void TECPC_usa_portas(const TECPC_portas* portas) {
 }
 
 void TECPC_outbyte(int byte) {
+  if (!yvposdev::cabe_no_byte(byte)) return;
   TECPC_ultimo_dado = static_cast<uint8_t>(byte);
   if (!acesso() || !espera_pronto()) return;
   g_portas.escreve(static_cast<unsigned char>(byte), kDados);
 }
 
 int TECPC_comando(int comando) {
+  if (!yvposdev::cabe_no_byte(comando)) return 0;
   TECPC_ultimo_comando = static_cast<uint8_t>(comando);
   if (!acesso() || !espera_pronto()) return 0;
   g_portas.escreve(static_cast<unsigned char>(comando), kComando);
@@ -188,6 +200,7 @@ int TECPC_reset(void) {
 }
 
 void YVISL_pc_envia_byte(int byte, int prefixado, int64_t espera_ms) {
+  if (!yvposdev::cabe_no_byte(byte)) return;
   if (prefixado != 0) {
     TECPC_desabilita();
     TECPC_outbyte(0xA0);
@@ -202,10 +215,12 @@ int YVISL_gtec_ps2_habilita_display(int tipo, int64_t espera_ms) { return entra(
 int YVISL_gtec_ps2_desabilita_display(int tipo, int64_t espera_ms) { return sai(tipo, espera_ms) ? 1 : 0; }
 
 int YVISL_gtec_ps2_envia_comando_simples(int tipo, int byte, int modo, int64_t espera_ms) {
+  if (!yvposdev::cabe_no_byte(byte)) return 0;
   return tenta(10, [&] { return tenta_comando(tipo, byte, modo, espera_ms); });
 }
 
 int YVISL_gtec_ps2_posic_cursor(int tipo, int coluna, int linha, int modo, int64_t espera_ms, int sai) {
+  if (!cursor_cabe(tipo, coluna, linha)) return 0;
   return tenta(5, [&] { return tenta_cursor(tipo, coluna, linha, modo, espera_ms, sai != 0); });
 }
 

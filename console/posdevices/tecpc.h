@@ -44,10 +44,12 @@ typedef struct TECPC_portas {
    null goes back to the machine's. Permission is asked again. */
 void TECPC_usa_portas(const TECPC_portas* portas);
 
-/* Writes the byte to port 0x60 once the controller is ready. */
+/* Writes the byte to port 0x60 once the controller is ready; a value
+   outside 0..255 writes nothing (TECPC_ultimo_dado unchanged). */
 void TECPC_outbyte(int byte);
 /* Writes the command to port 0x64 once ready; 1 when the controller became
-   ready again afterwards, else 0 (0 without access). */
+   ready again afterwards, else 0 (0 without access, and 0 with nothing
+   written for a command outside 0..255). */
 int TECPC_comando(int comando);
 /* Writes 0xF4 (keyboard enable) to port 0x60 without waiting. */
 void TECPC_enable(void);
@@ -66,7 +68,7 @@ int TECPC_reset(void);
 
 /* One byte of the controller-prefix display: prefixado non-zero sends it as
    a display command (keyboard off, 0xA0, the byte, keyboard on); then waits
-   espera_ms when above 0. */
+   espera_ms when above 0. A byte outside 0..255 sends nothing. */
 void YVISL_pc_envia_byte(int byte, int prefixado, int64_t espera_ms);
 
 /* Gertec PS/2. Each byte is followed by a check that waits espera_ms (when
@@ -75,10 +77,13 @@ int YVISL_gtec_ps2_habilita_display(int tipo, int64_t espera_ms);
 int YVISL_gtec_ps2_desabilita_display(int tipo, int64_t espera_ms);
 /* Modes: 1 leave display mode, 0xDB, the byte, enter it again; 2 the byte
    alone; other modes: enter display mode, the byte, leave it. Up to 10
-   attempts. */
+   attempts. A byte outside 0..255: 0, nothing written. */
 int YVISL_gtec_ps2_envia_comando_simples(int tipo, int byte, int modo, int64_t espera_ms);
 /* Column and row from 1; `sai` non-zero leaves display mode afterwards
-   (type 17 and modes other than 1). Up to 5 attempts. */
+   (type 17 and modes other than 1). Up to 5 attempts. Type 17 sends one
+   display address, 0x80 (row 2: 0xC0) + column - 1, so its column is at
+   most 64; the other types send the column and the row as a byte each
+   (0..255). A cursor outside them: 0, nothing written. */
 int YVISL_gtec_ps2_posic_cursor(int tipo, int coluna, int linha, int modo, int64_t espera_ms, int sai);
 /* Start: display mode taken as off, then entered. End: taken as on, then
    left. */

@@ -67,6 +67,45 @@ TEST_F(TecPc, GertecCursorAndCommands) {
   EXPECT_TRUE(kbc.bytes(K::kCommand).empty());
 }
 
+// Every byte goes to the controller as one byte: at the limit it is written,
+// past it nothing is (not the prefix, not a mode byte), never its low byte.
+TEST_F(TecPc, ValuesPastTheirByteWriteNothing) {
+  fora_do_modo_display(4);
+  TECPC_outbyte(0xFF);
+  EXPECT_EQ(TECPC_comando(0xFF), 1);
+  YVISL_pc_envia_byte(0xFF, 1, 0);
+  EXPECT_EQ(YVISL_gtec_ps2_envia_comando_simples(4, 0xFF, 2, 0), 1);
+  EXPECT_EQ(YVISL_gtec_ps2_posic_cursor(4, 255, 255, 0, 0, 1), 1);
+  EXPECT_EQ(kbc.data_hex(), "FF A0 FF FF FB 09 FF FF FC");
+  kbc.clear_writes();
+  for (int fora : {0x100, 0x141, -1}) {
+    SCOPED_TRACE(fora);
+    TECPC_outbyte(fora);
+    EXPECT_EQ(TECPC_comando(fora), 0);
+    YVISL_pc_envia_byte(fora, 1, 0);
+    YVISL_pc_envia_byte(fora, 0, 0);
+    EXPECT_EQ(YVISL_gtec_ps2_envia_comando_simples(4, fora, 0, 0), 0);
+    EXPECT_EQ(YVISL_gtec_ps2_posic_cursor(4, fora, 1, 0, 0, 1), 0);
+    EXPECT_EQ(YVISL_gtec_ps2_posic_cursor(4, 1, fora, 1, 0, 1), 0);
+    EXPECT_TRUE(kbc.writes().empty());
+  }
+  EXPECT_EQ(TECPC_ultimo_dado, 0xFC);  // the last byte written
+  EXPECT_EQ(TECPC_ultimo_comando, 0xAE);
+}
+
+// Type 17 addresses a column inside its line's 64 addresses: column 64 of
+// line 1 is 0xBF; column 65 would be 0xC0, line 2's first, and is refused.
+TEST_F(TecPc, Type17CursorStaysInsideItsLine) {
+  fora_do_modo_display(17);
+  EXPECT_EQ(YVISL_gtec_ps2_posic_cursor(17, 64, 1, 0, 0, 1), 1);
+  EXPECT_EQ(YVISL_gtec_ps2_posic_cursor(17, 64, 2, 0, 0, 1), 1);
+  EXPECT_EQ(kbc.data_hex(), "E7 BF E8 E7 FF E8");
+  kbc.clear_writes();
+  EXPECT_EQ(YVISL_gtec_ps2_posic_cursor(17, 65, 1, 0, 0, 1), 0);
+  EXPECT_EQ(YVISL_gtec_ps2_posic_cursor(17, 65, 2, 0, 0, 1), 0);
+  EXPECT_TRUE(kbc.writes().empty());
+}
+
 // A busy controller loses the byte; the check re-enables the keyboard with
 // 0xF4 and the command is tried again, up to ten times.
 TEST_F(TecPc, BusyControllerIsRetried) {

@@ -197,21 +197,25 @@ void TecSerial_dorme(int segundos) {
 }
 
 int GertecSerial_env_esc_byte(int porta, int byte) {
+  if (!yvposdev::cabe_no_byte(byte)) return 0;
   const unsigned char f[] = {kEsc, static_cast<unsigned char>(byte)};
   return TecSerial_enviou_bloco(porta, f, sizeof f, kTempoFrame);
 }
 
 int GertecSerial_env_com_simples(int porta, int byte) {
+  if (!yvposdev::cabe_no_byte(byte)) return 0;
   const unsigned char f[] = {kEsc, 'F', static_cast<unsigned char>(byte)};
   return TecSerial_enviou_bloco(porta, f, sizeof f, kTempoFrame);
 }
 
 int KT44Serial_env_um_byte(int porta, int byte) {
+  if (!yvposdev::cabe_no_byte(byte)) return 0;
   const unsigned char f[] = {static_cast<unsigned char>(byte)};
   return TecSerial_enviou_bloco(porta, f, sizeof f, kTempoFrame);
 }
 
 int KT44Serial_env_com_simples(int porta, int byte) {
+  if (!yvposdev::cabe_no_byte(byte)) return 0;
   const unsigned char f[] = {0xA0, static_cast<unsigned char>(byte)};
   return TecSerial_enviou_bloco(porta, f, sizeof f, kTempoFrame);
 }

@@ -44,7 +44,8 @@ int TecSerial_enviou_bloco(int porta, const unsigned char* bytes, int n, int seg
 void TecSerial_dorme(int segundos);
 
 /* Gertec: ESC b; ESC 'F' b. KT44: b; 0xA0 b. Each with a 3 s time-out; the
-   answer of TecSerial_enviou_bloco. */
+   answer of TecSerial_enviou_bloco. A byte outside 0..255 answers 0 with
+   nothing sent. */
 int GertecSerial_env_esc_byte(int porta, int byte);
 int GertecSerial_env_com_simples(int porta, int byte);
 int KT44Serial_env_um_byte(int porta, int byte);

@@ -113,6 +113,28 @@ TEST_F(TecSerial, FrameSenders) {
   EXPECT_EQ(TecSerial_enviou_bloco(1, reinterpret_cast<const unsigned char*>("x"), -1, 3), 0);
 }
 
+// The command byte is one byte: 255 goes out, 256 and -1 are refused with
+// nothing sent, never sent as 0x00 or 0xFF.
+TEST_F(TecSerial, FrameSendersRefuseAValuePastAByte) {
+  nSERIALconf(1, SERPORT_VELOC_9600, 1, 0, 8, 0);
+  using Envia = int (*)(int, int);
+  struct Caso {
+    Envia envia;
+    std::string quadro_de_ff;
+  };
+  const Caso casos[] = {{GertecSerial_env_esc_byte, "\x1B\xFF"},
+                        {GertecSerial_env_com_simples, "\x1B" "F\xFF"},
+                        {KT44Serial_env_um_byte, "\xFF"},
+                        {KT44Serial_env_com_simples, "\xA0\xFF"}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.quadro_de_ff);
+    EXPECT_EQ(c.envia(1, 0xFF), 1);
+    EXPECT_EQ(enviado(), c.quadro_de_ff);
+    for (int fora : {0x100, 0x141, -1}) EXPECT_EQ(c.envia(1, fora), 0) << fora;
+    EXPECT_EQ(enviado(), "");
+  }
+}
+
 // A keyboard that takes nothing: the block is given up once its time-out
 // passed.
 TEST_F(TecSerial, BlockIsDroppedAfterItsTimeOut) {

@@ -59,13 +59,15 @@ int ECF9MAGL_itec55usb_verificou(void);
 int ECF9MAGL_itec55usb_habilita(void);
 /* Reads a card into saida as '[' segment 'F' '[' segment 'F' ... ']' CR
    (the first byte of each segment dropped), at most tamanho - 1 bytes and a
-   NUL: 1; 0 when no card was read (or saida is null, tamanho below 1). */
+   NUL: 1; 0 when no card was read (or saida is null, tamanho below 1), and
+   when the library reports a length past its 256-byte buffer. */
 int ECF9MAGL_itec55usb_leu_cartao(char* saida, int tamanho);
 /* Without opening the keyboard: 0 no key, 1 a key waits; reads the keys
    into the buffer, whose length the caller gives in *tamanho (0 or less, or
    more than TECV_TAM_CARTAO: TECV_TAM_CARTAO bytes), and their count there,
    never above that length, whenever the library was called (20900 without
-   a call for a null argument). */
+   a call for a null argument). A count past the library's 256-byte buffer
+   passes back no key: count 0, logged. */
 int ECF9L_itec55usb_verificou_tecla(void);
 int ECF9L_itec55usb_le_tecla(char* buffer, int* tamanho);
 void YVISL_itec55usb_inicia(int n);
@@ -106,7 +108,8 @@ int YVISL_smaktec_posic_cursor(int coluna, int linha); /* from 1 */
 int YVISL_smaktec_escreve_texto(const char* texto);
 /* Non-zero when key data wait. */
 int YVISL_smaktec_tem_dados_serial(void);
-/* The key data into buffer (at most tamanho bytes): their count. */
+/* The key data into buffer (at most tamanho bytes): their count; 0, logged,
+   when the library reports more than tamanho. */
 int YVISL_smaktec_trata_dados_serial(char* buffer, int tamanho);
 /* 1 when already open; else opens (a failed open's answer) and clears. */
 int YVISL_smaktec_inicia(void);

@@ -387,9 +387,17 @@ int YVISL_smaktec_trata_dados_serial(char* buffer, int tamanho) {
   return yv::guard(0, [&] {
     if (buffer == nullptr || tamanho < 1) return 0;
     using Fn = int(char*, int);
-    // The keys may be a PIN: only their length goes into the log.
+    // The keys may be a PIN: only their length goes into the log. A count
+    // past the size asked counts bytes the library never wrote: no keys.
     return smak_chama<Fn>(
-        kGetData, "Get_Data_Rs", 0, 0, [&](Fn* f) { return f(buffer, tamanho); },
+        kGetData, "Get_Data_Rs", 0, 0,
+        [&](Fn* f) {
+          const int n = f(buffer, tamanho);
+          if (n <= tamanho) return n;
+          POSDEVICESLOG_print("smaktec_trata_dados_serial(%d caracteres,%d)=%d.",
+                              yvposdev::comprimento(buffer, tamanho, tamanho), tamanho, n);
+          return 0;
+        },
         [&](int v) {
           POSDEVICESLOG_print("smaktec_trata_dados_serial(%d caracteres,%d)=%d.",
                               yvposdev::comprimento(buffer, tamanho, tamanho), tamanho, v);

@@ -166,12 +166,12 @@ TEST_F(Vendor, HubTypesTheI55uKeys) {
 }
 
 // A key read never claims more than the length the POS gave, whatever count
-// the library reports, and writes nothing past it.
+// the library reports within its buffer, and writes nothing past it.
 TEST_F(Vendor, I55uKeyReadKeepsToTheCallersLength) {
   for (int dado : {16, 4}) {
     SCOPED_TRACE(dado);
     i55u.define("MopLeTecla.saida", "12");
-    i55u.define("MopLeTecla.tamanho", "9000");
+    i55u.define("MopLeTecla.tamanho", "256");
     char teclas[32];
     std::memset(teclas, '#', sizeof teclas);
     int n = dado;
@@ -180,6 +180,42 @@ TEST_F(Vendor, I55uKeyReadKeepsToTheCallersLength) {
     EXPECT_EQ(std::string(teclas, 2), "12");
     EXPECT_EQ(std::string(teclas + dado, sizeof teclas - dado), std::string(sizeof teclas - dado, '#'));
   }
+}
+
+// A count past the library's 256-byte buffer counts keys it never wrote:
+// the read passes none back, the hub types none (not 254 zero keys after
+// the two real ones), and the line logs the lengths only.
+TEST_F(Vendor, I55uCountsPastTheBufferBringNothing) {
+  for (const char* conta : {"257", "9000"}) {
+    SCOPED_TRACE(conta);
+    i55u.define("MopLeTecla.saida", "12");
+    i55u.define("MopLeTecla.tamanho", conta);
+    char teclas[TECV_TAM_CARTAO];
+    std::memset(teclas, '#', sizeof teclas);
+    int n = 0;
+    EXPECT_EQ(ECF9L_itec55usb_le_tecla(teclas, &n), 0);
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(teclas[0], '#');
+    EXPECT_EQ(linhas_com(std::string("itec55usb_le_tecla(2 caracteres,") + conta + ")=0.").size(), 1u);
+  }
+  YVIS_tipo = YVIS_TIPO_I55U;
+  i55u.define("MopLeTecla.saida", "12");
+  i55u.define("MopLeTecla.tamanho", "257");
+  ECF9GERAL_escalador();
+  EXPECT_TRUE(palavras().empty());
+  YVIS_tipo = 0;
+
+  // A card: 256 bytes are read, a length of 257 is no card.
+  const std::string cheio = "x" + std::string(254, '1') + "F";
+  i55u.define("MopLeCartao.saida", cheio);
+  char saida[TECV_TAM_CARTAO + 8];
+  EXPECT_EQ(ECF9MAGL_itec55usb_leu_cartao(saida, sizeof saida), 1);
+  EXPECT_EQ(std::string(saida), "[" + std::string(254, '1') + "F]\r");
+  i55u.define("MopLeCartao.saida", cheio);
+  i55u.define("MopLeCartao.tamanho", "257");
+  std::strcpy(saida, "intacto");
+  EXPECT_EQ(ECF9MAGL_itec55usb_leu_cartao(saida, sizeof saida), 0);
+  EXPECT_STREQ(saida, "intacto");
 }
 
 // Enabling the reader selects its tracks after clearing it; a failed clear
@@ -321,6 +357,28 @@ TEST_F(Vendor, HubTypesEveryOtherByteOfASmakBlock) {
   EXPECT_EQ(palavras(), (std::vector<int>{'a', 'b', 0xFFE7, 'c'}));
   EXPECT_EQ(smak.chamadas(), (Linhas{"Redirect()", "Enable_Keyboard()", "Keyb_Reset()", "Clear_Disp()",
                                      "Buffer_In_Data()", "Buffer_In_Data()", "Get_Data_Rs(100)"}));
+}
+
+// The block holds at most the 100 bytes asked: a full block types its 50
+// keys; a count past it types none (not 50 keys of whatever the buffer
+// held) and is logged with the lengths only.
+TEST_F(Vendor, SmakCountPastTheBlockTypesNothing) {
+  YVIS_tipo = YVIS_TIPO_SMAK;
+  EXPECT_EQ(ECF9GERAL_inicializa(), 0);
+  std::string cheio;
+  for (int i = 0; i < 50; ++i) cheio += "a\\x01";
+  smak.define("Get_Data_Rs.saida", cheio);
+  ECF9GERAL_escalador();
+  EXPECT_EQ(palavras(), std::vector<int>(50, 'a'));
+  smak.define("Get_Data_Rs.saida", "b\\x01");
+  smak.define("Get_Data_Rs", "101");
+  ECF9GERAL_escalador();
+  EXPECT_TRUE(palavras().empty());
+  EXPECT_EQ(linhas_com("smaktec_trata_dados_serial(2 caracteres,100)=101.").size(), 1u);
+  char bloco[4] = {};
+  smak.define("Get_Data_Rs.saida", "c\\x01");
+  smak.define("Get_Data_Rs", "5");
+  EXPECT_EQ(YVISL_smaktec_trata_dados_serial(bloco, sizeof bloco), 0);
 }
 
 // The maker's library reaches its own exports through the dynamic linker;

@@ -211,8 +211,9 @@ int ECF9MAGL_itec55usb_leu_cartao(char* saida, int tamanho) {
           POSDEVICESLOG_print("itec55usb_le_cartao(%d caracteres,%d)=%d.",
                               yvposdev::comprimento(lido, n, sizeof lido), n, v);
         });
-    if (r != kI55uOk || n < 1) return 0;
-    if (n > static_cast<int>(sizeof lido)) n = sizeof lido;
+    // A length past the library's buffer is no card it read: its first 256
+    // bytes would go out as another one.
+    if (r != kI55uOk || n < 1 || n > static_cast<int>(sizeof lido)) return 0;
     // Segments: a leading byte that is dropped, the data, an 'F' that ends it.
     yvposdev::Saida out(saida, tamanho);
     int i = 0;
@@ -252,6 +253,15 @@ int ECF9L_itec55usb_le_tecla(char* buffer, int* tamanho) {
         g_i55u, kI55u, 0, 11, "MopLeTecla",
         [&](FnLe* f) {
           const int v = f(lido, &n);
+          // A count past the library's buffer counts keys it never wrote
+          // (zeros, which would type as keys): none is passed back.
+          if (n > TECV_TAM_CARTAO) {
+            *tamanho = 0;
+            if (v == kI55uOk)
+              POSDEVICESLOG_print("itec55usb_le_tecla(%d caracteres,%d)=%d.",
+                                  yvposdev::comprimento(lido, n, TECV_TAM_CARTAO), n, v);
+            return v;
+          }
           const int dados = n < 0 ? 0 : n < cabe ? n : cabe;
           std::memcpy(buffer, lido, static_cast<std::size_t>(dados));
           *tamanho = dados;

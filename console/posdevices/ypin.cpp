@@ -2,6 +2,7 @@
 // keys of the stand-alone serial keypads.
 #include "ypin.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 #include "tecpc.h"
 #include "tecserial.h"
 #include "visor.h"
+#include "yv_number.hpp"
 
 extern "C" {
 int32_t YPIN_tipo = 0;
@@ -25,15 +27,10 @@ constexpr int kPortaPadrao = 2;
 bool teclado_serial(int t) { return t == 1 || t == 3 || t == 8; }
 
 // The decimal value of a field as the C library reads it (leading blanks
-// and sign, then digits; none gives 0), bounded so it cannot overflow.
+// and sign, then digits; none gives 0); a value past an int is none of the
+// types or ports, as -1 is.
 int decimal(std::string_view s) {
-  size_t i = 0;
-  while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
-  bool negativo = false;
-  if (i < s.size() && (s[i] == '-' || s[i] == '+')) negativo = s[i++] == '-';
-  long v = 0;
-  for (; i < s.size() && s[i] >= '0' && s[i] <= '9' && v < 1000000; ++i) v = v * 10 + (s[i] - '0');
-  return static_cast<int>(negativo ? -v : v);
+  return static_cast<int>(yv::leading_signed(s, INT32_MIN, INT32_MAX).value_or(-1));
 }
 
 // Four changes of the tenths-of-a-second digit: 300 to 400 ms, which the
