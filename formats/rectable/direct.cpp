@@ -15,6 +15,7 @@
 #include "bin.h"
 #include "path.h"
 #include "rectable_impl.hpp"
+#include "yv_replace.hpp"
 #include "yv_text.hpp"
 
 namespace yv::rectable {
@@ -108,6 +109,11 @@ int open_table(Ctx* c, DirectTable* t) {
       int err = errno;
       fail(c, "Nc_abre", table, 0, "em open()," + errno_text(err));
       r = (err == EMFILE || err == ENFILE) ? RECTABLE_ERRO_ABERTOS : RECTABLE_ERRO;
+    } else if (!intent_replay(name, fd)) {
+      // A record a power cut left torn is finished before anything is read.
+      fail(c, "Nc_abre", table, 0, "no anuncio," + errno_text(errno));
+      ::close(fd);
+      r = RECTABLE_ERRO;
     } else {
       off_t end = ::lseek(fd, 0, SEEK_END);
       if (end < 0) {
@@ -237,7 +243,17 @@ int write_open(Ctx* c, DirectTable* t, uint32_t i, const uint8_t* data) {
     if (close_after) close_fd(t);
     return RECTABLE_OK;
   }
-  if (::lseek(t->fd, static_cast<off_t>(i) * t->tam + static_cast<off_t>(lo), SEEK_SET) < 0) {
+  // A range across sectors is announced first: a cut in the middle of it
+  // leaves the record for the next open to finish, never half old, half new.
+  const std::string name = file_name(c, table, t->tam);
+  const off_t at = static_cast<off_t>(i) * t->tam + static_cast<off_t>(lo);
+  const bool announced = intent_needed(name, at, hi - lo);
+  if (announced && !intent_announce(name, at, data + lo, hi - lo)) {
+    fail(c, "Nc_grava", table, i, "no anuncio," + errno_text(errno));
+    if (close_after) close_fd(t);
+    return RECTABLE_ERRO_GRAVACAO;
+  }
+  if (::lseek(t->fd, at, SEEK_SET) < 0) {
     fail(c, "Nc_grava", table, i, "em lseek," + errno_text(errno));
     close_and_forget(a, t);
     return RECTABLE_ERRO_POSICAO;
@@ -266,6 +282,9 @@ int write_open(Ctx* c, DirectTable* t, uint32_t i, const uint8_t* data) {
     close_and_forget(a, t);
     return RECTABLE_ERRO_GRAVACAO;
   }
+  // Not cleared, the announcement holds these same bytes: the next open
+  // writes them again, and until then every write goes through it.
+  if (announced) (void)intent_done(name);
   if (close_after) close_fd(t);
   return RECTABLE_OK;
 }
@@ -292,36 +311,33 @@ std::string statistics_file(Ctx* c) {
   std::string suffix = suffix_of(c);
   suffix.erase(0, suffix.find_first_not_of('.') == std::string::npos ? suffix.size() : suffix.find_first_not_of('.'));
   const std::string name = "RECTABLE_" + prefix_of(c) + "_" + suffix + "_ESTATIS.TXT";
-  FILE* f = std::fopen(name.c_str(), "we");
-  if (f == nullptr) return name;
   time_t now = std::time(nullptr);
   char when[64] = "";
   ::ctime_r(&now, when);
-  std::fprintf(f, "\n============================\n%s\n[%s][%s][%s]\nFlags: 0x%04X\n", when,
-               c->diretorio != nullptr ? c->diretorio : "", prefix_of(c).c_str(), suffix_of(c).c_str(),
-               static_cast<unsigned>(c->flags));
+  std::string text = format("\n============================\n%s\n[%s][%s][%s]\nFlags: 0x%04X\n", when,
+                            c->diretorio != nullptr ? c->diretorio : "", prefix_of(c).c_str(),
+                            suffix_of(c).c_str(), static_cast<unsigned>(c->flags));
   if (const DirectArea* a = area(c)) {
-    std::fprintf(f, "Memoria: %lub (max=%lub)\n", static_cast<unsigned long>(a->em_uso),
-                 static_cast<unsigned long>(a->maximo));
+    text += format("Memoria: %lub (max=%lub)\n", static_cast<unsigned long>(a->em_uso),
+                   static_cast<unsigned long>(a->maximo));
     int count = 0;
     for (int i = 0; i < RECTABLE_TABELAS_DIRETAS; ++i) {
       const DirectTable* t = a->tabelas[i];
       if (t == nullptr) continue;
-      if (count++ == 0) std::fputs("\nCom acesso direto:\n", f);
-      std::fprintf(f, "[%3d] id=%3d %6db max=%4d    Memoria de controle:%5lu =%5lu +%5lu\n", i,
-                   static_cast<int>(t->tabela), static_cast<int>(t->tam), static_cast<int>(t->capacidade),
-                   static_cast<unsigned long>(t->cache_bytes + t->validos_bytes),
-                   static_cast<unsigned long>(t->cache_bytes), static_cast<unsigned long>(t->validos_bytes));
+      if (count++ == 0) text += "\nCom acesso direto:\n";
+      text += format("[%3d] id=%3d %6db max=%4d    Memoria de controle:%5lu =%5lu +%5lu\n", i,
+                     static_cast<int>(t->tabela), static_cast<int>(t->tam), static_cast<int>(t->capacidade),
+                     static_cast<unsigned long>(t->cache_bytes + t->validos_bytes),
+                     static_cast<unsigned long>(t->cache_bytes), static_cast<unsigned long>(t->validos_bytes));
     }
-    if (count > 0)
-      std::fprintf(f, "Total=%d\n", count);
-    else
-      std::fputs("\nNenhum acesso direto.\n", f);
+    text += count > 0 ? format("Total=%d\n", count) : std::string("\nNenhum acesso direto.\n");
   } else {
-    std::fputs("Sem expansao criada!\n", f);
+    text += "Sem expansao criada!\n";
   }
-  std::fputs("============================\n\n", f);
-  std::fclose(f);
+  text += "============================\n\n";
+  // Replaced whole: an earlier report stays until the new one is complete.
+  // A file that cannot be written is skipped silently, as before.
+  (void)yv::replace_file(name, text);
   return name;
 }
 

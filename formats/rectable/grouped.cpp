@@ -1,5 +1,5 @@
-// Grouped mode of the table files: buffered streams in eight slots per
-// context, shared round robin by every table that is not in direct mode.
+// Grouped mode of the table files: streams in eight slots per context,
+// shared round robin by every table that is not in direct mode.
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -15,6 +15,17 @@ namespace yv::rectable {
 namespace {
 
 constexpr int kOpenAttempts = 3;
+
+// Grouped records are read and written at their place on the stream's
+// descriptor, never through its buffer: a write reaches the kernel as one
+// call, and no read is served from a buffer older than it.
+ssize_t write_at(const RECTABLE_slot& s, const void* data, std::size_t n, off_t at) {
+  return pwrite_full(::fileno(s.arquivo), data, n, at);
+}
+
+ssize_t read_at(const RECTABLE_slot& s, void* buffer, std::size_t n, off_t at) {
+  return pread_full(::fileno(s.arquivo), buffer, n, at);
+}
 
 int32_t records_in(off_t bytes, int size) {
   off_t n = bytes / size;
@@ -46,6 +57,12 @@ int open_slot(Ctx* c, int index) {
         if (err != EMFILE && err != ENFILE) return RECTABLE_ERRO;
         close_first_open(c);
         continue;
+      }
+      // A record a power cut left torn is finished before anything is read.
+      if (!intent_replay(name, ::fileno(f))) {
+        fail(c, "agrup_abre", table, 0, "no anuncio," + errno_text(errno));
+        std::fclose(f);
+        return RECTABLE_ERRO;
       }
       if (::fseeko(f, 0, SEEK_END) != 0) {
         fail(c, "agrup_abre", table, 0, "em fseek," + errno_text(errno));
@@ -154,33 +171,37 @@ int write_in_slot(Ctx* c, int table, int index, const void* data, int size) {
   const unsigned ix = static_cast<unsigned>(index);
   bool close_after = (c->flags & RECTABLE_FLAG_FECHA) != 0;
   while (s.registros < index) {
-    if (::fseeko(s.arquivo, static_cast<off_t>(s.registros) * size, SEEK_SET) != 0) {
-      fail(c, "local_grava", table, ix, format("ao posic.p/filler(%d),%s", size, errno_text(errno).c_str()));
-      return RECTABLE_ERRO_POSICAO;
-    }
-    static const unsigned char zero = 0;
-    for (int b = 0; b < size; ++b) {
-      if (std::fwrite(&zero, 1, 1, s.arquivo) != 1) {
+    static const std::string zeros(4096, '\0');
+    for (int b = 0; b < size;) {
+      const int n = size - b < static_cast<int>(zeros.size()) ? size - b : static_cast<int>(zeros.size());
+      const ssize_t w = write_at(s, zeros.data(), static_cast<std::size_t>(n),
+                                 static_cast<off_t>(s.registros) * size + b);
+      if (w != n) {
         fail(c, "local_grava", table, ix,
-             std::ferror(s.arquivo) ? "ao escrever filler," + errno_text(errno)
-                                    : std::string("ao escrever filler,retorno diferente de 1"));
-        std::clearerr(s.arquivo);
+             w < 0 ? "ao escrever filler," + errno_text(errno) : std::string("ao escrever filler,retorno diferente de 1"));
         return RECTABLE_ERRO_GRAVACAO;
       }
+      b += n;
     }
     s.registros = s.registros + 1;
     close_after = true;
   }
-  if (::fseeko(s.arquivo, static_cast<off_t>(index) * size, SEEK_SET) != 0) {
-    fail(c, "local_grava", table, ix, "em fseek," + errno_text(errno));
+  // A record across sectors is announced first (unless flag 0x02 gives up
+  // the sync that makes it worth it): a cut in the middle of it leaves it
+  // for the next open to finish, never half old, half new.
+  const std::string name = file_name(c, table, size);
+  const off_t at = static_cast<off_t>(index) * size;
+  const bool announced =
+      (c->flags & RECTABLE_FLAG_SEM_SYNC) == 0 && intent_needed(name, at, static_cast<std::size_t>(size));
+  if (announced && !intent_announce(name, at, data, static_cast<std::size_t>(size))) {
+    fail(c, "local_grava", table, ix, "no anuncio," + errno_text(errno));
     close_slot(c, si);
-    return RECTABLE_ERRO_POSICAO;
+    return RECTABLE_ERRO_GRAVACAO;
   }
-  std::size_t n = std::fwrite(data, 1, static_cast<std::size_t>(size), s.arquivo);
-  if (n != static_cast<std::size_t>(size)) {
+  const ssize_t n = write_at(s, data, static_cast<std::size_t>(size), at);
+  if (n != size) {
     fail(c, "local_grava", table, ix,
-         std::ferror(s.arquivo) ? "ao escrever," + errno_text(errno)
-                                : format("gravou %db, esperava %db", static_cast<int>(n), size));
+         n < 0 ? "ao escrever," + errno_text(errno) : format("gravou %db, esperava %db", static_cast<int>(n), size));
     close_slot(c, si);
     return RECTABLE_ERRO;
   }
@@ -191,6 +212,7 @@ int write_in_slot(Ctx* c, int table, int index, const void* data, int size) {
   // A file that grew is synced like a write in place before it is closed, so
   // the new records reach the disk too.
   int r = flush_slot(c, s, table, ix);
+  if (r == RECTABLE_OK && announced) (void)intent_done(name);
   if (r != RECTABLE_OK || close_after) close_slot(c, si);
   return r;
 }
@@ -221,17 +243,11 @@ int grouped_read(Ctx* c, int table, int index, void* buffer, int size) {
   RECTABLE_slot& s = c->slots[si];
   if (index >= s.registros) return RECTABLE_FIM;
   const unsigned ix = static_cast<unsigned>(index);
-  if (::fseeko(s.arquivo, static_cast<off_t>(index) * size, SEEK_SET) != 0) {
-    fail(c, "RECTABLE_le", table, ix, format("ao posicionar(%d),%s", size, errno_text(errno).c_str()));
-    std::clearerr(s.arquivo);
-    return RECTABLE_ERRO_POSICAO;
-  }
-  std::size_t n = std::fread(buffer, 1, static_cast<std::size_t>(size), s.arquivo);
-  if (n != static_cast<std::size_t>(size)) {
+  const ssize_t n = read_at(s, buffer, static_cast<std::size_t>(size), static_cast<off_t>(index) * size);
+  if (n != size) {
     fail(c, "RECTABLE_le", table, ix,
-         std::ferror(s.arquivo) ? format("ao ler(%d),%s", size, errno_text(errno).c_str())
-                                : format("leu %db, esperava %db", static_cast<int>(n), size));
-    std::clearerr(s.arquivo);
+         n < 0 ? format("ao ler(%d),%s", size, errno_text(errno).c_str())
+               : format("leu %db, esperava %db", static_cast<int>(n), size));
     return RECTABLE_ERRO;
   }
   return RECTABLE_OK;

@@ -339,6 +339,8 @@ int RECTABLE_Nc_zera(RECTABLE_contexto* contexto, int tabela, int tam, int ncach
   if (contexto == nullptr || !numbered(tabela)) return RECTABLE_OK;
   return yv::guard<int>(RECTABLE_OK, [&] {
     std::string name = close_table(contexto, tabela, tam, ncache);
+    // Its announcement first: never replayed into a new file of that name.
+    intent_remove(name);
     if (::access(name.c_str(), F_OK) == 0) {
       bool removed = ::unlink(name.c_str()) == 0;
       if (detailed(contexto)) notify(contexto, 0, name + (removed ? " removido" : " NAO removido"));

@@ -4,6 +4,9 @@
 #ifndef YV_RECTABLE_IMPL_HPP
 #define YV_RECTABLE_IMPL_HPP
 
+#include <sys/types.h>
+
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -41,6 +44,30 @@ std::string suffix_of(const Ctx* c);
 
 // The table's file name: directory, prefix, table mod 1000, size tag, suffix.
 std::string file_name(const Ctx* c, int table, int size);
+
+// ---- the intent file of a table (intent.cpp) ----
+// Bytes written or read at a place of a descriptor, stopping early only at
+// the end of the file (a read) or when nothing moves; -1 on an error.
+ssize_t pwrite_full(int fd, const void* data, std::size_t n, off_t at);
+ssize_t pread_full(int fd, void* buffer, std::size_t n, off_t at);
+// A record write that spans 512-byte sectors could be torn by a power cut
+// into old and new bytes: it is announced whole in the table's intent file
+// first ("<table file>.int", synced), made in place and synced, then the
+// announcement cleared. An open finishes an announced write a cut stopped.
+// Whether a write of n bytes at offset goes through the intent file: it
+// spans sectors, or an announcement of the table is not yet cleared.
+bool intent_needed(const std::string& table_file, off_t offset, std::size_t n);
+// Announces the write (synced); false when it cannot be: the table is then
+// not to be touched.
+bool intent_announce(const std::string& table_file, off_t offset, const void* data, std::size_t n);
+// Clears the announcement once the write is synced in place.
+bool intent_done(const std::string& table_file);
+// At an open of the table (its descriptor, read-write): a whole
+// announcement is written in place, synced and cleared; false when that
+// fails (the table may hold a torn record).
+bool intent_replay(const std::string& table_file, int table_fd);
+// When the table file is deleted.
+void intent_remove(const std::string& table_file);
 
 // ---- grouped mode (grouped.cpp) ----
 

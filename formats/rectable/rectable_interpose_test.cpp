@@ -1,8 +1,10 @@
 // The library reaches RECTABLE_notifica through the dynamic linker: this
 // program's own definition receives the notices. The read-back of a verified
-// write is spoiled underneath, in the C library's fread that this program
+// write is spoiled underneath, in the C library's pread that this program
 // replaces, so the record on disk is good and only the comparison fails.
 #include <dlfcn.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <gtest/gtest.h>
 
@@ -33,14 +35,13 @@ extern "C" __attribute__((visibility("default"))) void RECTABLE_notifica(int tab
   g_notices.push_back({tabela, texto});
 }
 
-extern "C" __attribute__((visibility("default"))) std::size_t fread(void* buffer, std::size_t size, std::size_t n,
-                                                                    FILE* stream) {
-  using Read = std::size_t (*)(void*, std::size_t, std::size_t, FILE*);
-  static Read real = reinterpret_cast<Read>(::dlsym(RTLD_NEXT, "fread"));
-  std::size_t r = real(buffer, size, n, stream);
+extern "C" __attribute__((visibility("default"))) ssize_t pread(int fd, void* buffer, std::size_t n, off_t at) {
+  using Read = ssize_t (*)(int, void*, std::size_t, off_t);
+  static Read real = reinterpret_cast<Read>(::dlsym(RTLD_NEXT, "pread"));
+  const ssize_t r = real(fd, buffer, n, at);
   // Only the 8-byte records of these tests; the library reads nothing else
   // of that size.
-  if (r * size == 8 && g_spoil_reads > 0) {
+  if (r == 8 && g_spoil_reads > 0) {
     --g_spoil_reads;
     static_cast<unsigned char*>(buffer)[0] ^= 0xFF;
   }

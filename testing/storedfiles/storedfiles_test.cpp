@@ -18,6 +18,7 @@
 #include "powerloss.hpp"
 #include "powerloss_seq.hpp"
 #include "recxml.h"
+#include "rectable.h"
 #include "versions.h"
 #include "versjson.h"
 #include "yvtest.hpp"
@@ -114,10 +115,42 @@ int inventario_duplicatas() {
   return LIBINVENTORY_analisou_pasta("libs", "d/f", &n) == 1 ? 0 : 1;
 }
 
+// The drivers' file writer, through which each writes its COO-initial file
+// ("BMTCOOIN.TXT", "EPSCOOIN.TXT", "DRMCOOIN.TXT", "SWECOOIN.TXT"), as the
+// Sweda driver exports it.
+int coo_inicial() {
+  static yvtest::Library driver("libyvfpsweda.so.u64");
+  static const auto grava = driver.sym<int (*)(const char*, const void*, int)>("ECFSWAUX_grava_em_arquivo");
+  if (grava == nullptr) return -1;
+  // A COO-initial file is six digits; a longer text shows a torn write.
+  const std::string t = "123456" + kTexto + kTexto + kTexto;
+  return grava("d/f", t.data(), static_cast<int>(t.size()));
+}
+
+// The table files' statistics file, with ten tables in direct mode.
+int estatisticas() {
+  static RECTABLE_contexto c = [] {
+    RECTABLE_contexto x{};
+    std::memcpy(x.prefixo, "TBA", 4);
+    std::memcpy(x.sufixo, ".1VN", 5);
+    return x;
+  }();
+  static const bool tabelas = [] {
+    char r[8] = {};
+    for (int t = 0; t < 10; ++t) RECTABLE_Nc_ativa(&c, t, sizeof r, -1);
+    return true;
+  }();
+  char nome[64] = "";
+  RECTABLE_Nc_estatis(&c, nome, sizeof nome, 3);
+  return tabelas && std::string(nome) == "RECTABLE_TBA_1VN_ESTATIS.TXT" ? 1 : -1;  // it answers no failure
+}
+
 struct Escritor {
   const char* nome;
   std::function<int()> grava;
-  std::function<void()> prepara = [] {};  // what the save reads, outside "d"
+  std::function<void()> prepara = [] {};  // what the save reads, outside the folder
+  const char* pasta = "d";
+  const char* arquivo = "d/f";
 };
 
 void PrintTo(const Escritor& e, std::ostream* os) { *os << e.nome; }
@@ -131,21 +164,24 @@ const Escritor kEscritores[] = {
     {"YVERS_lista_grava_json_em_arquivo", versoes_grava},
     {"LIBINVENTORY_gerou_arq_ident", inventario_ident, biblioteca},
     {"LIBINVENTORY_analisou_pasta", inventario_duplicatas, biblioteca},
+    {"ECFSWAUX_grava_em_arquivo", coo_inicial},
+    {"RECTABLE_Nc_estatis", estatisticas, [] {}, ".", "RECTABLE_TBA_1VN_ESTATIS.TXT"},
 };
 
 class StoredFiles : public ::testing::TestWithParam<Escritor> {
  protected:
   void SetUp() override {
+    yvtest::log_base_here();
     fs::create_directories("d");
     GetParam().prepara();
     (void)GetParam().grava();
-    novo = yvtest::read_file("d/f");
+    novo = yvtest::read_file(arquivo());
     ASSERT_GT(novo.size(), 600u) << "small enough to be written in one sector";
     velho = texto(novo.size() + 300, 'v');
   }
   // The file as a restart finds it: old or new; new once a save said so.
   void confere(const powerloss::Corte& c) const {
-    const std::string f = fs::exists("d/f") ? yvtest::read_file("d/f") : "(no file)";
+    const std::string f = fs::exists(arquivo()) ? yvtest::read_file(arquivo()) : "(no file)";
     EXPECT_TRUE(f == velho || f == novo) << f.size() << " bytes, neither the old file nor the new";
     for (int r : c.respostas) {
       if (r == 0) {
@@ -153,6 +189,7 @@ class StoredFiles : public ::testing::TestWithParam<Escritor> {
       }
     }
   }
+  std::string arquivo() const { return GetParam().arquivo; }
   std::string velho, novo;
 };
 
@@ -160,12 +197,13 @@ class StoredFiles : public ::testing::TestWithParam<Escritor> {
 
 TEST_P(StoredFiles, TheFileIsTheOldOneOrTheNewOne) {
   const auto confere = [this](const powerloss::Corte& c) { this->confere(c); };
-  yvtest::write_file("d/f", velho);
-  powerloss::corta_em_cada_registro({"d"}, GetParam().grava, confere, {0, 1, powerloss::kNomes}, 8);
-  yvtest::write_file("d/f", velho);
-  powerloss::falha_em_cada_registro({"d"}, GetParam().grava, confere);
-  yvtest::write_file("d/f", velho);
-  powerloss::mata_e_falha_em_cada_escrita({"d"}, GetParam().grava, confere);
+  const std::vector<std::string> pastas = {GetParam().pasta};
+  yvtest::write_file(arquivo(), velho);
+  powerloss::corta_em_cada_registro(pastas, GetParam().grava, confere, {0, 1, powerloss::kNomes}, 8);
+  yvtest::write_file(arquivo(), velho);
+  powerloss::falha_em_cada_registro(pastas, GetParam().grava, confere);
+  yvtest::write_file(arquivo(), velho);
+  powerloss::mata_e_falha_em_cada_escrita(pastas, GetParam().grava, confere);
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, StoredFiles, ::testing::ValuesIn(kEscritores),
