@@ -63,13 +63,17 @@ extern int _dispforms;
    3: 0/16), keypad digit and special keys, the built-in reader and output
    kind 1 (not drawn). */
 void inicia_FORMS(void);
+/* Column and width of a window; a negative column or a width outside
+   0..255 (its byte) changes nothing. */
 void _Yjanela(int janela, int coluna, int largura);
 /* how 0: nothing; 4: _peg_tec for every window; else leitor for every
    window. */
 void Yentra(int como, int (*leitor)(void));
 /* how 4: _peg_tec; else leitor (null allowed) for one window. */
 void YYentra(int janela, int como, int (*leitor)(void));
-/* how 1: every window gets the output kind; else nothing. */
+/* how 1: every window gets the output kind; else nothing. A kind outside
+   0..255 (its byte) changes nothing, here and in _YYsaida (the routine
+   stays too). */
 void Ysaida(int como, int tipo);
 void _YYsaida(int janela, int tipo, void (*saida)(int coluna, int carac));
 void Ynumer(const unsigned char* teclas);

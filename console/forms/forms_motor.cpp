@@ -309,6 +309,11 @@ void run(FORMS_janela* j, unsigned modo) {
   ndigit = nantes + ndepois;
 }
 
+// The window record keeps its width and output kind in one byte: 256 would
+// be width 0, and kind 0x108 a kind 8 that draws. Past a byte the record
+// keeps what it had.
+constexpr bool cabe_u8(int v) { return v >= 0 && v <= 0xFF; }
+
 template <typename F>
 void each_window(F f) {
   for (int i = 0; _JAN != nullptr && i < _maxjan; ++i) f(&_JAN[i]);
@@ -349,6 +354,7 @@ void inicia_FORMS(void) {
 }
 
 void _Yjanela(int janela, int coluna, int largura) {
+  if (coluna < 0 || !cabe_u8(largura)) return;
   if (FORMS_janela* j = yv::forms::window(janela)) {
     j->coluna = static_cast<uint32_t>(coluna);
     j->largura = static_cast<uint8_t>(largura);
@@ -365,10 +371,11 @@ void YYentra(int janela, int como, int (*leitor)(void)) {
 }
 
 void Ysaida(int como, int tipo) {
-  if (como == 1) each_window([&](FORMS_janela* j) { j->tipo_saida = static_cast<uint8_t>(tipo); });
+  if (como == 1 && cabe_u8(tipo)) each_window([&](FORMS_janela* j) { j->tipo_saida = static_cast<uint8_t>(tipo); });
 }
 
 void _YYsaida(int janela, int tipo, void (*saida)(int coluna, int carac)) {
+  if (!cabe_u8(tipo)) return;
   if (FORMS_janela* j = yv::forms::window(janela)) {
     j->tipo_saida = static_cast<uint8_t>(tipo);
     j->saida = saida;

@@ -61,6 +61,33 @@ TEST_F(Forms, WindowNumbersWrapIntoTheTable) {
   EXPECT_EQ(win(1).coluna, 7u);
 }
 
+// Width and output kind are bytes of the record: 255 is kept, 256 would be
+// width 0 or kind 0 (no drawing), 0x108 kind 8; past a byte, and with a
+// negative column, the record keeps what it had, routine included.
+TEST_F(Forms, WidthAndOutputKindPastTheirByteChangeNothing) {
+  _Yjanela(1, 3, 255);
+  EXPECT_EQ(win(1).largura, 255u);
+  for (auto [coluna, largura] : {std::pair{5, 256}, {5, 300}, {5, -1}, {-1, 10}}) {
+    _Yjanela(1, coluna, largura);
+    EXPECT_EQ(win(1).coluna, 3u) << largura;
+    EXPECT_EQ(win(1).largura, 255u) << largura;
+  }
+  const uint8_t tipo = win(2).tipo_saida;
+  auto* const saida = win(2).saida;
+  ASSERT_NE(tipo & 8, 0);
+  for (int fora : {0x100, 0x108, -1}) {
+    Ysaida(1, fora);
+    _YYsaida(2, fora, nullptr);
+    EXPECT_EQ(win(2).tipo_saida, tipo) << fora;
+    EXPECT_EQ(win(2).saida, saida) << fora;
+  }
+  Ysaida(1, 0xFF);
+  EXPECT_EQ(win(0).tipo_saida, 0xFF);
+  _YYsaida(2, 0x09, nullptr);
+  EXPECT_EQ(win(2).tipo_saida, 0x09);
+  EXPECT_EQ(win(2).saida, nullptr);
+}
+
 TEST_F(Forms, ReaderClassesEndTheEntryOrTheLoop) {
   YYentra(1, 0, fixed_reader);
   g_reader_result = 0x10D;  // ends the entry, even with no terminator list

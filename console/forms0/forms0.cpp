@@ -49,12 +49,38 @@ char* edit_money(char* out, std::size_t cap, const char* text) {
   return out;
 }
 
-char* check(char* out, std::size_t cap, const char* text) {
-  if (out == nullptr) return out;
+// The slots' rule for a number: the whole text or an empty slot. An amount,
+// a date or a code cut to its slot would show another one (1e25 as its
+// first 23 digits, a check digit dropped).
+char* empty(char* out, std::size_t cap) {
+  if (out != nullptr && cap > 0) out[0] = '\0';
+  return out;
+}
+char* whole(char* out, std::size_t cap, const std::string& text) {
+  if (text.size() >= cap) return empty(out, cap);
+  return put(out, cap, text.c_str());
+}
+
+// The money edit of a number text, whole or empty. The edit reads at most
+// kEditSource characters of its source, and this work area holds the
+// longest result it makes of them.
+constexpr std::size_t kEditSource = 255;
+char* edit_money_whole(char* out, std::size_t cap, const std::string& text) {
+  if (text.size() > kEditSource) return empty(out, cap);
+  char wide[2 * kEditSource];
+  const std::size_t n = yv::fixval::edit_text(wide, sizeof wide, text.c_str());
+  return whole(out, cap, std::string(wide, n));
+}
+
+std::string check_text(const char* text) {
   std::string s = text != nullptr ? text : "";
   const int n = fmt().casas_dv;
   if (n >= 0 && s.size() > static_cast<std::size_t>(n)) s.insert(s.size() - n, 1, fmt().sep_dv);
-  yv::copy_text(out, cap, s);
+  return s;
+}
+
+char* check(char* out, std::size_t cap, const char* text) {
+  if (out != nullptr) yv::copy_text(out, cap, check_text(text));
   return out;
 }
 
@@ -101,19 +127,19 @@ char* time_into(char* out, std::size_t cap, const char* text) {
   return mask_into(out, cap, text, mask);
 }
 
-char* edmasc_into(char* out, std::size_t cap, const double* valor) {
-  if (out == nullptr) return out;
+std::string edmasc_text(const double* valor) {
   const int n = format_decimals();
   std::string s = valor != nullptr ? fixed(*valor, n) : "";
   if (n == 0 && valor != nullptr) s += '.';
-  yv::copy_text(out, cap, s);
-  return out;
+  return s;
 }
 
+// The fixed text within its 23 characters, then the money edit within the
+// slot's 31; either past its room leaves the slot empty.
 char* yedmasc(char (&slot)[kEditSlot], const double* valor) {
-  char plain[kFixedSlot];
-  edmasc_into(plain, sizeof plain, valor);
-  return edit_money(slot, sizeof slot, plain);
+  const std::string plain = edmasc_text(valor);
+  if (plain.size() >= kFixedSlot) return empty(slot, sizeof slot);
+  return edit_money_whole(slot, sizeof slot, plain);
 }
 
 char g_masc[10][kEditSlot];
@@ -136,10 +162,8 @@ void _form_inti(FORMS_janela* j, long valor) {
 
 void _form_doubi(FORMS_janela* j, const double* valor, int decimais) {
   if (j == nullptr) return;
-  std::string s = valor != nullptr ? fixed(*valor, decimais) : "";
-  char edited[FORMS_TAM_FORMATADO];
-  edit_money(edited, sizeof edited, s.c_str());
-  yv::copy_text(j->texto_display, kDisplay, edited);
+  const std::string s = valor != nullptr ? fixed(*valor, decimais) : "";
+  edit_money_whole(j->texto_display, kDisplay, s);
 }
 
 void _form_chari(FORMS_janela* j, const char* texto) {
@@ -167,7 +191,7 @@ void _cria_masc(char* buffer, int carac) {
   buffer[8] = '\0';
 }
 
-char* _edmasc(char* out, const double* valor) { return edmasc_into(out, kFixedSlot, valor); }
+char* _edmasc(char* out, const double* valor) { return whole(out, kFixedSlot, edmasc_text(valor)); }
 
 char* _Yedmasc(const double* valor) { return yedmasc(g_masc[0], valor); }
 char* _Yedmasc1(const double* valor) { return yedmasc(g_masc[1], valor); }
@@ -181,17 +205,24 @@ char* _Yedmasc8(const double* valor) { return yedmasc(g_masc[8], valor); }
 char* _Yedmasc9(const double* valor) { return yedmasc(g_masc[9], valor); }
 
 char* _Yedprot(const double* valor) {
-  std::string s = valor != nullptr ? fixed(*valor, format_decimals()) : "";
-  return protect(g_prot, sizeof g_prot, s.c_str());
+  const std::string s = valor != nullptr ? fixed(*valor, format_decimals()) : "";
+  // The protection character takes the slot's first place; an amount whose
+  // edit does not fit the rest leaves the whole slot empty.
+  const char* resto = edit_money_whole(g_prot + 1, sizeof g_prot - 1, s);
+  if (resto[0] == '\0' && !s.empty()) return empty(g_prot, sizeof g_prot);
+  g_prot[0] = fmt().carac_protecao;
+  return g_prot;
 }
 
 char* Yeddigit(unsigned long numero) {
   char text[24];
   std::snprintf(text, sizeof text, "%lu", numero);
-  return check(g_digit, sizeof g_digit, text);
+  return whole(g_digit, sizeof g_digit, check_text(text));
 }
 
 char* Yeddata(long data) {
+  // Six digits: a longer date would show its first six, another date.
+  if (data < 0 || data > 999999) return empty(g_data, sizeof g_data);
   char text[24];
   std::snprintf(text, sizeof text, "%06ld", data);
   return date_into(g_data, sizeof g_data, text);

@@ -50,7 +50,8 @@ typedef struct FORMS_janela {
 
 /* Display texts of a window record. */
 void _form_inti(FORMS_janela* j, long valor);
-/* Fixed text with the given decimals, edited by Yformdoub, at most 40. */
+/* Fixed text with the given decimals, edited by Yformdoub, at most 40; a
+   longer one leaves the display text empty, never cut to another amount. */
 void _form_doubi(FORMS_janela* j, const double* valor, int decimais);
 /* The text, or its last 40 characters. */
 void _form_chari(FORMS_janela* j, const char* texto);
@@ -78,9 +79,13 @@ char* Yformmasc(char* out, const char* texto, const char* mask);
 void _cria_masc(char* buffer, int carac);
 
 /* Fixed text of *valor with the edit format's decimals, a '.' added when
-   they are 0; out holds 24 bytes (longer texts are cut). Answers out. */
+   they are 0; out holds 24 bytes (a longer text leaves out empty). Answers
+   out. */
 char* _edmasc(char* out, const double* valor);
-/* Yformdoub of _edmasc, each in its own 32-byte slot. */
+/* Yformdoub of _edmasc, each in its own 32-byte slot. The slots below hold
+   a number whole or are empty: a fixed text past 23 characters or an edit
+   past the slot leaves it empty, and so do a Yeddigit past its 15
+   characters and a Yeddata date outside 0 to 999999. */
 char* _Yedmasc(const double* valor);
 char* _Yedmasc1(const double* valor);
 char* _Yedmasc2(const double* valor);

@@ -86,10 +86,11 @@ TEST(Forms0, DisplayTexts) {
   const std::string fifty = std::string(10, 'a') + std::string(40, 'b');
   _form_chari(&j, fifty.c_str());
   EXPECT_EQ(std::string(j.texto_display), std::string(40, 'b'));
-  // A large double in fixed notation is cut to the display text's 40.
+  // A large double in fixed notation does not fit the display text's 40:
+  // none of it is shown, never its first 40 characters.
   double huge = 1e300;
   _form_doubi(&j, &huge, 2);
-  EXPECT_EQ(std::string(j.texto_display).size(), 40u);
+  EXPECT_STREQ(j.texto_display, "");
 }
 
 TEST_F(Format, MoneyEditsAndSlots) {
@@ -112,7 +113,7 @@ TEST_F(Format, MoneyEditsAndSlots) {
   EXPECT_STREQ(_Yedmasc2(&twelve), "12,");
   // Slots hold what fits; nothing is written beyond them.
   double huge = 1e300;
-  EXPECT_EQ(std::string(_edmasc(fixed, &huge)).size(), 23u);
+  EXPECT_EQ(std::string(_edmasc(fixed, &huge)).size(), 0u);
   EXPECT_LE(std::string(_Yedmasc3(&huge)).size(), 31u);
   EXPECT_LE(std::string(_Yedprot(&huge)).size(), 31u);
   EXPECT_LE(std::string(Yeddigit(18446744073709551615ul)).size(), 15u);
@@ -120,6 +121,37 @@ TEST_F(Format, MoneyEditsAndSlots) {
   const std::string wide(70, '9');
   EXPECT_LE(fmt(Yformdoub, wide.c_str()).size(), 71u);
   EXPECT_LE(fmt(Yformprot, wide.c_str()).size(), 71u);
+}
+
+// A slot holds a number whole or nothing: at its limit the whole text, one
+// character past it an empty slot, never the number cut to another one.
+TEST_F(Format, SlotsHoldANumberWholeOrNothing) {
+  double limite = 1e19, passa = 1e20;  // 23 and 24 characters with 2 decimals
+  char fixed[24];
+  EXPECT_STREQ(_edmasc(fixed, &limite), "10000000000000000000.00");
+  EXPECT_STREQ(_edmasc(fixed, &passa), "");
+  EXPECT_STREQ(_Yedmasc(&passa), "");
+  EXPECT_STREQ(_Yedmasc(&limite), "10.000.000.000.000.000.000,00");
+  EXPECT_STREQ(_Yedprot(&limite), "*10.000.000.000.000.000.000,00");
+  f.com_moeda = 1;
+  EXPECT_STREQ(_Yedmasc(&limite), "R$10.000.000.000.000.000.000,00");  // 31
+  EXPECT_STREQ(_Yedprot(&limite), "");                                  // 32
+  f.txt_moeda = "R$ ";
+  EXPECT_STREQ(_Yedmasc(&limite), "");
+  f.com_moeda = 0;
+
+  FORMS_janela j{};
+  double quarenta = 1e27, passa40 = 1e28;
+  _form_doubi(&j, &quarenta, 2);
+  EXPECT_STREQ(j.texto_display, "1.000.000.000.000.000.000.000.000.000,00");
+  _form_doubi(&j, &passa40, 2);
+  EXPECT_STREQ(j.texto_display, "");
+
+  EXPECT_STREQ(Yeddigit(12345678901234ul), "1234567890123-4");
+  EXPECT_STREQ(Yeddigit(123456789012345ul), "");
+  EXPECT_STREQ(Yeddata(999999), "99/99/99");
+  EXPECT_STREQ(Yeddata(1000000), "");
+  EXPECT_STREQ(Yeddata(-1), "");
 }
 
 TEST(Forms0, Truncation) {
