@@ -98,8 +98,9 @@ struct Adaptador {
       }
       if (alvo == nullptr) continue;
       alvo->tamanho = 0;
+      alvo->codigo_cheio = false;
       for (const char* c = texto; *c != '\0'; ++c) alvo->guarda(*c);
-      alvo->estado_codigo = barscan::kPronto;
+      alvo->estado_codigo = alvo->codigo_cheio ? barscan::kErroLeitura : barscan::kPronto;
     }
   }
 };
@@ -174,11 +175,14 @@ void trata_permissao(Leitor& l) {
 
 void termina_codigo(Leitor& l) {
   l.codigo[l.tamanho] = '\0';
-  l.estado_codigo = l.erros_linha != 0 ? barscan::kErroLeitura : barscan::kPronto;
+  l.estado_codigo = l.erros_linha != 0 || l.codigo_cheio ? barscan::kErroLeitura : barscan::kPronto;
 }
 
 void termina_moldura(Leitor& l) {
-  if (l.moldura[0] == '0' && l.moldura[1] == '8') {
+  if (l.moldura[0] == '0' && l.moldura[1] == '8' && l.moldura_cheia) {
+    l.estado_codigo = barscan::kErroLeitura;
+    l.estado = 5;
+  } else if (l.moldura[0] == '0' && l.moldura[1] == '8') {
     const char* c = l.moldura + 2;
     if (*c >= 'A' && *c <= 'Z') ++c;
     l.tamanho = 0;
@@ -249,6 +253,7 @@ int analisa(Leitor& l, int estado, uint8_t c) {
         // A new frame checks only its own bytes.
         l.verificacao = 0;
         l.tam_moldura = 0;
+        l.moldura_cheia = false;
         return analisa(l, 7, c);
       }
       l.limpa();
@@ -261,7 +266,10 @@ int analisa(Leitor& l, int estado, uint8_t c) {
         termina_moldura(l);
         return l.estado;
       }
-      if (l.tam_moldura < barscan::kMoldura - 1) l.moldura[l.tam_moldura++] = static_cast<char>(c);
+      if (l.tam_moldura < barscan::kMoldura - 1)
+        l.moldura[l.tam_moldura++] = static_cast<char>(c);
+      else
+        l.moldura_cheia = true;
       return 7;
     case 8:
       if (c == l.verificacao) {
@@ -305,7 +313,9 @@ void le_serial(Leitor& l) {
 
 void instala(int canal, const BARSCAN_config* config, std::size_t bytes) {
   Leitor* l = leitor(canal);
-  if (l == nullptr) return;
+  // The channel keeps its kind in a byte: 269 would install a keyboard
+  // wedge (13), 257 a scanner on port 1.
+  if (l == nullptr || BARSCAN_canal < 0 || BARSCAN_canal > 0xFF) return;
   if (config != nullptr) {
     std::memcpy(&l->config, config, bytes);
   } else {

@@ -48,6 +48,9 @@ typedef struct BARSCAN_config {
 #define BARSCAN_CANAL_ADAPTADOR_2 18
 
 #define BARSCAN_TECLA_FIM_PADRAO 238
+/* A code holds at most 767 characters, a serial frame 254 and a keyboard
+   wedge text 63: a longer one ends as a read error, never as the part of it
+   that fitted. */
 #define BARSCAN_TAM_CODIGO 768
 
 /* Results of BARSCAN_transfere. */
@@ -55,7 +58,8 @@ typedef struct BARSCAN_config {
 #define BARSCAN_TRANSF_CORTADO 1  /* the code did not fit: size - 1 bytes and a NUL */
 #define BARSCAN_TRANSF_ERRO 2     /* a read error, when BARSCAN_reporta_erro is set */
 
-/* Kind of the channel being installed, copied at install (0). */
+/* Kind of the channel being installed, copied at install (0); a kind
+   outside 0..255 (the channel's byte) installs nothing. */
 extern int32_t BARSCAN_canal;
 /* Key code the scheduler step reports for a ready code; 238 after every install. */
 extern uint8_t BARSCAN_tecla_fim;

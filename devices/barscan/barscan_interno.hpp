@@ -29,12 +29,17 @@ struct Leitor {
   char moldura[kMoldura] = {};
   int32_t tam_moldura = 0;
   int32_t verificacao = 0;
+  // A code or frame longer than its buffer lost its end: what is left is
+  // another code, so it ends as a read error.
+  bool codigo_cheio = false;
+  bool moldura_cheia = false;
   // The last bytes received, for the debug dump.
   uint8_t historico[kHistorico] = {};
   int hist_n = 0, hist_w = 0, hist_r = 0;
   // Keyboard wedge text ring.
   char anel[64] = {};
   int anel_inicio = 0, anel_escrita = 0, anel_estado = 0;
+  int anel_n = 0;  // bytes stored since the text began, its NUL included
   bool com_prefixo = false;
 
   void limpa() {
@@ -46,10 +51,15 @@ struct Leitor {
     estado = 0;
     tam_moldura = 0;
     verificacao = 0;
+    codigo_cheio = false;
+    moldura_cheia = false;
   }
   // Appends to the code, keeping room for its NUL.
   void guarda(char c) {
-    if (tamanho < BARSCAN_TAM_CODIGO - 1) codigo[tamanho++] = c;
+    if (tamanho < BARSCAN_TAM_CODIGO - 1)
+      codigo[tamanho++] = c;
+    else
+      codigo_cheio = true;
     codigo[tamanho] = '\0';
   }
 };

@@ -128,6 +128,37 @@ TEST_F(Scanner, FramedMessages) {
   EXPECT_EQ(le("\r08B77\r"), "77");
 }
 
+// A code holds 767 characters and a frame 254: one more was cut and the
+// part that fitted went out as a good code; now it is a read error.
+TEST_F(Scanner, CodesAndFramesPastTheirBufferAreReadErrors) {
+  BARSCAN_reporta_erro = 1;
+  auto completo = [&](const std::string& bytes, int* r) {
+    linha_.send(bytes);
+    for (int i = 0; i < 100; ++i) {
+      SERPORT_escalador();
+      if (BARSCAN_escalador(nullptr) == 1) {
+        std::string b(1024, 'x');
+        *r = BARSCAN_transfere(b.data(), static_cast<int>(b.size()));
+        return std::string(b.c_str());
+      }
+    }
+    return std::string("-");
+  };
+  instala(config());
+  int r = -1;
+  EXPECT_EQ(completo(std::string(767, '7') + "\r", &r), std::string(767, '7'));
+  EXPECT_EQ(r, BARSCAN_TRANSF_OK);
+  EXPECT_EQ(completo(std::string(768, '7') + "\r", &r), "");
+  EXPECT_EQ(r, BARSCAN_TRANSF_ERRO);
+
+  instala(config(0, 0, BARSCAN_MOLDURA));
+  EXPECT_EQ(completo("08" + std::string(252, '8') + "\r", &r), std::string(252, '8'));
+  EXPECT_EQ(r, BARSCAN_TRANSF_OK);
+  EXPECT_EQ(completo("08" + std::string(253, '8') + "\r", &r), "");
+  EXPECT_EQ(r, BARSCAN_TRANSF_ERRO);
+  EXPECT_EQ(completo("0812\r", &r), "12");  // the next frame is whole again
+}
+
 TEST_F(Scanner, TransferByBufferSize) {
   instala(config());
   int r = -1;
@@ -262,6 +293,19 @@ TEST(BarscanAdapter, ReadersFillTheAdapterChannelsInOrder) {
   EXPECT_EQ(BARSCAN_transfere(b, sizeof b), 0);
   EXPECT_STREQ(b, "7891234123459");
   EXPECT_EQ(BARSCAN_escalador(&tecla), 0);
+
+  // A text past the code's 767 characters is a read error, not its start.
+  YELZEBRA_roteiro_dado(0, std::string(767, 'Q').c_str());
+  ASSERT_EQ(BARSCAN_escalador(&tecla), 1);
+  std::string grande(800, 'x');
+  EXPECT_EQ(BARSCAN_transfere(grande.data(), 800), 0);
+  EXPECT_EQ(std::string(grande.c_str()), std::string(767, 'Q'));
+  BARSCAN_reporta_erro = 1;
+  YELZEBRA_roteiro_dado(0, std::string(768, 'Q').c_str());
+  ASSERT_EQ(BARSCAN_escalador(&tecla), 1);
+  EXPECT_EQ(BARSCAN_transfere(grande.data(), 800), BARSCAN_TRANSF_ERRO);
+  EXPECT_STREQ(grande.c_str(), "");
+  BARSCAN_reporta_erro = 0;
 
   // An adapter that does not open or has no readers is not used.
   for (auto [abre, leitores] : {std::pair{0, 2}, std::pair{1, 0}}) {

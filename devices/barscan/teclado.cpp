@@ -18,9 +18,11 @@ bool ignorada(int tecla) {
 void anel_poe(Leitor& l, char c) {
   l.anel[l.anel_escrita] = c;
   l.anel_escrita = (l.anel_escrita + 1) % 64;
+  ++l.anel_n;
 }
 
 void inicia(Leitor& l, char c) {
+  l.anel_n = 0;
   anel_poe(l, c);
   l.limpa();
   l.anel_estado = 1;
@@ -36,8 +38,13 @@ void percorre(Leitor& l, F&& cada) {
   }
 }
 
+void rejeita(Leitor& l) {
+  l.anel_inicio = l.anel_escrita;
+  l.estado_codigo = barscan::kErroLeitura;
+}
+
 // Stores the NUL and ends collecting; false when a code still waits, and the
-// text is then dropped.
+// text is then dropped, or when it was too long (a read error).
 bool termina(Leitor& l) {
   anel_poe(l, '\0');
   l.anel_estado = 0;
@@ -45,12 +52,13 @@ bool termina(Leitor& l) {
     l.anel_inicio = l.anel_escrita;
     return false;
   }
+  // A text past the ring's 63 characters overwrote its own beginning: what
+  // is left is the end of a code, another code.
+  if (l.anel_n > 64) {
+    rejeita(l);
+    return false;
+  }
   return true;
-}
-
-void rejeita(Leitor& l) {
-  l.anel_inicio = l.anel_escrita;
-  l.estado_codigo = barscan::kErroLeitura;
 }
 
 void aceita(Leitor& l, bool erro) {

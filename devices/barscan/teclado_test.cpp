@@ -111,4 +111,42 @@ TEST(BarscanWedge, DirectKeyboard) {
   EXPECT_EQ(codigo(&r), "\r");
 }
 
+// The ring holds a text of 63 characters and its NUL: one more overwrote
+// its beginning and the rest went out as the code; now it is a read error.
+TEST(BarscanWedge, DirectKeyboardTextPastTheRingIsAReadError) {
+  instala(0, BARSCAN_CANAL_TECLADO_DIRETO, 0x02, 0x0D);
+  BARSCAN_habilita_teclado_direto();
+  BARSCAN_reporta_erro = 1;
+  for (int n : {63, 64, 70}) {
+    SCOPED_TRACE(n);
+    std::vector<int> ks;
+    std::string texto;
+    for (int i = 0; i < n; ++i) {
+      ks.push_back('A' + i % 26);
+      texto += static_cast<char>('A' + i % 26);
+    }
+    ks.push_back(0x0D);
+    EXPECT_EQ(teclas(ks), std::string(ks.size(), '1'));
+    int r = -1;
+    EXPECT_EQ(codigo(&r), n <= 63 ? texto : "");
+    EXPECT_EQ(r, n <= 63 ? BARSCAN_TRANSF_OK : BARSCAN_TRANSF_ERRO);
+  }
+}
+
+// The channel keeps its kind in a byte: 256 + 13 is no keyboard wedge, and
+// nothing is installed.
+TEST(BarscanWedge, KindPastItsByteInstallsNothing) {
+  for (int tipo : {BARSCAN_CANAL_TECLADO + 256, -1}) {
+    SCOPED_TRACE(tipo);
+    BARSCAN_tecla_fim = 7;
+    instala(0, tipo, 0x02, 0x0D);
+    EXPECT_EQ(nBARSCAN_habilita(0), 0);
+    EXPECT_EQ(BARSCAN_tecla_fim, 7);
+    EXPECT_EQ(teclas({0x02, '5', 0x0D}), "000");
+  }
+  instala(0, 255, 0x02, 0x0D);  // a serial kind, port 255, is still installed
+  EXPECT_EQ(nBARSCAN_habilita(0), 1);
+  EXPECT_EQ(BARSCAN_tecla_fim, BARSCAN_TECLA_FIM_PADRAO);
+}
+
 }  // namespace
