@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "ftpcli_interno.hpp"
 #include "yv_boundary.hpp"
 #include "yv_number.hpp"
+#include "yv_replace.hpp"
 #include "yv_text.hpp"
 
 namespace {
@@ -87,7 +89,7 @@ size_t descarta(char*, size_t tam, size_t n, void*) { return tam * n; }
 
 size_t para_arquivo(char* dados, size_t tam, size_t n, void* ud) {
   size_t total = tam * n;
-  return std::fwrite(dados, 1, total, static_cast<FILE*>(ud)) == total ? total : 0;
+  return static_cast<yv::FileReplacement*>(ud)->write(dados, total) ? total : 0;
 }
 
 size_t para_buffer(char* dados, size_t tam, size_t n, void* ud) {
@@ -119,16 +121,20 @@ int ftp_get(YURLFTPCLI* c, const char* local, const char* remoto, DYNSTR* buffer
     return r;
   }
   const std::string arquivo = c->tem_local ? c->local : c->remoto;
-  FILE* f = std::fopen(arquivo.c_str(), "wb");
-  if (f == nullptr) return YURL_ERRO_FTP_ABRE_LOCAL;
+  // The copy arrives beside the local file and replaces it only whole and
+  // synced: a power cut meanwhile leaves the older copy. A failed transfer
+  // removes the local file, the older copy too, as it always did: a caller
+  // may take a file that is there for one that arrived.
+  yv::FileReplacement f(arquivo);
+  if (!f.open()) return YURL_ERRO_FTP_ABRE_LOCAL;
   int r = yv::guard(YURL_ERRO_MEMORIA, [&] {
     return yvftp::transfere(c, yvftp::kBaixaArquivo, url, [&](Transferencia& t) {
       curl_easy_setopt(t.easy, CURLOPT_WRITEFUNCTION, para_arquivo);
-      curl_easy_setopt(t.easy, CURLOPT_WRITEDATA, f);
+      curl_easy_setopt(t.easy, CURLOPT_WRITEDATA, &f);
       return resultado(yvftp::executa(c, t, url));
     });
   });
-  if (std::fclose(f) != 0 && r == YURL_OK) r = YURL_ERRO_FTP_ABRE_LOCAL;
+  if (r == YURL_OK && !f.commit()) r = YURL_ERRO_FTP_ABRE_LOCAL;
   if (r != YURL_OK) {
     std::remove(arquivo.c_str());
     return r;
@@ -283,18 +289,19 @@ class Copia : public Visitante {
       yvurl::loga(c_->h, YURL_LOG_PASSOS, "nome recusado:[%s]", e.nome.c_str());
       return pula;
     }
+    // A copy replaces a local file of its name only whole and synced.
     abandona();
     caminho_ = pasta_ + "/" + e.nome;
-    f_ = std::fopen(caminho_.c_str(), "wb");
-    return f_ != nullptr ? baixa : falha;
+    f_ = std::make_unique<yv::FileReplacement>(caminho_);
+    if (f_->open()) return baixa;
+    f_.reset();
+    return falha;
   }
-  bool escreve(const char* dados, size_t n) override {
-    return f_ != nullptr && std::fwrite(dados, 1, n, f_) == n;
-  }
+  bool escreve(const char* dados, size_t n) override { return f_ != nullptr && f_->write(dados, n); }
   bool terminou() override {
     if (f_ == nullptr) return true;
-    bool ok = std::fclose(f_) == 0;
-    f_ = nullptr;
+    const bool ok = f_->commit();
+    f_.reset();
     if (!ok) {
       std::remove(caminho_.c_str());
       return false;
@@ -305,17 +312,17 @@ class Copia : public Visitante {
   int copiados = 0;
 
  private:
-  // A file whose transfer did not end is no copy of the remote one.
+  // A file whose transfer did not end is no copy of the remote one: it is
+  // removed, a local file of its name too, as a failed download does.
   void abandona() {
     if (f_ == nullptr) return;
-    std::fclose(f_);
-    f_ = nullptr;
+    f_.reset();
     std::remove(caminho_.c_str());
   }
   YURLFTPCLI* c_;
   std::string pasta_;
   std::string caminho_;
-  FILE* f_ = nullptr;
+  std::unique_ptr<yv::FileReplacement> f_;
 };
 
 int ftp_copia_mascarado(YURLFTPCLI* c, const char* remoto, const char* dir_local, const char* mascara) {

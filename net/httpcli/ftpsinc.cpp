@@ -19,6 +19,7 @@
 #include "yv_boundary.hpp"
 #include "yv_file.hpp"
 #include "yv_number.hpp"
+#include "yv_replace.hpp"
 
 namespace {
 
@@ -153,15 +154,16 @@ class Sincronismo {
     const std::string temporario = arquivo.substr(0, barra + 1) + ".ysync." + arquivo.substr(barra + 1);
     const std::string url = remoto_ + yvftp::escapa(r.relativo);
     if (YURLFTPCLI_ftp_get(c_, temporario.c_str(), url.c_str(), nullptr, nullptr) != YURL_OK) return;
+    // The copy (synced by the fetch) is in its place, its folder synced,
+    // before the state says it is current: after a power cut a state record
+    // never vouches for a copy that is not whole.
     if (std::rename(temporario.c_str(), arquivo.c_str()) != 0) {
       std::remove(temporario.c_str());
       return;
     }
+    if (!yv::sync_parent_dir(arquivo)) return;
     cria_pasta(local_ + "/" + kEstado);
-    if (FILE* f = std::fopen(estado(r.relativo).c_str(), "w")) {
-      std::fprintf(f, "%ld-%s", static_cast<long>(r.tamanho), r.hora.c_str());
-      std::fclose(f);
-    }
+    (void)yv::replace_file(estado(r.relativo), std::to_string(static_cast<long>(r.tamanho)) + "-" + r.hora);
   }
 
   void busca_e_apaga() {
