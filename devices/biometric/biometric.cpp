@@ -118,7 +118,13 @@ void trabalho_comum(YTHREAD_ctrl* t, YBIOM_contexto* ctx, int (*captura)(YBIOM_c
   ctx->resultado.store(r, std::memory_order_relaxed);
   if (kind != 0) {
     const int s = BIOMTMPL_salva(&ctx->tmpl, ctx->tmpl.dados, tamanho, kind);
-    if (s != 0) salva_falhou(tamanho, s);
+    if (s != 0) {
+      salva_falhou(tamanho, s);
+      // A template the record cannot hold (past 999 bytes) is no template:
+      // handed over, it would be the record's earlier one. Only a facade
+      // result of 0 can be a success here; CIS always brings 669 bytes.
+      if (r == 0) ctx->resultado.store(s, std::memory_order_relaxed);
+    }
   }
   publica(ctx, YBIOM_ESTADO_PRONTO);
 }
@@ -172,6 +178,8 @@ extern "C" {
 int BIOMTMPL_salva(BIOMTMPL* rec, const void* data, int length, int kind) {
   if (static_cast<unsigned>(length) > BIOMTMPL_MAXIMO) return YBIOM_ERR_TAMANHO;
   if (rec == nullptr || (data == nullptr && length > 0)) return YBIOM_ERR_ARGUMENTO;
+  // The kind is the record's first byte: 257 would be stored as CIS (1).
+  if (kind < 0 || kind > 0xFF) return YBIOM_ERR_ARGUMENTO;
   // The capture workers hand their own data area over.
   if (length > 0) std::memmove(rec->dados, data, static_cast<size_t>(length));
   rec->tamanho = static_cast<uint16_t>(length);

@@ -68,8 +68,10 @@ typedef struct YBIOM_contexto YBIOM_contexto;
 
 /* Copies length bytes of data into rec's data area, then stores length and
    kind. 0, or YBIOM_ERR_TAMANHO with rec unchanged when length read as
-   unsigned exceeds 999; YBIOM_ERR_ARGUMENTO for a null rec, or a null data
-   with a length above 0. */
+   unsigned exceeds 999; YBIOM_ERR_ARGUMENTO for a null rec, a null data
+   with a length above 0, or a kind outside 0..255 (the record's byte), rec
+   unchanged. A capture whose template this refuses ends with its code as
+   the result (YBIOM_pega_retorno), and no template is handed over. */
 int BIOMTMPL_salva(BIOMTMPL* rec, const void* data, int length, int kind);
 
 /* Makes kind (1-4) the current SDK and runs its start; stores and answers

@@ -116,6 +116,12 @@ TEST_F(Biom, TemplateRecordHoldsAtMost999Bytes) {
   EXPECT_EQ(BIOMTMPL_salva(&r, grande.data(), -1, 1), YBIOM_ERR_TAMANHO);
   EXPECT_EQ(std::memcmp(&antes, &r, sizeof r), 0);
   EXPECT_EQ(BIOMTMPL_salva(&r, nullptr, 5, 1), YBIOM_ERR_ARGUMENTO);
+  // The kind is one byte: 257 is not stored as 1, nor -1 as 255.
+  for (int kind : {256 + YBIOM_SDK_CIS, -1}) EXPECT_EQ(BIOMTMPL_salva(&r, "ab", 2, kind), YBIOM_ERR_ARGUMENTO) << kind;
+  EXPECT_EQ(std::memcmp(&antes, &r, sizeof r), 0);
+  EXPECT_EQ(BIOMTMPL_salva(&r, "ab", 2, 255), 0);
+  EXPECT_EQ(r.sdk, 255);
+  r = antes;
   // Little-endian length at offset 1.
   const auto* b = reinterpret_cast<const unsigned char*>(&r);
   EXPECT_EQ(b[1] | (b[2] << 8), 999);
@@ -376,6 +382,27 @@ TEST_F(Biom, NbiobspCaptureAndVerify) {
   EXPECT_NE(nb.chamadas().find("NBioAPI_Verify(2,5000)"), std::string::npos);
 }
 
+// An exported template past the record's 999 bytes is refused by the record:
+// the capture fails with that code and hands over nothing, not the record
+// as an earlier capture left it.
+TEST_F(Biom, NbiobspTemplatePastTheRecordFailsTheCapture) {
+  sdkbio::Sdk nb("libNBioBSP.so");
+  nb.define("template", std::string(999, 'N'));
+  ASSERT_TRUE(prepara(YBIOM_SDK_NBIOBSP));
+  ASSERT_EQ(captura(), 2);
+  EXPECT_EQ(YBIOM_pega_retorno(ctx), 0);
+  BIOMTMPL t{};
+  ASSERT_EQ(YBIOM_pega_template(ctx, &t), 0);
+  EXPECT_EQ(t.tamanho, 999);
+  nb.define("template", std::string(1000, 'M'));
+  ASSERT_EQ(captura(), 2);
+  EXPECT_EQ(YBIOM_pega_retorno(ctx), YBIOM_ERR_TAMANHO);
+  BIOMTMPL outro{};
+  EXPECT_EQ(YBIOM_pega_template(ctx, &outro), YBIOM_SEM_TEMPLATE);
+  EXPECT_EQ(outro.tamanho, 0);
+  EXPECT_NE(log().find("BIOMTMPL_salva(,,1000)=25924."), std::string::npos);
+}
+
 TEST_F(Biom, NbiobspCancelLeavesTheCaptureRunning) {
   sdkbio::Sdk nb("libNBioBSP.so");
   nb.define("segura", "1");
@@ -518,9 +545,11 @@ TEST_F(Biom, CidbioPortHandedOverOncePerProcess) {
   EXPECT_EQ(cid.conta("CIDBIO_Terminate"), 1);
 }
 
-TEST_F(Biom, CidbioCaptureCutsTheTemplate) {
+// A template of the record's 999 bytes is taken whole; one past it is not
+// cut to 999 (another template, which matches no finger) but refused.
+TEST_F(Biom, CidbioCaptureTakesATemplateWholeOrNot) {
   sdkbio::Sdk cid("libcidbio.so.0");
-  cid.define("template_tamanho", "1200");
+  cid.define("template_tamanho", "999");
   ASSERT_TRUE(prepara(YBIOM_SDK_CIDBIO));
   ASSERT_EQ(captura(), 2);
   EXPECT_EQ(YBIOM_pega_retorno(ctx), 0);
@@ -529,6 +558,16 @@ TEST_F(Biom, CidbioCaptureCutsTheTemplate) {
   EXPECT_EQ(t.sdk, YBIOM_SDK_CIDBIO);
   EXPECT_EQ(t.tamanho, 999);
   EXPECT_EQ(dados(t), std::string(999, 'T'));
+  for (const char* n : {"1000", "1200"}) {
+    SCOPED_TRACE(n);
+    cid.define("template_tamanho", n);
+    ASSERT_EQ(captura(), 2);
+    EXPECT_EQ(YBIOM_pega_retorno(ctx), YBIOM_ERR_TAMANHO);
+    BIOMTMPL outro{};
+    EXPECT_EQ(YBIOM_pega_template(ctx, &outro), YBIOM_SEM_TEMPLATE);
+    EXPECT_EQ(outro.tamanho, 0);
+    EXPECT_NE(log().find(std::string("BIOMTMPL_salva(tam=") + n + ")=25924"), std::string::npos);
+  }
   EXPECT_NE(log().find("CIDBIO_CaptureImageAndTemplate(tam=1200,,w=256,h=288,q=80)."), std::string::npos);
   // A full record has no terminator: the compare still stays inside it.
   EXPECT_EQ(YBIOM_compara(&t, &t), YBIOM_IGUAIS);

@@ -145,13 +145,14 @@ int captura(YBIOM_contexto* ctx, int* tamanho) {
   int qualidade = 0;
   const int r = mapeia(CAPTURE, f(&texto, &imagem, &largura, &altura, &qualidade));
   if (r == 0) {
-    int n = texto != nullptr ? static_cast<int>(std::strlen(texto)) : 0;
+    const int n = texto != nullptr ? static_cast<int>(std::strlen(texto)) : 0;
     log(kTitulo, "CIDBIO_CaptureImageAndTemplate(tam=%d,,w=%lu,h=%lu,q=%ld).", n, static_cast<unsigned long>(largura),
         static_cast<unsigned long>(altura), static_cast<long>(qualidade));
-    if (n > BIOMTMPL_MAXIMO) n = BIOMTMPL_MAXIMO;
+    // A template past the record's 999 bytes goes to the record's check
+    // whole, which refuses it: cut, it would be another template.
     ctx->tam_leitor = n;
     *tamanho = n;
-    if (n > 0) {
+    if (n > 0 && n <= BIOMTMPL_MAXIMO) {
       std::memcpy(ctx->tmpl.dados, texto, static_cast<size_t>(n));
       // The terminator only fits below the limit.
       if (n < BIOMTMPL_MAXIMO) ctx->tmpl.dados[n] = 0;
