@@ -18,6 +18,7 @@
 #include "logfront.h"
 #include "yv_boundary.hpp"
 #include "yv_file.hpp"
+#include "yv_replace.hpp"
 #include "yv_spawn.hpp"
 #include "yv_text.hpp"
 
@@ -167,30 +168,24 @@ int monta_controle(const char* diretorio, const char* nome) {
   log("YELSINC_monta_arquivo_controle(%s,%s)", t(diretorio), t(nome));
   Diretorio dir(diretorio);
   if (dir.d == nullptr || nome == nullptr) return YELSINC_CONTROLE_DIRETORIO;
-  std::string temporario = std::string(diretorio) + "/ysinc_XXXXXX";
-  int fd = ::mkstemp(temporario.data());
-  if (fd < 0) return YELSINC_CONTROLE_CRIACAO;
-  // The file is there to be served: readable by the web server.
-  ::fchmod(fd, 0644);
-  const std::string nome_temporario = temporario.substr(std::strlen(diretorio) + 1);
+  const std::string controle = std::string(diretorio) + "/" + nome;
+  // The replacement's own temporary name (one a crash left) is no image.
+  const std::string temporarios = std::string(nome) + ".tmp";
   std::string texto;
   for (const auto& n : dir.nomes()) {
     const std::string m = minusculas(n);
-    if (n != nome_temporario && m.find(".iso") != std::string::npos && m.find(".iso.zsync") == std::string::npos)
+    if (n.compare(0, temporarios.size(), temporarios) != 0 && m.find(".iso") != std::string::npos &&
+        m.find(".iso.zsync") == std::string::npos)
       texto += n + "\n";
   }
-  const bool escreveu = yv::write_all(fd, texto.data(), texto.size());
-  const std::string controle = std::string(diretorio) + "/" + nome;
-  if (::close(fd) != 0 || !escreveu) {
-    ::unlink(temporario.c_str());
-    return YELSINC_CONTROLE_CRIACAO;
-  }
-  ::unlink(controle.c_str());
-  if (::rename(temporario.c_str(), controle.c_str()) != 0) {
-    ::unlink(temporario.c_str());
-    return YELSINC_CONTROLE_CRIACAO;
-  }
-  return YELSINC_OK;
+  // The list replaces the one on offer whole: written beside it, synced,
+  // renamed over it in one step (removing it first left none at a power
+  // cut), the folder synced.
+  yv::FileReplacement f(controle, 0644);
+  if (!f.open()) return YELSINC_CONTROLE_CRIACAO;
+  // The file is there to be served: readable by the web server.
+  ::fchmod(f.fd(), 0644);
+  return f.write(texto.data(), texto.size()) && f.commit() ? YELSINC_OK : YELSINC_CONTROLE_CRIACAO;
 }
 
 int servico(YELSINCP* objeto, const char* nome) {

@@ -91,9 +91,12 @@ int YELSINC_baixa_arq_ctrl(const char* local, const char* arquivo);           /*
    lowered. 0; 26817. */
 int YELSINC_del(const char* diretorio, const char* padrao);
 
-/* Rewrites the control file nome of diretorio through a temporary file
-   renamed into place: one line per entry whose name, in lower case, holds
-   ".iso" and not ".iso.zsync". 0; 26820 directory unreadable; 26821. */
+/* Rewrites the control file nome of diretorio through a temporary file,
+   synced and renamed over it, the folder synced (after a power cut or a
+   failure the file is the old list or the new one): one line per entry
+   whose name, in lower case, holds ".iso" and not ".iso.zsync". 0; 26820
+   directory unreadable; 26821 the file cannot be written, synced or put in
+   place. */
 int YELSINC_monta_arquivo_controle(const char* diretorio, const char* nome);
 
 /* Serving side for the directory name nome ("loja/promo"): the image of its
