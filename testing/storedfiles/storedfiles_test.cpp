@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "dirsync.h"
 #include "dynstr.h"
 #include "libinventory.h"
 #include "powerloss.hpp"
@@ -145,6 +146,13 @@ int estatisticas() {
   return tabelas && std::string(nome) == "RECTABLE_TBA_1VN_ESTATIS.TXT" ? 1 : -1;  // it answers no failure
 }
 
+// The directory distribution's control file: the images of a folder.
+void imagens() {
+  for (int i = 0; i < 40; ++i) yvtest::write_file("d/imagem_da_loja_" + std::to_string(i) + ".iso", "");
+}
+
+int controle() { return YELSINC_monta_arquivo_controle("d", "f"); }
+
 struct Escritor {
   const char* nome;
   std::function<int()> grava;
@@ -166,6 +174,7 @@ const Escritor kEscritores[] = {
     {"LIBINVENTORY_analisou_pasta", inventario_duplicatas, biblioteca},
     {"ECFSWAUX_grava_em_arquivo", coo_inicial},
     {"RECTABLE_Nc_estatis", estatisticas, [] {}, ".", "RECTABLE_TBA_1VN_ESTATIS.TXT"},
+    {"YELSINC_monta_arquivo_controle", controle, imagens},
 };
 
 class StoredFiles : public ::testing::TestWithParam<Escritor> {
