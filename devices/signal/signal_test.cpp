@@ -81,6 +81,27 @@ TEST_F(Sinaliz, ArduinoBadSettingsKeepTheDefaults) {
   EXPECT_NE(log().find("QUADIMORARDU:modelo=0 linux_device=/dev/ttyUSB0."), std::string::npos);
 }
 
+// The model is read whole: ten characters with leading zeros are model 1
+// (they kept the default before), and the one-lamp rule follows.
+TEST_F(Sinaliz, ArduinoModelWithLeadingZeros) {
+  yvtest::write_file("YSINALIZ_QUADIMOR_ARDUINO.CFG", "modelo=0000000001\n");
+  yvrig::Line caixa("/dev/ttyUSB0");
+  ASSERT_EQ(YSINALIZ_iniciou(YSINALIZ_ARDUINO), 1);
+  EXPECT_EQ(caixa.receive_wait(1), "0");
+  EXPECT_EQ(YSINALIZ_executou(4, YSINALIZ_VERDE, YSINALIZ_ACENDE), 1);
+  EXPECT_EQ(YSINALIZ_executou(4, YSINALIZ_VERDE, YSINALIZ_APAGA), 1);
+  EXPECT_EQ(caixa.receive_wait(2), "10");  // all off, not a toggle of green
+  EXPECT_NE(log().find("QUADIMORARDU:modelo=1 linux_device=/dev/ttyUSB0."), std::string::npos);
+}
+
+// A model past an int is no model: the default stays, not its low bits.
+TEST_F(Sinaliz, ArduinoModelPastAnIntKeepsTheDefault) {
+  yvtest::write_file("YSINALIZ_QUADIMOR_ARDUINO.CFG", "modelo=4294967297\n");
+  yvrig::Line caixa("/dev/ttyUSB0");
+  ASSERT_EQ(YSINALIZ_iniciou(YSINALIZ_ARDUINO), 1);
+  EXPECT_NE(log().find("QUADIMORARDU:modelo=0 linux_device=/dev/ttyUSB0."), std::string::npos);
+}
+
 TEST_F(Sinaliz, PertoBoard) {
   tecladosusb::Roteiro placa("libPertoSensorBoard.so.1");
   ASSERT_TRUE(placa.carregado());

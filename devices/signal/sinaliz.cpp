@@ -17,6 +17,7 @@
 #include "dict.h"
 #include "dynbind.h"
 #include "logfront.h"
+#include "yv_number.hpp"
 
 LOGFRONT_DECLARA(SINALIZLF)
 LOGFRONT_DECLARA_CONTROLE(SINALIZLF)
@@ -109,9 +110,11 @@ void le_config_arduino() {
     if (YDIC_le_de_arquivo(d, "YSINALIZ_QUADIMOR_ARDUINO.CFG") > 0) {
       const char* v = YDIC_recupera(d, "linux_device");
       if (v != nullptr && std::strlen(v) <= 48) g_arduino.dispositivo = v;
+      // All digits and within an int, leading zeros counting for nothing:
+      // "0000000001" is model 1, and a model past an int keeps the default.
       const char* m = YDIC_recupera(d, "modelo");
-      if (m != nullptr && *m != '\0' && std::strspn(m, "0123456789") == std::strlen(m) && std::strlen(m) < 9)
-        g_arduino.modelo = std::atoi(m);
+      if (m != nullptr && yv::digits_only(m))
+        if (const auto n = yv::number_as<int>(m)) g_arduino.modelo = *n;
     }
     YDIC_destroi(d);
   }

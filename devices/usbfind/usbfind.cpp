@@ -8,13 +8,21 @@
 #include <string>
 
 #include "yv_boundary.hpp"
+#include "yv_number.hpp"
 
 namespace {
 
-// Copies at most width characters and NUL-fills the rest of the field.
+// Copies the text and NUL-fills the rest of the field; the caller checked
+// that it fits.
 void copia_campo(char* campo, std::size_t largura, const char* texto) {
   std::memset(campo, 0, largura + 1);
-  if (texto != nullptr) std::strncpy(campo, texto, largura);
+  if (texto != nullptr) std::memcpy(campo, texto, std::strlen(texto));
+}
+
+// An id or a path cut to its field names another device ("0403600" for
+// "04036001", "/dev/serial/by-id/usb-FTDI_FT232" for a longer name).
+bool cabe(const char* texto, std::size_t largura) {
+  return texto == nullptr || std::strlen(texto) <= largura;
 }
 
 const YELUSB_dispositivo* entrada(const YELUSB_tabela* t, int indice) {
@@ -79,6 +87,8 @@ void YELUSB_destroi(YELUSB_tabela* tabela) {
 int YELUSB_adiciona_dispositivo(YELUSB_tabela* tabela, const char* idVendor, const char* idProduct,
                                 const char* porta) {
   if (tabela == nullptr || tabela->quantos < 0) return YELUSB_FALHA;
+  if (!cabe(idVendor, YELUSB_TAM_ID) || !cabe(idProduct, YELUSB_TAM_ID) || !cabe(porta, YELUSB_TAM_PORTA))
+    return YELUSB_FALHA;
   auto* novos = static_cast<YELUSB_dispositivo*>(
       std::realloc(tabela->itens, (static_cast<std::size_t>(tabela->quantos) + 1) * sizeof(YELUSB_dispositivo)));
   if (novos == nullptr) return YELUSB_FALHA;
@@ -116,13 +126,17 @@ void YELUSB_escaneia_dispositivos(const YELUSB_tabela* procurados, YELUSB_tabela
     if (encontrados == nullptr) return;
     const int wanted = YELUSB_quantos_na_tabela(procurados);
     if (wanted == 0) return;
-    const int nos = std::atoi(primeira_linha("ls /dev/ttyUSB* 2>/dev/null | wc -l", 7).c_str());
-    if (nos <= 0) return;
+    // wc's count in at most 7 characters: a longer line is a count cut to its
+    // first 7 digits, and one with other characters no count; neither names
+    // the nodes to look at.
+    const std::string linha = primeira_linha("ls /dev/ttyUSB* 2>/dev/null | wc -l", 8);
+    const auto nos = linha.size() <= 7 ? yv::number_as<int>(linha) : std::nullopt;
+    if (!nos || *nos <= 0) return;
     for (int i = 0; i < wanted; ++i) {
       // A copy: the found table may be the wanted one and grow under us.
       const YELUSB_dispositivo w = procurados->itens[i];
       if (!id_seguro(w.idVendor) || !id_seguro(w.idProduct)) continue;
-      for (int k = 0; k < nos; ++k) {
+      for (int k = 0; k < *nos; ++k) {
         char comando[257];
         const int n = std::snprintf(comando, sizeof comando,
                                     "udevadm info -a -n /dev/ttyUSB%d | grep -q 'ATTRS{idVendor}==\"%s\"' && "

@@ -44,8 +44,9 @@ YELUSB_tabela* YELUSB_cria(void);
 void YELUSB_destroi(YELUSB_tabela* tabela);
 
 /* Appends an entry with copies of the texts given (each may be null: left
-   empty); vendor and product are cut at 8 characters, the path at 32.
-   YELUSB_OK, or YELUSB_FALHA when memory fails or the table is null. */
+   empty): vendor and product of at most 8 characters, the path of at most
+   32. YELUSB_OK; YELUSB_FALHA, nothing appended, for a longer text (cut, it
+   would name another device), when memory fails or the table is null. */
 int YELUSB_adiciona_dispositivo(YELUSB_tabela* tabela, const char* idVendor, const char* idProduct,
                                 const char* porta);
 
@@ -62,7 +63,9 @@ int YELUSB_pegou_idProduct(const YELUSB_tabela* tabela, int indice, char* buffer
 
 /* For every wanted entry, in order, appends to encontrados one entry per
    /dev/ttyUSB<k> node (k from 0 up to the number of nodes less one) whose
-   udevadm attributes hold both ids. An id that is not made of letters and
+   udevadm attributes hold both ids. The number of nodes is wc's count, in
+   at most 7 digits: a longer answer or one with other characters examines
+   no node. An id that is not made of letters and
    digits only matches nothing and never reaches the shell. */
 void YELUSB_escaneia_dispositivos(const YELUSB_tabela* procurados, YELUSB_tabela* encontrados);
 

@@ -101,6 +101,26 @@ TEST_F(UsbFind, NoNodeLeavesTheTableUnchangedAndCountDecidesNodes) {
   EXPECT_EQ(read_file("udevadm.log").find("/dev/ttyUSB2"), std::string::npos);
 }
 
+// wc's count is read whole in its 7 characters: "2x" is no count and a
+// count of 8 characters is not its first 7 digits; no node is asked.
+TEST_F(UsbFind, CountThatIsNoNumberAsksNoNode) {
+  write_file("nodes", "/dev/ttyUSB0\n/dev/ttyUSB1\n");
+  no(0, "0403", "6001");
+  no(1, "0403", "6001");
+  YELUSB_adiciona_dispositivo(procurados_, "0403", "6001", nullptr);
+  const std::string dir = std::filesystem::current_path().string();
+  for (const char* conta : {"2x", "00000002", "-2"}) {
+    SCOPED_TRACE(conta);
+    escreve_programa("bin/wc", std::string("#!/bin/sh\ncat >/dev/null\necho '") + conta + "'\n");
+    YELUSB_escaneia_dispositivos(procurados_, encontrados_);
+    EXPECT_EQ(YELUSB_quantos_na_tabela(encontrados_), 0);
+    EXPECT_FALSE(std::filesystem::exists("udevadm.log"));
+  }
+  escreve_programa("bin/wc", "#!/bin/sh\ncat >/dev/null\necho 0000002\n");
+  YELUSB_escaneia_dispositivos(procurados_, encontrados_);
+  EXPECT_EQ(YELUSB_quantos_na_tabela(encontrados_), 2);
+}
+
 // An id with a quote, a blank or ';' could change what the shell runs.
 TEST_F(UsbFind, UnsafeIdsMatchNothingAndNeverReachTheShell) {
   write_file("nodes", "/dev/ttyUSB0\n");
@@ -115,9 +135,16 @@ TEST_F(UsbFind, UnsafeIdsMatchNothingAndNeverReachTheShell) {
   EXPECT_FALSE(std::filesystem::exists("udevadm.log"));
 }
 
-TEST_F(UsbFind, EntriesAreCutAndCopiesAreBounded) {
-  ASSERT_EQ(YELUSB_adiciona_dispositivo(procurados_, "0123456789", nullptr,
+// An id past 8 characters or a path past 32 is not cut to another device's:
+// the entry is refused; at the limit it is kept whole.
+TEST_F(UsbFind, EntriesPastTheirFieldAreRefusedAndCopiesAreBounded) {
+  EXPECT_EQ(YELUSB_adiciona_dispositivo(procurados_, "012345678", nullptr, nullptr), YELUSB_FALHA);
+  EXPECT_EQ(YELUSB_adiciona_dispositivo(procurados_, nullptr, "012345678", nullptr), YELUSB_FALHA);
+  EXPECT_EQ(YELUSB_adiciona_dispositivo(procurados_, "0123", "4567",
                                         "/dev/serial/by-id/usb-FTDI_FT232R_0123456789"),
+            YELUSB_FALHA);
+  EXPECT_EQ(YELUSB_quantos_na_tabela(procurados_), 0);
+  ASSERT_EQ(YELUSB_adiciona_dispositivo(procurados_, "01234567", nullptr, "/dev/serial/by-id/usb-FTDI_FT232"),
             YELUSB_OK);
   char b[40];
   ASSERT_EQ(YELUSB_pegou_idVendor(procurados_, 0, b, 20), YELUSB_OK);
