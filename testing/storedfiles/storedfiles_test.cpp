@@ -16,6 +16,7 @@
 #include "dirsync.h"
 #include "dynstr.h"
 #include "libinventory.h"
+#include "msgqueue.h"
 #include "powerloss.hpp"
 #include "powerloss_seq.hpp"
 #include "recxml.h"
@@ -153,6 +154,13 @@ void imagens() {
 
 int controle() { return YELSINC_monta_arquivo_controle("d", "f"); }
 
+// The message queue's broker settings, written back scrambled.
+int fila() {
+  // Values the scrambled form holds (some 140 characters at most).
+  const std::string k = "rk." + kTexto.substr(0, 100), u = "us." + kTexto.substr(0, 100), p = "pw." + kTexto.substr(0, 100);
+  return YFILAP_altera_def_em_cfg("d/f", k.c_str(), u.c_str(), p.c_str()) == YFILAMSG_OK ? 0 : 1;
+}
+
 struct Escritor {
   const char* nome;
   std::function<int()> grava;
@@ -175,6 +183,7 @@ const Escritor kEscritores[] = {
     {"ECFSWAUX_grava_em_arquivo", coo_inicial},
     {"RECTABLE_Nc_estatis", estatisticas, [] {}, ".", "RECTABLE_TBA_1VN_ESTATIS.TXT"},
     {"YELSINC_monta_arquivo_controle", controle, imagens},
+    {"YFILAP_altera_def_em_cfg", fila},
 };
 
 class StoredFiles : public ::testing::TestWithParam<Escritor> {
