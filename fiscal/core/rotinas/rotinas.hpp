@@ -6,6 +6,8 @@
 #define YV_ROTINAS_HPP
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "fplog.h"
 #include "rotinas_bcd.hpp"
@@ -37,17 +39,25 @@ using FuncaoCaracter = int (*)(int caracter);
 // nonzero, 0 at the end, or at once for a null text or function.
 int escreve_texto_pela_funcao(const char* texto, FuncaoCaracter funcao);
 
-// The last n characters of the text right-aligned in n characters with '0'
-// in front, and a NUL (destino holds n + 1 bytes); a null text gives zeros.
-void copia_com_zeros_a_esquerda(char* destino, const char* texto, int n);
+// The text right-aligned in n characters with '0' in front, and a NUL
+// (destino holds n + 1 bytes); a null text gives zeros. False, with
+// destino empty, when the text is longer than n once its own leading zeros
+// are dropped: its last n characters would be another number or code.
+bool copia_com_zeros_a_esquerda(char* destino, const char* texto, int n);
+// The same field as a string; nothing where the copy refuses the text.
+std::optional<std::string> com_zeros_a_esquerda(const char* texto, int n);
 
-// (first & 15) * 10 + (second & 15) of two digit characters.
-int le_dois_digitos(const char* digitos);
+// The value 0-99 of two decimal digits; nothing when either is not a digit
+// (or is the end of the text): read by their low bits, "0:" would be 10 and
+// "A1" 11.
+std::optional<int> le_dois_digitos(const char* digitos);
 
 // The bank's line of a cheque layout file: each line cut to tamanho - 1
 // characters (its line end dropped) whose first 4 characters equal the bank
 // number zero-filled to 4 digits. 1 with that line in `linha`; 0 with the
-// 4-digit bank number there instead (also when the file cannot be opened).
+// 4-digit bank number there instead (also when the file cannot be opened);
+// -1 with an empty line for a bank of more than 4 characters past its
+// leading zeros, which no 4-digit key names.
 int le_definchq(const char* arquivo, char* linha, int tamanho, const char* banco);
 
 }  // namespace rotinas

@@ -129,19 +129,29 @@ TEST(Rotinas, Texts) {
   EXPECT_EQ(rotinas::escreve_texto_pela_funcao("ABCD", nullptr), 0);
   EXPECT_EQ(rotinas::escreve_texto_pela_funcao(nullptr, todos), 0);
 
+  // A text longer than its field once its own leading zeros are dropped is
+  // refused: its last characters were another number (123456 in 4 was 3456).
   struct Caso {
     const char* texto;
     int n;
+    bool cabe;
     const char* saida;
   };
-  const Caso casos[] = {{"12", 4, "0012"}, {"123456", 4, "3456"}, {"", 3, "000"}, {nullptr, 2, "00"}, {"7", 0, ""}};
+  const Caso casos[] = {{"12", 4, true, "0012"},  {"123456", 4, false, ""}, {"0001234", 4, true, "1234"},
+                        {"", 3, true, "000"},     {nullptr, 2, true, "00"}, {"7", 0, false, ""},
+                        {"00000", 2, true, "00"}, {"A12", 2, false, ""}};
   for (const auto& c : casos) {
-    char saida[8];
-    rotinas::copia_com_zeros_a_esquerda(saida, c.texto, c.n);
+    SCOPED_TRACE(c.texto != nullptr ? c.texto : "(null)");
+    char saida[8] = "x";
+    EXPECT_EQ(rotinas::copia_com_zeros_a_esquerda(saida, c.texto, c.n), c.cabe);
     EXPECT_STREQ(saida, c.saida);
+    EXPECT_EQ(rotinas::com_zeros_a_esquerda(c.texto, c.n), c.cabe ? std::optional<std::string>(c.saida) : std::nullopt);
   }
+  // Two digits or nothing: read by their low bits, "0:" was 10 and "A1" 11.
   EXPECT_EQ(rotinas::le_dois_digitos("47"), 47);
-  EXPECT_EQ(rotinas::le_dois_digitos("0:"), 10);
+  EXPECT_EQ(rotinas::le_dois_digitos("09x"), 9);
+  for (const char* t : {"0:", "A1", "1 ", " 1", "4", "", static_cast<const char*>(nullptr)})
+    EXPECT_EQ(rotinas::le_dois_digitos(t), std::nullopt) << (t != nullptr ? t : "(null)");
 }
 
 TEST(Rotinas, ChequeLayoutLine) {
@@ -157,6 +167,11 @@ TEST(Rotinas, ChequeLayoutLine) {
   EXPECT_STREQ(linha, "0999");
   EXPECT_EQ(rotinas::le_definchq("NADA.CFG", linha, sizeof linha, "12"), 0);
   EXPECT_STREQ(linha, "0012");
+  // A bank past four digits is none of them: 10341 found bank 341's line.
+  EXPECT_EQ(rotinas::le_definchq("BANCOS.CFG", linha, sizeof linha, "10341"), -1);
+  EXPECT_STREQ(linha, "");
+  EXPECT_EQ(rotinas::le_definchq("BANCOS.CFG", linha, sizeof linha, "000341"), 1);
+  EXPECT_STREQ(linha, "0341 07 08");
 }
 
 std::string log_ecf() {

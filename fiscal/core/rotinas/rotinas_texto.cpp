@@ -14,27 +14,43 @@ int escreve_texto_pela_funcao(const char* texto, FuncaoCaracter funcao) {
   return 0;
 }
 
-void copia_com_zeros_a_esquerda(char* destino, const char* texto, int n) {
-  if (destino == nullptr) return;
+bool copia_com_zeros_a_esquerda(char* destino, const char* texto, int n) {
+  if (destino == nullptr) return false;
   if (n < 0) n = 0;
-  std::size_t tam = texto != nullptr ? std::strlen(texto) : 0;
-  std::size_t campo = static_cast<std::size_t>(n);
-  std::size_t usados = tam < campo ? tam : campo;
-  std::memset(destino, '0', campo - usados);
-  if (usados > 0) std::memcpy(destino + campo - usados, texto + tam - usados, usados);
+  if (texto == nullptr) texto = "";
+  while (*texto == '0') ++texto;
+  const std::size_t tam = std::strlen(texto), campo = static_cast<std::size_t>(n);
+  if (tam > campo) {
+    destino[0] = '\0';
+    return false;
+  }
+  std::memset(destino, '0', campo - tam);
+  std::memcpy(destino + campo - tam, texto, tam);
   destino[campo] = '\0';
+  return true;
 }
 
-int le_dois_digitos(const char* digitos) {
-  if (digitos == nullptr) return 0;
-  return (digitos[0] & 15) * 10 + (digitos[1] & 15);
+std::optional<std::string> com_zeros_a_esquerda(const char* texto, int n) {
+  std::string campo(static_cast<std::size_t>(n < 0 ? 0 : n) + 1, '\0');
+  if (!copia_com_zeros_a_esquerda(campo.data(), texto, n)) return std::nullopt;
+  campo.pop_back();
+  return campo;
+}
+
+std::optional<int> le_dois_digitos(const char* digitos) {
+  auto digito = [](char c) { return c >= '0' && c <= '9'; };
+  if (digitos == nullptr || !digito(digitos[0]) || !digito(digitos[1])) return std::nullopt;
+  return (digitos[0] - '0') * 10 + (digitos[1] - '0');
 }
 
 int le_definchq(const char* arquivo, char* linha, int tamanho, const char* banco) {
   constexpr int kDigitosBanco = 4;
   if (linha == nullptr || tamanho < 1) return 0;
   char numero[kDigitosBanco + 1];
-  copia_com_zeros_a_esquerda(numero, banco, kDigitosBanco);
+  if (!copia_com_zeros_a_esquerda(numero, banco, kDigitosBanco)) {
+    linha[0] = '\0';
+    return -1;
+  }
   std::FILE* f = arquivo != nullptr ? std::fopen(arquivo, "r") : nullptr;
   if (f != nullptr) {
     for (;;) {

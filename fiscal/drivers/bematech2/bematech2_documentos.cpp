@@ -3,6 +3,7 @@
 // closing), linked receipts opened from the recorded payments, their reprint
 // and second copy, management reports and the pending text lines printed in
 // them, each closing recovering what the printer did all the same.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -330,27 +331,33 @@ int imprime_expandido(const char* texto) {
 
 // ---- Linked receipts ----
 
-// The record's COO as the maker takes it: 6 digits, the leading zeros dropped.
-std::string coo_do_registro(const Pagamento& p) {
-  char coo[8];
-  rotinas::copia_com_zeros_a_esquerda(coo, p.coo, 6);
-  const char* c = coo;
-  while (*c == '0') ++c;
-  return c;
+// The record's COO as the maker takes it: at most 6 digits, the leading
+// zeros dropped; nothing for a COO past them, whose last 6 would link the
+// receipt to another.
+std::optional<std::string> coo_do_registro(const Pagamento& p) {
+  // A block the POS restored need not end the field with a NUL.
+  const auto campo = rotinas::com_zeros_a_esquerda(std::string(p.coo, yv::bounded_len(p.coo, sizeof p.coo)).c_str(), 6);
+  if (!campo) return std::nullopt;
+  return campo->substr(std::min(campo->find_first_not_of('0'), campo->size()));
 }
 
 int abre_vinculado_do_registro(const Pagamento& p, const Cliente& c) {
   std::string forma = p.forma, v = valor_14(p.valor);
+  const bool com_coo = !familia_cv0909();
+  std::optional<std::string> coo = com_coo ? coo_do_registro(p) : std::nullopt;
+  if (com_coo && !coo) {
+    loga(kLogSaida, "cnf_vinculado():coo[%.*s]?", static_cast<int>(yv::bounded_len(p.coo, sizeof p.coo)), p.coo);
+    return ECFIF_RESPOSTA_CURTA;
+  }
   if (familia_antiga()) {
-    std::string f = sem_brancos_no_fim(forma), coo = coo_do_registro(p);
-    anuncia(kAbreComprovanteNaoFiscalVinculado, {f, v, coo});
-    return chama_textos(kAbreComprovanteNaoFiscalVinculado, f, v, coo);
+    std::string f = sem_brancos_no_fim(forma);
+    anuncia(kAbreComprovanteNaoFiscalVinculado, {f, v, *coo});
+    return chama_textos(kAbreComprovanteNaoFiscalVinculado, f, v, *coo);
   }
   std::string cpf = c.cpf, nome = c.nome, end = c.endereco;
   if (!familia_cv0909()) {
-    std::string coo = coo_do_registro(p);
-    anuncia(kAbreComprovanteNaoFiscalVinculadoMFD, {forma, v, coo, cpf, nome, end});
-    return chama_textos(kAbreComprovanteNaoFiscalVinculadoMFD, forma, v, coo, cpf, nome, end);
+    anuncia(kAbreComprovanteNaoFiscalVinculadoMFD, {forma, v, *coo, cpf, nome, end});
+    return chama_textos(kAbreComprovanteNaoFiscalVinculadoMFD, forma, v, *coo, cpf, nome, end);
   }
   const int posicao = ecflocal_d.n_pagamentos;
   char indice[16];

@@ -166,6 +166,29 @@ TEST_F(Documentos, LinkedReceipt) {
             Textos({"AbreComprovanteNaoFiscalVinculadoCV0909(\"1\",\"2\",\"1\",\"1\"," + cliente + ")"}));
 }
 
+// A record's COO past the maker's 6 digits (leading zeros not counting) is
+// no COO: that record is dropped unsent, where its last 6 digits linked
+// the receipt to another; the next older one is taken.
+TEST_F(Documentos, LinkedReceiptRecordWithACooPastItsDigits) {
+  modelo("MP4000FI");
+  registro(0, 3, "Cartao", "2000", "000013");
+  registro(1, 4, "Debito", "3000", "1000014");
+  bloco()[kNPagamentos] = 2;
+  ASSERT_EQ(op("ECFIF_cnf_vinculado"), 0);
+  EXPECT_EQ(chamadas_de({"AbreComprovante"}),
+            Textos({"AbreComprovanteNaoFiscalVinculadoMFD(\"Cartao\",\"20,00\",\"13\",\"" + std::string(20, ' ') +
+                    "\",\"" + std::string(30, ' ') + "\",\"" + std::string(79, ' ') + "\")"}));
+  EXPECT_EQ(bloco()[kNPagamentos], 0);
+  // The older models alike; none left: 1.
+  carrega();
+  modelo("MP20FI");
+  registro(0, 4, "Debito", "3000", "01000014");
+  bloco()[kNPagamentos] = 1;
+  bema.limpa();
+  EXPECT_EQ(op("ECFIF_cnf_vinculado"), 1);
+  EXPECT_TRUE(chamadas_de({"AbreComprovante"}).empty());
+}
+
 // The report type from "YRELATG.TMP", the default otherwise.
 TEST_F(Documentos, ReportTypeFile) {
   struct Caso {

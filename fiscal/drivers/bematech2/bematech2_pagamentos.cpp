@@ -12,7 +12,6 @@ namespace bematech2 {
 namespace {
 
 constexpr int kMaxPagamentos = 50;
-constexpr std::size_t kDigitosCoo = 6, kDigitosCooCV0909 = 9;
 
 }  // namespace
 
@@ -36,10 +35,17 @@ void ecflocal_guarda_pagamento(int indice, const char* forma, const char* valor)
   // The record may hold an older payment's COO (after the shift, the one
   // before it): a linked receipt would print that one if the read fails.
   std::memset(p.coo, 0, sizeof p.coo);
+  // The COO is kept as the printer gave it, or less the leading zeros that
+  // do not fit, or not at all, as when the read fails: cut to its first
+  // digits it would be another receipt's. The linked receipt checks it
+  // against its field.
   if (ecflocal_garante_sessao() == 0) {
     char coo[kTamResposta] = {};
-    if (ecflocal_le_coo(coo, sizeof coo) == 0)
-      yv::copy_text(p.coo, (familia_cv0909() ? kDigitosCooCV0909 : kDigitosCoo) + 1, coo);
+    if (ecflocal_le_coo(coo, sizeof coo) == 0) {
+      const char* digitos = coo;
+      while (std::strlen(digitos) >= sizeof p.coo && *digitos == '0') ++digitos;
+      if (std::strlen(digitos) < sizeof p.coo) yv::copy_text(p.coo, sizeof p.coo, digitos);
+    }
   }
   ++d.n_pagamentos;
 }

@@ -105,6 +105,31 @@ TEST_F(Venda, SaleOnAnMfdModel) {
   EXPECT_EQ(p.coo, "000001");
 }
 
+// The receipt's COO is kept whole in the payment's record, where its first
+// 6 characters were kept (1000014 as 100001, another receipt's); zeros in
+// front that the record cannot hold are dropped. A COO past the linked
+// receipt's 6 digits links nothing.
+TEST_F(Venda, RecordKeepsTheCooWhole) {
+  modelo("MP4000FI");
+  bema.define("NumeroCupom.saida", "0000999999");
+  venda();
+  ASSERT_EQ(bloco()[kNPagamentos], 1);
+  EXPECT_EQ(pagamento(0).coo, "000999999");
+  bema.limpa();
+  ASSERT_EQ(op("ECFIF_cnf_vinculado"), 0);
+  EXPECT_EQ(chamadas_de({"AbreComprovante"}),
+            Textos({"AbreComprovanteNaoFiscalVinculadoMFD(\"Cheque          \",\"25,00\",\"999999\",\"" +
+                    std::string(20, ' ') + "\",\"" + std::string(30, ' ') + "\",\"" + std::string(79, ' ') + "\")"}));
+  ASSERT_EQ(op("ECFIF_fim_cnf_vinc"), 0);
+  bema.define("NumeroCupom.saida", "1000014");
+  venda();
+  ASSERT_EQ(bloco()[kNPagamentos], 1);
+  EXPECT_EQ(pagamento(0).coo, "1000014");
+  bema.limpa();
+  EXPECT_EQ(op("ECFIF_cnf_vinculado"), 1);
+  EXPECT_TRUE(chamadas_de({"AbreComprovante"}).empty());
+}
+
 // The older models: the plain functions, a total that starts the closing
 // with a zero discount, and the payment with its description.
 TEST_F(Venda, SaleOnAnOlderModel) {

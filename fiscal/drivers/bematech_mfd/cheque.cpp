@@ -4,6 +4,7 @@
 // the barcode sequences sent inside the open document.
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "bmtc_interno.hpp"
@@ -32,12 +33,11 @@ Layout layout_do_modelo(int m) {
   return {"BMTBANCO.CFG", "00151100106185054710205081012"};
 }
 
-// The bank's line of the file, blanks and '|' removed, at most 234
-// characters; the built-in line when the file or the bank is missing.
-std::string linha_do_banco(const char* banco) {
+// The bank's line of the file (its 3-digit key, checked to fit), blanks and
+// '|' removed, at most 234 characters; the built-in line when the file or
+// the bank is missing.
+std::string linha_do_banco(const std::string& b) {
   const Layout l = layout_do_modelo(ECFBMTC_modelo_ecf);
-  std::string b = banco != nullptr ? banco : "";
-  b = b.size() >= 3 ? b.substr(b.size() - 3) : std::string(3 - b.size(), '0') + b;
   if (std::FILE* f = std::fopen(l.arquivo, "r"); f != nullptr) {
     std::string linha;
     for (int c = 0;;) {
@@ -62,18 +62,26 @@ int monta_registro(std::string& reg, const char* favorecido, const char* cidade,
                    const char* valor, const char* texto1, const char* texto2) {
   // The amount is the cheque's value: one that does not fit its 14 digits,
   // or is none, is refused, never printed as its last digits or as zeros.
+  // The bank names its layout by a 3-digit key (no bank: the built-in
+  // line): one past it would print with another bank's, its last 3 digits.
   const auto campo = quadro_serial::ecfaux_campo_valor(valor, 14, true);
-  if (!campo || !quadro_serial::ecfaux_data_de_cheque(data)) return ECFBMTC_ERRO_ARGUMENTO;
+  const char* digitos_banco = quadro_serial::ecfaux_valor_no_campo(banco, 3);
+  const auto chave = digitos_banco != nullptr ? rotinas::com_zeros_a_esquerda(digitos_banco, 3) : std::nullopt;
+  if (!campo || !quadro_serial::ecfaux_data_de_cheque(data) || !chave) return ECFBMTC_ERRO_ARGUMENTO;
   reg = *campo;
   std::string f = texto_impresso(favorecido).substr(0, 45);
   reg += f + std::string(45 - f.size(), ' ');
   std::string c = texto_impresso(cidade).substr(0, 27);
   reg += std::string(27 - c.size(), ' ') + c;
   reg += std::string(data, 4) + (std::strlen(data) == 8 ? std::string(data + 4, 4) : "20" + std::string(data + 4, 2));
-  const std::string linha = linha_do_banco(banco);
-  // Pairs of digits after the bank number; an unpaired last digit has no byte.
-  for (std::size_t i = 3; i + 1 < linha.size(); i += 2)
-    reg += static_cast<char>(rotinas::le_dois_digitos(linha.c_str() + i));
+  const std::string linha = linha_do_banco(*chave);
+  // Pairs of digits after the bank number; an unpaired last digit has no
+  // byte. A pair that is not two digits places no field: the line is refused.
+  for (std::size_t i = 3; i + 1 < linha.size(); i += 2) {
+    const auto par = rotinas::le_dois_digitos(linha.c_str() + i);
+    if (!par) return ECFBMTC_ERRO_ARGUMENTO;
+    reg += static_cast<char>(*par);
+  }
   const std::size_t fim = std::min(reg.size() + kAposLayout, kMaxRegistro);
   for (const char* t : {texto1, texto2})
     for (const char c : texto_impresso(t)) {

@@ -535,8 +535,12 @@ typedef struct {
    "BMTBANCO.CFG", "BTMFDBAN.CFG" or "I4610BAN.CFG" by model): 0 with 3 bytes
    in ECFIF_retornado (1 where text 1 and text 2 were given, 0), also when
    the printer refused it (the operator was told "ImpressoraFalhou"); 61 on
-   a model without cheques, 2 for a date shorter than 6, or the currency
-   names' failure. The document is released at the end. */
+   a model without cheques; 2 with nothing sent for an amount that is null,
+   blank, not digits or past 14 digits, a date that is not 6 or 8 digits, a
+   bank that is not digits or past the 3 digits of its layout key (leading
+   zeros not counting; no bank takes the built-in line), or a layout line
+   whose pairs are not two digits; or the currency names' failure. The
+   document is released at the end. */
 int ECFCHQ_imprime_cheque(const char* favorecido, const char* cidade, const char* data, const char* banco,
                           const char* valor, const char* texto1, const char* texto2, const char* texto3);
 /* The back of a cheque is not printed: 61. */

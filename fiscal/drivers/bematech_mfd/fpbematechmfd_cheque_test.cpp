@@ -123,6 +123,22 @@ TEST_F(Cheque, ValorEDataForaDoCampo) {
   }
 }
 
+// The bank names its layout by a 3-digit key: one past it (leading zeros
+// not counting) or not digits is no bank, where 1237 printed with bank
+// 237's line; no bank takes the built-in line. A layout pair that is not
+// two digits places no field (read by its low bits "5A" was 61): nothing
+// is sent.
+TEST_F(Cheque, BancoELayoutForaDoCampo) {
+  yvtest::write_file("BMTBANCO.CFG", "237|51 10 02\n341|51 1A 02\n");
+  for (const char* banco : {"1237", "01237", "2-7", "23 7", "341"})
+    EXPECT_EQ(cheque(banco), ECFBMTC_ERRO_ARGUMENTO) << banco;
+  EXPECT_TRUE(ecf.requests.empty());
+  ASSERT_EQ(cheque("000237"), 0);
+  EXPECT_EQ(layout(3), bytes({51, 10, 2}));
+  ASSERT_EQ(cheque(nullptr), 0);
+  EXPECT_EQ(layout(13), bytes({51, 10, 01, 06, 18, 50, 54, 71, 02, 05, 8, 10, 12}));
+}
+
 // Models 7 and 10 wait for the document, showing why, and for its removal.
 TEST_F(Cheque, EsperaDoDocumento) {
   ECFBMTC_modelo_ecf = 10;

@@ -76,8 +76,6 @@ int le_coo(char* coo, std::size_t tamanho);
 // ---- small helpers ----
 
 inline bool dentro(char c, const char* conjunto) { return c != '\0' && std::strchr(conjunto, c) != nullptr; }
-// The rightmost n characters right-aligned with '0' in front.
-std::string com_zeros(const char* texto, int n);
 // A character of a caller's text as it goes into an argument: through the
 // printer filter, and a blank for a control byte. The frame passes 0xFF
 // unchanged as its field separator, so a caller's text must never hold it

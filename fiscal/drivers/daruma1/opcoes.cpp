@@ -197,13 +197,6 @@ std::string drm_texto(const char* texto) {
   return s;
 }
 
-std::string com_zeros(const char* texto, int n) {
-  std::string s(static_cast<std::size_t>(n) + 1, '\0');
-  rotinas::copia_com_zeros_a_esquerda(s.data(), texto != nullptr ? texto : "", n);
-  s.resize(static_cast<std::size_t>(n));
-  return s;
-}
-
 int drm_filtra_carac850(int c) { return ecfaux::ecfaux_filtra_carac850(c); }
 
 void drm_traduz_texto(char* texto) {

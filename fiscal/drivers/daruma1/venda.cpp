@@ -103,10 +103,11 @@ int registra_item(const char* codigo, const char* descr, const char* quantidade,
     return FPDARUMA1_ERRO_ARGUMENTO;
   char nl[16];
   std::snprintf(nl, sizeof nl, "%d", linhas < 0 ? 0 : linhas);
-  std::string r = com_zeros(aliquota, 2) + com_zeros(qtd, 7) + com_zeros(valor, 8);
-  r += '1';
-  r += com_zeros(desc, 11);
-  r += com_zeros(nl, 2) + com_zeros(cod.c_str(), 14) + unidade(un);
+  const auto tributo = rotinas::com_zeros_a_esquerda(aliquota, 2), q = rotinas::com_zeros_a_esquerda(qtd, 7),
+             p = rotinas::com_zeros_a_esquerda(valor, 8), d = rotinas::com_zeros_a_esquerda(desc, 11),
+             n = rotinas::com_zeros_a_esquerda(nl, 2), c = rotinas::com_zeros_a_esquerda(cod.c_str(), 14);
+  if (!tributo || !q || !p || !d || !n || !c) return FPDARUMA1_ERRO_ARGUMENTO;
+  std::string r = *tributo + *q + *p + '1' + *d + *n + *c + unidade(un);
   const bool forcada = multiplicacao_forcada();
   if (forcada) r += drm_multiplicacao == 1 ? 'T' : 'A';
   r += descricao(descr);

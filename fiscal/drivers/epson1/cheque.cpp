@@ -3,6 +3,7 @@
 // cheque, and barcodes printed inside the open report or voucher.
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "epson1_interno.hpp"
@@ -25,13 +26,6 @@ const char* ou_nulo(const char* t) { return t != nullptr ? t : "(null)"; }
 
 bool vazio(const char* t) { return t == nullptr || t[0] == '\0'; }
 
-// The key of the bank text: its last 4 characters, or the text
-// left-padded with '0' to 4.
-std::string chave_banco(const char* banco) {
-  char chave[kTamChave + 1];
-  rotinas::copia_com_zeros_a_esquerda(chave, banco, kTamChave);
-  return chave;
-}
 
 // The bank's line of the layout file, blanks and bars left out, at most 49
 // characters; a last line without its line end is not taken.
@@ -55,10 +49,10 @@ bool le_layout_banco(std::string* layout, const std::string& chave) {
   return achou;
 }
 
-// Two layout digits as the printer's 3-digit position.
+// Two layout digits (checked to be digits) as the printer's 3-digit position.
 std::string posicao(const char* digitos, long fator) {
   char t[8];
-  std::snprintf(t, sizeof t, "%03ld", (rotinas::le_dois_digitos(digitos) * fator / 10000) % 1000);
+  std::snprintf(t, sizeof t, "%03ld", (*rotinas::le_dois_digitos(digitos) * fator / 10000) % 1000);
   return t;
 }
 
@@ -122,15 +116,19 @@ int imprime_cheque(const char* favorecido, const char* cidade, const char* data,
   if (r != 0) return r;
   if ((cfg()[10] & 0x01) == 0) return kSemCapacidade;
   // The amount and the date are the cheque's values: one that does not fit
-  // its field, or is none, prints nothing, never its first 13 digits.
+  // its field, or is none, prints nothing, never its first 13 digits. The
+  // bank names its layout by a 4-digit key (no bank: the default layout):
+  // one past it would print with another bank's, its last 4 digits.
   const auto campo_valor = quadro_serial::ecfaux_campo_valor(valor, 13, true);
-  if (!campo_valor || !quadro_serial::ecfaux_data_de_cheque(data)) return FPEPSON1_ERRO_CAMPOS;
+  const char* digitos_banco = quadro_serial::ecfaux_valor_no_campo(banco, kTamChave);
+  const auto chave = digitos_banco != nullptr ? rotinas::com_zeros_a_esquerda(digitos_banco, kTamChave) : std::nullopt;
+  if (!campo_valor || !quadro_serial::ecfaux_data_de_cheque(data) || !chave) return FPEPSON1_ERRO_CAMPOS;
   if ((r = epson_le_status()) != 0) return r;
   if ((ECFIF_buffer_protocolo[1] & 0x80) != 0 && (r = epson_libera_documento()) != 0) return r;
   if ((r = envia(0xEE20, 0, {aparada(EXTENSO_txt_moeda_sing, 20), aparada(EXTENSO_txt_moeda_plur, 20)})) != 0)
     return r;
   std::string layout;
-  if (!le_layout_banco(&layout, chave_banco(banco))) layout = kLayoutPadrao;
+  if (!le_layout_banco(&layout, *chave)) layout = kLayoutPadrao;
   std::string ee18[6], ee1a[9];
   if (!converte_layout(layout, ee18, ee1a)) return FPEPSON1_ERRO_CAMPOS;
   if ((r = envia(0xEE18, 0, {"01", ee18[0], ee18[1], ee18[2], ee18[3], ee18[4], ee18[5]})) != 0) return r;

@@ -403,13 +403,16 @@ enum {
 /* Prints a cheque in the slip station: the amount in cents (left-filled
    with '0' to 13), the payee, the city, the date (DDMMYY or DDMMYYYY), two
    extra lines (null or empty: none); the bank's positions come from its
-   line in "EPSBANCO.CFG" (blanks and '|' left out; the key is the last 4
-   characters of the bank text, or the text left-filled with '0' to 4), or
-   the built-in layout. The eighth argument is not used. 0 with 3 bytes in
+   line in "EPSBANCO.CFG" (blanks and '|' left out; the key is the bank's
+   digits left-filled with '0' to 4), or the built-in layout (also for no
+   bank). The eighth argument is not used. 0 with 3 bytes in
    ECFIF_retornado (1 for each extra line given, then 0) once the cheque was
-   taken out; 61 without cheque printing; 2 for a date shorter than 6, a
-   null amount, a layout that is not 34 digits or a field that cannot be
-   built; else a command's failure, after which the document is released. */
+   taken out; 61 without cheque printing; 2 with nothing sent for an amount
+   that is null, blank, not digits or past 13 digits, a date that is not 6
+   or 8 digits, or a bank that is not digits or past the key's 4 (leading
+   zeros not counting); 2 for a layout that is not 34 digits or a field
+   that cannot be built; else a command's failure, after which the document
+   is released. */
 int ECFCHQ_imprime_cheque(const char* favorecido, const char* cidade, const char* data, const char* banco,
                           const char* valor, const char* extra1, const char* extra2, const char* oitavo);
 /* Releases the document of the slip station (0xEE12). */

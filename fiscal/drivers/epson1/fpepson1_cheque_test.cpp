@@ -62,9 +62,9 @@ TEST_F(Fpepson1Cheque, LayoutDoArquivo) {
     const char* banco;
     std::string ee18_5;  // the first position, factor A
   };
-  const Caso casos[] = {{"341", "093"}, {"012345", "186"}, {"7", "205"}, {"999", "205"}};
+  const Caso casos[] = {{"341", "093"}, {"002345", "186"}, {"7", "205"}, {"999", "205"}, {nullptr, "205"}};
   for (const Caso& c : casos) {
-    SCOPED_TRACE(c.banco);
+    SCOPED_TRACE(c.banco != nullptr ? c.banco : "(null)");
     ASSERT_EQ(cheque(c.banco), 0);
     EXPECT_EQ(ultimo(0xEE18).fields[1], c.ee18_5);
   }
@@ -76,6 +76,17 @@ TEST_F(Fpepson1Cheque, LayoutDoArquivo) {
   std::size_t m = marca();
   EXPECT_EQ(cheque("341"), 2);
   EXPECT_EQ(comandos(m), (Pedidos{0xEE20}));
+}
+
+// A bank past the key's 4 digits (leading zeros not counting) or not digits
+// is no bank: nothing is sent, where 012345 printed with bank 2345's layout.
+TEST_F(Fpepson1Cheque, BancoForaDaChave) {
+  yvtest::write_file("EPSBANCO.CFG", "2345|20202020202020202020202020202020202020|\n");
+  std::size_t m = marca();
+  for (const char* banco : {"012345", "12345", "34a1", "3-41", "3 41"}) EXPECT_EQ(cheque(banco), 2) << banco;
+  EXPECT_TRUE(comandos(m).empty());
+  ASSERT_EQ(cheque(" 2345"), 0);
+  EXPECT_EQ(ultimo(0xEE18).fields[1], "186");
 }
 
 // A cheque that fails is released; a document waiting in the station is

@@ -30,13 +30,6 @@ std::string esquerda(std::string s, std::size_t n, bool corta) {
   if (s.size() < n) s.resize(n, ' ');
   return s;
 }
-// The last n characters right-aligned in n, blanks (also inner ones) as '0'.
-std::string zeros(const std::string& s, std::size_t n) {
-  std::string r = s.size() >= n ? s.substr(s.size() - n) : std::string(n - s.size(), ' ') + s;
-  std::replace(r.begin(), r.end(), ' ', '0');
-  return r;
-}
-
 void responde_flags(const unsigned char flags[3]) {
   std::memcpy(ECFIF_retornado, flags, 3);
   ECFIF_retornado[3] = 0;
@@ -59,6 +52,10 @@ std::string data_cheque(const std::string& d) {
 
 int cheque_novo(const char* favorecido, const char* cidade, const char* data, const char* banco, const char* valor,
                 const char* const extras[3], unsigned char flags[3]) {
+  // The bank's and the amount's digits (checked by the caller) whole in
+  // their 3 and 12 places, before anything goes out.
+  const auto campo_banco = rotinas::com_zeros_a_esquerda(banco, 3), campo_valor = rotinas::com_zeros_a_esquerda(valor, 12);
+  if (!campo_banco || !campo_valor) return ECFSW_ERRO_ARGUMENTO;
   std::string dados = esquerda(texto(favorecido), 80, true) + esquerda(texto(cidade), 30, true) +
                       esquerda(ECFSW_txt_moeda_sing, 20, false) + esquerda(ECFSW_txt_moeda_plur, 20, false);
   int r = ECFSW_exec_argum(kDadosCheque, dados.c_str());
@@ -72,7 +69,7 @@ int cheque_novo(const char* favorecido, const char* cidade, const char* data, co
       flags[i] = 1;
     }
   const std::string d = data_cheque(texto(data));
-  const std::string arg = zeros(texto(banco), 3) + zeros(texto(valor), 12) + ' ' + esquerda(extra, 120, true) +
+  const std::string arg = *campo_banco + *campo_valor + ' ' + esquerda(extra, 120, true) +
                           (ECFSW_chq_ano_com_4 != 0 ? '4' : '2') + std::string(8 - d.size(), ' ') + d;
 
   const char m = letra_modelo(&r);
@@ -123,16 +120,19 @@ struct Layout {
   int linha_extra[3], extra_de[3], extra_ate[3];
 };
 
-Layout le_layout(const char* banco) {
-  char b[5];
-  rotinas::copia_com_zeros_a_esquerda(b, banco, 4);
+// The bank's layout (the bank checked to fit its 4 digits): 0, or 62 for
+// a line whose numbers are not pairs of digits, which would place the
+// cheque's fields anywhere.
+int le_layout(const char* banco, Layout& y) {
   char linha[180] = {};
-  std::string l = rotinas::le_definchq(kArquivoLayout, linha, sizeof linha, b) != 0 ? linha : kLayoutPadrao;
+  std::string l = rotinas::le_definchq(kArquivoLayout, linha, sizeof linha, banco) == 1 ? linha : kLayoutPadrao;
   // A short line reads as zeros where it ends, never past it.
   if (l.size() < 57) l.resize(57, '0');
-  auto n = [&](int pos) { return std::max(1, rotinas::le_dois_digitos(l.c_str() + pos) - 1); };
-  auto crua = [&](int pos) { return rotinas::le_dois_digitos(l.c_str() + pos); };
-  Layout y{};
+  for (int pos = 5; pos < 57; pos += 2)
+    if (!rotinas::le_dois_digitos(l.c_str() + pos)) return ECFSW_ERRO_LAYOUT;
+  auto crua = [&](int pos) { return *rotinas::le_dois_digitos(l.c_str() + pos); };
+  auto n = [&](int pos) { return std::max(1, crua(pos) - 1); };
+  y = Layout{};
   y.modo = l[4] == '1' || l[4] == '2' ? l[4] : '0';
   y.linha_valor = n(5), y.valor_de = n(7), y.valor_ate = n(9);
   for (int i = 0; i < 2; ++i) y.linha_ext[i] = n(11 + 6 * i), y.ext_de[i] = n(13 + 6 * i), y.ext_ate[i] = n(15 + 6 * i);
@@ -147,7 +147,7 @@ Layout le_layout(const char* banco) {
                    &y.extra_ate[2]})
     *ate = std::min(*ate, 77);
   y.col_ano = std::min(y.col_ano, 76);
-  return y;
+  return 0;
 }
 
 // The text ending in column ate (columns from 1), its start dropped where it
@@ -201,7 +201,8 @@ int cheque_antigo(const char* favorecido, const char* cidade, const char* data, 
   const int mes = (d[2] - '0') * 10 + (d[3] - '0');
   if (mes < 1 || mes > 12) return ECFSW_ERRO_ARGUMENTO;
 
-  const Layout y = le_layout(banco);
+  Layout y;
+  if (const int r = le_layout(banco, y); r != 0) return r;
   // An amount wider than its columns would lose its first digits: another
   // amount on the cheque.
   const std::string quantia = valor_formatado(texto(valor));
@@ -274,18 +275,21 @@ int chq_imprime(const char* favorecido, const char* cidade, const char* data, co
   // of their own: a value that is none, is not digits or does not fit is
   // refused before anything goes out, never printed as zeros or cut to
   // another value. The older firmware prints the amount itself, in up to
-  // 20 digits, and also takes the four-digit year.
+  // 20 digits, and also takes the four-digit year; its bank only names the
+  // layout, by a 4-digit key (no bank: the default layout), and one past
+  // it would name another bank's.
   const bool antigo = sw_antigo();
   const char* digitos = quadro_serial::ecfaux_valor_no_campo(valor, antigo ? 20 : 12, true);
   const std::size_t n_data = data != nullptr ? std::strlen(data) : 0;
+  const char* digitos_banco = quadro_serial::ecfaux_valor_no_campo(banco, antigo ? 4 : 3, !antigo);
   if (digitos == nullptr || !quadro_serial::ecfaux_data_de_cheque(data) || (!antigo && n_data != 6) ||
-      (!antigo && quadro_serial::ecfaux_valor_no_campo(banco, 3, true) == nullptr))
+      digitos_banco == nullptr)
     return ECFSW_ERRO_ARGUMENTO;
   const char* quantia = digitos[0] != '\0' ? digitos : "0";
   unsigned char flags[3] = {0, 0, 0};
   const char* const extras[3] = {extra1, extra2, extra3};
-  r = antigo ? cheque_antigo(favorecido, cidade, data, banco, quantia, extras, flags)
-             : cheque_novo(favorecido, cidade, data, banco, quantia, extras, flags);
+  r = antigo ? cheque_antigo(favorecido, cidade, data, digitos_banco, quantia, extras, flags)
+             : cheque_novo(favorecido, cidade, data, digitos_banco, quantia, extras, flags);
   if (r != 0) return r;
   responde_flags(flags);
   return 0;

@@ -51,7 +51,8 @@ enum {
   ECFSW_SEM_MEMORIA = 42,            /* the information cache cannot be allocated */
   ECFSW_PEDE_LEITURA_X = 47,         /* the printer wants the day's X reading first */
   ECFSW_SEM_CHEQUE = 61,             /* the printer has no cheque station */
-  ECFSW_ERRO_LAYOUT = 62,            /* a cheque line's last column is before its first */
+  ECFSW_ERRO_LAYOUT = 62,            /* a cheque line's last column is before its first,
+                                        or a layout number is not two digits */
   ECFSW_SEM_CMC7 = 69,               /* the model has no CMC-7 reader */
   ECFSW_ERRO_GRAVACAO = 82,          /* a file cannot be written */
   ECFSW_ERRO_LEITURA = 83,           /* a file cannot be read */
@@ -382,7 +383,8 @@ int ECFIF_autenticacao(const char* texto);
 int ECFIF_descritivo(int n, const char* texto);
 int ECFIF_publicit(int n, const char* texto);
 /* The 32 linkable flags of group 0..11 (19 outside) into saida; all '0'
-   below 1.10. */
+   below 1.10; 38 with saida untouched when the state answer ends before
+   the group's 32 characters. */
 int ECFSW_le_vinculavel(int grupo, char* saida);
 /* Answered without a command. */
 int ECFIF_guarda_subtotal(const char* texto);
@@ -426,8 +428,13 @@ int ECFIF_copia_de_cnf_vinculado(void);
 /* One cheque (amount: digits in cents; date: ddmmyy, older firmware also
    ddmmyyyy; extras may be null): 0 with 3 bytes in ECFIF_retornado (1 where
    extra text k+1 was used), 61 without a cheque station, 2 (nothing sent)
-   for a null amount, a null date or one of fewer than 6 characters, or a
-   month outside 01-12 on older firmware, 22, 62, or a command's failure. The older
+   for an amount that is null, blank, not digits or past 12 digits (20 on
+   the older firmware), a date that is not 6 digits (6 or 8 on the older), a
+   bank that is null or past 3 digits (on the older firmware one past the 4
+   digits of its layout key; no bank takes the default layout) or a month
+   outside 01-12 on the older firmware; 22 an amount wider than the layout's
+   columns, 62 a layout line whose numbers are not pairs of digits or whose
+   last column is before its first, or a command's failure. The older
    firmware lays it out from the bank's line of "SWTABCHQ.CFG". */
 int ECFSW_chq_imprime(const char* favorecido, const char* cidade, const char* data, const char* banco,
                       const char* valor, const char* extra1, const char* extra2, const char* extra3);

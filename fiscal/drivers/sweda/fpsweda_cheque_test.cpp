@@ -152,7 +152,7 @@ TEST_F(FpswedaCheque, FirmwareAntigoLayoutDoBancoEMesInvalido) {
     std::FILE* f = std::fopen("SWTABCHQ.CFG", "w");
     ASSERT_NE(f, nullptr);
     // Bank 0341: mode '1', amount row 3 from column 11 to 30.
-    std::fputs("12\n0341103123104127605037606056908495161771010761110761210 76\n", f);
+    std::fputs("12\n034110312310412760503760605690849516177101076111076121076\n", f);
     std::fclose(f);
   }
   ASSERT_EQ(ECFSW_chq_imprime("F", "C", "150325", "341", "100", nullptr, nullptr, nullptr), 0);
@@ -165,6 +165,37 @@ TEST_F(FpswedaCheque, FirmwareAntigoLayoutDoBancoEMesInvalido) {
     EXPECT_EQ(ECFSW_chq_imprime("F", "C", d, "341", "100", nullptr, nullptr, nullptr), 2) << d;
   EXPECT_EQ(ecf->count(24), 0u);
   EXPECT_EQ(ecf->count(23), 0u);
+}
+
+// The older firmware's bank names its layout by a 4-digit key: a bank past
+// it is no bank (12345 printed with bank 2345's line), one that is not
+// digits none either; no bank takes the default layout. A layout number
+// that is not two digits places no field (its low bits were read: " 7" as
+// 7, "A1" as 11): 62, nothing sent.
+TEST_F(FpswedaCheque, FirmwareAntigoBancoELayoutQueNaoCabem) {
+  com_documento(Firmware::k0_3, 'C');
+  {
+    std::FILE* f = std::fopen("SWTABCHQ.CFG", "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("234510312310412760503760605690849516177101076111076121076\n"
+               "034110312310412760503760605690849516177101076111076121076\n"
+               "0237103123104127605037606056908495161771010761110761210 76\n"
+               "0104103123104127605037606056908A95161771010761110761210760\n", f);
+    std::fclose(f);
+  }
+  for (const char* banco : {"12345", "00012345", "34-1", "3 41"})
+    EXPECT_EQ(ECFSW_chq_imprime("F", "C", "150325", banco, "100", nullptr, nullptr, nullptr), 2) << banco;
+  for (const char* banco : {"237", "104"})
+    EXPECT_EQ(ECFSW_chq_imprime("F", "C", "150325", banco, "100", nullptr, nullptr, nullptr), ECFSW_ERRO_LAYOUT)
+        << banco;
+  EXPECT_TRUE(ecf->requests.empty());
+  // Leading zeros name the same bank; no bank prints with the default layout.
+  ASSERT_EQ(ECFSW_chq_imprime("F", "C", "150325", "000341", "100", nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(textos(24)[1], "1" + std::string(24, ' ') + "(1,00)");
+  ecf->requests.clear();
+  ASSERT_EQ(ECFSW_chq_imprime("F", "C", "150325", nullptr, "100", nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(textos(24)[0], "91");
+  EXPECT_EQ(textos(24)[1], "0" + std::string(69, ' ') + "(1,00)");
 }
 
 TEST_F(FpswedaCheque, Cmc7PorModelo) {
