@@ -121,7 +121,8 @@ TEST_F(FpswedaDocumentos, NaoFiscalComGrupo) {
 TEST_F(FpswedaDocumentos, VinculadoEscolheEntrada) {
   impressora(Firmware::k1_14, 'F');
   configurada();
-  std::string c = std::string(13, '0') + "0120ABCD" + std::string(24, '0') + "0099XY";
+  // The three groups whole (positions 14 to 109).
+  std::string c = std::string(13, '0') + "0120ABCD" + std::string(24, '0') + "0099XY" + std::string(58, '0');
   ecf->script = [&](const Impressora::Request& r) -> std::optional<Resposta> {
     if (r.command == 28 && r.text == "C") return resposta(Impressora::ok(c));
     return std::nullopt;

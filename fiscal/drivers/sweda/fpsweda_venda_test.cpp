@@ -175,6 +175,21 @@ TEST_F(FpswedaVenda, PagamentoAlemDoCampo) {
   EXPECT_EQ(textos(10), (std::vector<std::string>{"01000000000500", "02123456789012"}));
 }
 
+// A linkable group the state answer does not hold whole is the printer's
+// failure (38), the output untouched: it was filled with '0' where the
+// answer ended, an entry of another COO to link a voucher to.
+TEST_F(FpswedaVenda, VinculavelCurto) {
+  configurada();
+  const std::string grupos = "+" + std::string(13, '0') + "123456" + std::string(26, '7');  // to position 45
+  ecf->queued[28] = {resposta(Impressora::ok(grupos.substr(1, 44))), resposta(Impressora::ok(grupos.substr(1)))};
+  char f[33] = "intocado";
+  EXPECT_EQ(ECFSW_le_vinculavel(0, f), ECFSW_RESPOSTA_INVALIDA);
+  EXPECT_STREQ(f, "intocado");
+  ASSERT_EQ(ECFSW_le_vinculavel(0, f), 0);
+  EXPECT_EQ(std::string(f, 32), "123456" + std::string(26, '7'));
+  EXPECT_EQ(ecf->count(28, "C"), 2u);
+}
+
 TEST_F(FpswedaVenda, DescontosPagamentoCancelamento) {
   configurada();
   EXPECT_EQ(ECFSW_desconta("150"), 0);

@@ -420,7 +420,10 @@ int le_vinculavel(int grupo, char* saida) {
   if (r != 0) return r;
   static constexpr int kC[] = {14, 46, 78}, kOutras[] = {2, 34, 66};
   const int p = grupo < 3 ? kC[grupo] : kOutras[grupo % 3];
-  for (int i = 0; i < 32; ++i) saida[i] = p + i < ECFIF_tam_retorno ? static_cast<char>(ECFIF_retornado[p + i]) : '0';
+  // The group whole or not at all: zeros where a short answer ends would
+  // name another entry (a COO of its first digits) to link a voucher to.
+  if (p + 32 > ECFIF_tam_retorno) return ECFSW_RESPOSTA_INVALIDA;
+  std::memcpy(saida, ECFIF_retornado + p, 32);
   return 0;
 }
 
