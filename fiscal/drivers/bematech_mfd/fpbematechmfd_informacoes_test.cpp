@@ -166,6 +166,48 @@ TEST_F(Bmtc, Fabricacao) {
   EXPECT_EQ(ECFBMTCAUX_o_que_repetir, 0);
 }
 
+// A counter that is no BCD, or more registrations or reductions used than
+// the memory holds, is the printer's failure (12, no record answered,
+// the repeat code set): a nibble above 9 counted with its value (0x0A as
+// 10) and a difference below 0 was packed as 0.
+TEST_F(Bmtc, FabricacaoComContadorQueNaoCabe) {
+  impressora_mfd();
+  ASSERT_EQ(ECFIF_apenas_versao(), 0);
+  auto validos = [&] {
+    ecf.variables[11] = bcd({0x00, 0x05});
+    ecf.variables[9] = bcd({0x00, 0x42});
+    ecf.variables[59] = bcd({0x20, 0x04});
+    ecf.variables[40] = "BE05100100012345    ";
+    ecf.variables[10] = bcd({0x00, 0x03});
+  };
+  struct Caso {
+    int variavel;
+    std::string valor;
+    bool mfd;
+  };
+  const Caso casos[] = {{11, bcd({0x00, 0x0A}), true}, {11, bcd({0x00, 0x21}), true}, {9, bcd({0x01, 0xA0}), true},
+                        {59, bcd({0xF0, 0x00}), true}, {10, bcd({0x00, 0x3B}), true}, {11, bcd({0x00, 0x11}), false},
+                        {9, bcd({0x22, 0x81}), false}, {9, bcd({0x0A, 0x00}), false}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(std::to_string(c.variavel) + (c.mfd ? " MFD" : ""));
+    BMTCLOCAL_flg_vers = c.mfd ? 1 : 0;
+    validos();
+    if (!c.mfd) ecf.variables[0] = "ABCDEF12";
+    ecf.variables[c.variavel] = c.valor;
+    EXPECT_EQ(ECFIF_le_fabricacao(), ECFBMTC_TAMANHO_INESPERADO);
+    EXPECT_NE(ECFIF_tam_retorno, 18);
+    EXPECT_EQ(ECFBMTCAUX_o_que_repetir, 3);
+  }
+  // At their limits they are counts: none used of 10, 2280 reductions made.
+  BMTCLOCAL_flg_vers = 0;
+  validos();
+  ecf.variables[0] = "ABCDEF12";
+  ecf.variables[11] = bcd({0x00, 0x10});
+  ecf.variables[9] = bcd({0x22, 0x80});
+  ASSERT_EQ(ECFIF_le_fabricacao(), 0);
+  EXPECT_EQ(retornado().substr(8, 6), bcd({0x00, 0x00, 0x00, 0x10, 0x00, 0x00}));
+}
+
 // The configuration record of an MFD printer, read once through the cache;
 // a record that cannot be read keeps only the driver's defaults.
 TEST_F(Bmtc, Configuracao) {

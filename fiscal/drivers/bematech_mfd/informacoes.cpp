@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "alloc.h"
 #include "bmtc_interno.hpp"
@@ -57,14 +58,21 @@ bool tem_cmc7(int modelo) {
   return modelo == 6 || modelo == 7 || modelo == 8 || modelo == 9 || modelo == 10 || modelo == 14;
 }
 
-// A number 0..9999 as two packed-BCD bytes, most significant first.
-void para_bcd4(unsigned char* destino, int n) {
-  if (n < 0) n = 0;
-  destino[0] = rotinas::int_para_bcd((n / 100) % 100);
+// A number 0..9999 as two packed-BCD bytes, most significant first; false
+// for any other, which the two bytes would hold as another number.
+bool para_bcd4(unsigned char* destino, int n) {
+  if (n < 0 || n > 9999) return false;
+  destino[0] = rotinas::int_para_bcd(n / 100);
   destino[1] = rotinas::int_para_bcd(n % 100);
+  return true;
 }
 
-int bcd4(const unsigned char* bcd) { return BMTCLOCAL_converte_bcd_hexa(static_cast<uint16_t>(bcd[0] << 8 | bcd[1])); }
+// A counter of two packed-BCD bytes; nothing when a nibble is above 9,
+// which counted with its value (0x0A as 10) would be another number.
+std::optional<int> bcd4(const unsigned char* bcd) {
+  if (!quadro_serial::ecfaux_digitos_bcd(bcd, 2)) return std::nullopt;
+  return BMTCLOCAL_converte_bcd_hexa(static_cast<uint16_t>(bcd[0] << 8 | bcd[1]));
+}
 
 void para_retornado(const unsigned char* dados_, int n) {
   std::memcpy(ECFIF_retornado, dados_, static_cast<std::size_t>(n));
@@ -191,14 +199,18 @@ void numero_de_fabricacao(unsigned char* destino) {
 int fabricacao() {
   const bool mfd = protocolo_mfd();
   unsigned char f[kTamFabricacao] = {};
+  // A counter that is no BCD, or more registrations or reductions used
+  // than the memory holds, is the printer's failure: the record would tell
+  // the POS another count (a negative one packed as 0).
   int r = le_variavel(11, 2);
   if (r != 0) return r;
-  const int usados = bcd4(dados());
+  const auto usados = bcd4(dados());
   r = le_variavel(9, 2);
   if (r != 0) return r;
   std::memcpy(f + 6, dados(), 2);
-  const int crz = bcd4(dados());
-  int livres_z = 2280 - crz;
+  const auto crz = bcd4(dados());
+  if (!usados || !crz) return ECFBMTC_TAMANHO_INESPERADO;
+  std::optional<int> livres_z = 2280 - *crz;
   if (mfd) {
     r = le_variavel(59, 2);
     if (r != 0) return r;
@@ -206,9 +218,9 @@ int fabricacao() {
   }
   const int total_contribuintes = mfd ? 20 : 10;
   const int total_z = mfd ? 2046 : 2280;
-  para_bcd4(f + 8, total_contribuintes - usados);
+  if (!livres_z || !para_bcd4(f + 8, total_contribuintes - *usados) || !para_bcd4(f + 12, *livres_z))
+    return ECFBMTC_TAMANHO_INESPERADO;
   para_bcd4(f + 10, total_contribuintes);
-  para_bcd4(f + 12, livres_z);
   para_bcd4(f + 14, total_z);
   para_bcd4(f + 16, total_z);
   r = ECFBMTC_le_parametro(mfd ? 40 : 0);
@@ -217,6 +229,7 @@ int fabricacao() {
   numero_de_fabricacao(f);
   r = le_variavel(10, 2);
   if (r != 0) return r;
+  if (!bcd4(dados())) return ECFBMTC_TAMANHO_INESPERADO;
   std::memcpy(f + 4, dados(), 2);
   para_retornado(f, kTamFabricacao);
   loga(kLogEntrada, "le_fabricacao():CGC=v%02x%02x,t%02x%02x CRZ_t=%02x%02x CRO=%02x%02x CRZ=%02x%02x FAB=%02x%02x%02x%02x.",
