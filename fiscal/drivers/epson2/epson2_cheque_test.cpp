@@ -87,8 +87,8 @@ TEST_F(EpsonPeriferico, Barcodes) {
 }
 
 // With no version query before it, a barcode probes the model for the line
-// width and prints the whole code; a width the printer leaves unknown sends
-// nothing and answers 2.
+// width and prints the whole code; a width of 0 is no width: the probe's
+// failure (39) is answered and nothing sent.
 TEST_F(EpsonPeriferico, BarcodeSemVersaoAntes) {
   eps.define("modelo.nome", "TM-T88 FBIII");
   ASSERT_EQ(op("ECFIF_abre_relatorio"), 0);
@@ -99,7 +99,7 @@ TEST_F(EpsonPeriferico, BarcodeSemVersaoAntes) {
   *f<int32_t*>("FPEPSON2_colunas_ecf") = 0;
   eps.define("modelo.colunas", "0");
   eps.limpa();
-  EXPECT_EQ(barras(5, "A1234B"), 2);
+  EXPECT_EQ(barras(5, "A1234B"), 39);
   EXPECT_TRUE(de("NaoFiscal_Imprimir_Codigo_Barras").empty());
 }
 

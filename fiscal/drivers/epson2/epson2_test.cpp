@@ -165,8 +165,9 @@ TEST_F(Epson, ModelIdentification) {
 // A width answer past its type or past the version answer's width byte, or
 // no number at all, is the printer's failure at ECFIF_versao: 39, the
 // width as it was and the version not taken, where a wrapped or cut value
-// (4294967344 as 48, 999999999999 as 0) was stored and answered 0. Within
-// the byte a width above 51 is 51.
+// (4294967344 as 48, 999999999999 as 0) was stored and answered 0. So is a
+// width of 0, which was taken, after which every text call answered 2.
+// Within the byte a width above 51 is 51.
 TEST_F(Epson, LineWidthThatIsNoWidthFailsTheVersion) {
   auto* firmware = f<int32_t*>("ECFIF_versao_firmware");
   struct Caso {
@@ -176,7 +177,8 @@ TEST_F(Epson, LineWidthThatIsNoWidthFailsTheVersion) {
   };
   const Caso casos[] = {
       {"4294967344", 39, 42}, {"999999999999", 39, 42}, {"256", 39, 42},  {"-48", 39, 42}, {"4X", 39, 42},
-      {"", 39, 42},           {"255", 0, 51},           {"51", 0, 51},    {"48", 0, 48},   {" 40", 0, 40},
+      {"", 39, 42},           {"0", 39, 42},            {"000", 39, 42},  {"255", 0, 51},  {"51", 0, 51},
+      {"48", 0, 48},          {" 40", 0, 40},           {"1", 0, 1},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.colunas);

@@ -333,11 +333,11 @@ int epson_identifica_modelo(RegistroModelo& modelo) {
   loga(kLogFornecedor, "EPSON_Obter_Caracteres_Linha(%s)=%d.", largura.texto(), r);
   if (r == 0) {
     // A width is a count of columns that the version answer's byte holds;
-    // an answer that is none (no digits, past that byte) is the printer's
-    // failure, and the width stays as it was: wrapped or cut it would be
-    // another width.
+    // an answer that is none (no digits, 0, past that byte) is the
+    // printer's failure, and the width stays as it was: wrapped or cut it
+    // would be another width, and 0 columns no line at all.
     const auto lida = yv::decimal_value(largura.texto(), kColunasDoRegistro);
-    if (!lida) {
+    if (!lida || *lida == 0) {
       FPEPSON2_colunas_ecf = antes;
       modelo.colunas = static_cast<unsigned char>(std::clamp<int32_t>(antes, 0, kColunasMaximo));
       loga(kLogBruto, "colunas=[%s]?", largura.texto());
