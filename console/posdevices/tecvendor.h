@@ -25,6 +25,8 @@ extern "C" {
 #define TECV_SMAK_SEM_TECLADO (-1)
 #define TECV_SMAK_SEM_FUNCAO (-2)
 /* I55U and GTEC answer the binder's 20900 + code (posdevices.h). */
+/* I55U: a text length past the text or below 0, nothing sent. */
+#define TECV_I55U_ARGUMENTO 2
 
 /* Texts produced for the card reader ('[' data ']' CR, NUL). */
 #define TECV_TAM_CARTAO 256
@@ -51,6 +53,8 @@ void YVISL_gtec44usb_encerra(void);
 int YVISL_itec55usb_limpa(int n);
 int YVISL_itec55usb_modo_cursor(int n);
 int YVISL_itec55usb_posic_cursor(int a, int linha, int coluna);
+/* Writes tamanho characters of the text; TECV_I55U_ARGUMENTO when the text
+   has fewer or tamanho is below 0. */
 int YVISL_itec55usb_escreve_texto(int n, const char* texto, int tamanho);
 int ECF9MAGL_itec55usb_limpa(void);
 /* 0 no card, 1 a card waits. */

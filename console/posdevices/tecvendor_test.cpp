@@ -218,6 +218,18 @@ TEST_F(Vendor, I55uCountsPastTheBufferBringNothing) {
   EXPECT_STREQ(saida, "intacto");
 }
 
+// The library reads the length's characters of the text: the text's own
+// length goes out, one past it or below 0 answers 2 with nothing called.
+TEST_F(Vendor, I55uTextLengthStaysInsideTheText) {
+  EXPECT_EQ(YVISL_itec55usb_escreve_texto(1, "abc", 3), 0);
+  EXPECT_EQ(YVISL_itec55usb_escreve_texto(1, "abc", 2), 0);
+  EXPECT_EQ(YVISL_itec55usb_escreve_texto(1, nullptr, 0), 0);
+  i55u.limpa();
+  for (int n : {4, 300, -1}) EXPECT_EQ(YVISL_itec55usb_escreve_texto(1, "abc", n), TECV_I55U_ARGUMENTO) << n;
+  EXPECT_EQ(YVISL_itec55usb_escreve_texto(1, nullptr, 1), TECV_I55U_ARGUMENTO);
+  EXPECT_TRUE(i55u.chamadas().empty());
+}
+
 // Enabling the reader selects its tracks after clearing it; a failed clear
 // stops there.
 TEST_F(Vendor, I55uReaderEnable) {

@@ -166,6 +166,10 @@ int YVISL_itec55usb_posic_cursor(int a, int linha, int coluna) {
 
 int YVISL_itec55usb_escreve_texto(int n, const char* t, int tamanho) {
   return yv::guard(POSDEVICES_ERRO_VINCULO, [&] {
+    // The library reads the length's characters of the text: a length past
+    // the text (or below 0) would have it read past the caller's buffer.
+    if (tamanho < 0 || yv::bounded_len(texto(t), static_cast<std::size_t>(tamanho)) < static_cast<std::size_t>(tamanho))
+      return TECV_I55U_ARGUMENTO;
     using Fn = int(int, const char*, int);
     return chama<Fn>(
         g_i55u, kI55u, 0, 5, "MopEscreveString", [&](Fn* f) { return f(n, texto(t), tamanho); },
