@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "powerloss.hpp"
-#include "powerloss_seq.hpp"
+#include "powerloss_crash.hpp"
 #include "yvtest.hpp"
 
 namespace fs = std::filesystem;

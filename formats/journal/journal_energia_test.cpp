@@ -17,7 +17,6 @@
 
 #include "journal.h"
 #include "powerloss.hpp"
-#include "powerloss_seq.hpp"
 #include "yvtest.hpp"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "powerloss.hpp"
-#include "powerloss_seq.hpp"
+#include "powerloss_crash.hpp"
 #include "rectable.h"
 #include "rectable_fixture.hpp"
 #include "yvtest.hpp"

@@ -15,7 +15,7 @@
 #include "ftpcli_teste.hpp"
 #include "peer.hpp"
 #include "powerloss.hpp"
-#include "powerloss_seq.hpp"
+#include "powerloss_crash.hpp"
 #include "yvtest.hpp"
 
 namespace {

@@ -605,21 +605,30 @@ inline std::vector<int> respondidas(const std::vector<std::pair<size_t, int>>& f
 
 }  // namespace detalhe
 
-// The save `grava` (one or more saves in a row; its answer, 0 saved) run
-// once over `pastas` as they stand, recorded; then the folders rebuilt in
-// place as the disk holds them after a power cut before each of its
-// records and after the last, in each loss pattern of `sementes`, and, where
-// the writes no sync covered make at most `max_setores` pieces, with every
-// subset of those sectors; `confere` checks the reader on each. The
-// folders end as a restart after the save finds them.
-inline void corta_em_cada_registro(const std::vector<std::string>& pastas, const std::function<int()>& grava,
+// Several saves `gravas` run once, in order, over `pastas` as they stand,
+// recorded; then the folders rebuilt in place as the disk holds them after
+// a power cut before each of their records and after the last, in each loss
+// pattern of `sementes`, and, where the writes no sync covered make at most
+// `max_setores` pieces, with every subset of those sectors; `confere`
+// checks the reader on each, told the answers of the saves that had ended
+// before the cut (an appended file, or one written record by record, is
+// held to every save answered 0, not only the last). The folders end as a
+// restart after the saves finds them.
+inline void corta_em_cada_registro(const std::vector<std::string>& pastas,
+                                   const std::vector<std::function<int()>>& gravas,
                                    const std::function<void(const Corte&)>& confere,
                                    std::initializer_list<unsigned> sementes = {0, 1, 2, 3, kNomes},
                                    size_t max_setores = 10) {
   Gravador g;
-  const int r = detalhe::grava_sob(g, pastas, grava);
+  std::vector<std::pair<size_t, int>> fins;
+  (void)detalhe::grava_sob(g, pastas, [&] {
+    for (const auto& grava : gravas) {
+      const int r = grava();
+      fins.emplace_back(g.registros.size(), r);
+    }
+    return 0;
+  });
   const size_t n = g.registros.size();
-  const std::vector<std::pair<size_t, int>> fins = {{n, r}};
   for (size_t k = 0; k <= n; ++k) {
     const Corte c{detalhe::respondidas(fins, k), false};
     for (unsigned s : sementes) {
@@ -646,6 +655,15 @@ inline void corta_em_cada_registro(const std::vector<std::string>& pastas, const
     g.restaura(n, kTudo);
     confere({detalhe::respondidas(fins, n), true});
   }
+}
+
+// The save `grava` (one or more saves in a row; its answer, 0 saved), as
+// above.
+inline void corta_em_cada_registro(const std::vector<std::string>& pastas, const std::function<int()>& grava,
+                                   const std::function<void(const Corte&)>& confere,
+                                   std::initializer_list<unsigned> sementes = {0, 1, 2, 3, kNomes},
+                                   size_t max_setores = 10) {
+  corta_em_cada_registro(pastas, std::vector<std::function<int()>>{grava}, confere, sementes, max_setores);
 }
 
 // The same save run from the same folders again with each record that can

@@ -18,7 +18,7 @@
 #include "libinventory.h"
 #include "msgqueue.h"
 #include "powerloss.hpp"
-#include "powerloss_seq.hpp"
+#include "powerloss_crash.hpp"
 #include "recxml.h"
 #include "rectable.h"
 #include "versions.h"
