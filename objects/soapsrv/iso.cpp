@@ -2,10 +2,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "soapsrv_interno.hpp"
 #include "soapsrv_iso.h"
 #include "yv_number.hpp"
+#include "yv_replace.hpp"
 
 namespace {
 
@@ -314,12 +316,18 @@ void YMensagemIso_dumpEmArquivo(YMensagemIso* m, const char* caminho) {
 
 int YMensagemIso_salvaEmArquivo(YMensagemIso* m, const char* caminho) {
   if (m == nullptr || caminho == nullptr) return 0;
-  FILE* f = std::fopen(caminho, "w");
-  if (f == nullptr) return 0;
-  std::fprintf(f, "%d\n", m->transacao);
-  for (int32_t i = 0; i < m->capacidade && i < YMENSAGEMISO_BITS; ++i)
-    if (tem(m, i)) std::fprintf(f, "%03d %s\n", i + 1, m->bits[i]);
-  return std::fclose(f);
+  std::string texto = std::to_string(m->transacao) + "\n";
+  for (int32_t i = 0; i < m->capacidade && i < YMENSAGEMISO_BITS; ++i) {
+    if (!tem(m, i)) continue;
+    char bit[8];
+    std::snprintf(bit, sizeof bit, "%03d ", i + 1);
+    texto.append(bit).append(m->bits[i]).append("\n");
+  }
+  // Replaced whole: a power cut or a failed write leaves the message saved
+  // before or this one, never a code of one with the fields of the other.
+  // A file that cannot even be made is a failed save too.
+  yv::FileReplacement f(caminho);
+  return f.write(texto.data(), texto.size()) && f.commit() ? 0 : EOF;
 }
 
 void YMensagemIso_leDeArquivo(YMensagemIso* m, const char* caminho) {

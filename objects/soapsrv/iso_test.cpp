@@ -210,7 +210,7 @@ TEST_F(Iso, TheDumpAndTheLineFile) {
 
   EXPECT_EQ(YMensagemIso_salvaEmArquivo(m, "msg.txt"), 0);
   EXPECT_EQ(yvtest::read_file("msg.txt"), "200\n001 X\n003 000000\n125 rede\n");
-  EXPECT_EQ(YMensagemIso_salvaEmArquivo(m, "nao/existe.txt"), 0);
+  EXPECT_EQ(YMensagemIso_salvaEmArquivo(m, "nao/existe.txt"), EOF);  // a save that failed says so
 
   yvtest::write_file("outra.txt", "210\n002   4111\n000 zero\n129 fora\nlixo\n070 301\n");
   YMensagemIso* lida = nullptr;

@@ -76,8 +76,10 @@ void YMensagemIso_carrega(YMensagemIso* m, const char** texto);
 void YMensagemIso_dumpEmStream(YMensagemIso* m, YStream* s);
 void YMensagemIso_dumpEmArquivo(YMensagemIso* m, const char* caminho);
 /* The line file: "%d" of the code, then "%03d %s" per bit and text.
-   salvaEmArquivo answers the result of closing the file (0 also when it
-   cannot be created); leDeArquivo adds to the message what the file holds
+   salvaEmArquivo replaces the file whole (written beside it, synced,
+   renamed over it: after a power cut or a failure it holds the message
+   saved before or this one) and answers 0, or EOF when it cannot be
+   created, written, synced or renamed; leDeArquivo adds to the message what the file holds
    (lines of at most 2047 characters; lines naming a bit outside 1 to 128
    are passed over); a file that cannot be opened changes nothing. */
 int YMensagemIso_salvaEmArquivo(YMensagemIso* m, const char* caminho);

@@ -20,6 +20,7 @@
 #include "powerloss.hpp"
 #include "powerloss_crash.hpp"
 #include "recxml.h"
+#include "soapsrv_iso.h"
 #include "rectable.h"
 #include "versions.h"
 #include "versjson.h"
@@ -161,6 +162,18 @@ int fila() {
   return YFILAP_altera_def_em_cfg("d/f", k.c_str(), u.c_str(), p.c_str()) == YFILAMSG_OK ? 0 : 1;
 }
 
+// An ISO 8583 message saved as its line file.
+int mensagem_iso() {
+  static YMensagemIso* m = [] {
+    YMensagemIso* x = nullptr;
+    YalocaObjeto(&x, YMensagemIso_rtti);
+    YMensagemIso_setTransacao(x, 200);
+    for (int bit = 2; bit <= 40; ++bit) YMensagemIso_setBit(x, bit, kTexto.substr(0, 30).c_str());
+    return x;
+  }();
+  return YMensagemIso_salvaEmArquivo(m, "d/f");
+}
+
 struct Escritor {
   const char* nome;
   std::function<int()> grava;
@@ -184,6 +197,7 @@ const Escritor kEscritores[] = {
     {"RECTABLE_Nc_estatis", estatisticas, [] {}, ".", "RECTABLE_TBA_1VN_ESTATIS.TXT"},
     {"YELSINC_monta_arquivo_controle", controle, imagens},
     {"YFILAP_altera_def_em_cfg", fila},
+    {"YMensagemIso_salvaEmArquivo", mensagem_iso},
 };
 
 class StoredFiles : public ::testing::TestWithParam<Escritor> {
