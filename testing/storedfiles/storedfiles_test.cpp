@@ -180,7 +180,18 @@ struct Escritor {
   std::function<void()> prepara = [] {};  // what the save reads, outside the folder
   const char* pasta = "d";
   const char* arquivo = "d/f";
+  // What of the file a save writes the same each time (all of it, but for
+  // a time of day).
+  std::string (*mesmo)(const std::string&) = [](const std::string& t) { return t; };
 };
+
+// The statistics without their local time (the line after the first rule):
+// a save in another second is the same save.
+std::string sem_hora(const std::string& t) {
+  const std::size_t a = t.find("=\n");
+  const std::size_t b = a == std::string::npos ? a : t.find('[', a);
+  return a == std::string::npos || b == std::string::npos ? t : t.substr(0, a + 2) + t.substr(b);
+}
 
 void PrintTo(const Escritor& e, std::ostream* os) { *os << e.nome; }
 
@@ -194,7 +205,7 @@ const Escritor kEscritores[] = {
     {"LIBINVENTORY_gerou_arq_ident", inventario_ident, biblioteca},
     {"LIBINVENTORY_analisou_pasta", inventario_duplicatas, biblioteca},
     {"ECFSWAUX_grava_em_arquivo", coo_inicial},
-    {"RECTABLE_Nc_estatis", estatisticas, [] {}, ".", "RECTABLE_TBA_1VN_ESTATIS.TXT"},
+    {"RECTABLE_Nc_estatis", estatisticas, [] {}, ".", "RECTABLE_TBA_1VN_ESTATIS.TXT", sem_hora},
     {"YELSINC_monta_arquivo_controle", controle, imagens},
     {"YFILAP_altera_def_em_cfg", fila},
     {"YMensagemIso_salvaEmArquivo", mensagem_iso},
@@ -207,13 +218,13 @@ class StoredFiles : public ::testing::TestWithParam<Escritor> {
     fs::create_directories("d");
     GetParam().prepara();
     (void)GetParam().grava();
-    novo = yvtest::read_file(arquivo());
+    novo = GetParam().mesmo(yvtest::read_file(arquivo()));
     ASSERT_GT(novo.size(), 600u) << "small enough to be written in one sector";
     velho = texto(novo.size() + 300, 'v');
   }
   // The file as a restart finds it: old or new; new once a save said so.
   void confere(const powerloss::Corte& c) const {
-    const std::string f = fs::exists(arquivo()) ? yvtest::read_file(arquivo()) : "(no file)";
+    const std::string f = fs::exists(arquivo()) ? GetParam().mesmo(yvtest::read_file(arquivo())) : "(no file)";
     EXPECT_TRUE(f == velho || f == novo) << f.size() << " bytes, neither the old file nor the new";
     for (int r : c.respostas) {
       if (r == 0) {
