@@ -230,9 +230,8 @@ int le_rz(BIN8* slots) {
   int r = 0;
   unsigned char tipos[2] = {};
   for (int tentativa = 0; tentativa < 5; ++tentativa) {
-    char coo[7] = "0";
-    if (ECFBMTCAUX_le_de_arquivo_coo_inicial(coo) != 0) std::snprintf(coo, sizeof coo, "0");
-    _ato8(&slots[19], coo);
+    // The day's first COO whole, 0 without one.
+    _ato8(&slots[19], std::to_string(quadro_serial::ecfaux_coo_inicial_lido()).c_str());
     tipos[0] = tipos[1] = 0;
     if (ECFBMTC_le_parametro(29) == 0 && tam_dados() >= 2) {
       tipos[0] = dados()[0];

@@ -253,6 +253,29 @@ TEST_F(Dia, DadosDaReducao) {
   EXPECT_EQ(intacto[19].b[0], 0x5A);
 }
 
+// The COO-initial file is read whole into slot 19: a text that is no
+// number is no COO (0, as for no file), never its digits up to a letter
+// (77x was 77), and a number past 6 characters is its own value, never
+// its first 6.
+TEST_F(Dia, CooInicialLidoInteiro) {
+  Resposta r88;
+  r88.data = std::string(621, '\0');
+  ecf.answers[88] = r88;
+  struct Caso {
+    const char* arquivo;  // null: no file
+    uint64_t coo;
+  };
+  const Caso casos[] = {{"77x", 0}, {"x77", 0}, {"7 7", 0}, {nullptr, 0}, {"1234567", 1234567}, {" 77\n", 77}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.arquivo != nullptr ? c.arquivo : "(no file)");
+    std::remove("BMTCOOIN.TXT");
+    if (c.arquivo != nullptr) yvtest::write_file("BMTCOOIN.TXT", c.arquivo);
+    BIN8 reg[120] = {};
+    ASSERT_EQ(ECFIF_le_rz(reg, 0), 0);
+    EXPECT_EQ(slot(reg, 19), c.coo);
+  }
+}
+
 // Opening and X reading with a report: the report state, or the repeat
 // code of each when the report step fails.
 TEST_F(Dia, ComRelatorio) {

@@ -3,6 +3,7 @@
 // simulated printer.
 #include <time.h>
 
+#include <cstdio>
 #include <fstream>
 
 #include "fpdaruma1_teste.hpp"
@@ -197,6 +198,29 @@ TEST_F(Daruma1Leitura, DadosDaReducao) {
     EXPECT_EQ(ECFIF_le_rz(rz, 0), FPDARUMA1_RESPOSTA_CURTA);
     EXPECT_EQ(rz[6].b[0], 0xAA);
     EXPECT_EQ(rz[40].b[0], 0xAA);
+  }
+}
+
+// The COO-initial file is read whole into slot 19: a text that is no
+// number is no COO (0, as for no file), never its digits up to a letter
+// (777x was 777), and a number past 6 characters is its own value, never
+// its first 6.
+TEST_F(Daruma1Leitura, CooInicialLidoInteiro) {
+  ecf.registers["140"] = std::string(1000, '0');
+  struct Caso {
+    const char* arquivo;  // null: no file
+    unsigned long long coo;
+  };
+  const Caso casos[] = {{"777x", 0}, {"x777", 0}, {"7 77", 0}, {nullptr, 0}, {"1234567", 1234567}, {"777\r\n", 777}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.arquivo != nullptr ? c.arquivo : "(no file)");
+    std::remove("DRMCOOIN.TXT");
+    if (c.arquivo != nullptr) yvtest::write_file("DRMCOOIN.TXT", c.arquivo);
+    BIN8 rz[120] = {};
+    ASSERT_EQ(ECFIF_le_rz(rz, 0), 0);
+    unsigned long long n = 0;
+    for (int i = 7; i >= 0; --i) n = (n << 8) | rz[19].b[i];
+    EXPECT_EQ(n, c.coo);
   }
 }
 

@@ -110,9 +110,8 @@ void poe_soma(BIN8* rz, int slot, int a, int b) {
 int le_rz(BIN8* rz, int n) {
   loga(kLog2, "le_rz(,%d)", n);
   if (rz == nullptr) return FPDARUMA1_ERRO_ARGUMENTO;
-  char coo[8] = "";
-  if (ecfaux::ecfaux_le_de_arquivo_coo_inicial(coo) != 0) std::strcpy(coo, "0");
-  poe(rz, 19, coo);
+  // The day's first COO whole, 0 without one.
+  poe(rz, 19, std::to_string(quadro_serial::ecfaux_coo_inicial_lido()));
   int r = executa_leitura("140");
   if (r != 0) return r;
   struct Campo {

@@ -263,8 +263,7 @@ int pares(uint64_t* s, int primeiro, int segundo) {
 int le_rz(uint64_t* s, int numero) {
   if (s == nullptr) return FPEPSON1_ERRO_CAMPOS;
   if (!le_rz_possivel()) return kNaoSuportado;
-  char coo[8];
-  s[19] = ecfaux::ecfaux_le_de_arquivo_coo_inicial(coo) == 0 ? yv::decimal_value(coo).value_or(0) : 0;
+  s[19] = quadro_serial::ecfaux_coo_inicial_lido();
   int r = dados_rz(0, numero);
   if (r != 0) return r;
   struct Fixo {

@@ -209,6 +209,25 @@ TEST_F(Fpepson1Dia, ZToleradas) {
   EXPECT_NE(l.find("reducao_z()=1, tratado como OK."), std::string::npos);
 }
 
+// The COO-initial file is read whole into slot 19: a number past 6
+// characters is its own value, never its first 6; a text that is no
+// number is no COO (0, as for no file).
+TEST_F(Fpepson1Dia, CooInicialLidoInteiro) {
+  struct Caso {
+    const char* arquivo;
+    uint64_t coo;
+  };
+  const Caso casos[] = {{"1234567", 1234567}, {"77x", 0}, {"000077\n", 77}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.arquivo);
+    yvtest::write_file("EPSCOOIN.TXT", c.arquivo);
+    reg().fields[0x090D] = std::vector<std::string>(25, "0");
+    uint64_t s[120] = {};
+    ASSERT_EQ(ECFIF_le_rz(s, 45), 0);
+    EXPECT_EQ(s[19], c.coo);
+  }
+}
+
 // The Z data: fixed slots, and the pairs of both answers from field 31.
 TEST_F(Fpepson1Dia, LeRz) {
   ecfaux::ecfaux_grava_em_arquivo("EPSCOOIN.TXT", "000077", 6);

@@ -217,9 +217,9 @@ int le_rz(void* registro, int n) {
   if (registro == nullptr || n < 0 || n > 9999) return ECFSW_ERRO_ARGUMENTO;
   g_valor_invalido = false;
   std::string texto;
-  char coo[8] = "";
-  if (ECFSW_le_coo_inicial(coo) != 0) std::strcpy(coo, "0");
-  grava_slot(registro, 19, coo);
+  // The day's first COO whole, 0 without one (the flag keeps no file).
+  const uint64_t coo = (ECFSW_flags & ECFSW_FLAG_SEM_COO_INICIAL) != 0 ? 0 : quadro_serial::ecfaux_coo_inicial_lido();
+  grava_slot(registro, 19, std::to_string(coo));
   char arg[32];
   std::snprintf(arg, sizeof arg, "%04d      %04d      ", n, n);
   int r = ECFSW_exec_argum(kDadosRz, arg);

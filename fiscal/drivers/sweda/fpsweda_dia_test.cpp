@@ -4,6 +4,7 @@
 // and sensors.
 #include <time.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -220,6 +221,35 @@ uint64_t slot(const BIN8* r, int i) {
   uint64_t v = 0;
   for (int k = 7; k >= 0; --k) v = v * 256 + r[i].b[k];
   return v;
+}
+
+// The COO-initial file is read whole into slot 19: a text that is no
+// number is no COO (0, as for no file), never its digits up to a letter
+// (140x was 140), and a number past 6 characters is its own value, never
+// its first 6; the flag that keeps no file gives 0.
+TEST_F(FpswedaDia, CooInicialLidoInteiro) {
+  configurada();
+  struct Caso {
+    const char* arquivo;  // null: no file
+    uint64_t coo;
+  };
+  const Caso casos[] = {{"140x", 0}, {"x140", 0}, {"1 40", 0}, {"", 0}, {nullptr, 0},
+                        {"12345678", 12345678}, {" 140\r\n", 140}, {"000140", 140}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.arquivo != nullptr ? c.arquivo : "(no file)");
+    std::remove("SWECOOIN.TXT");
+    if (c.arquivo != nullptr) yvtest::write_file("SWECOOIN.TXT", c.arquivo);
+    BIN8 r[120];
+    std::memset(r, 0xAB, sizeof r);
+    ASSERT_EQ(ECFIF_le_rz(r, 12), 0);
+    EXPECT_EQ(slot(r, 19), c.coo);
+  }
+  yvtest::write_file("SWECOOIN.TXT", "140");
+  ECFSW_flags |= ECFSW_FLAG_SEM_COO_INICIAL;
+  BIN8 r[120];
+  ASSERT_EQ(ECFIF_le_rz(r, 12), 0);
+  ECFSW_flags &= ~ECFSW_FLAG_SEM_COO_INICIAL;
+  EXPECT_EQ(slot(r, 19), 0u);
 }
 
 TEST_F(FpswedaDia, LeRz) {
