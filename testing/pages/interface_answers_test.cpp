@@ -190,6 +190,14 @@ std::vector<Passo> InterfaceAnswers::passos() {
     return [this, n, k, t] { return f<NumTexto>(n)(k, t.c_str()); };
   };
   auto nu = [this](const char* n, int k) { return [this, n, k] { return f<Num>(n)(k); }; };
+  auto cheque = [this](const char* banco, const char* valor) {
+    return [this, banco, valor] {
+      using Cheque = int (*)(const char*, const char*, const char*, const char*, const char*, const char*,
+                             const char*, const char*);
+      return f<Cheque>("ECFCHQ_imprime_cheque")("FULANO", "CIDADE", "010126", banco, valor, nullptr, nullptr,
+                                                nullptr);
+    };
+  };
   auto arq = [this](const char* n) {
     return [this, n] {
       int quantos = 7;
@@ -209,6 +217,14 @@ std::vector<Passo> InterfaceAnswers::passos() {
       {"ECFIF_le_forma_de_pagamento", "(\\d+) a null buffer",
        [this] { return f<int (*)(int, char*)>("ECFIF_le_forma_de_pagamento")(1, nullptr); }},
       {"ECFIF_le_cnf", "(\\d+) null;", [this] { return f<int (*)(int, char*)>("ECFIF_le_cnf")(1, nullptr); }},
+      // An index past the 20 names of the working memory, or below 0.
+      {"ECFIF_le_forma_de_pagamento", "V N R (\\d+) for an index of 20 or more",
+       [this] { return f<int (*)(int, char*)>("ECFIF_le_forma_de_pagamento")(20, buf); }},
+      {"ECFIF_le_forma_de_pagamento", "(\\d+) a negative one",
+       [this] { return f<int (*)(int, char*)>("ECFIF_le_forma_de_pagamento")(-1, buf); }},
+      {"ECFIF_le_cnf", "V N R (\\d+) for an index of 20 or more",
+       [this] { return f<int (*)(int, char*)>("ECFIF_le_cnf")(9999, buf); }},
+      {"ECFIF_le_cnf", "(\\d+) a negative one", [this] { return f<int (*)(int, char*)>("ECFIF_le_cnf")(-1, buf); }},
       {"ECFIF_le_dados", "(\\d+) an address or length not of digits, a length above 64",
        [this] { return f<int (*)(int, int)>("ECFIF_le_dados")(0, 65); }},
       {"ECFIF_le_dados", "(\\d+) an address or length not of digits",
@@ -225,16 +241,18 @@ std::vector<Passo> InterfaceAnswers::passos() {
        [this] { return f<int (*)(int, int, int, int)>("ECFIF_configura_avulso")(0, 713, 1696, 32); }},
       {"ECFIF_configura_avulso", "(\\d+) a, b or c outside 0-9999",
        [this] { return f<int (*)(int, int, int, int)>("ECFIF_configura_avulso")(0, 10000, 1696, 32); }},
+      {"ECFIF_configura_avulso", "(\\d+) a mode outside 0-9",
+       [this] { return f<int (*)(int, int, int, int)>("ECFIF_configura_avulso")(12, 713, 1696, 32); }},
+      {"ECFIF_configura_avulso", "(\\d+) a mode outside 0-9",
+       [this] { return f<int (*)(int, int, int, int)>("ECFIF_configura_avulso")(-1, 713, 1696, 32); }},
       {"ECFIF_texto_avulso", "\\(V (\\d+)\\)", nt("ECFIF_texto_avulso", 0, "X")},
       {"ECFIF_texto_avulso", "(\\d+) a negative start", nt("ECFIF_texto_avulso", -3, "X")},
       {"ECFIF_imprime_avulso", "\\(V (\\d+)\\)", op("ECFIF_imprime_avulso")},
-      {"ECFCHQ_imprime_cheque", "V (\\d+) \\(no cheque printing\\)",
-       [this] {
-         using Cheque = int (*)(const char*, const char*, const char*, const char*, const char*, const char*,
-                                const char*, const char*);
-         return f<Cheque>("ECFCHQ_imprime_cheque")("FULANO", "CIDADE", "010126", "1", "1000", nullptr, nullptr,
-                                                   nullptr);
-       }},
+      {"ECFCHQ_imprime_cheque", "V (\\d+) \\(no cheque printing\\)", cheque("1", "1000")},
+      // A bank past its 4 digits, an amount that is none or not digits.
+      {"ECFCHQ_imprime_cheque", "V N R (\\d+) before any part of the cheque is sent", cheque("10237", "1000")},
+      {"ECFCHQ_imprime_cheque", "V N R (\\d+) before any part of the cheque is sent", cheque("1", nullptr)},
+      {"ECFCHQ_imprime_cheque", "V N R (\\d+) before any part of the cheque is sent", cheque("1", "12a4")},
       {"ECFIF_le_cmc7", "(\\d+) a null or short buffer",
        [this] { return f<int (*)(char*, int)>("ECFIF_le_cmc7")(nullptr, 64); }},
       {"ECFIF_le_cmc7", "(\\d+) no CMC-7 reader \\(the simulated printer\\)",
