@@ -218,6 +218,15 @@ int write_record(Ctx* c, int table, int index, const void* data, int size, int n
 // digits, and table 1001 would be table 1's file, read, written or removed.
 bool numbered(int table) { return table >= 0 && table <= 999; }
 
+// Whether the call finds no table there; its context's "RECTABLE.CFG" is
+// applied all the same, as at the first read, write, close or clear of any
+// table.
+bool no_table(Ctx* c, int table) {
+  if (numbered(table)) return false;
+  yv::guard_void([&] { apply_settings(c); });
+  return true;
+}
+
 // Closes the table in the mode its choice gives; answers the file name in
 // that mode (direct: from the direct record's table and size).
 std::string close_table(Ctx* c, int table, int size, int ncache) {
@@ -254,7 +263,7 @@ int RECTABLE_pega_contexto(RECTABLE_contexto** contexto) {
 
 int RECTABLE_Nc_le(RECTABLE_contexto* contexto, int tabela, int indice, void* buffer, int tam, int ncache) {
   if (buffer == nullptr || tam <= 0) return RECTABLE_ERRO;
-  if (contexto == nullptr || !numbered(tabela) || indice < 0) {
+  if (contexto == nullptr || no_table(contexto, tabela) || indice < 0) {
     std::memset(buffer, 0, static_cast<std::size_t>(tam));
     return RECTABLE_ERRO;
   }
@@ -272,7 +281,7 @@ int RECTABLE_le(int tabela, int indice, void* buffer, int tam) {
 }
 
 int RECTABLE_Nc_grava(RECTABLE_contexto* contexto, int tabela, int indice, const void* dados, int tam, int ncache) {
-  if (contexto == nullptr || dados == nullptr || tam <= 0 || !numbered(tabela) || indice < 0) return RECTABLE_ERRO;
+  if (contexto == nullptr || dados == nullptr || tam <= 0 || no_table(contexto, tabela) || indice < 0) return RECTABLE_ERRO;
   return yv::guard<int>(RECTABLE_ERRO, [&] { return write_record(contexto, tabela, indice, dados, tam, ncache); });
 }
 
@@ -322,7 +331,7 @@ int RECTABLE_swap(int tabela_a, int tabela_b, int quantidade, void* buffer_a, vo
 }
 
 int RECTABLE_Nc_fecha(RECTABLE_contexto* contexto, int tabela, int tam, int ncache) {
-  if (contexto == nullptr || !numbered(tabela)) return RECTABLE_OK;
+  if (contexto == nullptr || no_table(contexto, tabela)) return RECTABLE_OK;
   return yv::guard<int>(RECTABLE_OK, [&] {
     close_table(contexto, tabela, tam, ncache);
     return RECTABLE_OK;
@@ -336,7 +345,7 @@ int RECTABLE_c_fecha(RECTABLE_contexto* contexto, int tabela, int tam) {
 int RECTABLE_fecha(int tabela, int tam) { return RECTABLE_Nc_fecha(default_context(), tabela, tam, -1); }
 
 int RECTABLE_Nc_zera(RECTABLE_contexto* contexto, int tabela, int tam, int ncache) {
-  if (contexto == nullptr || !numbered(tabela)) return RECTABLE_OK;
+  if (contexto == nullptr || no_table(contexto, tabela)) return RECTABLE_OK;
   return yv::guard<int>(RECTABLE_OK, [&] {
     std::string name = close_table(contexto, tabela, tam, ncache);
     // Its announcement first: never replayed into a new file of that name.

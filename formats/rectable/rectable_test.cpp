@@ -367,6 +367,12 @@ TEST(Rectable, SettingsFile) {
   yvtest::write_file("RECTABLE.CFG", "FLAGS=0\n");
   RECTABLE_c_le(t.get(), 300, 0, buf.data(), 4);
   EXPECT_EQ(t->flags, 32);
+  // A first call on a table that names no file applies the file too.
+  yvtest::write_file("RECTABLE.CFG", "FLAGS=24\n");
+  TableContext u;
+  RECTABLE_c_fecha(u.get(), 9999, 1);
+  EXPECT_EQ(u->cfg_lido, 1);
+  EXPECT_EQ(u->flags, 24);
 }
 
 // Result lines appear from detail level 10 on failures, above 50 always, with
