@@ -107,8 +107,10 @@ constexpr int kDiaAberto = 16, kDiaFechado = 32;
 void ecfaux_retardo(int segundos);
 void ecfaux_ms_retardo(int64_t ms);
 
-// Writes the whole file (created or truncated): 0, or 82 when it cannot be
-// opened or takes fewer bytes than given.
+// Writes the whole file, replacing it whole (written beside it, synced,
+// renamed over it, the folder synced: after a failure or a power cut it
+// holds what it held or the new bytes): 0, or 82 when it cannot be created
+// or takes fewer bytes than given, or cannot be synced or renamed.
 int ecfaux_grava_em_arquivo(const char* caminho, const void* buffer, int tamanho);
 // Reads up to n bytes and a NUL into buffer (n + 1 bytes): 0, or 83 with the
 // empty text.

@@ -14,6 +14,7 @@
 #include "rotinas.hpp"
 #include "rtclock.h"
 #include "yv_file.hpp"
+#include "yv_replace.hpp"
 #include "yv_number.hpp"
 #include "yv_text.hpp"
 
@@ -118,16 +119,15 @@ void ecfaux_ms_retardo(int64_t ms) {
 // ---- Whole files ----
 
 int ecfaux_grava_em_arquivo(const char* caminho, const void* buffer, int tamanho) {
-  int fd = caminho != nullptr ? ::open(caminho, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0777) : -1;
-  // A short write is a failure: a COO-initial file holding part of the number
-  // would be read back as another number.
-  bool ok = fd >= 0 && (tamanho <= 0 || (buffer != nullptr && yv::write_all(fd, static_cast<const char*>(buffer),
-                                                                             static_cast<std::size_t>(tamanho))));
-  int erro = errno;
-  if (fd >= 0 && ::close(fd) != 0 && ok) {
-    ok = false;
-    erro = errno;
+  // Replaced whole (written beside it, synced, renamed over it): a power cut
+  // or a short write must never leave a COO-initial file holding part of the
+  // number, or none, which would be read back as another number.
+  bool ok = caminho != nullptr && (tamanho <= 0 || buffer != nullptr);
+  if (ok) {
+    yv::FileReplacement f(caminho, 0777);
+    ok = (tamanho <= 0 || f.write(buffer, static_cast<std::size_t>(tamanho))) && f.commit();
   }
+  const int erro = errno;
   if (ok) return 0;
   loga(perfil().log_arquivos, "gr(%s,%db):errno=%d.", texto_log(caminho), tamanho, erro);
   return ECFIF_ARQ_TROCA;
