@@ -262,6 +262,18 @@ constexpr bool reader_fits(const char* text, int decimals, bool with_sign, uint6
   return true;
 }
 
+// Whether a value reader that takes the magnitude within `max` and only then
+// applies the sign (the money readers _VALOR_atov, _VALOR_atob, FIXVAL4_atov
+// and FIXVAL4_atob, `max` 2^47 - 1) reads the text as itself: as
+// reader_fits, but a negative value reaches -max, not -(max + 1), whose
+// magnitude such a reader has already wrapped (to 0, for the money values).
+constexpr bool magnitude_fits(const char* text, int decimals, uint64_t max) noexcept {
+  if (text == nullptr) return true;
+  const char* s = text;
+  while (detail::blank(*s)) ++s;
+  return reader_fits(text, decimals, true, *s == '-' && max > 0 ? max - 1 : max);
+}
+
 // Whether a text is decimal digits only, at least one, with at most
 // `commas` ',' among them and nothing else (no blanks, no sign): a code or
 // an amount in cents as a caller gives it, "0237", "1234,56". A field that

@@ -101,9 +101,13 @@ std::vector<const char*> path_of(va_list ap) {
   return v;
 }
 
-void read_walk(const xmlNs* ns, xmlNodePtr node, const RECXML_CAMPO* t, int n, int flags, void* rec, int size) {
+// Fills the record; false when an element's value did not fit its field.
+// That field keeps its value and the walk goes on, as it does past a text
+// it cannot convert.
+bool read_walk(const xmlNs* ns, xmlNodePtr node, const RECXML_CAMPO* t, int n, int flags, void* rec, int size) {
   Latin1 enc;
-  if (!enc.ok() || node == nullptr || t == nullptr || rec == nullptr) return;
+  if (!enc.ok() || node == nullptr || t == nullptr || rec == nullptr) return true;
+  bool all_fit = true;
   for (xmlNodePtr c = node->children; c != nullptr; c = c->next) {
     if (ns != nullptr && c->ns != ns) continue;
     if (xmlIsBlankNode(c) || c->name == nullptr) continue;
@@ -114,8 +118,9 @@ void read_walk(const xmlNs* ns, xmlNodePtr node, const RECXML_CAMPO* t, int n, i
     if (!text) continue;
     auto latin = enc.from_utf8(*text);
     if (!latin) continue;
-    yv::recxml::store_text(*row, static_cast<unsigned char*>(rec), *latin);
+    if (!yv::recxml::store_text(*row, static_cast<unsigned char*>(rec), *latin)) all_fit = false;
   }
+  return all_fit;
 }
 
 // Every element is built and checked before the first is written: libxml2's
@@ -199,8 +204,8 @@ int read_file(const char* path, const RECXML_CAMPO* t, int n, int flags, void* r
     node = yv::xml::child_named(node, name, ns);
     if (node == nullptr) return RECXML_ERRO_CAMINHO;
   }
-  read_walk(ns, node, t, n, flags, rec, size);
-  return RECXML_OK;
+  // A value that does not fit is a record the file does not hold.
+  return read_walk(ns, node, t, n, flags, rec, size) ? RECXML_OK : RECXML_ERRO_LEITURA;
 }
 
 int write_file(const char* path, const RECXML_CAMPO* t, int n, int flags, const void* rec, int size,

@@ -130,7 +130,15 @@ void RECXML_termina(void);
    blank text nodes are skipped. Each child's row is found by name (binary
    search with flags bit 0, else the first row of that name); a child
    without text, without a row, or whose text holds a character outside
-   ISO-8859-1 is skipped and its field keeps its value. A record size of 1 or
+   ISO-8859-1 is skipped and its field keeps its value. So is a child whose
+   value the field cannot hold, never stored as another value: a number
+   past the field's bytes (or, for type 9, its sign), a text longer than
+   the field (types 1, 2, 3), a digit string or packed code longer than its
+   type or with a character the code lacks (of a code only leading zeros
+   may go), a letter code of more than one character or one the family
+   lacks, a flag or bit value past 32 bits, its mask or its bit field, a
+   bit sequence with a bit set past the field, an amount past the money
+   value, a date or time part with a sign. A record size of 1 or
    more skips rows whose field does not lie inside it. A type-31 field must
    hold null or a counted text (RECXML_aloca_string): a new text releases the
    one it replaces, so an element that appears twice leaks nothing; the
@@ -154,7 +162,9 @@ int RECXML_varre_gravando(struct _xmlDoc* doc, struct _xmlTextWriter* escritor, 
    per name of the list (ended by a null pointer), then the reading walk.
    With a namespace URI only elements of that namespace count. 0; 1 the
    file cannot be read or parsed (or declares entities, or is beyond the
-   limits above); 2 no root element;
+   limits above), or an element's value does not fit its field (as the
+   reading walk says: that field keeps its value, the others are read);
+   2 no root element;
    3 the URI is not declared in scope of the root; 4 the root has another
    name; 5 a path level is missing. */
 int RECXML_le_arquivo(const char* caminho, const RECXML_CAMPO* tabela, int linhas, int flags, void* registro,

@@ -9,8 +9,10 @@
 #include <cstring>
 
 #include "apptypes0.h"
+#include "field_bytes.hpp"
 #include "fixval0.h"
 #include "fixval4.h"
+#include "yv_number.hpp"
 
 namespace yv::recxml {
 namespace {
@@ -42,23 +44,30 @@ std::string format(const char* fmt, ...) {
 }
 
 // The digit-string and packed-code families, in the order of their codes.
+// Reading answers false, the field untouched, for a text the field would
+// keep only part of.
 struct Family {
   std::size_t bytes;
-  void (*read)(unsigned char* field, const char* text);
+  bool (*read)(unsigned char* field, const char* text);
   void (*write)(char* dst, const unsigned char* field);
 };
 
-#define YV_BSTR(n)                                                                             \
-  Family {                                                                                     \
-    sizeof(BSTR##n), [](unsigned char* f, const char* t) { BSTR##n##_atob(reinterpret_cast<BSTR##n*>(f), t); }, \
-        [](char* d, const unsigned char* f) { BSTR##n##_btoa(d, reinterpret_cast<const BSTR##n*>(f)); }        \
+#define YV_BSTR(n)                                                                                   \
+  Family {                                                                                           \
+    sizeof(BSTR##n),                                                                                 \
+        [](unsigned char* f, const char* t) {                                                        \
+          if (!yv::field::digit_string_fits(t, n)) return false;                                     \
+          BSTR##n##_atob(reinterpret_cast<BSTR##n*>(f), t);                                          \
+          return true;                                                                               \
+        },                                                                                           \
+        [](char* d, const unsigned char* f) { BSTR##n##_btoa(d, reinterpret_cast<const BSTR##n*>(f)); } \
   }
 // Options 6: zero fill on the left and keep the rightmost characters when
-// reading; leading zeros dropped when writing.
+// reading (of a longer code only leading zeros go); leading zeros dropped
+// when writing.
 #define YV_CODALF(n)                                                                                 \
   Family {                                                                                           \
-    sizeof(CODALF##n),                                                                               \
-        [](unsigned char* f, const char* t) { CODALF##n##_opc_atob(reinterpret_cast<CODALF##n*>(f), t, 6); }, \
+    sizeof(CODALF##n), [](unsigned char* f, const char* t) { return yv::field::pack_code(f, t, n); }, \
         [](char* d, const unsigned char* f) { CODALF##n##_opc_btoa(d, reinterpret_cast<const CODALF##n*>(f), 6, 0); } \
   }
 
@@ -146,12 +155,10 @@ void set_low_word(unsigned char* f, std::size_t w, uint32_t v) { le_put(f, w < 4
 std::optional<uint32_t> read_u32(const char* s) {
   while (*s == ' ' || (*s >= '\t' && *s <= '\r')) ++s;
   if (*s == '+') ++s;
-  uint64_t v = 0;
-  for (; *s >= '0' && *s <= '9'; ++s) {
-    v = v * 10 + static_cast<uint64_t>(*s - '0');
-    if (v > 0xFFFFFFFFu) return std::nullopt;
-  }
-  return static_cast<uint32_t>(v);
+  const auto n = yv::leading_decimal(s, 0xFFFFFFFFu);
+  if (n) return static_cast<uint32_t>(n->value);
+  if (*s >= '0' && *s <= '9') return std::nullopt;
+  return 0;
 }
 
 // Bit field parameter: count in bits 0-7 (0: inert), shift in bits 8-15.
@@ -167,18 +174,16 @@ BitField bit_field(uint32_t p) {
   return {static_cast<uint32_t>(m), shift, count == 0};
 }
 
-// A decimal text with p implied decimals (or a plain digit text) into a
-// field of w bytes: cleared first, left cleared when the value does not fit.
-void store_binq(unsigned char* f, std::size_t w, const char* text, int decimals, bool fixed) {
-  std::memset(f, 0, w);
+// A decimal text with p implied decimals (or a plain digit text) read as a
+// BINQ18 and narrowed into a field of w bytes (the bytes past 18 cleared);
+// false, the field untouched, when the value does not fit it.
+bool store_binq(unsigned char* f, std::size_t w, const char* text, int decimals) {
   BINQ18 v;
-  std::memset(&v, 0, sizeof v);
-  if (fixed)
-    BINQ18_atob_fixo(&v, text, decimals);
-  else
-    BINQ18_atob(&v, text);
-  if (w < sizeof v && !all_zero(v.b, w, sizeof v)) return;
+  if (!yv::field::read_decimal(v.b, sizeof v.b, text, decimals)) return false;
+  if (w < sizeof v && !all_zero(v.b, w, sizeof v)) return false;
+  std::memset(f, 0, w);
   std::memcpy(f, v.b, w < sizeof v ? w : sizeof v);
+  return true;
 }
 
 std::optional<BINQ18> binq_of(const unsigned char* f, std::size_t w) {
@@ -203,24 +208,22 @@ std::optional<int64_t> signed_of(const unsigned char* f, std::size_t w) {
   return static_cast<int64_t>(v);
 }
 
-// A negative text into a type-9 field. The field is written sign-extended,
-// so a narrower field takes any value its width holds as two's complement;
-// a value that does not fit leaves the field unchanged.
-void store_negative(unsigned char* f, std::size_t w, const char* digits, int decimals) {
-  BINQ18 v;
-  std::memset(&v, 0, sizeof v);
-  BINQ18_atob_fixo(&v, digits, decimals);
-  if (!all_zero(v.b, 8, sizeof v)) return;
-  uint64_t mag = le_get(v.b, 8);
-  if (mag > (1ull << 63)) return;
-  uint64_t neg = 0 - mag;
-  if (w < 8) {
-    if (w == 0 || mag > (1ull << (8 * w - 1))) return;
-    le_put(f, w, neg);
-    return;
-  }
-  le_put(f, 8, neg);
-  if (w > 8) std::memset(f + 8, 0, w - 8);
+// A text into a type-9 field. The field is written sign-extended from at
+// most its first 8 bytes, so it takes, as two's complement, the values those
+// bytes hold with a sign: 65535 in two bytes would come back as -1. A value
+// that does not fit leaves the field unchanged (false).
+bool store_signed(unsigned char* f, std::size_t w, const char* text, int decimals) {
+  const bool negative = text[0] == '-';
+  unsigned char b[8];
+  if (!yv::field::read_decimal(b, sizeof b, negative ? text + 1 : text, decimals)) return false;
+  const uint64_t mag = le_get(b, 8);
+  if (w == 0) return mag == 0;  // a field of no bytes holds 0 alone
+  const unsigned bits = static_cast<unsigned>(8 * (w < 8 ? w : 8));
+  const uint64_t top = uint64_t{1} << (bits - 1);
+  if (negative ? mag > top : mag >= top) return false;
+  std::memset(f, 0, w);
+  le_put(f, w < 8 ? w : 8, negative ? 0 - mag : mag);
+  return true;
 }
 
 // Sign and magnitude text of a 6-byte money value (FIXVAL or FIXVAL4).
@@ -268,7 +271,10 @@ struct Time {
 };
 Time time_of(const std::string& t) { return {part(t, 0, 2), part(t, 2, 2), part(t, 4, 2)}; }
 
-void store_date_integer(unsigned char* f, std::size_t w, int type, const Date& d) {
+// A part read with a sign ("-1") has no digits of a date: printed into the
+// form it would make a text that reads as another number.
+bool store_date_integer(unsigned char* f, std::size_t w, int type, const Date& d) {
+  if (d.day < 0 || d.month < 0 || d.year < 0) return false;
   std::string digits;
   switch (type) {
     case 20: digits = format("%02d%02d", d.day % 100, d.month % 100); break;
@@ -279,7 +285,7 @@ void store_date_integer(unsigned char* f, std::size_t w, int type, const Date& d
     case 23: digits = format("%02d%02d", d.month % 100, d.year % 100); break;
     case 24: digits = format("%02d%04d", d.month % 100, d.year % 10000); break;
   }
-  store_binq(f, w, digits.c_str(), 0, false);
+  return store_binq(f, w, digits.c_str(), 0);
 }
 
 std::string date_integer_text(int type, uint64_t v) {
@@ -322,12 +328,9 @@ std::optional<std::string> bits_text(const unsigned char* f, std::size_t w, uint
   return s;
 }
 
-void store_bits(unsigned char* f, std::size_t w, uint32_t p, const std::string& t) {
-  const uint32_t n = p & 0xFFFF;
+bool store_bits(unsigned char* f, std::size_t w, uint32_t p, const std::string& t) {
   const char clear = static_cast<char>((p >> 16) & 0xFF) != 0 ? static_cast<char>((p >> 16) & 0xFF) : '-';
-  std::memset(f, 0, w);
-  for (uint32_t i = 0; i < n && i < t.size() && i / 8 < w; ++i)
-    if (t[i] != clear) f[i / 8] = static_cast<unsigned char>(f[i / 8] | (1u << (i % 8)));
+  return yv::field::read_bits(f, w, p & 0xFFFF, clear, t.c_str());
 }
 
 }  // namespace
@@ -457,112 +460,114 @@ std::optional<std::string> field_text(const RECXML_CAMPO& row, const unsigned ch
   }
 }
 
-void store_text(const RECXML_CAMPO& row, unsigned char* record, const std::string& text) {
+bool store_text(const RECXML_CAMPO& row, unsigned char* record, const std::string& text) {
   unsigned char* f = record + row.offset;
   const std::size_t w = row.largura;
   const uint32_t p = row.parametro;
   const int t = row.tipo;
   const char* s = text.c_str();
 
-  if (const Family* fam = family_of(t)) {
-    fam->read(f, s);
-    return;
-  }
+  if (const Family* fam = family_of(t)) return fam->read(f, s);
   switch (t) {
     case 0:
-    case 10: store_binq(f, w, s, t == 0 ? decimals_of(p, 37) : 0, t == 0); return;
+    case 10: return store_binq(f, w, s, t == 0 ? decimals_of(p, 37) : 0);
+    // A text longer than its field would be cut: a key or a code that
+    // names another thing.
     case 1:
-      std::strncpy(reinterpret_cast<char*>(f), s, w);
-      f[w] = 0;
-      return;
-    case 2: std::strncpy(reinterpret_cast<char*>(f), s, w); return;
-    case 3: Yalfapack(f, s, static_cast<uint32_t>(w)); return;
+    case 2:
+      if (text.size() > w) return false;
+      std::memset(f, 0, t == 1 ? w + 1 : w);
+      std::memcpy(f, text.data(), text.size());
+      return true;
+    case 3:
+      if (text.size() > w) return false;
+      Yalfapack(f, s, static_cast<uint32_t>(w));
+      return true;
     case 4: {
       auto n = read_u32(s);
-      if (!n) return;
+      if (!n) return false;
       uint32_t v = low_word(f, w);
       set_low_word(f, w, *n != 0 ? (v | p) : (v & ~p));
-      return;
+      return true;
     }
     case 5: {
+      // Bits outside the mask, or past the bytes the field has, would be lost.
       auto n = read_u32(s);
-      if (!n) return;
-      set_low_word(f, w, (low_word(f, w) & ~p) | (*n & p));
-      return;
+      if (!n || (*n & ~p) != 0 || !yv::field::fits_bits(*n, 32, 0, w < 4 ? w : 4)) return false;
+      set_low_word(f, w, (low_word(f, w) & ~p) | *n);
+      return true;
     }
-    case 6: {
-      FIXVAL v;
-      _VALOR_atov(&v, s);
-      if (!(p & 1)) _VALOR_div_long(&v, nullptr, &v, 100);
-      std::memcpy(f, &v, sizeof v);
-      return;
-    }
+    case 6:
     case 15: {
-      FIXVAL4 v;
-      FIXVAL4_atov(&v, s);
-      if (!(p & 1)) {
-        FIXVAL4_div_long(&v, nullptr, &v, 100);
-        FIXVAL4_div_long(&v, nullptr, &v, 100);
+      // The text is read with the value's decimals, then (without p bit 0)
+      // divided down to the raw integer: the whole of it must be a value.
+      const bool four = t == 15;
+      const int decimals = four ? 4 : (_VALOR_fixo < 0 ? 0 : (_VALOR_fixo > 15 ? 15 : _VALOR_fixo));
+      if (!yv::magnitude_fits(s, decimals, (uint64_t{1} << 47) - 1)) return false;
+      if (four) {
+        FIXVAL4 v;
+        FIXVAL4_atov(&v, s);
+        if (!(p & 1)) {
+          FIXVAL4_div_long(&v, nullptr, &v, 100);
+          FIXVAL4_div_long(&v, nullptr, &v, 100);
+        }
+        std::memcpy(f, &v, sizeof v);
+      } else {
+        FIXVAL v;
+        _VALOR_atov(&v, s);
+        if (!(p & 1)) _VALOR_div_long(&v, nullptr, &v, 100);
+        std::memcpy(f, &v, sizeof v);
       }
-      std::memcpy(f, &v, sizeof v);
-      return;
+      return true;
     }
-    case 7: store_bits(f, w, p, text); return;
+    case 7: return store_bits(f, w, p, text);
     case 8:
     case 11:
     case 12:
     case 13:
     case 14: {
       BitField bf = bit_field(p);
-      if (bf.inert) return;
+      if (bf.inert) return true;
       std::optional<uint32_t> n;
-      if (t == 8)
+      if (t == 8) {
         n = read_u32(s);
-      else
-        n = static_cast<uint32_t>(letter_in(t)(static_cast<unsigned char>(s[0])));
-      if (!n) return;
+      } else if (auto code = yv::field::letter_code(s, letter_in(t), letter_out(t))) {
+        n = static_cast<uint32_t>(*code);
+      }
+      if (!n || !yv::field::fits_bits(*n, p & 0xFF, bf.shift, w < 4 ? w : 4)) return false;
       uint32_t moved = bf.shift >= 32 ? 0 : static_cast<uint32_t>(static_cast<uint64_t>(*n) << bf.shift);
       set_low_word(f, w, (low_word(f, w) & ~bf.mask) | (moved & bf.mask));
-      return;
+      return true;
     }
-    case 9:
-      if (s[0] == '-') {
-        store_negative(f, w, s + 1, decimals_of(p, 36));
-      } else {
-        store_binq(f, w, s, decimals_of(p, 36), true);
-        // The field is written from its first 8 bytes, and not at all when
-        // its bytes beyond them are set: a larger value does not fit.
-        if (w > 8 && !all_zero(f, 8, w)) std::memset(f, 0, w);
-      }
-      return;
+    case 9: return store_signed(f, w, s, decimals_of(p, 36));
     case 20: case 21: case 22: case 23: case 24: {
-      if (auto d = year_first(text)) store_date_integer(f, w, t, *d);
-      return;
+      auto d = year_first(text);
+      return !d || store_date_integer(f, w, t, *d);
     }
     case 27:
     case 28: {
-      if (auto d = day_first(text)) store_date_integer(f, w, t, *d);
-      return;
+      auto d = day_first(text);
+      return !d || store_date_integer(f, w, t, *d);
     }
     case 25: {
       Time tm = time_of(text);
-      store_binq(f, w, format("%02d%02d", tm.hour % 100, tm.minute % 100).c_str(), 0, false);
-      return;
+      if (tm.hour < 0 || tm.minute < 0) return false;
+      return store_binq(f, w, format("%02d%02d", tm.hour % 100, tm.minute % 100).c_str(), 0);
     }
     case 26:
     case 29: {
       // A signed value ("-1") would be stored as a byte the time text cannot
       // carry back: such a text leaves the field unchanged.
       Time tm = time_of(text);
-      if (tm.hour < 0 || tm.minute < 0 || tm.second < 0) return;
+      if (tm.hour < 0 || tm.minute < 0 || tm.second < 0) return false;
       f[0] = static_cast<unsigned char>(tm.hour);
       f[1] = static_cast<unsigned char>(tm.minute);
       f[2] = static_cast<unsigned char>(tm.second);
-      return;
+      return true;
     }
     case 31: {
       char* c = RECXML_aloca_string(static_cast<int>(text.size()));
-      if (c == nullptr) return;
+      if (c == nullptr) return false;
       std::memcpy(c, text.data(), text.size());
       c[text.size()] = '\0';
       // An element that appears twice (files extended by
@@ -571,17 +576,17 @@ void store_text(const RECXML_CAMPO& row, unsigned char* record, const std::strin
       std::memcpy(&old, f, sizeof old);
       RECXML_libera_string(old);
       std::memcpy(f, &c, sizeof c);
-      return;
+      return true;
     }
     case 40: {
       if (auto d = year_first(text)) DATAC_fmt_monta(reinterpret_cast<DATAC*>(f), DATAC_EMPACOTADA, d->day, d->month, d->year);
-      return;
+      return true;
     }
     case 41: {
       if (auto d = day_first(text)) DATAC_fmt_monta(reinterpret_cast<DATAC*>(f), DATAC_EMPACOTADA, d->day, d->month, d->year);
-      return;
+      return true;
     }
-    default: return;
+    default: return true;
   }
 }
 

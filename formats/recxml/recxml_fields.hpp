@@ -18,8 +18,11 @@ bool row_fits(const RECXML_CAMPO& row, int size);
 // or the flags leave the element out.
 std::optional<std::string> field_text(const RECXML_CAMPO& row, const unsigned char* record, int flags);
 
-// Stores an element text (ISO-8859-1) into the row's field.
-void store_text(const RECXML_CAMPO& row, unsigned char* record, const std::string& text);
+// Stores an element text (ISO-8859-1) into the row's field; false, the
+// field as it was, when the field cannot hold the value the text gives (a
+// number past its bytes or its sign, a text or code longer than the field,
+// a character the code lacks): it would hold another one.
+bool store_text(const RECXML_CAMPO& row, unsigned char* record, const std::string& text);
 
 // The number written in the "T" attribute: 0 digits, 1 dashed date, 2 text,
 // 3 number with a decimal point.

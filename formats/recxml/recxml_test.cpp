@@ -185,10 +185,16 @@ std::string written(const RECXML_CAMPO& r, const void* rec, int flags = 0) {
   return s.substr(a + 3, b - a - 3);
 }
 
-// Reads one element text (UTF-8) into the record through a file.
-void read_into(const RECXML_CAMPO& r, void* rec, const std::string& text, int size = 0) {
+// Reads one element text (UTF-8) into the record through a file; the
+// reading's answer.
+int read_code(const RECXML_CAMPO& r, void* rec, const std::string& text, int size = 0) {
   yvtest::write_file("in.xml", "<r><" + std::string(r.nome) + ">" + text + "</" + r.nome + "></r>");
-  EXPECT_EQ(RECXML_le_arquivo("in.xml", &r, 1, 0, rec, size, nullptr, "r", nullptr), 0);
+  return RECXML_le_arquivo("in.xml", &r, 1, 0, rec, size, nullptr, "r", nullptr);
+}
+
+// The same, for a text the field holds.
+void read_into(const RECXML_CAMPO& r, void* rec, const std::string& text, int size = 0) {
+  EXPECT_EQ(read_code(r, rec, text, size), 0);
 }
 
 TEST(Recxml, FieldEdgeCases) {
@@ -244,10 +250,10 @@ TEST(Recxml, FieldEdgeCases) {
   read_into(row("a", 22, 0, 4), f, "2024123");  // 7 characters: unchanged
   EXPECT_EQ(f[0] | f[1] << 8, 777);
 
-  // A value too wide for its field leaves it cleared.
-  put(f, 0, 0xFFFF, 2);
-  read_into(row("i", 0, 0, 2), f, "70000");
-  EXPECT_EQ(f[0] | f[1] << 8, 0);
+  // A value too wide for its field fails the reading and leaves it as it was.
+  put(f, 0, 0x1234, 2);
+  EXPECT_EQ(read_code(row("i", 0, 0, 2), f, "70000"), RECXML_ERRO_LEITURA);
+  EXPECT_EQ(f[0] | f[1] << 8, 0x1234);
 
   // Signed integers: a negative value narrower than 8 bytes fits as two's
   // complement; one that does not fit leaves the field unchanged.
@@ -255,12 +261,12 @@ TEST(Recxml, FieldEdgeCases) {
   read_into(row("s", 9, 0, 2), f, "-5");
   EXPECT_EQ(f[0] | f[1] << 8, 0xFFFB);
   EXPECT_EQ(written(row("s", 9, 0, 2), f), element("s", "-5"));
-  read_into(row("s", 9, 0, 1), f, "-300");
+  EXPECT_EQ(read_code(row("s", 9, 0, 1), f, "-300"), RECXML_ERRO_LEITURA);
   EXPECT_EQ(f[0], 0xFB);
   // A field wider than 8 bytes holds 8 bytes' worth.
   std::memset(f, 0xFF, sizeof f);
-  read_into(row("s", 9, 0, 12), f, "18446744073709551616");
-  EXPECT_EQ(std::vector<int>(f, f + 12), std::vector<int>(12, 0));
+  EXPECT_EQ(read_code(row("s", 9, 0, 12), f, "18446744073709551616"), RECXML_ERRO_LEITURA);
+  EXPECT_EQ(std::vector<int>(f, f + 12), std::vector<int>(12, 0xFF));
   read_into(row("s", 9, 0, 12), f, "1234");
   EXPECT_EQ(written(row("s", 9, 0, 12), f), element("s", "1234"));
 
@@ -271,7 +277,7 @@ TEST(Recxml, FieldEdgeCases) {
   EXPECT_EQ(written(row("f", 4, 0, 2, 0x0101), f), element("f", "1"));
   read_into(row("f", 4, 0, 2, 0x0100), f, "0");
   EXPECT_EQ(written(row("f", 4, 0, 2, 0x0101), f), element("f", "0"));
-  read_into(row("f", 4, 0, 2, 0x0101), f, "99999999999");  // does not fit: unchanged
+  EXPECT_EQ(read_code(row("f", 4, 0, 2, 0x0101), f, "99999999999"), RECXML_ERRO_LEITURA);  // unchanged
   EXPECT_EQ(f[0] | f[1] << 8, 0x0001);
 
   // Letter codes in a bit field; count 0 makes a row inert.
@@ -281,12 +287,121 @@ TEST(Recxml, FieldEdgeCases) {
   EXPECT_EQ(written(row("l", 11, 0, 1, 0x0205), f), element("l", "C"));
   EXPECT_EQ(written(row("l", 11, 0, 1, 0), f), "");
 
-  // Fixed texts take the first w characters.
+  // Fixed texts take up to w characters; a longer one is refused whole.
   std::memset(f, 'z', sizeof f);
-  read_into(row("t", 1, 0, 3), f, "abcdef");
+  EXPECT_EQ(read_code(row("t", 1, 0, 3), f, "abcdef"), RECXML_ERRO_LEITURA);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(f), 4), "zzzz");
+  read_into(row("t", 1, 0, 3), f, "abc");
   EXPECT_STREQ(reinterpret_cast<char*>(f), "abc");
   read_into(row("t", 2, 4, 4), f, "ab");
   EXPECT_EQ(std::string(reinterpret_cast<char*>(f + 4), 4), std::string("ab\0\0", 4));
+}
+
+// A value at its field's limit is read and written back as it was; one just
+// past it fails the reading (1) with the field as it was, never stored as
+// another value: cut to its low bytes or last digits, cleared, wrapped into
+// the sign, a text or code cut to its field, a letter the code lacks.
+TEST(Recxml, AValueThatDoesNotFitFailsTheReading) {
+  struct Case {
+    RECXML_CAMPO row;
+    const char* text;
+    const char* written;  // null: does not fit
+  };
+  const std::string key19(19, 'K'), key20(20, 'K'), zeros12 = std::string(43, '0') + "12",
+                    ten42 = "1" + std::string(42, '0');
+  const Case cases[] = {
+      {row("i", 0, 0, 2), "65535", "65535"},
+      {row("i", 0, 0, 2), "65536", nullptr},
+      {row("i", 0, 0, 2, 2), "655.35", "655.35"},
+      {row("i", 0, 0, 2, 2), "655.36", nullptr},
+      // Eight bytes hold the low word of a large decimal: 19 digits.
+      {row("i", 0, 0, 8), "9999999999999999999", "9999999999999999999"},
+      {row("i", 0, 0, 8), "10000000000000000000", nullptr},
+      {row("i", 0, 0, 15), zeros12.c_str(), "12"},
+      {row("i", 0, 0, 15), ten42.c_str(), nullptr},
+      {row("d", 10, 0, 1), "255", "255"},
+      {row("d", 10, 0, 1), "256", nullptr},
+      {row("s", 9, 0, 2), "32767", "32767"},
+      {row("s", 9, 0, 2), "32768", nullptr},
+      {row("s", 9, 0, 2), "-32768", "-32768"},
+      {row("s", 9, 0, 2), "-32769", nullptr},
+      {row("s", 9, 0, 0), "0", "0"},
+      {row("s", 9, 0, 0), "1", nullptr},
+      {row("s", 9, 0, 8), "9223372036854775807", "9223372036854775807"},
+      {row("s", 9, 0, 8), "9223372036854775808", nullptr},
+      {row("t", 1, 0, 19), key19.c_str(), key19.c_str()},
+      {row("t", 1, 0, 19), key20.c_str(), nullptr},
+      {row("t", 2, 0, 4), "abcd", "abcd"},
+      {row("t", 2, 0, 4), "abcde", nullptr},
+      {row("t", 3, 0, 4), "ABCD", "ABCD"},
+      {row("t", 3, 0, 4), "ABCDE", nullptr},
+      {row("f", 4, 0, 4, 1), "4294967295", "1"},
+      {row("f", 4, 0, 4, 1), "4294967296", nullptr},
+      {row("m", 5, 0, 2, 0x0F0), "240", "240"},
+      {row("m", 5, 0, 2, 0x0F0), "256", nullptr},
+      {row("m", 5, 0, 1, 0xFFFF), "256", nullptr},
+      {row("c", 8, 0, 2, 0x0403), "7", "7"},
+      {row("c", 8, 0, 2, 0x0403), "8", nullptr},
+      {row("c", 8, 0, 1, 0x0405), "15", "15"},
+      {row("c", 8, 0, 1, 0x0405), "16", nullptr},
+      {row("l", 11, 0, 1, 0x0205), "Z", "Z"},
+      {row("l", 11, 0, 1, 0x0204), "Z", nullptr},
+      {row("l", 11, 0, 1, 0x0205), "ZA", nullptr},
+      {row("l", 11, 0, 1, 0x0205), "1", nullptr},
+      {row("l", 13, 0, 1, 0x0006), "1", "1"},
+      {row("v", 6, 0, 6, 1), "1407374883553.27", "1407374883553.27"},
+      {row("v", 6, 0, 6, 1), "1407374883553.28", nullptr},
+      {row("v", 6, 0, 6, 1), "-1407374883553.27", "-1407374883553.27"},
+      {row("v", 6, 0, 6, 1), "-1407374883553.28", nullptr},
+      {row("v", 6, 0, 6, 0), "1407374883553", "1407374883553"},
+      {row("v", 6, 0, 6, 0), "1407374883554", nullptr},
+      {row("q", 15, 0, 6, 1), "14073748835.5327", "14073748835.5327"},
+      {row("q", 15, 0, 6, 1), "14073748835.5328", nullptr},
+      {row("b", 7, 0, 1, 5), "-1--1---", "-1--1"},
+      {row("b", 7, 0, 1, 5), "-1--11", nullptr},
+      {row("b", 7, 0, 1, 20), "--------1", nullptr},
+      {row("a", 20, 0, 2), "20241231", "00001231"},
+      {row("a", 22, 0, 4), "20241231", "20241231"},
+      {row("a", 22, 0, 3), "20241231", nullptr},
+      {row("a", 22, 0, 4), "2024-1-5", nullptr},
+      {row("n", 39, 0, 0), "123456789012345678901", "123456789012345678901"},
+      {row("n", 39, 0, 0), "1234567890123456789012", nullptr},
+      {row("z", 46, 0, 0), "ABCDE", "ABCDE"},
+      {row("z", 46, 0, 0), "0abcde", "ABCDE"},
+      {row("z", 46, 0, 0), "ABCDEF", nullptr},
+      {row("z", 46, 0, 0), "AB\xC3\xA7", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " as type " + std::to_string(c.row.tipo));
+    unsigned char f[32];
+    std::memset(f, 0xA5, sizeof f);
+    if (c.written != nullptr) {
+      ASSERT_EQ(read_code(c.row, f, c.text, sizeof f), RECXML_OK);
+      EXPECT_EQ(written(c.row, f), "<" + std::string(c.row.nome) + ">" + c.written + "</" + c.row.nome + ">");
+    } else {
+      EXPECT_EQ(read_code(c.row, f, c.text, sizeof f), RECXML_ERRO_LEITURA);
+      EXPECT_EQ(std::vector<unsigned char>(f, f + sizeof f), std::vector<unsigned char>(sizeof f, 0xA5));
+    }
+  }
+}
+
+// The fields that fit are read around one that does not; the walk over a
+// caller's node skips that one alone, as it skips a text it cannot convert.
+TEST(Recxml, TheOtherFieldsAreReadAroundAMisfit) {
+  const RECXML_CAMPO tab[] = {row("a", 0, 0, 2), row("b", 1, 2, 3), row("c", 0, 6, 2)};
+  const char* doc = "<r><a>7</a><b>long</b><c>9</c></r>";
+  unsigned char f[8];
+  std::memset(f, 0xA5, sizeof f);
+  yvtest::write_file("in.xml", doc);
+  EXPECT_EQ(RECXML_le_arquivo("in.xml", tab, 3, 0, f, sizeof f, nullptr, "r", nullptr), RECXML_ERRO_LEITURA);
+  EXPECT_EQ(std::vector<int>(f, f + 8), (std::vector<int>{7, 0, 0xA5, 0xA5, 0xA5, 0xA5, 9, 0}));
+
+  xmlDocPtr d = xmlReadMemory(doc, static_cast<int>(std::strlen(doc)), nullptr, nullptr, 0);
+  ASSERT_NE(d, nullptr);
+  std::memset(f, 0xA5, sizeof f);
+  RECXML_varre_lendo(d, nullptr, xmlDocGetRootElement(d), tab, 3, 0, f, sizeof f);
+  EXPECT_EQ(std::vector<int>(f, f + 8), (std::vector<int>{7, 0, 0xA5, 0xA5, 0xA5, 0xA5, 9, 0}));
+  xmlFreeDoc(d);
 }
 
 // Parameters beyond what a field's text can carry are held to the limits.
@@ -307,7 +422,7 @@ TEST(Recxml, TimeBytesBeyondTwoDigitsAreLeftOut) {
     EXPECT_EQ(written(row("h", c.type, 0, 3), c.bytes), c.text);
   }
   unsigned char f[3] = {1, 2, 3};
-  read_into(row("h", 26, 0, 3), f, "-1--1");
+  EXPECT_EQ(read_code(row("h", 26, 0, 3), f, "-1--1"), RECXML_ERRO_LEITURA);
   EXPECT_EQ(std::vector<int>(f, f + 3), (std::vector<int>{1, 2, 3}));
 }
 
@@ -316,15 +431,17 @@ TEST(Recxml, OversizedParametersStayInBounds) {
   EXPECT_EQ(written(row("d", 10, 0, 4, 100000), f), "<d>" + std::string(38, '0') + "7</d>");
   EXPECT_EQ(written(row("i", 0, 0, 4, 1000), f), "<i>0." + std::string(36, '0') + "7</i>");
   EXPECT_EQ(written(row("s", 9, 0, 4, 1000), f).size(), std::string("<s>0.</s>").size() + 28);
-  read_into(row("i", 0, 0, 8, 1000), f, "1");
-  EXPECT_EQ(f[0], 0);  // 10^37 does not fit in 8 bytes: cleared
-  // A bit field shifted past its 32 bits has no bits: it writes 0 and reading
-  // changes nothing (the shift is not taken beyond the word).
+  EXPECT_EQ(read_code(row("i", 0, 0, 8, 1000), f, "1"), RECXML_ERRO_LEITURA);
+  EXPECT_EQ(f[0], 7);  // 10^37 does not fit in 8 bytes: the field as it was
+  // A bit field shifted past its 32 bits has no bits: it writes 0, and
+  // reading a value other than 0 fails and changes nothing (the shift is not
+  // taken beyond the word).
   for (uint32_t shift : {32u, 79u, 255u}) {
     SCOPED_TRACE(shift);
     unsigned char g[4] = {0xFF, 0xFF, 0xFF, 0xFF};
     EXPECT_EQ(written(row("b", 8, 0, 4, shift << 8 | 3), g), "<b>0</b>");
-    read_into(row("b", 8, 0, 4, shift << 8 | 3), g, "5");
+    EXPECT_EQ(read_code(row("b", 8, 0, 4, shift << 8 | 3), g, "5"), RECXML_ERRO_LEITURA);
+    read_into(row("b", 8, 0, 4, shift << 8 | 3), g, "0");
     EXPECT_EQ(std::string(reinterpret_cast<char*>(g), 4), "\xFF\xFF\xFF\xFF");
   }
 }

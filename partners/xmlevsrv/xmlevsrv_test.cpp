@@ -143,6 +143,32 @@ TEST_F(Eventos, ForeignRootIsDeletedWithoutEvent) {
   EXPECT_EQ(XMLEVSRV_ha_evento(&h, &ev), 0);
 }
 
+// An event whose kind, result, key or message does not fit its field is no
+// event: its file is deleted as a foreign one is, never delivered with
+// another kind (99999999 as 0) or a key cut to 19 characters, another key.
+// Values at the limits are delivered as they were sent.
+TEST_F(Eventos, AFieldPastItsLimitIsNoEvent) {
+  XMLEVSRV_muda_porta_base(&h, porta);
+  XMLEVSRV_ativa(&h);
+  Cliente a(porta);
+  const std::string chave19(19, 'C'), mensagem31(31, 'M');
+  a.envia_arquivo(xml_evento("evento", 99999999, "K", ""));
+  a.envia_arquivo(xml_evento("evento", 65536, "K", ""));
+  a.envia_arquivo(xml_evento("evento", 0, chave19 + "X", ""));
+  a.envia_arquivo(xml_evento("evento", 0, "K", mensagem31 + "X"));
+  a.envia_arquivo("<evento><tipo>2</tipo><resultado>65536</resultado></evento>");
+  a.envia_arquivo(xml_evento("evento", 65534, chave19, mensagem31));
+  XMLEVSRV_evento ev{};
+  ASSERT_TRUE(evento(&ev));
+  EXPECT_EQ(static_cast<int>(ev.tipo), 65534);
+  EXPECT_EQ(ev.chave, chave19);
+  EXPECT_EQ(ev.mensagem, mensagem31);
+  EXPECT_EQ(static_cast<int>(ev.canal), 5);
+  for (const char* nome : {"SRVR0000.000", "SRVR0001.000", "SRVR0002.000", "SRVR0003.000", "SRVR0004.000"})
+    EXPECT_FALSE(std::filesystem::exists(nome)) << nome;
+  EXPECT_EQ(XMLEVSRV_ha_evento(&h, &ev), 0);
+}
+
 TEST_F(Eventos, EmptyMessageLeftOutAndSendFileDeleted) {
   XMLEVSRV_muda_porta_base(&h, porta);
   XMLEVSRV_ativa(&h);

@@ -136,8 +136,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The file extended by the record still loads.
   if (RECXML_modifica_arquivo("in.xml", t.rows.data(), static_cast<int>(t.rows.size()), flags, first.bytes.get(),
                               static_cast<int>(t.size), nullptr, root.c_str(), "p", "q", nullptr) == RECXML_OK) {
+    // Read without the table: elements from outside may still not fit it,
+    // which fails the reading too.
     Record third(t);
-    r = read("in.xml", t, rflags, third, nullptr, root.c_str());
+    r = RECXML_le_arquivo("in.xml", nullptr, 0, rflags, third.bytes.get(), static_cast<int>(t.size), nullptr,
+                          root.c_str(), "p", nullptr);
     YVFUZZ_CHECK(r != RECXML_ERRO_LEITURA);
   }
   return 0;
