@@ -230,9 +230,9 @@ int FILAJSON_quantos(FILAJSON* f);
    texts answer 0. */
 int YJSON_extraiu_string(const YJSON* obj, const char* chave, char* buf, int tamanho);
 /* Kinds 3, 9, 10 (their text) and 6, 7 (their digits) read as money. An
-   amount past the money value (2^47 - 1 units at its decimals), like a
-   percentage past its 2 or 4 bytes below, answers 0 with the value
-   untouched, never its low bytes. */
+   amount past the money value (2^47 - 1 units at its decimals, either way
+   from 0), like a percentage past its 2 or 4 bytes below, answers 0 with
+   the value untouched, never its low bytes. */
 int YJSON_extraiu_fixval(const YJSON* obj, const char* chave, FIXVAL* v);
 int YJSON_extraiu_fixval4(const YJSON* obj, const char* chave, FIXVAL4* v);
 /* Kinds 3, 9, 10 and 6 read with 2 / 4 decimals; a negative integer answers 0. */

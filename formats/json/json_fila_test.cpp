@@ -153,7 +153,8 @@ TEST(JsonMembers, MoneyAndPercentages) {
 TEST(JsonMembers, NumbersPastTheirValueAreNotTaken) {
   YJSON* o = doc("{\"p2max\":\"655.35\",\"p2\":\"655.36\",\"p2i\":700,\"p4max\":\"429496.7295\","
                  "\"p4\":429497,\"m\":\"1407374883553.27\",\"mpast\":\"1407374883553.28\","
-                 "\"mneg\":-1407374883554,\"big\":99999999999999999999999}");
+                 "\"mneg\":-1407374883554,\"big\":99999999999999999999999,"
+                 "\"mlow\":\"-1407374883553.27\",\"mwrap\":\"-1407374883553.28\"}");
   struct Case { const char* key; int ok; };
   PORC2 p2 = {{0x11, 0x22}};
   for (const Case& c : {Case{"p2max", 1}, Case{"p2", 0}, Case{"p2i", 0}, Case{"big", 0}}) {
@@ -168,7 +169,9 @@ TEST(JsonMembers, NumbersPastTheirValueAreNotTaken) {
   p4 = {{1, 2, 3, 4}};
   EXPECT_EQ(YJSON_extraiu_porc4(o, "p4", &p4), 0);
   EXPECT_EQ(p4.b[3], 4);
-  for (const Case& c : {Case{"m", 1}, Case{"mpast", 0}, Case{"mneg", 0}, Case{"big", 0}}) {
+  // The magnitude wraps before the sign: -(2^47) units would be read as 0.
+  for (const Case& c : {Case{"m", 1}, Case{"mpast", 0}, Case{"mneg", 0}, Case{"big", 0}, Case{"mlow", 1},
+                        Case{"mwrap", 0}}) {
     SCOPED_TRACE(c.key);
     FIXVAL v;
     _VALOR_atr_long(&v, 7);
@@ -177,8 +180,9 @@ TEST(JsonMembers, NumbersPastTheirValueAreNotTaken) {
     EXPECT_EQ(YJSON_extraiu_fixval(o, c.key, &v), c.ok);
     char t[40];
     _VALOR_vtoa(&v, t, 2);
-    EXPECT_STREQ(t, c.ok ? "1407374883553.27" : "0.07");  // 7 units
-    if (std::string(c.key) != "m") {
+    const std::string own = std::string(c.key) == "mlow" ? "-1407374883553.27" : "1407374883553.27";
+    EXPECT_EQ(t, c.ok ? own : std::string("0.07"));  // 7 units
+    if (!c.ok) {
       EXPECT_EQ(YJSON_extraiu_fixval4(o, c.key, &v4), 0);
       FIXVAL4_vtoa(&v4, t, 4);
       EXPECT_STREQ(t, "7.0000");

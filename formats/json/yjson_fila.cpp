@@ -69,12 +69,15 @@ bool texto_numerico(const YJSON* m, bool com_sinal, std::string& out) {
 
 // The member's number through its value reader, which keeps the low bytes
 // of a value past the type: such a member answers 0, the value untouched.
+// The signed readers are the money ones, which wrap the magnitude before
+// the sign: -(2^47) is no amount to them.
 template <typename F>
 int le_numero(const YJSON* obj, const char* chave, bool com_sinal, int decimais, uint64_t maximo, F&& converte) {
   return yv::guard(0, [&] {
     std::string t;
     if (!texto_numerico(YJSON_pega_item_de_objeto(obj, chave), com_sinal, t)) return 0;
-    if (!yv::reader_fits(t.c_str(), decimais, com_sinal, maximo)) return 0;
+    if (com_sinal ? !yv::magnitude_fits(t.c_str(), decimais, maximo) : !yv::reader_fits(t.c_str(), decimais, false, maximo))
+      return 0;
     converte(t.c_str());
     return 1;
   });

@@ -242,9 +242,10 @@ int YXML_extrai_texto_de_tag(YXML** h, int origem, const char* nome, char* buf, 
 int YXML_extrai_UTF8_texto_de_tag(YXML** h, int origem, const char* nome, char* buf, int n, int flags);
 int YXML_extrai_DYNSTR_de_tag(YXML** h, int origem, const char* nome, DYNSTR** out);
 int YXML_extrai_DYNSTR_UTF8_de_tag(YXML** h, int origem, const char* nome, DYNSTR** out);
-/* The child's text (first 49 characters) through _VALOR_atov; 10, the value
-   untouched, for an amount past the money value (2^47 - 1 units), which
-   _VALOR_atov would wrap. */
+/* The child's whole text through _VALOR_atov (never cut, so leading zeros
+   or blanks cost no digit); 10, the value untouched, for an amount past the
+   money value (2^47 - 1 units either way from 0), which _VALOR_atov would
+   wrap. */
 int YXML_extrai_valor(YXML** h, int origem, const char* nome, FIXVAL* valor);
 int YXML_extrai_UTF8_valor(YXML** h, int origem, const char* nome, FIXVAL* valor);
 /* The child's text (first 199 characters) packed by Yalfapack as n 6-bit
@@ -267,8 +268,8 @@ int YXML_extrai_data_AAAA_MM_DD(YXML** h, int origem, const char* nome, int* dia
                                 int* minuto, int* segundo);
 int YXML_extrai_UTF8_data_AAAA_MM_DD(YXML** h, int origem, const char* nome, int* dia, int* mes, int* ano,
                                      int* hora, int* minuto, int* segundo);
-/* 12 when n is above 8 (unsigned); else the child's decimal text (first 49
-   characters, _ato8) stored in n bytes, little-endian; 10, the destination
+/* 12 when n is above 8 (unsigned); else the child's whole decimal text
+   (_ato8, never cut) stored in n bytes, little-endian; 10, the destination
    untouched, for a value past them (65537 in 2 bytes), never its low bytes. */
 int YXML_extrai_binario(YXML** h, int origem, const char* nome, void* destino, int n);
 int YXML_extrai_UTF8_binario(YXML** h, int origem, const char* nome, void* destino, int n);
@@ -357,7 +358,9 @@ int YXML_escritorNS_escreve_atributo(YXML** h, const char* prefixo, const char* 
 int YXML_grava_tabela(YXML** h, const RECXML_CAMPO* tabela, int linhas, int flags, const void* registro,
                       int tamanho, ...);
 /* Fills the record from the children of raiz/path... 0; 1; 18; 30 null root
-   name; 31 no root element; 32 another root name; 44 a path level missing. */
+   name; 31 no root element; 32 another root name; 44 a path level missing.
+   As RECXML_varre_lendo, an element whose value its field cannot hold is
+   skipped, the field as it was, never another value. */
 int YXML_le_tabela(YXML** h, const RECXML_CAMPO* tabela, int linhas, int flags, void* registro, int tamanho,
                    const char* raiz, ...);
 

@@ -137,12 +137,16 @@ int extract_tag_dynstr(YXML** h, int origem, const char* nome, DYNSTR** out, boo
   return to_dynstr(t, out);
 }
 
+// Numbers are read from the whole text: cut to 49 characters, a number
+// written with leading zeros or blanks (or its decimals) would lose its last
+// digits and be another one.
 int extract_value(YXML** h, int origem, const char* nome, FIXVAL* v, bool single) {
   std::string t;
-  if (int r = child_text(h, origem, nome, single, &t, 49); r != YXML_OK) return r;
-  // The reader keeps the low 48 bits of an amount past the money value.
+  if (int r = child_text(h, origem, nome, single, &t); r != YXML_OK) return r;
+  // The reader keeps the low 47 bits of an amount past the money value, and
+  // wraps the magnitude before the sign: -(2^47) is no amount either.
   const int decimals = _VALOR_fixo < 0 ? 0 : (_VALOR_fixo > 15 ? 15 : _VALOR_fixo);
-  if (!yv::reader_fits(t.c_str(), decimals, true, (uint64_t{1} << 47) - 1)) return YXML_ERRO_TAMANHO;
+  if (!yv::magnitude_fits(t.c_str(), decimals, (uint64_t{1} << 47) - 1)) return YXML_ERRO_TAMANHO;
   if (v != nullptr) _VALOR_atov(v, t.c_str());
   return YXML_OK;
 }
@@ -176,7 +180,7 @@ int extract_binary(YXML** h, int origem, const char* nome, void* dst, int n, boo
   if (h == nullptr) return YXML_ERRO_HANDLE;
   if (static_cast<unsigned>(n) > 8) return YXML_ERRO_LARGURA;
   std::string t;
-  if (int r = child_text(h, origem, nome, single, &t, 49); r != YXML_OK) return r;
+  if (int r = child_text(h, origem, nome, single, &t); r != YXML_OK) return r;
   // A value past the n bytes would be stored as its low bytes: another one.
   if (!yv::reader_fits(t.c_str(), 0, false, yv::unsigned_max(n))) return YXML_ERRO_TAMANHO;
   BIN8 v;

@@ -339,11 +339,18 @@ TEST(Yxml, NumbersAmountsAndPackedTexts) {
 // with the destination untouched: the readers keep the low bytes (65537 in
 // two bytes would be 1), at and one past each limit.
 TEST(Yxml, NumbersPastTheirWidthAreNotTaken) {
-  Doc d("<r><n2>65535</n2><p2>65537</p2><n8>18446744073709551615</n8><p8>18446744073709551617</p8>"
-        "<m>1407374883553.27</m><pm>1407374883553.28</pm><nm>-1407374883553.28</nm><pn>-1407374883553.29</pn></r>");
+  // Leading zeros and blanks cost no digit: the whole text is read.
+  const std::string zeros(60, '0'), blanks(60, ' ');
+  Doc d((std::string("<r><n2>65535</n2><p2>65537</p2><n8>18446744073709551615</n8><p8>18446744073709551617</p8>"
+                     "<m>1407374883553.27</m><pm>1407374883553.28</pm><nm>-1407374883553.27</nm>"
+                     "<pn>-1407374883553.28</pn><z2>") +
+         zeros + "65535</z2><zp>" + zeros + "65536</zp><b2>" + blanks + "65535</b2><zm>" + zeros +
+         "1407374883553.27</zm></r>")
+            .c_str());
   struct Case { const char* name; int width; int code; };
   for (const Case& c : {Case{"n2", 2, 0}, Case{"p2", 2, YXML_ERRO_TAMANHO}, Case{"n8", 8, 0},
-                        Case{"p8", 8, YXML_ERRO_TAMANHO}}) {
+                        Case{"p8", 8, YXML_ERRO_TAMANHO}, Case{"z2", 2, 0}, Case{"zp", 2, YXML_ERRO_TAMANHO},
+                        Case{"b2", 2, 0}}) {
     SCOPED_TRACE(c.name);
     unsigned char out[8];
     std::memset(out, 0xEE, sizeof out);
@@ -351,17 +358,16 @@ TEST(Yxml, NumbersPastTheirWidthAreNotTaken) {
     EXPECT_EQ(YXML_extrai_UTF8_binario(&d, -1, c.name, out, c.width), c.code);
     EXPECT_EQ(out[0], c.code == 0 ? 0xFF : 0xEE);
   }
+  // The magnitude wraps before the sign: -(2^47) units would be read as 0.
   for (const Case& c : {Case{"m", 0, 0}, Case{"pm", 0, YXML_ERRO_TAMANHO}, Case{"nm", 0, 0},
-                        Case{"pn", 0, YXML_ERRO_TAMANHO}}) {
+                        Case{"pn", 0, YXML_ERRO_TAMANHO}, Case{"zm", 0, 0}}) {
     SCOPED_TRACE(c.name);
     FIXVAL v;
     _VALOR_atr_long(&v, 7);
     EXPECT_EQ(YXML_extrai_valor(&d, -1, c.name, &v), c.code);
     char t[32];
     _VALOR_vtoa(&v, t, 2);
-    if (c.code != 0) {
-      EXPECT_STREQ(t, "0.07");
-    }
+    EXPECT_STREQ(t, c.code != 0 ? "0.07" : std::string(c.name) == "nm" ? "-1407374883553.27" : "1407374883553.27");
   }
 }
 
