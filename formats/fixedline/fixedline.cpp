@@ -350,8 +350,13 @@ int write_line(const Relocation& r, char* linha, int tamanho, const YSDF_CAMPO* 
   return line.finish(row->largura != 0) ? YSDF_OK : YSDF_NAO_CABE;
 }
 
-void read_date(int t, std::size_t w, DATAC* d, const char* s) {
-  unsigned long long v = read_number(s, false).value_or(0);
+// A number with more digits than its form would lose its leading ones to
+// the parts' modulo: another date. The form's digits are all it may have.
+bool read_date(int t, std::size_t w, DATAC* d, const char* s) {
+  const auto number = read_number(s, false);
+  if (!number) return false;
+  const unsigned long long v = *number;
+  if (w != 4 && w != 8 && t <= 28 && v > 999999) return false;
   auto part = [v](unsigned long long div, unsigned long long mod) { return static_cast<int>(v / div % mod); };
   if (t == 27) {
     if (w == 4) DATAC_monta(d, part(100, 100), part(1, 100), 2000);
@@ -368,62 +373,85 @@ void read_date(int t, std::size_t w, DATAC* d, const char* s) {
     if (w == 4) DATAC_monta(d, 1, part(1, 100), part(100, 100));
     else if (w == 6) DATAC_monta(d, 1, part(1, 100), part(100, 10000));
   }
+  return true;
 }
 
-void read_field(int t, std::size_t w, void* f, const char* s) {
+// The largest raw integer of a 6-byte money value.
+constexpr uint64_t kMaxRaw = (uint64_t{1} << 47) - 1;
+
+// Converts the row's characters into its field; false, the field as it was,
+// when the field cannot hold the value they give: a number past its bytes
+// or the money value, a digit string or packed code longer than its type or
+// with a character the code lacks.
+bool read_field(int t, std::size_t w, void* f, const char* s) {
   auto* fb = static_cast<unsigned char*>(f);
   if (t >= 2 && t <= 7) {
-    // A number past the field stores 0, as one past a BIN field does.
     const std::size_t n = static_cast<std::size_t>(integer_bytes(t));
     const uint64_t max = t % 2 == 0 ? (1ULL << (8 * n - 1)) - 1 : (1ULL << (8 * n)) - 1;
-    yv::field::put(f, n, read_number(s, t % 2 == 0, max).value_or(0));
+    const auto v = read_number(s, t % 2 == 0, max);
+    if (!v) return false;
+    yv::field::put(f, n, *v);
   } else if (t == 10) {
     std::memcpy(f, s, w);
     fb[w] = '\0';
   } else if (t == 14) {
     Yalfapack(fb, s, static_cast<uint32_t>(w));
-  } else if (t == 15) {
-    _VALOR_atob(static_cast<FIXVAL*>(f), s);
+  } else if (t == 15 || t == 58 || t == 59) {
+    // Raw integers; four implied decimals into a FIXVAL lose the two it
+    // has no room for, as the form says, but the text must be a value.
+    if (!yv::magnitude_fits(s, 0, kMaxRaw)) return false;
+    if (t == 59) {
+      FIXVAL4_atob(static_cast<FIXVAL4*>(f), s);
+    } else {
+      _VALOR_atob(static_cast<FIXVAL*>(f), s);
+      if (t == 58) _VALOR_div_byte(static_cast<FIXVAL*>(f), static_cast<FIXVAL*>(f), 100);
+    }
   } else if (t >= 16 && t <= 22) {
     BIN8 v;
     _ato8(&v, s);
     std::size_t n = static_cast<std::size_t>(t - 15);
-    if (!ato8_exact(s) || !yv::field::transfer(f, n, v.b, 8)) std::memset(f, 0, n);
+    if (!ato8_exact(s)) return false;
+    return yv::field::transfer(f, n, v.b, 8);
   } else if (t == 23) {
-    if (ato8_exact(s))
-      _ato8(static_cast<BIN8*>(f), s);
-    else
-      std::memset(f, 0, 8);
+    if (!ato8_exact(s)) return false;
+    _ato8(static_cast<BIN8*>(f), s);
   } else if (t >= 27 && t <= 30) {
-    read_date(t, w, static_cast<DATAC*>(f), s);
+    return read_date(t, w, static_cast<DATAC*>(f), s);
   } else if (t >= 31 && t <= 38) {
+    static constexpr std::size_t kDigits[] = {38, 35, 33, 31, 28, 26, 23, 21};
+    if (!yv::field::digit_string_fits(s, kDigits[t - 31])) return false;
     kBstr[t - 31].read(f, s);
   } else if ((t >= 39 && t <= 45) || t == 57) {
-    std::size_t n = static_cast<std::size_t>(codalf_length(t));
-    CODALFA_opc_salva(fb, w > n ? s + (w - n) : s, static_cast<int>(n), 6);
+    // The whole field: the zeros written in front of a code longer than
+    // its field go again, anything else there would be cut off.
+    return yv::field::pack_code(fb, s, codalf_length(t));
   } else if (t >= 46 && t <= 55) {
-    YBINARIO_converteu_para_binario(f, t - 37, s);
+    return yv::field::read_decimal(f, t - 37, s, 0);
   } else if (t == 56) {
     if (YBASE64_decodifica(f, static_cast<long>(3 * w), nullptr, s) != YB64_OK) std::memset(f, 0, 3 * w);
-  } else if (t == 58) {
-    _VALOR_atob(static_cast<FIXVAL*>(f), s);
-    _VALOR_div_byte(static_cast<FIXVAL*>(f), static_cast<FIXVAL*>(f), 100);
-  } else if (t == 59) {
-    FIXVAL4_atob(static_cast<FIXVAL4*>(f), s);
   } else if (t == 60) {
+    // Multiplied by 100 into four decimals: that, too, must be a value.
+    if (!yv::magnitude_fits(s, 0, kMaxRaw / 100)) return false;
     FIXVAL4_atob(static_cast<FIXVAL4*>(f), s);
     FIXVAL4_mul_byte(static_cast<FIXVAL4*>(f), static_cast<FIXVAL4*>(f), 100);
-  } else if (t == 61) {
-    CODSTR50_atob(static_cast<CODSTR50*>(f), s);
-  } else if (t == 62) {
-    CODSTR52_atob(static_cast<CODSTR52*>(f), s);
+  } else if (t == 61 || t == 62) {
+    // A field wider than the code holds its blanks past it; a character
+    // there would be cut off the code.
+    const std::size_t n = t == 61 ? sizeof(CODSTR50) : sizeof(CODSTR52);
+    if (std::strlen(s) > n && std::strspn(s + n, " ") != std::strlen(s + n)) return false;
+    if (t == 61)
+      CODSTR50_atob(static_cast<CODSTR50*>(f), s);
+    else
+      CODSTR52_atob(static_cast<CODSTR52*>(f), s);
   }
+  return true;
 }
 
 int read_line(const Relocation& r, const char* linha, const YSDF_CAMPO* tabela) {
   if (linha == nullptr || tabela == nullptr) return YSDF_ARGUMENTO_INVALIDO;
   if (!table_reachable(tabela, r)) return YSDF_FORA_DO_ALCANCE;
   const char* pos = linha;
+  bool all_fit = true;
   for (const YSDF_CAMPO* row = tabela; row->tipo != 0; ++row) {
     // The whole contribution must lie inside the line, even the part beyond
     // what is converted, or the position would run past its end.
@@ -436,11 +464,13 @@ int read_line(const Relocation& r, const char* linha, const YSDF_CAMPO* tabela) 
       std::size_t n = want < kReadMax ? want : kReadMax;
       std::memcpy(work, pos, n);
       work[n] = '\0';
-      read_field(row->tipo, row->largura, f, work);
+      if (!read_field(row->tipo, row->largura, f, work)) all_fit = false;
     }
     pos += want;
   }
-  return YSDF_OK;
+  // A field that cannot hold its value keeps it and the others are read; the
+  // line is no record of this table.
+  return all_fit ? YSDF_OK : YSDF_ARGUMENTO_INVALIDO;
 }
 
 Relocation relocation(void* registro, const void* modelo) {

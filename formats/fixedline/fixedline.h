@@ -53,7 +53,7 @@ typedef struct {
 #define YSDF_NAO_CABE 1            /* the line does not fit the buffer */
 #define YSDF_FORA_DO_ALCANCE 2     /* a relocated field lies more than 2^31 bytes
                                       from the template: nothing done */
-#define YSDF_ARGUMENTO_INVALIDO 3  /* null line or table; writing, a value wider than its field */
+#define YSDF_ARGUMENTO_INVALIDO 3  /* null line or table; a value wider than its field */
 
 /* Writes the record as a line into linha (tamanho bytes). With registro not
    null, each field pointer p (except types 11, 24, 25, 26) stands for
@@ -76,11 +76,18 @@ int sdffar_escreve(char* linha, const YSDF_CAMPO* tabela, int tamanho);
 
 /* Reads the line into the fields (relocated as for YSDF_escreve). A line
    that ends (NUL, LF or CR) inside a row leaves that row's field and every
-   later one unchanged; a number too large for its field stores 0 (the
-   integer types, BIN1 .. BIN8), never its low bytes;
-   a Base64 block that does not decode is cleared.
+   later one unchanged; a Base64 block that does not decode is cleared.
+   A value the field cannot hold leaves that field as it was, never its low
+   bytes, its last digits or 0, and the other fields are read: a number past
+   the integer or BIN field, the BINQ's digits or the money value (types 58
+   and 60 with their factor of 100), a date number with more digits than its
+   form (types 27 and 28 of a width other than 4 or 8: six), a digit string
+   longer than its type, a packed code with a character the code lacks or
+   with more characters than it holds (the '0's in front of a wider field
+   excepted), a CODSTR with a character past its bytes.
    YSDF_OK; YSDF_FORA_DO_ALCANCE (the record untouched);
-   YSDF_ARGUMENTO_INVALIDO. */
+   YSDF_ARGUMENTO_INVALIDO for a null line or table, or a value that did not
+   fit its field. */
 int YSDF_le(void* registro, const char* linha, const YSDF_CAMPO* tabela, const void* modelo);
 
 /* YSDF_le with the field pointers used as they stand. */

@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "apptypes0.h"
 #include "fixval0.h"
@@ -236,38 +238,109 @@ TEST(Fixedline, ValueWiderThanItsFieldWritesNoLine) {
   }
 }
 
-// Reading, a number past its field stores 0, never its low bytes.
-TEST(Fixedline, ReadNumberPastItsFieldStoresZero) {
+// Reading, a number past its field fails the line (3) and leaves the field
+// as it was: never its low bytes, nor 0, another number.
+TEST(Fixedline, ReadNumberPastItsFieldFails) {
   struct Case {
     int type, width;
     const char* text;
+    bool fits;
     uint64_t stored;
   };
-  const Case cases[] = {{3, 3, "255", 255},  {3, 3, "256", 0},   {2, 4, "-128", 0xFF80}, {2, 4, "-129", 0},
-                        {2, 3, "127", 127},  {2, 3, "128", 0},   {7, 10, "4294967295", 0xFFFFFFFF},
-                        {7, 10, "4294967296", 0},                {6, 11, "-2147483649", 0},
-                        {23, 20, "18446744073709551615", ~0ULL}, {23, 20, "18446744073709551616", 0},
-                        {22, 17, "72057594037927937", 0}};
+  const Case cases[] = {{3, 3, "255", true, 255},  {3, 3, "256", false, 0},   {2, 4, "-128", true, 0xFF80},
+                        {2, 4, "-129", false, 0},  {2, 3, "127", true, 127},  {2, 3, "128", false, 0},
+                        {7, 10, "4294967295", true, 0xFFFFFFFF},              {7, 10, "4294967296", false, 0},
+                        {6, 11, "-2147483649", false, 0},                      {6, 11, "-2147483648", true, 0x80000000},
+                        {23, 20, "18446744073709551615", true, ~0ULL},        {23, 20, "18446744073709551616", false, 0},
+                        {22, 17, "72057594037927937", false, 0},               {22, 17, "72057594037927935", true, (1ULL << 56) - 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     uint64_t f = 0x5A5A5A5A5A5A5A5AULL;
     const YSDF_CAMPO t[] = {row(c.type, c.width, &f), row(0, 0, nullptr)};
-    ASSERT_EQ(sdffar_le(c.text, t), YSDF_OK);
     const int bytes = c.type == 23 ? 8 : c.type == 22 ? 7 : c.type <= 3 ? 1 : c.type <= 5 ? 2 : 4;
     const uint64_t mask = bytes == 8 ? ~0ULL : (1ULL << (8 * bytes)) - 1;
-    EXPECT_EQ(f & mask, c.stored & mask);
-    EXPECT_EQ(f & ~mask, 0x5A5A5A5A5A5A5A5AULL & ~mask);
+    if (c.fits) {
+      ASSERT_EQ(sdffar_le(c.text, t), YSDF_OK);
+      EXPECT_EQ(f & mask, c.stored & mask);
+      EXPECT_EQ(f & ~mask, 0x5A5A5A5A5A5A5A5AULL & ~mask);
+    } else {
+      ASSERT_EQ(sdffar_le(c.text, t), YSDF_ARGUMENTO_INVALIDO);
+      EXPECT_EQ(f, 0x5A5A5A5A5A5A5A5AULL);
+    }
   }
 }
 
-// A number too large for a BIN1 .. BIN7 field stores 0.
+// A number too large for a BIN1 .. BIN7 field fails and leaves it as it was.
 TEST(Fixedline, NarrowBinaryTooLarge) {
   BIN2 v{{1, 1}};
   YSDF_CAMPO t[] = {row(17, 6, &v), row(0, 0, nullptr)};
-  sdffar_le("065536", t);
-  EXPECT_EQ(v.b[0] | v.b[1], 0);
-  sdffar_le("065535", t);
+  EXPECT_EQ(sdffar_le("065536", t), YSDF_ARGUMENTO_INVALIDO);
+  EXPECT_EQ(v.b[0] | v.b[1] << 8, 0x0101);
+  EXPECT_EQ(sdffar_le("065535", t), YSDF_OK);
   EXPECT_EQ(v.b[0] & v.b[1], 255);
+}
+
+// Every other kind of field, at its limit and one past it: the value at the
+// limit reads and writes back as it was; the one past it fails the line (3)
+// and leaves the field as it was, never its low bytes, its last digits, a
+// wrapped amount, a cut code or a date missing a digit.
+TEST(Fixedline, AValuePastItsFieldFailsTheLine) {
+  struct Case {
+    int type, width;
+    std::string text;
+    std::optional<std::string> written;  // none: does not fit
+  };
+  const Case cases[] = {
+      {15, 15, "140737488355327", "140737488355327"},
+      {15, 15, "140737488355328", std::nullopt},
+      {15, 16, "-140737488355327", "-140737488355327"},
+      {15, 16, "-140737488355328", std::nullopt},
+      {59, 15, "140737488355327", "140737488355327"},
+      {59, 15, "140737488355328", std::nullopt},
+      {58, 15, "140737488355327", "140737488355300"},  // the two decimals a FIXVAL lacks
+      {58, 15, "140737488355328", std::nullopt},
+      {60, 13, "1407374883553", "1407374883553"},
+      {60, 13, "1407374883554", std::nullopt},
+      {38, 22, "123456789012345678901 ", "123456789012345678901 "},
+      {38, 22, "1234567890123456789012", std::nullopt},
+      {43, 5, "ABCDE", "ABCDE"},
+      {43, 6, "0ABCDE", "0ABCDE"},
+      {43, 6, "XABCDE", std::nullopt},
+      {43, 5, "AB\xE7" "DE", std::nullopt},
+      {46, 25, "0000999999999999999999999", "0000999999999999999999999"},
+      {46, 25, "0001000000000000000000000", std::nullopt},
+      {27, 6, "311224", "311224"},
+      {27, 7, "0311224", "0311224"},
+      {27, 7, "1311224", std::nullopt},
+      {28, 9, "000241231", "000241231"},
+      {28, 9, "100241231", std::nullopt},
+      {61, 52, std::string(50, 'C') + "  ", std::string(50, 'C') + "  "},
+      {61, 52, std::string(51, 'C') + " ", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text + " as type " + std::to_string(c.type));
+    unsigned char f[64];
+    std::memset(f, 0xA5, sizeof f);
+    const YSDF_CAMPO t[] = {row(c.type, c.width, f), row(0, 0, nullptr)};
+    if (c.written) {
+      ASSERT_EQ(sdffar_le(c.text.c_str(), t), YSDF_OK);
+      EXPECT_EQ(write(t), *c.written);
+    } else {
+      EXPECT_EQ(sdffar_le(c.text.c_str(), t), YSDF_ARGUMENTO_INVALIDO);
+      EXPECT_EQ(std::vector<unsigned char>(f, f + sizeof f), std::vector<unsigned char>(sizeof f, 0xA5));
+    }
+  }
+}
+
+// The fields around one that does not fit are read; that one keeps its
+// value and the line fails.
+TEST(Fixedline, TheOtherFieldsAreReadAroundAMisfit) {
+  uint8_t a = 1, b = 2, c = 3;
+  const YSDF_CAMPO t[] = {row(3, 3, &a), row(3, 3, &b), row(3, 3, &c), row(0, 0, nullptr)};
+  EXPECT_EQ(sdffar_le("007300009", t), YSDF_ARGUMENTO_INVALIDO);
+  EXPECT_EQ(a, 7);
+  EXPECT_EQ(b, 2);
+  EXPECT_EQ(c, 9);
 }
 
 struct Rec {

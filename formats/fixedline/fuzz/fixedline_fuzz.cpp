@@ -97,7 +97,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int bufsize = in.ConsumeIntegralInRange(1, 2048);
   write(l, bufsize);
   std::string line = in.ConsumeRemainingBytesAsString();
-  YVFUZZ_CHECK(sdffar_le(line.c_str(), l.table.data()) == YSDF_OK);
+  // A value past its field fails the line and leaves that field as it was.
+  const int read = sdffar_le(line.c_str(), l.table.data());
+  YVFUZZ_CHECK(read == YSDF_OK || read == YSDF_ARGUMENTO_INVALIDO);
   for (std::size_t i = 0; i < l.sizes.size(); ++i) (void)l.fields[i][l.sizes[i] - 1];
 
   // Two rounds make the values representable; from then on a line reads
