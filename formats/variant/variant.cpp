@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "apptypes0.h"
@@ -167,7 +168,9 @@ int money(V* out, const void* v, int kind, int decimals, uint64_t currency_divis
   switch (kind) {
     case CNVDELPH_TEXTO:
     case CNVDELPH_TEXTO_DIRETO: {
+      // The reader wraps an amount past the value into another one.
       const char* t = kind_text(v, kind);
+      if (!yv::magnitude_fits(t, decimals, kMaxRaw)) return 0;
       if (t != nullptr) atov(out, t);
       return 1;
     }
@@ -177,7 +180,10 @@ int money(V* out, const void* v, int kind, int decimals, uint64_t currency_divis
       double x = slot_as<double>(v);
       double scale = std::pow(10.0, decimals);
       if (!std::isfinite(x) || std::fabs(x) * scale > static_cast<double>(kMaxRaw)) return 0;
-      atov(out, printed("%.*f", decimals, x).c_str());
+      // Printed with its decimals the number may round up past the value.
+      const std::string t = printed("%.*f", decimals, x);
+      if (!yv::magnitude_fits(t.c_str(), decimals, kMaxRaw)) return 0;
+      atov(out, t.c_str());
       return 1;
     }
     case CNVDELPH_MOEDA:
@@ -210,7 +216,8 @@ int binary(void* f, int w, int d, const void* v, int kind) {
       case CNVDELPH_TEXTO_DIRETO: {
         const char* t = kind_text(v, kind);
         if (t != nullptr && static_cast<std::size_t>(d) > kMaxDigits) return 0;
-        if (t != nullptr) BINQ21_atob_fixo(&q, t, d);
+        // The large-decimal reader keeps the last digits of a longer number.
+        if (t != nullptr && !yv::field::read_decimal(q.b, sizeof q.b, t, d)) return 0;
         break;
       }
       case CNVDELPH_INTEIRO:
@@ -296,20 +303,32 @@ int put_bits(unsigned char* f, int w, uint32_t mask, uint32_t bits) {
   return 1;
 }
 
+// A masked value: its bits outside the mask, or past the field's bytes,
+// would be lost, and the field would hold another value (0, field as it was).
+int masked_value(unsigned char* f, int w, uint32_t mask, uint32_t value) {
+  if ((value & ~mask) != 0 || !yv::field::fits_bits(value, 32, 0, w < 4 ? static_cast<std::size_t>(w) : 4)) return 0;
+  return put_bits(f, w, mask, value);
+}
+
+// A value past the field's bits, its 32 bits or the field's bytes is not
+// stored (0, the field as it was): its high bits would be dropped.
 int bit_field(unsigned char* f, int w, uint32_t p, uint32_t value) {
   unsigned count = p & 0xFF, shift = (p >> 8) & 0xFF;
   if (count == 0 || count > 31) return 0;
-  if (shift >= 32) return 1;  // the mask lies outside the 4 bytes: nothing to change
+  if (!yv::field::fits_bits(value, count, shift, w < 4 ? static_cast<std::size_t>(w) : 4)) return 0;
+  if (shift >= 32) return 1;  // the mask lies outside the 4 bytes: only 0 fits, nothing to change
   uint32_t mask = static_cast<uint32_t>(((uint64_t(1) << count) - 1) << shift);
   return put_bits(f, w, mask, static_cast<uint32_t>(uint64_t(value) << shift));
 }
 
-int letter_code(int type, int c) {
+// The code of a letter text in the family of the type; none for a text of
+// more than one character or a letter the family lacks.
+std::optional<int> letter_code(int type, const char* text) {
   switch (type) {
-    case 9: return LETRABIN_para_binario(c);
-    case 10: return LETR0BIN_para_binario(c);
-    case 11: return LETRNBIN_para_binario(c);
-    default: return LETR0NBIN_para_binario(c);
+    case 9: return yv::field::letter_code(text, LETRABIN_para_binario, LETRABIN_para_letra);
+    case 10: return yv::field::letter_code(text, LETR0BIN_para_binario, LETR0BIN_para_letra);
+    case 11: return yv::field::letter_code(text, LETRNBIN_para_binario, LETRNBIN_para_letra);
+    default: return yv::field::letter_code(text, LETR0NBIN_para_binario, LETR0NBIN_para_letra);
   }
 }
 
@@ -319,6 +338,9 @@ int digits_field(unsigned char* f, int w, int type, const void* v, int kind) {
   char t[32];
   if (type <= 24) {
     if (!date_parts(&a, &b, &c, v, kind, false)) return 0;  // day, month, year
+    // A part read with a sign has no digits of a date: its modulo would
+    // print another number.
+    if (a < 0 || b < 0 || c < 0) return 0;
     switch (type) {
       case 20: std::snprintf(t, sizeof t, "%02d%02d", mod(a, 100), mod(b, 100)); break;
       case 21: std::snprintf(t, sizeof t, "%02d%02d%02d", mod(a, 100), mod(b, 100), mod(c, 100)); break;
@@ -327,7 +349,7 @@ int digits_field(unsigned char* f, int w, int type, const void* v, int kind) {
       default: std::snprintf(t, sizeof t, "%02d%04d", mod(b, 100), mod(c, 10000)); break;
     }
   } else {
-    if (!time_parts(&a, &b, &c, v, kind)) return 0;
+    if (!time_parts(&a, &b, &c, v, kind) || a < 0 || b < 0 || c < 0) return 0;
     if (type == 25) std::snprintf(t, sizeof t, "%02d%02d", mod(a, 100), mod(b, 100));
     else std::snprintf(t, sizeof t, "%02d%02d%02d", mod(a, 100), mod(b, 100), mod(c, 100));
   }
@@ -356,7 +378,7 @@ int convert_one(const CNVDELPH_DESCRITOR* d, const void* v, int kind, void* rec,
       uint32_t x;
       if (!u32_value(v, kind, x)) return 0;
       if (d->tipo == 4) return put_bits(f, w, p, x != 0 ? p : 0);
-      if (d->tipo == 5) return put_bits(f, w, p, x);
+      if (d->tipo == 5) return masked_value(f, w, p, x);
       return bit_field(f, w, p, x);
     }
     case 6: return YDELPH_pegou_valor(reinterpret_cast<FIXVAL*>(f), v, kind);
@@ -368,7 +390,8 @@ int convert_one(const CNVDELPH_DESCRITOR* d, const void* v, int kind, void* rec,
       std::string t;
       bool none;
       if ((p & 0xFF) == 0 || !value_text(v, kind, Use::Text, t, none)) return 0;
-      return bit_field(f, w, p, static_cast<uint32_t>(letter_code(d->tipo, static_cast<unsigned char>(t.c_str()[0]))));
+      const auto code = letter_code(d->tipo, t.c_str());
+      return code ? bit_field(f, w, p, static_cast<uint32_t>(*code)) : 0;
     }
     case 13: return YDELPH_pegou_val4casas(reinterpret_cast<FIXVAL4*>(f), v, kind);
     case 14: return YDELPH_pegou_base64(f, w, v, kind);
@@ -424,7 +447,10 @@ int YDELPH_pegou_string(char* campo, int largura, int opcoes, const void* valor,
     std::string t;
     bool none;
     if (campo == nullptr || largura < 0 || !value_text(valor, tipo_valor, Use::Text, t, none)) return 0;
-    std::size_t w = static_cast<std::size_t>(largura), n = t.size() < w ? t.size() : w;
+    // A longer text would be cut: a key or a code that names another thing,
+    // an amount with digits missing.
+    std::size_t w = static_cast<std::size_t>(largura), n = t.size();
+    if (n > w) return 0;
     std::memcpy(campo, t.data(), n);
     std::memset(campo + n, 0, w - n);
     if (!(opcoes & 1)) campo[w] = '\0';
@@ -437,6 +463,7 @@ int YDELPH_pegou_compacto(unsigned char* campo, int largura, const void* valor, 
     std::string t;
     bool none;
     if (campo == nullptr || largura < 0 || !value_text(valor, tipo_valor, Use::Text, t, none)) return 0;
+    if (t.size() > static_cast<std::size_t>(largura)) return 0;
     Yalfapack(campo, t.c_str(), static_cast<uint32_t>(largura));
     return 1;
   });
@@ -474,10 +501,11 @@ int YDELPH_pegou_sequencia_de_bits(unsigned char* campo, int largura, int n, int
   if (valor == nullptr || (tipo_valor != CNVDELPH_TEXTO && tipo_valor != CNVDELPH_TEXTO_DIRETO)) return 0;
   const char* t = kind_text(valor, tipo_valor);
   if (t == nullptr) return 1;
-  int clear = (marcador & 0xFF) != 0 ? (marcador & 0xFF) : '-';
-  for (int i = 0; i < n && t[i] != '\0' && i / 8 < largura; ++i)
-    if (static_cast<unsigned char>(t[i]) != clear) campo[i / 8] |= static_cast<unsigned char>(1u << (i % 8));
-  return 1;
+  const char clear = static_cast<char>((marcador & 0xFF) != 0 ? (marcador & 0xFF) : '-');
+  // A bit set past the field would be lost: the field stays cleared, 0.
+  return yv::field::read_bits(campo, static_cast<std::size_t>(largura), n < 0 ? 0 : static_cast<uint64_t>(n), clear, t)
+             ? 1
+             : 0;
 }
 
 int YDELPH_pegou_base64(void* campo, int largura, const void* valor, int tipo_valor) {
@@ -485,7 +513,11 @@ int YDELPH_pegou_base64(void* campo, int largura, const void* valor, int tipo_va
   std::memset(campo, 0, static_cast<std::size_t>(largura));
   if (valor == nullptr || (tipo_valor != CNVDELPH_TEXTO && tipo_valor != CNVDELPH_TEXTO_DIRETO)) return 0;
   const char* t = kind_text(valor, tipo_valor);
-  return t != nullptr && YBASE64_decodifica(campo, largura, nullptr, t) == YB64_OK ? 1 : 0;
+  if (t != nullptr && YBASE64_decodifica(campo, largura, nullptr, t) == YB64_OK) return 1;
+  // The decoder leaves the bytes that fitted before it failed: cleared, as
+  // the field of any failed decoding is.
+  std::memset(campo, 0, static_cast<std::size_t>(largura));
+  return 0;
 }
 
 int YDELPH_pegou_codalfa(unsigned char* campo, int largura, int n, const void* valor, int tipo_valor) {
@@ -498,6 +530,10 @@ int YDELPH_pegou_codalfa(unsigned char* campo, int largura, int n, const void* v
   if (tipo_valor == CNVDELPH_TEXTO || tipo_valor == CNVDELPH_TEXTO_DIRETO) {
     t = kind_text(valor, tipo_valor);
     if (t == nullptr) t = "";
+    // A character the code lacks, or more characters than it holds (but for
+    // leading zeros), would make another code: the field stays cleared.
+    if (n == 0) return 1;
+    return yv::field::pack_code(campo, t, n) ? 1 : 0;
   } else if (tipo_valor == CNVDELPH_INTEIRO) {
     // Exactly n digits: a wider integer would keep its last n, another code.
     if (n > 40 || !yv::fits_digits(slot_u32(valor), static_cast<std::size_t>(n))) return 0;

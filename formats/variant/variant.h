@@ -74,21 +74,30 @@ int CNVDELPH_trata_tabela(const CNVDELPH_CAMPO* tabela, int linhas, int flags, i
 
 /* Stores the value into the field at registro + offset. With a record size
    above 0 an offset not below it, or below 0, stores nothing. valor is the
-   value record, or the text itself for kind 90. 1 stored, 0 not. */
+   value record, or the text itself for kind 90. 1 stored, 0 not. A value
+   the field cannot hold is not stored, never another value: beside the
+   conversions below, a flag or bit value past 32 bits, a masked value with
+   bits outside its mask or past the field's bytes, a bit-field value past
+   its count, its shift or the field's bytes, a letter code of more than one
+   character or one the family lacks, a date or time part with a sign (0,
+   the field as it was). */
 int CNVDELPH_converte_um(const CNVDELPH_DESCRITOR* descritor, const void* valor, int tipo_valor, void* registro,
                          int tamanho_registro);
 
 /* An unsigned integer of largura bytes with `decimais` implied decimals,
-   kinds 0, 1, 2, 3, 5, 90. 0 when the value does not fit (field unchanged)
+   kinds 0, 1, 2, 3, 5, 90. 0 when the value does not fit (field unchanged;
+   a text of more digits than 21 bytes hold included, never its last ones)
    or the kind is not accepted (field cleared). */
 int YDELPH_pegou_binario(void* campo, int largura, int decimais, const void* valor, int tipo_valor);
 
-/* At most largura characters of the value's text, filled with NULs; opcoes
+/* The value's text, at most largura characters, filled with NULs; opcoes
    bit 0: no NUL after them (a fixed field), else a NUL at position largura
-   (largura + 1 bytes). Kinds 0-5, 90. */
+   (largura + 1 bytes). Kinds 0-5, 90. A longer text answers 0 with the
+   field as it was: cut, a key, a code or a number would be another one. */
 int YDELPH_pegou_string(char* campo, int largura, int opcoes, const void* valor, int tipo_valor);
 
-/* The value's text packed as largura 6-bit characters. Kinds 0-5, 90. */
+/* The value's text packed as largura 6-bit characters. Kinds 0-5, 90; a
+   longer text answers 0, the field as it was. */
 int YDELPH_pegou_compacto(unsigned char* campo, int largura, const void* valor, int tipo_valor);
 
 /* A FIXVAL with two decimals / a FIXVAL4 with four, cleared first. Kinds 0,
@@ -108,19 +117,23 @@ int YDELPH_pegou_horario(int* hora, int* minuto, int* segundo, const void* valor
 
 /* Clears the largura bytes, then sets bit i (bit i % 8 of byte i / 8) for
    each of the first n characters of the text other than the marker ('-'
-   when the marker is 0). Kinds 0 and 90; no text: all clear, 1. */
+   when the marker is 0). Kinds 0 and 90; no text: all clear, 1. A bit set
+   past the n bits or the largura bytes answers 0, the field cleared. */
 int YDELPH_pegou_sequencia_de_bits(unsigned char* campo, int largura, int n, int marcador, const void* valor,
                                    int tipo_valor);
 
 /* Clears the largura bytes, then decodes the Base64 text into them. 1 when
-   the text exists and decodes; kinds 0 and 90. */
+   the text exists and decodes into them; kinds 0 and 90. Otherwise 0 with
+   the field cleared (bytes past the field included). */
 int YDELPH_pegou_base64(void* campo, int largura, const void* valor, int tipo_valor);
 
 /* Clears the largura bytes, then packs the text as an n-character code
-   (zero fill on the left, rightmost characters kept). Kind 0 (null packs
-   as empty), 90, and 1 whose integer is written as exactly n digits (n up to
-   40; a wider integer answers 0, never its last n digits). 0 as well when
-   n characters need more than largura bytes. */
+   (zero fill on the left). Kind 0 (null packs as empty), 90, and 1 whose
+   integer is written as exactly n digits (n up to 40; a wider integer
+   answers 0, never its last n digits). A text with a character the code
+   lacks, or with more than n characters past its leading zeros, answers 0
+   (field cleared): it would be packed as another code. 0 as well when n
+   characters need more than largura bytes. */
 int YDELPH_pegou_codalfa(unsigned char* campo, int largura, int n, const void* valor, int tipo_valor);
 
 /* Copies a little-endian unsigned number between widths: widening fills

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "apptypes0.h"
 #include "fixval0.h"
@@ -124,7 +125,9 @@ TEST(Variant, Dates) {
   EXPECT_EQ(h * 10000 + m * 100 + s, 235958);
 }
 
-// Texts of every kind, huge numbers included, never pass the field width.
+// Texts of every kind, huge numbers included, never pass the field width:
+// one longer than the field is not taken (0, the field as it was), never
+// cut into another number or key.
 TEST(Variant, TextsOfEveryKind) {
   const unsigned char packed[] = {0, 0, 0, 0, 5, 1, 0x98, 0x76, 0x50};  // 9876.5
   const unsigned char* pp = packed;
@@ -133,24 +136,99 @@ TEST(Variant, TextsOfEveryKind) {
       {CNVDELPH_MOEDA, slot_value<int64_t>(123400), "12.3400"},
       {CNVDELPH_INTEIRO, slot_value<int32_t>(-1), "4294967295"},
       {CNVDELPH_REAL, slot_value(1.5), "1.500000"},
-      {CNVDELPH_REAL, slot_value(DBL_MAX), "179769313486"},
-      {CNVDELPH_REAL, slot_value(-DBL_MAX), "-17976931348"},
+      {CNVDELPH_REAL, slot_value(DBL_MAX), nullptr},
+      {CNVDELPH_REAL, slot_value(-DBL_MAX), nullptr},
+      {CNVDELPH_REAL, slot_value(12345.5), "12345.500000"},
+      {CNVDELPH_REAL, slot_value(123456.5), nullptr},
       {CNVDELPH_DECIMAL, slot_value(pp), "9876"},
-      {CNVDELPH_TEXTO_B, text_value("ABCDEFGHIJKLMNOP"), "ABCDEFGHIJKL"},
+      {CNVDELPH_TEXTO_B, text_value("ABCDEFGHIJKL"), "ABCDEFGHIJKL"},
+      {CNVDELPH_TEXTO_B, text_value("ABCDEFGHIJKLM"), nullptr},
       {CNVDELPH_TEXTO, text_value(nullptr), ""},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
+    SCOPED_TRACE(c.text != nullptr ? c.text : "(past the field)");
     char field[14];
     std::memset(field, 'x', sizeof field);
     CNVDELPH_DESCRITOR d = desc(1, 0, 12);
-    EXPECT_EQ(CNVDELPH_converte_um(&d, &c.v, c.kind, field, sizeof field), 1);
-    EXPECT_STREQ(field, c.text);
+    if (c.text != nullptr) {
+      EXPECT_EQ(CNVDELPH_converte_um(&d, &c.v, c.kind, field, sizeof field), 1);
+      EXPECT_STREQ(field, c.text);
+    } else {
+      EXPECT_EQ(CNVDELPH_converte_um(&d, &c.v, c.kind, field, sizeof field), 0);
+      EXPECT_EQ(std::string(field, 13), std::string(13, 'x'));
+    }
     EXPECT_EQ(field[13], 'x');
   }
   char fixed[4];
   EXPECT_EQ(YDELPH_pegou_string(fixed, 4, 1, "AB", CNVDELPH_TEXTO_DIRETO), 1);
   EXPECT_EQ(std::memcmp(fixed, "AB\0\0", 4), 0);
+}
+
+// A value at its field's limit is stored (1); one just past it is not (0),
+// the field as it was, or cleared where the conversion clears first, never
+// another value: its last digits, a wrapped amount, a cut text or code, a
+// bit dropped, a letter the code lacks, a date part with a sign.
+TEST(Variant, AValuePastItsFieldIsNotStored) {
+  enum After { Stored, Unchanged, Cleared };
+  struct Case {
+    CNVDELPH_DESCRITOR d;
+    int kind;
+    std::string text;  // kind 90; kind 1 takes it as an integer
+    After after;
+  };
+  const Case cases[] = {
+      {desc(0, 0, 2), 90, "65535", Stored},
+      {desc(0, 0, 2), 90, "65536", Unchanged},
+      {desc(0, 0, 21), 90, std::string(50, '9'), Stored},
+      {desc(0, 0, 21), 90, "1" + std::string(50, '0'), Unchanged},
+      {desc(0, 0, 8), 90, "1" + std::string(50, '0'), Unchanged},
+      {desc(6, 0, 6), 90, "1407374883553.27", Stored},
+      {desc(6, 0, 6), 90, "1407374883553.28", Cleared},
+      {desc(6, 0, 6), 90, "-1407374883553.27", Stored},
+      {desc(6, 0, 6), 90, "-1407374883553.28", Cleared},
+      {desc(13, 0, 6), 90, "14073748835.5327", Stored},
+      {desc(13, 0, 6), 90, "14073748835.5328", Cleared},
+      {desc(1, 0, 5), 90, "ABCDE", Stored},
+      {desc(1, 0, 5), 90, "ABCDEF", Unchanged},
+      {desc(2, 0, 5), 90, "ABCDEF", Unchanged},
+      {desc(28, 0, 2), 90, "ABCDE", Unchanged},
+      {desc(3, 0, 4), 90, "ABCD", Stored},
+      {desc(3, 0, 4), 90, "ABCDE", Unchanged},
+      {desc(5, 0, 2, 0x0F0), 1, "240", Stored},
+      {desc(5, 0, 2, 0x0F0), 1, "256", Unchanged},
+      {desc(8, 0, 2, 0x0403), 1, "7", Stored},
+      {desc(8, 0, 2, 0x0403), 1, "8", Unchanged},
+      {desc(8, 0, 1, 0x0405), 1, "16", Unchanged},
+      {desc(9, 0, 1, 0x0205), 90, "Z", Stored},
+      {desc(9, 0, 1, 0x0204), 90, "Z", Unchanged},
+      {desc(9, 0, 1, 0x0205), 90, "ZA", Unchanged},
+      {desc(9, 0, 1, 0x0205), 90, "1", Unchanged},
+      {desc(11, 0, 1, 0x0006), 90, "1", Stored},
+      {desc(7, 0, 1, 5), 90, "-1--1---", Stored},
+      {desc(7, 0, 1, 5), 90, "-1--11", Cleared},
+      {desc(22, 0, 4), 90, "20241231", Stored},
+      {desc(22, 0, 4), 90, "2024-1-5", Unchanged},
+      {desc(26, 0, 4), 90, "23-159", Unchanged},
+      {desc(40, 0, 4, 5), 90, "ABCDE", Stored},
+      {desc(40, 0, 4, 5), 90, "0ABCDE", Stored},
+      {desc(40, 0, 4, 5), 90, "ABCDEF", Cleared},
+      {desc(40, 0, 4, 5), 90, "AB\xE7" "DE", Cleared},
+      {desc(14, 0, 2), 90, "AQI=", Stored},
+      {desc(14, 0, 2), 90, "AQID", Cleared},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text + " as type " + std::to_string(c.d.tipo));
+    unsigned char f[32];
+    std::memset(f, 0xA5, sizeof f);
+    const auto integer = slot_value<int32_t>(c.kind == 1 ? std::stoi(c.text) : 0);
+    const void* v = c.kind == 1 ? static_cast<const void*>(&integer) : c.text.c_str();
+    EXPECT_EQ(CNVDELPH_converte_um(&c.d, v, c.kind, f, sizeof f), c.after == Stored ? 1 : 0);
+    if (c.after == Unchanged) {
+      EXPECT_EQ(std::vector<unsigned char>(f, f + sizeof f), std::vector<unsigned char>(sizeof f, 0xA5));
+    } else if (c.after == Cleared) {
+      EXPECT_EQ(f[0], 0);
+    }
+  }
 }
 
 // Packed codes: an integer as exactly n digits; the code must fit the field.
