@@ -255,6 +255,10 @@ DATAC* DATAC_fmt_atod(DATAC* dst, int formato, int quatro, const char* texto) {
   // as one, its parts came out negative and built a value whose bit 23
   // claimed the other encoding.
   if (n < 0) n = 0;
+  // More digits than DDMMAA (DDMMAAAA) would lose the leading ones to the
+  // parts' modulo, or to the 23 bits of a decimal date: another date. Such
+  // a number is no date either.
+  if (n > (quatro ? 99999999 : 999999)) n = 0;
   if (formato == DATAC_DECIMAL && !quatro) {
     store(dst, static_cast<uint32_t>(n) & ~kPacked);
     return dst;

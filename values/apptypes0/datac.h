@@ -101,7 +101,9 @@ char* DATAC_dtoa_DDMMAAAA(char* texto, const DATAC* d);
 
 /* Reads the leading decimal number of the text as DDMMAA, or with quatro set
    DDMMAAAA, and builds the date in the encoding. With encoding 0 and a
-   two-digit year the number is stored as it is. A null text reads as 0.
+   two-digit year the number is stored as it is. A null text reads as 0, and
+   so does a number of more digits than the form's (above 999999, or
+   99999999 with quatro): its leading ones would be lost, another date.
    Answers dst. */
 DATAC* DATAC_fmt_atod(DATAC* dst, int formato, int quatro, const char* texto);
 /* The same in DATAC_formato, DDMMAA and DDMMAAAA. */

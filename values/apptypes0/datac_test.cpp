@@ -114,6 +114,12 @@ TEST(Datac, TwoDigitYearsAndTextReading) {
       // Past 64 bits atol saturated it into a date of its own: no date.
       {0, 0, "99999999999999999999", "00/00/0000", 0},
       {1, 1, "99999999999999999999", "00/00/0000", 1},
+      // A digit more than the form's would be lost to the parts' modulo,
+      // or to the decimal date's 23 bits: no date, never another one.
+      {0, 0, "0311224", "31/12/2024", 0},  {0, 0, "1311224", "00/00/0000", 0},
+      {1, 0, "1311224", "00/00/0000", 1},  {0, 0, "9999999", "00/00/0000", 0},
+      {1, 1, "031122024", "31/12/2024", 1}, {1, 1, "131122024", "00/00/0000", 1},
+      {0, 1, "131122024", "00/00/0000", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

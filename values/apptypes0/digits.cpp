@@ -8,6 +8,7 @@
 
 #include "bin.h"
 #include "le_bytes.hpp"
+#include "yv_number.hpp"
 
 namespace {
 
@@ -134,9 +135,15 @@ int YALGORITM_gera_numeroB_unico(char* dst, int size, const int32_t* a, const in
 int YALGORITM_extrai_numeroB_unico(const char* texto, int32_t* a, int32_t* b, int32_t* c, int32_t* d,
                                    int32_t* e, int32_t* f) {
   if (texto == nullptr) return 1;
-  BIN8 v;
-  _ato8(&v, texto);
-  uint64_t n = yv::le::of(v);
+  // The parts hold 36 bits: a larger number (past 64 bits, wrapped by the
+  // reader) would give a c of bits no number of this form has.
+  while (*texto == ' ' || (*texto >= '\t' && *texto <= '\r')) ++texto;
+  uint64_t n = 0;
+  if (*texto >= '0' && *texto <= '9') {
+    const auto v = yv::leading_decimal(texto, (uint64_t{1} << 36) - 1);
+    if (!v) return 1;
+    n = v->value;
+  }
   if (c) *c = static_cast<int32_t>(n >> 25);
   if (a) *a = static_cast<int32_t>(n >> 18 & 127);
   if (e) *e = static_cast<int32_t>(n >> 10 & 255);

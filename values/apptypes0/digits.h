@@ -69,7 +69,8 @@ int YALGORITM_gera_numeroB_unico(char* dst, int size, const int32_t* a, const in
 
 /* Splits a binary unique number (leading blanks skipped, reading stops at the
    first non-digit) into the parts whose pointers are not null; d and f get 0.
-   Answers 0, or 1 for a null text (nothing stored). */
+   Answers 0, or 1 for a null text or a number past the form's 36 bits
+   (68719476735): nothing stored. */
 int YALGORITM_extrai_numeroB_unico(const char* texto, int32_t* a, int32_t* b, int32_t* c, int32_t* d,
                                    int32_t* e, int32_t* f);
 

@@ -222,4 +222,12 @@ TEST(Digits, BinaryUniqueNumbers) {
   EXPECT_EQ(YALGORITM_extrai_numeroB_unico("00000001024", nullptr, nullptr, nullptr, nullptr, &only, nullptr), 0);
   EXPECT_EQ(only, 1);
   EXPECT_EQ(YALGORITM_extrai_numeroB_unico(nullptr, &only, nullptr, nullptr, nullptr, nullptr, nullptr), 1);
+  // Past the 36 bits (past 64 bits above all, where the number wrapped) no
+  // part is another one's: nothing is stored.
+  for (const char* past : {"68719476736", "18446744073709551616", "99999999999999999999999"}) {
+    SCOPED_TRACE(past);
+    only = -1;
+    EXPECT_EQ(YALGORITM_extrai_numeroB_unico(past, &only, nullptr, &only, nullptr, &only, nullptr), 1);
+    EXPECT_EQ(only, -1);
+  }
 }
