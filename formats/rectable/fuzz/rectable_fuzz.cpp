@@ -16,8 +16,10 @@
 
 namespace {
 
-// Tables and their record sizes: direct-mode numbers, grouped numbers, and
-// enough grouped ones to evict slots.
+// Tables and their record sizes: direct-mode numbers, grouped numbers,
+// enough grouped ones to evict slots, and 1234, which names no file (its
+// name would be table 234's): every read and write of it fails, and the
+// file under that name is never touched.
 struct Tab {
   int number;
   int size;
@@ -36,6 +38,10 @@ std::string tag(int size, unsigned flags) {
   return t;
 }
 
+bool has_file(const Tab& t) { return t.number <= 999; }
+
+// The name a table takes, or would take: the hostile files are written under
+// table 1234's too, to show that it reaches none of them.
 std::string file_of(const Tab& t, unsigned flags) {
   char n[64];
   std::snprintf(n, sizeof n, "t/TBA%03d%s.1VN", t.number % 1000, tag(t.size, flags).c_str());
@@ -52,6 +58,7 @@ std::string record(const Model& m, int k, int idx) {
 }
 
 void model_write(Model& m, int k, int idx, const std::string& rec) {
+  if (!has_file(kTabs[k])) return;  // its writes fail
   std::string& f = m[k];
   const std::size_t s = static_cast<std::size_t>(kTabs[k].size), i = static_cast<std::size_t>(idx);
   const std::size_t count = f.size() / s;
@@ -99,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Model m;
   for (int k = 0; k < kNTabs; ++k) {
     auto it = initial.find(file_of(kTabs[k], ctx->flags));
-    if (it != initial.end()) m[k] = it->second;
+    if (it != initial.end() && has_file(kTabs[k])) m[k] = it->second;
   }
   const int ncache = in.ConsumeIntegralInRange(-1, 4);
   for (int step = 0; step < 48 && in.remaining_bytes() > 0; ++step) {
@@ -110,6 +117,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     switch (in.ConsumeIntegralInRange(0, 7)) {
       case 0:
       case 1: {
+        if (!has_file(t)) {
+          std::memset(buf.get(), 'x', static_cast<std::size_t>(t.size));
+          YVFUZZ_CHECK(RECTABLE_Nc_le(ctx.get(), t.number, idx, buf.get(), t.size, ncache) == RECTABLE_ERRO);
+          YVFUZZ_CHECK(std::string(buf.get(), static_cast<std::size_t>(t.size)) == std::string(static_cast<std::size_t>(t.size), '\0'));
+          break;
+        }
         if (m.find(k) == m.end()) m[k] = "";  // reading creates a missing table
         std::string want = record(m, k, idx);
         const bool inside = m[k].size() / static_cast<std::size_t>(t.size) > static_cast<std::size_t>(idx);
@@ -123,7 +136,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::string rec = in.ConsumeBytesAsString(static_cast<std::size_t>(t.size));
         rec.resize(static_cast<std::size_t>(t.size), '\0');
         std::memcpy(buf.get(), rec.data(), rec.size());
-        YVFUZZ_CHECK(RECTABLE_Nc_grava(ctx.get(), t.number, idx, buf.get(), t.size, ncache) == 0);
+        YVFUZZ_CHECK(RECTABLE_Nc_grava(ctx.get(), t.number, idx, buf.get(), t.size, ncache) ==
+                     (has_file(t) ? RECTABLE_OK : RECTABLE_ERRO));
         model_write(m, k, idx, rec);
         break;
       }
@@ -132,8 +146,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (kTabs[k2].size != t.size || k2 == k) break;
         const int q = in.ConsumeIntegralInRange(0, 12);
         auto buf2 = std::make_unique<char[]>(static_cast<std::size_t>(t.size));
-        if (q > 0 && m.find(k) == m.end()) m[k] = "";  // the reads create missing tables
-        if (q > 0 && m.find(k2) == m.end()) m[k2] = "";
+        // The reads create missing tables; one without a file reads as zeros.
+        if (q > 0 && has_file(t) && m.find(k) == m.end()) m[k] = "";
+        if (q > 0 && has_file(kTabs[k2]) && m.find(k2) == m.end()) m[k2] = "";
         if (in.ConsumeBool()) {
           RECTABLE_Nc_copia(ctx.get(), t.number, kTabs[k2].number, q, buf.get(), t.size, ncache);
           for (int i = 0; i < q; ++i) model_write(m, k2, i, record(m, k, i));
@@ -166,6 +181,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string name = file_of(kTabs[k], ctx->flags);
     struct stat st {};
     const bool exists = ::stat(name.c_str(), &st) == 0;
+    if (!has_file(kTabs[k])) {  // the file under its would-be name is as it was
+      auto it = initial.find(name);
+      YVFUZZ_CHECK(exists == (it != initial.end()));
+      if (exists) YVFUZZ_CHECK(yvfuzz::read_file(name) == it->second);
+      continue;
+    }
     auto it = m.find(k);
     YVFUZZ_CHECK(exists == (it != m.end()));
     if (exists) YVFUZZ_CHECK(yvfuzz::read_file(name) == it->second);
