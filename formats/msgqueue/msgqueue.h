@@ -218,7 +218,9 @@ int YFILAP_pega_descritor_de_cfg(YFILAP* p, const char* arquivo);
    (null: "YFILAMSG.CFG") as scrambled entries, keeping its other entries.
    The file is replaced atomically and readable by its owner only. 0 done;
    25358 no value given (the file is untouched); 25356 no dictionary;
-   25355 the file cannot be written. */
+   25355 the file cannot be written, or a value is too long for the
+   dictionary's scrambled form (YDIC_cript_guarda): then nothing is
+   written, the other values given with it neither. */
 int YFILAP_altera_def_em_cfg(const char* arquivo, const char* routingkey, const char* usuario,
                              const char* senha);
 

@@ -162,6 +162,31 @@ TEST(Yfilap, WritingTheFileScramblesAndKeepsItPrivate) {
   EXPECT_EQ(YFILAP_altera_def_em_cfg("naoha/X.CFG", "r", nullptr, nullptr), YFILAP_ERR_CFG_VAZIO);
 }
 
+// A value too long for its scrambled form cannot be saved: the call fails
+// and the file stays as it was (no file when there was none), the values
+// given with it not saved either; one that fits is saved whole.
+TEST(Yfilap, WritingAValueTooLongForTheFileWritesNothing) {
+  const std::string longo(200, 'k'), cabe(100, 'c');
+  yvtest::write_file("YFILAMSG.CFG", "hostname=h\nport=5673\nexchange=ex\n");
+  ASSERT_EQ(YFILAP_altera_def_em_cfg(nullptr, "rota", "caixa", "s3gr3d0"), 0);
+  const std::string antes = yvtest::read_file("YFILAMSG.CFG");
+  EXPECT_EQ(YFILAP_altera_def_em_cfg(nullptr, "outra", longo.c_str(), nullptr), YFILAP_ERR_CFG_VAZIO);
+  EXPECT_EQ(YFILAP_altera_def_em_cfg(nullptr, nullptr, nullptr, longo.c_str()), YFILAP_ERR_CFG_VAZIO);
+  EXPECT_EQ(yvtest::read_file("YFILAMSG.CFG"), antes);
+  Parametros a;
+  EXPECT_EQ(YFILAP_pega_de_cfg(a.p, nullptr, 0), 0);
+  EXPECT_STREQ(YFILAP_pega_routingkey(a.p), "rota");
+  EXPECT_STREQ(YFILAP_pega_senha(a.p), "s3gr3d0");
+
+  EXPECT_EQ(YFILAP_altera_def_em_cfg("NOVO.CFG", longo.c_str(), longo.c_str(), longo.c_str()), YFILAP_ERR_CFG_VAZIO);
+  struct stat st {};
+  EXPECT_NE(::stat("NOVO.CFG", &st), 0);
+
+  EXPECT_EQ(YFILAP_altera_def_em_cfg(nullptr, nullptr, cabe.c_str(), nullptr), 0);
+  EXPECT_EQ(YFILAP_pega_de_cfg(a.p, nullptr, 0), 0);
+  EXPECT_EQ(YFILAP_pega_usuario(a.p), cabe);
+}
+
 TEST(Yfilap, DescriptionsMaskThePassword) {
   Parametros a;
   char buf[128];

@@ -215,11 +215,21 @@ int YFILAP_altera_def_em_cfg(const char* arquivo, const char* routingkey, const 
   if (d == nullptr) return YFILAP_ERR_DICIONARIO;
   const char* caminho = arquivo != nullptr ? arquivo : kCfgDefault;
   YDIC_le_de_arquivo(d, caminho);
-  if (routingkey != nullptr) YDIC_cript_guarda(d, "routingkey", routingkey);
-  if (usuario != nullptr) YDIC_cript_guarda(d, "usuario", usuario);
-  if (senha != nullptr) YDIC_cript_guarda(d, "senha", senha);
+  // The dictionary stores nothing for a value too long for its scrambled
+  // form: read back, such a value fails the call before anything is saved,
+  // rather than leaving the old one (or none) in the file.
+  bool guardou = true;
+  auto guarda = [&](const char* chave, const char* valor) {
+    if (valor == nullptr) return;
+    YDIC_cript_guarda(d, chave, valor);
+    const char* lido = YDIC_cript_recupera(d, chave);
+    guardou = guardou && lido != nullptr && std::strcmp(lido, valor) == 0;
+  };
+  guarda("routingkey", routingkey);
+  guarda("usuario", usuario);
+  guarda("senha", senha);
   // The dictionary writes a file holding scrambled entries owner-only.
-  int r = YDIC_salva_em_arquivo(d, caminho) > 0 ? YFILAMSG_OK : YFILAP_ERR_CFG_VAZIO;
+  int r = guardou && YDIC_salva_em_arquivo(d, caminho) > 0 ? YFILAMSG_OK : YFILAP_ERR_CFG_VAZIO;
   YDIC_destroi(d);
   return r;
 }
