@@ -18,11 +18,11 @@
 // LOGFRONT_INSTALADO names a uint8_t the library exports as its installed flag.
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "genlog.h"
+#include "yv_exit.hpp"
 
 #define LF_CAT_(a, b) a##_##b
 #define LF_CAT(a, b) LF_CAT_(a, b)
@@ -105,13 +105,8 @@ int g_opcoes = 0;
 
 bool g_saida_registrada = false;
 
-// Registered against this library's own handle, the handler runs when the
-// process ends or the library is unloaded, whichever comes first. (So does
-// atexit's, but a ThreadSanitizer build hands atexit's handlers to the
-// process, to run at its end, after an unload, in unmapped code.)
-extern "C" void* __dso_handle;
-extern "C" int __cxa_atexit(void (*)(void*), void*, void*);
-
+// Runs when the process ends or the library is unloaded, whichever comes
+// first.
 void desinstala_na_saida(void*) {
   // A handler has run once: a line logged later in the exit (by another
   // library's handler) installs again and needs a handler of its own.
@@ -126,7 +121,7 @@ void registra_saida() {
   return;  // the owner uninstalls the channel itself
 #endif
   if (g_saida_registrada) return;
-  g_saida_registrada = __cxa_atexit(desinstala_na_saida, nullptr, &__dso_handle) == 0;
+  g_saida_registrada = yv::at_library_exit(desinstala_na_saida);
 }
 
 #if LOGFRONT_FISCAL

@@ -1,9 +1,8 @@
 // The archive selector: forwards archive calls to library A or B, bound by name.
 #include "archsel.h"
 
-#include <cstdlib>
-
 #include "dynbind.h"
+#include "yv_exit.hpp"
 
 namespace {
 
@@ -39,7 +38,8 @@ constexpr const char* kSymbols[kSlots] = {"YZIP_configura",      "YZIP_sessao_in
 int g_selection = 0;
 DYNBIND_ctrl* g_set = nullptr;
 
-void destroy_set() {
+// When the process ends or the selector is unloaded, whichever comes first.
+void destroy_set(void*) {
   DYNBIND_destroi(g_set);
   g_set = nullptr;
 }
@@ -49,7 +49,7 @@ int bind(int library, Slot slot, void** fn) {
   if (g_set == nullptr) {
     g_set = DYNBIND_cria(2, kSlots);
     if (g_set == nullptr) return YZIPSEL_ERR_CONJUNTO;
-    std::atexit(destroy_set);
+    yv::at_library_exit(destroy_set);
   }
   const Library& lib = kLibraries[library == 1 ? 1 : 0];
   if (DYNBIND_registra_biblioteca(g_set, lib.tag, lib.file) != DYNBIND_OK) return YZIPSEL_ERR_BIBLIOTECA;

@@ -1,5 +1,6 @@
-// Archive selector where library B is absent: a private library folder
-// holds copies of the selector, the binder and library A only.
+// Archive selector loaded by file name from a private library folder that
+// holds copies of the selector, the binder and library A only: library B
+// absent, and the selector unloaded before the process ends.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -59,4 +60,21 @@ TEST(ArchselWithoutB, EveryForwardedCallAnswersItsOwnCode) {
   // Library A in the same folder still serves, with no fallback from B.
   EXPECT_EQ(sel_zip(0, "in.txt", "in.gz"), YZIP_OK);
   EXPECT_TRUE(fs::exists("in.gz"));
+}
+
+// Unloaded before the end, the selector lets the library it loaded go then,
+// not at the process's end, when its own code is no longer there to run.
+TEST(ArchselWithoutB, UnloadingTheSelectorUnloadsLibraryA) {
+  PrivateSelector sel;
+  ASSERT_NE(sel.handle, nullptr) << dlerror();
+  auto* sel_zip = sel.get<decltype(YZIPSEL_puro_zip_arq)>("YZIPSEL_puro_zip_arq");
+  ASSERT_NE(sel_zip, nullptr);
+  yvtest::write_file("in.txt", "x");
+  ASSERT_EQ(sel_zip(0, "in.txt", "in.gz"), YZIP_OK);
+  const std::string a = fs::absolute("lib/libyvarchive.so.u64").string();
+  void* carregada = dlopen(a.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(carregada, nullptr);
+  dlclose(carregada);
+  ASSERT_EQ(dlclose(sel.handle), 0);
+  EXPECT_EQ(dlopen(a.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr);
 }

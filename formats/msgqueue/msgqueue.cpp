@@ -1,8 +1,7 @@
 // The message-queue facade's forwarders: each call bound by name in the AMQP wrapper.
-#include <cstdlib>
-
 #include "dynbind.h"
 #include "msgqueue.h"
+#include "yv_exit.hpp"
 
 struct YRABBIT_CTX;  // the AMQP wrapper's context, opaque here
 
@@ -42,6 +41,9 @@ void destroi_conjunto() {
   g_set = nullptr;
 }
 
+// When the process ends or the facade is unloaded, whichever comes first.
+void destroi_na_saida(void*) { destroi_conjunto(); }
+
 int garante_conjunto() {
   if (g_tentou) return g_set != nullptr ? YFILAMSG_OK : YFILAMSG_ERR_INICIALIZACAO;
   g_tentou = true;
@@ -54,7 +56,7 @@ int garante_conjunto() {
   static bool g_no_fim = false;
   if (!g_no_fim) {
     g_no_fim = true;
-    std::atexit(destroi_conjunto);
+    yv::at_library_exit(destroi_na_saida);
   }
   return YFILAMSG_OK;
 }

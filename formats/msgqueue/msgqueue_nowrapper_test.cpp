@@ -1,5 +1,6 @@
-// The facade where the AMQP wrapper is missing: a private library folder
-// holds copies of the facade and the libraries it links, but no wrapper.
+// The facade loaded by file name from a private library folder that holds
+// copies of it and the libraries it links: without the AMQP wrapper, and
+// with it, unloaded before the process ends.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -17,14 +18,14 @@ namespace fs = std::filesystem;
 namespace {
 
 // Copies the library and every library of the system named inside it
-// (its needed entries among them), and theirs, but never the wrapper.
-void copia_fechamento(const std::string& raiz, const fs::path& destino) {
+// (its needed entries among them), and theirs; the wrapper only when asked.
+void copia_fechamento(const std::string& raiz, const fs::path& destino, bool com_wrapper = false) {
   std::set<std::string> feitos;
   std::vector<std::string> pendentes{raiz};
   while (!pendentes.empty()) {
     std::string nome = pendentes.back();
     pendentes.pop_back();
-    if (nome == "libyvamqp.so.u64" || !feitos.insert(nome).second) continue;
+    if ((nome == "libyvamqp.so.u64" && !com_wrapper) || !feitos.insert(nome).second) continue;
     fs::path origem = fs::path(yvtest::libdir()) / nome;
     if (!fs::exists(origem)) continue;
     fs::copy_file(origem, destino / nome);
@@ -58,4 +59,27 @@ TEST(MsgqueueWithoutWrapper, CreationFailsToBind) {
   EXPECT_EQ(st, 12345);
   EXPECT_EQ(cria(&st, &h), YFILAMSG_ERR_CRIA_FUNC);
   EXPECT_EQ(conecta(&st, h, 1, "b", 1, "", ""), YFILAMSG_ERR_CONECTA_FUNC);
+}
+
+// Unloaded before the end, the facade lets the wrapper it loaded go then,
+// not at the process's end, when its own code is no longer there to run.
+TEST(MsgqueueWithoutWrapper, UnloadingTheFacadeUnloadsTheWrapper) {
+  fs::path dir = fs::absolute("lib");
+  fs::create_directory(dir);
+  copia_fechamento("libyvmsgqueue.so.u64", dir, true);
+  void* lib = dlopen((dir / "libyvmsgqueue.so.u64").c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(lib, nullptr) << dlerror();
+  auto* cria = reinterpret_cast<decltype(YFILAMSG_cria)*>(dlsym(lib, "YFILAMSG_cria"));
+  auto* destroi = reinterpret_cast<decltype(YFILAMSG_destroi)*>(dlsym(lib, "YFILAMSG_destroi"));
+  ASSERT_TRUE(cria && destroi);
+  void* h = nullptr;
+  int st = 0;
+  ASSERT_EQ(cria(&st, &h), 0);
+  EXPECT_EQ(destroi(&h), 0);
+  const std::string wrapper = (dir / "libyvamqp.so.u64").string();
+  void* carregado = dlopen(wrapper.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(carregado, nullptr);
+  dlclose(carregado);
+  ASSERT_EQ(dlclose(lib), 0);
+  EXPECT_EQ(dlopen(wrapper.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr);
 }
