@@ -1,10 +1,12 @@
-// Opening beneath a folder: what each path reaches, and what it may not, in a tree of real files and links.
+// Opening beneath a folder: what each path reaches, and what it may not, in a tree of real files and links;
+// and the whole-file replacement, which keeps links and devices what they are.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "yv_file.hpp"
@@ -113,3 +115,35 @@ TEST(OpenBeneath, LinksAreFollowedOnlyWhileTheyStayInside) {
 }
 
 }  // namespace
+
+// A link keeps naming the replaced file, a pipe or device is written as it
+// stands (never a file renamed into its place), and a replacement not
+// committed leaves the old file and no temporary one.
+TEST(YvFile, LinksStayDevicesAreWrittenInPlaceAndAnAbandonedOneLeavesTheOld) {
+  yvtest::write_file("alvo", "velho");
+  std::filesystem::create_symlink("alvo", "elo");
+  ASSERT_TRUE(yv::write_file_atomic("elo", "novo"));
+  EXPECT_TRUE(std::filesystem::is_symlink("elo"));
+  EXPECT_EQ(yvtest::read_file("alvo"), "novo");
+
+  // A pipe (as a device would be) is written as it stands and stays a pipe.
+  ASSERT_EQ(::mkfifo("tubo", 0600), 0);
+  const int leitor = ::open("tubo", O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(leitor, 0);
+  ASSERT_TRUE(yv::write_file_atomic("tubo", "pelo tubo"));
+  char buf[32] = {};
+  EXPECT_EQ(::read(leitor, buf, sizeof buf), 9);
+  EXPECT_STREQ(buf, "pelo tubo");
+  ::close(leitor);
+  struct stat st {};
+  ASSERT_EQ(::lstat("tubo", &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+  {
+    yv::FileReplacement r("alvo");
+    ASSERT_TRUE(r.write("meio", 4));
+  }
+  EXPECT_EQ(yvtest::read_file("alvo"), "novo");
+  for (const auto& e : std::filesystem::directory_iterator(".")) EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos);
+  EXPECT_FALSE(yv::write_file_atomic("sem/pasta", "x"));
+}

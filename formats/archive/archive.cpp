@@ -16,7 +16,6 @@
 #include <utility>
 
 #include "yv_file.hpp"
-#include "yv_replace.hpp"
 
 namespace {
 

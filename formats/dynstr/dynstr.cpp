@@ -13,7 +13,6 @@
 #include <cstring>
 
 #include "yv_file.hpp"
-#include "yv_replace.hpp"
 
 static_assert(offsetof(DYNSTR, texto) == 0 && offsetof(DYNSTR, capacidade) == 8);
 static_assert(offsetof(DYNSTR, posicao) == 16 && offsetof(DYNSTR, tamanho) == 24);

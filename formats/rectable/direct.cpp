@@ -15,7 +15,7 @@
 #include "bin.h"
 #include "path.h"
 #include "rectable_impl.hpp"
-#include "yv_replace.hpp"
+#include "yv_file.hpp"
 #include "yv_text.hpp"
 
 namespace yv::rectable {
@@ -337,7 +337,7 @@ std::string statistics_file(Ctx* c) {
   text += "============================\n\n";
   // Replaced whole: an earlier report stays until the new one is complete.
   // A file that cannot be written is skipped silently, as before.
-  (void)yv::replace_file(name, text);
+  (void)yv::write_file_atomic(name, text);
   return name;
 }
 

@@ -18,7 +18,7 @@
 #include "xml_shared.hpp"
 #include "yv_textlog.hpp"
 #include "yv_boundary.hpp"
-#include "yv_replace.hpp"
+#include "yv_file.hpp"
 
 static_assert(sizeof(RECXML_CAMPO) == 24);
 static_assert(offsetof(RECXML_CAMPO, tipo) == 8 && offsetof(RECXML_CAMPO, offset) == 10);
@@ -185,7 +185,7 @@ int save(const char* path, xmlDocPtr doc) {
   if (!Doc(yv::xml::read_text(text.c_str(), nullptr, kReadOptions))) return RECXML_ERRO_SALVA;
   // Replaced whole: a power cut or a failed write leaves the file as it was
   // or the new one, never a document cut short.
-  return yv::replace_file(path, text) ? RECXML_OK : RECXML_ERRO_SALVA;
+  return yv::write_file_atomic(path, text) ? RECXML_OK : RECXML_ERRO_SALVA;
 }
 
 int read_file(const char* path, const RECXML_CAMPO* t, int n, int flags, void* rec, int size, const char* uri,

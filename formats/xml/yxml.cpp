@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "yv_boundary.hpp"
-#include "yv_replace.hpp"
+#include "yv_file.hpp"
 #include "yxml_internal.hpp"
 
 using namespace yv::yxml;
@@ -200,7 +200,7 @@ int YXML_grava_opc_xml_em_arquivo(YXML** h, const char* caminho, int opcoes) {
       texto.assign(reinterpret_cast<const char*>(out), static_cast<std::size_t>(n));
       xmlFree(out);
     }
-    return yv::replace_file(caminho, texto) ? YXML_OK : YXML_ERRO_GRAVA_ARQUIVO;
+    return yv::write_file_atomic(caminho, texto) ? YXML_OK : YXML_ERRO_GRAVA_ARQUIVO;
   }
   DYNSTR* b = nullptr;
   int r = YXML_grava_opc_xml_em_DYNSTR(h, &b, opcoes);

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "yv_number.hpp"
-#include "yv_replace.hpp"
+#include "yv_file.hpp"
 #include "yxml_internal.hpp"
 
 using namespace yv::yxml;

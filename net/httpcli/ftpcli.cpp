@@ -15,7 +15,7 @@
 #include "ftpcli_interno.hpp"
 #include "yv_boundary.hpp"
 #include "yv_number.hpp"
-#include "yv_replace.hpp"
+#include "yv_file.hpp"
 #include "yv_text.hpp"
 
 namespace {

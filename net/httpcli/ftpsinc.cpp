@@ -19,7 +19,6 @@
 #include "yv_boundary.hpp"
 #include "yv_file.hpp"
 #include "yv_number.hpp"
-#include "yv_replace.hpp"
 
 namespace {
 
@@ -163,7 +162,7 @@ class Sincronismo {
     }
     if (!yv::sync_parent_dir(arquivo)) return;
     cria_pasta(local_ + "/" + kEstado);
-    (void)yv::replace_file(estado(r.relativo), std::to_string(static_cast<long>(r.tamanho)) + "-" + r.hora);
+    (void)yv::write_file_atomic(estado(r.relativo), std::to_string(static_cast<long>(r.tamanho)) + "-" + r.hora);
   }
 
   void busca_e_apaga() {

@@ -7,7 +7,7 @@
 #include "soapsrv_interno.hpp"
 #include "soapsrv_iso.h"
 #include "yv_number.hpp"
-#include "yv_replace.hpp"
+#include "yv_file.hpp"
 
 namespace {
 

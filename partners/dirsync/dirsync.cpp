@@ -18,7 +18,6 @@
 #include "logfront.h"
 #include "yv_boundary.hpp"
 #include "yv_file.hpp"
-#include "yv_replace.hpp"
 #include "yv_spawn.hpp"
 #include "yv_text.hpp"
 
