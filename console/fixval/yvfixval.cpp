@@ -86,7 +86,9 @@ int valor_pega(FIXVAL* out, int janela, Prompt p, Show show, int inteiros, int d
   for (;;) {
     FORMS_janela* j = field(janela, p, show, f, inteiros, decimais, term, modo);
     if (j == nullptr) return 0xFF;
-    if (!typed_fits(j->texto_entrada, fixval_decimals(), true, kFixvalMax)) continue;
+    // The money reader wraps the magnitude before the sign: -(2^47) would
+    // be stored as 0.
+    if (!yv::magnitude_fits(j->texto_entrada, fixval_decimals(), kFixvalMax)) continue;
     if (out != nullptr) _VALOR_atov(out, j->texto_entrada);
     return tecfim;
   }

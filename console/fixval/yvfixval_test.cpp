@@ -168,16 +168,21 @@ TEST_F(FixvalEntry, ValuesAtAndBeyondTheirTypesLimit) {
   EXPECT_TRUE(keys.empty());
 }
 
-// A money value holds 2^47 - 1 units: at 2 decimals 1 407 374 883 553,27.
+// A money value holds 2^47 - 1 units either way: at 2 decimals
+// 1 407 374 883 553,27; one more below, whose magnitude the reader wraps
+// to 0, is asked again too.
 TEST_F(FixvalEntry, MoneyAtAndBeyondItsRange) {
   struct Case {
     const char* typed;
-    int64_t units;  // -1: asked again
+    bool taken;  // else asked again
+    int64_t units;
   };
   const Case cases[] = {
-      {"1407374883553.27\n", 140737488355327},
-      {"1407374883553.28\n", -1},
-      {"9999999999999\n", -1},
+      {"1407374883553.27\n", true, 140737488355327},
+      {"1407374883553.28\n", false, 0},
+      {"9999999999999\n", false, 0},
+      {"-1407374883553.27\n", true, -140737488355327},
+      {"-1407374883553.28\n", false, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -188,7 +193,7 @@ TEST_F(FixvalEntry, MoneyAtAndBeyondItsRange) {
     EXPECT_EQ(_VALOR_pega(&v, 1, "R", 13, 2, kEnterOnly), kEnter);
     int64_t got = 0;
     FIXVALi_conv_para_operando(&got, &v);
-    if (c.units >= 0) {
+    if (c.taken) {
       EXPECT_EQ(got, c.units);
       keys.clear();
     } else {
