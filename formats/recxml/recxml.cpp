@@ -134,6 +134,7 @@ int write_walk(xmlTextWriterPtr w, const RECXML_CAMPO* t, int n, int flags, cons
   for (int i = 0; i < n; ++i) {
     const RECXML_CAMPO& row = t[i];
     if (row.nome == nullptr || !yv::recxml::row_fits(row, size)) continue;
+    if (!yv::recxml::field_writes_whole(row, static_cast<const unsigned char*>(rec))) return RECXML_ERRO_GRAVACAO;
     auto text = yv::recxml::field_text(row, static_cast<const unsigned char*>(rec), flags);
     if (!text) continue;
     auto utf8 = enc.to_utf8(*text);
@@ -249,6 +250,7 @@ int extend_file(const char* path, const RECXML_CAMPO* t, int n, int flags, const
     for (int i = 0; i < n; ++i) {
       const RECXML_CAMPO& row = t[i];
       if (row.nome == nullptr || !yv::recxml::row_fits(row, size)) continue;
+      if (!yv::recxml::field_writes_whole(row, static_cast<const unsigned char*>(rec))) return RECXML_ERRO_GRAVACAO;
       auto text = yv::recxml::field_text(row, static_cast<const unsigned char*>(rec), flags);
       if (!text) continue;
       auto utf8 = enc.to_utf8(*text);

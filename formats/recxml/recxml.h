@@ -153,8 +153,9 @@ void RECXML_varre_lendo(struct _xmlDoc* doc, struct _xmlNs* ns, struct _xmlNode*
    row whose name is no XML name of ISO-8859-1 characters (or has a colon
    anywhere but between a prefix and a local name) or whose text
    holds a control byte other than tab, line feed and carriage return
-   (libxml2's writer would take it and the document fail when it ends):
-   such a row is refused before any row is written. */
+   (libxml2's writer would take it and the document fail when it ends), or
+   a digits field (type 10) holding a number of more digits than its
+   count: such a row is refused before any row is written. */
 int RECXML_varre_gravando(struct _xmlDoc* doc, struct _xmlTextWriter* escritor, const RECXML_CAMPO* tabela,
                           int linhas, int flags, const void* registro, int tamanho, void* nao_usado);
 

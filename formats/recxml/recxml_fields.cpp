@@ -358,6 +358,14 @@ int kind_of(const RECXML_CAMPO& row) {
   }
 }
 
+bool field_writes_whole(const RECXML_CAMPO& row, const unsigned char* record) {
+  if (row.tipo != 10 || row.parametro == 0) return true;
+  auto v = binq_of(record + row.offset, row.largura);
+  if (!v) return true;
+  char buf[64];
+  return std::strlen(BINQ18_btoa(buf, &*v)) <= static_cast<std::size_t>(decimals_of(row.parametro, 39));
+}
+
 std::optional<std::string> field_text(const RECXML_CAMPO& row, const unsigned char* record, int flags) {
   const unsigned char* f = record + row.offset;
   const std::size_t w = row.largura;
@@ -381,7 +389,8 @@ std::optional<std::string> field_text(const RECXML_CAMPO& row, const unsigned ch
       // A count of 0 writes the digits as they are rather than nothing.
       if (p == 0) return digits;
       const std::size_t width = static_cast<std::size_t>(decimals_of(p, 39));
-      if (digits.size() > width) return digits.substr(digits.size() - width);
+      // More digits than the count never reach here (field_writes_whole).
+      if (digits.size() > width) return std::nullopt;
       return std::string(width - digits.size(), '0') + digits;
     }
     case 1:

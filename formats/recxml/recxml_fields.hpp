@@ -18,6 +18,11 @@ bool row_fits(const RECXML_CAMPO& row, int size);
 // or the flags leave the element out.
 std::optional<std::string> field_text(const RECXML_CAMPO& row, const unsigned char* record, int flags);
 
+// False when the row's field holds a value its text cannot write whole (a
+// number of more digits than the row's count): written, it would read back
+// as another one, so the record is not written.
+bool field_writes_whole(const RECXML_CAMPO& row, const unsigned char* record);
+
 // Stores an element text (ISO-8859-1) into the row's field; false, the
 // field as it was, when the field cannot hold the value the text gives (a
 // number past its bytes or its sign, a text or code longer than the field,

@@ -217,11 +217,16 @@ TEST(Recxml, FieldEdgeCases) {
   EXPECT_EQ(written(row("v", 6, 0, 6, 1), f, RECXML_F_SEM_ZEROS), "");
   EXPECT_EQ(written(row("v", 6, 0, 6, 1), f), element("v", "0.00"));
 
-  // Digits to p places.
+  // Digits to p places; a number of more digits is no record written (its
+  // last six would read back as another number), and the file stays.
   put(f, 0, 42, 4);
   EXPECT_EQ(written(row("d", 10, 0, 4, 6), f), element("d", "000042"));
+  put(f, 0, 999999, 4);
+  EXPECT_EQ(written(row("d", 10, 0, 4, 6), f), element("d", "999999"));
   put(f, 0, 1234567, 4);
-  EXPECT_EQ(written(row("d", 10, 0, 4, 6), f), element("d", "234567"));
+  const RECXML_CAMPO d = row("d", 10, 0, 4, 6);
+  EXPECT_EQ(RECXML_grava_arquivo("one.xml", &d, 1, 0, f, 0, nullptr, "r", nullptr), RECXML_ERRO_GRAVACAO);
+  EXPECT_NE(yvtest::read_file("one.xml").find("<d>999999</d>"), std::string::npos);
 
   // Bit sequence with marker 0 and with marker N.
   std::memset(f, 0, sizeof f);
