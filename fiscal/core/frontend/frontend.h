@@ -383,8 +383,9 @@ int ECFIF_mf_em_disco_por_reducao(void);                            /* 15 */
    ECFIF_tam_retorno is 3. Answers 0; 2 when the field buffer path lacks a
    required text or cannot build a field; 30 when the version or slip
    answer is short; 61 when the printer prints no cheques; 62 when a layout
-   field's last column lies before its first; else the failing command's
-   result. */
+   field's last column lies before its first, or a value of "DEFINCHQ.CFG"
+   the driver reads is not 2 digits or would pass them once raised (the
+   cheque not printed); else the failing command's result. */
 int ECFCHQ_imprime_cheque(const char* favorecido, const char* cidade, const char* data, const char* banco,
                           const char* valor, const char* extra1, const char* extra2, const char* extra3);
 

@@ -203,20 +203,27 @@ std::optional<std::string> linha_do_banco(const char* banco) {
   return std::nullopt;
 }
 
-int valor_em(const std::string& l, int ofs) {
+// The 2 digits at ofs (0 past the end of a short line); nothing when they
+// are not digits, which read as 0 would put the field at another place.
+std::optional<int> valor_em(const std::string& l, int ofs) {
   int v = 0;
   for (int i = ofs; i < ofs + 2; ++i) {
     char c = i < static_cast<int>(l.size()) ? l[static_cast<std::size_t>(i)] : '0';
-    v = v * 10 + (std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : 0);
+    if (!std::isdigit(static_cast<unsigned char>(c))) return std::nullopt;
+    v = v * 10 + (c - '0');
   }
   return v;
 }
 
-void poe_valor(std::string& l, int ofs, int v) {
+// False, the line unchanged, for a value past 2 digits: cut to its last
+// two, column 100 would be column 0.
+bool poe_valor(std::string& l, int ofs, int v) {
+  if (!frontend::cabe_em_digitos(v, 2)) return false;
   if (l.size() < static_cast<std::size_t>(ofs + 2)) l.resize(static_cast<std::size_t>(ofs + 2), '0');
   char t[4];
   frontend::digitos(t, v, 2);
   l.replace(static_cast<std::size_t>(ofs), 2, t);
+  return true;
 }
 
 // ---- Layout command ----
@@ -242,10 +249,11 @@ int cheque_layout(int versao, const char* fav, const char* cidade, const char* d
     layout = *linha;
     layout.replace(0, 4, "0000");
     if (ECFCHQ_ano_com_4 != 0 && vazio(extras[1])) {
-      int ano = valor_em(layout, kOffsets[kAnoCol]);
-      poe_valor(layout, kOffsets[kExtra2Linha], valor_em(layout, kOffsets[kDataLinha]));
-      poe_valor(layout, kOffsets[kExtra2Fim], ano + 1);
-      poe_valor(layout, kOffsets[kExtra2Ini], ano + 2);
+      const std::optional<int> ano = valor_em(layout, kOffsets[kAnoCol]);
+      const std::optional<int> linha_data = valor_em(layout, kOffsets[kDataLinha]);
+      if (!ano || !linha_data || !poe_valor(layout, kOffsets[kExtra2Linha], *linha_data) ||
+          !poe_valor(layout, kOffsets[kExtra2Fim], *ano + 1) || !poe_valor(layout, kOffsets[kExtra2Ini], *ano + 2))
+        return ECFIF_CAMPO_FORA;
       com_seculo = true;
     }
   } else {
@@ -258,7 +266,8 @@ int cheque_layout(int versao, const char* fav, const char* cidade, const char* d
   r = valor_14(*v14);
   if (r == ECFIF_ERRO_ARGUMENTO && versao > kVersaoSegundaTentativa) {
     if (linha) {
-      poe_valor(layout, kOffsets[kExt1Ini], valor_em(layout, kOffsets[kExt1Ini]) + 1);
+      const std::optional<int> inicio = valor_em(layout, kOffsets[kExt1Ini]);
+      if (!inicio || !poe_valor(layout, kOffsets[kExt1Ini], *inicio + 1)) return ECFIF_CAMPO_FORA;
       if ((r = ECFIF_exec_argum(kCmdCheque, layout.c_str())) != ECFIF_OK) return r;
     } else {
       if ((r = campo("M_", EXTENSO_txt_moeda_sing + 1)) != ECFIF_OK) return r;
@@ -344,8 +353,9 @@ int cheque_avulso(int versao, const char* fav, const char* cidade, const char* d
                                                           false, true, false, false, true, false, false, false,
                                                           false, true, false, false, true, false, false};
       for (int i = 0; i < kCamposArquivo; ++i) {
-        int v = valor_em(*l, kOffsets[i]);
-        c[i] = kEhLinha[i] ? v + 1 : std::max(1, w - v);
+        const std::optional<int> v = valor_em(*l, kOffsets[i]);
+        if (!v) return ECFIF_CAMPO_FORA;
+        c[i] = kEhLinha[i] ? *v + 1 : std::max(1, w - *v);
       }
     }
   }

@@ -325,4 +325,52 @@ TEST_F(Frontend, ChequeNumbersThatDoNotFitAreRefused) {
   EXPECT_EQ(textos(t.de(0x6C))[2], "312345678901234");
 }
 
+// A layout value of "DEFINCHQ.CFG" that the driver reads and that is no
+// number (a letter, a blank) was read as 0, and one it raises past 2 digits
+// was cut to its last two: a field at another place. Each is refused as a
+// field whose last column lies before its first (62), and the cheque is not
+// printed, on the slip and on the layout-command path.
+TEST_F(Frontend, ChequeLayoutValueThatIsNoNumberIsRefused) {
+  const std::string bom = linha_layout("0001", {{12, 0}, {15, 30}, {17, 2}, {19, 3}, {22, 60}, {24, 2}, {26, 5},
+                                               {29, 70}, {31, 2}, {33, 7}, {36, 70}, {38, 20}, {40, 9}, {43, 40},
+                                               {45, 30}, {47, 20}, {49, 5}});
+  auto com = [&](std::size_t ofs, const char* v) { return std::string(bom).replace(ofs, 2, v) + "\n"; };
+  ECFCHQ_ano_com_4 = 1;
+  impressora_slip(t, 1, 0x50);  // 336
+  yvtest::write_file("DEFINCHQ.CFG", bom + "\n");
+  ASSERT_EQ(cheque("150719", "1"), ECFIF_OK);
+  for (const auto& [ofs, v] : {std::pair<std::size_t, const char*>{22, "6X"}, {49, " 5"}, {56, "4-"}}) {
+    SCOPED_TRACE(std::to_string(ofs) + v);
+    t.enviados.clear();
+    impressora_slip(t, 1, 0x50);  // 336
+    yvtest::write_file("DEFINCHQ.CFG", com(ofs, v));
+    EXPECT_EQ(cheque("150719", "1"), ECFIF_CAMPO_FORA);
+    EXPECT_TRUE(slip(t).empty());
+    EXPECT_TRUE(t.de(0x62).empty());
+  }
+  // The layout command: the date line and year column the century takes
+  // (offsets 40 and 49), and the first words column raised on a second try
+  // (offset 22).
+  const std::string layout = frontend_teste::versao(4, 0, 1, 48, 1);
+  for (const auto& [ofs, v] : {std::pair<std::size_t, const char*>{40, "1A"}, {49, "1A"}, {49, "98"}}) {
+    SCOPED_TRACE(std::to_string(ofs) + v);
+    t.enviados.clear();
+    t.roteiro(0x30, "*", {Resposta(0, layout)});
+    yvtest::write_file("DEFINCHQ.CFG", com(ofs, v));
+    EXPECT_EQ(cheque("150719", "1"), ECFIF_CAMPO_FORA);
+    EXPECT_TRUE(t.de(0x6B).empty());
+  }
+  ECFCHQ_ano_com_4 = 0;
+  for (const char* v : {"6 ", "99"}) {
+    SCOPED_TRACE(v);
+    t.enviados.clear();
+    t.roteiro(0x30, "*", {Resposta(0, layout)});
+    t.roteiro(0x6C, "300000000123456", {Resposta(2), Resposta(0)});
+    yvtest::write_file("DEFINCHQ.CFG", com(22, v));
+    EXPECT_EQ(cheque("150719", "1"), ECFIF_CAMPO_FORA);
+    EXPECT_EQ(t.de(0x6B).size(), 1u);
+    EXPECT_TRUE(t.de(0x6D).empty());
+  }
+}
+
 }  // namespace
