@@ -254,7 +254,7 @@ SwedaPrinter::Answer SwedaPrinter::persona(const Request& r) {
         return with(error("ECF OCUPADO"));
       }
       return with(ok(page27(page)));
-    case kState: return with(ok(state28()));
+    case kState: return with(ok(page >= 'C' && page <= 'F' ? linkable28(page) : state28()));
     case kTable: return with(ok(page29(page)));
     default: return with(ok("0000"));
   }
@@ -286,6 +286,20 @@ std::string SwedaPrinter::state28() const {
     p.put(123, day_flag).put(124, drawer);
   } else {
     p.put(121, day_flag).put(122, drawer).put(123, flag_123);
+  }
+  return p.s;
+}
+
+std::string SwedaPrinter::linkable28(char page) const {
+  // The page's letter right after the indicator, where the driver takes a
+  // letter of a state page for an accepted answer.
+  const bool c = page == 'C';
+  Page p(c ? 109 : 97);
+  p.put(1, page);
+  for (int k = 0; k < 3; ++k) {
+    std::string g = linkable[static_cast<size_t>(3 * (page - 'C') + k)].substr(0, 32);
+    g.resize(32, '0');
+    p.put((c ? 14 : 2) + 32 * k, g);
   }
   return p.s;
 }

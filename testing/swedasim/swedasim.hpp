@@ -10,9 +10,10 @@
 // 0.3, 1.0, 1.A, 1.10, 1.14, 1.15) and one model letter (A to L): it answers
 // the status query 23 with the command sequence number (advanced by every
 // command it executes other than 23, also when it does not answer), the state
-// query 28 with its document text, day flags and clock digits, and the
-// information and table pages of commands 27 and 29 laid out as that
-// firmware lays them out; any other command is accepted. Executed commands
+// query 28 with its document text, day flags and clock digits (and its pages
+// "C" to "F" with the linkable entries), and the information and table
+// pages of commands 27 and 29 laid out as that firmware lays them out; any
+// other command is accepted. Executed commands
 // (not those refused) move the day: an X, a Z, a receipt or a voucher opened
 // advances the COO and sets the document text and mark of the state query
 // (closings and the end of a report put the mark back to rest, a linked
@@ -92,6 +93,10 @@ class SwedaPrinter {
   char flag_123 = 'N';              // newer firmware: 'S' a linked document is open
   char end_of_day = 'N';            // 'F': the day must be closed
   std::string clock = "1503250930"; // ddmmyyhhmm
+  // The linkable entries, 12 groups of 32 characters that the state query's
+  // pages "C" (groups 0-2) to "F" (9-11) hold, '0'-filled; one that starts
+  // with "0000" is no entry. A new printer holds none.
+  std::vector<std::string> linkable = std::vector<std::string>(12, std::string(32, '0'));
   // When set, the clock follows the computer's (local time) this many seconds ahead.
   std::optional<int64_t> clock_offset_s;
   char summer = 'N';
@@ -152,6 +157,9 @@ class SwedaPrinter {
   // The total pages "6" to "E" of command 27.
   std::string totals27(char page) const;
   std::string state28() const;
+  // A page "C" to "F" of the state query: its letter, then its three groups
+  // of linkable entries ("C" from position 14, the others from 2).
+  std::string linkable28(char page) const;
   std::string status23() const;
 
   std::vector<Request> requests;

@@ -138,6 +138,21 @@ TEST_F(FpswedaDocumentos, VinculadoEscolheEntrada) {
   EXPECT_EQ(textos(19), (std::vector<std::string>{"000120AB" + vinte + "01", "000123AB" + vinte + "01"}));
 }
 
+// A printer that holds no linkable entry (every group of the state query's
+// pages "C" to "F" all '0') takes no linked voucher: 1, nothing opened. The
+// simulated printer answered those pages with its plain state page, whose
+// clock digits the driver took for an entry to link a voucher to.
+TEST_F(FpswedaDocumentos, VinculadoSemEntrada) {
+  configurada();
+  EXPECT_EQ(ECFIF_cnf_vinculado(), 1);
+  EXPECT_EQ(ecf->count(19), 0u);
+  for (const char* pagina : {"C", "D", "E", "F"}) EXPECT_EQ(ecf->count(28, pagina), 3u) << pagina;  // a group each
+  // An entry of the receipt's COO in a later page is the one linked.
+  ecf->linkable[4] = "0123AB";
+  ASSERT_EQ(ECFIF_cnf_vinculado(), 0);
+  EXPECT_EQ(textos(19), std::vector<std::string>{"000123AB" + std::string(20, ' ') + "01"});
+}
+
 // Below 1.10 the linked voucher names the COO and a payment form: the last
 // one paid first, then the others in order until the printer takes one.
 TEST_F(FpswedaDocumentos, VinculadoAbaixoDe110) {
@@ -155,6 +170,7 @@ TEST_F(FpswedaDocumentos, VinculadoAbaixoDe110) {
 // by the state (the document closed); one it refused stays to be repeated.
 TEST_F(FpswedaDocumentos, FechamentoComRespostaPerdida) {
   configurada();
+  ecf->linkable[0] = "012301";  // the last receipt's, COO 123
   ASSERT_EQ(ECFIF_cnf_vinculado(), 0);
   EXPECT_EQ(ecf->flag_123, 'S');
   Resposta perdida;
