@@ -377,8 +377,7 @@ class Leitor {
   }
 
   int coo_inicial() {
-    char c[16] = {};
-    if (quadro2::ecfaux_le_de_arquivo_coo_inicial(c) == 0 && c[0] != '\0') {
+    if (std::string c; quadro2::ecfaux_le_coo_inicial(c) == 0) {
       saida_ = c;
       return 0;
     }

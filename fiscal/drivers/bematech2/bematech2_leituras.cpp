@@ -290,8 +290,9 @@ int le_rz(BIN8* tabela) {
   int r = ecflocal_garante_sessao();
   if (r != 0) return r;
   TabelaRz t(tabela);
-  char coo[8] = {};
-  if (quadro2::ecfaux_le_de_arquivo_coo_inicial(coo) != 0 || coo[0] == '\0') std::strcpy(coo, "0");
+  // A file that holds no number is no data of the reduction (30).
+  std::string coo;
+  if (quadro2::ecfaux_le_coo_inicial(coo) == quadro2::kArquivoIlegivel) coo = "0";
   t.grava(19, coo);
   t.loga_indice(19);
   std::unique_ptr<char[]> buffer;

@@ -221,6 +221,47 @@ TEST_F(Leituras, LastReductionOlderModels) {
   }
 }
 
+// The day's first COO is the COO-initial file's number whole (a 9-digit
+// COO of the CV0909 models is no 6-digit one); a file that holds no number
+// (other characters, past 64 bits) is no data of the reduction: 30. The
+// day's first COO of the information reader is the same whole number.
+TEST_F(Leituras, CooInitialFileReadWhole) {
+  modelo("MP20FI");
+  bema.define("NumeroCupom.saida", "000130");
+  bema.define("DadosUltimaReducao.saida",
+              "X,000000000000100000,00000000000100,00000000000200,18001200,"
+              "0000000000100000000000002000000000000003000000000000040000000000000500,"
+              "0,0,0,0,000123,0,02,150124,00000000000050,0");
+  BIN8 t[120] = {};
+  struct Caso {
+    const char* arquivo;
+    int resultado;
+    uint64_t coo;
+  };
+  const Caso casos[] = {{"1000090", 0, 1000090},
+                        {"123456789", 0, 123456789},
+                        {"000090", 0, 90},
+                        {"1234567x", 30, 0},
+                        {"18446744073709551616", 30, 0},
+                        {"123456789012345678901234567890123", 30, 0}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.arquivo);
+    yvtest::write_file("BMTCOOIN.TXT", c.arquivo);
+    EXPECT_EQ(le_rz(t), c.resultado);
+    if (c.resultado == 0) {
+      EXPECT_EQ(v(t[19]), c.coo);
+    }
+  }
+  std::string s;
+  yvtest::write_file("BMTCOOIN.TXT", "1000090");
+  ASSERT_EQ(le_info(52, s), 0);
+  EXPECT_EQ(s, "1000090");
+  // One that holds no number is no COO: the printer's, as with no file.
+  yvtest::write_file("BMTCOOIN.TXT", "12x");
+  ASSERT_EQ(le_info(52, s), 0);
+  EXPECT_EQ(s, "000130");
+}
+
 TEST_F(Leituras, LastReductionMfd) {
   modelo("MP4000FI");
   std::vector<std::string> campo(37, "0");

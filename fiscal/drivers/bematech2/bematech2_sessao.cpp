@@ -2,11 +2,13 @@
 // the fiscal day, the version answer, the periodic check, the application
 // identification, the paper check, the COO read and the last item sold.
 #include <cstring>
+#include <string_view>
 
 #include "argopt.h"
 #include "bematech2.hpp"
 #include "quadro2_leitores.hpp"
 #include "yv_boundary.hpp"
+#include "yv_number.hpp"
 #include "yv_text.hpp"
 
 namespace bematech2 {
@@ -302,12 +304,13 @@ int ecflocal_ultimo_item_vendido(int* numero) {
   char resposta[kTamResposta] = {};
   int r = chama_fornecedor<int(char*)>(kUltimoItemVendido, [&](auto f) { return f(resposta); });
   loga(kLogBruto, "Bematech_FI_UltimoItemVendido(%s)=%d.", resposta, r);
-  if (r == 0 && numero != nullptr) {
-    int n = 0;
-    for (int i = 0; i < 4 && resposta[i] >= '0' && resposta[i] <= '9'; ++i) n = n * 10 + (resposta[i] - '0');
-    *numero = n;
-  }
-  return r;
+  if (r != 0 || numero == nullptr) return r;
+  // The number is the field's 4 characters: up to a letter among them, or
+  // nothing at all, it would be another item's.
+  const auto n = yv::decimal_value(std::string_view(resposta, strnlen(resposta, 4)));
+  if (!n) return ECFIF_RESPOSTA_CURTA;
+  *numero = static_cast<int>(*n);
+  return 0;
 }
 
 }  // namespace bematech2

@@ -275,6 +275,24 @@ TEST_F(Venda, ProductCodeThatDoesNotFitIsRefused) {
   }
 }
 
+// A last item number that is not the number (empty, a letter among its 4
+// digits) is the library's failure: 30, no item sold and no discount given
+// to an item of its first digits.
+TEST_F(Venda, LastItemNumberThatIsNone) {
+  modelo("MP4000FI");
+  for (const char* resposta : {"12A4", "1X", ""}) {
+    SCOPED_TRACE(resposta);
+    bema.define("UltimoItemVendido.saida", resposta);
+    bema.limpa();
+    EXPECT_EQ(item("1", "X", "1000", "UN", "100", "01"), 30);
+    EXPECT_EQ(texto_op("ECFIF_desconto_item", "200"), 30);
+    EXPECT_EQ(chamadas_de({"VendeItem", "AcrescimoDesconto"}), Textos{});
+  }
+  bema.define("UltimoItemVendido.saida", "0012");
+  EXPECT_EQ(texto_op("ECFIF_desconto_item", "200"), 0);
+  EXPECT_EQ(chamadas_de({"AcrescimoDesconto"}), Textos{"AcrescimoDescontoItemMFD(\"12\",\"D\",\"$\",\"2,00\")"});
+}
+
 // A failed item is registered again by ECFIF_repete with its saved texts.
 TEST_F(Venda, FailedItemIsRepeated) {
   modelo("MP4000FI");

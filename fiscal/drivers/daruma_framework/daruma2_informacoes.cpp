@@ -355,8 +355,8 @@ int responde(int codigo, std::string& saida) {
         saida = *seguinte;
         return 0;
       } else {
-        char coo[8] = {};
-        r = quadro2::ecfaux_le_de_arquivo_coo_inicial(coo);
+        std::string coo;
+        r = quadro2::ecfaux_le_coo_inicial(coo);
         if (r == 0) saida = coo;
         return r;
       }

@@ -112,6 +112,13 @@ TEST_F(Daruma, FirstCooFromTheFileWhenTheBlockFails) {
   std::string t;
   EXPECT_EQ(info(52, t), 0);
   EXPECT_EQ(t, "77");
+  // The file's number whole, never its first 6 digits; one that holds no
+  // number is no COO (30).
+  yvtest::write_file("DRMCOOIN.TXT", "1000077");
+  EXPECT_EQ(info(52, t), 0);
+  EXPECT_EQ(t, "1000077");
+  yvtest::write_file("DRMCOOIN.TXT", "77x");
+  EXPECT_EQ(info(52, t), 30);
 }
 
 TEST_F(Daruma, UnknownCodesAtOnce) {

@@ -212,8 +212,9 @@ int le_rz(BIN8* tabela, int) {
   if (r != 0) return r;
   if (tabela == nullptr) return ECFIF_ERRO_ARGUMENTO;
   quadro2::TabelaRz t(tabela, true);
-  char coo[8] = {};
-  if (quadro2::ecfaux_le_de_arquivo_coo_inicial(coo) != 0 || coo[0] == '\0') std::strcpy(coo, "0");
+  // A file that holds no number is no data of the reduction (30).
+  std::string coo;
+  if (quadro2::ecfaux_le_coo_inicial(coo) == quadro2::kArquivoIlegivel) coo = "0";
   t.grava(kCampoCooInicial, coo);
   std::unique_ptr<char[]> b(new (std::nothrow) char[kTamInfo140 + 1]());
   if (b == nullptr) return FPDARUMA2_SEM_BUFFER;

@@ -256,6 +256,26 @@ TEST_F(Daruma, LastReductionData) {
   EXPECT_EQ(f<int (*)(BIN8*, int)>("ECFIF_le_rz")(t, 0), 30);
 }
 
+// The day's first COO is the COO-initial file's number whole, never its
+// first 6 digits; a file that holds no number is no data of the table (30).
+TEST_F(Daruma, CooInitialFileReadWhole) {
+  std::string i(2176, '0');
+  i.replace(0, 8, "15032024");
+  drm.define("info.140", i);
+  drm.define("modelo.coo", "000200");
+  BIN8 t[120] = {};
+  auto le_rz = [&] { return f<int (*)(BIN8*, int)>("ECFIF_le_rz")(t, 0); };
+  yvtest::write_file("DRMCOOIN.TXT", "1000150");
+  ASSERT_EQ(le_rz(), 0);
+  char s[32];
+  EXPECT_STREQ(f<char* (*)(char*, const BIN8*)>("_8toa")(s, &t[19]), "1000150");
+  for (const char* arquivo : {"1000150x", "18446744073709551616"}) {
+    SCOPED_TRACE(arquivo);
+    yvtest::write_file("DRMCOOIN.TXT", arquivo);
+    EXPECT_EQ(le_rz(), 30);
+  }
+}
+
 TEST_F(Daruma, MayReduce) {
   drm.define("status", "000000000000000000");
   EXPECT_EQ(op("ECFIF_pode_reduzir"), 0);

@@ -168,8 +168,7 @@ int coo_inicial(std::string& saida) {
     }
   }
   // The day's first document as the driver noted it, else the current one.
-  char coo[8] = "";
-  if (quadro2::ecfaux_le_de_arquivo_coo_inicial(coo) == 0) {
+  if (std::string coo; quadro2::ecfaux_le_coo_inicial(coo) == 0) {
     saida = coo;
     return 0;
   }

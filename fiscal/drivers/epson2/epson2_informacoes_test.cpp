@@ -117,6 +117,14 @@ TEST_F(EpsonInformacoes, TaxTableTotalsAndFirstCoo) {
   yvtest::write_file("EPSCOOIN.TXT", "250");
   ASSERT_EQ(info(52, s), 0);
   EXPECT_EQ(s, "250");
+  // The file's number whole; one that holds no number is no COO: the
+  // printer's, as with no file.
+  yvtest::write_file("EPSCOOIN.TXT", "1000250");
+  ASSERT_EQ(info(52, s), 0);
+  EXPECT_EQ(s, "1000250");
+  yvtest::write_file("EPSCOOIN.TXT", "250x");
+  ASSERT_EQ(info(52, s), 0);
+  EXPECT_EQ(s, "000321");
 }
 
 // Mode 0 serves the counters read once; any other mode reads them again.

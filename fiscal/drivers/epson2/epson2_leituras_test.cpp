@@ -395,6 +395,35 @@ TEST_F(UltimaRz, FirstGenerationRecord) {
   EXPECT_EQ(le_rz(nullptr), 2);
 }
 
+// Where the record has no first COO, the COO-initial file's number whole
+// (never its first 6 digits); a file that holds no number is no data of the
+// reduction, in either generation (30, the day not taken for closed).
+TEST_F(UltimaRz, CooInitialFileReadWhole) {
+  modelo("TM-T88 FBIII");
+  std::string r(1280, '0');
+  r.replace(0, 8, "31122023");
+  r.replace(14, 6, "??????");
+  r.replace(1157, 2, "00");
+  eps.define("Obter_Dados_Ultima_RZ.saida", r);
+  eps.define("modelo.coo", "500");
+  std::vector<BIN8> t = tabela();
+  yvtest::write_file("EPSCOOIN.TXT", "1000090");
+  ASSERT_EQ(le_rz(t.data()), 0);
+  EXPECT_EQ(v(t[19]), 1000090u);
+  for (const char* arquivo : {"1000090x", "18446744073709551616"}) {
+    SCOPED_TRACE(arquivo);
+    yvtest::write_file("EPSCOOIN.TXT", arquivo);
+    bloco()[kEstadoDia] = 16;
+    EXPECT_EQ(le_rz(t.data()), 30);
+    EXPECT_EQ(bloco()[kEstadoDia], 16);
+  }
+  modelo("TM-T900F");
+  eps.define("SCU_Obter_Dados.4.1", "0|" + numero(9000, 18));
+  eps.define("SCU_Obter_Dados.17.0", "0041|31122023|x|0042|000000400|000000123|x|0|0|0|0|0|0|0|0|0|00");
+  yvtest::write_file("EPSCOOIN.TXT", "12x");
+  EXPECT_EQ(le_rz(t.data()), 30);
+}
+
 // The SCU generation asks for reduction n and reads its fields and the
 // rate entries of field 16.
 TEST_F(UltimaRz, ScuQuery) {

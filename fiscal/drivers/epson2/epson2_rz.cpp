@@ -11,7 +11,6 @@
 #include "quadro2_leitores.hpp"
 #include "yv_boundary.hpp"
 #include "yv_number.hpp"
-#include "yv_text.hpp"
 
 namespace epson2 {
 
@@ -138,11 +137,14 @@ int le_rz(BIN8* tabela, int n) {
   int r = epson_garante_sessao();
   if (r != 0) return r;
   TabelaRz t(tabela);
-  char coo[8] = "";
-  if (quadro2::ecfaux_le_de_arquivo_coo_inicial(coo) != 0) yv::copy_text(coo, sizeof coo, "0");
+  // A file that holds no number is no data of the reduction (30), in both
+  // generations.
+  std::string coo;
+  if (quadro2::ecfaux_le_coo_inicial(coo) == quadro2::kArquivoIlegivel) coo = "0";
   t.grava(19, coo);
   if (!geracao_scu()) t.loga_indice(19);
   r = geracao_scu() ? le_rz_scu(t, n) : le_rz_primeira(tabela);
+  if (r == 0 && !t.valida()) r = ECFIF_RESPOSTA_CURTA;
   if (r == 0) {
     ecflocal_d.n_pagamentos = 0;
     ecflocal_d.n_pagamentos_cupom = 0;

@@ -139,13 +139,6 @@ int hora_da_reducao(unsigned char ecf[6], uint8_t bit_log);
 // is moved back by the difference (at most 293 s) at once, with no wait.
 int hora_da_reducao_recuando(unsigned char ecf[6], uint8_t bit_log);
 
-// The COO the driver's COO-initial file holds, read whole as the Z
-// record's value 19 takes it: 0 when the file cannot be read or holds no
-// number (blanks and a line end around it allowed), as for a missing file:
-// read up to its first other character, or as its first 6, it would be
-// another COO.
-uint64_t ecfaux_coo_inicial_lido();
-
 // The reading output file: opened for writing unless one is open (1 when a
 // file is open), closed, and the character sink handed to the readings
 // (1 when no file is open or the write fails).

@@ -1,15 +1,12 @@
-// The frame's files and line: the COO-initial file's number, the reading
-// output file with the fiscal- and detail-memory readings to file, the
-// signing (or moving) of a legal file, and the set-up and flushing of the
-// printer's serial port.
+// The frame's files and line: the reading output file with the fiscal- and
+// detail-memory readings to file, the signing (or moving) of a legal file,
+// and the set-up and flushing of the printer's serial port.
 #include <cstdio>
-#include <cstring>
 
 #include "quadro_serial.hpp"
 #include "rotinas_serial.hpp"
 #include "serport.h"
 #include "yv_boundary.hpp"
-#include "yv_number.hpp"
 
 namespace quadro_serial {
 
@@ -77,17 +74,6 @@ int assina_paf(const char* produzido, const char* final_) {
 }
 
 }  // namespace
-
-uint64_t ecfaux_coo_inicial_lido() {
-  const char* arquivo = valores().arquivo_coo_inicial;
-  // Room for any 64-bit number with its line end; a file that fills it is
-  // longer than any.
-  char texto[32];
-  if (ecfaux_le_de_arquivo(arquivo, texto, sizeof texto - 1) != 0) return 0;
-  const auto coo = std::strlen(texto) < sizeof texto - 1 ? yv::decimal_value(texto) : std::nullopt;
-  if (!coo) loga(kLogArquivo, "le(%s):coo[%s]?", arquivo, texto);
-  return coo.value_or(0);
-}
 
 int ecfaux_abre_arquivo_leitura(const char* caminho) {
   if (g_leitura == nullptr && caminho != nullptr) g_leitura = std::fopen(caminho, "w");

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "ecfaux_campo.hpp"
@@ -115,6 +116,7 @@ int ecfaux_grava_em_arquivo(const char* caminho, const void* buffer, int tamanho
 // Reads up to n bytes and a NUL into buffer (n + 1 bytes): 0, or 83 with the
 // empty text.
 int ecfaux_le_de_arquivo(const char* caminho, char* buffer, int n);
+constexpr int kArquivoIlegivel = 83;
 
 // The COO-initial file: created with the printer's COO + 1 when missing;
 // read (up to 6 characters, buffer of 7); rewritten with COO + n.
@@ -122,6 +124,15 @@ void ecfaux_garante_coo_inicial();
 int ecfaux_le_de_arquivo_coo_inicial(char* buffer);
 int ecfaux_grava_coo_inicial(int n);
 int ecfaux_grava_coo_inicial_apos_z();
+// The COO-initial file read whole, as the drivers read the day's first COO
+// (its first 6 characters are another number once the COO has more digits,
+// as the 9-digit COOs of some models do): 0 with the number's text in `coo`
+// (its digits, the blanks and line end around them dropped);
+// kArquivoIlegivel (83) when the file cannot be read or is empty; 30 when it holds no number (other
+// characters, a value past 64 bits), `coo` then what it holds.
+int ecfaux_le_coo_inicial(std::string& coo);
+// Its number, 0 when it cannot be read or holds no number.
+uint64_t ecfaux_coo_inicial_lido();
 
 // Hands a produced legal file to the POS's signing hook, which leaves it
 // signed under the final name (0, or 4 when the hook refuses); without a hook

@@ -193,6 +193,32 @@ int ecfaux_le_de_arquivo_coo_inicial(char* buffer) {
   return r;
 }
 
+int ecfaux_le_coo_inicial(std::string& coo) {
+  const Perfil& p = perfil();
+  coo.clear();
+  // Room for any 64-bit number with blanks around it; a file that fills it
+  // holds more than any.
+  char texto[32];
+  if (ecfaux_le_de_arquivo(p.arquivo_coo_inicial, texto, sizeof texto - 1) != 0 || texto[0] == '\0') {
+    loga(p.log_arquivos, "le(%s)=%d.", p.arquivo_coo_inicial, kArquivoIlegivel);
+    return kArquivoIlegivel;
+  }
+  coo = texto;
+  if (coo.size() == sizeof texto - 1 || !yv::decimal_value(coo)) {
+    loga(p.log_arquivos, "le(%s):coo[%s]?", p.arquivo_coo_inicial, texto);
+    return ECFIF_RESPOSTA_CURTA;
+  }
+  const char* brancos = " \t\n\v\f\r";
+  coo = coo.substr(coo.find_first_not_of(brancos));
+  coo.resize(coo.find_last_not_of(brancos) + 1);
+  return 0;
+}
+
+uint64_t ecfaux_coo_inicial_lido() {
+  std::string coo;
+  return ecfaux_le_coo_inicial(coo) == 0 ? yv::decimal_value(coo).value_or(0) : 0;
+}
+
 int ecfaux_grava_coo_inicial(int n) {
   const Perfil& p = perfil();
   char coo[32] = "";
