@@ -14,7 +14,6 @@
 #include "rotinas.hpp"
 #include "rtclock.h"
 #include "yv_file.hpp"
-#include "yv_replace.hpp"
 #include "yv_number.hpp"
 #include "yv_text.hpp"
 
