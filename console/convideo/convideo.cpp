@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "conio_iface.hpp"
+#include "yv_exit.hpp"
 
 namespace {
 
@@ -45,7 +46,7 @@ extern "C" {
 
 void CONVIDEO_inicia_console(void) {
   initconio();
-  if (!g_saida_registrada) g_saida_registrada = std::atexit(doneconio) == 0;
+  if (!g_saida_registrada) g_saida_registrada = yv::at_library_exit([](void*) { doneconio(); });
 }
 
 void CONVIDEO_poscur(int posicao) {

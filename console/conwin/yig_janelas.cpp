@@ -11,6 +11,7 @@
 #include "latin1.h"
 #include "yig_interno.hpp"
 #include "yv_boundary.hpp"
+#include "yv_exit.hpp"
 #include "yv_file.hpp"
 #include "yv_number.hpp"
 #include "yv_text.hpp"
@@ -238,7 +239,7 @@ int inicia(int n) {
   YIG_coderro = YIG_OK;
   if (console()) {
     initconio();
-    if (!g_saida_registrada) g_saida_registrada = std::atexit(doneconio) == 0;
+    if (!g_saida_registrada) g_saida_registrada = yv::at_library_exit([](void*) { doneconio(); });
     nocursor();
     clrscr();
   }

@@ -9,6 +9,7 @@
 
 #include "conwin.h"
 #include "kigy.h"
+#include "yv_exit.hpp"
 
 extern "C" {
 unsigned char V9_buffer[V9_TAM_BUFFER] = {};
@@ -117,7 +118,7 @@ POSDEVICES_nvmem* V9_inidsp(int n) {
   n = std::clamp(n, 0, V9_MAX_JANELAS);
   exige(144, YIG_inicia_modo_grafico(n));
   g_iniciado = true;
-  if (!g_saida_registrada) g_saida_registrada = std::atexit(V9_fimdsp) == 0;
+  if (!g_saida_registrada) g_saida_registrada = yv::at_library_exit([](void*) { V9_fimdsp(); });
   V9_buffer[0] = static_cast<unsigned char>(n);
   int deslocamento = 2;
   for (int i = 0; i < n; ++i) {
