@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -93,15 +94,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // shows it was taken even when its stream ended in the same step.
   KIGY_fim_sincro();
 
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_port = htons(porta);
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  // The link listens from its first step on.
+  // The link listens from its first step on, and again at the step after
+  // its listener ended (a stream that left it unable to accept, a bind the
+  // port refused for a moment): a connection refused is tried again after
+  // another step, however long the machine takes to get there.
   int tecla = -1;
-  if (!ligada()) KIGY_ha_tecla(&tecla);
-  YVFUZZ_CHECK(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0);
+  int fd = -1;
+  for (int tentativa = 0; fd < 0; ++tentativa) {
+    YVFUZZ_CHECK(tentativa < 100000);
+    if (!ligada()) KIGY_ha_tecla(&tecla);
+    fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    YVFUZZ_CHECK(fd >= 0);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) break;
+    YVFUZZ_CHECK(errno == ECONNREFUSED);
+    ::close(fd);
+    fd = -1;
+  }
   for (size_t k = 0; k < fluxo.size();) {
     const ssize_t n = ::send(fd, fluxo.data() + k, fluxo.size() - k, MSG_NOSIGNAL);
     YVFUZZ_CHECK(n > 0);
