@@ -276,7 +276,7 @@ std::string SwedaPrinter::state28() const {
     const time_t t = ::time(nullptr) + *clock_offset_s;
     struct tm tm;
     ::localtime_r(&t, &tm);
-    char b[16];
+    char b[64];
     std::snprintf(b, sizeof b, "%02d%02d%02d%02d%02d", tm.tm_mday, tm.tm_mon + 1, tm.tm_year % 100, tm.tm_hour,
                   tm.tm_min);
     c = b;

@@ -160,7 +160,9 @@ TEST_F(MotorEnergiaDia, FailingDiskAtTheLoadsOwnFinish) {
       h.inicia(d);
       novo_processo();
       const int a = em(d, {0x30, ""});
-      if (a != MOTOR_OK) EXPECT_EQ(a, MOTOR_MF_FALHA);
+      if (a != MOTOR_OK) {
+        EXPECT_EQ(a, MOTOR_MF_FALHA);
+      }
       h.falha = {};
       h.falha_olhar = {};
       EXPECT_EQ(em(d, {0x30, ""}), MOTOR_OK);

@@ -250,9 +250,10 @@ class MotorEnergia : public MotorTeste {
           // the command takes first may stand, counted (its working memory
           // on disk) with the fiscal memory's part still to write: the
           // command did not run, and asked again it does.
-          if (i != adiavel || !(agora.mt == estados[i + 1].mt))
+          if (i != adiavel || !(agora.mt == estados[i + 1].mt)) {
             EXPECT_TRUE(agora == estados[i]) << "command " << i << " failed and moved the printer: "
                                              << diferenca(agora, estados[i]);
+          }
           // Asked again once the disk takes writes: done once.
           EXPECT_EQ(em(d, seq[i]), respostas[i]) << "command " << i << " asked again";
           EXPECT_TRUE(estado(d) == estados[i + 1]) << "command " << i << " asked again: "

@@ -197,8 +197,9 @@ class MotorQueda : public MotorTeste {
     ASSERT_EQ(cmd(0x51), MOTOR_OK);
     // (Unless it finished what the fiscal memory lacked: the cleared mark
     // then goes to disk with the command.)
-    if (!pendente)
+    if (!pendente) {
       EXPECT_TRUE(sem_marca(yvtest::read_file("ecf/Q47Q0008.XXX")) == agora) << "the load changed file 8";
+    }
     const Reducoes mf = le_reducoes();
     confere_contagem(mf);
     if (agora == imagens.back())

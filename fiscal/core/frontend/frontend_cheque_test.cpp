@@ -264,7 +264,7 @@ TEST_F(Frontend, ChequeOnTheSlipSplitsTheWordsBeforeTheWidth) {
                                              {45, 30}, {47, 20}, {49, 5}}) +
                            "\n");
     ASSERT_EQ(cheque("150719", "1", "123456"), ECFIF_OK);
-    char posicao[8];
+    char posicao[16];
     std::snprintf(posicao, sizeof posicao, "%04d", 3 * 80 + 78 - static_cast<int>(c.largura));
     EXPECT_TRUE(tem(slip(t), posicao + c.primeira)) << posicao + c.primeira << " in " << ::testing::PrintToString(slip(t));
   }

@@ -26,9 +26,6 @@ std::string T(std::string t, std::size_t n) {
   t.resize(n, ' ');
   return t;
 }
-std::string N(const std::string& t, std::size_t n) {
-  return t.size() >= n ? t.substr(t.size() - n) : std::string(n - t.size(), '0') + t;
-}
 
 class Registros : public Bematech {
  protected:
