@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace yvfuzz {
 
@@ -41,6 +42,19 @@ inline std::set<std::string> tree(const std::string& dir) {
   for (std::filesystem::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
     out.insert(std::filesystem::relative(it->path(), dir, ec).string());
   return out;
+}
+
+// `from` copied to `to` with all it holds. libFuzzer's time-out alarm
+// interrupts system calls without restarting them, and std::filesystem::copy
+// gives up on an interrupted sendfile: an interrupted copy starts again.
+inline void copy_tree(const std::string& from, const std::string& to) {
+  for (;;) {
+    std::error_code ec;
+    std::filesystem::remove_all(to, ec);
+    std::filesystem::copy(from, to, std::filesystem::copy_options::recursive, ec);
+    if (!ec) return;
+    if (ec != std::errc::interrupted) throw std::filesystem::filesystem_error("copy_tree", from, to, ec);
+  }
 }
 
 // A fresh, empty folder for one input, made the working directory while the

@@ -192,7 +192,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 8192) return 0;
   yvfuzz::Scratch scratch;
   FuzzedDataProvider in(data, size);
-  fs::copy(origin + "/template", "state", fs::copy_options::recursive);
+  yvfuzz::copy_tree(origin + "/template", "state");
   yvfuzz::write_file("GENLOGER.CFG", "BASE=" + origin + "/logs\n");
   yvfuzz::write_file("REDIREC.CFG", "LINUX.PATH_SIMULADOR=state\n");
   damage(in);
