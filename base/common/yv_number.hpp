@@ -181,14 +181,28 @@ inline std::optional<std::string> zero_padded(uint64_t value, std::size_t width)
   return std::string(width - digits.size(), '0') + digits;
 }
 
+// Whether a text is decimal digits only, at least one, with at most
+// `commas` ',' among them and nothing else (no blanks, no sign): a code or
+// an amount in cents as a caller gives it, "0237", "1234,56". A field that
+// takes such a text whole checks it here before its width.
+constexpr bool digits_only(std::string_view text, int commas = 0) noexcept {
+  bool digit = false;
+  for (char c : text) {
+    if (c >= '0' && c <= '9') {
+      digit = true;
+    } else if (c != ',' || --commas < 0) {
+      return false;
+    }
+  }
+  return digit;
+}
+
 // A text of decimal digits right-aligned in `width` characters, `fill` in
 // front; nothing when it is empty, holds anything but digits, or is longer
 // than the field. The caller's digits go out as they are: "0012" in 6 is
 // "000012", and "1234567" in 6 is refused, never cut to either end.
 inline std::optional<std::string> digits_field(std::string_view digits, std::size_t width, char fill = '0') {
-  if (digits.empty() || digits.size() > width) return std::nullopt;
-  for (char c : digits)
-    if (c < '0' || c > '9') return std::nullopt;
+  if (digits.size() > width || !digits_only(digits)) return std::nullopt;
   return std::string(width - digits.size(), fill) + std::string(digits);
 }
 
@@ -272,22 +286,6 @@ constexpr bool magnitude_fits(const char* text, int decimals, uint64_t max) noex
   const char* s = text;
   while (detail::blank(*s)) ++s;
   return reader_fits(text, decimals, true, *s == '-' && max > 0 ? max - 1 : max);
-}
-
-// Whether a text is decimal digits only, at least one, with at most
-// `commas` ',' among them and nothing else (no blanks, no sign): a code or
-// an amount in cents as a caller gives it, "0237", "1234,56". A field that
-// takes such a text whole checks it here before its width.
-constexpr bool digits_only(std::string_view text, int commas = 0) noexcept {
-  bool digit = false;
-  for (char c : text) {
-    if (c >= '0' && c <= '9') {
-      digit = true;
-    } else if (c != ',' || --commas < 0) {
-      return false;
-    }
-  }
-  return digit;
 }
 
 }  // namespace yv

@@ -214,7 +214,7 @@ int builtin(const char* prompt, int max, void* valor, const unsigned char* term,
     // Up to 8 bytes the text is read at full 64 bits, so a value too wide
     // for a narrower width shows in the bytes above it; past 64 bits the
     // reading itself wraps, so the typed digits are measured first.
-    if (width <= 8 && !yv::forms::typed_fits(j->texto_entrada, d, false, yv::forms::width_max(width))) continue;
+    if (width <= 8 && !yv::reader_fits(j->texto_entrada, d, false, yv::unsigned_max(width))) continue;
     if (width <= 8) {
       _ato8fixo(reinterpret_cast<BIN8*>(parsed), j->texto_entrada, d);
     } else {

@@ -46,7 +46,7 @@ void numerao(const char* prompt, BIN8* valor, int max, int decimais, Terms term,
     j->max_decimais = limit(decimais);
     _manip_info(j, (decimais > 0 ? 0x107u : 7u) | (masked ? kMasked : 0u));
     if (tecinic == tecfim) return;
-    if (!typed_fits(j->texto_entrada, decimais, false, width_max(width))) continue;
+    if (!yv::reader_fits(j->texto_entrada, decimais, false, yv::unsigned_max(width))) continue;
     BIN8 v;
     _ato8fixo(&v, j->texto_entrada, decimais);
     if (valor != nullptr) *valor = v;
@@ -102,7 +102,7 @@ int pega8(BIN8* valor, int janela, const char* prompt, int max, Terms term, int 
   for (;;) {
     FORMS_janela* j = field(janela, with(prompt), Decimal{valor}, Yformint, max, 0, term, 7);
     if (j == nullptr) return 0xFF;
-    if (!typed_fits(j->texto_entrada, 0, false, width_max(largura))) continue;
+    if (!yv::reader_fits(j->texto_entrada, 0, false, yv::unsigned_max(largura))) continue;
     if (valor != nullptr) _ato8(valor, j->texto_entrada);
     return tecfim;
   }

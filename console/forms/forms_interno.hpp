@@ -86,21 +86,6 @@ long long_field(int n, Prompt p, Show show, Formatter f, int max, Terms term, un
   }
 }
 
-// Whether a typed number fits its type, read as the value libraries read
-// it: blanks, a sign where `signed_value` (elsewhere a sign reads as 0),
-// digits with one "." and `decimals` implied decimals (surplus ones cut,
-// missing ones zeros). The largest magnitude is `max`, one more for a
-// negative signed value (two's complement). The conversions themselves
-// wrap, so an amount past its type must be caught before they run.
-inline bool typed_fits(const char* text, int decimals, bool signed_value, uint64_t max) {
-  return yv::reader_fits(text, decimals, signed_value, max);
-}
-
-// The largest value of an unsigned integer `width` bytes wide (1 to 8).
-inline uint64_t width_max(int width) {
-  return width >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * width)) - 1;
-}
-
 }  // namespace yv::forms
 
 #endif

@@ -114,10 +114,7 @@ std::optional<uint64_t> read_number(const char* s, bool with_sign, uint64_t max 
 
 // Whether _ato8 reads the text exactly: its leading number (after blanks)
 // within 64 bits, or no number. One past them would wrap into another.
-bool ato8_exact(const char* s) {
-  while (*s == ' ' || (*s >= 9 && *s <= 13)) ++s;
-  return (*s < '0' || *s > '9') || yv::leading_decimal(s).has_value();
-}
+bool ato8_exact(const char* s) { return yv::reader_fits(s, 0, false, ~uint64_t{0}); }
 
 int integer_bytes(int t) { return t <= 3 ? 1 : t <= 5 ? 2 : 4; }
 

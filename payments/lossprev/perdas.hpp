@@ -38,9 +38,6 @@ Lido le_inteiro(const YJSON* objeto, const char* chave, int n, uint64_t& saida);
 // A member read as a 4-byte signed integer; a value outside int32 is invalido.
 Lido le_int32(const YJSON* objeto, const char* chave, int32_t& saida);
 
-// True for a non-empty text of decimal digits only.
-bool so_digitos(const char* texto);
-
 // YPPERD<nn>.CFG read into a case-insensitive dictionary: the entries read,
 // or -1 when no dictionary could be made. The dictionary is the caller's.
 int le_configuracao(int numero, YDIC** dicionario);

@@ -102,13 +102,6 @@ Lido le_int32(const YJSON* objeto, const char* chave, int32_t& saida) {
   return Lido::valor;
 }
 
-bool so_digitos(const char* t) {
-  if (t == nullptr || *t == '\0') return false;
-  for (; *t != '\0'; ++t)
-    if (*t < '0' || *t > '9') return false;
-  return true;
-}
-
 int le_configuracao(int numero, YDIC** dicionario) {
   *dicionario = YDIC_constroi();
   if (*dicionario == nullptr) return -1;

@@ -74,7 +74,7 @@ int le_destino() {
     in_addr a{};
     const auto numero = porta != nullptr ? yv::decimal_value(porta, 65535) : std::optional<uint64_t>(kPortaPadrao);
     // Digits only, and a port: "70000" would go to another one, cut to 16 bits.
-    if (porta != nullptr && (!so_digitos(porta) || !numero)) {
+    if (porta != nullptr && (!yv::digits_only(porta) || !numero)) {
       r = YPPERDAS_CONFIGURACAO;
     } else if (endereco == nullptr || *endereco == '\0' || std::strlen(endereco) > kMaiorEndereco ||
                ::inet_pton(AF_INET, endereco, &a) != 1) {

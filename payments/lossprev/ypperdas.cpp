@@ -64,7 +64,7 @@ int le_configuracao() {
       std::snprintf(chave, sizeof chave, "TIPO%02d", i);
       const char* v = YDIC_recupera(d, chave);
       // Digits only, and the value itself: "4294967297" is no type 1.
-      const auto tipo = perdas::so_digitos(v) ? yv::decimal_value(v, kTipoTcp) : std::nullopt;
+      const auto tipo = v != nullptr && yv::digits_only(v) ? yv::decimal_value(v, kTipoTcp) : std::nullopt;
       if (tipo && *tipo >= kTipoUdp) g_backends.push_back(static_cast<int>(*tipo));
     }
     // Bits that are no number of an unsigned int keep the log as it was.

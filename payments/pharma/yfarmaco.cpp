@@ -5,9 +5,11 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "argopt.h"
 #include "cnxtcp.h"
+#include "yv_number.hpp"
 #include "yv_text.hpp"
 
 static_assert(sizeof(YFARMACO_resultado) == 22);
@@ -106,12 +108,6 @@ bool tipo_e_produto(char (&destino)[kTamTipoProduto + 1], int tipo, const char* 
   return true;
 }
 
-bool digitos(const char* p, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i)
-    if (p[i] < '0' || p[i] > '9') return false;
-  return true;
-}
-
 // An exchange with the configured server; a failure has the file read
 // again next time.
 int troca(const char* a, const char* b, const char* c, char* resposta) {
@@ -174,7 +170,7 @@ int YFARMACO_consulta(int tipo, const char* produto, YFARMACO_resultado* resulta
   }
   if (resposta[kStatus] != '0') return YFARMACO_ERR_STATUS;
   // A result digit or number that is no digits would be read as another.
-  if (!digitos(resposta + kDigito, kTexto - kDigito)) return YFARMACO_ERR_CODIGO;
+  if (!yv::digits_only(std::string_view(resposta + kDigito, kTexto - kDigito))) return YFARMACO_ERR_CODIGO;
   resultado->resultado = static_cast<uint8_t>(resposta[kDigito] - '0');
   std::size_t i = kNumero;
   while (i < kTexto && resposta[i] == '0') ++i;

@@ -30,7 +30,7 @@ bool eh_separador(char c) { return c == '.' || c == '/' || c == '-' || c == ' ';
 }  // namespace
 
 bool ecfaux_digitos_exatos(std::string_view texto, std::size_t n) {
-  return texto.size() == n && yv::digits_field(texto, n).has_value();
+  return texto.size() == n && yv::digits_only(texto);
 }
 
 void ecfaux_insere_valor(char** cursor, const char* digitos, int largura, int d) {
