@@ -70,7 +70,9 @@ inline bool sync_parent_dir(const std::string& path) {
 // mix. A link is followed: the file it names is replaced and the link
 // stays. A path that names no regular file (a device, a pipe) is written as
 // it stands, as there is no file to replace: renaming over it would put a
-// file in the device's place.
+// file in the device's place. A file replaced keeps its permission bits, as
+// it would written in place, less those `mode` leaves out; `mode` (less the
+// umask) is a new file's.
 class FileReplacement {
  public:
   explicit FileReplacement(const std::string& path, mode_t mode = 0666) : final_(path) {
@@ -79,12 +81,14 @@ class FileReplacement {
       std::free(real);
     }
     struct stat st;
-    if (::stat(final_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    const bool exists = ::stat(final_.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) {
       fd_ = ::open(final_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
       return;
     }
     temp_ = final_ + ".tmp" + std::to_string(::getpid());
     fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    if (fd_ >= 0 && exists) (void)::fchmod(fd_, st.st_mode & mode & 07777);
   }
   FileReplacement(const FileReplacement&) = delete;
   FileReplacement& operator=(const FileReplacement&) = delete;

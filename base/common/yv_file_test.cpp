@@ -147,3 +147,25 @@ TEST(YvFile, LinksStayDevicesAreWrittenInPlaceAndAnAbandonedOneLeavesTheOld) {
   for (const auto& e : std::filesystem::directory_iterator(".")) EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos);
   EXPECT_FALSE(yv::write_file_atomic("sem/pasta", "x"));
 }
+
+// A file replaced keeps its permission bits, as written in place it would,
+// less those the caller leaves out; a new file takes the caller's.
+TEST(YvFile, AReplacedFileKeepsItsPermissions) {
+  const mode_t umask_antes = ::umask(022);
+  const auto modo = [](const char* nome) {
+    struct stat st {};
+    EXPECT_EQ(::stat(nome, &st), 0);
+    return st.st_mode & 07777;
+  };
+  yvtest::write_file("privado", "velho");
+  ASSERT_EQ(::chmod("privado", 0640), 0);
+  ASSERT_TRUE(yv::write_file_atomic("privado", "novo"));
+  EXPECT_EQ(modo("privado"), 0640u);
+  ASSERT_TRUE(yv::write_file_atomic("privado", "segredo", 0600));
+  EXPECT_EQ(modo("privado"), 0600u);
+  ASSERT_TRUE(yv::write_file_atomic("novo", "x", 0600));
+  EXPECT_EQ(modo("novo"), 0600u);
+  ASSERT_TRUE(yv::write_file_atomic("outro", "x"));
+  EXPECT_EQ(modo("outro"), 0644u);
+  ::umask(umask_antes);
+}

@@ -2,7 +2,6 @@
 #include "dict.h"
 
 #include <strings.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -481,12 +480,8 @@ int YDIC_salva_em_arquivo(YDIC* d, const char* caminho) {
       std::size_t n = std::strlen(e.chave), ns = sizeof kSufixoCript - 1;
       if (n >= ns && std::strcmp(e.chave + n - ns, kSufixoCript) == 0) embaralhado = true;
     }
-    mode_t modo = 0666;
-    struct stat st;
-    if (::stat(caminho, &st) == 0) modo = st.st_mode & 0777;
     // Method A is reversible by anyone who can read the file.
-    if (embaralhado) modo &= 0600;
-    bool ok = yv::write_file_atomic(caminho, texto, modo);
+    bool ok = yv::write_file_atomic(caminho, texto, embaralhado ? 0600 : 0666);
     ::explicit_bzero(texto.data(), texto.size());
     return ok ? static_cast<int>(d->entradas.size()) : 0;
   });
