@@ -192,7 +192,7 @@ int write_in_slot(Ctx* c, int table, int index, const void* data, int size) {
   const std::string name = file_name(c, table, size);
   const off_t at = static_cast<off_t>(index) * size;
   const bool announced =
-      (c->flags & RECTABLE_FLAG_SEM_SYNC) == 0 && intent_needed(name, at, static_cast<std::size_t>(size));
+      intent_needed(name, at, static_cast<std::size_t>(size), (c->flags & RECTABLE_FLAG_SEM_SYNC) == 0);
   if (announced && !intent_announce(name, at, data, static_cast<std::size_t>(size))) {
     fail(c, "local_grava", table, ix, "no anuncio," + errno_text(errno));
     close_slot(c, si);

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <set>
 #include <string>
 
@@ -41,10 +42,22 @@ std::string intent_name(const std::string& table_file) { return table_file + ".i
 
 // Tables whose intent file may still announce a write: every write to them
 // goes through it until it is cleared, so that it never announces bytes a
-// later write replaced.
-std::set<std::string>& pending() {
-  static std::set<std::string> s;
-  return s;
+// later write replaced. One set for the process, and contexts may write
+// on threads of their own.
+std::mutex pending_lock;
+std::set<std::string> pending_tables;
+
+bool is_pending(const std::string& table_file) {
+  std::lock_guard<std::mutex> l(pending_lock);
+  return pending_tables.count(table_file) != 0;
+}
+
+void set_pending(const std::string& table_file, bool on) {
+  std::lock_guard<std::mutex> l(pending_lock);
+  if (on)
+    pending_tables.insert(table_file);
+  else
+    pending_tables.erase(table_file);
 }
 
 uint64_t hash_of(IntentHeader h, const void* data, std::size_t n) {
@@ -84,11 +97,11 @@ ssize_t pread_full(int fd, void* buffer, std::size_t n, off_t at) {
   return move_at(::pread, fd, static_cast<char*>(buffer), n, at);
 }
 
-bool intent_needed(const std::string& table_file, off_t offset, std::size_t n) {
+bool intent_needed(const std::string& table_file, off_t offset, std::size_t n, bool synced) {
   if (n == 0) return false;
   const auto first = static_cast<uint64_t>(offset) / kSector;
   const auto last = (static_cast<uint64_t>(offset) + n - 1) / kSector;
-  return first != last || pending().count(table_file) != 0;
+  return (synced && first != last) || is_pending(table_file);
 }
 
 bool intent_announce(const std::string& table_file, off_t offset, const void* data, std::size_t n) {
@@ -109,7 +122,7 @@ bool intent_announce(const std::string& table_file, off_t offset, const void* da
     fd = ::open(name.c_str(), O_WRONLY | O_CLOEXEC);
   }
   if (fd < 0) return false;
-  pending().insert(table_file);
+  set_pending(table_file, true);
   bool ok = pwrite_full(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size()) && ::fdatasync(fd) == 0;
   ok = ::close(fd) == 0 && ok;
   return ok && (!made || yv::sync_parent_dir(name));
@@ -117,7 +130,7 @@ bool intent_announce(const std::string& table_file, off_t offset, const void* da
 
 bool intent_done(const std::string& table_file) {
   if (!clear(table_file)) return false;
-  pending().erase(table_file);
+  set_pending(table_file, false);
   return true;
 }
 
@@ -147,7 +160,7 @@ bool intent_replay(const std::string& table_file, int table_fd) {
 
 void intent_remove(const std::string& table_file) {
   ::unlink(intent_name(table_file).c_str());
-  pending().erase(table_file);
+  set_pending(table_file, false);
 }
 
 }  // namespace yv::rectable

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -140,3 +141,51 @@ INSTANTIATE_TEST_SUITE_P(Modes, RectableEnergia, ::testing::Values(uint8_t{0}, u
                          [](const ::testing::TestParamInfo<uint8_t>& i) {
                            return std::string(i.param == 0 ? "Direct" : "Grouped");
                          });
+
+// A grouped write that gives up its sync (flag 0x02), by a context that
+// had the table open before another's write left its announcement (that
+// write's table write or sync failed), still goes through the
+// announcement: the next open must not put the earlier bytes back over it.
+// Each record of the failing write failing in turn.
+TEST(RectableEnergiaSemSync, AWriteWithoutSyncIsNeverUndoneByAnEarlierAnnouncement) {
+  constexpr int kTabela = 300;
+  char diretorio[3] = "t/";
+  for (long f = 0;; ++f) {
+    SCOPED_TRACE(testing::Message() << "record " << f << " of the failing write fails");
+    std::filesystem::remove_all("t");
+    ::mkdir("t", 0777);
+    {
+      yvtest::TableContext c(RECTABLE_FLAG_SEM_DIRETO);
+      c->diretorio = diretorio;
+      for (int i = 0; i < kAntes; ++i) ASSERT_EQ(RECTABLE_c_grava(c.get(), kTabela, i, valor('a', i).data(), kTam), 0);
+    }
+    // Open before the failure: its table is not opened again.
+    yvtest::TableContext sem_sync(RECTABLE_FLAG_SEM_DIRETO | RECTABLE_FLAG_SEM_SYNC);
+    sem_sync->diretorio = diretorio;
+    ASSERT_EQ(RECTABLE_c_grava(sem_sync.get(), kTabela, 1, valor('z', 1).data(), kTam), RECTABLE_OK);
+    powerloss::Gravador g;
+    powerloss::Gravador* antes = powerloss::g_gravador;
+    powerloss::g_gravador = &g;
+    g.falha = {f, EIO};
+    g.inicia("t");
+    int primeira;
+    {
+      yvtest::TableContext c(RECTABLE_FLAG_SEM_DIRETO);
+      c->diretorio = diretorio;
+      primeira = RECTABLE_c_grava(c.get(), kTabela, 5, valor('A', 5).data(), kTam);
+    }
+    const bool falhou = static_cast<long>(g.registros.size()) > f;
+    g.falha = {};
+    const int segunda = RECTABLE_c_grava(sem_sync.get(), kTabela, 5, valor('E', 5).data(), kTam);
+    RECTABLE_c_encerra(sem_sync.get());
+    g.para();
+    powerloss::g_gravador = antes;
+    ASSERT_EQ(segunda, RECTABLE_OK);
+    yvtest::TableContext c(RECTABLE_FLAG_SEM_DIRETO);
+    c->diretorio = diretorio;
+    std::string buf(kTam, '\0');
+    ASSERT_EQ(RECTABLE_c_le(c.get(), kTabela, 5, buf.data(), kTam), RECTABLE_OK);
+    EXPECT_EQ(buf, valor('E', 5)) << "the failing write answered " << primeira;
+    if (!falhou) break;
+  }
+}

@@ -55,8 +55,9 @@ ssize_t pread_full(int fd, void* buffer, std::size_t n, off_t at);
 // first ("<table file>.int", synced), made in place and synced, then the
 // announcement cleared. An open finishes an announced write a cut stopped.
 // Whether a write of n bytes at offset goes through the intent file: it
-// spans sectors, or an announcement of the table is not yet cleared.
-bool intent_needed(const std::string& table_file, off_t offset, std::size_t n);
+// spans sectors (a write that gives up its sync gives up that too), or an
+// announcement of the table is not yet cleared, whatever the write.
+bool intent_needed(const std::string& table_file, off_t offset, std::size_t n, bool synced = true);
 // Announces the write (synced); false when it cannot be: the table is then
 // not to be touched.
 bool intent_announce(const std::string& table_file, off_t offset, const void* data, std::size_t n);
