@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "fixval_texto.hpp"
 #include "forms_interno.hpp"
 #include "yv_text.hpp"
 
@@ -24,10 +25,9 @@ struct Money {
   void operator()(FORMS_janela* j) const { _form_vali(j, v); }
 };
 
-// The largest magnitude of a money value: its 6 bytes are two's complement.
-constexpr uint64_t kFixvalMax = (uint64_t{1} << 47) - 1;
+constexpr uint64_t kFixvalMax = yv::fixval::kTextMax;
 
-int fixval_decimals() { return _VALOR_fixo < 0 ? 0 : (_VALOR_fixo > 15 ? 15 : _VALOR_fixo); }
+int fixval_decimals() { return yv::fixval::text_decimals(); }
 
 // The shared entry loop: asks again while the typed value does not fit the
 // width; the operator's first key ending the entry keeps the value.

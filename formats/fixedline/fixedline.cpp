@@ -13,6 +13,7 @@
 #include "field_bytes.hpp"
 #include "fixval0.h"
 #include "fixval4.h"
+#include "fixval_texto.hpp"
 #include "yv_number.hpp"
 #include "yv_text.hpp"
 
@@ -373,8 +374,7 @@ bool read_date(int t, std::size_t w, DATAC* d, const char* s) {
   return true;
 }
 
-// The largest raw integer of a 6-byte money value.
-constexpr uint64_t kMaxRaw = (uint64_t{1} << 47) - 1;
+constexpr uint64_t kMaxRaw = yv::fixval::kTextMax;
 
 // Converts the row's characters into its field; false, the field as it was,
 // when the field cannot hold the value they give: a number past its bytes

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "b64.h"
+#include "fixval_texto.hpp"
 #include "json.h"
 #include "json_internal.hpp"
 #include "yv_boundary.hpp"
@@ -83,9 +84,8 @@ int le_numero(const YJSON* obj, const char* chave, bool com_sinal, int decimais,
   });
 }
 
-// The largest raw integer of a 6-byte money value, and its text decimals.
-constexpr uint64_t kMaxDinheiro = (uint64_t{1} << 47) - 1;
-int decimais_fixval() { return _VALOR_fixo < 0 ? 0 : (_VALOR_fixo > 15 ? 15 : _VALOR_fixo); }
+constexpr uint64_t kMaxDinheiro = yv::fixval::kTextMax;
+int decimais_fixval() { return yv::fixval::text_decimals(); }
 
 // Leading decimal digits of a fixed-width field; 0 when there are none.
 int campo(const std::string& t, std::size_t de, std::size_t largura) {

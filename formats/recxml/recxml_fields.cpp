@@ -12,6 +12,7 @@
 #include "field_bytes.hpp"
 #include "fixval0.h"
 #include "fixval4.h"
+#include "fixval_texto.hpp"
 #include "yv_number.hpp"
 
 namespace yv::recxml {
@@ -511,8 +512,8 @@ bool store_text(const RECXML_CAMPO& row, unsigned char* record, const std::strin
       // The text is read with the value's decimals, then (without p bit 0)
       // divided down to the raw integer: the whole of it must be a value.
       const bool four = t == 15;
-      const int decimals = four ? 4 : (_VALOR_fixo < 0 ? 0 : (_VALOR_fixo > 15 ? 15 : _VALOR_fixo));
-      if (!yv::magnitude_fits(s, decimals, (uint64_t{1} << 47) - 1)) return false;
+      const int decimals = four ? 4 : yv::fixval::text_decimals();
+      if (!yv::magnitude_fits(s, decimals, yv::fixval::kTextMax)) return false;
       if (four) {
         FIXVAL4 v;
         FIXVAL4_atov(&v, s);

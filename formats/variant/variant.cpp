@@ -17,6 +17,7 @@
 #include "field_bytes.hpp"
 #include "fixval0.h"
 #include "fixval4.h"
+#include "fixval_texto.hpp"
 #include "yv_textlog.hpp"
 #include "yv_boundary.hpp"
 #include "yv_number.hpp"
@@ -33,8 +34,7 @@ namespace {
 
 // Digits a 21-byte number holds.
 constexpr std::size_t kMaxDigits = 50;
-// The largest positive raw value of a 6-byte money value.
-constexpr uint64_t kMaxRaw = (uint64_t(1) << 47) - 1;
+constexpr uint64_t kMaxRaw = yv::fixval::kTextMax;
 // Digits of a packed decimal that are looked at.
 constexpr int kPackedMax = 32;
 
@@ -203,7 +203,7 @@ int money(V* out, const void* v, int kind, int decimals, uint64_t currency_divis
   }
 }
 
-int fixval_decimals() { return _VALOR_fixo < 0 ? 0 : _VALOR_fixo > 15 ? 15 : _VALOR_fixo; }
+int fixval_decimals() { return yv::fixval::text_decimals(); }
 
 int binary(void* f, int w, int d, const void* v, int kind) {
   if (f == nullptr || w < 0) return 0;

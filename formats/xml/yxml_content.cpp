@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "fixval_texto.hpp"
 #include "yv_number.hpp"
 #include "yv_file.hpp"
 #include "yxml_internal.hpp"
@@ -145,8 +146,7 @@ int extract_value(YXML** h, int origem, const char* nome, FIXVAL* v, bool single
   if (int r = child_text(h, origem, nome, single, &t); r != YXML_OK) return r;
   // The reader keeps the low 47 bits of an amount past the money value, and
   // wraps the magnitude before the sign: -(2^47) is no amount either.
-  const int decimals = _VALOR_fixo < 0 ? 0 : (_VALOR_fixo > 15 ? 15 : _VALOR_fixo);
-  if (!yv::magnitude_fits(t.c_str(), decimals, (uint64_t{1} << 47) - 1)) return YXML_ERRO_TAMANHO;
+  if (!yv::magnitude_fits(t.c_str(), yv::fixval::text_decimals(), yv::fixval::kTextMax)) return YXML_ERRO_TAMANHO;
   if (v != nullptr) _VALOR_atov(v, t.c_str());
   return YXML_OK;
 }

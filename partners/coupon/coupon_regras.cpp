@@ -6,6 +6,7 @@
 #include "coupon_interno.hpp"
 #include "dict.h"
 #include "fixval.h"
+#include "fixval_texto.hpp"
 #include "yv_number.hpp"
 #include "yv_text.hpp"
 
@@ -91,11 +92,9 @@ std::optional<int64_t> quantidade_de(const char* texto) {
 
 std::optional<int64_t> centavos_de_texto(const char* texto) {
   if (texto == nullptr) return std::nullopt;
-  // The file's amounts are in the caller's units, _VALOR_fixo decimals; a
-  // FIXVAL holds 2^47 - 1 of them at most.
-  const int escala = _VALOR_fixo < 0 ? 0 : (_VALOR_fixo > 15 ? 15 : _VALOR_fixo);
-  constexpr int64_t kMaximo = (int64_t{1} << 47) - 1;
-  return yv::decimal_fixed(texto, escala, -kMaximo, kMaximo);
+  // The file's amounts are in the caller's units, _VALOR_fixo decimals.
+  constexpr auto kMaximo = static_cast<int64_t>(yv::fixval::kTextMax);
+  return yv::decimal_fixed(texto, yv::fixval::text_decimals(), -kMaximo, kMaximo);
 }
 
 int64_t centavos(const FIXVAL* v) {

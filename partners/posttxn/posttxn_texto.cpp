@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "fixval_texto.hpp"
 #include "posttxn_interno.hpp"
 #include "yv_number.hpp"
 #include "yv_text.hpp"
@@ -45,9 +46,9 @@ bool branco(char c) { return c == ' ' || (c >= 9 && c <= 13); }
 bool le_numero(const char* texto, int decimais, bool com_ponto, int64_t& unidades) {
   unidades = 0;
   if (texto == nullptr) return false;
-  // A FIXVAL holds 48 bits of two's complement; the text reader reaches
-  // -(2^47 - 1) at the most, so the range is taken as symmetric.
-  constexpr uint64_t kMaximo = (uint64_t{1} << 47) - 1;
+  // The text reader reaches -(2^47 - 1) at the most, so the range is taken
+  // as symmetric.
+  constexpr uint64_t kMaximo = yv::fixval::kTextMax;
   const char* c = texto;
   while (branco(*c)) ++c;
   const bool negativo = *c == '-';
@@ -104,8 +105,7 @@ bool le_inteiro(const char* texto, int64_t minimo, int64_t maximo, int64_t& valo
 
 bool le_valor(const char* texto, FIXVAL& v) {
   int64_t unidades = 0;
-  const int escala = _VALOR_fixo < 0 ? 0 : (_VALOR_fixo > 15 ? 15 : _VALOR_fixo);
-  const bool leu = le_numero(texto, escala, true, unidades);
+  const bool leu = le_numero(texto, yv::fixval::text_decimals(), true, unidades);
   FIXVALi_conv_de_operando(&v, &unidades);
   return leu;
 }

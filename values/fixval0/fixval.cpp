@@ -3,6 +3,7 @@
 #include "fixval.h"
 
 #include "fixval_core.hpp"
+#include "fixval_texto.hpp"
 
 int32_t _VALOR_fixo = 2;
 int32_t _VALOR_centavos = 2;
@@ -16,9 +17,7 @@ using namespace yv::fixval;
 int64_t get(const FIXVAL* v) { return widen(v->b); }
 void put(FIXVAL* v, int64_t x) { narrow(v->b, x); }
 
-// The implied decimals as the text conversions use them: a scale beyond 15
-// would not fit the 32-byte text the interface promises.
-int text_scale() { return _VALOR_fixo < 0 ? 0 : (_VALOR_fixo > 15 ? 15 : _VALOR_fixo); }
+int text_scale() { return yv::fixval::text_decimals(); }
 
 // Truncation and rounding only apply when the POS stores one or two more
 // decimals than it shows.
