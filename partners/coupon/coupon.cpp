@@ -93,8 +93,9 @@ int aplica_promocao(COUPON_estado* e, int numero_1, int numero_2, long numero_3,
   }
   const int identificador = p.identif >= 0 ? p.identif : nn;
   char codigo[32];
-  // The movement record carries the total in six digits.
-  const int r = c.total > 999999 ? COUPON_ERR_CAMPO
+  // The movement record carries the total in six digits: a negative one
+  // (negative rule values) would go in as "-00005".
+  const int r = c.total < 0 || c.total > 999999 ? COUPON_ERR_CAMPO
                                  : gera_codigo(codigo, chave, identificador, c.total, numero_1, numero_2, numero_3);
   apaga_chave(chave);
   if (r != 0) {

@@ -38,7 +38,7 @@
    application fails with 35 instead. A number past its digits, or
    negative, is never written as its last digits or as 0: the application
    fails with 36 (COUPON_ERR_CAMPO), as it does for a coupon total past the
-   six digits of the movement record. A "CHAVE" of digits followed by other
+   six digits of the movement record or below 0. A "CHAVE" of digits followed by other
    text, or past 18446744073709551615, fails it with 3 (it is never taken
    as the key it would wrap to); one that does not begin with a digit, 6.
 

@@ -225,6 +225,10 @@ TEST_F(Promocao, CountRules) {
       // The movement record holds six digits of the total: past them no code.
       {"total past the record", "QTDE_DIVISOR=1\n", "0", "1000000", "", 0, 36, 0},
       {"total at the record's limit", "QTDE_DIVISOR=1\n", "0", "999999", "", 0, 0, 999999},
+      // Nor below 0: a negative rule value made it "-00001".
+      {"total below the record", "QTDE_DIVISOR=1\nFIXO_CLIENTE=-3\n", "0", "2", "c", 0, 36, 0},
+      {"total far below the record", "QTDE_DIVISOR=1\nFIXO_CLIENTE=-2000000\n", "0", "2", "c", 0, 36, 0},
+      {"total at the record's low limit", "QTDE_DIVISOR=1\nFIXO_CLIENTE=-2\n", "0", "2", "c", 0, 0, 0},
       // A quantity that is no count of items.
       {"quantity with decimals", "QTDE_DIVISOR=1\n", "0", "2.5", "", 0, 36, 0},
       {"quantity with zeros after the point", "QTDE_DIVISOR=1\n", "0", "2,000", "", 0, 0, 2},

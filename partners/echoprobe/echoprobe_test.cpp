@@ -186,4 +186,33 @@ TEST_F(EchoProbe, BadAddressesAndNoPeer) {
   EXPECT_EQ(ECOYELT_testa("127.0.0.1", yvtest::refused_port(), avanca_relogio), ECOYELT_CONEXAO_FALHOU);
 }
 
+// A port outside 0-65535 is a bad address, nothing sent: cut to 16 bits,
+// the probe went to another port (95535 probed 29999). The peer listens
+// where the cut ones would land.
+TEST_F(EchoProbe, PortOutsideSixteenBitsIsABadAddress) {
+  PeerEco peer(Modo::Certo);
+  ASSERT_TRUE(peer.ok());
+  for (const int porta : {peer.porta() + 65536, peer.porta() - 65536, peer.porta() + 2 * 65536, 65536}) {
+    SCOPED_TRACE(porta);
+    EXPECT_EQ(ECOYELT_testa("127.0.0.1", porta, avanca_relogio), ECOYELT_ENDERECO_INVALIDO);
+    EXPECT_EQ(ECOYELT_flag_testa("127.0.0.1", porta, nullptr, ECOYELT_SO_CONEXAO), ECOYELT_ENDERECO_INVALIDO);
+    EXPECT_EQ(peer.bytes_recebidos(), 0);
+  }
+  EXPECT_EQ(ECOYELT_testa("127.0.0.1", peer.porta(), avanca_relogio), ECOYELT_OK);
+}
+
+// The top port is still a port; -1 and 131071, which cut to 16 bits land
+// on it, are none. Taken by number.
+TEST_F(EchoProbe, TopPortIsStillAPort) {
+  if (!yvtest::hold_port(65535)) GTEST_SKIP() << "port 65535 is taken here";
+  PeerEco peer(Modo::Certo, 65535);
+  ASSERT_TRUE(peer.ok());
+  for (const int porta : {-1, 65536 + 65535}) {
+    SCOPED_TRACE(porta);
+    EXPECT_EQ(ECOYELT_testa("127.0.0.1", porta, avanca_relogio), ECOYELT_ENDERECO_INVALIDO);
+    EXPECT_EQ(peer.bytes_recebidos(), 0);
+  }
+  EXPECT_EQ(ECOYELT_testa("127.0.0.1", 65535, avanca_relogio), ECOYELT_OK);
+}
+
 }  // namespace

@@ -117,6 +117,8 @@ int troca(Sonda& s) {
 int testa(const char* endereco, int porta, ECOYELT_escalador escalador, int flags) {
   if (endereco == nullptr) return ECOYELT_ENDERECO_INVALIDO;
   if (porta == 0) porta = ECOYELT_PORTA_PADRAO;
+  // Cut to 16 bits, the probe would go to another port (95535 to 29999).
+  if (porta < 0 || porta > 65535) return ECOYELT_ENDERECO_INVALIDO;
   if (YSQT_tam_ctrl == 0 || YSQT_tam_ender == 0) return ECOYELT_SEM_TAMANHOS;
   Sonda s;
   s.link.enderecos[0] = static_cast<YSQT_ender*>(std::calloc(1, static_cast<std::size_t>(YSQT_tam_ender)));

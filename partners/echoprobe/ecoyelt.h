@@ -44,7 +44,8 @@ typedef void (*ECOYELT_escalador)(void);
 /* Probes the peer at endereco (dotted IPv4) and porta (0: 29999), calling
    escalador (may be null) from every wait. Flags bit 0, or port 139, only
    connects. Waits: 3 s to connect, 5 s to send, 5 s for the reply. The
-   result is one of the ECOYELT_ codes above. */
+   result is one of the ECOYELT_ codes above; 1 (ECOYELT_ENDERECO_INVALIDO),
+   nothing sent, for a port outside 0-65535. */
 int ECOYELT_flag_testa(const char* endereco, int porta, ECOYELT_escalador escalador, int flags);
 
 /* ECOYELT_flag_testa with flags 0. */

@@ -30,6 +30,9 @@ constexpr int kPrazoEnvio = 5;
 constexpr int kPrazoSocket = 3;
 // Directory, "/", the 12 name characters and the NUL must fit a 256-byte name.
 constexpr std::size_t kMaiorDiretorio = 242;
+// The largest port, and the largest file number of the four hex digits.
+constexpr int kMaiorPorta = 65535;
+constexpr int kMaiorNumero = 0xFFFF;
 
 struct Sessao {
   controle_conexao link;
@@ -205,8 +208,10 @@ void termina_escuta(Estado& e) {
   e.escutando = 0;
 }
 
+// 0, no listen, for a sum past the ports: cut to 16 bits it would be another port.
 uint16_t porta_de_escuta(const Estado& e) {
-  return static_cast<uint16_t>(e.porta_base + (e.numero_fixo != 0 ? e.numero_fixo : e.porta_relativa));
+  const int soma = e.porta_base + (e.numero_fixo != 0 ? e.numero_fixo : e.porta_relativa);
+  return soma > kMaiorPorta ? 0 : static_cast<uint16_t>(soma);
 }
 
 void inicia_escuta(Estado& e) {
@@ -282,14 +287,12 @@ void completa_se_pronto(Estado& e) {
   std::fclose(s.arquivo);
   s.arquivo = nullptr;
   const auto tamanho = static_cast<long>(s.tamanho_rx);
-  if (e.contagem < FILESRV_EVENTOS) {
-    e.fila[e.escrita] = FILESRV_evento{s.canal, static_cast<uint16_t>(s.tamanho_rx), 0};
-    e.escrita = (e.escrita + 1) % FILESRV_EVENTOS;
-    ++e.contagem;
-    msg(e, "%sRx(ch=%u,%ldb)Fila=%d/%d.", e.rotulo, static_cast<unsigned>(s.canal), tamanho, e.contagem, FILESRV_EVENTOS);
-  } else {
-    msg(e, "%sRx(ch=%u,%ldb)Fila cheia(%d)!", e.rotulo, static_cast<unsigned>(s.canal), tamanho, FILESRV_EVENTOS);
-  }
+  // A slot is free: a file starts only with one free (parte_recepcao), and
+  // until it ends slots are only taken out.
+  e.fila[e.escrita] = FILESRV_evento{s.canal, static_cast<uint16_t>(s.tamanho_rx), 0};
+  e.escrita = (e.escrita + 1) % FILESRV_EVENTOS;
+  ++e.contagem;
+  msg(e, "%sRx(ch=%u,%ldb)Fila=%d/%d.", e.rotulo, static_cast<unsigned>(s.canal), tamanho, e.contagem, FILESRV_EVENTOS);
   if ((e.log_opcoes.load() & kLogRx) != 0) FILESRV_log_arqdump(e.rotulo, "Rx", s.caminho);
 }
 
@@ -487,14 +490,19 @@ void desativa(Estado& e) {
   derruba_sessao(e, &l);
 }
 
-// Applies a port setting: a new value above 0 ends the listen.
+// Applies a port setting: a new value of 1 to 65535 ends the listen. One
+// past 65535 is refused, as the text options refuse it: cut to 16 bits it
+// would be another port (70000 as 4464).
 void muda_porta(FILESRV_ctrl* h, uint16_t FILESRV_estado::*campo, int valor) {
   if (h == nullptr || h->estado == nullptr) return;
+  if (valor <= 0 || valor > kMaiorPorta) return;
   Estado& e = *h->estado;
-  std::lock_guard<std::mutex> l(e.trava);
-  if (valor <= 0 || static_cast<uint16_t>(valor) == e.*campo) return;
-  termina_escuta(e);
-  e.*campo = static_cast<uint16_t>(valor);
+  yv::guard_void([&] {
+    std::lock_guard<std::mutex> l(e.trava);
+    if (valor == e.*campo) return;
+    termina_escuta(e);
+    e.*campo = static_cast<uint16_t>(valor);
+  });
 }
 
 int pega(FILESRV_ctrl* h, uint16_t FILESRV_estado::*campo) {
@@ -506,8 +514,14 @@ int pega(FILESRV_ctrl* h, uint16_t FILESRV_estado::*campo) {
 char* nome_de(FILESRV_ctrl* h, char* nome, const char* prefixo, int numero) {
   if (nome == nullptr) return nome;
   nome[0] = '\0';
-  if (h == nullptr || h->estado == nullptr) return nome;
-  monta_nome(*h->estado, nome, prefixo, static_cast<unsigned>(numero));
+  // Cut to its four hex digits, a number past them would name another file.
+  if (h == nullptr || h->estado == nullptr || numero < 0 || numero > kMaiorNumero) return nome;
+  Estado& e = *h->estado;
+  yv::guard_void([&] {
+    // The directory and extension change under the lock.
+    std::lock_guard<std::mutex> l(e.trava);
+    monta_nome(e, nome, prefixo, static_cast<unsigned>(numero));
+  });
   return nome;
 }
 
@@ -625,7 +639,10 @@ char* FILESRV_gera_nome_arq_tx(FILESRV_ctrl* h, char* nome, uint16_t* numero) {
   nome[0] = '\0';
   if (h == nullptr || h->estado == nullptr) return nome;
   Estado& e = *h->estado;
-  if (!busca_livre(e, "SRVT", &e.proximo_tx, nome, numero) && numero != nullptr) *numero = 0;
+  yv::guard_void([&] {
+    std::lock_guard<std::mutex> l(e.trava);
+    if (!busca_livre(e, "SRVT", &e.proximo_tx, nome, numero) && numero != nullptr) *numero = 0;
+  });
   return nome;
 }
 

@@ -61,9 +61,10 @@ typedef void (*FILESRV_escalador)(void);
 int FILESRV_cria(FILESRV_ctrl* h, int extensao);
 /* FILESRV_desativa, then frees the state and nulls h->estado. */
 void FILESRV_encerra(FILESRV_ctrl* h);
-/* Listens on porta_base + (numero_fixo, or porta_relativa when it is 0) and
-   starts the worker (also when the listen did not start; a running worker
-   is kept). Failures are logged only. */
+/* Listens on porta_base + (numero_fixo, or porta_relativa when it is 0),
+   on nothing when that sum passes 65535, and starts the worker (also when
+   the listen did not start; a running worker is kept). Failures are logged
+   only. */
 void FILESRV_ativa(FILESRV_ctrl* h);
 /* Stops the worker (it no longer runs when this returns), ends the listen
    and drops the session; a partly received file is deleted. */
@@ -79,7 +80,8 @@ int FILESRV_envia_arquivo(FILESRV_ctrl* h, const char* caminho);
 int FILESRV_ha_evento(FILESRV_ctrl* h, FILESRV_evento* ev);
 /* A different, non-null directory (at most 255 characters) ends the listen. */
 void FILESRV_muda_diretorio(FILESRV_ctrl* h, const char* diretorio);
-/* A value above 0 that differs from the current one ends the listen. */
+/* A value of 1 to 65535 that differs from the current one ends the listen;
+   any other value leaves the setting as it was. */
 void FILESRV_muda_porta_base(FILESRV_ctrl* h, int porta);
 void FILESRV_muda_relativo(FILESRV_ctrl* h, int relativo);
 void FILESRV_muda_fixo(FILESRV_ctrl* h, int fixo);
@@ -87,8 +89,8 @@ int FILESRV_pega_porta_base(FILESRV_ctrl* h);
 int FILESRV_pega_porta_relativa(FILESRV_ctrl* h);
 int FILESRV_pega_numero_fixo(FILESRV_ctrl* h);
 /* The file name of that number into nome (256 bytes), which is returned.
-   Empty for a null state, and when the directory leaves no room for a
-   whole name (more than 242 characters). */
+   Empty for a null state, for a number outside 0-65535, and when the
+   directory leaves no room for a whole name (more than 242 characters). */
 char* FILESRV_nome_arq_rx(FILESRV_ctrl* h, char* nome, int numero);
 char* FILESRV_nome_arq_tx(FILESRV_ctrl* h, char* nome, int numero);
 char* FILESRV_nome_ev(FILESRV_ctrl* h, char* nome, const FILESRV_evento* ev);

@@ -89,6 +89,29 @@ TEST(FileServerNames, FormatAndDirectory) {
   FILESRV_encerra(&h);
 }
 
+// A number outside 0-65535 names no file: cut to 16 bits, 65536 named file 0.
+TEST(FileServerNames, NumbersOutsideSixteenBitsHaveNoName) {
+  FILESRV_ctrl h{};
+  ASSERT_EQ(FILESRV_cria(&h, 0), FILESRV_OK);
+  struct Caso {
+    int numero;
+    const char* rx;
+    const char* tx;
+  };
+  const Caso casos[] = {{0, "SRVR0000.000", "SRVT0000.000"},
+                        {65535, "SRVRFFFF.000", "SRVTFFFF.000"},
+                        {65536, "", ""},
+                        {65536 + 26, "", ""},
+                        {-1, "", ""}};
+  char nome[256];
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.numero);
+    EXPECT_STREQ(FILESRV_nome_arq_rx(&h, nome, c.numero), c.rx);
+    EXPECT_STREQ(FILESRV_nome_arq_tx(&h, nome, c.numero), c.tx);
+  }
+  FILESRV_encerra(&h);
+}
+
 TEST(FileServerNames, SendNamesSkipExistingFiles) {
   FILESRV_ctrl h{};
   ASSERT_EQ(FILESRV_cria(&h, 0), FILESRV_OK);
@@ -130,6 +153,70 @@ TEST(FileServerOptions, TakenAndRefused) {
   FILESRV_ctrl nulo{};
   EXPECT_EQ(FILESRV_tratou_argumento(&nulo, "SERVIDOR.PORTA=1"), 0);
   EXPECT_EQ(FILESRV_envia_arquivo(&nulo, "x"), FILESRV_SEM_ESTADO);
+}
+
+// A port setting outside 1-65535 leaves the setting as it was: cut to 16
+// bits, 70000 listened on 4464 and 65536 cleared the setting.
+TEST(FileServerOptions, PortSettingsOutsideThePortsRefused) {
+  FILESRV_ctrl h{};
+  ASSERT_EQ(FILESRV_cria(&h, 0), FILESRV_OK);
+  struct Porta {
+    const char* nome;
+    void (*muda)(FILESRV_ctrl*, int);
+    int (*pega)(FILESRV_ctrl*);
+  };
+  const Porta portas[] = {{"base", FILESRV_muda_porta_base, FILESRV_pega_porta_base},
+                          {"relative", FILESRV_muda_relativo, FILESRV_pega_porta_relativa},
+                          {"fixed", FILESRV_muda_fixo, FILESRV_pega_numero_fixo}};
+  struct Caso {
+    int valor;
+    int fica;
+  };
+  const Caso casos[] = {{65535, 65535}, {65536, 65535}, {70000, 65535}, {65536 + 7, 65535},
+                        {1, 1},         {0, 1},         {-1, 1}};
+  for (const auto& p : portas) {
+    for (const auto& c : casos) {
+      SCOPED_TRACE(std::string(p.nome) + " " + std::to_string(c.valor));
+      p.muda(&h, c.valor);
+      EXPECT_EQ(p.pega(&h), c.fica);
+    }
+  }
+  FILESRV_encerra(&h);
+}
+
+// The server listens on the base plus the fixed number (or the relative one)
+// when that sum is a port, and on nothing past 65535 (cut to 16 bits, the
+// sum listened on another port).
+TEST(FileServerPorts, ListensOnTheSumOnlyWhenItIsAPort) {
+  yvtest::log_base_here();
+  const int porta = yvtest::port_block({0, 3});
+  struct Caso {
+    const char* nome;
+    int base, relativo, fixo;
+    int escuta;  // 0: neither port listens
+  };
+  const Caso casos[] = {
+      {"base and relative", porta, 3, 0, porta + 3},
+      {"fixed before relative", porta - 3, 1, 6, porta + 3},
+      {"relative past 16 bits kept out", porta, 65536 + 3, 0, porta},
+      {"fixed past 16 bits kept out", porta, 0, 65536 + 3, porta},
+      {"base and fixed past 65535", 65535, 0, porta + 1, 0},
+      {"base and relative past 65535", 65535, porta + 4, 0, 0},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    FILESRV_ctrl h{};
+    ASSERT_EQ(FILESRV_cria(&h, 0), FILESRV_OK);
+    FILESRV_muda_porta_base(&h, c.base);
+    FILESRV_muda_relativo(&h, c.relativo);
+    FILESRV_muda_fixo(&h, c.fixo);
+    FILESRV_ativa(&h);
+    for (const int p : {porta, porta + 3}) {
+      Cliente cliente(p, 0, 1000);
+      EXPECT_EQ(cliente.ok(), p == c.escuta) << p;
+    }
+    FILESRV_encerra(&h);
+  }
 }
 
 TEST_F(Servidor, EmptyFilesBothWays) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "argopt.h"
 #include "recxml.h"
 #include "yv_boundary.hpp"
 
@@ -23,6 +24,8 @@ static_assert(offsetof(XMLEVSRV_evento, chave) == 4 && offsetof(XMLEVSRV_evento,
               offsetof(XMLEVSRV_evento, servidor) == 56);
 
 constexpr int kDeslocamentoB = 256;
+// Server b's base must be a port too: past it, b would get none (or its old one).
+constexpr int kMaiorBase = 65535 - kDeslocamentoB;
 constexpr const char* kRaiz = "evento";
 
 const RECXML_CAMPO kCampos[] = {
@@ -141,6 +144,8 @@ void XMLEVSRV_muda_relativo(XMLEVSRV_ctrl* h, int relativo) {
 }
 
 void XMLEVSRV_muda_porta_base(XMLEVSRV_ctrl* h, int porta) {
+  // Refused for both: a alone would move, and b would stay or go elsewhere.
+  if (porta < 0 || porta > kMaiorBase) return;
   FILESRV_muda_porta_base(servidor(h, 0), porta);
   FILESRV_muda_porta_base(servidor(h, 1), porta != 0 ? porta + kDeslocamentoB : 0);
 }
@@ -150,6 +155,12 @@ int XMLEVSRV_pega_porta_relativa(XMLEVSRV_ctrl* h) { return FILESRV_pega_porta_r
 int XMLEVSRV_pega_numero_fixo(XMLEVSRV_ctrl* h) { return FILESRV_pega_numero_fixo(servidor(h, 0)); }
 
 int XMLEVSRV_tratou_argumento(XMLEVSRV_ctrl* h, const char* opcao) {
+  // Read before a takes it, so that a base b cannot follow leaves both as they were.
+  uint16_t base_nova = 0;
+  if (ARGOPT_pegou_binario(&base_nova, 2, opcao, "SERVIDOR.PORTA=", ARGOPT_MAIUSCULAS) == 1 &&
+      base_nova > kMaiorBase) {
+    return 0;
+  }
   if (FILESRV_tratou_argumento(servidor(h, 0), opcao) == 0) return 0;
   FILESRV_tratou_argumento(servidor(h, 1), opcao);
   const int base = FILESRV_pega_porta_base(servidor(h, 0));

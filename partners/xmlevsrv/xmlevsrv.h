@@ -55,13 +55,15 @@ void XMLEVSRV_ativa(XMLEVSRV_ctrl* h);
 void XMLEVSRV_desativa(XMLEVSRV_ctrl* h);
 void XMLEVSRV_muda_diretorio(XMLEVSRV_ctrl* h, const char* diretorio);
 void XMLEVSRV_muda_relativo(XMLEVSRV_ctrl* h, int relativo);
-/* a gets porta, b porta + 256 (0 stays 0, which the servers ignore). */
+/* a gets porta, b porta + 256 (0 stays 0, which the servers ignore); a
+   porta below 0 or above 65279 changes neither. */
 void XMLEVSRV_muda_porta_base(XMLEVSRV_ctrl* h, int porta);
 int XMLEVSRV_pega_porta_base(XMLEVSRV_ctrl* h);
 int XMLEVSRV_pega_porta_relativa(XMLEVSRV_ctrl* h);
 int XMLEVSRV_pega_numero_fixo(XMLEVSRV_ctrl* h);
 /* 1 when server a took the option (b is then given it too, and b's base
-   port follows a's + 256), else 0. */
+   port follows a's + 256), else 0; also 0, with neither changed, for a
+   "SERVIDOR.PORTA=" above 65279. */
 int XMLEVSRV_tratou_argumento(XMLEVSRV_ctrl* h, const char* opcao);
 void XMLEVSRV_programa_escalador(XMLEVSRV_ctrl* h, FILESRV_escalador escalador);
 /* Server a's client is connected: 1, else 0. */

@@ -104,6 +104,37 @@ TEST_F(Eventos, OptionsTakenByAReachB) {
   EXPECT_EQ(static_cast<int>(ev.servidor), 1);
 }
 
+// Server b listens 256 above the base, so a base above 65279 (or below 0)
+// is refused for both servers, by call and by option: b went on the base
+// + 256 cut to 16 bits (65400 put it on port 120) or kept its old port.
+TEST_F(Eventos, BaseWithNoPortForBChangesNeither) {
+  const auto opcao = [&](int base) {
+    return XMLEVSRV_tratou_argumento(&h, ("SERVIDOR.PORTA=" + std::to_string(base)).c_str());
+  };
+  XMLEVSRV_muda_porta_base(&h, 65279);
+  EXPECT_EQ(XMLEVSRV_pega_porta_base(&h), 65279);
+  EXPECT_EQ(opcao(65279), 1);
+  XMLEVSRV_muda_porta_base(&h, porta);
+  // The last one, cut to 16 bits, is a's port 3 above, b's 259 above.
+  const int recusadas[] = {65280, 65400, 70000, -1, 65536 + porta + 3};
+  for (const int base : recusadas) {
+    SCOPED_TRACE(base);
+    XMLEVSRV_muda_porta_base(&h, base);
+    EXPECT_EQ(XMLEVSRV_pega_porta_base(&h), porta);
+    EXPECT_EQ(opcao(base), 0);
+    EXPECT_EQ(XMLEVSRV_pega_porta_base(&h), porta);
+  }
+  XMLEVSRV_ativa(&h);
+  for (const int p : {porta, porta + 256}) {
+    Cliente c(p, 0, 1000);
+    EXPECT_TRUE(c.ok()) << p;
+  }
+  for (const int p : {porta + 3, porta + 256 + 3}) {
+    Cliente c(p, 0, 1000);
+    EXPECT_FALSE(c.ok()) << p;
+  }
+}
+
 TEST_F(Eventos, AcknowledgedOnTheServerThatReceived) {
   XMLEVSRV_muda_porta_base(&h, porta);
   XMLEVSRV_ativa(&h);
