@@ -17,7 +17,8 @@ import sys
 import tempfile
 
 RAW = re.compile(r"(?<![A-Za-z0-9_])(?:std::)?(atoi|atol|atoll|atof|strtol|strtoul|strtoll|strtoull|strtof|strtod|"
-                 r"strtold|strtoimax|strtoumax|sscanf|vsscanf|stoi|stol|stoll|stoul|stoull|stof|stod|stold)\s*\(")
+                 r"strtold|strtoimax|strtoumax|sscanf|vsscanf|stoi|stol|stoll|stoul|stoull|stof|stod|stold|"
+                 r"strtol_l|strtoul_l|strtoll_l|strtoull_l|strtof_l|strtod_l|strtold_l)\s*\(")
 ROOTS = ["base", "values", "formats", "fiscal", "sat", "net", "objects", "storeclient", "partners", "payments",
          "console", "devices", "tools"]
 SOURCE = (".c", ".cpp", ".h", ".hpp")
@@ -121,7 +122,8 @@ def check(tree, listing):
 
 
 def self_test(tree, listing):
-    """On a copy of the tree: one new unlisted atoi fails, one stale entry fails, the tree as it is passes."""
+    """On a copy of the tree: one new unlisted atoi or strtol_l fails, one stale entry fails, the tree as it
+    is passes."""
     if check(tree, listing) != 0:
         return 1
     with tempfile.TemporaryDirectory() as tmp:
@@ -133,6 +135,13 @@ def self_test(tree, listing):
         print("-- a copy with one new unlisted atoi:")
         if check(copy, listing) == 0:
             print("the check passed a new unlisted atoi")
+            return 1
+        with open(added, "w") as fh:
+            fh.write("#include <cstdlib>\n"
+                     "long nova(const char* t, locale_t c) { return strtol_l(t, nullptr, 10, c); }\n")
+        print("-- a copy with one new unlisted strtol_l:")
+        if check(copy, listing) == 0:
+            print("the check passed a new unlisted strtol_l")
             return 1
         os.remove(added)
         stale = os.path.join(tmp, "stale.list")

@@ -154,7 +154,9 @@ typedef struct {
    variable http_proxy is set it must read host:port, and client sessions
    then tunnel through that proxy. Null on any failure: the base64
    self-test, no memory, no protocol with a callback, the local host name
-   not resolved, http_proxy without ':', or the port not bound. */
+   not resolved, http_proxy without ':', or the port not bound. Also null
+   for an http_proxy of 256 characters or more, which was cut to 255 and
+   could end inside its port, taking another port. */
 YWSOCK_CTX* YWSOCK_cria_contextN(int porta, const YWSOCK_PROTOCOLO* protocolos, int quantos, int opcoes,
                                  void* aplic, int maximo);
 /* The same with 10 connections. */

@@ -445,18 +445,25 @@ bool le_host_local(YWSOCK_CTX* c) {
 // in URL form ("http://host:port", as other programs of the machine take
 // it) is not of this form and was always taken as no proxy: it stays so,
 // and says so, since refusing it would stop every context on a machine
-// that sets it for those programs.
+// that sets it for those programs. A value longer than the host field is
+// refused too.
 bool le_proxy_do_ambiente(YWSOCK_CTX* c) {
   const char* valor = std::getenv("http_proxy");
   if (valor == nullptr) return true;
-  yv::copy_text(c->proxy_host, sizeof c->proxy_host, valor);
-  char* dois_pontos = std::strchr(c->proxy_host, ':');
-  if (dois_pontos != nullptr && std::strncmp(dois_pontos + 1, "//", 2) == 0) {
+  const char* separador = std::strchr(valor, ':');
+  if (separador != nullptr && std::strncmp(separador + 1, "//", 2) == 0) {
     loga(c, 0, "http_proxy em forma de URL, sem proxy.");
     c->proxy_host[0] = '\0';
     c->proxy_porta = 0;
     return true;
   }
+  // Cut to the field, the value would end inside its port: another port.
+  if (std::strlen(valor) >= sizeof c->proxy_host) {
+    loga(c, 0, "http_proxy longo demais.");
+    return false;
+  }
+  yv::copy_text(c->proxy_host, sizeof c->proxy_host, valor);
+  char* dois_pontos = std::strchr(c->proxy_host, ':');
   const auto porta = dois_pontos != nullptr ? yv::decimal_value(dois_pontos + 1, 65535) : std::nullopt;
   if (!porta || *porta == 0) {
     loga(c, 0, "http_proxy deve ser ads:port.");

@@ -100,17 +100,21 @@ TEST_F(WsContexto, ProxySemDoisPontosNaoCria) {
 
 // What follows the colon must be a port: 65535 is one; 65536, 0, no digits
 // or a URL's "//host:port" make every creation fail, as a missing colon
-// does (read with atoi they were a cut port, or no proxy at all).
+// does (read with atoi they were a cut port, or no proxy at all). A value
+// longer than the 255 characters kept of it fails too: it was cut inside
+// its port, 31289 taken as 3128.
 TEST_F(WsContexto, ProxyComPortaQueNaoCabe) {
   YWSOCK_PROTOCOLO p[] = {{nullptr, sem_nada, 0}};
-  for (const char* valor :
-       {"proxyhost:65536", "proxyhost:0", "proxyhost:", "proxyhost:3128x", "proxyhost:-1", "proxyhost:4294967297"}) {
+  const std::string longo = std::string(250, 'h') + ":31289";
+  for (const std::string valor : {"proxyhost:65536", "proxyhost:0", "proxyhost:", "proxyhost:3128x", "proxyhost:-1",
+                                  "proxyhost:4294967297", longo.c_str()}) {
     SCOPED_TRACE(valor);
-    ::setenv("http_proxy", valor, 1);
+    ::setenv("http_proxy", valor.c_str(), 1);
     YWSOCK_CTX* ctx = YWSOCK_cria_contexto(0, p, 1, 0, nullptr);
     EXPECT_EQ(ctx, nullptr);
     YWSOCK_destroi(ctx);
   }
+  EXPECT_NE(log_ws().find("http_proxy longo demais."), std::string::npos);
   ::setenv("http_proxy", "proxyhost:65535", 1);
   YWSOCK_CTX* ctx = YWSOCK_cria_contexto(0, p, 1, 0, nullptr);
   EXPECT_NE(ctx, nullptr);

@@ -173,7 +173,8 @@ int YSocket_conectaEm(YSocket* s, const char* endereco);
 int YSocket_servidorAceitaConexoes(const char* host, int porta);
 /* Listens on the port (every local address) on the first call, later calls
    ignore the port; answers a new YSocket for a waiting connection, or null
-   when none waits. */
+   when none waits. A port outside 0 to 65535 throws YExcRede "Porta fora
+   de 0 a 65535." with nothing listening. */
 YSocket* YSocket_aceitaConexao(YSocket* s, int porta);
 /* One line (CR dropped, LF ends it and is not stored) into the emptied
    stream: 1 complete; 0 on a network failure or once the deadline passed,

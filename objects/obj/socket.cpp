@@ -74,6 +74,8 @@ void destroi_socket(void* eu) {
 // The first accept: a non-blocking socket listening on every local address.
 void escuta(YSocket* s, int porta) {
   YObLOG_masc_print(YOB_LOG_SOCKET, "YSocket:listen(eu=%p,p=%d)...", static_cast<void*>(s), porta);
+  // A port past 16 bits would listen on another port once cut to its field.
+  if (porta < 0 || porta > 65535) falha_rede("Porta fora de 0 a 65535.");
   if (s->escuta == nullptr) s->escuta = static_cast<YSQT_ender*>(YOB_ALOCA(sizeof(YSQT_ender)));
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) falha_rede("socket");

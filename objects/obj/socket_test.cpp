@@ -236,3 +236,22 @@ TEST(SocketEscuta, AcceptsWithoutWaitingAndOnlyWhatIsWaiting) {
   EXPECT_EQ(objteste::conta(log, "YSocket_constroi(eu="), 6);  // three objects, two lines each
   EXPECT_EQ(objteste::conta(log, "YSocket_destroi(eu="), 6);
 }
+
+TEST(SocketEscuta, APortOutside16BitsThrowsAndListensOnNothing) {
+  // A port free a moment ago, so that a listen cut to 16 bits would take it.
+  int livre = 0;
+  {
+    Servidor s;
+    livre = s.porta;
+  }
+  for (int porta : {livre + 65536, livre - 65536, 65536, -1}) {
+    SCOPED_TRACE(porta);
+    YSocket* escuta = nullptr;
+    YalocaObjeto(&escuta, YSocket_rtti);
+    auto r = captura([escuta, porta] { YSocket_aceitaConexao(escuta, porta); });
+    EXPECT_EQ(r.nome(), "YExcRede");
+    EXPECT_STREQ(r.mensagem, "Porta fora de 0 a 65535.");
+    EXPECT_EQ(YSocket_servidorAceitaConexoes("127.0.0.1", porta & 0xFFFF), 0);
+    YliberaObjeto(escuta);
+  }
+}

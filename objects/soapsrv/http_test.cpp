@@ -393,3 +393,25 @@ TEST(MensagemHttp, KeepAliveAndTheTextFile) {
   EXPECT_EQ(yvtest::read_file("msg.txt"), uma + uma);
   YliberaObjeto(m);
 }
+
+// A port past 16 bits listened on the port it was cut to (70000 on 4464);
+// each accept now fails, logged, with nothing listening.
+TEST(WebPorta, APortPast16BitsListensOnNothing) {
+  YObLOG_muda_opcoes(YOB_LOG_EXCECAO);
+  YWebServer* web = nullptr;
+  YalocaObjeto(&web, YWebServer_rtti);
+  const int porta = yvtest::port();
+  YWebServer_setPorta(web, porta + 65536);
+  YObThread_start(&web->thread);
+  bool recusou = false;
+  for (int i = 0; i < 500 && !recusou; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    recusou = objteste::log_do_runtime().find("Porta fora de 0 a 65535.") != std::string::npos;
+  }
+  EXPECT_TRUE(recusou);
+  const int fd = conecta(porta);
+  EXPECT_EQ(fd, -1);
+  if (fd >= 0) ::close(fd);
+  YliberaObjeto(web);
+  YObLOG_muda_opcoes(0);
+}

@@ -1,10 +1,12 @@
 // Element trees: YNo with its paths, writer, Map rebuild and typed accessors, the day numbers, and the helpers every source of the library shares.
 #include <strings.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <limits>
 
 #include "dict.h"
 #include "int64.h"
@@ -110,8 +112,10 @@ struct tm le_data_hora(const char* texto) {
   int ano = 0, mes = 0, dia = 0, hora = 0, minuto = 0, segundo = 0;
   for (size_t i = 0; texto[i] != '\0'; ++i) {
     if (i >= sizeof padrao - 1) YSOAP_THROW("DateTime inv\xE1lido.");
-    // Whatever stands at a digit position counts as a digit.
-    int d = static_cast<unsigned char>(texto[i]) - '0';
+    // Another character taken as a digit would read as another date.
+    const bool posicao_de_digito = std::strchr("CYMDhms", padrao[i]) != nullptr;
+    if (posicao_de_digito && (texto[i] < '0' || texto[i] > '9')) YSOAP_THROW("DateTime inv\xE1lido.");
+    int d = texto[i] - '0';
     switch (padrao[i]) {
       case 'C':
       case 'Y': ano = ano * 10 + d; break;
@@ -512,7 +516,13 @@ YNo* YNo_setDoubleVal(YNo* elemento, double valor) { return poe_formatado(elemen
 YNO_GET(Double, double)
 YNO_SET(Double, double)
 
-float YNo_getFloatVal(YNo* elemento) { return static_cast<float>(YNo_getDoubleVal(elemento)); }
+float YNo_getFloatVal(YNo* elemento) {
+  const double v = YNo_getDoubleVal(elemento);
+  // A finite double past float's range has no float to become.
+  if (std::isfinite(v) && std::fabs(v) > std::numeric_limits<float>::max())
+    YSOAP_THROW("valor inv\xE1lido para float.");
+  return static_cast<float>(v);
+}
 YNo* YNo_setFloatVal(YNo* elemento, float valor) { return YNo_setDoubleVal(elemento, valor); }
 YNO_GET(Float, float)
 YNO_SET(Float, float)

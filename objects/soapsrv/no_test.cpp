@@ -326,6 +326,36 @@ TEST(No, NumbersNotWholeOrPastTheirTypeAreRefused) {
   }
 }
 
+// A finite value past float's range has no float (its conversion was
+// undefined); float's own limits and the infinities stay.
+TEST(No, FloatsPastTheirRangeAreRefused) {
+  struct Caso {
+    const char* texto;
+    bool recusa;
+  };
+  const Caso casos[] = {
+      {"3.4028234663852886e38", false}, {"-3.4028234663852886e38", false}, {"inf", false},
+      {"3.4028236e38", true},           {"-3.4028236e38", true},           {"1e39", true},
+      {"-1e300", true},                 {"1.7976931348623157e308", true},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.texto);
+    Arvore a;
+    YNo* e = YNo_setString(a.raiz, "f", c.texto);
+    volatile float f = 0;
+    auto r = captura([&] { f = YNo_getFloat(a.raiz, "f"); });
+    auto rv = captura([&] { YNo_getFloatVal(e); });
+    EXPECT_EQ(r.lancou, c.recusa);
+    EXPECT_EQ(rv.lancou, c.recusa);
+    if (c.recusa) {
+      EXPECT_EQ(r.nome(), "YExcSoap");
+      EXPECT_STREQ(r.mensagem, "valor inv\xE1lido para float.");
+    } else {
+      EXPECT_EQ(f, static_cast<float>(std::stod(c.texto)));
+    }
+  }
+}
+
 TEST(No, HandlesReachTheSameObject) {
   Arvore a;
   YNo_setPtr(a.raiz, "eu", a.raiz);
@@ -336,13 +366,20 @@ TEST(No, HandlesReachTheSameObject) {
 
 TEST(No, DateTexts) {
   Arvore a;
-  YNo_setString(a.raiz, "barras", "2020/05/17");
-  YNo_setString(a.raiz, "longo", "2020-05-17T10:11:12Z");
-  for (const char* c : {"barras", "longo"}) {
+  // A character other than a digit where the pattern has one was read as
+  // another digit ("2O24" as the year 5124).
+  for (const char* c : {"2020/05/17", "2020-05-17T10:11:12Z", "2O24-01-01", "202 -01-01", "-020-01-01",
+                        "2024-0a-01", "2024-01-3:", "2024-01-01T1x:00:00", "2024-01-01T10:0+:00",
+                        "2024-01-01T10:00:0/"}) {
     SCOPED_TRACE(c);
-    auto r = captura([&] { YNo_getDateTime(a.raiz, c); });
+    Arvore b;
+    YNo_setString(b.raiz, "d", c);
+    auto r = captura([&] { YNo_getDateTime(b.raiz, "d"); });
     EXPECT_EQ(r.nome(), "YExcSoap");
     EXPECT_STREQ(r.mensagem, "DateTime inv\xE1lido.");
+    auto z = captura([&] { YNo_getDateZ(b.raiz, "d"); });
+    EXPECT_EQ(z.nome(), "YExcSoap");
+    EXPECT_STREQ(z.mensagem, "DateTime inv\xE1lido.");
   }
   struct tm meia_noite = {};
   meia_noite.tm_year = 120;

@@ -147,7 +147,9 @@ typedef struct YSoapServer {
 
 const definicaoRtti* YSoapServer_rtti(void);
 
-/* Stores the port and the macro "PORTA" with its decimal text. */
+/* Stores the port and the macro "PORTA" with its decimal text. The web
+   server listens on nothing for a port outside 0 to 65535 (it was cut to
+   16 bits), as YWebServer_setPorta says. */
 void YSoapServer_setPorta(YSoapServer* s, int porta);
 void YSoapServer_setDiretorioBase(YSoapServer* s, const char* diretorio);
 /* A port type already registered under the name is released and replaced. */

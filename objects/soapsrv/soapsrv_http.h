@@ -106,7 +106,8 @@ typedef struct YWebServer {
 const definicaoRtti* YWebServer_rtti(void);
 
 /* Read when the accept loop begins: a change takes effect at the next
-   start. */
+   start. A port outside 0 to 65535 listens on nothing, each accept logging
+   YExcRede "Porta fora de 0 a 65535." (it was cut to 16 bits). */
 void YWebServer_setPorta(YWebServer* w, int porta);
 void YWebServer_setDiretorioBase(YWebServer* w, const char* diretorio);
 /* Installs the handler; answers the pair it replaces. */

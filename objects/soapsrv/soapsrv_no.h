@@ -170,7 +170,8 @@ YNo* YNo_setInt64Val(YNo* elemento, int64_t valor);
 /* A decimal floating-point text read whole, '.' its point ("1.5",
    "-2e3"); no text reads 0; another text, or a value past double, throws
    YExcSoap "valor inválido para double.". Written with "%f" (six
-   decimals). */
+   decimals). The float getters throw YExcSoap "valor inválido para float."
+   for a finite value past float's range, which had no defined float. */
 float YNo_getFloat(YNo* no, const char* caminho);
 float YNo_getFloatVal(YNo* elemento);
 YNo* YNo_setFloat(YNo* no, const char* caminho, float valor);
@@ -183,7 +184,8 @@ YNo* YNo_setDoubleVal(YNo* elemento, double valor);
 /* Date texts are read in step with "CCYY-MM-DDThh:mm:ss" as far as the text
    goes (a date alone reads as midnight); any other character where the
    pattern has a separator, or a text longer than the pattern, throws
-   YExcSoap "DateTime inválido.".
+   YExcSoap "DateTime inválido.". So does a character other than a digit
+   where the pattern has one, which was read as another digit.
    DateZ: the day number of the date; written "%04d-%02d-%02d".
    Date: the local date of a time_t (setter only).
    DateTime: the time_t of the local date and time (no daylight saving);

@@ -1,7 +1,6 @@
 // The SOAP client framework of the store-server services, compiled into every library that calls them: settings of a call, the exchange through the URL client's SOAP client, the request writer and reply reader, typed handlers and the stub run from an operation's description.
 #include "soapfw.hpp"
 
-#include <locale.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 #include <string_view>
 
@@ -18,6 +18,7 @@
 #include "int64.h"
 #include "soapcli.h"
 #include "yv_base64.hpp"
+#include "yv_number.hpp"
 
 namespace soapfw {
 
@@ -84,13 +85,12 @@ const char* prefixo_servidor() {
   return servidores[0].prefixo;
 }
 
-int32_t decimal_32(const char* texto) {
-  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(atoy64(texto))));
-}
-
 double real_de_texto(const char* texto) {
-  static locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-  return texto != nullptr ? strtod_l(texto, nullptr, c) : 0.0;
+  if (texto == nullptr) return 0.0;
+  // "1.5x" or a value past double's range is another amount than the text's.
+  const auto v = yv::double_value(texto);
+  if (!v) throw CYExcecao(BOOLEANO, "valor desconhecido para double.", "basesoap", __LINE__);
+  return *v;
 }
 
 bool centavos_de_texto(const char* texto, int64_t& centavos) {
@@ -592,46 +592,61 @@ void basesoap_trata_boolean(CXml& xml, const char* nome, bool& valor) {
       [&] { xml.escreve_texto(valor ? "true" : "false"); });
 }
 
-void basesoap_trata_long(CXml& xml, const char* nome, long& valor) {
+namespace {
+
+// Read as a number of type Lido, the widest the server sends for the member:
+// a value past it would be cut into another number.
+template <typename Lido, typename T>
+void trata_inteiro(CXml& xml, const char* nome, T& valor, const char* mensagem) {
   trata(
       xml, nome,
       [&] {
         std::string texto;
         xml.le_texto(texto);
-        valor = soapfw::decimal_32(texto.c_str());
+        const auto v = yv::number_as<Lido>(texto.c_str());
+        if (!v) throw CYExcecao(soapfw::BOOLEANO, mensagem, "basesoap", __LINE__);
+        valor = *v;
       },
       [&] { escreve_numero(xml, valor); });
 }
 
+}  // namespace
+
+void basesoap_trata_long(CXml& xml, const char* nome, long& valor) {
+  // The server's long is 32 bits wide.
+  trata_inteiro<int32_t>(xml, nome, valor, "valor desconhecido para long.");
+}
+
 void basesoap_trata_int(CXml& xml, const char* nome, int& valor) {
-  long v = valor;
-  basesoap_trata_long(xml, nome, v);
-  valor = static_cast<int>(v);
+  trata_inteiro<int32_t>(xml, nome, valor, "valor desconhecido para int.");
 }
 
 void basesoap_trata_uint(CXml& xml, const char* nome, unsigned& valor) {
-  // Written as its signed 32-bit value, as the server has always read it.
-  int v = static_cast<int>(valor);
-  basesoap_trata_int(xml, nome, v);
-  valor = static_cast<unsigned>(v);
+  // Written as its signed 32-bit value, as the server has always read it;
+  // read as either, each the same 32 bits.
+  trata(
+      xml, nome,
+      [&] {
+        std::string texto;
+        xml.le_texto(texto);
+        const auto v = yv::signed_value(texto, std::numeric_limits<int32_t>::min(),
+                                        std::numeric_limits<uint32_t>::max());
+        if (!v) throw CYExcecao(soapfw::BOOLEANO, "valor desconhecido para unsigned int.", "basesoap", __LINE__);
+        valor = static_cast<unsigned>(static_cast<uint32_t>(*v));
+      },
+      [&] { escreve_numero(xml, static_cast<int>(valor)); });
 }
 
 void basesoap_trata_short(CXml& xml, const char* nome, short& valor) {
-  long v = valor;
-  basesoap_trata_long(xml, nome, v);
-  valor = static_cast<short>(v);
+  trata_inteiro<int16_t>(xml, nome, valor, "valor desconhecido para short.");
 }
 
 void basesoap_trata_ushort(CXml& xml, const char* nome, unsigned short& valor) {
-  long v = valor;
-  basesoap_trata_long(xml, nome, v);
-  valor = static_cast<unsigned short>(v);
+  trata_inteiro<uint16_t>(xml, nome, valor, "valor desconhecido para unsigned short.");
 }
 
 void basesoap_trata_uchar(CXml& xml, const char* nome, unsigned char& valor) {
-  long v = valor;
-  basesoap_trata_long(xml, nome, v);
-  valor = static_cast<unsigned char>(v);
+  trata_inteiro<uint8_t>(xml, nome, valor, "valor desconhecido para unsigned char.");
 }
 
 void basesoap_trata_double(CXml& xml, const char* nome, double& valor) {
@@ -670,7 +685,9 @@ void basesoap_trata_int64(CXml& xml, const char* nome, int64_t& valor) {
       [&] {
         std::string texto;
         xml.le_texto(texto);
-        valor = atoy64(texto.c_str());
+        const auto v = yv::number_as<int64_t>(texto.c_str());
+        if (!v) throw CYExcecao(soapfw::BOOLEANO, "valor desconhecido para int64.", "basesoap", __LINE__);
+        valor = *v;
       },
       [&] {
         char texto[24];

@@ -46,10 +46,9 @@ enum Codigo : int {
 // The framework's code for a result of the SOAP client (0 stays 0).
 int codigo_do_cliente(int resultado_yurl);
 
-// A decimal text (optional sign) cut to its low 32 bits.
-int32_t decimal_32(const char* texto);
-
-// A decimal floating-point text with a point, whatever the locale.
+// A decimal floating-point text with a point, whatever the locale, read
+// whole; any other text, or one past double's range, throws CYExcecao
+// BOOLEANO as a bad boolean does. A null text is 0.
 double real_de_texto(const char* texto);
 
 // The largest amount of money, in cents: that of a money value (FIXVAL,
@@ -262,6 +261,8 @@ class CXml {
 
 // Typed element handlers: writing, the element with the value; reading, the
 // element's value (with a null name the start tag counts as read already).
+// A number read whole within its type (long and uint as the server's 32
+// bits) or refused with CYExcecao BOOLEANO, as a bad boolean.
 void basesoap_trata_string(CXml& xml, const char* nome, std::string& valor);
 void basesoap_trata_boolean(CXml& xml, const char* nome, bool& valor);
 void basesoap_trata_long(CXml& xml, const char* nome, long& valor);

@@ -209,7 +209,7 @@ TEST(SoapfwLeitura, Manipuladores) {
     }
   }
   CXml xml;
-  xml.carrega("<n>-12</n><g>-9000000000</g><d>2.25</d><u>-1</u><l>4294967297</l><s>a&amp;b</s><i>x</i>");
+  xml.carrega("<n>-12</n><g>-9000000000</g><d>2.25</d><u>-1</u><l>-7</l><s>a&amp;b</s><i>x</i>");
   int n = 0;
   int64_t g = 0;
   double d = 0;
@@ -227,8 +227,85 @@ TEST(SoapfwLeitura, Manipuladores) {
   EXPECT_EQ(g, -9000000000LL);
   EXPECT_EQ(d, 2.25);
   EXPECT_EQ(u, 4294967295u);
-  EXPECT_EQ(l, 1);  // the decimal cut to 32 bits
+  EXPECT_EQ(l, -7);
   EXPECT_EQ(s, "a&b");
+}
+
+// A number is read whole and within its type's range (long and uint as the
+// server's 32 bits), else 22 as a bad boolean; it was cut to the type
+// ("4294967297" as 1, "-1" as 65535 for an unsigned short), read up to the
+// first other character ("12x" as 12, "1.5x" as 1.5) or saturated.
+TEST(SoapfwLeitura, NumerosSoDentroDoTipo) {
+  struct Caso {
+    const char* tipo;
+    const char* texto;
+    const char* valor;  // null: refused with 22
+  };
+  const Caso casos[] = {
+      {"long", "2147483647", "2147483647"},
+      {"long", "-2147483648", "-2147483648"},
+      {"long", "2147483648", nullptr},
+      {"long", "-2147483649", nullptr},
+      {"long", "4294967297", nullptr},
+      {"long", "12x", nullptr},
+      {"int", "2147483647", "2147483647"},
+      {"int", "-2147483648", "-2147483648"},
+      {"int", "2147483648", nullptr},
+      {"int", "-2147483649", nullptr},
+      {"int", "4294967297", nullptr},
+      {"uint", "4294967295", "4294967295"},
+      {"uint", "-2147483648", "2147483648"},
+      {"uint", "4294967296", nullptr},
+      {"uint", "-2147483649", nullptr},
+      {"short", "32767", "32767"},
+      {"short", "-32768", "-32768"},
+      {"short", "32768", nullptr},
+      {"short", "-32769", nullptr},
+      {"ushort", "65535", "65535"},
+      {"ushort", "65536", nullptr},
+      {"ushort", "-1", nullptr},
+      {"uchar", "255", "255"},
+      {"uchar", "256", nullptr},
+      {"uchar", "-1", nullptr},
+      {"int64", "9223372036854775807", "9223372036854775807"},
+      {"int64", "-9223372036854775808", "-9223372036854775808"},
+      {"int64", "9223372036854775808", nullptr},
+      {"int64", "-9223372036854775809", nullptr},
+      {"int64", "12x", nullptr},
+      {"double", "1.5", "1.500000"},
+      {"double", "-2e3", "-2000.000000"},
+      {"double", "1.5x", nullptr},
+      {"double", "1e309", nullptr},
+      {"double", "", nullptr},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(std::string(c.tipo) + " " + c.texto);
+    CXml xml;
+    xml.carrega((std::string(c.texto) + "</v>").c_str());
+    std::string lido;
+    const auto le = [&](auto valor, auto manipulador) {
+      manipulador(xml, nullptr, valor);
+      lido = std::to_string(valor);
+    };
+    const std::string tipo = c.tipo;
+    const int r = codigo_de([&] {
+      if (tipo == "long") le(long{3}, basesoap_trata_long);
+      if (tipo == "int") le(int{3}, basesoap_trata_int);
+      if (tipo == "uint") le(unsigned{3}, basesoap_trata_uint);
+      if (tipo == "short") le(short{3}, basesoap_trata_short);
+      if (tipo == "ushort") le(static_cast<unsigned short>(3), basesoap_trata_ushort);
+      if (tipo == "uchar") le(static_cast<unsigned char>(3), basesoap_trata_uchar);
+      if (tipo == "int64") le(int64_t{3}, basesoap_trata_int64);
+      if (tipo == "double") le(3.0, basesoap_trata_double);
+    });
+    if (c.valor != nullptr) {
+      EXPECT_EQ(r, 0);
+      EXPECT_EQ(lido, c.valor);
+    } else {
+      EXPECT_EQ(r, 22);
+      EXPECT_EQ(lido, "");
+    }
+  }
 }
 
 TEST(SoapfwLeitura, ArraysESimbolos) {

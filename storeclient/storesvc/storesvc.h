@@ -44,7 +44,9 @@ extern "C" {
 #define PDVYMWS_ERRO_SIMBOLO 19          /* a text not among the expected symbols */
 #define PDVYMWS_ERRO_ASPAS 20            /* a type attribute without its closing quote */
 #define PDVYMWS_ERRO_ENTIDADE 21         /* an unknown entity in the reply */
-#define PDVYMWS_ERRO_BOOLEANO 22         /* a boolean other than "true" or "false" */
+#define PDVYMWS_ERRO_BOOLEANO 22         /* a boolean other than "true" or "false"; also a
+                                            number in the reply that is not one whole or
+                                            that its type cannot hold (it was cut to it) */
 #define PDVYMWS_ERRO_TIMEOUT 30          /* the server did not answer in time */
 #define PDVYMWS_ERRO_FIM_RESPOSTA 31     /* the reply ended inside a tag or entity, or has no body */
 #define PDVYMWS_ERRO_CONEXAO 43          /* the server could not be reached */
