@@ -85,8 +85,10 @@ const char* prefixo_servidor() {
   return servidores[0].prefixo;
 }
 
+bool sem_numero(std::string_view texto) { return texto.find_first_not_of(" \t\r\n") == std::string_view::npos; }
+
 double real_de_texto(const char* texto) {
-  if (texto == nullptr) return 0.0;
+  if (texto == nullptr || sem_numero(texto)) return 0.0;
   // "1.5x" or a value past double's range is another amount than the text's.
   const auto v = yv::double_value(texto);
   if (!v) throw CYExcecao(BOOLEANO, "valor desconhecido para double.", "basesoap", __LINE__);
@@ -603,7 +605,7 @@ void trata_inteiro(CXml& xml, const char* nome, T& valor, const char* mensagem) 
       [&] {
         std::string texto;
         xml.le_texto(texto);
-        const auto v = yv::number_as<Lido>(texto.c_str());
+        const auto v = soapfw::sem_numero(texto) ? std::optional<Lido>(0) : yv::number_as<Lido>(texto.c_str());
         if (!v) throw CYExcecao(soapfw::BOOLEANO, mensagem, "basesoap", __LINE__);
         valor = *v;
       },
@@ -629,8 +631,10 @@ void basesoap_trata_uint(CXml& xml, const char* nome, unsigned& valor) {
       [&] {
         std::string texto;
         xml.le_texto(texto);
-        const auto v = yv::signed_value(texto, std::numeric_limits<int32_t>::min(),
-                                        std::numeric_limits<uint32_t>::max());
+        const auto v = soapfw::sem_numero(texto)
+                           ? std::optional<int64_t>(0)
+                           : yv::signed_value(texto, std::numeric_limits<int32_t>::min(),
+                                              std::numeric_limits<uint32_t>::max());
         if (!v) throw CYExcecao(soapfw::BOOLEANO, "valor desconhecido para unsigned int.", "basesoap", __LINE__);
         valor = static_cast<unsigned>(static_cast<uint32_t>(*v));
       },
@@ -685,7 +689,7 @@ void basesoap_trata_int64(CXml& xml, const char* nome, int64_t& valor) {
       [&] {
         std::string texto;
         xml.le_texto(texto);
-        const auto v = yv::number_as<int64_t>(texto.c_str());
+        const auto v = soapfw::sem_numero(texto) ? std::optional<int64_t>(0) : yv::number_as<int64_t>(texto.c_str());
         if (!v) throw CYExcecao(soapfw::BOOLEANO, "valor desconhecido para int64.", "basesoap", __LINE__);
         valor = *v;
       },

@@ -48,8 +48,11 @@ int codigo_do_cliente(int resultado_yurl);
 
 // A decimal floating-point text with a point, whatever the locale, read
 // whole; any other text, or one past double's range, throws CYExcecao
-// BOOLEANO as a bad boolean does. A null text is 0.
+// BOOLEANO as a bad boolean does. A null or blank text is 0.
 double real_de_texto(const char* texto);
+// No text, or blanks only: what a reply's number element without a number
+// reads as (0), as it always has.
+bool sem_numero(std::string_view texto);
 
 // The largest amount of money, in cents: that of a money value (FIXVAL,
 // 2^47 - 1 units), 1407374883553.27.

@@ -276,7 +276,9 @@ TEST(SoapfwLeitura, NumerosSoDentroDoTipo) {
       {"double", "-2e3", "-2000.000000"},
       {"double", "1.5x", nullptr},
       {"double", "1e309", nullptr},
-      {"double", "", nullptr},
+      {"double", "", "0.000000"},
+      {"int", "", "0"},
+      {"int64", " ", "0"},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(std::string(c.tipo) + " " + c.texto);
