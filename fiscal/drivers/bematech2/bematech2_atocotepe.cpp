@@ -144,13 +144,8 @@ int le_identificacao(Identidade& id) {
 }
 
 // A counter or total answer into its number field: the answer whole, its
-// value fitting; an empty answer is none.
-void contador(LinhaAtoCotepe& l, const Texto& t, int largura) {
-  if (t.t[0] == '\0')
-    l.recusa("");
-  else
-    l.N(t.t, largura);
-}
+// value fitting; an answer empty or of blanks only is none.
+void contador(LinhaAtoCotepe& l, const Texto& t, int largura) { l.N_lido(t.t, largura); }
 
 // The first step of every builder: the type, the identity and the head.
 int comeca(LinhaAtoCotepe& l, Identidade& id, const char* registro) {

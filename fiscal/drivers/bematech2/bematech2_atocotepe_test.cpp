@@ -228,6 +228,9 @@ TEST_F(Registros, AnswersThatDoNotFitRefuseTheLine) {
       {"MP4000FI", "E11", "NumeroCupom.saida", "0000999999", 0, "999999"},
       {"MP4000FI", "E11", "NumeroCupom.saida", "12A4", 15, ""},
       {"MP4000FI", "E11", "NumeroCupom.saida", "", 15, ""},
+      // Blanks only are an answer without its counter, not a zero one.
+      {"MP4000FI", "E11", "NumeroCupom.saida", "      ", 15, ""},
+      {"MP4000FI", "E11", "GrandeTotal.saida", "  ", 15, ""},
       {"MP4200FI", "E11", "NumeroCupomCV0909.saida", "001234567", 15, ""},
       {"MP4200FI", "E11", "NumeroCupomCV0909.saida", "000999999", 0, "999999"},
       {"MP4000FI", "E11", "GrandeTotal.saida", "1" + std::string(18, '0'), 15, ""},

@@ -3,14 +3,17 @@
 // the totals per tax rate. The partial totalisers and the tax table are kept
 // in a cache between the calls of one reading, so that a POS that asks for
 // every rate in turn queries the printer once.
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "alloc.h"
 #include "bematech2_chamadas.hpp"
 #include "bin.h"
 #include "quadro2_leitores.hpp"
+#include "yv_number.hpp"
 #include "yv_text.hpp"
 
 namespace bematech2 {
@@ -159,21 +162,13 @@ std::string limpa_linha_cliche(const char* t, int largura, bool juntando) {
   return s;
 }
 
-// Code 49: the answer "dd,dd" free, as hundredths of a percent used.
-std::string mfd_usada(const char* livre) {
-  long v = 0;
-  for (int i : {0, 1, 3, 4}) {
-    const char c = i < static_cast<int>(std::strlen(livre)) ? livre[i] : '0';
-    v = v * 10 + (c >= '0' && c <= '9' ? c - '0' : 0);
-  }
-  if (v > 10000) v = 10000;
-  return std::to_string(10000 - v);
-}
-
-std::string mais_um(const std::string& t) {
-  BIN8 v = valor_de(t), um = valor_de("1");
-  _8soma(&v, &v, &um);
-  return texto_de(v);
+// Code 49: the answer "dd,dd" free, as hundredths of a percent used;
+// nothing for an answer that is no percentage, whose characters would be
+// read as zeros of a fuller memory.
+std::optional<std::string> mfd_usada(const char* livre) {
+  const auto v = yv::decimal_fixed(livre, 2, 0, 10000);
+  if (!v) return std::nullopt;
+  return std::to_string(10000 - *v);
 }
 
 std::string modelo_de_codigo() {
@@ -366,13 +361,16 @@ class Leitor {
   int mfd() {
     if (familia_antiga()) return ECFIF_NAO_SUPORTADO;
     int r = le(kPercentualLivreMFD);
-    if (r == 0) saida_ = mfd_usada(resposta_);
-    return r;
+    if (r != 0) return r;
+    const auto usada = mfd_usada(resposta_);
+    if (!usada) return ECFIF_RESPOSTA_CURTA;
+    saida_ = *usada;
+    return 0;
   }
 
   int coo() {
     int r = texto(familia_cv0909() ? kNumeroCupomCV0909 : kNumeroCupom, 9);
-    if (r == 0 && cnf_simulado_aberto()) saida_ = mais_um(saida_);
+    if (r == 0 && cnf_simulado_aberto()) r = quadro2::contador_mais_um(saida_);
     return r;
   }
 
@@ -386,7 +384,7 @@ class Leitor {
 
   int crz() {
     int r = texto(kNumeroReducoes, 4);
-    if (r == 0 && quadro2::ecflocal_rz_adiada == 1) saida_ = mais_um(saida_);
+    if (r == 0 && quadro2::ecflocal_rz_adiada == 1) r = quadro2::contador_mais_um(saida_);
     return r;
   }
 

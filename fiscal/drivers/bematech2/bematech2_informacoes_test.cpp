@@ -131,6 +131,42 @@ TEST_F(Informacoes, OpenDocument) {
   EXPECT_EQ(info(52), "000042");
 }
 
+// The counters the driver counts on (a withdrawal kept without a printer
+// document, a deferred reduction) and the memory in use are the printer's
+// whole answers: one that is no such number is its failure, never 1, nor
+// its first digits plus one, nor a memory read as zeros.
+TEST_F(Informacoes, AnswersThatAreNoNumberAreTheFailureOfTheReading) {
+  struct Caso {
+    int codigo;
+    const char* chave;
+    const char* saida;
+    int resultado;
+    const char* esperado;
+  };
+  const Caso casos[] = {
+      {51, "NumeroCupom.saida", "000099", 0, "100"},      {51, "NumeroCupom.saida", "12x", 30, ""},
+      {51, "NumeroCupom.saida", "", 30, ""},              {53, "NumeroReducoes.saida", "0041", 0, "42"},
+      {53, "NumeroReducoes.saida", "12x", 30, ""},        {53, "NumeroReducoes.saida", "", 30, ""},
+      {49, "PercentualLivreMFD.saida", "100,00", 0, "0"}, {49, "PercentualLivreMFD.saida", "8x,65", 30, ""},
+      {49, "PercentualLivreMFD.saida", "", 30, ""},       {49, "PercentualLivreMFD.saida", "100,01", 30, ""},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(std::to_string(c.codigo) + " \"" + c.saida + "\"");
+    carrega();
+    modelo("MP4000FI");
+    bloco()[kDocAberto] = 2;
+    grava_int(kRepIndiceCnf, 29);
+    *f<int32_t*>("ECFIF_modo_reducao") = 1;
+    ASSERT_EQ(op("ECFIF_rz_sem_esperar"), 0);
+    bema.define(c.chave, c.saida);
+    std::string s;
+    EXPECT_EQ(info(c.codigo, s), c.resultado);
+    if (c.resultado == 0) {
+      EXPECT_EQ(s, c.esperado);
+    }
+  }
+}
+
 // Totals per tax rate: the n-th position of the kind, from the cache that
 // mode 0 keeps between calls.
 TEST_F(Informacoes, TaxRateTotals) {

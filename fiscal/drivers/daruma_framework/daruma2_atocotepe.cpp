@@ -142,13 +142,7 @@ struct Registro {
   // off, not a smaller number.
   void contador(int pos, int n, int largura) { l.N(bloco.texto(pos, n), static_cast<std::size_t>(n), largura); }
   // A value the register's own information gave: digits, at least one.
-  void valor(const std::string& v, int largura) {
-    const std::string t = sem_brancos_finais(v);
-    if (t.empty())
-      l.recusa(t);
-    else
-      l.N(t.c_str(), largura);
-  }
+  void valor(const std::string& v, int largura) { l.N_lido(v.c_str(), largura); }
   // The next reduction: the CRZ's 4 digits plus one.
   void reducao_seguinte() {
     const std::string crz = bloco.texto(kPosContadores + 3, 4);

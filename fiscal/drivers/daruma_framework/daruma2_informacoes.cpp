@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
 #include <string>
 
 #include "alloc.h"
@@ -118,14 +117,6 @@ std::string texto_info(const std::string& origem, int n) {
   ecfaux_copia_texto_info(d.data(), origem.c_str(), n);
   d.resize(std::strlen(d.c_str()));
   return d;
-}
-
-// The counter of a text plus one; nothing for a text that is no counter
-// (it would answer 1, or the number of its first digits, plus one).
-std::optional<std::string> mais_um(const std::string& t) {
-  const auto v = yv::decimal_value(t, UINT64_MAX - 1);
-  if (!v) return std::nullopt;
-  return std::to_string(*v + 1);
 }
 
 // The text of a BIN8 operation on two decimal texts.
@@ -342,18 +333,14 @@ int responde(int codigo, std::string& saida) {
       return r;
     case 51:
       if ((r = bloco(drm_cache_contadores_documentos, kPosB, 6)) == 0 && cnf_eh_sangria_ou_suprimento()) {
-        const auto seguinte = mais_um(saida);
-        if (!seguinte) return ECFIF_RESPOSTA_CURTA;
-        saida = *seguinte;
+        if ((r = quadro2::contador_mais_um(saida)) != 0) return r;
         loga(kLogEntrada, "COO incrementado=%s.", saida.c_str());
       }
       return r;
     case 52:
       if ((r = drm_cache_contadores_documentos()) == 0) {
-        const auto seguinte = mais_um(fatia(kPosB + 6, 6));
-        if (!seguinte) return ECFIF_RESPOSTA_CURTA;
-        saida = *seguinte;
-        return 0;
+        saida = fatia(kPosB + 6, 6);
+        return quadro2::contador_mais_um(saida);
       } else {
         std::string coo;
         r = quadro2::ecfaux_le_coo_inicial(coo);
@@ -361,11 +348,8 @@ int responde(int codigo, std::string& saida) {
         return r;
       }
     case 53:
-      if ((r = bloco(drm_cache_contadores, kPosA + 3, 4)) == 0 && quadro2::ecflocal_rz_adiada != 0) {
-        const auto seguinte = mais_um(saida);
-        if (!seguinte) return ECFIF_RESPOSTA_CURTA;
-        saida = *seguinte;
-      }
+      if ((r = bloco(drm_cache_contadores, kPosA + 3, 4)) == 0 && quadro2::ecflocal_rz_adiada != 0)
+        r = quadro2::contador_mais_um(saida);
       return r;
     case 54: return bloco(drm_cache_contadores_diversos, kPosC + 8, 4);
     case 55: return bloco(drm_cache_contadores, kPosA, 3);

@@ -103,6 +103,13 @@ TEST_F(Daruma, CooDuringWithdrawal) {
   grava_int(kRepIndiceCnf, 3);
   EXPECT_EQ(info(51, t), 0);
   EXPECT_EQ(t, "000120");
+  // A COO that is no counter is the framework's failure, not 1 nor its
+  // first digits plus one.
+  grava_int(kRepIndiceCnf, 1);
+  for (const char* coo : {"00012x", "      "}) {
+    drm.define("info.21", bloco_b(coo, "000100"));
+    EXPECT_EQ(info(51, t), 30) << '"' << coo << '"';
+  }
 }
 
 TEST_F(Daruma, FirstCooFromTheFileWhenTheBlockFails) {

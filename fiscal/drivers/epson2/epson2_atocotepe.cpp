@@ -139,12 +139,13 @@ int le_contadores(Vista& v) {
 }
 
 // A counter into its 6-digit field: the first generation's 6 digits from
-// ini (1-based); the SCU field whole, whose value must fit.
+// ini (1-based); the SCU field whole, whose value must fit, and there: a
+// reply cut short before it has no such counter, not a zero one.
 void contador(LinhaAtoCotepe& l, const Vista& v, std::size_t ini, int campo_scu) {
   if (!geracao_scu())
     l.N(trecho(v.contadores, v.tam_contadores, ini - 1, 6), 6, 6);
   else
-    l.N(campo(v.contadores, kNumeroInteiro, campo_scu).c_str(), 6);
+    l.N_lido(campo(v.contadores, kNumeroInteiro, campo_scu).c_str(), 6);
 }
 
 // The CRZ of the next reduction (-1 for a counter the printer did not give,
@@ -285,8 +286,7 @@ int e11(void* bloco, Vista& v, const char* registro, const char* arquivo) {
   l.N(nullptr, 6);
   contador(l, v, 55, 13);
   // A grand total the printer did not give is none, not zero.
-  if (gt.empty()) l.recusa(gt);
-  l.N(gt.c_str(), 18);
+  l.N_lido(gt.c_str(), 18);
   // DDMMYYYYhhmmss, the SCU reply's daylight-saving mark after it.
   const std::string d = relogio.trecho(0, 14);
   l.D(d.substr(4, 4) + d.substr(2, 2) + d.substr(0, 2), 8);

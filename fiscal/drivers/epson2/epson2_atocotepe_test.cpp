@@ -150,6 +150,11 @@ TEST_F(EpsonRegistros, NumbersThatDoNotFitRefuseTheLine) {
       {"TM-T900F", "E11", "SCU_Obter_Dados.1.0", "x|001000000|x|0|x|0|x|0|x|0|x|x|x|0|x|x|x|0", 15},
       {"TM-T900F", "E11", "SCU_Obter_Dados.1.0", "x|0|x|0|x|0|x|1234567890|x|0|x|x|x|0|x|x|x|0", 15},
       {"TM-T900F", "E11", "SCU_Obter_Dados.4.0", "x|1234567890123456789", 15},
+      // A counters reply cut short has no counters past its end, not zeros.
+      {"TM-T900F", "E10", "SCU_Obter_Dados.1.0", "x|0|x|0", 15},
+      {"TM-T900F", "E11", "SCU_Obter_Dados.1.0", "x|0|x|0", 15},
+      {"TM-T900F", "E11", "SCU_Obter_Dados.1.0", "x|0|x|0|x|0|x|0|x|0|x|x|x|   |x|x|x|0", 15},
+      {"TM-T88 FBIII", "E11", "Obter_GT.saida", "   ", 15},
       {"TM-T900F", "E18", "SCU_Obter_Dados.7.21", "x|12345678901234", 15},
   };
   for (const Caso& c : casos) {

@@ -240,11 +240,12 @@ int le_fabricacao() {
     // The CRO and CRZ fields whole, within their 3 and 4 digits.
     char campo[kTamResposta];
     epson_pega_campo(campo, contadores->texto(), static_cast<int>(sizeof campo) - 1, 5, 0, 8);
-    const auto cro = yv::zero_padded(yv::decimal_value(campo, 999).value_or(1000), 4);
+    const auto cro = yv::decimal_value(campo, 999);
     epson_pega_campo(campo, contadores->texto(), static_cast<int>(sizeof campo) - 1, 7, 0, 8);
-    const auto crz = yv::zero_padded(yv::decimal_value(campo, 9999).value_or(10000), 4);
-    if (!cro || !crz || !digitos_para_bcd(f + 4, *cro) || !digitos_para_bcd(f + 6, *crz))
-      return falha(ECFIF_RESPOSTA_CURTA);
+    const auto crz = yv::decimal_value(campo, 9999);
+    if (!cro || !crz) return falha(ECFIF_RESPOSTA_CURTA);
+    numero_para_bcd(f + 4, static_cast<int>(*cro));
+    numero_para_bcd(f + 6, static_cast<int>(*crz));
   } else {
     Resposta contadores;
     r = epson_le_contadores(contadores);

@@ -169,6 +169,12 @@ TEST_F(EpsonEstado, Fabrication) {
   // never blanks read as zeros; a failure is repeated.
   eps.define("SCU_Obter_Dados.1.0", "0|0");
   EXPECT_EQ(op("ECFIF_le_fabricacao"), 30);
+  // A CRO that is no number within its three digits fails beside a good
+  // CRZ, never a CRO of 1000 nor one read loosely.
+  for (const char* cro : {"12X", "", "1000", "  "}) {
+    eps.define("SCU_Obter_Dados.1.0", std::string("0|0|0|0|0|") + cro + "|0|000000042|0");
+    EXPECT_EQ(op("ECFIF_le_fabricacao"), 30) << '"' << cro << '"';
+  }
   eps.define("SCU_Obter_Dados.1.0", "0|0|0|0|0|000000012|0|000000042|0");
   EXPECT_EQ(op("ECFIF_le_fabricacao"), 0);
   EXPECT_EQ(retornado(18)[5], 0x12);

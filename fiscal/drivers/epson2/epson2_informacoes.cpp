@@ -108,12 +108,6 @@ BIN8 valor(const std::string& t) {
   return v;
 }
 
-std::string mais_um(const std::string& t) {
-  BIN8 um = valor("1"), v = valor(t);
-  _8soma(&v, &v, &um);
-  return decimal(v);
-}
-
 // a - b, or "0" when b is not below a (never a wrapped-around number).
 std::string diferenca(const std::string& a, const std::string& b) {
   BIN8 x = valor(a), y = valor(b), d;
@@ -163,8 +157,12 @@ int coo_inicial(std::string& saida) {
   } else {
     r = le_texto(kObterDadosJornada, j);
     if (r == 0) {
-      saida = j.em(64) == '1' || j.em(65) == '1' ? j.trecho(28, 6) : mais_um(j.trecho(34, 6));
-      return 0;
+      if (j.em(64) == '1' || j.em(65) == '1') {
+        saida = j.trecho(28, 6);
+        return 0;
+      }
+      saida = j.trecho(34, 6);
+      return quadro2::contador_mais_um(saida);
     }
   }
   // The day's first document as the driver noted it, else the current one.
@@ -486,13 +484,13 @@ int responde(int codigo, std::string& saida) {
     case 66: saida = geracao_scu() ? "1" : "0"; return 0;
     case 51:
       if ((r = le_contador(51, saida)) == 0 && cnf_simulado()) {
-        saida = mais_um(saida);
+        if ((r = quadro2::contador_mais_um(saida)) != 0) return r;
         loga(kLogEntrada, "COO incrementado=%s.", saida.c_str());
       }
       return r;
     case 52: return coo_inicial(saida);
     case 53:
-      if ((r = le_contador(53, saida)) == 0 && quadro2::ecflocal_rz_adiada != 0) saida = mais_um(saida);
+      if ((r = le_contador(53, saida)) == 0 && quadro2::ecflocal_rz_adiada != 0) r = quadro2::contador_mais_um(saida);
       return r;
     case 54: case 55: case 56: case 57: case 58: case 59: return le_contador(codigo, saida);
     case 100:

@@ -281,6 +281,35 @@ TEST_F(EpsonInformacoes, CachePerCallGeneration) {
 // its field is that call's failure (30), never read as the number of its
 // first digits: the MFD share, the reduction whose grand total is read, the
 // decimals every amount is scaled by and the open document's state.
+// The counters the driver counts on (a withdrawal kept without a printer
+// document, a deferred reduction) are the printer's whole fields plus one:
+// a field that is no counter is its failure, never 1 nor its first digits
+// plus one.
+TEST_F(EpsonInformacoes, CountersCountedOnAreWholeFields) {
+  modelo("TM-T900F");
+  bloco()[kDocAberto] = 2;
+  grava_int(kRepIndiceCnf, 1);
+  *f<int32_t*>("ECFIF_modo_reducao") = 1;
+  ASSERT_EQ(op("ECFIF_rz_sem_esperar"), 0);
+  struct Contador {
+    const char* campo;
+    int resultado;
+    const char* esperado;
+  };
+  for (const Contador& c : {Contador{"000000099", 0, "100"}, Contador{"12x", 30, ""}, Contador{"", 30, ""}}) {
+    for (int codigo : {51, 53}) {
+      SCOPED_TRACE(std::to_string(codigo) + " \"" + c.campo + "\"");
+      const std::string coo = codigo == 51 ? c.campo : "1", crz = codigo == 53 ? c.campo : "1";
+      eps.define("SCU_Obter_Dados.1.0", campos({"x", coo, "x", "0", "x", "0", "x", crz, "x", "0"}));
+      std::string s;
+      EXPECT_EQ(info(codigo, s), c.resultado);
+      if (c.resultado == 0) {
+        EXPECT_EQ(s, c.esperado);
+      }
+    }
+  }
+}
+
 TEST_F(EpsonInformacoes, NumbersTheLibraryDidNotGiveAreItsFailure) {
   modelo("TM-T88 FBIII");
   std::string s;

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -165,6 +166,15 @@ void LinhaAtoCotepe::N(long long valor, int largura) {
     return;
   }
   N(std::to_string(valor).c_str(), largura);
+}
+
+void LinhaAtoCotepe::N_lido(const char* texto, int largura) {
+  if (!cabe(largura)) return;
+  const std::string_view v = texto != nullptr ? std::string_view(texto) : std::string_view();
+  if (std::all_of(v.begin(), v.end(), [](char c) { return c == ' ' || (c >= 9 && c <= 13); }))
+    recusa(v);
+  else
+    N(texto, largura);
 }
 
 void LinhaAtoCotepe::N(std::string_view fatia, std::size_t exatos, int largura) {

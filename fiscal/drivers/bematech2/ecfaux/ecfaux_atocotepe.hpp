@@ -83,6 +83,9 @@ class LinhaAtoCotepe {
   // negative value refuses the line.
   void N(const char* texto, int largura);
   void N(long long valor, int largura);
+  // N of a value the printer answered: a null text or one of blanks only is
+  // an answer that gave no value, and refuses the line rather than write 0.
+  void N_lido(const char* texto, int largura);
   // N of a slice of a fixed-layout answer: its `exatos` characters all there
   // and digits, else the line is refused (a slice cut short is where the
   // answer ended, not a smaller number).

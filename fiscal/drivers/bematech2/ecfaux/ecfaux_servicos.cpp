@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "bin.h"
 #include "ecfaux.hpp"
@@ -123,8 +124,8 @@ int ecfaux_grava_em_arquivo(const char* caminho, const void* buffer, int tamanho
   // number, or none, which would be read back as another number.
   bool ok = caminho != nullptr && (tamanho <= 0 || buffer != nullptr);
   if (ok) {
-    yv::FileReplacement f(caminho, 0777);
-    ok = (tamanho <= 0 || f.write(buffer, static_cast<std::size_t>(tamanho))) && f.commit();
+    const std::size_t n = tamanho > 0 ? static_cast<std::size_t>(tamanho) : 0;
+    ok = yv::write_file_atomic(caminho, std::string_view(static_cast<const char*>(buffer), n), 0777);
   }
   const int erro = errno;
   if (ok) return 0;

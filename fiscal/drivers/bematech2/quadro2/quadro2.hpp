@@ -282,6 +282,15 @@ bool digitos_cabem(const char* texto, int digitos);
 // outside 1 to 999, which would stand for another item's number.
 std::optional<std::string> posicao_do_item(int posicao);
 
+// ---- Counters ----
+
+// The counter the printer answered, plus one, where the driver counts a
+// document or a reduction the printer has not counted yet: 0 with
+// `contador` replaced; 30, `contador` untouched, for a text that is no
+// counter, which would count on from its first digits, from zero or past
+// 64 bits.
+int contador_mais_um(std::string& contador);
+
 // The brand's item-count reader tried up to 15 times, espera_itens seconds
 // apart (20 unless the brand says), showing
 // "Lendo num. itens" meanwhile; the last result.

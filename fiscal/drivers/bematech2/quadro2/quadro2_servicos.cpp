@@ -1,7 +1,10 @@
 // The frame's services to the brand operations: the description of the
 // brand for the ecfaux_* helpers, the call skeleton's ending, binding of the
-// maker's functions, the item count and the tax-rate table.
+// maker's functions, a counter plus one, the item count and the tax-rate
+// table.
+#include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "alloc.h"
 #include "quadro2.hpp"
@@ -78,6 +81,13 @@ bool digitos_cabem(const char* texto, int digitos) {
 std::optional<std::string> posicao_do_item(int posicao) {
   if (posicao < 1) return std::nullopt;
   return yv::zero_padded(static_cast<uint64_t>(posicao), 3);
+}
+
+int contador_mais_um(std::string& contador) {
+  const auto v = yv::decimal_value(contador, UINT64_MAX - 1);
+  if (!v) return ECFIF_RESPOSTA_CURTA;
+  contador = std::to_string(*v + 1);
+  return 0;
 }
 
 int ecfaux_le_numero_de_itens(int* n) {
