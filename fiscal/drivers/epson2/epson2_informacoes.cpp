@@ -135,8 +135,13 @@ int le_contador(int codigo, std::string& saida) {
   std::string t;
   int r = contadores(t);
   if (r != 0) return r;
-  for (const Contador& c : kContadores)
-    if (c.codigo == codigo) saida = geracao_scu() ? campo(t, 9, c.campo) : trecho(t, c.posicao, 6);
+  for (const Contador& c : kContadores) {
+    if (c.codigo != codigo) continue;
+    // An SCU field holds 9 digits: one read one character further shows a
+    // longer answer, which cut would be another counter.
+    saida = geracao_scu() ? campo(t, 10, c.campo) : trecho(t, c.posicao, 6);
+    if (saida.size() > 9) return ECFIF_RESPOSTA_CURTA;
+  }
   return 0;
 }
 

@@ -296,7 +296,8 @@ TEST_F(EpsonInformacoes, CountersCountedOnAreWholeFields) {
     int resultado;
     const char* esperado;
   };
-  for (const Contador& c : {Contador{"000000099", 0, "100"}, Contador{"12x", 30, ""}, Contador{"", 30, ""}}) {
+  for (const Contador& c : {Contador{"000000099", 0, "100"}, Contador{"12x", 30, ""}, Contador{"", 30, ""},
+                            Contador{"1000000000", 30, ""}}) {
     for (int codigo : {51, 53}) {
       SCOPED_TRACE(std::to_string(codigo) + " \"" + c.campo + "\"");
       const std::string coo = codigo == 51 ? c.campo : "1", crz = codigo == 53 ? c.campo : "1";
