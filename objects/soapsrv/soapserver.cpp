@@ -205,27 +205,20 @@ void solta_uso(YSoapServer* s, YWebService* o) {
 }
 
 // Takes the object out of the active set, under the mutex: only one caller
-// can, so only one "destroi" ends it. kNaoAtivo when it was not there,
-// kRetirado when calls hold it (the last releases it), kSolta when the
-// caller releases it now. With sempre (a call's own temporary object) it is
-// marked for release even when it was no longer in the set.
-enum Retirada { kNaoAtivo, kRetirado, kSolta };
-
-Retirada retira(YSoapServer* s, YWebService* o, bool sempre = false) {
-  Retirada r = kNaoAtivo;
+// can, so only one "destroi" ends it; false when it was not there. Its
+// caller always holds it (the object its call found active, or the call's
+// own temporary object), so the last hold releases it (solta_uso). With
+// sempre (a call's own temporary object) it is marked for release even when
+// it was no longer in the set.
+bool retira(YSoapServer* s, YWebService* o, bool sempre = false) {
   YObMutex_requisita0(s->mutex, __FILE_NAME__, __LINE__);
   const bool estava = s->ativos != nullptr && YSet_remove(&s->ativos->set, o);
   if (estava || sempre) {
     auto it = s->usos->porObjeto.find(o);
-    if (it != s->usos->porObjeto.end()) {
-      it->second.retirado = true;
-      r = kRetirado;
-    } else if (estava) {
-      r = kSolta;
-    }
+    if (it != s->usos->porObjeto.end()) it->second.retirado = true;
   }
   YObMutex_libera(s->mutex);
-  return r;
+  return estava;
 }
 
 // The port type and handler of a call on a service object; with a handler
@@ -339,9 +332,7 @@ void despacha(YSoapServer* s, const char* nome, const char* metodo, const char* 
     } else if (std::strcmp(metodo, "destroi") == 0) {
       // Another client's "destroi", or the expiry, may have taken it out
       // since this call found it: it is then no longer active.
-      Retirada r = objeto != nullptr ? retira(s, objeto) : kRetirado;
-      if (r == kNaoAtivo) inativo();
-      if (r == kSolta) YOB_SOLTA(objeto);
+      if (objeto != nullptr && !retira(s, objeto)) inativo();
     } else if (std::strcmp(metodo, "invoca") == 0) {
       const char* qual = YNo_getString(elemento, "metodo");
       YNo* param = YNo_procuraDescendente(elemento, "param");
