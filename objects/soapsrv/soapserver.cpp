@@ -262,11 +262,16 @@ void constroi_temporario(YSoapServer* s, const char* nome, YWebService** destino
   YPortType_constroiObjeto(port_type_para_construir(s, nome), destino);
   YObMutex_requisita0(s->mutex, __FILE_NAME__, __LINE__);
   YContextoTry t;
+  volatile bool segura = false;
   YOB_TRY(t) {
     YWebService_setSoapServer(*destino, s);
     toma_uso(s, *destino);
+    segura = true;
   }
   YContextoTry_voltaContexto(&t);
+  // Not held (no memory for the hold): out of the set before the mutex goes,
+  // so that no client finds it and the caller's release is its only one.
+  if (!segura) YSoapServer_removeServico(s, *destino);
   YObMutex_libera(s->mutex);
   YContextoTry_finaliza(&t);
 }
