@@ -65,8 +65,7 @@ int monta_registro(std::string& reg, const char* favorecido, const char* cidade,
   // The bank names its layout by a 3-digit key (no bank: the built-in
   // line): one past it would print with another bank's, its last 3 digits.
   const auto campo = quadro_serial::ecfaux_campo_valor(valor, 14, true);
-  const char* digitos_banco = quadro_serial::ecfaux_valor_no_campo(banco, 3);
-  const auto chave = digitos_banco != nullptr ? rotinas::com_zeros_a_esquerda(digitos_banco, 3) : std::nullopt;
+  const auto chave = quadro_serial::ecfaux_campo_valor(banco, 3);
   if (!campo || !quadro_serial::ecfaux_data_de_cheque(data) || !chave) return ECFBMTC_ERRO_ARGUMENTO;
   reg = *campo;
   std::string f = texto_impresso(favorecido).substr(0, 45);

@@ -58,15 +58,6 @@ bool tem_cmc7(int modelo) {
   return modelo == 6 || modelo == 7 || modelo == 8 || modelo == 9 || modelo == 10 || modelo == 14;
 }
 
-// A number 0..9999 as two packed-BCD bytes, most significant first; false
-// for any other, which the two bytes would hold as another number.
-bool para_bcd4(unsigned char* destino, int n) {
-  if (n < 0 || n > 9999) return false;
-  destino[0] = rotinas::int_para_bcd(n / 100);
-  destino[1] = rotinas::int_para_bcd(n % 100);
-  return true;
-}
-
 // A counter of two packed-BCD bytes; nothing when a nibble is above 9,
 // which counted with its value (0x0A as 10) would be another number.
 std::optional<int> bcd4(const unsigned char* bcd) {
@@ -218,11 +209,12 @@ int fabricacao() {
   }
   const int total_contribuintes = mfd ? 20 : 10;
   const int total_z = mfd ? 2046 : 2280;
-  if (!livres_z || !para_bcd4(f + 8, total_contribuintes - *usados) || !para_bcd4(f + 12, *livres_z))
+  if (!livres_z || !quadro_serial::ecfaux_para_bcd4(f + 8, total_contribuintes - *usados) ||
+      !quadro_serial::ecfaux_para_bcd4(f + 12, *livres_z))
     return ECFBMTC_TAMANHO_INESPERADO;
-  para_bcd4(f + 10, total_contribuintes);
-  para_bcd4(f + 14, total_z);
-  para_bcd4(f + 16, total_z);
+  quadro_serial::ecfaux_para_bcd4(f + 10, total_contribuintes);
+  quadro_serial::ecfaux_para_bcd4(f + 14, total_z);
+  quadro_serial::ecfaux_para_bcd4(f + 16, total_z);
   r = ECFBMTC_le_parametro(mfd ? 40 : 0);
   if (r != 0) return r;
   if (ECFIF_tam_resposta_ecf > kMaxRespostaSerie) return ECFBMTC_TAMANHO_INESPERADO;

@@ -47,7 +47,8 @@ enum {
   FPDARUMA1_SEM_DOCUMENTO = 24,       /* lines to print with no report or
                                          linked voucher open */
   FPDARUMA1_MODELO_EM_BRANCO = 29,
-  FPDARUMA1_RESPOSTA_CURTA = 30,      /* answer too short, or of another register */
+  FPDARUMA1_RESPOSTA_CURTA = 30,      /* answer too short, or of another register;
+                                         an error number not of three digits */
   FPDARUMA1_TEXTO_LONGO = 32,         /* argument text over 650 characters */
   FPDARUMA1_PORTA_RECUSOU = 36,       /* the serial library refused a byte */
   FPDARUMA1_TEMPO_ESGOTADO = 37,      /* no DSR, ring not drained, no answer */
@@ -104,7 +105,9 @@ extern int32_t FPDARUMA1_ultima_falha;
    (0: none sent) and the argument text (null: none), each byte but 0xFF
    through ECFIF_ajusta_carac. 0 or a result code: 2 for an unknown type or a
    command outside 0 to 255, 32 for a text over 650 characters, 44 without
-   buffers, or the exchange's failure. The two are one. */
+   buffers, 30 when the printer's error number is not three digits, 1177
+   for an error number outside the printer's table (any of 256 to 999 too),
+   or the exchange's failure. The two are one. */
 int FPDARUMA1_exec_argum(int tipo, int comando, const char* argumentos);
 int FPDARUMA1_exec_argum_(int tipo, int comando, const char* argumentos);
 /* Runs again the operation that failed last (6: ECFIF_le_fabricacao), or

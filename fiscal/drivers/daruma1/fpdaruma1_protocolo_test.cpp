@@ -110,7 +110,7 @@ TEST_F(Daruma1, BccErradoLimpaResposta) {
   EXPECT_EQ(ECFIF_buffer_protocolo[0], '\0');
 }
 
-// The printer's error number, modulo 256, through the error table.
+// The printer's error number through the error table.
 TEST_F(Daruma1, ErrosDaImpressora) {
   struct Caso {
     const char* digitos;
@@ -132,6 +132,27 @@ TEST_F(Daruma1, ErrosDaImpressora) {
   EXPECT_EQ(FPDARUMA1_exec_argum('F', 210, nullptr), 0);
   EXPECT_EQ(retornado().substr(0, 9), ":F000007\r");
   EXPECT_NE(log().find("av=7"), std::string::npos);
+}
+
+// The error number is its three digits whole: 256 to 999 are errors outside
+// the table (256 was 0, a success; 273 was 17), and a field that is not three
+// digits is an answer not understood (30), never its digits with a letter as 0.
+TEST_F(Daruma1, ErroDeTresDigitosInteiro) {
+  struct Caso {
+    const char* digitos;
+    int resultado;
+  };
+  const Caso casos[] = {{"256", 1177}, {"273", 1177}, {"999", 1177}, {"00x", 30},
+                        {"0 0", 30},   {" 17", 30},   {"-17", 30},   {"1A4", 30}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.digitos);
+    ecf.error = c.digitos;
+    ECFIF_tam_retorno = 0;
+    EXPECT_EQ(FPDARUMA1_exec_argum('F', 210, nullptr), c.resultado);
+    EXPECT_EQ(FPDARUMA1_ultima_falha, 177);
+    EXPECT_EQ(ECFIF_tam_retorno, 0);
+  }
+  EXPECT_EQ(drm_ultimo_erro, 999);
 }
 
 // Error 140: the status frame, then the failed command's frame again, one

@@ -572,7 +572,16 @@ int drm_trata_erro() {
   FPDARUMA1_ultima_falha = kFalhaForaDaTabela;
   const int aviso = numero(kPosAviso, 2);
   if (aviso != 0) loga(kLog1, "av=%d", aviso);
-  const int erro = numero(kPosErro, 3) & 0xFF;
+  // The error number whole: cut to a byte, 256 was a success and 273 error
+  // 17; a letter or a blank counted as 0 was another error.
+  for (int i = 0; i < 3; ++i) {
+    const char c = resposta_em(kPosErro + i);
+    if (c < '0' || c > '9') {
+      loga(kLog1, "err inv");
+      return FPDARUMA1_RESPOSTA_CURTA;
+    }
+  }
+  const int erro = numero(kPosErro, 3);
   drm_ultimo_erro = erro;
   if (erro == 0) {
     drm_copia_retorno();

@@ -92,22 +92,20 @@ int registra_item(const char* codigo, const char* descr, const char* quantidade,
   // The item's values go whole into their fields (tax code 2, quantity 7,
   // price 8, discount 11, lines 2, code 14, unit 3), or nothing is sent:
   // their last characters would register another item.
-  const char* qtd = quadro_serial::ecfaux_valor_no_campo(quantidade, 7, true);
-  const char* valor = quadro_serial::ecfaux_valor_no_campo(preco, 8, true);
-  const char* desc = quadro_serial::ecfaux_valor_no_campo(desconto, 11);
+  const auto q = quadro_serial::ecfaux_campo_valor(quantidade, 7, true),
+             p = quadro_serial::ecfaux_campo_valor(preco, 8, true), d = quadro_serial::ecfaux_campo_valor(desconto, 11);
   const bool unidade_dada = un != nullptr && un[0] != '\0' && quadro_serial::ecfaux_verifica_alfanumerico(un) == 0;
   // The code is zero-filled: its own leading zeros take no room.
   const std::string cod = drm_texto(codigo != nullptr ? sem_zeros(codigo) : nullptr);
-  if (qtd == nullptr || valor == nullptr || desc == nullptr || !cabe(aliquota, 2) || linhas > 99 || cod.size() > 14 ||
+  if (!q || !p || !d || !cabe(aliquota, 2) || linhas > 99 || cod.size() > 14 ||
       (unidade_dada && !cabe(un, 3)))
     return FPDARUMA1_ERRO_ARGUMENTO;
   char nl[16];
   std::snprintf(nl, sizeof nl, "%d", linhas < 0 ? 0 : linhas);
-  const auto tributo = rotinas::com_zeros_a_esquerda(aliquota, 2), q = rotinas::com_zeros_a_esquerda(qtd, 7),
-             p = rotinas::com_zeros_a_esquerda(valor, 8), d = rotinas::com_zeros_a_esquerda(desc, 11),
-             n = rotinas::com_zeros_a_esquerda(nl, 2), c = rotinas::com_zeros_a_esquerda(cod.c_str(), 14);
-  if (!tributo || !q || !p || !d || !n || !c) return FPDARUMA1_ERRO_ARGUMENTO;
-  std::string r = *tributo + *q + *p + '1' + *d + *n + *c + unidade(un);
+  // Each fits its field (checked above), so the copies never refuse them.
+  const std::string tributo = *rotinas::com_zeros_a_esquerda(aliquota, 2), n = *rotinas::com_zeros_a_esquerda(nl, 2),
+                    c = *rotinas::com_zeros_a_esquerda(cod.c_str(), 14);
+  std::string r = tributo + *q + *p + '1' + *d + n + c + unidade(un);
   const bool forcada = multiplicacao_forcada();
   if (forcada) r += drm_multiplicacao == 1 ? 'T' : 'A';
   r += descricao(descr);
@@ -195,8 +193,7 @@ int pagamento(int forma, const char* valor, const char* texto1, const char* text
   const auto campo = quadro_serial::ecfaux_campo_valor(valor, 12);
   if (forma < 1 || forma > 20 || valor == nullptr || !campo || FPDARUMA1_colunas_ecf == 0)
     return FPDARUMA1_ERRO_ARGUMENTO;
-  const char* v = quadro_serial::ecfaux_valor_no_campo(valor, 12);
-  if (*v == '\0') {
+  if (campo->find_first_not_of('0') == std::string::npos) {
     loga(kLog1, "forma_de_pagamento() com valor zero, tratado como OK.");
     drm_nvbloco.cnf_aberto = 0;
     marca_alterado();

@@ -49,24 +49,33 @@ bool le_layout_banco(std::string* layout, const std::string& chave) {
   return achou;
 }
 
-// Two layout digits (checked to be digits) as the printer's 3-digit position.
-std::string posicao(const char* digitos, long fator) {
-  char t[8];
-  std::snprintf(t, sizeof t, "%03ld", (*rotinas::le_dois_digitos(digitos) * fator / 10000) % 1000);
+// Two layout digits (checked to be digits) as the printer's 3-digit
+// position; nothing past 999 (40 or more by factor B), which cut to its last
+// three digits would print the field elsewhere.
+std::optional<std::string> posicao(const char* digitos, long fator) {
+  const long p = *rotinas::le_dois_digitos(digitos) * fator / 10000;
+  if (p > 999) return std::nullopt;
+  char t[24];
+  std::snprintf(t, sizeof t, "%03ld", p);
   return t;
 }
 
 // The fields of 0xEE18 and 0xEE1A after the "01" of each; false when the
-// layout is not 34 digits.
+// layout is not 34 digits or a position does not fit its field.
 bool converte_layout(const std::string& layout, std::string ee18[6], std::string ee1a[9]) {
   if (layout.size() < kDigitosLayout || layout.find_first_not_of("0123456789") < kDigitosLayout) return false;
   const char* d = layout.c_str();
-  for (int i = 0; i < 6; ++i) ee18[i] = posicao(d + 4 + 2 * i, i % 2 == 0 ? kFatorA : kFatorB);
-  for (int i = 0; i < 4; ++i) ee1a[i] = posicao(d + 16 + 2 * i, i % 2 == 0 ? kFatorA : kFatorB);
+  auto poe = [](std::string* campo, const char* digitos, long fator) {
+    const auto p = posicao(digitos, fator);
+    if (p) *campo = *p;
+    return p.has_value();
+  };
+  for (int i = 0; i < 6; ++i)
+    if (!poe(&ee18[i], d + 4 + 2 * i, i % 2 == 0 ? kFatorA : kFatorB)) return false;
+  for (int i = 0; i < 4; ++i)
+    if (!poe(&ee1a[i], d + 16 + 2 * i, i % 2 == 0 ? kFatorA : kFatorB)) return false;
   for (int i = 0; i < 3; ++i) ee1a[4 + i] = layout.substr(24 + 2 * i, 2);
-  ee1a[7] = posicao(d + 30, kFatorA);
-  ee1a[8] = posicao(d + 32, kFatorB);
-  return true;
+  return poe(&ee1a[7], d + 30, kFatorA) && poe(&ee1a[8], d + 32, kFatorB);
 }
 
 // The text through the printer's character filter without its leading and
@@ -120,8 +129,7 @@ int imprime_cheque(const char* favorecido, const char* cidade, const char* data,
   // bank names its layout by a 4-digit key (no bank: the default layout):
   // one past it would print with another bank's, its last 4 digits.
   const auto campo_valor = quadro_serial::ecfaux_campo_valor(valor, 13, true);
-  const char* digitos_banco = quadro_serial::ecfaux_valor_no_campo(banco, kTamChave);
-  const auto chave = digitos_banco != nullptr ? rotinas::com_zeros_a_esquerda(digitos_banco, kTamChave) : std::nullopt;
+  const auto chave = quadro_serial::ecfaux_campo_valor(banco, kTamChave);
   if (!campo_valor || !quadro_serial::ecfaux_data_de_cheque(data) || !chave) return FPEPSON1_ERRO_CAMPOS;
   if ((r = epson_le_status()) != 0) return r;
   if ((ECFIF_buffer_protocolo[1] & 0x80) != 0 && (r = epson_libera_documento()) != 0) return r;

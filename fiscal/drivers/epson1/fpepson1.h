@@ -145,7 +145,8 @@ int ECFIF_versao(void);
 int ECFIF_apenas_versao(void);
 /* The 18-byte fabrication answer in ECFIF_retornado (packed BCD: serial,
    CRO, CRZ, tax-id changes left, Z reductions left and done); 42 without a
-   work area, else a read's failure, after which ECFIF_repete runs it again. */
+   work area, 30 when a field is not all digits or a count falls outside
+   0..9999, else a read's failure, after which ECFIF_repete runs it again. */
 int ECFIF_le_fabricacao(void);
 /* Fills the 100-byte configuration record cfg (identification first, so the
    printer is identified afresh): 0 or the first failure. */
@@ -410,9 +411,9 @@ enum {
    taken out; 61 without cheque printing; 2 with nothing sent for an amount
    that is null, blank, not digits or past 13 digits, a date that is not 6
    or 8 digits, or a bank that is not digits or past the key's 4 (leading
-   zeros not counting); 2 for a layout that is not 34 digits or a field
-   that cannot be built; else a command's failure, after which the document
-   is released. */
+   zeros not counting); 2 for a layout that is not 34 digits, one whose
+   position is past the printer's 999, or a field that cannot be built;
+   else a command's failure, after which the document is released. */
 int ECFCHQ_imprime_cheque(const char* favorecido, const char* cidade, const char* data, const char* banco,
                           const char* valor, const char* extra1, const char* extra2, const char* oitavo);
 /* Releases the document of the slip station (0xEE12). */

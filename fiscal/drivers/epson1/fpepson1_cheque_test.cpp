@@ -78,6 +78,25 @@ TEST_F(Fpepson1Cheque, LayoutDoArquivo) {
   EXPECT_EQ(comandos(m), (Pedidos{0xEE20}));
 }
 
+// A layout position past the printer's three digits (40 or more by factor
+// B) is a layout that cannot be built: nothing of the cheque is sent, where
+// 40 went as "013". At 39 it is 988.
+TEST_F(Fpepson1Cheque, PosicaoForaDosTresDigitos) {
+  for (const char* linha : {"0341|10 40 10 10 10 10|10 10 10 10|01 02 03|10 10\n",
+                            "0341|10 10 10 10 10 10|10 99 10 10|01 02 03|10 10\n",
+                            "0341|10 10 10 10 10 10|10 10 10 10|01 02 03|10 40\n"}) {
+    SCOPED_TRACE(linha);
+    yvtest::write_file("EPSBANCO.CFG", linha);
+    const std::size_t m = marca();
+    EXPECT_EQ(cheque("341"), 2);
+    EXPECT_EQ(comandos(m), (Pedidos{0xEE20}));
+  }
+  yvtest::write_file("EPSBANCO.CFG", "0341|99 39 10 10 10 10|10 10 10 10|01 02 03|10 39\n");
+  ASSERT_EQ(cheque("341"), 0);
+  EXPECT_EQ(ultimo(0xEE18).fields, (Campos{"01", "924", "988", "093", "253", "093", "253"}));
+  EXPECT_EQ(ultimo(0xEE1A).fields[9], "988");
+}
+
 // A bank past the key's 4 digits (leading zeros not counting) or not digits
 // is no bank: nothing is sent, where 012345 printed with bank 2345's layout.
 TEST_F(Fpepson1Cheque, BancoForaDaChave) {

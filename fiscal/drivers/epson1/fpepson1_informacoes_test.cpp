@@ -104,6 +104,37 @@ TEST_F(Fpepson1Info, Fabricacao) {
   EXPECT_EQ(ECFIF_tam_retorno, 18);
 }
 
+// A field of the fabrication that is not all digits, or a count that does
+// not fit its four BCD digits, is a failed read (30, repeated as any other):
+// packed by its low bits a letter was a digit, and a count past 9999 or
+// below 0 was its last four digits or 0.
+TEST_F(Fpepson1Info, FabricacaoSoComCamposInteiros) {
+  struct Caso {
+    uint16_t registro;
+    std::size_t campo;
+    const char* valor;
+  };
+  const Caso casos[] = {{0x0402, 0, "EP03100000000001234X"}, {0x0907, 2, "00000A"}, {0x0907, 1, "00004 "},
+                        {0x0907, 1, "009999"},               {0x080A, 7, "000A21"}, {0x0507, 11, "2x"},
+                        {0x0507, 11, "25"},                  {0x0507, 8, "0A1"}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(std::to_string(c.registro) + "/" + std::to_string(c.campo) + "/" + c.valor);
+    ecf.records = yvrig::EpsonPrinter::Records::tm_t88();
+    reg().fields[0x080A][7] = "000321";
+    reg().fields[c.registro][c.campo] = c.valor;
+    EXPECT_EQ(ECFIF_le_fabricacao(), ECFIF_RESPOSTA_CURTA);
+    EXPECT_NE(ECFIF_tam_retorno, 18);
+    EXPECT_EQ(epson_o_que_repetir, 22);
+  }
+  // At their limits they are counts: 20 changes used, 9999 reductions in all.
+  ecf.records = yvrig::EpsonPrinter::Records::tm_t88();
+  reg().fields[0x0507][11] = "20";
+  reg().fields[0x080A][7] = "009954";
+  ASSERT_EQ(ECFIF_le_fabricacao(), 0);
+  EXPECT_EQ(retorno(), (Bytes{0x00, 0x01, 0x23, 0x45, 0x00, 0x02, 0x00, 0x45, 0x00, 0x00, 0, ' ', 0x99, 0x54, 0x99,
+                              0x99, 0x99, 0x99}));
+}
+
 // The record filled in its order: version, fabrication, ECF number, state,
 // date, COO, maker and model with their NULs.
 TEST_F(Fpepson1Info, Configuracao) {

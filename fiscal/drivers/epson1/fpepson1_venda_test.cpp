@@ -139,6 +139,28 @@ TEST_F(Fpepson1Venda, ItemSemResposta) {
   EXPECT_NE(log().find("RegItLib:poucos campos."), std::string::npos);
 }
 
+// An item count that is not a number whole (a letter after its digits, past
+// an int) is a count not read: asked again, and after four such answers the
+// item's own result, never 12 from "12x" or a wrapped count as proof.
+TEST_F(Fpepson1Venda, ContagemDeItensInteira) {
+  loga_tudo();
+  for (const char* contagem : {"12x", "1 2", "4294967308", "99999999999"}) {
+    SCOPED_TRACE(contagem);
+    ecf.answers[0x0903] = com_campos({contagem});
+    fis().faults[0x0A02] = {Falha::kSilence};
+    const int antes = pedidos(0x0903);
+    EXPECT_EQ(FPEPSON1_registra_item("1", "ARROZ", "1000", "UN", "199", "T1"), 37);
+    EXPECT_EQ(pedidos(0x0903) - antes, 4);
+  }
+  EXPECT_NE(log().find("RegItLib:falha ao pegar campo."), std::string::npos);
+  // Its 15 characters whole are a count.
+  ecf.answers[0x0903] = com_campos({"000000000000012"});
+  const int antes = pedidos(0x0903);
+  EXPECT_EQ(FPEPSON1_registra_item("1", "ARROZ", "1000", "UN", "199", "T1"), 0);
+  EXPECT_EQ(pedidos(0x0903) - antes, 1);
+  EXPECT_NE(log().find("RegItLib:12 antes."), std::string::npos);
+}
+
 TEST_F(Fpepson1Venda, TresCasas) {
   reg().fields[0x0585] = {"0", "2"};
   EXPECT_EQ(FPEPSON1_registra_item_3casas("1", "X", "1000", "UN", "1999", "T1"), 1);

@@ -4,7 +4,9 @@
 // of the printer's records they are built from.
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "alloc.h"
 #include "epson1_interno.hpp"
@@ -55,17 +57,28 @@ unsigned char bcd2(const char* p) {
   return static_cast<unsigned char>(((p[0] & 0x0F) << 4) | (p[1] & 0x0F));
 }
 
+// n characters of a record that must all be digits: packed by their low
+// bits, or counted as 0, a letter or a blank would be another number.
+bool so_digitos(const char* p, int n) {
+  return std::string_view(p, static_cast<std::size_t>(n)).find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// The value of n digit characters; nothing when one is not a digit.
+std::optional<int> valor_inteiro(const char* p, int n) {
+  if (!so_digitos(p, n)) return std::nullopt;
+  return valor(p, n);
+}
+
 // n digit characters (n even) packed two to a byte.
 void para_bcd(unsigned char* dst, const char* digitos, int n) {
   for (int i = 0; i < n; i += 2) dst[i / 2] = bcd2(digitos + i);
 }
 
-// A value 0..9999 as two BCD bytes.
-void valor_para_bcd(unsigned char* dst, int v) {
-  if (v < 0) v = 0;
-  v %= 10000;
-  dst[0] = rotinas::int_para_bcd(v / 100);
-  dst[1] = rotinas::int_para_bcd(v % 100);
+// The same, false when one is not a digit.
+bool para_bcd_inteiro(unsigned char* dst, const char* digitos, int n) {
+  if (!so_digitos(digitos, n)) return false;
+  para_bcd(dst, digitos, n);
+  return true;
 }
 
 bool eh_s(char c) { return c == 'S'; }
@@ -136,28 +149,31 @@ int le_fabricacao() {
   char* area = nullptr;
   if (YALLOC_alocou(reinterpret_cast<void**>(&area), kTam0507) == 0) return falha_fabricacao(kSemMemoria);
   int r = epson_le_registro(area, kTam0507, 0x0507, 0);
-  int substituicoes = 0;
-  if (r == 0) {
-    g_ecf_digito = area[260] >= '0' && area[260] <= '9' ? area[260] - '0' : 0;
+  std::optional<int> substituicoes;
+  if (r == 0 && so_digitos(area + 260, 3)) {
+    g_ecf_digito = area[260] - '0';
     g_ecf_bcd = bcd2(area + 261);
     g_ecf_lido = true;
-    substituicoes = valor(area + 275, 2);
+    substituicoes = valor_inteiro(area + 275, 2);
   }
   YALLOC_libera(reinterpret_cast<void**>(&area));
   if (r != 0) return falha_fabricacao(r);
+  if (!substituicoes) return falha_fabricacao(ECFIF_RESPOSTA_CURTA);
   char datas[kTam080A], contadores[kTam0907], id[kTam0402];
   if ((r = epson_le_registro(datas, kTam080A, 0x080A, 0)) != 0 ||
       (r = epson_le_registro(contadores, kTam0907, 0x0907, 0)) != 0 ||
       (r = epson_le_registro(id, kTam0402, 0x0402, 0)) != 0)
     return falha_fabricacao(r);
+  // Every field whole, and the counts within their four BCD digits: a count
+  // below 0 or past 9999 is no count the answer can hold (it went as 0, or
+  // as its last four digits).
   unsigned char f[kTamFabricacao] = {};
-  para_bcd(f, id + 12, 8);
-  para_bcd(f + 4, contadores + 14, 4);
-  para_bcd(f + 6, contadores + 8, 4);
-  valor_para_bcd(f + 8, 20 - substituicoes);
+  const auto crz = valor_inteiro(contadores + 6, 6), z_livres = valor_inteiro(datas + 48, 4);
+  if (!crz || !z_livres || !para_bcd_inteiro(f, id + 12, 8) || !para_bcd_inteiro(f + 4, contadores + 14, 4) ||
+      !para_bcd_inteiro(f + 6, contadores + 8, 4) || !quadro_serial::ecfaux_para_bcd4(f + 8, 20 - *substituicoes) ||
+      !para_bcd_inteiro(f + 12, datas + 48, 4) || !quadro_serial::ecfaux_para_bcd4(f + 16, *crz + *z_livres))
+    return falha_fabricacao(ECFIF_RESPOSTA_CURTA);
   f[11] = ' ';
-  para_bcd(f + 12, datas + 48, 4);
-  valor_para_bcd(f + 16, valor(contadores + 6, 6) + valor(datas + 48, 4));
   f[14] = f[16];
   f[15] = f[17];
   std::memcpy(ECFIF_retornado, f, sizeof f);

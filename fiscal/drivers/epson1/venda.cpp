@@ -5,10 +5,12 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "bin.h"
 #include "epson1_interno.hpp"
 #include "yv_boundary.hpp"
+#include "yv_number.hpp"
 #include "yv_text.hpp"
 
 namespace epson1 {
@@ -103,12 +105,6 @@ int inicio_venda() {
 
 // ---- items ----
 
-int texto_para_int(const char* t) {
-  int v = 0;
-  for (; *t >= '0' && *t <= '9'; ++t) v = v * 10 + (*t - '0');
-  return v;
-}
-
 // Right-aligned in `largura` characters, '0' in front: digits that fit,
 // checked before (ecfaux_valor_no_campo).
 void alinha_zeros(char* dst, const char* digitos, int largura) {
@@ -154,7 +150,8 @@ int largura_total_da_linha(const char* quantidade, const char* preco) {
 
 int descricao_uma_linha(char* d, const char* descricao, const char* quantidade, const char* preco, int largura) {
   int q = static_cast<int>(std::strlen(quantidade));
-  if (texto_para_int(quantidade) % 1000 == 0) q -= 3;
+  // The quantity's digits were checked to fit 7 places ("" for zero).
+  if (yv::number_as<int>(quantidade).value_or(0) % 1000 == 0) q -= 3;
   const char* sem_zeros = preco;
   while (*sem_zeros == '0') ++sem_zeros;
   const int p = static_cast<int>(std::strlen(sem_zeros)) + 1;
@@ -194,11 +191,16 @@ int le_num_itens(int* n, bool* conhecido) {
     }
     char campo[16];
     int tam = 0;
-    if (GetF(campo, sizeof campo, &tam, 6) != 0 || tam == 0 || campo[0] < '0' || campo[0] > '9') {
+    // The count whole, or no count: read up to a letter, or wrapped past an
+    // int, it would tell an item went in that did not.
+    const auto contagem = GetF(campo, sizeof campo, &tam, 6) == 0 && tam > 0 && campo[0] >= '0' && campo[0] <= '9'
+                              ? yv::number_as<int>(std::string_view(campo, static_cast<std::size_t>(tam)))
+                              : std::nullopt;
+    if (!contagem) {
       loga(kLogEntrada, "RegItLib:falha ao pegar campo.");
       continue;
     }
-    *n = texto_para_int(campo);
+    *n = *contagem;
     *conhecido = true;
     return 0;
   }

@@ -191,6 +191,9 @@ void ecfaux_bcd_para_digitos(char* destino, unsigned char bcd);
 // The 2n digits of n packed-BCD bytes of a printer's answer, or nothing
 // when a nibble is above 9: written as a digit, it would be another number.
 std::optional<std::string> ecfaux_digitos_bcd(const unsigned char* bcd, int n);
+// A number 0..9999 as two packed-BCD bytes, most significant first; false
+// for any other, which the two bytes would hold as another number.
+bool ecfaux_para_bcd4(unsigned char* destino, int n);
 int converte_ascii_hexa(int caracter);
 void seta_bit(unsigned char* bytes, int n);
 void reseta_bit(unsigned char* bytes, int n);

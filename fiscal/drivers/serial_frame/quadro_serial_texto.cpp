@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "quadro_serial.hpp"
+#include "rotinas.hpp"
 #include "yv_text.hpp"
 
 namespace quadro_serial {
@@ -123,6 +124,13 @@ std::optional<std::string> ecfaux_digitos_bcd(const unsigned char* bcd, int n) {
     s.append(d, 2);
   }
   return s;
+}
+
+bool ecfaux_para_bcd4(unsigned char* destino, int n) {
+  if (n < 0 || n > 9999) return false;
+  destino[0] = rotinas::int_para_bcd(n / 100);
+  destino[1] = rotinas::int_para_bcd(n % 100);
+  return true;
 }
 
 int converte_ascii_hexa(int caracter) {

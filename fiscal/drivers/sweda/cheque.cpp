@@ -54,8 +54,8 @@ int cheque_novo(const char* favorecido, const char* cidade, const char* data, co
                 const char* const extras[3], unsigned char flags[3]) {
   // The bank's and the amount's digits (checked by the caller) whole in
   // their 3 and 12 places, before anything goes out.
-  const auto campo_banco = rotinas::com_zeros_a_esquerda(banco, 3), campo_valor = rotinas::com_zeros_a_esquerda(valor, 12);
-  if (!campo_banco || !campo_valor) return ECFSW_ERRO_ARGUMENTO;
+  const std::string campo_banco = *rotinas::com_zeros_a_esquerda(banco, 3),
+                    campo_valor = *rotinas::com_zeros_a_esquerda(valor, 12);
   std::string dados = esquerda(texto(favorecido), 80, true) + esquerda(texto(cidade), 30, true) +
                       esquerda(ECFSW_txt_moeda_sing, 20, false) + esquerda(ECFSW_txt_moeda_plur, 20, false);
   int r = ECFSW_exec_argum(kDadosCheque, dados.c_str());
@@ -69,7 +69,7 @@ int cheque_novo(const char* favorecido, const char* cidade, const char* data, co
       flags[i] = 1;
     }
   const std::string d = data_cheque(texto(data));
-  const std::string arg = *campo_banco + *campo_valor + ' ' + esquerda(extra, 120, true) +
+  const std::string arg = campo_banco + campo_valor + ' ' + esquerda(extra, 120, true) +
                           (ECFSW_chq_ano_com_4 != 0 ? '4' : '2') + std::string(8 - d.size(), ' ') + d;
 
   const char m = letra_modelo(&r);

@@ -157,16 +157,18 @@ std::string trecho(int de, int n) {
 
 std::string apos(int de) { return de < ECFIF_tam_retorno ? trecho(de, ECFIF_tam_retorno - de) : std::string(); }
 
-// A Z-data amount: its 18 digits whole. Anything else (a blank, a letter,
-// an answer cut short) is the printer's failure, never the digits it holds.
+// A Z-data number of n digits (18 for an amount): its digits whole. Anything
+// else (a blank, a letter, an answer cut short) is the printer's failure,
+// never the digits it holds.
 bool g_valor_invalido = false;
-std::string valor_rz(const std::string& s) {
-  if (s.size() != 18 || s.find_first_not_of("0123456789") != std::string::npos) {
+std::string digitos_rz(const std::string& s, std::size_t n) {
+  if (s.size() != n || s.find_first_not_of("0123456789") != std::string::npos) {
     g_valor_invalido = true;
     return "0";
   }
   return s;
 }
+std::string valor_rz(const std::string& s) { return digitos_rz(s, 18); }
 long long numero(const std::string& s) { return static_cast<long long>(yv::decimal_value(valor_rz(s)).value_or(0)); }
 
 void bloco_1(void* registro) {
@@ -175,9 +177,10 @@ void bloco_1(void* registro) {
   for (char c : data)
     if (c >= '0' && c <= '9' && d.size() < 8) d += c;
   grava_slot(registro, 0, d);
-  grava_slot(registro, 1, trecho(76, 6));
-  grava_slot(registro, 2, trecho(51, 4));
-  grava_slot(registro, 3, trecho(99, 4));
+  // COO, CRZ and CRO: read up to a letter they would be another counter.
+  grava_slot(registro, 1, digitos_rz(trecho(76, 6), 6));
+  grava_slot(registro, 2, digitos_rz(trecho(51, 4), 4));
+  grava_slot(registro, 3, digitos_rz(trecho(99, 4), 4));
 }
 
 void bloco_3(void* registro) {
@@ -201,11 +204,11 @@ void totalizadores(void* registro, const std::string& texto) {
       grava_slot(registro, k->second, valor_rz(valor));
     } else if (e[0] == 'T' && t < kMaxPorLetra) {
       grava_slot(registro, 40 + t, valor_rz(valor));
-      grava_slot(registro, 60 + t, e.substr(1, 4));
+      grava_slot(registro, 60 + t, digitos_rz(e.substr(1, 4), 4));
       ++t;
     } else if (e[0] == 'S' && s < kMaxPorLetra) {
       grava_slot(registro, 80 + s, valor_rz(valor));
-      grava_slot(registro, 100 + s, e.substr(1, 4));
+      grava_slot(registro, 100 + s, digitos_rz(e.substr(1, 4), 4));
       ++s;
     }
   }

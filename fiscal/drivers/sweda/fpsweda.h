@@ -319,8 +319,10 @@ int ECFIF_reducao_z(void);
 int ECFIF_reducao_z_com_relat(void);
 int ECFSW_reducao_z(int relat);
 /* The Z data of reduction numero into the caller's 120 64-bit slots
-   (registro_dados_rz): 0, 15 off firmware 1.15, 2 for a null record, or the
-   failure of a command (the record filled from what arrived). */
+   (registro_dados_rz): 0, 15 off firmware 1.15, 2 for a null record or a
+   reduction number outside 0..9999, 38 when an amount, the COO, CRZ or CRO
+   or a rate code is not its digits whole, or the failure of a command (the
+   record filled from what arrived). */
 int ECFIF_le_rz(void* registro, int numero);
 /* 1 on firmware 1.15. */
 int ECFIF_pode_ler_rz(void);

@@ -299,6 +299,29 @@ TEST_F(FpswedaDia, LeRz) {
                         entrada("AT", 5).substr(0, 22) + "x"};
   EXPECT_EQ(ECFIF_le_rz(r, 13), ECFSW_RESPOSTA_INVALIDA);
   EXPECT_EQ(yvtest::read_file("SWECOOIN.TXT"), coo_antes);
+  // The COO, CRZ and CRO of the first block and the rate codes are read as
+  // their digits whole too (38), never up to a letter or to where the
+  // answer stopped.
+  struct Contador {
+    std::string primeiro, taxas;
+  };
+  const std::string z_data = "14/03/2025";
+  const Contador contadores[] = {
+      {pagina(110, {{51, "0013"}, {76, "00032x"}, {82, z_data}, {99, "0042"}}), t3},
+      {pagina(110, {{51, "0 13"}, {76, "000321"}, {82, z_data}, {99, "0042"}}), t3},
+      {pagina(110, {{51, "0013"}, {76, "000321"}, {82, z_data}, {99, "004A"}}), t3},
+      {pagina(101, {{51, "0013"}, {76, "000321"}, {82, z_data}, {99, "00"}}), t3},
+      {pagina(110, {{51, "0013"}, {76, "000321"}, {82, z_data}, {99, "0042"}}),
+       entrada("AT", 500) + entrada("T18x0", 1000)},
+      {pagina(110, {{51, "0013"}, {76, "000321"}, {82, z_data}, {99, "0042"}}), entrada("S 500", 300)},
+  };
+  for (const Contador& c : contadores) {
+    SCOPED_TRACE(c.primeiro + "|" + c.taxas);
+    ecf->rz_blocks = {c.primeiro, "IGNORADO", pagina(71, {{8, "000000000000100000"}, {31, "000000000000001500"}}) +
+                                                  c.taxas};
+    EXPECT_EQ(ECFIF_le_rz(r, 13), ECFSW_RESPOSTA_INVALIDA);
+  }
+  EXPECT_EQ(yvtest::read_file("SWECOOIN.TXT"), coo_antes);
   // A reduction number past its four digits asks for nothing.
   ecf->requests.clear();
   EXPECT_EQ(ECFIF_le_rz(r, 10000), ECFSW_ERRO_ARGUMENTO);
