@@ -225,6 +225,18 @@ const char* YMensagemIso_getBit(YMensagemIso* m, int bit) {
 
 void YMensagemIso_emiteEmStream(YMensagemIso* m, YStream* s) {
   if (m == nullptr || s == nullptr) return;
+  // A code or a number longer than its field would go out as another one
+  // (a fifth digit read as the bitmap, an amount cut to its first digits):
+  // refused before anything is written. Texts and binary fields are cut.
+  if (m->transacao < 0 || m->transacao > 9999) YOB_THROW(YExc_rtti, "C\xF3" "digo de transa\xE7\xE3o fora de 0 a 9999.");
+  for (int32_t bit = 2; bit <= m->capacidade && bit <= YMENSAGEMISO_BITS; ++bit) {
+    const uint32_t f = tabela_de_campos_iso[bit - 1].formato;
+    if (tem(m, bit - 1) && (f & 0x1Fu) == N &&
+        std::strlen(m->bits[bit - 1]) > max_caracteres(f)) {
+      YContextoTry_printf("bit %d. ", bit);
+      YOB_THROW(YExc_rtti, "N\xFAmero maior que o seu campo.");
+    }
+  }
   YStream_printf(s, "%04d", m->transacao);
   const int32_t grupos = m->capacidade / 64;
   for (int32_t g = 0; g < grupos; ++g) {

@@ -63,10 +63,47 @@ TEST_F(Iso, WritingCodeBitmapsAndFields) {
 }
 
 TEST_F(Iso, TextsLongerThanTheirFieldAreCut) {
-  YMensagemIso_setBit(m, 3, "12345678");
-  YMensagemIso_setBit(m, 2, "1234567890123456789012345");
+  YMensagemIso_setBit(m, 3, "123456");
+  YMensagemIso_setBit(m, 2, "1234567890123456789");
   YMensagemIso_setBit(m, 60, "abcdefghij");
   EXPECT_EQ(emite(m), "0000" "6000000000000010" "191234567890123456789" "123456" "7abcdefg");
+}
+
+// A code or a number one past its field is refused with nothing written:
+// cut, it would be another card, amount or code.
+TEST_F(Iso, NumbersLongerThanTheirFieldAreRefused) {
+  struct Caso {
+    int transacao;
+    int bit;
+    const char* texto;
+    const char* erro;  // null: written
+  };
+  const char* const kCodigo = "C\xF3" "digo de transa\xE7\xE3o fora de 0 a 9999.";
+  const char* const kNumero = "N\xFAmero maior que o seu campo.";
+  for (const Caso& c : {Caso{9999, 3, "123456", nullptr}, Caso{10000, 3, "123456", kCodigo},
+                        Caso{-1, 3, "123456", kCodigo}, Caso{200, 3, "1234567", kNumero},
+                        Caso{200, 2, "1234567890123456789", nullptr}, Caso{200, 2, "12345678901234567890", kNumero},
+                        Caso{200, 4, "123456789012", nullptr}, Caso{200, 4, "1234567890123", kNumero},
+                        Caso{200, 70, "1234", kNumero}}) {
+    SCOPED_TRACE(std::to_string(c.transacao) + " bit " + std::to_string(c.bit) + " " + c.texto);
+    YMensagemIso* msg = nullptr;
+    YalocaObjeto(&msg, YMensagemIso_rtti);
+    YMensagemIso_setTransacao(msg, c.transacao);
+    YMensagemIso_setBit(msg, c.bit, c.texto);
+    YStream* s = nullptr;
+    YalocaObjeto(&s, YStream_rtti);
+    auto r = captura([&] { YMensagemIso_emiteEmStream(msg, s); });
+    if (c.erro == nullptr) {
+      EXPECT_FALSE(r.lancou);
+    } else {
+      EXPECT_TRUE(r.lancou);
+      const std::string esperada = c.erro == kNumero ? "bit " + std::to_string(c.bit) + ". " + kNumero : c.erro;
+      EXPECT_EQ(std::string(r.mensagem), esperada);
+      EXPECT_EQ(YStream_str(s) != nullptr ? std::string(YStream_str(s)) : "", "");
+    }
+    YliberaObjeto(s);
+    YliberaObjeto(msg);
+  }
 }
 
 TEST_F(Iso, WrittenMessagesReadBack) {

@@ -62,7 +62,9 @@ void YMensagemIso_setBit(YMensagemIso* m, int bit, const char* texto);
 /* The text, or null (also for a bit beyond the capacity). */
 const char* YMensagemIso_getBit(YMensagemIso* m, int bit);
 /* Appends "%04d" of the code, one 16-digit bitmap per 64 slots and the
-   fields from bit 2 on. */
+   fields from bit 2 on. A code outside 0 to 9999, or a numeric (N) field
+   longer than its maximum, throws YExc with nothing appended; a text or
+   binary field longer than its maximum is cut. */
 void YMensagemIso_emiteEmStream(YMensagemIso* m, YStream* s);
 /* Replaces the message by the one read from *texto and leaves *texto after
    the last character read. At most two bitmaps are read (a third one is
