@@ -4,6 +4,8 @@
 // full length, the others within their maximum) is written and loads back
 // the same, reading exactly what was written; saved as a line file it
 // reads back the same where its texts fit a line; a copy holds the same.
+// The line file's message is written unless its code or a number does not
+// fit its field, refused then with nothing written.
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -31,6 +33,18 @@ bool cabe_na_tabela(const Campos& c) {
     std::size_t maximo = YCAMPOISO_MAXIMO(f);
     if ((f & YCAMPOISO_B) != 0) maximo /= 4;
     if (YCAMPOISO_DIGITOS(f) == 0 ? texto.size() != maximo : texto.size() > YCAMPOISO_MAXIMO(f)) return false;
+  }
+  return true;
+}
+
+// Whether the writer takes the message: a code of at most 4 digits and no
+// number longer than its field (texts are cut, numbers refused).
+bool numeros_cabem(YMensagemIso* m) {
+  if (YMensagemIso_getTransacao(m) < 0 || YMensagemIso_getTransacao(m) > 9999) return false;
+  for (int bit = 2; bit <= YMENSAGEMISO_BITS; ++bit) {
+    const char* t = YMensagemIso_getBit(m, bit);
+    const uint32_t f = tabela_de_campos_iso[bit - 1].formato;
+    if (t != nullptr && (f & 0x1Fu) == YCAMPOISO_N && std::strlen(t) > YCAMPOISO_MAXIMO(f)) return false;
   }
   return true;
 }
@@ -99,8 +113,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   yvfuzz::write_file("outro.txt", bytes);
   YMensagemIso* linhas = nova();
   YVFUZZ_CHECK(!objfuzz::lancou([&] { YMensagemIso_leDeArquivo(linhas, "outro.txt"); }));
-  const std::string escrita = emitida(linhas);
-  YVFUZZ_CHECK(escrita.size() >= 4);
+  YStream* s = nullptr;
+  YalocaObjeto(&s, YStream_rtti);
+  const bool recusada = objfuzz::lancou([&] { YMensagemIso_emiteEmStream(linhas, s); });
+  YVFUZZ_CHECK(recusada == !numeros_cabem(linhas));
+  YVFUZZ_CHECK(recusada ? objfuzz::conteudo(s).empty() : objfuzz::conteudo(s).size() >= 4);
+  YliberaObjeto(s);
   YliberaObjeto(linhas);
   YliberaObjeto(m);
   return 0;
