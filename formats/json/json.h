@@ -229,18 +229,23 @@ int FILAJSON_quantos(FILAJSON* f);
    (tamanho below 1 answers 0). Null, arrays, objects, doubles and number
    texts answer 0. */
 int YJSON_extraiu_string(const YJSON* obj, const char* chave, char* buf, int tamanho);
-/* Kinds 3, 9, 10 (their text) and 6, 7 (their digits) read as money. An
-   amount past the money value (2^47 - 1 units at its decimals, either way
-   from 0), like a percentage past its 2 or 4 bytes below, answers 0 with
-   the value untouched, never its low bytes. */
+/* Kinds 3, 9, 10 (their text) and 6, 7 (their digits) read as money. The
+   text must be the amount whole: digits with one point ('.' or ','), at
+   most the value's decimals, a sign in front, blanks around; an exponent,
+   any other character, more decimals than the value holds, or an amount
+   past the money value (2^47 - 1 units at its decimals, either way from
+   0), like a percentage past its 2 or 4 bytes below, answers 0 with the
+   value untouched, never another value. */
 int YJSON_extraiu_fixval(const YJSON* obj, const char* chave, FIXVAL* v);
 int YJSON_extraiu_fixval4(const YJSON* obj, const char* chave, FIXVAL4* v);
-/* Kinds 3, 9, 10 and 6 read with 2 / 4 decimals; a negative integer answers 0. */
+/* Kinds 3, 9, 10 and 6 read with 2 / 4 decimals, whole as above; a
+   negative percentage (an integer or a text) answers 0. */
 int YJSON_extraiu_porc2(const YJSON* obj, const char* chave, PORC2* p);
 int YJSON_extraiu_porc4(const YJSON* obj, const char* chave, PORC4* p);
 /* Dates from the member's text: "DD?MM?AAAA", "AAAA?MM?DD" (at least 10
-   characters, any separators) and "DDMMAAAA" (at least 8); fields are read
-   as leading digits without range checks. */
+   characters, any separators) and "DDMMAAAA" (at least 8). Each field must
+   be all digits and the date one of the calendar (month 1-12, the day
+   within its month): otherwise 0, the date untouched. */
 int YJSON_extraiu_data_DD_MM_AAAA(const YJSON* obj, const char* chave, DATAC* d);
 int YJSON_extraiu_data_AAAA_MM_DD(const YJSON* obj, const char* chave, DATAC* d);
 int YJSON_extraiu_data_DDMMAAAA(const YJSON* obj, const char* chave, DATAC* d);

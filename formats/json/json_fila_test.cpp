@@ -241,3 +241,65 @@ TEST(JsonMembers, Base64RoundTrip) {
   EXPECT_EQ(YJSON_extraiu_base64_de_objeto(o, "b256", pouco, sizeof pouco, nullptr), 0);
   YJSON_destroi(o);
 }
+
+// A member that is no amount as it stands answers 0 with the value as it
+// was: the value readers would take "1e5" as 1, "12abc" as 12, "1.005" as
+// 1.00 and "-5" as a percentage of 5.
+TEST(JsonMembers, TextsThatAreNoAmountAreNotTaken) {
+  YJSON* o = doc("{\"e\":1e5,\"es\":\"1e5\",\"x\":\"12abc\",\"d3\":\"1.005\",\"pneg\":\"-5\",\"vazio\":\"\","
+                 "\"branco\":\"  \",\"meio\":\"1 2\",\"sinal\":\"1-2\",\"virgula\":\"2,75\",\"mais\":\"+2.5\"}");
+  // 1 where the reader takes it: money of 2 and 4 decimals, percentages of 2 and 4.
+  struct Case { const char* key; int fixval, fixval4, porc2, porc4; };
+  const Case cases[] = {{"e", 0, 0, 0, 0},      {"es", 0, 0, 0, 0},     {"x", 0, 0, 0, 0},
+                        {"d3", 0, 1, 0, 1},     {"pneg", 1, 1, 0, 0},   {"vazio", 0, 0, 0, 0},
+                        {"branco", 0, 0, 0, 0}, {"meio", 0, 0, 0, 0},   {"sinal", 0, 0, 0, 0},
+                        {"virgula", 1, 1, 1, 1}, {"mais", 1, 1, 1, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    FIXVAL v;
+    _VALOR_atr_long(&v, 7);
+    FIXVAL4 v4;
+    FIXVAL4_atov(&v4, "7");
+    PORC2 p2 = {{0x11, 0x22}};
+    PORC4 p4 = {{1, 2, 3, 4}};
+    EXPECT_EQ(YJSON_extraiu_fixval(o, c.key, &v), c.fixval);
+    EXPECT_EQ(YJSON_extraiu_fixval4(o, c.key, &v4), c.fixval4);
+    EXPECT_EQ(YJSON_extraiu_porc2(o, c.key, &p2), c.porc2);
+    EXPECT_EQ(YJSON_extraiu_porc4(o, c.key, &p4), c.porc4);
+    char t[40];
+    _VALOR_vtoa(&v, t, 2);
+    if (c.fixval == 0) EXPECT_STREQ(t, "0.07");
+    FIXVAL4_vtoa(&v4, t, 4);
+    if (c.fixval4 == 0) EXPECT_STREQ(t, "7.0000");
+    if (c.porc2 == 0) EXPECT_EQ(p2.b[0] | (p2.b[1] << 8), 0x2211);
+    if (c.porc4 == 0) EXPECT_EQ(p4.b[3], 4);
+  }
+  FIXVAL v;
+  char t[40];
+  ASSERT_EQ(YJSON_extraiu_fixval(o, "virgula", &v), 1);
+  _VALOR_vtoa(&v, t, 2);
+  EXPECT_STREQ(t, "2.75");
+  YJSON_destroi(o);
+}
+
+// A date whose fields are not all digits, or that the calendar has not,
+// answers 0 with the date as it was; mktime-like rolling (30 February as 2
+// March) never happens.
+TEST(JsonMembers, DatesThatAreNoDateAreNotTaken) {
+  struct Case { const char* texto; int (*le)(const YJSON*, const char*, DATAC*); int ok; };
+  const Case cases[] = {{"30/02/2024", YJSON_extraiu_data_DD_MM_AAAA, 0}, {"29/02/2024", YJSON_extraiu_data_DD_MM_AAAA, 1},
+                        {"1X/03/2024", YJSON_extraiu_data_DD_MM_AAAA, 0}, {"05/13/2024", YJSON_extraiu_data_DD_MM_AAAA, 0},
+                        {" 5/03/2024", YJSON_extraiu_data_DD_MM_AAAA, 0}, {"2024-04-31", YJSON_extraiu_data_AAAA_MM_DD, 0},
+                        {"2024-04-3A", YJSON_extraiu_data_AAAA_MM_DD, 0}, {"2024-00-10", YJSON_extraiu_data_AAAA_MM_DD, 0},
+                        {"32032024", YJSON_extraiu_data_DDMMAAAA, 0},     {"0503202A", YJSON_extraiu_data_DDMMAAAA, 0},
+                        {"00000000", YJSON_extraiu_data_DDMMAAAA, 0},     {"31122024", YJSON_extraiu_data_DDMMAAAA, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.texto);
+    YJSON* o = YJSON_cria_um(YJSON_T_OBJECT);
+    YJSON_adiciona_item(o, "d", YJSON_cria_String(c.texto));
+    DATAC d = {{1, 2, 3}};
+    EXPECT_EQ(c.le(o, "d", &d), c.ok);
+    if (c.ok == 0) EXPECT_EQ(d.b[0] | (d.b[1] << 8) | (d.b[2] << 16), 0x030201);
+    YJSON_destroi(o);
+  }
+}

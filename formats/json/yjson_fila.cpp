@@ -5,7 +5,9 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "b64.h"
 #include "fixval_texto.hpp"
@@ -68,15 +70,23 @@ bool texto_numerico(const YJSON* m, bool com_sinal, std::string& out) {
   return texto_do_membro(m, out);
 }
 
-// The member's number through its value reader, which keeps the low bytes
-// of a value past the type: such a member answers 0, the value untouched.
-// The signed readers are the money ones, which wrap the magnitude before
-// the sign: -(2^47) is no amount to them.
+// The member's number through its value reader, which reads up to the
+// first other character, cuts surplus decimals and keeps the low bytes of a
+// value past the type: the text must be the value whole (digits, one point,
+// at most `decimais` decimals, a sign only where `com_sinal`, within
+// `maximo`) or the member answers 0 with the value untouched; "1e5" is no
+// 1, "1.005" no 1.00. A ',' point reads as '.', which is the one the value
+// readers take. The signed readers are the money ones, which wrap the
+// magnitude before the sign: -(2^47) is no amount to them.
 template <typename F>
 int le_numero(const YJSON* obj, const char* chave, bool com_sinal, int decimais, uint64_t maximo, F&& converte) {
   return yv::guard(0, [&] {
     std::string t;
     if (!texto_numerico(YJSON_pega_item_de_objeto(obj, chave), com_sinal, t)) return 0;
+    const auto m = static_cast<int64_t>(maximo);
+    if (!yv::decimal_fixed(t, decimais, com_sinal ? -m : 0, m)) return 0;
+    for (char& c : t)
+      if (c == ',') c = '.';
     if (com_sinal ? !yv::magnitude_fits(t.c_str(), decimais, maximo) : !yv::reader_fits(t.c_str(), decimais, false, maximo))
       return 0;
     converte(t.c_str());
@@ -87,12 +97,22 @@ int le_numero(const YJSON* obj, const char* chave, bool com_sinal, int decimais,
 constexpr uint64_t kMaxDinheiro = yv::fixval::kTextMax;
 int decimais_fixval() { return yv::fixval::text_decimals(); }
 
-// Leading decimal digits of a fixed-width field; 0 when there are none.
-int campo(const std::string& t, std::size_t de, std::size_t largura) {
-  int v = 0;
-  for (std::size_t i = de; i < de + largura && i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i)
-    v = v * 10 + (t[i] - '0');
-  return v;
+// A fixed-width field of a date's text: its digits whole, or nothing (a
+// letter or blank in it is no day, month or year).
+std::optional<int> campo(const std::string& t, std::size_t de, std::size_t largura) {
+  if (de + largura > t.size() || !yv::digits_only(std::string_view(t).substr(de, largura))) return std::nullopt;
+  return static_cast<int>(*yv::decimal_value(std::string_view(t).substr(de, largura)));
+}
+
+// The date of three fields into d when it is a date of the calendar; d
+// untouched otherwise.
+int monta_data(DATAC* d, std::optional<int> dia, std::optional<int> mes, std::optional<int> ano) {
+  if (!dia || !mes || !ano) return 0;
+  DATAC v;
+  DATAC_monta(&v, *dia, *mes, *ano);
+  if (!DATAC_valida(&v)) return 0;
+  *d = v;
+  return 1;
 }
 
 // Reads the member as the string reader would into 19 bytes.
@@ -213,24 +233,19 @@ int YJSON_extraiu_porc4(const YJSON* obj, const char* chave, PORC4* p) {
 int YJSON_extraiu_data_DD_MM_AAAA(const YJSON* obj, const char* chave, DATAC* d) {
   std::string t;
   if (d == nullptr || !yv::guard(false, [&] { return texto_da_data(obj, chave, t, 10); })) return 0;
-  DATAC_monta(d, campo(t, 0, 2), campo(t, 3, 2), campo(t, 6, 4));
-  return 1;
+  return monta_data(d, campo(t, 0, 2), campo(t, 3, 2), campo(t, 6, 4));
 }
 
 int YJSON_extraiu_data_AAAA_MM_DD(const YJSON* obj, const char* chave, DATAC* d) {
   std::string t;
   if (d == nullptr || !yv::guard(false, [&] { return texto_da_data(obj, chave, t, 10); })) return 0;
-  DATAC_monta(d, campo(t, 8, 2), campo(t, 5, 2), campo(t, 0, 4));
-  return 1;
+  return monta_data(d, campo(t, 8, 2), campo(t, 5, 2), campo(t, 0, 4));
 }
 
 int YJSON_extraiu_data_DDMMAAAA(const YJSON* obj, const char* chave, DATAC* d) {
   std::string t;
   if (d == nullptr || !yv::guard(false, [&] { return texto_da_data(obj, chave, t, 8); })) return 0;
-  char oito[9];
-  yv::copy_text(oito, sizeof oito, std::string_view(t));
-  DATAC_atod_DDMMAAAA(d, oito);
-  return 1;
+  return monta_data(d, campo(t, 0, 2), campo(t, 2, 2), campo(t, 4, 4));
 }
 
 int YJSON_extraiu_base64_de_objeto(const YJSON* obj, const char* chave, void* buf, long tamanho, long* tam) {
