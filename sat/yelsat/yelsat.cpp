@@ -135,14 +135,15 @@ const char* consulta_info(YELSAT_CONTEXTO* c, int codigo) {
 void le_capacidades(YELSAT_CONTEXTO* c) {
   copia(c->versao_biblio_fabric, consulta_info(c, YSAT_INFO_VERSAO));
   log("BiblioFabric:[%s].", c->versao_biblio_fabric);
-  // An answer past its field counts as none (0), never as its wrapped value.
-  c->trata_xx98 = numero<std::int32_t>(consulta_info(c, YSAT_INFO_TRATA_XX98)).value_or(0);
+  // An answer that is no whole number, or past its field, counts as none
+  // (0), never as its first digits or its wrapped value.
+  c->trata_xx98 = numero_inteiro<std::int32_t>(consulta_info(c, YSAT_INFO_TRATA_XX98)).value_or(0);
   log("Lib:tratando_xx98=%d.", c->trata_xx98);
-  c->recarga_proibida = numero<std::int32_t>(consulta_info(c, YSAT_INFO_RECARGA_PROIBIDA)).value_or(0);
+  c->recarga_proibida = numero_inteiro<std::int32_t>(consulta_info(c, YSAT_INFO_RECARGA_PROIBIDA)).value_or(0);
   log("Lib:recarga_proibida=%d.", c->recarga_proibida);
-  c->ms_recarga_biblioteca = numero<std::int64_t>(consulta_info(c, YSAT_INFO_MS_RECARGA)).value_or(0);
+  c->ms_recarga_biblioteca = numero_inteiro<std::int64_t>(consulta_info(c, YSAT_INFO_MS_RECARGA)).value_or(0);
   log("Lib:recarga_ms_de_espera=%ld.", static_cast<long>(c->ms_recarga_biblioteca));
-  c->cmd_estendido = numero<std::int32_t>(consulta_info(c, YSAT_INFO_CMD_ESTENDIDO)).value_or(0);
+  c->cmd_estendido = numero_inteiro<std::int32_t>(consulta_info(c, YSAT_INFO_CMD_ESTENDIDO)).value_or(0);
   log("Lib:cmd_estendido=%d.", c->cmd_estendido);
 }
 

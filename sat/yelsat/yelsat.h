@@ -76,7 +76,7 @@ extern "C" {
 #define YELSAT_ERRO_SEM_CONFIG 25234          /* "YELSAT.CFG" missing or empty */
 #define YELSAT_ERRO_DH_SEM_INFO_SAT 25235     /* "info_sat" missing */
 #define YELSAT_ERRO_SEM_DH_ATUAL 25236
-#define YELSAT_ERRO_DH_ATUAL_FORMATO 25237    /* not six numbers */
+#define YELSAT_ERRO_DH_ATUAL_FORMATO 25237    /* not exactly 14 digits */
 #define YELSAT_ERRO_DH_ATUAL_CONVERSAO 25238
 #define YELSAT_ERRO_CONSULTA_11003 25239      /* the session query answered 11003 */
 #define YELSAT_ERRO_CONSULTA_11098 25240      /* still 11098 after three queries */
@@ -286,8 +286,9 @@ int YELSAT_p_pega_status_operacional(YELSAT_CONTEXTO* ctx, YXML** xml, YXML** in
    NSERIE (or no buffer). */
 int YELSAT_extrai_numero_de_serie_de_status_operacional(YXML** xml, char* buf, int tamanho);
 /* DH_ATUAL ("YYYYMMDDhhmmss", local time) as seconds since 1970. 0; 25235
-   no info_sat; 25236 no DH_ATUAL; 25237 not six numbers; 25238 not
-   convertible (or no address). */
+   no info_sat; 25236 no DH_ATUAL; 25237 not exactly 14 digits; 25238 no
+   such moment (a field out of its range, 30 February, an hour the local
+   clock skips) or no address. *segundos is written only on 0. */
 int YELSAT_extrai_DH_ATUAL_de_status_operacional(YXML** xml, time_t* segundos);
 
 #pragma GCC visibility pop

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "b64.h"
 #include "yelsat_interno.hpp"
@@ -212,18 +213,31 @@ int YELSAT_extrai_numero_de_serie_de_status_operacional(YXML** xml, char* buf, i
 
 int YELSAT_extrai_DH_ATUAL_de_status_operacional(YXML** xml, time_t* segundos) {
   if (YXML_posiciona_em_tag(xml, 5, -1, "info_sat") != YXML_OK) return YELSAT_ERRO_DH_SEM_INFO_SAT;
-  char texto[15];
+  // One character more than the 14 of the field, so that a longer one is
+  // seen and refused rather than cut to its first 14.
+  char texto[16];
   if (YXML_extrai_texto_de_tag(xml, 5, "DH_ATUAL", texto, sizeof texto, 0) != YXML_OK)
     return YELSAT_ERRO_SEM_DH_ATUAL;
+  const std::string_view dh(texto);
+  if (dh.size() != 14 || !yv::digits_only(dh)) return YELSAT_ERRO_DH_ATUAL_FORMATO;
+  auto parte = [&](std::size_t i, std::size_t n) { return static_cast<int>(*yv::decimal_value(dh.substr(i, n))); };
   struct tm t {};
-  if (std::sscanf(texto, "%04d%02d%02d%02d%02d%02d", &t.tm_year, &t.tm_mon, &t.tm_mday, &t.tm_hour, &t.tm_min,
-                  &t.tm_sec) < 6)
-    return YELSAT_ERRO_DH_ATUAL_FORMATO;
-  t.tm_year -= 1900;
-  t.tm_mon -= 1;
+  t.tm_year = parte(0, 4) - 1900;
+  t.tm_mon = parte(4, 2) - 1;
+  t.tm_mday = parte(6, 2);
+  t.tm_hour = parte(8, 2);
+  t.tm_min = parte(10, 2);
+  t.tm_sec = parte(12, 2);
   t.tm_isdst = -1;
+  const struct tm pedido = t;
+  // mktime rolls an impossible field over (30 February is 2 March, hour 25
+  // the next day): a moment whose fields come back other than asked is no
+  // moment of the module's clock.
   const time_t s = ::mktime(&t);
-  if (s < 0 || segundos == nullptr) return YELSAT_ERRO_DH_ATUAL_CONVERSAO;
+  if (s < 0 || segundos == nullptr || t.tm_year != pedido.tm_year || t.tm_mon != pedido.tm_mon ||
+      t.tm_mday != pedido.tm_mday || t.tm_hour != pedido.tm_hour || t.tm_min != pedido.tm_min ||
+      t.tm_sec != pedido.tm_sec)
+    return YELSAT_ERRO_DH_ATUAL_CONVERSAO;
   *segundos = s;
   return YELSAT_OK;
 }

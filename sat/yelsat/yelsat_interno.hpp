@@ -78,6 +78,18 @@ std::optional<T> numero(const char* texto) {
   return v ? std::optional<T>(static_cast<T>(*v)) : std::nullopt;
 }
 
+// A number the module or its wrapper answered, read whole: digits after an
+// optional sign, blanks around them. Nothing for any other character, an
+// empty or blank field and a value past T: "0600A" or "0600" is no code
+// 06000, and reading its first digits would make it another one.
+template <class T>
+std::optional<T> numero_inteiro(const char* texto) {
+  if (texto == nullptr) return std::nullopt;
+  const auto v = yv::signed_value(texto, std::numeric_limits<T>::min(),
+                                  static_cast<std::int64_t>(std::numeric_limits<T>::max()));
+  return v ? std::optional<T>(static_cast<T>(*v)) : std::nullopt;
+}
+
 // Cuts texto in place at its "|" into at most max fields (the parser's rule,
 // yelsatresp.h); answers the count.
 int divide(char* texto, char** campos, int max);

@@ -615,7 +615,7 @@ TEST(SatResposta, NumbersBeyondAnIntAreNoCode) {
 
 TEST(SatResposta, NumbersAndAbsentFields) {
   YELSATRESP* r = nullptr;
-  ASSERT_EQ(YELSATRESP_cria(&r, " 0042|-06000|12x|resto"), 0);
+  ASSERT_EQ(YELSATRESP_cria(&r, " 0042|-06000|12|resto"), 0);
   EXPECT_EQ(YELSATRESP_sessao(r), 42);
   EXPECT_EQ(YELSATRESP_pega_EEEEE(r), -6000);
   EXPECT_EQ(YELSATRESP_pega_CCCC(r), 12);

@@ -10,9 +10,9 @@
 
 namespace {
 
-// A number beyond an int would wrap into another code (4294973296 would read
-// as 6000, a sale's success): it reads as -1, which no session or code is.
-int inteiro(const char* c) { return yelsat::numero<int>(c).value_or(-1); }
+// A field that is no whole number, or one beyond an int (4294973296 would
+// wrap to 6000, a sale's success), reads as -1, which no session or code is.
+int inteiro(const char* c) { return yelsat::numero_inteiro<int>(c).value_or(-1); }
 
 }  // namespace
 

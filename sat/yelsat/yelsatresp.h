@@ -52,10 +52,10 @@ void YELSATRESP_destroi(YELSATRESP* resp);
 int YELSATRESP_contador(const YELSATRESP* resp);
 /* Field i, or null for a null record or i outside 0..count-1. */
 const char* YELSATRESP_campo(const YELSATRESP* resp, int i);
-/* Fields read as decimal integers (leading blanks and a sign allowed,
-   reading stops at the first non-digit, no number reads as 0, a number
-   beyond an int reads as -1): field 0, or 0 when absent; field 1 and
-   field 2, or -1 when absent. */
+/* Fields read as decimal integers, whole (blanks around and a sign
+   allowed): a field with any other character, an empty or blank one, and a
+   number beyond an int read as -1, which no session or code is. Field 0,
+   or 0 when absent; field 1 and field 2, or -1 when absent. */
 int YELSATRESP_sessao(const YELSATRESP* resp);
 int YELSATRESP_pega_EEEEE(const YELSATRESP* resp);
 int YELSATRESP_pega_CCCC(const YELSATRESP* resp);
