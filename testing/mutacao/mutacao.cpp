@@ -268,7 +268,7 @@ std::string cobertura(const std::string& cabecalho, const std::string& prefixo, 
     if (lidas.count(n) == 0 && sem_leitura.count(n) == 0)
       falta += n + ": declared, neither in the table nor listed as reading nothing\n";
   for (const auto& n : lidas)
-    if (declaradas.count(n) == 0) falta += n + ": in the table, not declared\n";
+    if (n.rfind(prefixo, 0) == 0 && declaradas.count(n) == 0) falta += n + ": in the table, not declared\n";
   for (const auto& [n, porque] : sem_leitura) {
     if (declaradas.count(n) == 0) falta += n + ": listed as reading nothing, not declared\n";
     if (lidas.count(n) != 0) falta += n + ": both in the table and listed as reading nothing\n";

@@ -122,7 +122,7 @@ std::set<std::string> funcoes_do_cabecalho(const std::string& caminho, const std
 // Every name of the header that begins with `prefixo` is the name of a
 // reading of the table (its `nome` up to the first '(' or blank) or a key of
 // `sem_leitura`, with why it reads no number from an answer; and no name of
-// either is missing from the header. The mismatches, one a line ("" when
+// either that begins with `prefixo` is missing from the header. The mismatches, one a line ("" when
 // none).
 std::string cobertura(const std::string& cabecalho, const std::string& prefixo, const std::set<std::string>& lidas,
                       const std::map<std::string, std::string>& sem_leitura);
