@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -86,8 +87,7 @@ class FileReplacement {
       fd_ = ::open(final_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
       return;
     }
-    temp_ = final_ + ".tmp" + std::to_string(::getpid());
-    fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    fd_ = create_temp(mode);
     if (fd_ >= 0 && exists) (void)::fchmod(fd_, st.st_mode & mode & 07777);
   }
   FileReplacement(const FileReplacement&) = delete;
@@ -120,6 +120,21 @@ class FileReplacement {
   }
 
  private:
+  // A temporary of this replacement's own: other threads and processes
+  // replacing the same file at once each write theirs, so each rename puts
+  // one writer's whole contents in place. Created exclusively, never
+  // reused: a name met (a sibling's, or one a crash left) is passed over.
+  // The name still starts "<file>.tmp", which readers of a folder skip.
+  int create_temp(mode_t mode) {
+    static std::atomic<unsigned long> next{0};
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+      temp_ = final_ + ".tmp" + std::to_string(::getpid()) + "." + std::to_string(next.fetch_add(1));
+      const int fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+      if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+  }
+
   std::string final_;
   std::string temp_;  // empty: written as it stands
   int fd_ = -1;

@@ -4,11 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "ao_mesmo_tempo.hpp"
 #include "yv_file.hpp"
 #include "yvtest.hpp"
 
@@ -168,4 +171,41 @@ TEST(YvFile, AReplacedFileKeepsItsPermissions) {
   ASSERT_TRUE(yv::write_file_atomic("outro", "x"));
   EXPECT_EQ(modo("outro"), 0644u);
   ::umask(umask_antes);
+}
+
+// Ten replacements of one file at once, eight threads and two processes,
+// each with contents of its own (8 MiB and 1 MiB among them): each answers
+// done, the file is one writer's whole contents, no temporary stays. Two
+// threads once shared one temporary, truncating and renaming each other's.
+TEST(YvFile, ReplacementsAtOnceLeaveOneWritersWholeFile) {
+  std::vector<std::string> conteudos;
+  for (int i = 0; i < 10; ++i) {
+    const size_t tamanho = i == 0 ? (8u << 20) : i == 1 ? (1u << 20) : (64u << 10) * static_cast<size_t>(i);
+    conteudos.emplace_back(tamanho, static_cast<char>('a' + i));
+  }
+  for (int rodada = 0; rodada < 4; ++rodada) {
+    SCOPED_TRACE(rodada);
+    yvtest::write_file("disputado", "velho");
+    const auto respostas = yvtest::ao_mesmo_tempo(8, 2, [&](int i) {
+      return std::string(yv::write_file_atomic("disputado", conteudos[static_cast<size_t>(i)]) ? "ok" : "falhou");
+    });
+    for (size_t i = 0; i < respostas.size(); ++i) EXPECT_EQ(respostas[i], "ok") << "writer " << i;
+    const std::string f = yvtest::read_file("disputado");
+    EXPECT_TRUE(std::find(conteudos.begin(), conteudos.end(), f) != conteudos.end())
+        << f.size() << " bytes, no writer's whole contents";
+    for (const auto& e : std::filesystem::directory_iterator("."))
+      EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+  }
+}
+
+// A temporary name already taken (another writer's, or one a crash left)
+// is passed over, never written into or removed.
+TEST(YvFile, ATemporaryNameTakenIsLeftAlone) {
+  yvtest::write_file("f", "velho");
+  // The names this process would try first.
+  for (int k = 0; k < 64; ++k) yvtest::write_file("f.tmp" + std::to_string(::getpid()) + "." + std::to_string(k), "alheio");
+  ASSERT_TRUE(yv::write_file_atomic("f", "novo"));
+  EXPECT_EQ(yvtest::read_file("f"), "novo");
+  for (int k = 0; k < 64; ++k)
+    EXPECT_EQ(yvtest::read_file("f.tmp" + std::to_string(::getpid()) + "." + std::to_string(k)), "alheio");
 }

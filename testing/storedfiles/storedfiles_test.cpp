@@ -8,15 +8,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "ao_mesmo_tempo.hpp"
 #include "dirsync.h"
 #include "dynstr.h"
 #include "libinventory.h"
 #include "msgqueue.h"
+#include "nvblock.h"
 #include "powerloss.hpp"
 #include "powerloss_crash.hpp"
 #include "recxml.h"
@@ -217,7 +220,7 @@ class StoredFiles : public ::testing::TestWithParam<Escritor> {
     yvtest::log_base_here();
     fs::create_directories("d");
     GetParam().prepara();
-    (void)GetParam().grava();
+    resposta = GetParam().grava();
     novo = GetParam().mesmo(yvtest::read_file(arquivo()));
     ASSERT_GT(novo.size(), 600u) << "small enough to be written in one sector";
     velho = texto(novo.size() + 300, 'v');
@@ -233,8 +236,22 @@ class StoredFiles : public ::testing::TestWithParam<Escritor> {
     }
   }
   std::string arquivo() const { return GetParam().arquivo; }
+  // No temporary of a save stays beside the file.
+  void sem_temporarios() const {
+    for (const auto& e : fs::directory_iterator(GetParam().pasta))
+      EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+  }
   std::string velho, novo;
+  int resposta = 0;  // what a save alone answers
 };
+
+// Ten writers of one file at once; odd ones 1 MiB, even ones 8 MiB, each
+// of its own letter.
+std::vector<std::string> buffers_disputados() {
+  std::vector<std::string> b;
+  for (int i = 0; i < 10; ++i) b.emplace_back((i % 2 ? 1u : 8u) << 20, static_cast<char>('A' + i));
+  return b;
+}
 
 }  // namespace
 
@@ -247,6 +264,90 @@ TEST_P(StoredFiles, TheFileIsTheOldOneOrTheNewOne) {
   powerloss::falha_em_cada_registro(pastas, GetParam().grava, confere);
   yvtest::write_file(arquivo(), velho);
   powerloss::mata_e_falha_em_cada_escrita(pastas, GetParam().grava, confere);
+}
+
+// Eight threads and two processes saving one file at once: each answers as
+// a save alone does, and the file is then a whole save's, no temporary
+// left. Two threads of one process once wrote into one temporary.
+TEST_P(StoredFiles, SavesAtOnceLeaveOneWholeSave) {
+  for (int rodada = 0; rodada < 3; ++rodada) {
+    SCOPED_TRACE(rodada);
+    yvtest::write_file(arquivo(), velho);
+    const auto respostas = yvtest::ao_mesmo_tempo(8, 2, [&](int) { return std::to_string(GetParam().grava()); });
+    for (size_t i = 0; i < respostas.size(); ++i) EXPECT_EQ(respostas[i], std::to_string(resposta)) << "writer " << i;
+    const std::string f = GetParam().mesmo(yvtest::read_file(arquivo()));
+    EXPECT_TRUE(f == novo) << f.size() << " bytes, not a whole save";
+    sem_temporarios();
+  }
+}
+
+// String buffers of 8 MiB and 1 MiB written to one path at once: the file
+// is one buffer whole, never the start of one over the rest of another.
+TEST(StoredFilesAtOnce, StringBuffersOfEightAndOneMiBNeverMix) {
+  static const std::vector<std::string> buffers = buffers_disputados();
+  for (int rodada = 0; rodada < 3; ++rodada) {
+    SCOPED_TRACE(rodada);
+    const auto respostas = yvtest::ao_mesmo_tempo(8, 2, [](int i) {
+      DYNSTR* b = nullptr;
+      if (DYNSTR_cria_inic(&b, buffers[static_cast<size_t>(i)].c_str()) != DYNSTR_OK) return std::string("no buffer");
+      const unsigned r = DYNSTR_escreve_arquivo(b, "f");
+      DYNSTR_destroi(b);
+      return std::to_string(r);
+    });
+    for (size_t i = 0; i < respostas.size(); ++i) EXPECT_EQ(respostas[i], "0") << "writer " << i;
+    const std::string f = yvtest::read_file("f");
+    EXPECT_TRUE(std::find(buffers.begin(), buffers.end(), f) != buffers.end())
+        << f.size() << " bytes, starting with '" << f.substr(0, 1) << "' and ending with '"
+        << (f.empty() ? "" : f.substr(f.size() - 1)) << "': no buffer whole";
+  }
+}
+
+// The persistent blocks ("MEM002.NVL", the fiscal driver's, as a POS that
+// asks durability saves it): written slot by slot in place, not replaced
+// whole, but held to the same promise: cut at every write and sync, each
+// write and sync failing, killed at each write, the next NVBLOCK_le
+// answers the block before the save or the one saved, the one saved once
+// the save answered 0. Another block's file beside it is never touched.
+TEST(StoredFilesBlocks, APersistentBlockReadsTheOldBlockOrTheNew) {
+  constexpr uint16_t kTamanho = 3967;  // the largest a maker's driver keeps
+  const auto bloco = [](char semente) {
+    const std::string t = texto(kTamanho, semente);
+    return std::vector<uint8_t>(t.begin(), t.end());
+  };
+  const std::vector<uint8_t> velho = bloco('v'), novo = bloco('n'), outro = bloco('o');
+  yvtest::write_file("NVBLOCK0.CFG", "opcoes=0\n");
+  NVBLOCK_pf_notifica = [](NVBLOCK_bloco*, int) {};
+  const auto grava = [](const std::vector<uint8_t>& b, uint8_t id) {
+    std::vector<uint8_t> bytes = b;
+    NVBLOCK_bloco d{bytes.data(), kTamanho, id, NVBLOCK_COM_SOMA | NVBLOCK_ALTERADO};
+    return NVBLOCK_grava(&d);
+  };
+  ASSERT_EQ(grava(outro, 4), NVBLOCK_OK);
+  ASSERT_EQ(grava(velho, 2), NVBLOCK_OK);
+  const auto confere = [&](const powerloss::Corte& c) {
+    for (uint8_t id : {uint8_t{2}, uint8_t{4}}) {
+      SCOPED_TRACE(testing::Message() << "block " << int{id});
+      std::vector<uint8_t> lido(kTamanho, 0x55);
+      NVBLOCK_bloco d{lido.data(), kTamanho, id, NVBLOCK_COM_SOMA};
+      const int r = NVBLOCK_le(&d);
+      ASSERT_EQ(r, NVBLOCK_OK);
+      if (id == 4) {
+        EXPECT_TRUE(lido == outro) << "the other block changed";
+        continue;
+      }
+      EXPECT_TRUE(lido == velho || lido == novo) << "a mix";
+      if (std::count(c.respostas.begin(), c.respostas.end(), NVBLOCK_OK) > 0) {
+        EXPECT_TRUE(lido == novo) << "a save answered 0 is not on the disk";
+      }
+    }
+  };
+  const auto salva = [&] { return grava(novo, 2); };
+  powerloss::corta_em_cada_registro({"."}, salva, confere, {0, 1, powerloss::kNomes}, 8);
+  ASSERT_EQ(grava(velho, 2), NVBLOCK_OK);
+  powerloss::falha_em_cada_registro({"."}, salva, confere);
+  ASSERT_EQ(grava(velho, 2), NVBLOCK_OK);
+  powerloss::mata_e_falha_em_cada_escrita({"."}, salva, confere);
+  NVBLOCK_pf_notifica = nullptr;
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, StoredFiles, ::testing::ValuesIn(kEscritores),
