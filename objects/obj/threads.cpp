@@ -60,13 +60,13 @@ void corpo_thread(YTHREAD_ctrl*, void* usuario, int) {
   YObLOG_masc_print(YOB_LOG_EXCECAO, "========== Terminando thread(args=%p).", arg);
 }
 
-// Runs a thread object's run slot; the object is stopped again when run
-// ends, also by an exception (a stop would otherwise wait for ever).
+// Runs a thread object's run slot (the start marked the object running);
+// the object is stopped again when run ends, also by an exception (a stop
+// would otherwise wait for ever).
 void corredor(void* bloco) {
   auto* partida = static_cast<PartidaObjeto*>(bloco);
   void (*run)(YObThread*) = partida->run;
   YObThread* volatile objeto = partida->objeto;
-  grava(&objeto->estado, static_cast<int32_t>(YOBTHREAD_RODANDO));
   grava(&partida->objeto, static_cast<YObThread*>(nullptr));
   YContextoTry t;
   YOB_TRY(t) {
@@ -242,9 +242,21 @@ void YObThread_stop(YObThread* t) {
 }
 
 void YObThread_startImpl(YObThread* t) {
-  if (t == nullptr || carrega(&t->estado) != YOBTHREAD_PARADO) return;
+  if (t == nullptr) return;
+  // Claimed before its thread exists, so that of two starts at once one
+  // starts it and the other finds it running. A stop in the meantime
+  // holds: the loop then finds the object stopping and returns.
+  int32_t parado = YOBTHREAD_PARADO;
+  if (!__atomic_compare_exchange_n(&t->estado, &parado, YOBTHREAD_RODANDO, false, __ATOMIC_ACQ_REL,
+                                   __ATOMIC_ACQUIRE))
+    return;
   PartidaObjeto partida = {reinterpret_cast<const YObThreadRtti*>(t->ob.classe)->run, t};
-  YexecutaThread(corredor, &partida);
+  YContextoTry c;
+  YOB_TRY(c) { YexecutaThread(corredor, &partida); }
+  YContextoTry_voltaContexto(&c);
+  // No thread: the object is stopped again, and the failure goes on out.
+  if (controleGeral.pendente) grava(&t->estado, static_cast<int32_t>(YOBTHREAD_PARADO));
+  YContextoTry_finaliza(&c);
   while (carrega(&partida.objeto) != nullptr) dorme_ms(1);
 }
 

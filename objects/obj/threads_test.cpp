@@ -3,12 +3,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <barrier>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "obj_teste.hpp"
 #include "obj_threads.h"
@@ -109,6 +111,34 @@ TEST_F(Threads, AThreadObjectStartsOnceAndStopsWhenAsked) {
   YObThread_start(&c->thread);  // stopped objects start again
   ASSERT_TRUE(espera([c] { return c->corridas == 2; }));
   YliberaObjeto(c);  // the destructor stops it
+}
+
+// Two threads starting one stopped object at the same moment start one run
+// loop between them; many objects at once, to meet the moment.
+TEST_F(Threads, TwoStartsAtOnceStartOneRunLoop) {
+  constexpr int kObjetos = 20;
+  for (int rodada = 0; rodada < 5; ++rodada) {
+    SCOPED_TRACE(rodada);
+    Contador* c[kObjetos] = {};
+    for (auto*& x : c) YalocaObjeto(&x, Contador_rtti);
+    std::barrier largada(2 * kObjetos);
+    std::vector<std::thread> ts;
+    for (int i = 0; i < 2 * kObjetos; ++i)
+      ts.emplace_back([&, i] {
+        largada.arrive_and_wait();
+        YObThread_start(&c[i / 2]->thread);
+      });
+    for (auto& t : ts) t.join();
+    ts.clear();
+    // Each loop passes a few times; then every object stopped at once.
+    for (auto* x : c) ASSERT_TRUE(espera([x] { return x->voltas > 3; }));
+    for (auto* x : c) ts.emplace_back([x] { YObThread_stop(&x->thread); });
+    for (auto& t : ts) t.join();
+    for (int i = 0; i < kObjetos; ++i) {
+      EXPECT_EQ(c[i]->corridas, 1) << "object " << i;
+      YliberaObjeto(c[i]);
+    }
+  }
 }
 
 // A run that throws leaves the object stopped, so stopping or releasing it
