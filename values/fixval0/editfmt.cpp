@@ -1,6 +1,7 @@
 // The edits of amounts for display over the process-wide edit format:
 // money values, static areas, protection.
 #include <cstddef>
+#include <cstring>
 
 #include "editfmt_internal.hpp"
 #include "fixval.h"
@@ -18,10 +19,30 @@ char* formata_to(char* dst, const char* src) {
   return dst;
 }
 
+// An edit longer than the area loses the end of its currency text, never
+// the end of the amount: with the currency in front, a cut at the end of
+// the edit would drop digits, or the sign put after the amount, and a
+// negative amount would read as positive. With the currency after the
+// amount the cut falls in the currency already.
 char* edit_static(char (&area)[32], const FIXVAL* v) {
   char buf[kWork];
-  yv::fixval::edit_amount(buf, sizeof buf, v);
-  yv::copy_text(area, sizeof area, buf);
+  const std::size_t n = yv::fixval::edit_amount(buf, sizeof buf, v);
+  const formato_edicao& f = yv::fixval::active_format();
+  if (n < sizeof area || f.com_moeda == 0 || f.moeda_depois != 0) {
+    yv::copy_text(area, sizeof area, buf);
+    return area;
+  }
+  formato_edicao sem_moeda = f;
+  sem_moeda.com_moeda = 0;
+  char valor[kWork];
+  const std::size_t k = yv::fixval::edit_amount(valor, sizeof valor, v, sem_moeda);
+  if (k >= sizeof area || k > n) {
+    yv::copy_text(area, sizeof area, valor);
+    return area;
+  }
+  const std::size_t moeda = sizeof area - 1 - k;
+  std::memcpy(area, buf, moeda);
+  std::memcpy(area + moeda, valor, k + 1);
   return area;
 }
 
@@ -32,10 +53,14 @@ char g_ed[10][32];
 namespace yv::fixval {
 
 std::size_t edit_amount(char* out, std::size_t cap, const FIXVAL* v) {
+  return edit_amount(out, cap, v, active_format());
+}
+
+std::size_t edit_amount(char* out, std::size_t cap, const FIXVAL* v, const formato_edicao& f) {
   char plain[40];
   _VALOR_vtoa(v, plain, _VALOR_centavos);
   if (v == nullptr) plain[0] = '\0';
-  return yv::fixval::edit_text(out, cap, plain);
+  return yv::fixval::edit_text(out, cap, plain, f);
 }
 
 }  // namespace yv::fixval

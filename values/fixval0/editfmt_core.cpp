@@ -21,9 +21,14 @@ static_assert(offsetof(formato_edicao, reservado4) == 45);
 
 // These three are also defined by the forms library; the definition loaded
 // first serves the process, so every access here goes through the dynamic
-// linker (no symbolic binding anywhere in the build).
-formato_edicao YYdefform = {2, ',', 0, '.', 0, '+', 0, 0, "R$", 0, '/', 0, ':', 0, ", ", 0, 1, '-', '*', '*', {}};
-formato_edicao* _ptrformato = &YYdefform;
+// linker (no symbolic binding anywhere in the build). The two records are
+// weak: the dynamic linker still takes the first loaded, and the address
+// sanitizer leaves weak data alone, which it would otherwise register once
+// from each library at the one address the linker chose and report as a
+// violation of the one-definition rule, stopping a sanitized POS that
+// loads both libraries.
+__attribute__((weak)) formato_edicao YYdefform = {2, ',', 0, '.', 0, '+', 0, 0, "R$", 0, '/', 0, ':', 0, ", ", 0, 1, '-', '*', '*', {}};
+__attribute__((weak)) formato_edicao* _ptrformato = &YYdefform;
 
 namespace {
 
@@ -121,10 +126,12 @@ namespace yv::fixval {
 
 const formato_edicao& active_format() { return _ptrformato != nullptr ? *_ptrformato : YYdefform; }
 
-std::size_t edit_text(char* buf, std::size_t cap, const char* src) {
+std::size_t edit_text(char* buf, std::size_t cap, const char* src) { return edit_text(buf, cap, src, active_format()); }
+
+std::size_t edit_text(char* buf, std::size_t cap, const char* src, const formato_edicao& f) {
   Work t(buf, cap);
   t.assign(src, kMaxSource);
-  edit(t, active_format());
+  edit(t, f);
   return t.size();
 }
 

@@ -16,10 +16,14 @@ const formato_edicao& active_format();
 // included), cutting what does not fit; answers the length written. Built
 // into the screen-forms library as well, where it is its money edit.
 std::size_t edit_text(char* buf, std::size_t cap, const char* src);
+// The same by the record f.
+std::size_t edit_text(char* buf, std::size_t cap, const char* src, const formato_edicao& f);
 
 // Edits v as _VALOR_edita does into out (cap bytes, NUL included), cutting
 // what does not fit; answers the length written.
 std::size_t edit_amount(char* out, std::size_t cap, const FIXVAL* v);
+// The same by the record f.
+std::size_t edit_amount(char* out, std::size_t cap, const FIXVAL* v, const formato_edicao& f);
 
 }  // namespace yv::fixval
 

@@ -128,6 +128,39 @@ TEST_F(EditFormat, StaticAreasAreSeparateAndBounded) {
   EXPECT_EQ(std::string(_VALOR_ed3(&a)).size(), 31u);
 }
 
+// An edit longer than a static area loses the end of the currency text,
+// never the amount's digits or its sign: a negative amount never reads as
+// positive, the sign before the amount or after it.
+TEST_F(EditFormat, AStaticAreaCutsTheCurrencyNeverTheAmount) {
+  struct Caso {
+    uint8_t sinal_depois, moeda_depois;
+    const char* moeda;
+    int64_t unidades;
+    const char* editado;
+  };
+  const char* const kLonga = "A VERY LONG CURRENCY NAME THAT DOES NOT FIT";
+  const Caso casos[] = {
+      {1, 0, "Reais brasileiros: ", -123456789, "Reais brasileiros:1.234.567,89-"},
+      {0, 0, "Reais brasileiros: ", -123456789, "Reais brasileiros:-1.234.567,89"},
+      {1, 0, "Reais brasileiros: ", 123456789, "Reais brasileiros: 1.234.567,89"},  // 31: whole
+      {1, 0, kLonga, -(int64_t{1} << 47), "A VERY LON1.407.374.883.553,28-"},
+      {1, 0, "R$ ", -123456789, "R$ 1.234.567,89-"},  // fits: whole
+      // After the amount, the cut already falls in the currency.
+      {0, 1, "Reais brasileiros: ", -123456789, "-1.234.567,89Reais brasileiros:"},
+      {1, 1, "Reais brasileiros: ", -123456789, "1.234.567,89-Reais brasileiros:"},
+  };
+  char* (*const eds[])(const FIXVAL*) = {_VALOR_ed, _VALOR_ed5, _VALOR_ed9};
+  fmt_.com_moeda = 1;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.editado);
+    fmt_.sinal_depois = c.sinal_depois;
+    fmt_.moeda_depois = c.moeda_depois;
+    fmt_.txt_moeda = c.moeda;
+    const FIXVAL v = fv(c.unidades);
+    for (auto ed : eds) EXPECT_STREQ(ed(&v), c.editado);
+  }
+}
+
 TEST_F(EditFormat, ChangesToTheActiveRecordApplyAtOnce) {
   fmt_.sep_decimal = '.';
   fmt_.sep_milhar = ',';

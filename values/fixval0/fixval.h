@@ -147,7 +147,9 @@ char* _VALOR_formata(char* dst, const char* src);
 /* _VALOR_vtoa with _VALOR_centavos decimals, then _VALOR_formata. */
 char* _VALOR_edita(char* dst, const FIXVAL* v);
 /* _VALOR_edita into a static 32-byte area of each operation, valid until
-   the next call of the same operation (longer edits are cut to 31). */
+   the next call of the same operation. An edit longer than 31 characters
+   (a long currency text) is cut in its currency text, never in the amount
+   or its sign. */
 char* _VALOR_ed(const FIXVAL* v);
 char* _VALOR_ed1(const FIXVAL* v);
 char* _VALOR_ed2(const FIXVAL* v);
