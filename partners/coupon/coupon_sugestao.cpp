@@ -100,12 +100,15 @@ int sugestao(COUPON_estado* e, int colunas, const char* quantidade, const FIXVAL
   if ((p.opcoes & kOpcFixo) != 0 || proibido) return 0;
   const Palavras w = palavras_de(p);
   if (p.valor_divisor > 0) {
+    // One more item is assumed: a quantity at the top of the range has none.
+    int64_t q_mais_um;
+    if (__builtin_add_overflow(q, 1, &q_mais_um)) return 0;
     const int atual = total(a, q);
     if (p.maximo >= 1 && atual >= p.maximo) return 0;
     const int64_t passo = p.sugestao_vlr_increm > 0 ? p.sugestao_vlr_increm : 1;
     const int64_t limite = p.sugestao_vlr_max > 0 ? p.sugestao_vlr_max : p.valor_divisor + 2 * passo;
     for (int64_t d = p.valor_minimo > 0 && a < p.valor_minimo ? p.valor_minimo - a : passo; d <= limite; d += passo) {
-      const int proximo = total(a + d, q + 1);
+      const int proximo = total(a + d, q_mais_um);
       if (proximo > atual) {
         const FIXVAL fd = fixval_de(d);
         char editado[128];  // the edit format's currency text adds to the number
@@ -122,7 +125,8 @@ int sugestao(COUPON_estado* e, int colunas, const char* quantidade, const FIXVAL
   if (p.valor_minimo > 0 && a < p.valor_minimo) return 0;
   const int atual = total(a, q);
   if (p.maximo >= 1 && atual >= p.maximo) return 0;
-  int64_t n = q < p.qtde ? p.qtde - q : 1;
+  int64_t n = 1;
+  if (q < p.qtde && __builtin_sub_overflow(p.qtde, q, &n)) return 0;
   for (int64_t tentativa = 0; tentativa - 3 < p.qtde_divisor && (p.sugestao_qt_max < 1 || n <= p.sugestao_qt_max);
        ++tentativa, ++n) {
     int64_t qn;

@@ -512,6 +512,35 @@ TEST_F(Promocao, Suggestions) {
   EXPECT_EQ(sugere("5", "0"), 0);
 }
 
+// A quantity at either end of 64 bits, where one more item or the items
+// still missing pass the range: no suggestion, the text as it was.
+TEST_F(Promocao, AQuantityAtTheEndOfTheRangeSuggestsNothing) {
+  struct Caso {
+    const char* parametros;
+    const char* quantidade;
+  };
+  const Caso casos[] = {
+      {"VALOR_DIVISOR=50.00\n", "9223372036854775807"},
+      {"VALOR_DIVISOR=50.00\nQTDE_DIVISOR=3\n", "9223372036854775807"},
+      {"QTDE_DIVISOR=3\nQTDE=3\n", "-9223372036854775808"},
+      {"QTDE_DIVISOR=3\nQTDE=3\n", "-9223372036854775806"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(testing::Message() << c.parametros << c.quantidade);
+    parametros(0, c.parametros);
+    ASSERT_EQ(COUPON_inicializou(&h, 10), 1);
+    const std::string antes = texto();
+    const FIXVAL v = valor("10.00");
+    EXPECT_EQ(COUPON_col_tem_sugestao(&h, 40, c.quantidade, &v), 0);
+    EXPECT_EQ(texto(), antes);
+  }
+  // Short of the end, the same promotions still suggest.
+  parametros(0, "VALOR_DIVISOR=50.00\n");
+  ASSERT_EQ(COUPON_inicializou(&h, 10), 1);
+  const FIXVAL v = valor("10.00");
+  EXPECT_EQ(COUPON_col_tem_sugestao(&h, 40, "9223372036854775806", &v), 1);
+}
+
 // A column count far beyond the text buffer: the text is cut to the buffer.
 TEST_F(Promocao, SuggestionBoundedByItsBuffer) {
   parametros(0, "QTDE_DIVISOR=3\n");
