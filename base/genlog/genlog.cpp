@@ -1,5 +1,6 @@
 // The logger's records and files: base directory, file names, opening, prefixes, banners, retention, compression.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <pthread.h>
 #include <unistd.h>
@@ -177,18 +178,28 @@ long id_da_thread() {
   return id;
 }
 
+// Written straight to the descriptor, so that the first write that fails
+// (a full disk) ends the creation: a fixed-size file may be large, and
+// every fill byte after it would fail the same way.
 bool cria_arquivo(const GENLOG_def* def, const std::string& caminho) {
-  std::FILE* f = std::fopen(caminho.c_str(), "wb");
-  if (f == nullptr) return false;
+  const int fd = ::open(caminho.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
   char cab[512];
   int n = std::snprintf(cab, sizeof cab, "~$|%s|%u|%u|%u|%u|%ld|%u|%u|%u|\r\n", def->nome != nullptr ? def->nome : "",
                         def->prefixo, def->opcoes, def->modo_arquivo, def->xor_, static_cast<long>(def->tamanho),
                         def->enchimento, static_cast<unsigned>(def->manter), static_cast<unsigned>(def->apagar));
   n = std::min<int>(n, static_cast<int>(sizeof cab) - 1);
-  std::fwrite(cab, 1, static_cast<std::size_t>(n), f);
-  if (!acrescenta(def))
-    for (int64_t i = n; i < def->tamanho; ++i) std::fputc(def->enchimento, f);
-  return std::fclose(f) == 0;
+  bool ok = yv::write_all(fd, cab, static_cast<std::size_t>(n));
+  if (ok && !acrescenta(def)) {
+    char enchimento[4096];
+    std::memset(enchimento, def->enchimento, sizeof enchimento);
+    for (int64_t i = n; ok && i < def->tamanho;) {
+      const std::size_t k = static_cast<std::size_t>(std::min<int64_t>(def->tamanho - i, sizeof enchimento));
+      ok = yv::write_all(fd, enchimento, k);
+      i += static_cast<int64_t>(k);
+    }
+  }
+  return (::close(fd) == 0) && ok;
 }
 
 void abre(GENLOG_def* def) {

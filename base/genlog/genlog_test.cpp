@@ -2,6 +2,7 @@
 #include "genlog.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -199,6 +200,31 @@ TEST_F(Genlog, FixedSizeFileWithFill) {
   for (int i = 0; i < 10; ++i) texto += linha42("0123456789012345678901234567890123456789");
   arquivo = yvtest::read_file("fix.log");
   EXPECT_EQ(arquivo, com_carimbos(texto, arquivo, inicio).substr(0, 400));
+}
+
+namespace {
+std::atomic<int> g_alem_do_limite{0};
+}  // namespace
+
+// A large fixed-size file on a full disk: the creation stops at the first
+// write that fails (one write past the limit, where each fill byte was
+// tried before) and the file stays closed.
+TEST_F(Genlog, AFixedSizeFileOnAFullDiskStopsAtTheFirstFailedWrite) {
+  GENLOG_def d{"LGF", "cheio.log", nullptr, 0x42, 0, 0x20, 0, 8 << 20, 26, 0, 0};
+  {
+    yvtest::FileSizeLimit disco_cheio(64 << 10);
+    // Every write past the limit raises SIGXFSZ: counted, not fatal.
+    g_alem_do_limite = 0;
+    struct sigaction conta = {}, antes = {};
+    conta.sa_handler = [](int) { ++g_alem_do_limite; };
+    ASSERT_EQ(::sigaction(SIGXFSZ, &conta, &antes), 0);
+    GENLOG_instala(&d, 0);
+    ::sigaction(SIGXFSZ, &antes, nullptr);
+  }
+  EXPECT_EQ(g_alem_do_limite, 1);
+  EXPECT_EQ(d.aberto, 0);
+  EXPECT_EQ(fs::file_size("cheio.log"), 64u << 10);
+  GENLOG_desinstala(&d);
 }
 
 // On 1 March 2024 a daily log keeps 19 February on and deletes 18 February
