@@ -1,6 +1,8 @@
 // Packed-BCD digits and the clock steps of the printers' BCD date-time.
 #include "rotinas_bcd.hpp"
 
+#include <initializer_list>
+
 namespace rotinas {
 
 namespace {
@@ -29,6 +31,31 @@ int dias_no_mes(int mes, int ano2) {
   static constexpr int kDias[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (mes == 2 && ano2 % 4 == 0) return 29;
   return mes >= 1 && mes <= 12 ? kDias[mes - 1] : 31;
+}
+
+namespace {
+
+bool digitos_bcd(unsigned char b) { return (b >> 4) <= 9 && (b & 0x0F) <= 9; }
+
+}  // namespace
+
+bool bcd_valido(const unsigned char* b, int n) {
+  for (int i = 0; i < n; ++i)
+    if (!digitos_bcd(b[i])) return false;
+  return true;
+}
+
+bool data_bcd_valida(const unsigned char d[3]) {
+  if (d == nullptr || !digitos_bcd(d[kDia]) || !digitos_bcd(d[kMes]) || !digitos_bcd(d[kAno])) return false;
+  const int mes = bcd_para_int(d[kMes]), dia = bcd_para_int(d[kDia]);
+  return mes >= 1 && mes <= 12 && dia >= 1 && dia <= dias_no_mes(mes, bcd_para_int(d[kAno]));
+}
+
+bool data_hora_bcd_valida(const unsigned char t[6]) {
+  if (!data_bcd_valida(t)) return false;
+  for (int i : {kHora, kMinuto, kSegundo})
+    if (!digitos_bcd(t[i])) return false;
+  return bcd_para_int(t[kHora]) <= 23 && bcd_para_int(t[kMinuto]) <= 59 && bcd_para_int(t[kSegundo]) <= 59;
 }
 
 void soma_segundos_bcd(unsigned char t[6], unsigned n) {

@@ -27,6 +27,17 @@ int bcd_para_inteiro(uint16_t bcd);
 // is divisible by 4 (the printers' calendar); 31 outside 1..12.
 int dias_no_mes(int mes, int ano2);
 
+// Whether n packed-BCD bytes hold only decimal digits (no nibble above 9).
+bool bcd_valido(const unsigned char* bcd, int n);
+
+// Whether three packed-BCD bytes (day, month, two-digit year) are a day of
+// the printers' calendar: every nibble a digit, month 1..12, day 1 to the
+// month's length. Null is no date.
+bool data_bcd_valida(const unsigned char data[3]);
+// The same for six bytes (day, month, two-digit year, hour, minute,
+// second): a valid date, hour 0..23, minute and second 0..59.
+bool data_hora_bcd_valida(const unsigned char data_hora[6]);
+
 // Six packed-BCD bytes: day, month, two-digit year, hour, minute, second.
 // Adds or subtracts n seconds in place, carrying through minutes, one hour,
 // days, months and years; exact for n below 3600 (the clock corrections
