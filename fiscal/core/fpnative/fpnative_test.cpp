@@ -91,6 +91,17 @@ TEST_F(Impressora, ComandoSaiComoOsBytesExatos) {
   ECFIF_id_protocolo = 0;
 }
 
+// A code past the frame's one byte is refused with 2 and puts nothing on
+// the line (0x131 would go out as the day start 0x31).
+TEST_F(Impressora, CodigoMaiorQueUmByteNaoSai) {
+  roteiro = [](const std::string& q) { return resposta('0', seq(q), ""); };
+  for (int codigo : {0x131, 0x10030, -1}) EXPECT_EQ(ECFIF_exec_argum(codigo, "x"), ECFIF_ERRO_ARGUMENTO) << codigo;
+  EXPECT_TRUE(quadros.empty());
+  EXPECT_EQ(ECFIF_exec(0x31), 0);
+  ASSERT_EQ(quadros.size(), 1u);
+  EXPECT_EQ(quadros[0][4], 0x31);
+}
+
 // The sequence runs '1'..0x7F, then wraps to '0': the 80th frame carries 0x30
 // and the 81st 0x31 again.
 TEST_F(Impressora, SequenciaDaVolta) {

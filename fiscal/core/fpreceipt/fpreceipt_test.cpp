@@ -132,4 +132,70 @@ TEST_F(Recibo, NomeMaiorQue59Recusado) {
   EXPECT_NE(l.find("pega_funcao(" + nome + ",IYRCB_acerta_porta_serial)=26704."), std::string::npos) << l;
 }
 
+// The emulator as a firmware of version code 1024, with its configuration
+// read-back answers and a clock answer.
+std::string emulador_com_relogio(const std::string& relogio) {
+  const std::string zeros20(40, '0');
+  return "7FF2|*|0|\n"
+         "30|*|0|04000130" + zeros20 + "\n"
+         "51|*|0|" + std::string(36, '0') + "\n"
+         "50|000102|0|0001\n"
+         "50|117607|0|02100526000123\n"
+         "50|238820|0|" + zeros20 + "\n"
+         "50|240820|0|" + zeros20 + "\n"
+         "50|117204|0|00000000\n"
+         "52|*|0|" + relogio + "\n"
+         "63|*|0|\n";
+}
+
+// A clock answer with a part out of its range is no clock: the correction
+// answers 30 and sends nothing; a clock that is only late is corrected.
+TEST_F(Recibo, RelogioForaDeFaixaNaoCorrigido) {
+  yvtest::write_file("FPRECEIPT.CFG", "BIBLIOTECA=rpestub\n");
+  const char* const ruins[] = {"1003202625550700", "1003202612605500", "3202202612000000", "1013202612000000",
+                               "3002202612000000", "1003202612005A00", "0003202612000000"};
+  for (const char* ruim : ruins) {
+    SCOPED_TRACE(ruim);
+    // The stand-in reads its script once per load.
+    ECFIF_fim_protocolo();
+    ECFIF_cfg.firmware_maior = 0;
+    std::filesystem::remove("RPESTUB.LOG");
+    yvtest::write_file("RPESTUB.CFG", emulador_com_relogio(ruim));
+    ASSERT_EQ(ECFIF_exec_argum(ECFIF_SERVICO, "%2"), 0);
+    EXPECT_EQ(ECFIF_corrige_relogio(), ECFIF_RESPOSTA_CURTA);
+    const std::string c = chamadas();
+    EXPECT_NE(c.find("exec 52 \"\""), std::string::npos) << c;
+    EXPECT_EQ(c.find("exec 63"), std::string::npos) << c;
+  }
+  // Years behind the system clock: one correction of at most 293 seconds.
+  ECFIF_fim_protocolo();
+  std::filesystem::remove("RPESTUB.LOG");
+  yvtest::write_file("RPESTUB.CFG", emulador_com_relogio("1003202012000000"));
+  ASSERT_EQ(ECFIF_exec_argum(ECFIF_SERVICO, "%2"), 0);
+  EXPECT_EQ(ECFIF_corrige_relogio(), 0);
+  EXPECT_NE(chamadas().find("exec 63 \"10032020120453\""), std::string::npos) << chamadas();
+}
+
+// The frame holds the command code in one byte: a code past it is refused
+// with 2 and reaches the emulator not at all, not as its low byte.
+TEST_F(Recibo, CodigoMaiorQueUmByteRecusado) {
+  yvtest::write_file("FPRECEIPT.CFG", "BIBLIOTECA=rpestub\n");
+  yvtest::write_file("RPESTUB.CFG", "7FF2|*|0|\n31|*|0|\n30|*|0|0400\n");
+  ASSERT_EQ(ECFIF_exec_argum(ECFIF_SERVICO, "%2"), 0);
+  ECFIF_ultimo_comando = 0x35;
+  ECFIF_tam_retorno = 0;
+  for (int codigo : {0x131, 0x10030, 0x100, -1, -0xD0}) {
+    SCOPED_TRACE(codigo);
+    EXPECT_EQ(ECFIF_exec_argum(codigo, ""), ECFIF_ERRO_ARGUMENTO);
+    EXPECT_EQ(ECFIF_exec(codigo), ECFIF_ERRO_ARGUMENTO);
+  }
+  EXPECT_EQ(ECFIF_ultimo_comando, 0x35);
+  EXPECT_EQ(ECFIF_tam_retorno, 0);
+  std::string c = chamadas();
+  EXPECT_EQ(c.find("exec 31"), std::string::npos) << c;
+  EXPECT_EQ(c.find("exec 30"), std::string::npos) << c;
+  EXPECT_EQ(ECFIF_exec(0xFF), ECFIF_NAO_SUPORTADO);  // one byte still goes out
+  EXPECT_NE(chamadas().find("exec FF"), std::string::npos);
+}
+
 }  // namespace

@@ -365,3 +365,25 @@ TEST_F(Fpvirtual, FeedAndLineBlockTakeExactlyTwoDigits) {
 }
 
 }  // namespace
+
+namespace {
+
+// A code past the frame's one byte is refused with 2 and runs nothing: 0x131
+// does not start the day (0x31), 0x10030 does not answer the version.
+TEST_F(Fpvirtual, CodePastOneByteRunsNothing) {
+  ASSERT_EQ(servico("%1"), 0);
+  auto exec = [&](int codigo) { return f<int (*)(int, const char*)>("ECFIF_exec_argum")(codigo, nullptr); };
+  const std::string mt = yvtest::read_file("ecf/Q47Q0008.XXX");
+  *tam = 0;
+  EXPECT_EQ(exec(0x131), 2);
+  EXPECT_EQ(exec(0x10030), 2);
+  EXPECT_EQ(*tam, 0);
+  EXPECT_EQ(yvtest::read_file("ecf/Q47Q0008.XXX"), mt);
+  ASSERT_EQ(le_dados(1176, 1), 0);
+  EXPECT_EQ(retornado[0], 1);  // idle, no day started
+  EXPECT_EQ(exec(0x31), 0);
+  ASSERT_EQ(le_dados(1176, 1), 0);
+  EXPECT_EQ(retornado[0], 2);
+}
+
+}  // namespace

@@ -55,8 +55,10 @@ ECFIF_nvmem_desc* ECFIF_aponta_nvmem(void);
 /* ---- The command road ---- */
 
 /* One command: envelope stage 0, command log, frame, transport, answer log,
-   envelope stage 1. Answers the command's result; 32 when the text is longer
-   than the frame takes (nothing sent); 39 in the simulated-printer and
+   envelope stage 1. Answers the command's result; 2 for a code outside
+   0..255, which the frame's one byte cannot carry (nothing sent,
+   ECFIF_ultimo_comando unchanged); 32 when the text is longer than the
+   frame takes (nothing sent); 39 in the simulated-printer and
    receipt-emulator builds while ECFIF_modo_driver is neither 0 nor 2 (nothing
    sent). Code 27 is a service command, its text "%" and one digit:
    "%1".."%3" log the versions and send the special code base + 1..3 with the
@@ -209,8 +211,9 @@ int ECFIF_tem_doc_autent(void);
 
 /* Reads the clock into the 8 bytes of datalida (day, month, century, year,
    hour, minute, second, summer-time flag; packed BCD). The read's failure
-   is answered; 30 when fewer than 8 bytes came (datalida untouched); 2 when
-   datalida is null. */
+   is answered; 30 when the answer is not 8 bytes or holds no clock (a
+   nibble above 9, a day, month, hour, minute or second out of its range;
+   datalida untouched); 2 when datalida is null. */
 int ECFIF_le_datalida(unsigned char* datalida);
 
 /* Discount on an item by position: 0x78 [nnnn item - 1, the label
@@ -291,7 +294,8 @@ int ECFIF_le_cmc7(char* destino, int maximo);
 /* Brings the printer's clock towards the system clock: a difference of up
    to 60 seconds is left alone; a larger one moves the printer's clock by at
    most 293 seconds per call (0x63). Answers 0 (also for firmware below
-   version code 336, which is not touched), 30 for a short clock answer, or
+   version code 336, which is not touched), 30 for a clock answer that is
+   not 8 bytes or holds no clock (as ECFIF_le_datalida; nothing sent), or
    the failing command's result. */
 int ECFIF_corrige_relogio(void);
 
@@ -339,12 +343,15 @@ typedef int (*ECFIF_pfunc_progresso_t)(const char* texto);
 /* Reads taxpayer slot (0..99) into registro (cleared first); cfg is the
    configuration record the reader goes by. Answers 0, 2 for a null
    argument, the failure of the start read (19: slot not used) or of a text
-   line read. */
+   line read; 30 when a start, CRO or gross-sale answer is of another length
+   than its fields or holds no number or date (the record cleared). */
 int ECFIF_X_traz_usuario(int slot, ECFIF_X_usuario* registro, const ECFIF_configuracao* cfg);
 
 /* Reads event numero (0..9999) into registro (cleared first). Answers 0, 2
    for a null argument, 19 when the summary is shorter than 18 bytes (no such
-   event), or a read's failure. */
+   event), 30 when the summary is longer or a reduction's part holds no whole
+   rates or totals, or when a date, time, CRO, CRZ, version or amount in them
+   is no number (the record cleared), or a read's failure. */
 int ECFIF_X_traz_evento(int numero, ECFIF_X_evento* registro, const ECFIF_configuracao* cfg);
 
 /* Calls progresso with "CGC:%3d" (tipo 0), "CGC:%3d (Fim)" (1), "Dias:%5d"
@@ -402,7 +409,12 @@ int ECFIF_pega_configuracao(void);
    for. Sets bit 0 of ECFIF_usando_8_bits from version code 848 and bit 0 of
    ECFIF_sem_converter_brascii from bit 0 of byte 25 (never clears them).
    Answers 0, or the result of the first command that failed (the record then
-   holds what was read before); 2 when registro is null. */
+   holds what was read before); 30, registro untouched and neither bit set,
+   when an answer holds a number the record cannot take: a fabrication
+   answer other than 18 bytes or whose counters are no packed BCD, a printer
+   number, counter or day block of another length than asked or with a
+   nibble above 9, a movement date that is no day (zeros stand for none);
+   2 when registro is null. */
 int ECFIF_le_configuracao(ECFIF_configuracao* registro);
 
 /* Name of payment form n into 17 bytes: the 16 bytes read at 372 + 16 n,

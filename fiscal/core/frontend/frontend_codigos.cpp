@@ -161,9 +161,9 @@ int ECFIF_corrige_relogio(void) {
   if (ECFIF_cfg.codigo_versao < kVersaoMinimaRelogio) return ECFIF_OK;
   resultado = ECFIF_le_relogio();
   if (resultado != ECFIF_OK) return resultado;
-  if (frontend::tamanho_retorno() <= 6) return ECFIF_RESPOSTA_CURTA;
-  const unsigned char* r = ECFIF_retornado;
-  const unsigned char impressora[6] = {r[0], r[1], r[3], r[4], r[5], r[6]};
+  // A clock that is no clock would be "corrected" into another wrong one.
+  unsigned char impressora[6];
+  if (!frontend::relogio_do_retorno(impressora)) return ECFIF_RESPOSTA_CURTA;
   unsigned char sistema[6];
   RTCLOCK_le(sistema);
   RTCLOCK_momento d = RTCLOCK_calc_momento(sistema) - RTCLOCK_calc_momento(impressora);

@@ -7,6 +7,7 @@
 #include "argopt.h"
 #include "frontend.h"
 #include "frontend_interno.hpp"
+#include "rotinas_bcd.hpp"
 
 namespace {
 
@@ -59,10 +60,44 @@ int copia_retorno(unsigned char* dst, int max) {
   return n;
 }
 
-int le_para(unsigned char* dst, int endereco, int tamanho) {
+// The answer holds a field the record cannot take: a counter or date that is
+// no number, or a reply of another length than the fields it fills.
+constexpr int kIlegivel = ECFIF_RESPOSTA_CURTA;
+
+enum class Conteudo { bytes, bcd };
+
+int le_para(unsigned char* dst, int endereco, int tamanho, Conteudo c = Conteudo::bytes) {
   int resultado = ECFIF_le_dados(endereco, tamanho);
-  if (resultado == ECFIF_OK) copia_retorno(dst, tamanho);
-  return resultado;
+  if (resultado != ECFIF_OK) return resultado;
+  if (c == Conteudo::bcd &&
+      (frontend::tamanho_retorno() != tamanho || !rotinas::bcd_valido(ECFIF_retornado, tamanho)))
+    return kIlegivel;
+  copia_retorno(dst, tamanho);
+  return ECFIF_OK;
+}
+
+// The day block: the state byte, the movement date (day, month, year) and
+// the COO, packed BCD.
+int le_bloco_dia(unsigned char* dst, int endereco) {
+  constexpr int kTamBloco = 7;
+  int resultado = ECFIF_le_dados(endereco, kTamBloco);
+  if (resultado != ECFIF_OK) return resultado;
+  const unsigned char* b = ECFIF_retornado;
+  // A printer whose first day has not started holds no date yet: zeros.
+  const bool sem_data = b[1] == 0 && b[2] == 0 && b[3] == 0;
+  if (frontend::tamanho_retorno() != kTamBloco || !(sem_data || rotinas::data_bcd_valida(b + 1)) ||
+      !rotinas::bcd_valido(b + 4, 3))
+    return kIlegivel;
+  copia_retorno(dst, kTamBloco);
+  return ECFIF_OK;
+}
+
+// The fabrication answer: the fabrication number (which the printer may
+// hold as hex digits), then the counters of the record, packed BCD.
+constexpr int kFabricacaoNumero = 4;
+bool fabricacao_legivel() {
+  return frontend::tamanho_retorno() == kMaxFabricacao &&
+         rotinas::bcd_valido(ECFIF_retornado + kFabricacaoNumero, kMaxFabricacao - kFabricacaoNumero);
 }
 
 int le_slip(unsigned char* r) {
@@ -80,7 +115,14 @@ int le_slip(unsigned char* r) {
   return resultado;
 }
 
-int le(unsigned char* r) {
+// The switches of the 8-bit text follow the version answer once the read
+// got past it; a read whose answers could not be taken sets none.
+void liga_8_bits(const unsigned char* r) {
+  if (r[kVersao] * 256 + r[kVersao + 1] >= 848) ECFIF_usando_8_bits |= 1;
+  if ((r[kFlags25] & 1) != 0) ECFIF_sem_converter_brascii |= 1;
+}
+
+int le(unsigned char* r, bool& liga) {
   int resultado = ECFIF_versao();
   if (resultado != ECFIF_OK) return resultado;
   copia_retorno(r + kVersao, kMaxVersao);
@@ -105,27 +147,28 @@ int le(unsigned char* r) {
     r[kIcms] = 10;
     if (versao >= 336) r[kIss] = 4;
   }
-  if (versao >= 848) ECFIF_usando_8_bits |= 1;
-  if ((r[kFlags25] & 1) != 0) ECFIF_sem_converter_brascii |= 1;
+
+  liga = true;
 
   // The fabrication answer is asked once: a busy printer is not retried.
   resultado = ECFIF_exec(0x51);
   if (resultado != ECFIF_OK) return resultado;
+  if (!fabricacao_legivel()) return kIlegivel;
   copia_retorno(r + kFabricacao, kMaxFabricacao);
 
-  if ((resultado = le_para(r + kNumeroEcf, 1, 2)) != ECFIF_OK) return resultado;
+  if ((resultado = le_para(r + kNumeroEcf, 1, 2, Conteudo::bcd)) != ECFIF_OK) return resultado;
 
   if (versao < 336) {
     int pos = kContadores;
     for (int endereco : kEnderecosContadores) {
-      if ((resultado = le_para(r + pos, endereco, 2)) != ECFIF_OK) return resultado;
+      if ((resultado = le_para(r + pos, endereco, 2, Conteudo::bcd)) != ECFIF_OK) return resultado;
       pos += 2;
     }
-    return le_para(r + kBlocoDia, 220, 7);
+    return le_bloco_dia(r + kBlocoDia, 220);
   }
 
   Enderecos e = enderecos(versao);
-  if ((resultado = le_para(r + kBlocoDia, e.dia, 7)) != ECFIF_OK) return resultado;
+  if ((resultado = le_bloco_dia(r + kBlocoDia, e.dia)) != ECFIF_OK) return resultado;
   if ((resultado = le_para(r + kMarca, e.marca, kTamTexto)) != ECFIF_OK) return resultado;
   r[kMarca + kTamTexto] = 0;
   if ((resultado = le_para(r + kModeloTexto, e.modelo, kTamTexto)) != ECFIF_OK) return resultado;
@@ -174,9 +217,16 @@ extern "C" {
 
 int ECFIF_le_configuracao(ECFIF_configuracao* registro) {
   if (registro == nullptr) return ECFIF_ERRO_ARGUMENTO;
-  unsigned char* r = reinterpret_cast<unsigned char*>(registro);
-  std::memset(r, 0, sizeof *registro);
-  return le(r);
+  // Filled aside: an answer the record cannot take leaves the caller's
+  // record as it was; any other failure leaves it filled as far as the
+  // reads went.
+  unsigned char r[sizeof(ECFIF_configuracao)] = {};
+  bool liga = false;
+  const int resultado = le(r, liga);
+  if (resultado == kIlegivel) return resultado;
+  if (liga) liga_8_bits(r);
+  std::memcpy(registro, r, sizeof r);
+  return resultado;
 }
 
 int ECFIF_pega_configuracao(void) {

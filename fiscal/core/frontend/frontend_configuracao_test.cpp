@@ -24,19 +24,13 @@ std::vector<std::string> leituras(const frontend_teste::TransporteTeste& t) {
   return v;
 }
 
-std::string seq(int de, int n) {
-  std::string s;
-  for (int i = 0; i < n; ++i) s += static_cast<char>(de + i);
-  return s;
-}
-
 // Code 1024: day block at 1176, brand 2388, model 2408, the 4 bytes at 1172;
 // 8-bit text from then on, unconverted text from byte 25.
 TEST_F(Frontend, ReadBackOfVersion1024) {
   t.roteiro(0x30, "*", {{0, versao(4, 0, 2, 48, 0, 0x05)}});
-  t.roteiro(0x51, "*", {{0, seq(0x10, 18)}});
   t.roteiro(0x50, "000102", {{0, std::string("\x00\x07", 2)}});
-  t.roteiro(0x50, "117607", {{0, seq(0x40, 7)}});
+  const std::string dia("\x02\x31\x12\x26\x00\x45\x67", 7);
+  t.roteiro(0x50, "117607", {{0, dia}});
   t.roteiro(0x50, "238820", {{0, "MARCA DO ECF       X" + std::string("extra")}});
   t.roteiro(0x50, "240820", {{0, "MODELO"}});
   t.roteiro(0x50, "117204", {{0, "\x01\x02\x03\x04"}});
@@ -49,9 +43,9 @@ TEST_F(Frontend, ReadBackOfVersion1024) {
   EXPECT_EQ(c.firmware_maior, 4);
   EXPECT_EQ(c.colunas, 48);
   EXPECT_EQ(c.flags25, 0x05);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes(c) + 26), 18), seq(0x10, 18));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes(c) + 26), 18), frontend_teste::fabricacao());
   EXPECT_EQ(c.numero_ecf[1], 7);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes(c) + 46), 7), seq(0x40, 7));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes(c) + 46), 7), dia);
   EXPECT_STREQ(c.marca, "MARCA DO ECF       X");
   EXPECT_STREQ(c.modelo_texto, "MODELO");
   EXPECT_EQ(c.extra_lido, 1);
@@ -95,7 +89,7 @@ TEST_F(Frontend, ReadBackAddressesByVersion) {
     EXPECT_EQ(r.linhas_slip, v < 768 ? 1 : 0);
     if (v < 336) {
       // Six 2-byte counters, no brand or model.
-      EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes(r) + 30), 12), "ABABABABABAB");
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes(r) + 30), 12), std::string("\0\x42\0\x42\0\x42\0\x42\0\x42\0\x42", 12));
       EXPECT_STREQ(r.marca, "");
       EXPECT_STREQ(r.modelo_texto, "");
     } else {
@@ -174,7 +168,7 @@ TEST_F(Frontend, ReadBackFailures) {
   EXPECT_EQ(ECFIF_usando_8_bits & 1, 1);  // set before the failure, kept
 
   ECFIF_configuracao r;
-  t.roteiro(0x51, "*", {{0, "F"}});
+  t.roteiro(0x51, "*", {{0, "F" + frontend_teste::fabricacao().substr(1)}});
   t.roteiro(0x50, "238820", {{8}});
   EXPECT_EQ(ECFIF_le_configuracao(&r), 8);
   EXPECT_EQ(r.fabricacao[0], 'F');

@@ -36,6 +36,14 @@ char* digitos(char* dst, int v, int k);
 // Whether v goes out whole as k decimal digits: 0 <= v < 10^k.
 bool cabe_em_digitos(long long v, int k);
 
+// The printer's clock of a 0x52 reply in ECFIF_retornado (day, month,
+// century, year, hour, minute, second, packed BCD, then the summer-time
+// flag) as day, month, year, hour, minute, second: false, data_hora
+// untouched, when the reply is not those 8 bytes or a part is no digit, out
+// of its range or no day of the calendar.
+constexpr int kTamRelogio = 8;
+bool relogio_do_retorno(unsigned char data_hora[6]);
+
 }  // namespace frontend
 
 #endif

@@ -10,6 +10,7 @@
 
 #include "frontend.h"
 #include "frontend_interno.hpp"
+#include "rotinas_bcd.hpp"
 #include "yv_boundary.hpp"
 #include "yv_text.hpp"
 
@@ -40,6 +41,7 @@ constexpr int kMaxLinhasBruto = 90;
 constexpr int kLinhasRegistro = 5;
 constexpr std::size_t kMaxTextoLinha = 50;
 constexpr int kTamResumo = 18;
+constexpr int kTamInicio = 5;
 
 // Firmware generations that change what the memory holds.
 constexpr int kVersaoEventos = 768;
@@ -71,6 +73,24 @@ int byte(int i) { return i < frontend::tamanho_retorno() ? ECFIF_retornado[i] : 
 void copia_retorno(void* destino, int de, int n) {
   auto* d = static_cast<unsigned char*>(destino);
   for (int i = 0; i < n; ++i) d[i] = static_cast<unsigned char>(byte(de + i));
+}
+
+// An answer that holds a field the record cannot take: a counter, total,
+// rate or date that is no number, or a reply of another length than the
+// fields it must fill.
+constexpr int kIlegivel = ECFIF_RESPOSTA_CURTA;
+
+// Whether the reply holds n bytes of packed BCD from byte de on.
+bool bcd_em(int de, int n) {
+  return de + n <= frontend::tamanho_retorno() && rotinas::bcd_valido(ECFIF_retornado + de, n);
+}
+
+// A date of the memory: day, month, year in BCD, or zeros where none was
+// recorded.
+bool data_em(int de) {
+  if (de + 3 > frontend::tamanho_retorno()) return false;
+  const unsigned char* d = ECFIF_retornado + de;
+  return (d[0] == 0 && d[1] == 0 && d[2] == 0) || rotinas::data_bcd_valida(d);
 }
 
 int bcd4(int de) {
@@ -209,21 +229,27 @@ struct Contribuinte {
 int le_contribuinte(int slot, const ECFIF_configuracao& cfg, int max_linhas, Contribuinte& c) {
   int resultado = le_contribuinte(slot, kCampoInicio);
   if (resultado != ECFIF_OK) return resultado;
-  if (frontend::tamanho_retorno() > 4) {
+  // An empty answer is a slot without a start recorded.
+  if (frontend::tamanho_retorno() > 0) {
+    if (frontend::tamanho_retorno() != kTamInicio || !data_em(0) || (cfg.firmware_maior <= 2 && !bcd_em(3, 2)))
+      return kIlegivel;
     copia_retorno(c.data, 0, 3);
     if (cfg.firmware_maior <= 2) copia_retorno(c.ecf_bcd, 3, 2);
   }
   resultado = le_contribuinte(slot, kCampoCro);
   if (resultado == ECFIF_OK) {
+    if (frontend::tamanho_retorno() != 2 || !bcd_em(0, 2)) return kIlegivel;
     c.cro_inicio = bcd4(0);
     c.cro_fim = ECFIF_X_conv_bcd4(cfg.cro);
     // The last slot has no next one: its end is the current CRO.
     if (slot + 1 < kMaxContribuintes) {
       resultado = le_contribuinte(slot + 1, kCampoCro);
-      if (resultado == ECFIF_OK)
+      if (resultado == ECFIF_OK) {
+        if (frontend::tamanho_retorno() != 2 || !bcd_em(0, 2)) return kIlegivel;
         c.cro_fim = bcd4(0);
-      else if (!ausente(resultado))
+      } else if (!ausente(resultado)) {
         return resultado;
+      }
     }
     c.cro_valido = true;
   } else if (!ausente(resultado)) {
@@ -231,6 +257,7 @@ int le_contribuinte(int slot, const ECFIF_configuracao& cfg, int max_linhas, Con
   }
   resultado = le_contribuinte(slot, kCampoTotal);
   if (resultado == ECFIF_OK) {
+    if (frontend::tamanho_retorno() != 8 || !bcd_em(0, 8)) return kIlegivel;
     copia_retorno(c.total, 0, 8);
     c.total_valido = true;
   } else if (!ausente(resultado)) {
@@ -321,6 +348,20 @@ void linhas_evento(Saida& s, const ECFIF_configuracao& cfg, int e, const ECFIF_X
   s.linha(l);
 }
 
+// Whether the summary's numbers are numbers: the date, the time (the
+// summer-time bit aside), CRO and CRZ, and what its type carries.
+bool resumo_legivel() {
+  const int tipo = byte(17) >> 3;
+  const int hora = byte(3) & ~0x40, minuto = byte(4);
+  const unsigned char hm[2] = {static_cast<unsigned char>(hora), static_cast<unsigned char>(minuto)};
+  if (frontend::tamanho_retorno() != kTamResumo || !data_em(0) || !rotinas::bcd_valido(hm, 2) ||
+      rotinas::bcd_para_int(hm[0]) > 23 || rotinas::bcd_para_int(hm[1]) > 59 || !bcd_em(5, 4))
+    return false;
+  if (tipo == kTrocaVersao) return bcd_em(9, 2);
+  if (tipo == kReducao) return bcd_em(9, 8);
+  return true;
+}
+
 // The summary of an event into the record's first fields.
 void resumo(ECFIF_X_evento& ev) {
   int b17 = byte(17);
@@ -338,19 +379,28 @@ void resumo(ECFIF_X_evento& ev) {
 
 // The parts of a reduction of firmware above major version 2.
 int partes_reducao(int e, ECFIF_X_evento& ev) {
+  // Each part holds its rates or totals whole, as many as the printer has.
+  auto legivel = [](int maximo, int tamanho) {
+    const int n = frontend::tamanho_retorno();
+    return n % tamanho == 0 && n <= maximo * tamanho && bcd_em(0, n);
+  };
   int r = le_parte(e, 1);
   if (r != ECFIF_OK) return r;
+  if (!legivel(10, 2)) return kIlegivel;
   for (int i = 0; i < std::min(10, frontend::tamanho_retorno() / 2); ++i) copia_retorno(ev.aliquotas[i].aliquota, 2 * i, 2);
   if ((r = le_parte(e, 2)) != ECFIF_OK) return r;
+  if (!legivel(4, 2)) return kIlegivel;
   for (int i = 0; i < std::min(4, frontend::tamanho_retorno() / 2); ++i)
     copia_retorno(ev.aliquotas[10 + i].aliquota, 2 * i, 2);
   if ((r = le_parte(e, 5)) != ECFIF_OK) return r;
+  if (!legivel(9, 8)) return kIlegivel;
   for (int k = 0; k < std::min(9, frontend::tamanho_retorno() / 8); ++k) copia_retorno(ev.totais[k], 8 * k, 8);
   struct {
     int parte, primeira, maximo;
   } const totais[] = {{20, 10, 4}, {10, 0, 5}, {11, 5, 5}};
   for (const auto& t : totais) {
     if ((r = le_parte(e, t.parte)) != ECFIF_OK) return r;
+    if (!legivel(t.maximo, 8)) return kIlegivel;
     for (int i = 0; i < std::min(t.maximo, frontend::tamanho_retorno() / 8); ++i)
       copia_retorno(ev.aliquotas[t.primeira + i].total, 8 * i, 8);
   }
@@ -373,6 +423,7 @@ int evento(int e, ECFIF_X_evento& ev, const ECFIF_configuracao& cfg, bool bruto)
   }
   if (r != ECFIF_OK) return r;
   if (frontend::tamanho_retorno() < kTamResumo) return kResumoCurto;
+  if (!resumo_legivel()) return kIlegivel;
   resumo(ev);
   if (ev.tipo == kReducao && cfg.firmware_maior > 2) return partes_reducao(e, ev);
   return ECFIF_OK;

@@ -51,7 +51,7 @@ std::string evento(int e, int parte) {
 // A printer of version code maior.menor; brand and model texts from marca.
 void impressora(frontend_teste::TransporteTeste& t, int maior, int menor, const std::string& marca) {
   t.roteiro(0x30, "*", {Resposta(0, frontend_teste::versao(maior, menor))});
-  t.roteiro(0x51, "*", {Resposta(0, "\x12\x34\x56\x78")});
+  t.roteiro(0x51, "*", {Resposta(0, frontend_teste::fabricacao())});
   std::string texto = marca;
   texto.resize(20, marca.empty() ? '\0' : ' ');
   t.roteiro(0x50, "*", {Resposta(0, texto)});

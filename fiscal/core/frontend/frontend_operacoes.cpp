@@ -6,6 +6,7 @@
 
 #include "frontend.h"
 #include "frontend_interno.hpp"
+#include "rotinas_bcd.hpp"
 
 namespace {
 
@@ -82,6 +83,17 @@ char* digitos(char* dst, int v, int k) {
   }
   dst[k] = '\0';
   return dst + k;
+}
+
+bool relogio_do_retorno(unsigned char data_hora[6]) {
+  if (tamanho_retorno() != kTamRelogio) return false;
+  const unsigned char* r = ECFIF_retornado;
+  // The century is not part of the reading, but ECFIF_le_datalida hands it on.
+  if (!rotinas::bcd_valido(r + 2, 1)) return false;
+  const unsigned char lida[6] = {r[0], r[1], r[3], r[4], r[5], r[6]};
+  if (!rotinas::data_hora_bcd_valida(lida)) return false;
+  std::memcpy(data_hora, lida, sizeof lida);
+  return true;
 }
 
 }  // namespace frontend
@@ -267,6 +279,8 @@ int ECFIF_le_datalida(unsigned char* datalida) {
   int resultado = ECFIF_le_relogio();
   if (resultado != ECFIF_OK) return resultado;
   if (frontend::tamanho_retorno() < 8) return ECFIF_RESPOSTA_CURTA;
+  unsigned char lida[6];
+  if (!frontend::relogio_do_retorno(lida)) return ECFIF_RESPOSTA_CURTA;
   std::memcpy(datalida, ECFIF_retornado, 8);
   return ECFIF_OK;
 }

@@ -234,13 +234,24 @@ TEST_F(Frontend, SlipAndAuthenticationCheckSensors) {
 TEST_F(Frontend, ClockIntoDatalida) {
   unsigned char d[8];
   std::memset(d, 0xAA, sizeof d);
-  t.roteiro(0x52, "*", {{0, "1234567"}, {0, "12345678"}, {5, "12345678"}});
+  const std::string lido("\x29\x02\x20\x24\x23\x59\x58\x01", 8);
+  t.roteiro(0x52, "*", {{0, lido.substr(0, 7)}, {0, lido}, {5, lido}});
   EXPECT_EQ(ECFIF_le_datalida(d), 30);
   EXPECT_EQ(d[0], 0xAA);
   EXPECT_EQ(ECFIF_le_datalida(d), 0);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(d), 8), "12345678");
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(d), 8), lido);
   EXPECT_EQ(ECFIF_le_datalida(d), 5);
   EXPECT_EQ(ECFIF_le_datalida(nullptr), 2);
+  // A clock with a part that is no digit or out of its range is no clock.
+  for (const char* ruim : {"12345678", "\x29\x02\x20\x23\x10\x00\x00\x00", "\x10\x05\x20\x24\x25\x00\x00\x00",
+                           "\x10\x05\x2A\x24\x10\x00\x00\x00"}) {
+    SCOPED_TRACE(ruim);
+    unsigned char e[8];
+    std::memset(e, 0xAA, sizeof e);
+    t.roteiro(0x52, "*", {{0, std::string(ruim, 8)}});
+    EXPECT_EQ(ECFIF_le_datalida(e), 30);
+    EXPECT_EQ(e[0], 0xAA);
+  }
 }
 
 // The item discount by position needs the capability bit of the

@@ -31,6 +31,7 @@ constexpr uint8_t kLogTextoLivre = 0x20;
 constexpr int kCodigoLinha = 0x21;
 constexpr int kCodigoExpandido = 0x22;
 constexpr int kTentativasOcupada = 10;
+constexpr int kMaiorCodigo = 0xFF;
 
 // The command form is built in this many bytes; a text that does not fit is
 // cut with ']'.
@@ -188,6 +189,12 @@ int servico(const char* texto) {
 }
 
 int comando(int codigo, const char* texto) {
+  // The frame carries the code in one byte: a larger one would run the
+  // command of its low byte, so it is refused before anything is kept.
+  if (codigo < 0 || codigo > kMaiorCodigo) {
+    if (log_ligado()) FPLOG_print("prep=%d", ECFIF_ERRO_ARGUMENTO);
+    return ECFIF_ERRO_ARGUMENTO;
+  }
   char forma[kTamForma] = "";
   if (log_ligado()) {
     monta_forma(forma, codigo, texto);

@@ -2,6 +2,7 @@
 // envelope, service commands and the command and answer log lines.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -217,8 +218,12 @@ TEST_F(Frontend, RepliesBoundedByTheBuffer) {
   EXPECT_EQ(ECFIF_tam_retorno, 128);
   // Readers never take more than the buffer, whatever the length says.
   ECFIF_tam_retorno = 5000;
+  std::memcpy(ECFIF_retornado, "\x17\x12\x20\x26\x10\x20\x30\x00", 8);  // a clock the reader takes
   unsigned char d[8];
   t.roteiro(0x52, "*", {{0, "", true}});
+  // Bounded to the buffer, the reply is still no 8-byte clock.
+  EXPECT_EQ(ECFIF_le_datalida(d), 30);
+  ECFIF_tam_retorno = 8;
   EXPECT_EQ(ECFIF_le_datalida(d), 0);
 }
 

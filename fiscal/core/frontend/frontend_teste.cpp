@@ -76,11 +76,25 @@ std::string versao(int maior, int menor, int modelo, int colunas, int byte8, int
   return v;
 }
 
+std::string fabricacao() { return std::string("\x12\x34\x56\x78\x00\x03\x00\x07\x00\x01\x00\x05\x01\x23\x24\x00\x00\x07", 18); }
+
+void impressora_legivel(TransporteTeste& t) {
+  t.roteiro(0x51, "*", {Resposta(0, fabricacao())});
+  t.roteiro(0x50, "000102", {Resposta(0, std::string("\x00\x01", 2))});
+  // The day block of each firmware generation: idle, 17/12/26, COO 123.
+  for (const char* endereco : {"117607", "117207", "095207", "022007"})
+    t.roteiro(0x50, endereco, {Resposta(0, std::string("\x02\x17\x12\x26\x00\x01\x23", 7))});
+  // The counters of the oldest firmware.
+  for (const char* endereco : {"057902", "023302", "057102", "057302", "057502", "057702"})
+    t.roteiro(0x50, endereco, {Resposta(0, std::string("\x00\x42", 2))});
+}
+
 void Frontend::SetUp() {
   base_ = std::filesystem::current_path().string() + "/base";
   std::filesystem::create_directory(base_);
   yvtest::write_file("GENLOGER.CFG", "BASE=" + base_ + "\n");
   FPLOG_modo = 1;
+  impressora_legivel(t);
   ECFIF_pfunc_envelope = [](int estagio, uint64_t* contexto) {
     estagios().push_back(estagio);
     contextos().push_back(contexto);

@@ -72,6 +72,14 @@ TransporteTeste& teste();
 // remaining 20 bytes, byte 8 of the answer (record byte 10) as given.
 std::string versao(int maior, int menor, int modelo = 1, int colunas = 48, int byte8 = 0, int byte23 = 0);
 
+// A fabrication answer of 18 bytes: the fabrication number 12345678, then
+// the counters of the configuration record, packed BCD.
+std::string fabricacao();
+// Scripts the answers the configuration read-back takes as numbers (the
+// fabrication answer, the printer number, the day block and the oldest
+// firmware's counters) with clean values; every Frontend test starts so.
+void impressora_legivel(TransporteTeste& t);
+
 // Logs into base/LOG_ECF of the test's working directory with FPLOG_modo 1,
 // and records the envelope stages.
 class Frontend : public ::testing::Test {
