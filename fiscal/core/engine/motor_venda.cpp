@@ -1,4 +1,5 @@
 // The sale: its opening, the right-aligned argument lines, items, item and subtotal adjustments, item cancellation and descriptive lines.
+#include <cctype>
 #include <cstring>
 
 #include "motor_documento.h"
@@ -28,10 +29,15 @@ int copia_linha(char* linha) {
 }
 
 // The amount ending at column W - 4 into the work amount; *pos ends before it.
+// A letter or a sign against the amount is part of it: "2A,00" is no 0,00
+// and "-1,00" no 1,00, so neither reads as an amount.
 bool le_valor(const char* linha, int w, int* pos, int tipo) {
   if (w < 5) return false;
   *pos = w - 4;
-  return motor_le_numero(linha, pos, motor_mt.valor_trabalho, MOTOR_TAM_VALOR, tipo) == 1;
+  if (motor_le_numero(linha, pos, motor_mt.valor_trabalho, MOTOR_TAM_VALOR, tipo) != 1) return false;
+  if (*pos < 0) return true;
+  const auto antes = static_cast<unsigned char>(linha[*pos]);
+  return std::isalpha(antes) == 0 && antes != '-' && antes != '+';
 }
 
 bool eh_estado_venda_livre() { return motor_mt.estado == MOTOR_EST_VENDA && !motor_mt.ajuste_subtotal_feito; }
