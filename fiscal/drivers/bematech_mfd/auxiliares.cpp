@@ -154,6 +154,9 @@ int verifica_reducao_z() {
   if (tam_dados() < 6) return ECFBMTC_TAMANHO_INESPERADO;
   unsigned char relogio[6];
   std::memcpy(relogio, dados(), sizeof relogio);
+  // Days that are no days would count as another distance between them.
+  if (!rotinas::data_bcd_valida(movimento) || !rotinas::data_hora_bcd_valida(relogio))
+    return ECFBMTC_TAMANHO_INESPERADO;
   const long d = numero_do_dia(relogio) - numero_do_dia(movimento);
   if (d < 0) return ECFBMTC_DATA_ANTERIOR;
   if (d == 0) return 0;

@@ -79,6 +79,8 @@ int le_relogio() {
   int r = ECFBMTC_le_parametro(23);
   unsigned char c[8] = {};
   if (r == 0 && tam_dados() < 6) r = ECFBMTC_TAMANHO_INESPERADO;
+  // A clock that is no day and time would be corrected, or printed, as one.
+  if (r == 0 && !rotinas::data_hora_bcd_valida(dados())) r = ECFBMTC_TAMANHO_INESPERADO;
   if (r == 0) {
     const unsigned char* d = dados();
     c[0] = d[0];
@@ -230,8 +232,6 @@ int le_rz(BIN8* slots) {
   int r = 0;
   unsigned char tipos[2] = {};
   for (int tentativa = 0; tentativa < 5; ++tentativa) {
-    // The day's first COO whole, 0 without one.
-    _ato8(&slots[19], std::to_string(quadro_serial::ecfaux_coo_inicial_lido()).c_str());
     tipos[0] = tipos[1] = 0;
     if (ECFBMTC_le_parametro(29) == 0 && tam_dados() >= 2) {
       tipos[0] = dados()[0];
@@ -248,6 +248,13 @@ int le_rz(BIN8* slots) {
   for (int p = 271; p <= 341; p += 7) campos.emplace_back(p, 7);
   for (const auto& [p, n] : campos)
     if (!quadro_serial::ecfaux_digitos_bcd(dados() + p, n)) return ECFBMTC_TAMANHO_INESPERADO;
+  // A printer that made no reduction yet answers its date as zeros.
+  static const unsigned char kSemReducao[3] = {};
+  if (std::memcmp(dados() + 618, kSemReducao, 3) != 0 && !rotinas::data_bcd_valida(dados() + 618))
+    return ECFBMTC_TAMANHO_INESPERADO;
+  // The day's first COO whole, 0 without one; written with the rest, so a
+  // refused reply leaves the record as it was.
+  _ato8(&slots[19], std::to_string(quadro_serial::ecfaux_coo_inicial_lido()).c_str());
   BIN8 resto{};
   auto escreve = [&](int slot, int p, int n) {
     ECFBMTCAUX_bcd_para_asciiz(texto, dados() + p, n);

@@ -427,9 +427,11 @@ TEST_F(Venda, RegistroEmComprovante) {
   EXPECT_EQ(ECFBMTC_registra_em_cnf(4, "000123"), 0);
   EXPECT_EQ(args(78), std::vector<std::string>({"04" "00000000000123"}));
   EXPECT_EQ(BMTCLOCAL_d.cnf_operacao, 4);
+  // A registration the printer refuses leaves the amount it holds.
   ecf.answers[78] = com_status(0x20, 0x01);
   EXPECT_EQ(ECFBMTC_registra_em_comprovante(5, "9"), 1);
-  EXPECT_EQ(BMTCLOCAL_d.cnf_valor, 0u);
+  EXPECT_EQ(BMTCLOCAL_d.cnf_valor, 123u);
+  EXPECT_EQ(BMTCLOCAL_d.cnf_operacao, 4);
   ecf.answers.erase(78);
 
   // The amount goes whole into its 14 digits (the simulated voucher's

@@ -86,11 +86,15 @@ int apenas_versao() {
   int r = ECFBMTC_le_parametro(14);
   if (r != 0) return r;
   if ((ECFBMTC_flags & 2) == 0 && le_variavel(41, 3) == 0) {
+    // The version is kept as its BCD bytes: a nibble above 9 would stand
+    // for a firmware no printer has, and pick its codes by it.
+    if (!quadro_serial::ecfaux_digitos_bcd(dados(), 3)) return ECFBMTC_TAMANHO_INESPERADO;
     BMTCLOCAL_flg_vers |= 1;
     ECFIF_versao_firmware = dados()[0] * 256 + dados()[2];
     return 0;
   }
   r = le_variavel(1, 2);
+  if (r == 0 && !quadro_serial::ecfaux_digitos_bcd(dados(), 2)) r = ECFBMTC_TAMANHO_INESPERADO;
   if (r != 0) {
     ECFIF_versao_firmware = 0;
     return r;
@@ -171,20 +175,28 @@ int versao() {
 
 // ---- fabrication ----
 
-// The fabrication number: the 8 characters that end with the reply's last
-// hexadecimal digit, two per byte.
-void numero_de_fabricacao(unsigned char* destino) {
+// The fabrication number: the last 8 characters of the serial number, the
+// NULs and blanks that fill its field skipped, two hexadecimal digits per
+// byte; 0 for a printer that answers no serial number at all. False when
+// they are not 8 hexadecimal digits: skipping a letter, or taking a short
+// number with what stands before it, would pack the digits of another
+// number.
+bool numero_de_fabricacao(unsigned char* destino) {
   const unsigned char* b = ECFIF_buffer_protocolo;
   int fim = ECFIF_tam_resposta_ecf - 1;
-  while (fim >= kDados && std::isxdigit(b[fim]) == 0) --fim;
-  char digitos[8];
-  for (int i = 0; i < 8; ++i) {
-    int pos = fim - 7 + i;
-    digitos[i] = pos >= kDados && b[pos] != 0 ? static_cast<char>(b[pos]) : '0';
+  while (fim >= kDados && (b[fim] == 0 || b[fim] == ' ')) --fim;
+  if (fim < kDados) {
+    std::memset(destino, 0, 4);
+    return true;
   }
+  if (fim - 7 < kDados) return false;
+  const unsigned char* digitos = b + fim - 7;
+  for (int i = 0; i < 8; ++i)
+    if (std::isxdigit(digitos[i]) == 0) return false;
   for (int i = 0; i < 4; ++i)
     destino[i] = static_cast<unsigned char>(BMTCLOCAL_converte_ASCII_HEXA(digitos[2 * i]) << 4 |
                                             BMTCLOCAL_converte_ASCII_HEXA(digitos[2 * i + 1]));
+  return true;
 }
 
 int fabricacao() {
@@ -218,7 +230,7 @@ int fabricacao() {
   r = ECFBMTC_le_parametro(mfd ? 40 : 0);
   if (r != 0) return r;
   if (ECFIF_tam_resposta_ecf > kMaxRespostaSerie) return ECFBMTC_TAMANHO_INESPERADO;
-  numero_de_fabricacao(f);
+  if (!numero_de_fabricacao(f)) return ECFBMTC_TAMANHO_INESPERADO;
   r = le_variavel(10, 2);
   if (r != 0) return r;
   if (!bcd4(dados())) return ECFBMTC_TAMANHO_INESPERADO;
@@ -231,10 +243,20 @@ int fabricacao() {
 
 // ---- configuration ----
 
-int le_configuracao(unsigned char* cfg) {
+// A variable of n packed-BCD bytes copied into the record.
+int bcd_da_variavel(int variavel, int n, unsigned char* destino) {
+  int r = le_variavel(variavel, n);
+  if (r != 0) return r;
+  if (!quadro_serial::ecfaux_digitos_bcd(dados(), n)) return ECFBMTC_TAMANHO_INESPERADO;
+  std::memcpy(destino, dados(), static_cast<std::size_t>(n));
+  return 0;
+}
+
+int le_configuracao(unsigned char* destino) {
   loga(kLogEntrada, "le_configuracao()...");
-  if (cfg == nullptr) return ECFBMTC_ERRO_ARGUMENTO;
-  std::memset(cfg, 0, sizeof(ECFIF_configuracao));
+  if (destino == nullptr) return ECFBMTC_ERRO_ARGUMENTO;
+  // Built apart: a failed reading leaves the caller's record as it was.
+  unsigned char cfg[sizeof(ECFIF_configuracao)] = {};
   ECFIF_versao_firmware = 0;
   int r = ECFIF_versao();
   if (r != 0) return r;
@@ -242,12 +264,9 @@ int le_configuracao(unsigned char* cfg) {
   r = ECFIF_le_fabricacao();
   if (r != 0) return r;
   std::memcpy(cfg + 26, ECFIF_retornado, static_cast<std::size_t>(std::min<int>(ECFIF_tam_retorno, kTamFabricacao)));
-  if ((r = le_variavel(14, 2)) != 0) return r;
-  std::memcpy(cfg + 44, dados(), 2);
-  if ((r = le_variavel(27, 3)) != 0) return r;
-  std::memcpy(cfg + 47, dados(), 3);
-  if ((r = le_variavel(6, 3)) != 0) return r;
-  std::memcpy(cfg + 50, dados(), 3);
+  if ((r = bcd_da_variavel(14, 2, cfg + 44)) != 0 || (r = bcd_da_variavel(27, 3, cfg + 47)) != 0 ||
+      (r = bcd_da_variavel(6, 3, cfg + 50)) != 0)
+    return r;
   if ((r = ECFBMTC_le_estado_do_ecf(cfg + 46)) != 0) return r;
   char* marca = reinterpret_cast<char*>(cfg + 53);
   std::snprintf(marca, 21, "Bematech");
@@ -260,6 +279,7 @@ int le_configuracao(unsigned char* cfg) {
   std::memcpy(cfg, &versao_cfg, sizeof versao_cfg);
   loga(kLogEntrada, "le_configuracao():v%02x %s %s %02x%02x %02x%02x%02x COO=%02x%02x%02x e%u.", cfg[2], marca, nome,
        cfg[44], cfg[45], cfg[47], cfg[48], cfg[49], cfg[50], cfg[51], cfg[52], cfg[46]);
+  std::memcpy(destino, cfg, sizeof cfg);
   return 0;
 }
 
@@ -366,6 +386,11 @@ int le_tributacao(int indice, unsigned char* registro) {
     }
     inteira = ECFIF_buffer_protocolo[4 + 2 * indice];
     decimal = ECFIF_buffer_protocolo[5 + 2 * indice];
+    // A nibble above 9 would print as another character in the rate.
+    if (!quadro_serial::ecfaux_digitos_bcd(ECFIF_buffer_protocolo + 4 + 2 * indice, 2)) {
+      loga(kLogResultado, "%s r=%d.", prefixo, ECFBMTC_TAMANHO_INESPERADO);
+      return ECFBMTC_TAMANHO_INESPERADO;
+    }
     std::snprintf(nome, sizeof nome, "%02d", indice + 1);
     if (inteira == 0 && decimal == 0) {
       tipo = 99;

@@ -375,8 +375,9 @@ int imprime_total() {
 int pagamento(int indice, const char* valor, const char* texto1, const char* texto2) {
   loga(kLogResultado, "pagamento(%d,%s,%s,%s)...", indice, txt(valor), txt_vazio(texto1), txt_vazio(texto2));
   // The printer's field holds 14 digits: a longer amount is refused, never cut.
-  // The form's two digits: a larger index would pay into another form.
-  const char* digitos = quadro_serial::ecfaux_valor_no_campo(valor, 14);
+  // The form's two digits: a larger index would pay into another form. No
+  // amount at all is no payment of zero.
+  const char* digitos = quadro_serial::ecfaux_valor_no_campo(valor, 14, true);
   if (indice < 1 || indice > 99 || digitos == nullptr) return kArg;
   int r = ECFBMTC_carrega_formas_pagto();
   if (r != 0) return r;
@@ -504,20 +505,18 @@ int fim_venda() {
 int registra_em_comprovante(int operacao, const char* valor) {
   loga(kLogEntrada, "registra_em_comprovante(%d,%s)...", operacao, txt(valor));
   if (BMTCLOCAL_cnf_eh_simulado(BMTCLOCAL_d.cnf_operacao) != 0) return kFalha;
-  // The amount goes whole into its 14 digits, or not at all.
-  const char* digitos = quadro_serial::ecfaux_valor_no_campo(valor, 14);
+  // The amount goes whole into its 14 digits, or not at all; none is no
+  // amount. What the driver keeps changes only once the printer took it:
+  // after a refusal the voucher holds what it held.
+  const char* digitos = quadro_serial::ecfaux_valor_no_campo(valor, 14, true);
   if (operacao < 1 || operacao > 30 || digitos == nullptr) return kArg;
-  BMTCLOCAL_d.cnf_valor = valor8(digitos);
   char a[17];
   std::snprintf(a, sizeof a, "%02d%14s", operacao, digitos);
   BMTCLOCAL_troca_brancos_por_zeros(a + 2, 14);
   const int r = ECFBMTC_exec_argum(78, a, 16);
   loga(kLogEntrada, "registra_em_comprovante()=%d.", r);
-  if (r != 0) {
-    BMTCLOCAL_d.cnf_valor = 0;
-    ecfaux_marca_alterado();
-    return r;
-  }
+  if (r != 0) return r;
+  BMTCLOCAL_d.cnf_valor = valor8(digitos);
   BMTCLOCAL_d.cnf_operacao = operacao;
   BMTCLOCAL_d.valor_pago = 0;
   ecfaux_marca_alterado();
@@ -528,17 +527,16 @@ int registra_em_cnf(int operacao, const char* valor) {
   loga(kLogEntrada, "registra_em_cnf(%d,%s)", operacao, txt(valor));
   if (BMTCLOCAL_d.estado_doc != 3) return 1;
   if (BMTCLOCAL_cnf_eh_simulado(BMTCLOCAL_d.cnf_operacao) == 0) return registra_em_comprovante(operacao, valor);
-  // The voucher's closing sends the amount in 14 digits.
-  const char* digitos = quadro_serial::ecfaux_valor_no_campo(valor, 14);
-  if (digitos == nullptr) return kArg;
-  BMTCLOCAL_d.cnf_valor = valor8(digitos);
+  // The voucher's closing sends the amount in 14 digits. A refused amount
+  // leaves the one kept: the closing prints what the POS had accepted.
+  const char* digitos = quadro_serial::ecfaux_valor_no_campo(valor, 14, true);
+  if (digitos == nullptr || operacao <= 0) return kArg;
+  const uint64_t v = valor8(digitos);
+  if (v == 0) return kArg;
+  BMTCLOCAL_d.cnf_valor = v;
+  BMTCLOCAL_d.cnf_operacao = operacao;
   ecfaux_marca_alterado();
-  if (operacao > 0 && BMTCLOCAL_d.cnf_valor != 0) {
-    BMTCLOCAL_d.cnf_operacao = operacao;
-    return 0;
-  }
-  BMTCLOCAL_d.cnf_valor = 0;
-  return kArg;
+  return 0;
 }
 
 int le_vinculavel(int indice, char* saida) {

@@ -1,0 +1,376 @@
+// Every reading of the Bematech MFD driver against the simulated printer,
+// with each numeric field of the printer's replies mutated: a reply that is
+// not the number it stands for fails the reading and leaves the caller's
+// buffer as it was, or gives what the clean reply gave.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fpbematechmfd_teste.hpp"
+#include "mutacao.hpp"
+
+namespace {
+
+using mutacao::Campo;
+using mutacao::Leitura;
+using mutacao::Saida;
+
+// Where one reply of a reading comes from: a variable of command 35, or a
+// command of its own.
+struct Fonte {
+  int variavel = -1;
+  int comando = -1;
+};
+Fonte var(int v) { return {v, -1}; }
+Fonte cmd(int c) { return {-1, c}; }
+
+std::string b(std::initializer_list<int> v) {
+  std::string s;
+  for (int c : v) s += static_cast<char>(c);
+  return s;
+}
+// n zero bytes with `valor` written at p.
+std::string com(std::size_t n, std::initializer_list<std::pair<std::size_t, std::string>> valores) {
+  std::string s(n, '\0');
+  for (const auto& [p, v] : valores) s.replace(p, v.size(), v);
+  return s;
+}
+
+const std::string kSentinela(ECFBMTC_TAM_RETORNADO, '\x5A');
+
+class BmtcMutacao : public Bmtc {
+ protected:
+  void SetUp() override {
+    Bmtc::SetUp();
+    BMTCLOCAL_flg_vers = 1;
+    ECFBMTC_modelo_ecf = 12;
+    ECFBMTC_num_col_ecf = 48;
+    impressora_mfd();
+    relogio_rapido();
+  }
+  void TearDown() override {
+    bmtc::libera_itens();
+    Bmtc::TearDown();
+  }
+
+  // The printer answers each source with its reply, every time it is asked,
+  // byte for byte as given (its own variables are zero-filled to size).
+  void roteiro(const std::vector<Fonte>& fontes, const std::vector<std::string>& respostas) {
+    std::map<int, std::string> variaveis;
+    for (std::size_t i = 0; i < fontes.size(); ++i) {
+      if (fontes[i].variavel >= 0) {
+        variaveis[fontes[i].variavel] = respostas[i];
+      } else {
+        Resposta r;
+        r.data = respostas[i];
+        ecf.answers[fontes[i].comando] = r;
+      }
+    }
+    ecf.script = [variaveis](const Pedido& p) -> std::optional<Resposta> {
+      auto it = variaveis.find(p.variable());
+      if (it == variaveis.end()) return std::nullopt;
+      Resposta r;
+      r.data = it->second;
+      return r;
+    };
+  }
+
+  // A reading whose output is what the caller's buffer of n bytes then
+  // holds (pre-filled with the sentinel).
+  Leitura em_buffer(std::string nome, std::vector<Fonte> fontes, std::vector<std::string> limpas,
+                    std::vector<Campo> campos, std::size_t n, std::function<int(unsigned char*)> chama,
+                    bool primeiro_nul = false) {
+    Leitura l;
+    l.nome = std::move(nome);
+    l.respostas = std::move(limpas);
+    l.campos = std::move(campos);
+    l.intocada = std::string(n, kSentinela[0]);
+    if (primeiro_nul) l.intocada[0] = '\0';
+    l.le = [this, fontes, n, chama](const std::vector<std::string>& r) {
+      return mutacao::em_filho([&] {
+        roteiro(fontes, r);
+        std::string buf(n, kSentinela[0]);
+        const int rc = chama(reinterpret_cast<unsigned char*>(buf.data()));
+        return Saida{rc, buf};
+      });
+    };
+    return l;
+  }
+  // A reading whose output is ECFIF_retornado and its length.
+  Leitura em_retornado(std::string nome, std::vector<Fonte> fontes, std::vector<std::string> limpas,
+                       std::vector<Campo> campos, std::function<int()> chama) {
+    Leitura l;
+    l.nome = std::move(nome);
+    l.respostas = std::move(limpas);
+    l.campos = std::move(campos);
+    // ECFIF_retornado is also where the engine copies every reply it is
+    // asked to return: after a failure it holds the last raw reply, no
+    // answer of the reading. Only a success's contents are compared.
+    l.intocada = "";
+    l.le = [this, fontes, chama](const std::vector<std::string>& r) {
+      return mutacao::em_filho([&] {
+        roteiro(fontes, r);
+        std::memcpy(ECFIF_retornado, kSentinela.data(), kSentinela.size());
+        ECFIF_tam_retorno = -1;
+        const int rc = chama();
+        return Saida{rc, rc == 0 ? retornado_todo() : ""};
+      });
+    };
+    return l;
+  }
+  static std::string retornado_todo() {
+    return std::string(reinterpret_cast<const char*>(ECFIF_retornado), ECFBMTC_TAM_RETORNADO) +
+           std::to_string(ECFIF_tam_retorno);
+  }
+  // An information code read with ECFIF_le_info (fresh) into the caller's text.
+  Leitura info(int codigo, std::vector<Fonte> fontes, std::vector<std::string> limpas, std::vector<Campo> campos) {
+    return em_buffer("ECFIF_le_info(" + std::to_string(codigo) + ")", std::move(fontes), std::move(limpas),
+                     std::move(campos), ECFBMTC_TAM_INFO,
+                     [codigo](unsigned char* t) { return ECFIF_le_info(reinterpret_cast<char*>(t), codigo); }, true);
+  }
+  Leitura info_modo(int codigo, std::vector<Fonte> fontes, std::vector<std::string> limpas,
+                    std::vector<Campo> campos) {
+    return em_buffer("ECFIF_le_info_modo(" + std::to_string(codigo) + ",0)", std::move(fontes), std::move(limpas),
+                     std::move(campos), ECFBMTC_TAM_INFO,
+                     [codigo](unsigned char* t) { return ECFIF_le_info_modo(reinterpret_cast<char*>(t), codigo, 0); },
+                     true);
+  }
+
+  std::vector<Leitura> tabela() {
+    using mutacao::bcd;
+    using mutacao::bcd_data;
+    using mutacao::digitos;
+    using mutacao::hex;
+    using mutacao::texto;
+    // Replies of the totals: command 27 (219 bytes: sixteen totalizers, the
+    // three others at 112, 119, 126, the grand total at 210), command 88
+    // (621: the day's initial grand total at 150, the COO at 5, the rate
+    // totals from 159, the date at 618), command 87 (436), command 29 (7).
+    const std::string c27 = com(219, {{0, b({0, 0, 0, 0, 0, 0x18, 0x50})},
+                                      {112, b({0, 0, 0, 0, 0, 0x01, 0x10})},
+                                      {119, b({0, 0, 0, 0, 0, 0x01, 0x20})},
+                                      {126, b({0, 0, 0, 0, 0, 0x01, 0x30})},
+                                      {210, b({0, 0, 0, 0, 0, 0x09, 0x87, 0x65, 0x43})}});
+    const std::string c88 = com(621, {{1, b({0x00, 0x41})},
+                                      {3, b({0x00, 0x12})},
+                                      {5, b({0x00, 0x12, 0x34})},
+                                      {22, b({0x00, 0x07})},
+                                      {150, b({0, 0, 0, 0, 0, 0x09, 0x00, 0x00, 0x00})},
+                                      {159, b({0, 0, 0, 0, 0, 0x02, 0x00})},
+                                      {159 + 7 * 27, b({0, 0, 0, 0, 0, 0x03, 0x00})},
+                                      {348, b({0, 0, 0, 0, 0, 0x00, 0x50})},
+                                      {586, b({0x18, 0x00})},
+                                      {618, b({0x16, 0x12, 0x26})}});
+    const std::string c87 = com(436, {{154, b({0, 0, 0, 0, 0, 0x01, 0x00})},
+                                      {161, b({0, 0, 0, 0, 0, 0x02, 0x00})},
+                                      {168, b({0, 0, 0, 0, 0, 0x03, 0x00})},
+                                      {175, b({0, 0, 0, 0, 0, 0x04, 0x00})},
+                                      {182, b({0, 0, 0, 0, 0, 0x05, 0x00})},
+                                      {189, b({0, 0, 0, 0, 0, 0x06, 0x00})}});
+    const std::string c29 = b({0, 0, 0, 0, 0, 0x12, 0x34});
+    // Command 26: the first rate 18.00, the second 05.50 (33 bytes).
+    const std::string c26 = com(33, {{1, b({0x18, 0x00, 0x05, 0x50})}});
+    const std::string v29 = b({0x40, 0x00});  // the second rate is ISS
+    const std::string serie = std::string("MP4000TH-0123ABCD") + std::string(3, '\0');
+
+    std::vector<Leitura> t;
+    t.push_back(info(1, {cmd(29)}, {c29}, {bcd("subtotal", 0, 7)}));
+    t.push_back(info(3, {cmd(29)}, {c29}, {bcd("subtotal", 0, 7)}));
+    t.push_back(info(20, {cmd(88)}, {c88}, {bcd("GT inicial", 150, 9)}));
+    t.push_back(info(21, {cmd(27)}, {c27}, {bcd("GT", 210, 9), bcd("totalizador 0", 0, 7)}));
+    t.push_back(info(22, {cmd(88), cmd(27)}, {c88, c27}, {bcd("GT inicial", 150, 9), bcd("GT", 210, 9, 1)}));
+    t.push_back(info(31, {var(14)}, {b({0x00, 0x07})}, {bcd("numero do ECF", 0, 2)}));
+    t.push_back(info(40, {var(41)}, {b({0x01, 0x00, 0x02})}, {bcd("firmware", 0, 3)}));
+    t.push_back(info(42, {var(11)}, {b({0x00, 0x03})}, {bcd("substituicoes", 0, 2)}));
+    t.push_back(info(49, {var(61)}, {"02,50" + std::string(1, '\0')},
+                     {digitos("inteira", 0, 2), digitos("decimal", 3, 2)}));
+    t.push_back(info(51, {var(6)}, {b({0x00, 0x12, 0x34})}, {bcd("COO", 0, 3)}));
+    t.push_back(info(52, {cmd(88)}, {c88}, {bcd("COO da reducao", 5, 3)}));
+    t.push_back(info(53, {var(9)}, {b({0x00, 0x41})}, {bcd("CRZ", 0, 2)}));
+    t.push_back(info(54, {var(8)}, {b({0x00, 0x42})}, {bcd("contador 8", 0, 2)}));
+    t.push_back(info(55, {var(10)}, {b({0x00, 0x05})}, {bcd("CRO", 0, 2)}));
+    t.push_back(info(56, {var(55)}, {b({0x00, 0x01, 0x99})}, {bcd("CCF", 0, 3)}));
+    t.push_back(info(57, {var(7)}, {b({0x00, 0x00, 0x77})}, {bcd("GNF", 0, 3)}));
+    t.push_back(info(58, {var(54)}, {b({0x00, 0x00, 0x03})}, {bcd("relatorios", 0, 3)}));
+    t.push_back(info(59, {var(52)}, {b({0x00, 0x09})}, {bcd("CDC", 0, 2)}));
+    t.push_back(info(63, {var(41)}, {b({0x01, 0x00, 0x02})}, {bcd("firmware", 0, 3)}));
+    t.push_back(info(70, {cmd(88)}, {c88}, {bcd("primeiro total", 159, 7), bcd("ultimo total", 159 + 7 * 27, 7)}));
+    t.push_back(info(100, {cmd(27)}, {c27}, {bcd("total de 129", 126, 7)}));
+    t.push_back(info(110, {cmd(27)}, {c27}, {bcd("total de 115", 112, 7)}));
+    t.push_back(info(120, {cmd(27)}, {c27}, {bcd("total de 122", 119, 7)}));
+    t.push_back(info(200, {cmd(26), var(29), cmd(27)}, {c26, v29, c27},
+                     {bcd("aliquota 1", 1, 2), bcd("totalizador 0", 0, 7, 2)}));
+    t.push_back(info(250, {cmd(26), var(29), cmd(27)}, {c26, v29, c27},
+                     {bcd("aliquota 2", 3, 2), bcd("totalizador 1", 7, 7, 2)}));
+    t.push_back(info(300, {cmd(87)}, {c87}, {bcd("cancelamentos 1", 168, 7), bcd("cancelamentos 2", 189, 7)}));
+    t.push_back(info(330, {cmd(87)}, {c87}, {bcd("descontos 1", 154, 7), bcd("descontos 2", 175, 7)}));
+    t.push_back(info(360, {cmd(87)}, {c87}, {bcd("acrescimos 1", 161, 7), bcd("acrescimos 2", 182, 7)}));
+    t.push_back(info_modo(21, {cmd(27)}, {c27}, {bcd("GT", 210, 9)}));
+
+    t.push_back(em_retornado("ECFIF_le_fabricacao", {var(11), var(9), var(59), var(40), var(10)},
+                             {b({0x00, 0x03}), b({0x00, 0x41}), b({0x20, 0x05}), serie, b({0x00, 0x05})},
+                             {bcd("substituicoes", 0, 2), bcd("CRZ", 0, 2, 1), bcd("reducoes livres", 0, 2, 2),
+                              texto("marca", 0, 9, 3), hex("numero de fabricacao", 9, 8, 3), bcd("CRO", 0, 2, 4)},
+                             [] { return ECFIF_le_fabricacao(); }));
+    t.push_back(em_retornado("ECFIF_versao", {var(41), var(60)},
+                             {b({0x01, 0x00, 0x02}), ecf.variables[60]},
+                             {bcd("firmware", 0, 3), texto("modelo", 0, 42, 1)}, [] {
+                               ECFIF_versao_firmware = 0;
+                               return ECFIF_versao();
+                             }));
+    t.push_back(em_buffer("ECFIF_le_configuracao",
+                          {var(14), var(41), var(11), var(9), var(59), var(40), var(10), var(27), var(6)},
+                          {b({0x00, 0x07}), b({0x01, 0x00, 0x02}), b({0x00, 0x03}), b({0x00, 0x41}),
+                           b({0x20, 0x05}), serie, b({0x00, 0x05}), b({0x00, 0x01, 0x50}), b({0x00, 0x12, 0x34})},
+                          {bcd("numero do ECF", 0, 2), bcd("firmware", 0, 3, 1), bcd("substituicoes", 0, 2, 2),
+                           bcd("CRZ", 0, 2, 3), bcd("reducoes livres", 0, 2, 4),
+                           hex("numero de fabricacao", 9, 8, 5), bcd("CRO", 0, 2, 6), bcd("variavel 27", 0, 3, 7),
+                           bcd("COO", 0, 3, 8)},
+                          100, [](unsigned char* cfg) { return ECFIF_le_configuracao(cfg); }));
+    for (int indice : {0, 1})
+      t.push_back(em_buffer("ECFIF_le_tributacao(" + std::to_string(indice) + ")", {cmd(26), var(29)}, {c26, v29},
+                            {bcd("aliquotas 1", 1, 2), bcd("aliquotas 2", 3, 2)}, 10,
+                            [indice](unsigned char* r) { return ECFIF_le_tributacao(indice, r); }));
+    t.push_back(em_retornado("ECFIF_le_relogio", {var(23)}, {b({0x17, 0x12, 0x26, 0x10, 0x30, 0x05})},
+                             {bcd_data("data e hora", 0, "DDMMAAhhmmss")}, [] { return ECFIF_le_relogio(); }));
+    t.push_back(em_buffer("ECFIF_le_rz", {var(29), cmd(88)}, {b({0x40, 0x00}), c88},
+                          {bcd("CRZ", 1, 2, 1), bcd("CRO", 3, 2, 1), bcd("COO", 5, 3, 1), bcd("contador", 22, 2, 1),
+                           bcd("GT", 150, 9, 1), bcd("total 0", 159, 7, 1), bcd("cancelamentos", 348, 7, 1),
+                           bcd("aliquota 0", 586, 2, 1), bcd_data("data", 618, "DDMMAA", 1)},
+                          120 * 8, [](unsigned char* r) { return ECFIF_le_rz(r, 0); }));
+    // The identification kept in the driver: the firmware and the protocol.
+    {
+      Leitura l;
+      l.nome = "ECFIF_apenas_versao";
+      l.respostas = {b({0x01, 0x00, 0x02})};
+      l.campos = {bcd("firmware", 0, 3)};
+      l.intocada = "0/1";
+      l.le = [this](const std::vector<std::string>& r) {
+        return mutacao::em_filho([&] {
+          roteiro({var(41)}, r);
+          // An MFD printer leaves the older protocol's variable 1 unanswered,
+          // so a lost variable 41 is not taken for an older printer.
+          auto mfd = ecf.script;
+          ecf.script = [mfd](const Pedido& p) -> std::optional<Resposta> {
+            if (p.variable() != 1) return mfd(p);
+            Resposta calada;
+            calada.silent = true;
+            return calada;
+          };
+          ECFIF_versao_firmware = 0;
+          const int rc = ECFIF_apenas_versao();
+          return Saida{rc, std::to_string(ECFIF_versao_firmware) + "/" + std::to_string(BMTCLOCAL_flg_vers & 1)};
+        });
+      };
+      t.push_back(l);
+    }
+    // The day's check answers by the printer's dates: a code other than the
+    // failure for a reply it cannot use is what it read them as.
+    {
+      Leitura l;
+      l.nome = "ECFIF_verifica";
+      l.respostas = {b({0x17, 0x12, 0x26}), b({0x17, 0x12, 0x26, 0x10, 0x30, 0x05})};
+      l.campos = {bcd_data("dia do movimento", 0, "DDMMAA"), bcd_data("relogio", 0, "DDMMAAhhmmss", 1)};
+      l.le = [this](const std::vector<std::string>& r) {
+        return mutacao::em_filho([&] {
+          roteiro({var(27), var(23)}, r);
+          const int rc = ECFIF_verifica();
+          return Saida{rc, rc == ECFBMTC_TAMANHO_INESPERADO || rc == ECFBMTC_TEMPO_ESGOTADO ? "" : std::to_string(rc)};
+        });
+      };
+      t.push_back(l);
+    }
+    // A reply has the length of its command (or variable): the engine takes
+    // exactly that many bytes, so a field one byte short or long is a reply
+    // of another length, which it waits out or cannot tell from the right
+    // one followed by noise on the line. Those mutations are the engine's
+    // framing, not the reading's.
+    for (auto& l : t)
+      for (auto& c : l.campos)
+        if (c.tipo != mutacao::Tipo::texto) c.variavel = true;
+    return t;
+  }
+};
+
+TEST_F(BmtcMutacao, CadaLeituraLeOCampoInteiroOuNada) {
+  const auto t = tabela();
+  const auto r = mutacao::roda(t);
+  EXPECT_TRUE(r.falhas.empty()) << r.texto();
+  EXPECT_EQ(r.leituras, 38) << r.texto();
+  EXPECT_EQ(r.campos, 72) << r.texto();
+  EXPECT_EQ(r.mutacoes, 310) << r.texto();
+}
+
+TEST_F(BmtcMutacao, CadaEntradaDoCabecalhoEstaNaTabelaOuDizPorQueNaoLe) {
+  const std::string documento = "prints or closes a document: its answer is the printer's status alone";
+  const std::string dia = "runs a reading or the day's opening on the printer: its answer is the status alone";
+  const std::string memoria = "copies the memory's text lines to the caller or a file as they come";
+  const std::string local = "answers from the driver's own settings, no reply read";
+  const std::map<std::string, std::string> sem_leitura = {
+      {"ECFIF_abre", dia},
+      {"ECFIF_abre_com_relat", dia},
+      {"ECFIF_abre_gaveta", documento},
+      {"ECFIF_abre_relatorio", documento},
+      {"ECFIF_acresc_item_pos", documento},
+      {"ECFIF_acresc_subtot", documento},
+      {"ECFIF_ajusta_carac", "converts a caller's text, nothing read from the printer"},
+      {"ECFIF_aponta_nvmem", local},
+      {"ECFIF_autenticacao", documento},
+      {"ECFIF_canc_anterior", documento},
+      {"ECFIF_canc_cupom", documento},
+      {"ECFIF_cnf_vinculado", documento},
+      {"ECFIF_copia_de_cnf_vinculado", documento},
+      {"ECFIF_desc_item_pos", documento},
+      {"ECFIF_desconto_subtot", documento},
+      {"ECFIF_descritivo", "keeps the caller's lines for the closing"},
+      {"ECFIF_envelope_suportado", local},
+      {"ECFIF_espaceja", documento},
+      {"ECFIF_fim_cnf", documento},
+      {"ECFIF_fim_cnf_vinc", documento},
+      {"ECFIF_fim_protocolo", "closes the port and frees the buffers"},
+      {"ECFIF_fim_relat", documento},
+      {"ECFIF_fim_venda", documento},
+      {"ECFIF_guarda_subtotal", local},
+      {"ECFIF_imprime_barscanras", documento},
+      {"ECFIF_imprime_expandido", documento},
+      {"ECFIF_imprime_linha", documento},
+      {"ECFIF_imprime_total", documento},
+      {"ECFIF_inic_venda_txt", documento},
+      {"ECFIF_inicia_cnf", documento},
+      {"ECFIF_inicio_venda", documento},
+      {"ECFIF_le_cmc7", "the cheque's CMC-7 line, a text handed over as the reader gave it"},
+      {"ECFIF_le_cnf", "a name, a text taken as it stands"},
+      {"ECFIF_le_forma_de_pagamento", "a name, a text taken as it stands"},
+      {"ECFIF_leit_x_troca2", dia},
+      {"ECFIF_leitura_x", dia},
+      {"ECFIF_leitura_x_com_relat", dia},
+      {"ECFIF_libera_memoria", local},
+      {"ECFIF_max_itens_anteriores", local},
+      {"ECFIF_maximo_de_itens", local},
+      {"ECFIF_mf_dia_livre", "one flag bit of the fiscal flags, no number"},
+      {"ECFIF_mf_em_disco", memoria},
+      {"ECFIF_mf_em_disco_por_data", memoria},
+      {"ECFIF_mf_em_disco_por_reducao", memoria},
+      {"ECFIF_mf_le_por_reducoes", memoria},
+      {"ECFIF_mf_le_simpl_por_reducoes", memoria},
+      {"ECFIF_mfd_em_disco_por_data", memoria},
+      {"ECFIF_permite_imprimir_barscanras", local},
+      {"ECFIF_pode_acres_item", local},
+      {"ECFIF_pode_canc_anterior", local},
+      {"ECFIF_pode_desc_item", local},
+      {"ECFIF_pode_ler_rz", local},
+      {"ECFIF_publicit", "keeps the caller's lines for the closing"},
+      {"ECFIF_reducao_z", dia},
+      {"ECFIF_reducao_z_com_relat", dia},
+      {"ECFIF_repete", "runs the failed operation again"},
+      {"ECFIF_suporta_desc_item_pos", local},
+      {"ECFIF_suporta_id_consumidor", local},
+      {"ECFIF_tem_relger", local},
+      {"ECFIF_tratou_argumento", local},
+      {"ECFIF_troco", documento},
+      {"ECFIF_versao_da_biblioteca", local},
+  };
+  EXPECT_EQ(mutacao::cobertura(YV_CABECALHO_BMTC, "ECFIF_", mutacao::nomes(tabela()), sem_leitura), "");
+}
+
+}  // namespace
