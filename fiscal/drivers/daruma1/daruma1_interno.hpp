@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "fpdaruma1.h"
@@ -53,8 +54,17 @@ int tam_texto();
 // 0 or a code (30 after five answers of another register).
 int executa_leitura(const char* registro);
 // Element `indice` (of `tamanho` bytes, the first at position 5) of a
-// register into destino: 0, 19 past the answer, or a code.
+// register into destino: 0, 19 past the answer, 30 for an answer longer
+// than one element that is not whole elements (its fields would stand
+// shifted), or a code.
 int drm_le_registro(void* destino, int tamanho, const char* registro, int indice);
+// The value of the register just read (from position 5 to the CR) when it
+// is exactly n decimal digits: cut, or read up to a letter, it would be
+// another number.
+std::optional<std::string> drm_numero_lido(int n);
+// A date "DDMMAAAA" or a date and time "DDMMAAAAhhmmss" of the printer's
+// that is a day of the calendar and a time of the day.
+bool drm_data_valida(const std::string& texto);
 // The status query; its hexadecimal digits stay for drm_status_em.
 int drm_consulta_estado();
 char drm_status_em(int pos);

@@ -43,9 +43,12 @@ void envia_linhas_pendentes(uint8_t bit) {
 
 int inicia_cnf(int indice, const char* cpf, const char* nome, const char* endereco) {
   auto& b = drm_nvbloco;
-  b.indice_cnf = indice;
-  marca_alterado();
+  // The voucher's index is that of its amounts (1 to 20): another would
+  // leave the open voucher closed under an index no amount goes to.
+  if (indice < 1 || indice > 20) return FPDARUMA1_ERRO_ARGUMENTO;
   if (indice < kPrimeiroCnfImpresso) {
+    b.indice_cnf = indice;
+    marca_alterado();
     loga(kLog1, "inicia_cnf(%u), tratado como OK.", static_cast<unsigned>(indice));
     b.cnf_aberto = 1;
     b.dia = kDiaAberto;
@@ -56,7 +59,10 @@ int inicia_cnf(int indice, const char* cpf, const char* nome, const char* endere
   int r = FPDARUMA1_exec_argum('F', 219, campos);
   loga(kLog1, "inicia_cnf(%u,%s,%s,%s)=%d.", static_cast<unsigned>(indice), texto_log(cpf), texto_log(nome),
        texto_log(endereco), r);
+  // The index changes only with the voucher the printer opened.
   if (r == 0) {
+    b.indice_cnf = indice;
+    marca_alterado();
     limpa_consumidor();
     b.n_pagamentos = 0;
     std::memset(b.pagamentos, 0, sizeof b.pagamentos);

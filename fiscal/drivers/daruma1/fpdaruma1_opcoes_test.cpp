@@ -135,7 +135,7 @@ TEST_F(Daruma1, Fabricacao) {
   ASSERT_EQ(ECFIF_le_fabricacao(), 0);
   EXPECT_EQ(retornado(), bytes({0x12, 0x34, 0x56, 0x78, 0x00, 0x03, 0x00, 0x42, 0, 'I', 0, 'P', 0x00, 0x03, 0, 'P', 0, 'P'}));
   EXPECT_EQ(drm_o_que_repetir, 0);
-  ecf.queued[{'R', 200}].push_back(resposta_com("R020x"));
+  ecf.queued[{'R', 200}].push_back(resposta_com("R02000300420003"));
   Resposta r = resposta_com("x");
   r.bad_bcc = true;
   for (int i = 0; i < 5; ++i) ecf.queued[{'R', 200}].push_back(r);

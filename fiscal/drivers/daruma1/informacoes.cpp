@@ -48,6 +48,13 @@ int versao() {
   if (ECFIF_versao_firmware != 0) return 0;
   if (executa_leitura("083") != 0) return FPDARUMA1_MODELO_DESCONHECIDO;
   if (tam_resposta() < kMinVersao) return FPDARUMA1_RESPOSTA_CURTA;
+  // The version is packed as BCD from positions 5-6 and 9-10: a letter
+  // there, or a field of another length, would be another version (and
+  // another range of firmware features).
+  const std::string firmware = trecho(kPosValor, tam_texto() - kPosValor);
+  if (firmware.size() != 6 || !quadro_serial::ecfaux_so_digitos(firmware.substr(0, 2).c_str(), 2) ||
+      !quadro_serial::ecfaux_so_digitos(firmware.substr(4, 2).c_str(), 2))
+    return FPDARUMA1_RESPOSTA_CURTA;
   const uint8_t maior = FPDARUMA1_le_bcd2(5), menor = FPDARUMA1_le_bcd2(9);
   drm_gti = FPDARUMA1_le_bcd2(5) == 0x01 && FPDARUMA1_le_bcd2(7) == 0x02 ? 0 : 1;
   ECFIF_versao_firmware = maior * 256 + menor;
@@ -67,7 +74,7 @@ int versao() {
   FPDARUMA1_colunas_ecf = 48;
 
   if (FPDARUMA1_indice_fpag_vinc == 0) {
-    if (executa_leitura("133") == 0) {
+    if (executa_leitura("133") == 0 && drm_numero_lido(2)) {
       const uint8_t b = FPDARUMA1_le_bcd2(5);
       FPDARUMA1_indice_fpag_vinc = (b >> 4) * 10 + (b & 0x0F) + 1;
     } else {
@@ -95,17 +102,23 @@ int le_fabricacao() {
   loga(kLog2, "le_fabricacao()...");
   int r = executa_leitura("020");
   std::string contadores, serie;
+  // The counters and the serial number's last 8 digits are packed as BCD:
+  // short, long or with a letter they would be other counts and another
+  // number, never zeros filled in.
   if (r == 0) {
-    contadores = trecho(kPosValor, 11);
-    contadores.resize(11, '0');
-    r = executa_leitura("078");
+    const auto c = drm_numero_lido(11);
+    if (c) contadores = *c;
+    else r = FPDARUMA1_RESPOSTA_CURTA;
+  }
+  if (r == 0) r = executa_leitura("078");
+  if (r == 0) {
+    serie = trecho(kPosValor, tam_texto() - kPosValor);
+    if (serie.size() != 20 || !quadro_serial::ecfaux_so_digitos(serie.c_str() + 12, 8)) r = FPDARUMA1_RESPOSTA_CURTA;
   }
   if (r != 0) {
     drm_o_que_repetir = kRepeteFabricacao;
     return r;
   }
-  serie = trecho(kPosValor, 20);
-  serie.resize(20, '0');
   const std::string& c = contadores;
   unsigned char f[kTamFabricacao] = {
       bcd(serie[12], serie[13]), bcd(serie[14], serie[15]), bcd(serie[16], serie[17]), bcd(serie[18], serie[19]),
@@ -119,10 +132,11 @@ int le_fabricacao() {
   return 0;
 }
 
-int le_configuracao(unsigned char* cfg) {
-  if (cfg == nullptr) return FPDARUMA1_ERRO_ARGUMENTO;
+int le_configuracao(unsigned char* destino) {
+  if (destino == nullptr) return FPDARUMA1_ERRO_ARGUMENTO;
   loga(kLog2, "le_configuracao()...");
-  std::memset(cfg, 0, kTamCfg);
+  // Built apart: a failed reading leaves the caller's record as it was.
+  unsigned char cfg[kTamCfg] = {};
   ECFIF_versao_firmware = 0;
   FPDARUMA1_indice_fpag_vinc = 0;
   int r = ECFIF_versao();
@@ -134,14 +148,19 @@ int le_configuracao(unsigned char* cfg) {
   if ((r = ECFIF_le_fabricacao()) != 0) return r;
   n = ECFIF_tam_retorno < kTamFabricacao ? ECFIF_tam_retorno : kTamFabricacao;
   std::memcpy(cfg + 26, ECFIF_retornado, static_cast<std::size_t>(n < 0 ? 0 : n));
+  // Each number packed as BCD whole: a letter, or a field cut or long,
+  // would pack another ECF number, date or COO.
   if ((r = executa_leitura("107")) != 0) return r;
+  if (!drm_numero_lido(3)) return FPDARUMA1_RESPOSTA_CURTA;
   cfg[44] = static_cast<unsigned char>(resposta_em(5) & 0x0F);
   cfg[45] = FPDARUMA1_le_bcd2(6);
   if ((r = executa_leitura("070")) != 0) return r;
+  if (!drm_data_valida(trecho(kPosValor, tam_texto() - kPosValor))) return FPDARUMA1_RESPOSTA_CURTA;
   cfg[47] = FPDARUMA1_le_bcd2(5);
   cfg[48] = FPDARUMA1_le_bcd2(7);
   cfg[49] = FPDARUMA1_le_bcd2(11);
   if ((r = executa_leitura("026")) != 0) return r;
+  if (!drm_numero_lido(6)) return FPDARUMA1_RESPOSTA_CURTA;
   cfg[50] = FPDARUMA1_le_bcd2(5);
   cfg[51] = FPDARUMA1_le_bcd2(7);
   cfg[52] = FPDARUMA1_le_bcd2(9);
@@ -152,6 +171,7 @@ int le_configuracao(unsigned char* cfg) {
   loga(kLog2, "le_configuracao():v%02x %s %s %02x%02x %02x%02x%02x COO=%02x%02x%02x e%u.", codigo,
        reinterpret_cast<const char*>(cfg + 53), reinterpret_cast<const char*>(cfg + 74), cfg[44], cfg[45], cfg[47],
        cfg[48], cfg[49], cfg[50], cfg[51], cfg[52], cfg[46]);
+  std::memcpy(destino, cfg, sizeof cfg);
   return 0;
 }
 
@@ -210,11 +230,17 @@ int verifica() {
   loga(kLog32, "verifica()...");
   int r = 0;
   std::string data_a, data_m;
+  // Dates compared as their texts: one that is no date would count as
+  // another day (a reduction pending) or as the same one.
   if ((r = executa_leitura("066")) == 0) {
     data_a = trecho(kPosValor, 8);
+    if (!drm_data_valida(trecho(kPosValor, tam_texto() - kPosValor))) r = FPDARUMA1_RESPOSTA_CURTA;
+  }
+  if (r == 0) {
     if ((r = executa_leitura("070")) == 0) {
       data_m = trecho(kPosValor, 8);
-      if ((r = drm_consulta_estado()) == 0) {
+      if (!drm_data_valida(trecho(kPosValor, tam_texto() - kPosValor))) r = FPDARUMA1_RESPOSTA_CURTA;
+      else if ((r = drm_consulta_estado()) == 0) {
         if (drm_papel_acabou() != 0) {
           r = FPDARUMA1_SEM_PAPEL;
         } else if (dentro(drm_status_em(3), "13")) {
@@ -234,15 +260,16 @@ int verifica() {
 
 void loga_falha(const char* prefixo, int r) { loga(kLog1, "%s r=%d.", prefixo, r); }
 
-int le_tributacao(int indice, unsigned char* t) {
+int le_tributacao(int indice, unsigned char* destino) {
   char prefixo[24];
   std::snprintf(prefixo, sizeof prefixo, "le_trib(%d):", indice);
-  if (t == nullptr) return FPDARUMA1_ERRO_ARGUMENTO;
+  if (destino == nullptr) return FPDARUMA1_ERRO_ARGUMENTO;
   if (indice < 0 || indice > 18) {
     loga_falha(prefixo, FPDARUMA1_FORA_DA_TABELA);
     return FPDARUMA1_FORA_DA_TABELA;
   }
-  std::memset(t, 0, 10);
+  // Built apart: a failed reading leaves the caller's record as it was.
+  unsigned char t[10] = {};
   if (indice >= 16) {
     static const char* const kRotulos[] = {"17", "19", "21"};
     t[0] = static_cast<unsigned char>(4 + indice - 16);
@@ -253,6 +280,10 @@ int le_tributacao(int indice, unsigned char* t) {
     int r = drm_le_registro(e, 5, "125", indice);
     if (r == FPDARUMA1_FORA_DA_TABELA || (r == 0 && static_cast<unsigned char>(e[0]) == 0xFF)) {
       t[0] = 'c';
+    } else if (r == 0 && !quadro_serial::ecfaux_so_digitos(std::string(e + 1, 4).c_str(), 4)) {
+      // A letter in the rate would be printed as the rate.
+      loga_falha(prefixo, FPDARUMA1_RESPOSTA_CURTA);
+      return FPDARUMA1_RESPOSTA_CURTA;
     } else if (r != 0) {
       loga_falha(prefixo, r);
       return r;
@@ -268,6 +299,7 @@ int le_tributacao(int indice, unsigned char* t) {
   }
   loga(kLog1, "%s%d %s %s%%.", prefixo, t[0], reinterpret_cast<const char*>(t + 1),
        reinterpret_cast<const char*>(t + 4));
+  std::memcpy(destino, t, sizeof t);
   return 0;
 }
 

@@ -106,10 +106,21 @@ int registro(char* saida, const char* reg, int pos, int n) {
   return r;
 }
 
+// A register that is one number of n digits, whole.
+int numero(char* saida, const char* reg, int n) {
+  int r = executa_leitura(reg);
+  if (r != 0) return r;
+  const auto v = drm_numero_lido(n);
+  if (!v) return kNumeroInvalido;
+  copia(saida, v->c_str(), n);
+  return 0;
+}
+
 // Register 085 or 093 as a date and time: positions 9-12, 7-8, 5-6, 13-18.
 int data_hora(char* saida, const char* reg) {
   int r = executa_leitura(reg);
   if (r != 0) return r;
+  if (!drm_data_valida(campo(kPosValor, 14))) return kNumeroInvalido;
   std::string t = campo(9, 4) + campo(7, 2) + campo(5, 2) + campo(13, 6);
   copia(saida, t.c_str(), 14);
   return 0;
@@ -134,6 +145,17 @@ int cache_texto(char* saida, const Parte& p, int de, int n) {
   std::string t(d + de, static_cast<std::size_t>(n));
   copia(saida, t.c_str(), n);
   return 0;
+}
+
+// A counter of the cache: its n characters, all digits.
+int cache_numero(char* saida, const Parte& p, int de, int n) {
+  const char* d = nullptr;
+  int r = parte(p, &d);
+  if (r != 0) return r;
+  if (!quadro_serial::ecfaux_so_digitos(std::string(d + de, static_cast<std::size_t>(n)).c_str(),
+                                        static_cast<std::size_t>(n)))
+    return kNumeroInvalido;
+  return cache_texto(saida, p, de, n);
 }
 
 int cache_mais_um(char* saida, const Parte& p, int de, int n, bool soma) {
@@ -169,6 +191,7 @@ int valor_da_posicao(char* saida, int posicao) {
   const char* v = nullptr;
   int r = parte(kValores, &v);
   if (r != 0) return r;
+  if (!valor(v + kTamValor * posicao, kTamValor)) return kNumeroInvalido;
   copia(saida, v + kTamValor * posicao, kTamValor);
   return 0;
 }
@@ -242,26 +265,31 @@ int le(char* saida, int codigo, int modo) {
       int r = 0;
       for (int i = 0; i < kTentativasRegistro047; ++i)
         if ((r = FPDARUMA1_exec_argum('R', kRegistro, "047")) == 0) break;
-      if (r == 0) copia(saida, campo(kPosValor, 12).c_str(), 12);
-      return r;
+      if (r != 0) return r;
+      const auto v = drm_numero_lido(12);
+      if (!v) return kNumeroInvalido;
+      copia(saida, v->c_str(), 12);
+      return 0;
     }
-    case 2: return registro(saida, "048", kPosValor, 12);
-    case 3: return registro(saida, "049", kPosValor, 12);
-    case 20: return registro(saida, "002", kPosValor, 18);
-    case 21: return registro(saida, "001", kPosValor, 18);
+    case 2: return numero(saida, "048", 12);
+    case 3: return numero(saida, "049", 12);
+    case 20: return numero(saida, "002", 18);
+    case 21: return numero(saida, "001", 18);
     case 22: {
       int r = executa_leitura("001");
       if (r != 0) return r;
-      const auto gt = valor(campo(kPosValor, 18), 18);
+      const auto t_gt = drm_numero_lido(18);
+      const auto gt = t_gt ? valor(*t_gt, 18) : std::nullopt;
       if (!gt) return kNumeroInvalido;
       if ((r = executa_leitura("002")) != 0) return r;
-      const auto inicio = valor(campo(kPosValor, 18), 18);
+      const auto t_inicio = drm_numero_lido(18);
+      const auto inicio = t_inicio ? valor(*t_inicio, 18) : std::nullopt;
       if (!inicio) return kNumeroInvalido;
       escreve(saida, diferenca(*gt, *inicio));
       return 0;
     }
     case 30: return registro(saida, "109", kPosValor, 1);
-    case 31: return cache_texto(saida, kFiscalizacao, 0, 3);
+    case 31: return cache_numero(saida, kFiscalizacao, 0, 3);
     case 32: return cache_texto(saida, kSerie, 0, 20);
     case 33: return registro(saida, "080", kPosValor, 20);
     case 34:
@@ -273,12 +301,13 @@ int le(char* saida, int codigo, int modo) {
     case 40: {
       int r = executa_leitura("083");
       if (r != 0) return r;
+      if (!drm_numero_lido(6)) return kNumeroInvalido;
       std::string t = campo(5, 2) + "." + campo(7, 2) + "." + campo(9, 2);
       copia(saida, t.c_str(), 8);
       return 0;
     }
     case 41: return data_hora(saida, "085");
-    case 42: return registro(saida, "094", kPosValor, 2);
+    case 42: return numero(saida, "094", 2);
     case 43: return registro(saida, "090", kPosValor, 20);
     case 44: return registro(saida, "091", kPosValor, 20);
     case 45: return texto_livre(saida, "087", 45);
@@ -288,9 +317,10 @@ int le(char* saida, int codigo, int modo) {
     case 49: {
       int r = executa_leitura("103");
       if (r != 0) return r;
-      const std::string t = campo(kPosValor, 5);
-      if (!quadro_serial::ecfaux_so_digitos(t.c_str(), 5)) return kNumeroInvalido;
-      const long v = static_cast<long>(*yv::decimal_value(t));
+      // Cut at position 10 it could be the first digits of another number.
+      const auto t = drm_numero_lido(5);
+      if (!t) return kNumeroInvalido;
+      const long v = static_cast<long>(*yv::decimal_value(*t));
       std::sprintf(saida, "%ld", v <= 10000 ? 10000 - v : 0L);
       return 0;
     }
@@ -299,17 +329,19 @@ int le(char* saida, int codigo, int modo) {
       return cache_mais_um(saida, kContadores2, 0, 6, mais_um);
     }
     case 52: return cache_mais_um(saida, kContadores2, 6, 6, true);
-    case 53: return cache_texto(saida, kContadores1, 3, 4);
-    case 54: return cache_texto(saida, kContadores3, 8, 4);
-    case 55: return cache_texto(saida, kContadores1, 0, 3);
-    case 56: return cache_texto(saida, kContadores2, 24, 6);
-    case 57: return cache_texto(saida, kContadores2, 12, 6);
-    case 58: return cache_texto(saida, kContadores2, 42, 6);
+    case 53: return cache_numero(saida, kContadores1, 3, 4);
+    case 54: return cache_numero(saida, kContadores3, 8, 4);
+    case 55: return cache_numero(saida, kContadores1, 0, 3);
+    case 56: return cache_numero(saida, kContadores2, 24, 6);
+    case 57: return cache_numero(saida, kContadores2, 12, 6);
+    case 58: return cache_numero(saida, kContadores2, 42, 6);
     case 59: {
       char d[5] = {};
       int r = FPDARUMA1_info_contador_debcred(d);
-      if (r == 0) copia(saida, d, 4);
-      return r;
+      if (r != 0) return r;
+      if (!quadro_serial::ecfaux_so_digitos(d, 4)) return kNumeroInvalido;
+      copia(saida, d, 4);
+      return 0;
     }
     case 61: std::strcpy(saida, "08"); return 0;
     case 62: {
@@ -320,8 +352,11 @@ int le(char* saida, int codigo, int modo) {
     }
     case 63: {
       int r = executa_leitura("083");
-      if (r == 0) std::strcpy(saida, firmware_codigo(campo(kPosValor, 6)));
-      return r;
+      if (r != 0) return r;
+      const auto f = drm_numero_lido(6);
+      if (!f) return kNumeroInvalido;
+      std::strcpy(saida, firmware_codigo(*f));
+      return 0;
     }
     case 64: return registro(saida, "092", kPosValor, 20);
     case 70: return ultimo_vb(saida);

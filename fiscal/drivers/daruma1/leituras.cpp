@@ -110,8 +110,6 @@ void poe_soma(BIN8* rz, int slot, int a, int b) {
 int le_rz(BIN8* rz, int n) {
   loga(kLog2, "le_rz(,%d)", n);
   if (rz == nullptr) return FPDARUMA1_ERRO_ARGUMENTO;
-  // The day's first COO whole, 0 without one.
-  poe(rz, 19, std::to_string(quadro_serial::ecfaux_coo_inicial_lido()));
   int r = executa_leitura("140");
   if (r != 0) return r;
   struct Campo {
@@ -128,6 +126,8 @@ int le_rz(BIN8* rz, int n) {
   };
   for (const auto& c : kCampos)
     if (!numero(c.de, c.ate)) return FPDARUMA1_RESPOSTA_CURTA;
+  // The reduction's date, zeros on a printer that made none yet.
+  if (campo(5, 12) != "00000000" && !drm_data_valida(campo(5, 12))) return FPDARUMA1_RESPOSTA_CURTA;
   for (int k = 0; k < 6; ++k)
     if (!numero(357 + 28 * k, 370 + 28 * k) || !numero(371 + 28 * k, 384 + 28 * k)) return FPDARUMA1_RESPOSTA_CURTA;
   for (int i = 0; i < kTotalizadores; ++i) {
@@ -135,6 +135,9 @@ int le_rz(BIN8* rz, int n) {
     if ((tipo == '1' || tipo == '2') && (!numero(848 + 5 * i, 851 + 5 * i) || !numero(133 + 14 * i, 146 + 14 * i)))
       return FPDARUMA1_RESPOSTA_CURTA;
   }
+  // The day's first COO whole, 0 without one; written with the rest, so a
+  // refused register leaves the record as it was.
+  poe(rz, 19, std::to_string(quadro_serial::ecfaux_coo_inicial_lido()));
   for (const auto& c : kCampos) poe(rz, c.slot, campo(c.de, c.ate));
   for (int k = 0; k < 6; ++k) poe_soma(rz, 13 + k, 357 + 28 * k, 371 + 28 * k);
   int icms = 0, iss = 0;
@@ -162,6 +165,8 @@ int le_relogio() {
   loga(kLog2, "le_relogio()...");
   char a[15] = {}, v = 0;
   int r = FPDARUMA1_info_atuais(a);
+  // Packed as BCD, a clock that is no day and time would be read as one.
+  if (r == 0 && !drm_data_valida(std::string(a, 14))) r = FPDARUMA1_RESPOSTA_CURTA;
   if (r == 0) r = FPDARUMA1_info_verao(&v);
   if (r != 0) {
     drm_o_que_repetir = kRepeteLeRelogio;

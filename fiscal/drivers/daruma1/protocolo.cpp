@@ -786,6 +786,22 @@ int executa_leitura(const char* registro) {
   return r;
 }
 
+std::optional<std::string> drm_numero_lido(int n) {
+  const std::string v = trecho(kPosValor, tam_texto() - kPosValor);
+  if (static_cast<int>(v.size()) != n || !quadro_serial::ecfaux_so_digitos(v.c_str(), v.size())) return std::nullopt;
+  return v;
+}
+
+bool drm_data_valida(const std::string& t) {
+  if ((t.size() != 8 && t.size() != 14) || !quadro_serial::ecfaux_so_digitos(t.c_str(), t.size())) return false;
+  // As the printers' packed clock: day, month, two-digit year, and midnight
+  // for a date alone.
+  const std::string d = t.substr(0, 4) + t.substr(6, 2) + (t.size() == 14 ? t.substr(8) : "000000");
+  unsigned char bcd[6];
+  for (int i = 0; i < 6; ++i) bcd[i] = static_cast<unsigned char>((d[2 * i] - '0') << 4 | (d[2 * i + 1] - '0'));
+  return rotinas::data_hora_bcd_valida(bcd);
+}
+
 int drm_le_registro(void* destino, int tamanho, const char* registro, int indice) {
   if (destino == nullptr || tamanho < 1) return FPDARUMA1_ERRO_ARGUMENTO;
   for (int i = 1; i <= kTentativasLeitura; ++i) {
@@ -796,7 +812,10 @@ int drm_le_registro(void* destino, int tamanho, const char* registro, int indice
       continue;
     }
     // The frame's CR and check byte are not the register's: an element they would complete is not there.
-    if (indice < 0 || indice >= (tam_texto() - kPosValor) / tamanho) return FPDARUMA1_FORA_DA_TABELA;
+    // An answer that is not whole elements would stand every field shifted.
+    const int valor = tam_texto() - kPosValor;
+    if (valor > tamanho && valor % tamanho != 0) return FPDARUMA1_RESPOSTA_CURTA;
+    if (indice < 0 || indice >= valor / tamanho) return FPDARUMA1_FORA_DA_TABELA;
     std::memcpy(destino, ECFIF_buffer_protocolo + kPosValor + indice * tamanho, static_cast<std::size_t>(tamanho));
     return 0;
   }

@@ -1,0 +1,287 @@
+// Every reading of the Daruma serial driver against the simulated printer,
+// with each numeric field of the registers it reads mutated: an answer that
+// is not the number it stands for fails the reading and leaves the caller's
+// buffer as it was, or gives what the clean answer gave.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fpdaruma1_teste.hpp"
+#include "mutacao.hpp"
+
+namespace {
+
+using mutacao::Campo;
+using mutacao::Leitura;
+using mutacao::Saida;
+
+constexpr char kSentinela = '\x5A';
+
+class Daruma1Mutacao : public Daruma1 {
+ protected:
+  void SetUp() override {
+    Daruma1::SetUp();
+    identificada();
+    ECFIF_versao_firmware = 0x0105;
+  }
+
+  // A reading of the registers `regs` (their values from position 5 of the
+  // answer), whose output is what the caller's buffer of n bytes then holds.
+  Leitura em_buffer(std::string nome, std::vector<std::string> regs, std::vector<std::string> limpas,
+                    std::vector<Campo> campos, std::size_t n, std::function<int(unsigned char*)> chama,
+                    bool primeiro_nul = false) {
+    Leitura l;
+    l.nome = std::move(nome);
+    l.respostas = std::move(limpas);
+    l.campos = std::move(campos);
+    l.intocada = std::string(n, kSentinela);
+    if (primeiro_nul) l.intocada[0] = '\0';
+    l.le = [this, regs, n, chama](const std::vector<std::string>& r) {
+      return mutacao::em_filho([&] {
+        for (std::size_t i = 0; i < regs.size(); ++i) ecf.registers[regs[i]] = r[i];
+        std::string buf(n, kSentinela);
+        const int rc = chama(reinterpret_cast<unsigned char*>(buf.data()));
+        return Saida{rc, buf};
+      });
+    };
+    return l;
+  }
+  // A reading whose answer is ECFIF_retornado: compared only on success,
+  // since the protocol layer copies every accepted answer there.
+  Leitura em_retornado(std::string nome, std::vector<std::string> regs, std::vector<std::string> limpas,
+                       std::vector<Campo> campos, std::function<int()> chama) {
+    Leitura l;
+    l.nome = std::move(nome);
+    l.respostas = std::move(limpas);
+    l.campos = std::move(campos);
+    l.intocada = "";
+    l.le = [this, regs, chama](const std::vector<std::string>& r) {
+      return mutacao::em_filho([&] {
+        for (std::size_t i = 0; i < regs.size(); ++i) ecf.registers[regs[i]] = r[i];
+        std::memset(ECFIF_retornado, kSentinela, sizeof ECFIF_retornado);
+        ECFIF_tam_retorno = -1;
+        const int rc = chama();
+        return Saida{rc, rc == 0 ? retornado() : ""};
+      });
+    };
+    return l;
+  }
+  Leitura info(int codigo, std::vector<std::string> regs, std::vector<std::string> limpas,
+               std::vector<Campo> campos) {
+    return em_buffer("ECFIF_le_info(" + std::to_string(codigo) + ")", std::move(regs), std::move(limpas),
+                     std::move(campos), 97,
+                     [codigo](unsigned char* t) { return ECFIF_le_info(reinterpret_cast<char*>(t), codigo); }, true);
+  }
+
+  std::vector<Leitura> tabela() {
+    using mutacao::data;
+    using mutacao::digitos;
+    using mutacao::texto;
+    // Counters 1 (CRO 3, CRZ 4, 4 more), counters 2 (COO 6, 6, GNF 6, 6,
+    // CCF 6, ... the reports' 6 at 42), counters 3 (24, one of 4 at 8).
+    const std::string c1 = "00300420003";
+    const std::string c2 = "000123000122000045000000000777" + std::string(12, '0') + "000009" + std::string(18, '0');
+    const std::string c3 = "00000000004400000000000000";
+    const std::string c3_24 = c3.substr(0, 24);
+    // The amounts per rate position: 28 of 13 digits, entry k holding k + 1.
+    std::string valores;
+    for (int k = 0; k < 28; ++k) {
+      char t[16];
+      std::snprintf(t, sizeof t, "%013d", k + 1);
+      valores += t;
+    }
+    // The rate table: ICMS 18.00 at 0, ISS 05.00 at 1, the rest unused.
+    std::string aliquotas = "01800" "10500";
+    for (int k = 2; k < 16; ++k) aliquotas += "00000";
+    const std::string icms = "000000000010000000000000200000000000300", iss = "000000000000400000000000500000000000600";
+    // Register 140: the last reduction's grand totals at 13 and 31, then
+    // the 14-digit totals from 31.
+    std::string r140(1000, '0');
+    r140.replace(8, 18, "000000000000150000");
+
+    std::vector<Leitura> t;
+    t.push_back(info(1, {"047"}, {"000000001234"}, {digitos("subtotal", 0, 12)}));
+    t.push_back(info(2, {"048"}, {"000000000500"}, {digitos("pago", 0, 12)}));
+    t.push_back(info(3, {"049"}, {"000000000734"}, {digitos("a pagar", 0, 12)}));
+    t.push_back(info(20, {"002"}, {"000000000000100000"}, {digitos("GT inicial", 0, 18)}));
+    t.push_back(info(21, {"001"}, {"000000000000150000"}, {digitos("GT", 0, 18)}));
+    t.push_back(info(22, {"001", "002"}, {"000000000000150000", "000000000000100000"},
+                     {digitos("GT", 0, 18), digitos("GT inicial", 0, 18, 1)}));
+    t.push_back(info(31, {"107"}, {"007"}, {digitos("numero do ECF", 0, 3)}));
+    t.push_back(info(40, {"083"}, {"010500"}, {digitos("firmware", 0, 6)}));
+    t.push_back(info(41, {"085"}, {"15032025093000"}, {data("data e hora", 0, "DDMMAAAAhhmmss")}));
+    t.push_back(info(42, {"094"}, {"03"}, {digitos("usuario", 0, 2)}));
+    t.push_back(info(47, {"093"}, {"15032025093000"}, {data("data e hora", 0, "DDMMAAAAhhmmss")}));
+    t.push_back(info(49, {"103"}, {"02500"}, {digitos("ocupado", 0, 5)}));
+    t.push_back(info(51, {"021"}, {c2}, {digitos("COO", 0, 6)}));
+    t.push_back(info(52, {"021"}, {c2}, {digitos("COO 2", 6, 6)}));
+    t.push_back(info(53, {"020"}, {c1}, {digitos("CRZ", 3, 4)}));
+    t.push_back(info(54, {"022"}, {c3_24}, {digitos("contador 3", 8, 4)}));
+    t.push_back(info(55, {"020"}, {c1}, {digitos("CRO", 0, 3)}));
+    t.push_back(info(56, {"021"}, {c2}, {digitos("CCF", 24, 6)}));
+    t.push_back(info(57, {"021"}, {c2}, {digitos("GNF", 12, 6)}));
+    t.push_back(info(58, {"021"}, {c2}, {digitos("relatorios", 42, 6)}));
+    t.push_back(info(59, {"045"}, {"0009"}, {digitos("CDC", 0, 4)}));
+    t.push_back(info(63, {"083"}, {"010500"}, {digitos("firmware", 0, 6)}));
+    // Register 140 is longer than the positions the driver reads: its
+    // length does not fix where the reading ends, so only the field's own
+    // characters are mutated.
+    t.push_back(info(70, {"140"}, {r140},
+                     {mutacao::variavel(digitos("GT", 8, 18)), mutacao::variavel(digitos("GT inicial", 26, 18))}));
+    t.push_back(info(100, {"003"}, {valores}, {digitos("valor 16", 13 * 16, 13)}));
+    t.push_back(info(110, {"003"}, {valores}, {digitos("valor 18", 13 * 18, 13)}));
+    t.push_back(info(120, {"003"}, {valores}, {digitos("valor 20", 13 * 20, 13)}));
+    t.push_back(info(200, {"125", "003"}, {aliquotas, valores},
+                     {digitos("aliquota 0", 1, 4), digitos("valor 0", 0, 13, 1)}));
+    t.push_back(info(250, {"125", "003"}, {aliquotas, valores},
+                     {digitos("aliquota 1", 6, 4), digitos("valor 1", 13, 13, 1)}));
+    t.push_back(info(300, {"004", "005"}, {icms, iss}, {digitos("ICMS 2", 26, 13), digitos("ISS 2", 26, 13, 1)}));
+    t.push_back(info(330, {"004", "005"}, {icms, iss}, {digitos("ICMS 0", 0, 13), digitos("ISS 0", 0, 13, 1)}));
+    t.push_back(info(360, {"004", "005"}, {icms, iss}, {digitos("ICMS 1", 13, 13), digitos("ISS 1", 13, 13, 1)}));
+
+    t.push_back(em_retornado("ECFIF_le_relogio", {"066", "108"}, {"15032025093000", "0"},
+                             {data("data e hora", 0, "DDMMAAAAhhmmss")}, [] { return ECFIF_le_relogio(); }));
+    t.push_back(em_retornado("ECFIF_le_fabricacao", {"020", "078"}, {c1, "DR000000000012345678"},
+                             {digitos("contadores", 0, 11), texto("marca", 0, 12, 1), digitos("serie", 12, 8, 1)},
+                             [] { return ECFIF_le_fabricacao(); }));
+    t.push_back(em_retornado("ECFIF_versao", {"083", "081", "133"}, {"010500", "FS700 H             ", "01"},
+                             {digitos("firmware", 0, 6), texto("modelo", 0, 20, 1), digitos("forma do vinculado", 0, 2, 2)},
+                             [] {
+                               ECFIF_versao_firmware = 0;
+                               FPDARUMA1_indice_fpag_vinc = 0;
+                               return ECFIF_versao();
+                             }));
+    t.push_back(em_buffer("ECFIF_le_configuracao", {"083", "020", "078", "107", "070", "026"},
+                          {"010500", c1, "DR000000000012345678", "007", "15032025", "000123"},
+                          {digitos("firmware", 0, 6), digitos("contadores", 0, 11, 1), digitos("serie", 12, 8, 2),
+                           digitos("numero do ECF", 0, 3, 3), data("dia do movimento", 0, "DDMMAAAA", 4),
+                           digitos("COO", 0, 6, 5)},
+                          100, [](unsigned char* cfg) { return ECFIF_le_configuracao(cfg); }));
+    for (int indice : {0, 1})
+      t.push_back(em_buffer("ECFIF_le_tributacao(" + std::to_string(indice) + ")", {"125"}, {aliquotas},
+                            {digitos("aliquota 0", 1, 4), digitos("aliquota 1", 6, 4)}, 10,
+                            [indice](unsigned char* r) { return ECFIF_le_tributacao(indice, r); }));
+    t.push_back(em_buffer("ECFIF_le_info_modo(21,0)", {"001"}, {"000000000000150000"}, {digitos("GT", 0, 18)}, 97,
+                          [](unsigned char* s) { return ECFIF_le_info_modo(reinterpret_cast<char*>(s), 21, 0); },
+                          true));
+    t.push_back(em_retornado("ECFIF_apenas_versao", {"083", "081", "133"}, {"010500", "FS700 H             ", "01"},
+                             {digitos("firmware", 0, 6), texto("modelo", 0, 20, 1), digitos("forma do vinculado", 0, 2, 2)},
+                             [] {
+                               ECFIF_versao_firmware = 0;
+                               FPDARUMA1_indice_fpag_vinc = 0;
+                               return ECFIF_apenas_versao();
+                             }));
+    // The day's check answers by the printer's dates: a code other than the
+    // failure for an answer it cannot use is what it read them as.
+    {
+      Leitura l;
+      l.nome = "ECFIF_verifica";
+      l.respostas = {"15032025093000", "15032025"};
+      l.campos = {data("agora", 0, "DDMMAAAAhhmmss"), data("dia do movimento", 0, "DDMMAAAA", 1)};
+      l.le = [this](const std::vector<std::string>& r) {
+        return mutacao::em_filho([&] {
+          ecf.registers["066"] = r[0];
+          ecf.registers["070"] = r[1];
+          const int rc = ECFIF_verifica();
+          return Saida{rc, rc == FPDARUMA1_RESPOSTA_CURTA ? "" : std::to_string(rc)};
+        });
+      };
+      t.push_back(l);
+    }
+    // The last reduction: register 140 up to its last position read (992);
+    // its length is the printer's, so only the fields' own characters are
+    // mutated.
+    std::string rz(988, '0');
+    rz.replace(0, 8, "15032025");
+    t.push_back(em_buffer("ECFIF_le_rz", {"140"}, {rz},
+                          {mutacao::variavel(data("data", 0, "DDMMAAAA")), mutacao::variavel(digitos("CRZ", 934, 6)),
+                           mutacao::variavel(digitos("GT", 8, 18)), mutacao::variavel(digitos("cancelamentos", 44, 14))},
+                          120 * 8, [](unsigned char* r) { return ECFIF_le_rz(reinterpret_cast<BIN8*>(r), 0); }));
+    return t;
+  }
+};
+
+TEST_F(Daruma1Mutacao, CadaLeituraLeOCampoInteiroOuNada) {
+  const auto r = mutacao::roda(tabela());
+  EXPECT_TRUE(r.falhas.empty()) << r.texto();
+  EXPECT_EQ(r.leituras, 41) << r.texto();
+  EXPECT_EQ(r.campos, 65) << r.texto();
+  EXPECT_EQ(r.mutacoes, 469) << r.texto();
+}
+
+TEST_F(Daruma1Mutacao, CadaEntradaDoCabecalhoEstaNaTabelaOuDizPorQueNaoLe) {
+  const std::string documento = "prints or closes a document: its answer is the printer's error code alone";
+  const std::string dia = "runs a reading or the day's opening on the printer: its answer is the error code alone";
+  const std::string memoria = "copies the memory's lines or blocks to the caller or a file as they come";
+  const std::string local = "answers from the driver's own settings, no answer read";
+  const std::map<std::string, std::string> sem_leitura = {
+      {"ECFIF_abre", dia},
+      {"ECFIF_abre_com_relat", dia},
+      {"ECFIF_abre_gaveta", documento},
+      {"ECFIF_abre_relatorio", documento},
+      {"ECFIF_acresc_item_pos", documento},
+      {"ECFIF_acresc_subtot", documento},
+      {"ECFIF_ajusta_carac", "converts a caller's character, nothing read from the printer"},
+      {"ECFIF_aponta_nvmem", local},
+      {"ECFIF_autenticacao", documento},
+      {"ECFIF_binMFD_por_coo", memoria},
+      {"ECFIF_binMFD_por_data", memoria},
+      {"ECFIF_binMF_em_arq", memoria},
+      {"ECFIF_c85_abrir_relatorio", documento},
+      {"ECFIF_c85_mfd_le_por_coo", memoria},
+      {"ECFIF_canc_anterior", documento},
+      {"ECFIF_canc_cupom", documento},
+      {"ECFIF_cnf_vinculado", documento},
+      {"ECFIF_copia_de_cnf_vinculado", documento},
+      {"ECFIF_desc_item_pos", documento},
+      {"ECFIF_desconto_subtot", documento},
+      {"ECFIF_descritivo", "keeps the caller's lines for the closing"},
+      {"ECFIF_envelope_suportado", local},
+      {"ECFIF_espaceja", documento},
+      {"ECFIF_fim_cnf", documento},
+      {"ECFIF_fim_cnf_vinc", documento},
+      {"ECFIF_fim_protocolo", "closes the framework's port"},
+      {"ECFIF_fim_relat", documento},
+      {"ECFIF_fim_venda", documento},
+      {"ECFIF_forma_de_pagamento", documento},
+      {"ECFIF_guarda_subtotal", local},
+      {"ECFIF_imprime_expandido", documento},
+      {"ECFIF_imprime_linha", documento},
+      {"ECFIF_imprime_total", documento},
+      {"ECFIF_inic_venda_txt", documento},
+      {"ECFIF_inicia_cnf", documento},
+      {"ECFIF_inicio_venda", documento},
+      {"ECFIF_le_cmc7", "the cheque's CMC-7 line, a text handed over as the reader gave it"},
+      {"ECFIF_le_cnf", "a name, a text taken as it stands"},
+      {"ECFIF_le_estado_do_ecf", "single state characters of the printer, each compared with its known values"},
+      {"ECFIF_le_forma_de_pagamento", "a name, a text taken as it stands"},
+      {"ECFIF_leit_x_troca2", dia},
+      {"ECFIF_leitura_x", dia},
+      {"ECFIF_leitura_x_com_relat", dia},
+      {"ECFIF_libera_memoria", local},
+      {"ECFIF_maximo_de_itens", local},
+      {"ECFIF_mf_dia_livre", "one flag bit of register 025, no number"},
+      {"ECFIF_mf_em_disco", memoria},
+      {"ECFIF_mf_em_disco_por_data", memoria},
+      {"ECFIF_mf_em_disco_por_reducao", memoria},
+      {"ECFIF_mf_le_por_reducoes", memoria},
+      {"ECFIF_mf_le_simpl_por_reducoes", memoria},
+      {"ECFIF_mfd_em_disco_por_data", memoria},
+      {"ECFIF_pode_acres_item", local},
+      {"ECFIF_pode_canc_anterior", local},
+      {"ECFIF_pode_desc_item", local},
+      {"ECFIF_pode_ler_rz", local},
+      {"ECFIF_publicit", "keeps the caller's lines for the closing"},
+      {"ECFIF_reducao_z", dia},
+      {"ECFIF_reducao_z_com_relat", dia},
+      {"ECFIF_registra_em_cnf", documento},
+      {"ECFIF_repete", "runs the failed operation again"},
+      {"ECFIF_suporta_desc_item_pos", local},
+      {"ECFIF_suporta_id_consumidor", local},
+      {"ECFIF_tratou_argumento", local},
+      {"ECFIF_troco", documento},
+  };
+  EXPECT_EQ(mutacao::cobertura(YV_CABECALHO_DRM, "ECFIF_", mutacao::nomes(tabela()), sem_leitura), "");
+}
+
+}  // namespace

@@ -1,0 +1,168 @@
+// A refused call of the Daruma serial driver leaves no trace: each export
+// that takes an amount, quantity, code, index or text is called with the
+// values its fields refuse in the middle of its document, and the rest of
+// the day sends the simulated printer the same frames and leaves the same
+// persistent block as the day without it.
+#include <string>
+#include <vector>
+
+#include "fpdaruma1_teste.hpp"
+#include "recusa.hpp"
+
+namespace {
+
+using recusa::Dia;
+
+class Daruma1Recusa : public Daruma1 {
+ protected:
+  void SetUp() override {
+    Daruma1::SetUp();
+    identificada();
+    ECFIF_versao_firmware = 0x0105;
+  }
+
+  // Each run in a forked child of this state: the printer, the driver and
+  // the clock as the fixture left them.
+  Dia dia(std::string nome) {
+    Dia d;
+    d.nome = std::move(nome);
+    d.prepara = [this] { ecf.requests.clear(); };
+    d.enviado = [this] {
+      std::string s;
+      for (const auto& r : ecf.requests) s += r.frame;
+      return s;
+    };
+    d.bloco = [] {
+      const ECFIF_nvmem_desc* n = ECFIF_aponta_nvmem();
+      return std::string(static_cast<const char*>(n->bloco), n->tamanho);
+    };
+    return d;
+  }
+};
+
+TEST_F(Daruma1Recusa, UmaChamadaRecusadaNaoMudaODia) {
+  // 13 digits: past every amount of the driver.
+  static constexpr const char* kLonga = "1234567890123";
+  Dia cupom = dia("cupom");
+  cupom.passos = {
+      {"inicio_venda", [] { return ECFIF_inicio_venda(); }},
+      {"item", [] { return FPDARUMA1_registra_item("7", "ARROZ", "1000", "UN", "00000150", "1"); }},
+      {"desconto no item", [] { return ECFIF_desc_item_pos(1, "10"); }},
+      {"total", [] { return ECFIF_imprime_total(""); }},
+      {"pagamento", [] { return ECFIF_forma_de_pagamento(1, "140", nullptr, nullptr); }},
+      {"fim_venda", [] { return ECFIF_fim_venda(); }},
+  };
+  cupom.depois_de = 2;
+  cupom.recusadas = {
+      {"registra_item quantidade de 8 digitos",
+       [] { return FPDARUMA1_registra_item("7", "ARROZ", "12345678", "UN", "150", "1"); }},
+      {"registra_item quantidade com letra", [] { return FPDARUMA1_registra_item("7", "ARROZ", "1A", "UN", "150", "1"); }},
+      {"registra_item sem quantidade", [] { return FPDARUMA1_registra_item("7", "ARROZ", nullptr, "UN", "150", "1"); }},
+      {"registra_item preco de 9 digitos",
+       [] { return FPDARUMA1_registra_item("7", "ARROZ", "1", "UN", "123456789", "1"); }},
+      {"registra_item preco vazio", [] { return FPDARUMA1_registra_item("7", "ARROZ", "1", "UN", "", "1"); }},
+      {"registra_item codigo de 15", [] { return FPDARUMA1_registra_item("123456789012345", "ARROZ", "1", "UN", "1", "1"); }},
+      {"registra_item aliquota de 3", [] { return FPDARUMA1_registra_item("7", "ARROZ", "1", "UN", "1", "123"); }},
+      {"registra_item_desc desconto de 12 digitos",
+       [] { return FPDARUMA1_registra_item_desc("7", "ARROZ", "1", "UN", "1", "1", "123456789012"); }},
+      {"registra_nl_item 100 linhas", [] { return FPDARUMA1_registra_nl_item("7", "ARROZ", "1", "UN", "1", "1", 100); }},
+      {"desc_item_pos item 1000", [] { return ECFIF_desc_item_pos(1000, "1"); }},
+      {"desc_item_pos valor de 12 digitos", [] { return ECFIF_desc_item_pos(1, "123456789012"); }},
+      {"desc_item_pos valor com letra", [] { return ECFIF_desc_item_pos(1, "1A"); }},
+      {"desc_item_pos sem valor", [] { return ECFIF_desc_item_pos(1, nullptr); }},
+      {"acresc_item_pos valor de 12 digitos", [] { return ECFIF_acresc_item_pos(1, "123456789012"); }},
+      {"acresc_item_pos item 1000", [] { return ECFIF_acresc_item_pos(1000, "1"); }},
+      {"desconto_subtot de 13 digitos", [] { return ECFIF_desconto_subtot(kLonga); }},
+      {"desconto_subtot com letra", [] { return ECFIF_desconto_subtot("1A"); }},
+      {"acresc_subtot de 13 digitos", [] { return ECFIF_acresc_subtot(kLonga); }},
+      {"cf_desconto_acrescimo tipo 4", [] { return FPDARUMA1_cf_desconto_acrescimo(4, "1"); }},
+      {"canc_item 1000", [] { return FPDARUMA1_canc_item(1000); }},
+      {"canc_item 0", [] { return FPDARUMA1_canc_item(0); }},
+      {"pagamento de 13 digitos", [] { return ECFIF_forma_de_pagamento(1, kLonga, nullptr, nullptr); }},
+      {"pagamento com letra", [] { return ECFIF_forma_de_pagamento(1, "1A", nullptr, nullptr); }},
+      {"pagamento forma 0", [] { return ECFIF_forma_de_pagamento(0, "100", nullptr, nullptr); }},
+      {"pagamento forma 21", [] { return FPDARUMA1_pagamento(21, "100", nullptr, nullptr); }},
+  };
+
+  // A withdrawal (index 1, kept in the driver) and a voucher the printer
+  // opens (index 3).
+  Dia sangria = dia("sangria");
+  sangria.passos = {
+      {"inicia_cnf(1)", [] { return ECFIF_inicia_cnf(1); }},
+      {"valor 1,50", [] { return ECFIF_registra_em_cnf(1, "150"); }},
+      {"fim_cnf", [] { return ECFIF_fim_cnf(); }},
+  };
+  sangria.depois_de = 2;
+  Dia comprovante = dia("comprovante");
+  comprovante.passos = {
+      {"inicia_cnf(3)", [] { return ECFIF_inicia_cnf(3); }},
+      {"valor 5,00", [] { return ECFIF_registra_em_cnf(3, "500"); }},
+      {"pagamento", [] { return ECFIF_forma_de_pagamento(1, "500", nullptr, nullptr); }},
+      {"fim_cnf", [] { return ECFIF_fim_cnf(); }},
+  };
+  comprovante.depois_de = 2;
+  for (Dia* d : {&sangria, &comprovante}) {
+    const int i = d == &sangria ? 1 : 3;
+    d->recusadas = {
+        {"registra_em_cnf de 12 digitos", [i] { return ECFIF_registra_em_cnf(i, "123456789012"); }},
+        {"registra_em_cnf com letra", [i] { return ECFIF_registra_em_cnf(i, "1A"); }},
+        {"registra_em_cnf 1,,50", [i] { return FPDARUMA1_registra_em_cnf(i, "1,,50"); }},
+        {"registra_em_cnf indice 0", [] { return ECFIF_registra_em_cnf(0, "1"); }},
+        {"registra_em_cnf indice 21", [] { return ECFIF_registra_em_cnf(21, "1"); }},
+        {"pagamento de 13 digitos", [] { return ECFIF_forma_de_pagamento(1, kLonga, nullptr, nullptr); }},
+        {"inicia_cnf(0)", [] { return ECFIF_inicia_cnf(0); }},
+        {"inicia_cnf(21)", [] { return ECFIF_inicia_cnf(21); }},
+    };
+  }
+
+  // A management report with its lines.
+  Dia relatorio = dia("relatorio gerencial");
+  relatorio.passos = {
+      {"c85_abrir_relatorio(1)", [] { return ECFIF_c85_abrir_relatorio(1); }},
+      {"linha", [] { return ECFIF_imprime_linha("PRIMEIRA LINHA"); }},
+      {"linha", [] { return ECFIF_imprime_linha("SEGUNDA LINHA"); }},
+      {"fim_relat", [] { return ECFIF_fim_relat(); }},
+  };
+  relatorio.depois_de = 2;
+  relatorio.recusadas = {
+      {"c85_abrir_relatorio(100)", [] { return ECFIF_c85_abrir_relatorio(100); }},
+      {"c85_abrir_relatorio(-1)", [] { return ECFIF_c85_abrir_relatorio(-1); }},
+      {"registra_em_cnf de 12 digitos", [] { return ECFIF_registra_em_cnf(3, "123456789012"); }},
+  };
+
+  // A receipt paid with a form kept for its linked voucher, then the
+  // voucher: the refused openings come between the two.
+  Dia vinculado = dia("comprovante vinculado");
+  vinculado.prepara = [this] {
+    ecf.requests.clear();
+    FPDARUMA1_indice_fpag_vinc = 2;
+  };
+  vinculado.passos = {
+      {"inicio_venda", [] { return ECFIF_inicio_venda(); }},
+      {"item", [] { return FPDARUMA1_registra_item("7", "ARROZ", "1000", "UN", "00000150", "1"); }},
+      {"total", [] { return ECFIF_imprime_total(""); }},
+      {"pagamento no cartao", [] { return ECFIF_forma_de_pagamento(2, "150", nullptr, nullptr); }},
+      {"fim_venda", [] { return ECFIF_fim_venda(); }},
+      {"cnf_vinculado", [] { return ECFIF_cnf_vinculado(); }},
+      {"linha", [] { return ECFIF_imprime_linha("VIA DO CLIENTE"); }},
+      {"fim_cnf_vinc", [] { return ECFIF_fim_cnf_vinc(); }},
+  };
+  vinculado.depois_de = 5;
+  auto abertura = [](int forma, int quantos, const char* coo, const char* valor) {
+    return [=] { return FPDARUMA1_cnfcd_abertura(forma, quantos, coo, valor, nullptr, nullptr, nullptr); };
+  };
+  vinculado.recusadas = {
+      {"cnfcd_abertura forma 100", abertura(100, 1, "000120", "1000")},
+      {"cnfcd_abertura 100 vias", abertura(2, 100, "000120", "1000")},
+      {"cnfcd_abertura COO de 7 digitos", abertura(2, 1, "1000120", "1000")},
+      {"cnfcd_abertura COO com letra", abertura(2, 1, "12A", "1000")},
+      {"cnfcd_abertura valor de 13 digitos", abertura(2, 1, "000120", kLonga)},
+  };
+
+  const auto r = recusa::roda({cupom, sangria, comprovante, relatorio, vinculado});
+  EXPECT_TRUE(r.falhas.empty()) << r.texto();
+  EXPECT_EQ(r.dias, 5) << r.texto();
+  EXPECT_EQ(r.recusadas, 49) << r.texto();
+}
+
+}  // namespace
