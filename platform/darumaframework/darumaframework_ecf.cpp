@@ -18,6 +18,12 @@
 //                     moves the CRZ
 //   "modelo.relogio"  information 66, DDMMYYYYhhmmss (default 15032024103000)
 // Information 94 (the owner substitutions) answers "00" unless scripted.
+//   "modelo.versao"   information 83, the firmware version (default
+//                     "010000")
+// Informations 3, 4, 5, 21 and 22 answer their full lengths in zeros (21
+// with the COO first), 107 (the ECF number) "001" and 70 the date of
+// "modelo.relogio", 78 a serial number whose characters 12-19 are digits,
+// unless scripted.
 //   "modelo.verao"    "1": daylight-saving time in force (information 108);
 //                     the switches that take effect change it
 //   "modelo.dia"      "0": no fiscal day open (default "1"); a Z reduction
@@ -89,6 +95,19 @@ std::string informacao_do_modelo(int n) {
       return t;
     case 66: return valor("modelo.relogio", "15032024103000");
     case 94: return "00";
+    case 83: return valor("modelo.versao", "010000");
+    // The counter and total blocks at their full lengths, all zeros but
+    // the COO; the ECF number; the fiscal day's date, that of the clock.
+    case 3: return std::string(364, '0');
+    case 4:
+    case 5: return std::string(39, '0');
+    case 21:
+      std::snprintf(t, sizeof t, "%06ld", p.coo() % 1000000);
+      return t + std::string(60, '0');
+    case 22: return std::string(24, '0');
+    case 107: return "001";
+    case 78: return "DR0109BR0000000123451";
+    case 70: return valor("modelo.relogio", "15032024103000").substr(0, 8);
     case 81: {
       std::string nome = valor("modelo.nome", "FS2100T");
       if (nome.size() < kLarguraModelo) nome.append(kLarguraModelo - nome.size(), ' ');

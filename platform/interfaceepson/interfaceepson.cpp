@@ -216,8 +216,9 @@ std::string dados_impressora() {
 }
 
 std::string contadores() {
+  // Ten counters of 6 digits: COO, CRZ, CRO, then the others at 0.
   return digitos(coo(), 6) + "00" + digitos(crz(), 4) + "00" +
-         digitos(std::atol(valor("modelo.cro", "0").c_str()), 4) + "0000";
+         digitos(std::atol(valor("modelo.cro", "0").c_str()), 4) + std::string(42, '0');
 }
 
 std::string status_s2() {
@@ -342,7 +343,7 @@ INTERFACEEPSON_CONSULTA(Obter_Casas_Decimais, "003002")
 INTERFACEEPSON_CONSULTA(Obter_Contadores, contadores())
 INTERFACEEPSON_CONSULTA(Obter_Estado_Cupom, std::string("0") + estado().impressora.cupom + std::string(32, '0'))
 INTERFACEEPSON_CONSULTA(Obter_Numero_Ultimo_Item, digitos(estado().impressora.itens, 3))
-INTERFACEEPSON_CONSULTA(Obter_Dados_Jornada, std::string(80, '0'))
+INTERFACEEPSON_CONSULTA(Obter_Dados_Jornada, std::string(66, '0'))
 INTERFACEEPSON_CONSULTA(Obter_Numero_ECF_Loja, "0010001")
 INTERFACEEPSON_CONSULTA(Obter_Data_Hora_Jornada, "15032024103000")
 INTERFACEEPSON_CONSULTA(Obter_Numero_Usuario, "01")

@@ -122,14 +122,16 @@ int imprime_barscanras(const RegrasBarscan& regras, int tipo, const char* codigo
   loga(kLogEntrada, "imprime_barscanras(%d,%s,%s)...", tipo, texto_log(codigo), texto_log(texto));
   int r = regras.permite();
   if (r != 0) return sai_barscan(r);
+  // The code checked before the pending lines go: a refused one leaves them
+  // pending, to go with the document's next line.
+  Barscan b;
+  r = confere_codigo(regras, tipo, codigo, b);
+  if (r != 0) return sai_barscan(r);
   r = regras.dispara_pendentes();
   if (r != 0) {
     loga(kLogBruto, "dispara_impressao_linhas()=%d, tratado como OK.", r);
     regras.descarta_pendentes();
   }
-  Barscan b;
-  r = confere_codigo(regras, tipo, codigo, b);
-  if (r != 0) return sai_barscan(r);
   r = regras.imprime(b);
   loga(kLogSaida, "imprime_barscanras(%d,%s,%s)=%d.", tipo, texto_log(codigo), texto_log(texto), r);
   return r;
