@@ -19,6 +19,10 @@ bool zero(const char* texto) {
   return _ato8(&v, texto != nullptr ? texto : "") == 0;
 }
 
+bool valor_cabe(const char* texto, int digitos) {
+  return texto != nullptr && texto[0] != '\0' && digitos_cabem(texto, digitos);
+}
+
 std::string campo_valor(const char* digitos, int largura, int d) {
   char buf[64];
   char* c = buf;

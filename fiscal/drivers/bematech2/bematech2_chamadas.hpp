@@ -25,6 +25,11 @@ constexpr int kDigitosValor = 13;
 // The digit text reads as zero (null and empty included).
 bool zero(const char* texto);
 
+// A value the maker's field holds whole: digits only, leading zeros not
+// counting, at most `digitos` of them. Null or empty is no value (it would
+// go out as zero).
+bool valor_cabe(const char* texto, int digitos = kDigitosValor);
+
 // "A": a decimal field of `largura` characters with `d` - 1 decimals, its
 // leading zeros dropped (a zero value gives the comma and the zeros).
 std::string campo_valor(const char* digitos, int largura, int d);

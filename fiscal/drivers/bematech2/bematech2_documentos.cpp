@@ -28,6 +28,8 @@ constexpr int kRepeteC85 = 3, kRepeteCnfVinculado = 12, kRepeteReimpressao = 13,
               kRepeteRegistraEmCnf = 29;
 
 constexpr int kMaxIndiceCnf = 50;
+// A kept document's index goes out in the maker's two-digit field.
+constexpr unsigned kMaiorIndiceGuardado = 99;
 // Extended errors of a closing that the printer carried out all the same,
 // and of a linked receipt or report no longer open.
 constexpr int kEstendidoFechado = 66, kEstendidoSemDocumento = 101;
@@ -96,6 +98,12 @@ int abre_cnf(const char* cpf, const char* nome, const char* endereco) {
 
 int inicia_cnf(unsigned indice) {
   loga(kLogEntrada, "inicia_cnf(%u)...", indice);
+  // An index no two-digit field holds would be refused only at the closing,
+  // after the POS took the document for open.
+  if (indice > kMaiorIndiceGuardado) {
+    loga(kLogSaida, "inicia_cnf(%u)=%d.", indice, ECFIF_ERRO_ARGUMENTO);
+    return ECFIF_ERRO_ARGUMENTO;
+  }
   quadro2::ecfaux_codigo_repete = 0;
   ecflocal_d.rep_indice_cnf = static_cast<int32_t>(indice);
   quadro2::ecfaux_marca_alterado();
@@ -135,20 +143,32 @@ int efetua_cnf(unsigned indice, const char* valor) {
   return r;
 }
 
+// What registra_em_cnf refuses before it keeps anything: a zero value, one
+// the maker's field cannot hold whole (it would register another amount), an
+// index no two-digit field holds, and no non-fiscal receipt open. 0 when the
+// registration can go ahead.
+int recusa_registro(unsigned indice, const char* valor) {
+  if (zero(valor) || !digitos_cabem(valor, kDigitosValor)) return ECFIF_ERRO_ARGUMENTO;
+  const bool simulado = ecflocal_cnf_simulado(static_cast<int>(indice)) != 0;
+  if (indice > (simulado ? kMaiorIndiceGuardado : kMaxIndiceCnf)) return ECFIF_ERRO_ARGUMENTO;
+  if (quadro2::doc_aberto() != quadro2::kNaoFiscal) return 1;
+  return 0;
+}
+
 int registra_em_cnf(unsigned indice, const char* valor) {
   loga(kLogEntrada, "registra_em_cnf(%u,%s)...", indice, texto_log(valor));
+  // A refused registration leaves the kept index and value, and the repeat
+  // of the operation before it, as they were: the closing of a kept
+  // withdrawal sends the value kept, which must be one the POS had accepted.
+  if (const int recusa = recusa_registro(indice, valor); recusa != 0) {
+    loga(kLogSaida, "registra_em_cnf(%u,%s)=%d.", indice, texto_log(valor), recusa);
+    return recusa;
+  }
   quadro2::ecfaux_codigo_repete = 0;
   ecflocal_d.rep_indice_cnf = static_cast<int32_t>(indice);
-  yv::copy_text(ecflocal_d.rep_valor, sizeof ecflocal_d.rep_valor, valor != nullptr ? valor : "");
+  yv::copy_text(ecflocal_d.rep_valor, sizeof ecflocal_d.rep_valor, valor);
   quadro2::ecfaux_marca_alterado();
-  int r = 0;
-  // A value the maker's field cannot hold whole would register another amount.
-  if (zero(valor) || !digitos_cabem(valor, kDigitosValor))
-    r = ECFIF_ERRO_ARGUMENTO;
-  else if (quadro2::doc_aberto() != quadro2::kNaoFiscal)
-    r = 1;
-  else
-    r = efetua_cnf(indice, valor);
+  const int r = efetua_cnf(indice, valor);
   loga(kLogSaida, "registra_em_cnf(%u,%s)=%d.", indice, texto_log(valor), r);
   if (r != 0) quadro2::ecfaux_codigo_repete = kRepeteRegistraEmCnf;
   return r;
@@ -496,13 +516,18 @@ int tem_relger() {
 
 int c85_abrir_relatorio(int tipo) {
   loga(kLogEntrada, "c85_abrir_relatorio(%d)...", tipo);
+  // A type past the 2 digits of the maker's field would open another
+  // report: refused before anything is asked of the printer or kept for
+  // the repeat.
+  const auto campo = dois_digitos(tipo);
+  if (!campo) {
+    loga(kLogSaida, "c85_abrir_relatorio(%d)=%d", tipo, ECFIF_ERRO_ARGUMENTO);
+    return ECFIF_ERRO_ARGUMENTO;
+  }
   quadro2::ecfaux_codigo_repete = 0;
   ecflocal_d.rep_tipo_relatorio = tipo;
   quadro2::ecfaux_marca_alterado();
-  // A type past the 2 digits of the maker's field would open another
-  // report: refused before anything is asked of the printer.
-  const auto campo = dois_digitos(tipo);
-  int r = campo ? ecflocal_verifica_sensor_papel(opcoes.papel) : static_cast<int>(ECFIF_ERRO_ARGUMENTO);
+  int r = ecflocal_verifica_sensor_papel(opcoes.papel);
   if (r == 0) r = ecflocal_garante_sessao();
   if (r == 0) {
     esvazia_pendentes();

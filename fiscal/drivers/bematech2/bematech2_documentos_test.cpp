@@ -76,6 +76,39 @@ TEST_F(Documentos, RefusedWithdrawalIsAnsweredAndKeptForTheRepeat) {
   EXPECT_EQ(bloco()[kDocAberto], 0);
 }
 
+// A registration refused for its value keeps the amount registered before
+// it: the closing sends the one the POS had accepted, on the MFD models'
+// withdrawal and on the older models' kept receipts alike.
+TEST_F(Documentos, RefusedRegistrationLeavesTheKeptValue) {
+  struct Caso {
+    const char* modelo;
+    unsigned indice;
+    const char* recusado;
+    Textos chamadas;
+  };
+  const Caso casos[] = {
+      {"MP4000FI", 29, "12345678901234", {"Sangria(\"1,50\")"}},
+      {"MP4000FI", 29, "1,50", {"Sangria(\"1,50\")"}},
+      {"MP20FI", 7, "12345678901234", {"RecebimentoNaoFiscal(\"07\",\"1,50\",\"Dinheiro\")"}},
+      {"MP20FI", 7, "1,50", {"RecebimentoNaoFiscal(\"07\",\"1,50\",\"Dinheiro\")"}},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(std::string(c.modelo) + " " + c.recusado);
+    carrega();
+    modelo(c.modelo);
+    bema.limpa();
+    ASSERT_EQ(inicia(c.indice), 0);
+    ASSERT_EQ(registra(c.indice, "150"), 0);
+    const std::string antes(reinterpret_cast<const char*>(bloco()), 3967);
+    EXPECT_EQ(registra(c.indice, c.recusado), 2);
+    EXPECT_EQ(registra(c.indice + 100, "150"), 2);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bloco()), 3967), antes);
+    ASSERT_EQ(paga(1, "150"), 0);
+    ASSERT_EQ(op("ECFIF_fim_cnf"), 0);
+    EXPECT_EQ(chamadas_de({"Sangria", "Suprimento", "RecebimentoNaoFiscal"}), c.chamadas);
+  }
+}
+
 TEST_F(Documentos, KeptDocumentsByModel) {
   struct Caso {
     const char* modelo;
@@ -106,10 +139,10 @@ TEST_F(Documentos, KeptDocumentsByModel) {
 TEST_F(Documentos, ZeroValue) {
   modelo("MP4000FI");
   ASSERT_EQ(inicia(29), 0);
-  // Refused, the index and value kept for the repetition.
+  // Refused, nothing kept: no repeat of it, and the closing has no value.
   EXPECT_EQ(registra(29, "0"), 2);
-  EXPECT_EQ(texto(kRepValor), "0");
-  EXPECT_EQ(repete(), 2);
+  EXPECT_EQ(texto(kRepValor), "");
+  EXPECT_EQ(repete(), 0);
   EXPECT_EQ(chamadas_de({"Sangria"}), Textos());
   // Closed with no value: cancelled instead.
   ASSERT_EQ(op("ECFIF_fim_cnf"), 0);
@@ -233,7 +266,8 @@ TEST_F(Documentos, ReportTypeThatDoesNotFitIsRefused) {
     EXPECT_TRUE(chamadas_de({"AbreRelatorio"}).empty());
     EXPECT_EQ(bloco()[kDocAberto], 0);
   }
-  EXPECT_EQ(op("ECFIF_repete"), 2);
+  // Nothing of a refused call is kept: no repeat of it.
+  EXPECT_EQ(op("ECFIF_repete"), 0);
   EXPECT_TRUE(chamadas_de({"AbreRelatorio"}).empty());
   bema.limpa();
   EXPECT_EQ(relatorio(99), 0);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "bematech2.hpp"
 #include "quadro2_leitores.hpp"
@@ -156,36 +157,42 @@ int le_fabricacao() {
   numero_para_bcd(f + 8, 9);
   numero_para_bcd(f + 10, 10);
   char resposta[kTamResposta];
-  r = le_texto(kNumeroIntervencoes, resposta);
+  // Each count is its four digits exactly: a letter or a blank would pack
+  // into another number of the record.
+  auto quatro_digitos = [&](int slot, unsigned char* destino) {
+    int x = le_texto(slot, resposta);
+    if (x == 0 && !quadro2::ecfaux_digitos_exatos(resposta, 4)) x = ECFIF_RESPOSTA_CURTA;
+    if (x == 0) para_bcd(destino, resposta, 4);
+    return x;
+  };
+  r = quatro_digitos(kNumeroIntervencoes, f + 4);
   if (r != 0) return falha(r);
-  para_bcd(f + 4, resposta, 4);
-  r = le_texto(kNumeroReducoes, resposta);
+  r = quatro_digitos(kNumeroReducoes, f + 6);
   if (r != 0) return falha(r);
-  para_bcd(f + 6, resposta, 4);
   const int crz = bcd_para_numero(f + 6, 2);
   int total = 0, restantes = 0;
   int serie_slot = kNumeroSerieMFD;
-  int serie_inicio = 12;  // the last 8 of the 20 characters
+  std::size_t serie_tam = 20;  // the fabrication number its last 8
   if (familia_antiga()) {
     total = 2280;
     restantes = total - crz;
     serie_slot = kNumeroSerie;
-    serie_inicio = 7;  // the last 8 of the 15 characters
+    serie_tam = 15;
   } else if (familia_cv0909()) {
     total = 3650;
     restantes = total - crz;
     serie_slot = kNumeroSerieCV0909;
   } else {
     total = 2046;
-    r = le_texto(kReducoesRestantesMFD, resposta);
-    if (r != 0) return falha(r);
     unsigned char b[2];
-    para_bcd(b, resposta, 4);
+    r = quatro_digitos(kReducoesRestantesMFD, b);
+    if (r != 0) return falha(r);
     restantes = bcd_para_numero(b, 2);
   }
   r = le_texto(serie_slot, resposta);
   if (r != 0) return falha(r);
-  para_bcd(f, resposta + serie_inicio, 8);
+  if (std::strlen(resposta) != serie_tam || !quadro2::digitos_para_bcd(f, std::string(resposta + serie_tam - 8)))
+    return falha(ECFIF_RESPOSTA_CURTA);
   numero_para_bcd(f + 12, restantes);
   numero_para_bcd(f + 16, total);
   std::memcpy(ECFIF_retornado, f, sizeof f);
@@ -242,8 +249,11 @@ int le_uma_configuracao(unsigned char* cfg) {
   r = ecflocal_garante_sessao();
   if (r != 0) return falha(r);
   char resposta[kTamResposta];
+  // The ECF number, the movement date and the COO are their digits exactly:
+  // a letter or a blank would pack into another number of the record.
   r = le_texto(kNumeroCaixa, resposta);
   if (r != 0) return falha(r);
+  if (!quadro2::ecfaux_digitos_exatos(resposta, familia_cv0909() ? 3 : 4)) return falha(ECFIF_RESPOSTA_CURTA);
   if (familia_cv0909()) {
     cfg[kCfgNumeroEcf] = bcd('0', resposta[0]);
     cfg[kCfgNumeroEcf + 1] = bcd(resposta[1], resposta[2]);
@@ -252,10 +262,17 @@ int le_uma_configuracao(unsigned char* cfg) {
   }
   r = le_texto(kDataMovimento, resposta);
   if (r != 0) return falha(r);
-  para_bcd(cfg + kCfgData, resposta, 6);
+  // "000000" is a printer with no movement yet; any other answer is a day.
+  if (std::strcmp(resposta, "000000") != 0 && !quadro2::data_para_bcd(cfg + kCfgData, resposta))
+    return falha(ECFIF_RESPOSTA_CURTA);
   r = le_texto(familia_cv0909() ? kNumeroCupomCV0909 : kNumeroCupom, resposta);
   if (r != 0) return falha(r);
-  // The CV0909 models number coupons with 9 digits: the record keeps the last 6.
+  // The CV0909 models number coupons with 9 digits: the record keeps the
+  // last 6, so a COO past them is none the record can hold.
+  const std::string_view coo(resposta);
+  const bool coo_cabe = familia_cv0909() ? quadro2::ecfaux_digitos_exatos(coo, 9) && coo.substr(0, 3) == "000"
+                                         : quadro2::ecfaux_digitos_exatos(coo, 6);
+  if (!coo_cabe) return falha(ECFIF_RESPOSTA_CURTA);
   para_bcd(cfg + kCfgCoo, resposta + (familia_cv0909() ? 3 : 0), 6);
   const MarcaModelo* fixa = nullptr;
   for (const auto& m : kMarcasFixas)
@@ -288,8 +305,11 @@ int le_uma_configuracao(unsigned char* cfg) {
 int le_configuracao(unsigned char* cfg) {
   if (cfg == nullptr) return ECFIF_ERRO_ARGUMENTO;
   int r = 0;
+  // The caller's record changes only when the whole record was read.
+  unsigned char lido[kTamCfg];
   for (int tentativa = 1; tentativa <= kTentativasConfiguracao; ++tentativa) {
-    r = le_uma_configuracao(cfg);
+    r = le_uma_configuracao(lido);
+    if (r == 0) std::memcpy(cfg, lido, kTamCfg);
     loga(kLogSaida, "le_configuracao()=%d.", r);
     if (r == 0) break;
     loga(kLogEntrada, "executa_retentando[%d/%d]=%d.", tentativa, kTentativasConfiguracao, r);
@@ -323,18 +343,26 @@ constexpr Totalizador kTotalizadores[] = {
     {QUADRO2_ALIQUOTA_ISS_I, nullptr, "IS1", "SI"}, {QUADRO2_ALIQUOTA_ISS_N, nullptr, "NS1", "SN"},
 };
 
-// The four rate characters of a position; a position past the end of the
-// answer has no rate.
-std::string taxa_da_posicao(const char* resposta, int indice) {
-  std::size_t tam = std::strlen(resposta);
-  std::size_t ini = static_cast<std::size_t>(indice) * kPassoAliquota;
-  if (ini + 4 > tam) return "0000";
-  return std::string(resposta + ini, 4);
+// The rate answers hold all 16 positions, four digits each and a comma
+// between: a short, long or lettered one would place another rate (or
+// none) at a position.
+bool tabela_de_taxas(std::string_view resposta) {
+  if (resposta.size() != kPosicoesAliquota * kPassoAliquota - 1) return false;
+  for (int p = 0; p < kPosicoesAliquota; ++p) {
+    const std::size_t ini = static_cast<std::size_t>(p) * kPassoAliquota;
+    if (!quadro2::ecfaux_digitos_exatos(resposta.substr(ini, 4), 4)) return false;
+    if (p + 1 < kPosicoesAliquota && resposta[ini + 4] != ',') return false;
+  }
+  return true;
 }
 
-int le_tributacao(int indice, registro_aliquota* registro) {
+// The four rate digits of a position of an answer tabela_de_taxas took.
+std::string taxa_da_posicao(const char* resposta, int indice) {
+  return std::string(resposta + static_cast<std::size_t>(indice) * kPassoAliquota, 4);
+}
+
+int le_tributacao_em(int indice, registro_aliquota* registro) {
   const Prefixo prefixo("le_trib", indice);
-  if (registro == nullptr) return ECFIF_ERRO_ARGUMENTO;
   int r = ecflocal_garante_sessao();
   if (r != 0) return prefixo.falha(r);
   std::memset(registro, 0, sizeof *registro);
@@ -349,6 +377,7 @@ int le_tributacao(int indice, registro_aliquota* registro) {
   } else {
     char resposta[kTamResposta];
     r = le_texto(kRetornoAliquotas, resposta);
+    if (r == 0 && !tabela_de_taxas(resposta)) r = ECFIF_RESPOSTA_CURTA;
     if (r != 0) return prefixo.falha(r);
     const std::string taxa = taxa_da_posicao(resposta, indice);
     if (taxa == "0000") {
@@ -360,6 +389,7 @@ int le_tributacao(int indice, registro_aliquota* registro) {
     std::snprintf(registro->codigo, sizeof registro->codigo, "%s%02d", familia_cv0909() ? "T" : "", indice + 1);
     std::snprintf(registro->taxa, sizeof registro->taxa, "%.2s.%.2s", taxa.c_str(), taxa.c_str() + 2);
     r = le_texto(kVerificaAliquotasIss, resposta);
+    if (r == 0 && !tabela_de_taxas(resposta)) r = ECFIF_RESPOSTA_CURTA;
     for (int i = 0; r == 0 && i < kPosicoesAliquota; ++i) {
       if (taxa_da_posicao(resposta, i) != taxa) continue;
       registro->tipo = QUADRO2_ALIQUOTA_ISS;
@@ -370,6 +400,15 @@ int le_tributacao(int indice, registro_aliquota* registro) {
   }
   loga(kLogSaida, "%s%d %s %s%%.", prefixo.texto, registro->tipo, registro->codigo, registro->taxa);
   return 0;
+}
+
+// The caller's record changes only when the position was read whole.
+int le_tributacao(int indice, registro_aliquota* registro) {
+  if (registro == nullptr) return ECFIF_ERRO_ARGUMENTO;
+  registro_aliquota lido;
+  const int r = le_tributacao_em(indice, &lido);
+  if (r == 0) std::memcpy(registro, &lido, sizeof lido);
+  return r;
 }
 
 // ---- Names of the non-fiscal totalisers and payment forms ----

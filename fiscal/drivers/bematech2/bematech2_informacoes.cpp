@@ -8,6 +8,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "alloc.h"
 #include "bematech2_chamadas.hpp"
@@ -52,6 +53,8 @@ struct LiberaNaDescarga {
 constexpr int kPosicoesNaCache = 16, kTamEntrada = 12;
 // The tax totals of the answer stand 14 characters apart; 17 of them.
 constexpr int kLarguraTotal = 14, kMaiorPosicao = 16;
+// The grand total and the day's gross sales.
+constexpr std::size_t kLarguraGT = 18;
 
 Cache& cache_do_tipo() { return familia_antiga() ? g_cache_antiga : g_cache_mfd; }
 
@@ -62,6 +65,24 @@ unsigned char* aloca_cache() {
 
 void libera_cache() { YALLOC_libera(&cache_do_tipo().bloco); }
 
+// The places the codes read of the partial totalisers: the tax totals side
+// by side up to the first comma, then the fields after a comma each, the
+// last followed by a comma or the end. A short, long or lettered field
+// would move every total after it to another place, so the answer is taken
+// whole or not at all.
+constexpr int kTotaisLadoALado = 16, kCamposSeparados = 12, kPassoCampo = kLarguraTotal + 1;
+bool totalizadores_inteiros(std::string_view r) {
+  const std::size_t lado = static_cast<std::size_t>(kTotaisLadoALado) * kLarguraTotal;
+  const std::size_t fim = lado + static_cast<std::size_t>(kCamposSeparados) * kPassoCampo;
+  if (r.size() < fim || !quadro2::ecfaux_digitos_exatos(r.substr(0, lado), lado)) return false;
+  for (int k = 0; k < kCamposSeparados; ++k) {
+    const std::size_t ini = lado + static_cast<std::size_t>(k) * kPassoCampo;
+    if (r[ini] != ',' || !quadro2::ecfaux_digitos_exatos(r.substr(ini + 1, kLarguraTotal), kLarguraTotal))
+      return false;
+  }
+  return r.size() == fim || r[fim] == ',';
+}
+
 int le_totalizadores(unsigned char** bloco) {
   unsigned char* b = aloca_cache();
   if (b == nullptr) return kSemMemoriaCache;
@@ -71,6 +92,7 @@ int le_totalizadores(unsigned char** bloco) {
   char resposta[kTamResposta];
   int r = le_texto(familia_antiga() ? kVerificaTotalizadoresParciais : kVerificaTotalizadoresParciaisMFD, resposta);
   if (r != 0) return r;
+  if (!totalizadores_inteiros(resposta)) return ECFIF_RESPOSTA_CURTA;
   std::memset(b + 1, 0, c.resposta);
   std::memcpy(b + 1, resposta, strnlen(resposta, c.resposta));
   b[0] |= 1;
@@ -166,7 +188,13 @@ std::string limpa_linha_cliche(const char* t, int largura, bool juntando) {
 // nothing for an answer that is no percentage, whose characters would be
 // read as zeros of a fuller memory.
 std::optional<std::string> mfd_usada(const char* livre) {
-  const auto v = yv::decimal_fixed(livre, 2, 0, 10000);
+  const std::string_view t(livre);
+  // "dd,dd", or the whole memory free; a field short or long by a digit is
+  // another percentage.
+  const bool forma = t == "100,00" || (t.size() == 5 && t[2] == ',' &&
+                                       quadro2::ecfaux_digitos_exatos(t.substr(0, 2), 2) &&
+                                       quadro2::ecfaux_digitos_exatos(t.substr(3, 2), 2));
+  const auto v = forma ? yv::decimal_fixed(livre, 2, 0, 10000) : std::nullopt;
   if (!v) return std::nullopt;
   return std::to_string(10000 - *v);
 }
@@ -231,6 +259,20 @@ class Leitor {
     if (r == 0) saida_ = ate(resposta_, n);
     return r;
   }
+  // A number of the slot's answer at its width exactly: a letter, a blank or
+  // a field short or long by a digit is no number of the printer (30),
+  // never the number of the digits that are there, nor its first n.
+  int numero(int slot, std::size_t n) {
+    int r = le_texto(slot, resposta_);
+    if (r != 0) return r;
+    if (!quadro2::ecfaux_digitos_exatos(resposta_, n)) return nao_e_numero(slot);
+    saida_ = resposta_;
+    return 0;
+  }
+  int nao_e_numero(int slot) const {
+    loga(kLogFornecedor, "%s[%s]?", nome_funcao(slot), resposta_);
+    return ECFIF_RESPOSTA_CURTA;
+  }
   // The answer of the slot kept for the caller's own use.
   int le(int slot) { return le_texto(slot, resposta_); }
   const char* resposta() const { return resposta_; }
@@ -239,7 +281,7 @@ class Leitor {
     short flags = 0;
     int r = le_flags_fiscais(&flags);
     if (r != 0) return r;
-    if ((flags & kFlagCupomAberto) != 0) return texto(kSubTotal, 14);
+    if ((flags & kFlagCupomAberto) != 0) return numero(kSubTotal, kLarguraTotal);
     if (quadro2::doc_aberto() != quadro2::kNaoFiscal) {
       saida_ = "0";
       return 0;
@@ -248,7 +290,7 @@ class Leitor {
       saida_ = ate(ecflocal_d.rep_valor, 14);
       return 0;
     }
-    return texto(kSubTotalComprovanteNaoFiscalMFD, 14);
+    return numero(kSubTotalComprovanteNaoFiscalMFD, kLarguraTotal);
   }
 
   int falta_pagar() {
@@ -272,10 +314,10 @@ class Leitor {
   }
 
   int gt_inicial() {
-    int r = le(kGrandeTotal);
+    int r = numero(kGrandeTotal, kLarguraGT);
     if (r != 0) return r;
     BIN8 gt = valor_de(resposta_);
-    r = le(kVendaBruta);
+    r = numero(kVendaBruta, kLarguraGT);
     if (r != 0) return r;
     BIN8 vb = valor_de(resposta_);
     _8subtrai(&gt, &gt, &vb);
@@ -315,9 +357,12 @@ class Leitor {
   int firmware(bool ordem) {
     if (ordem && ecflocal_familia == 5) return fixo("01");
     const bool antiga = familia_antiga();
-    int r = le(antiga ? kVersaoFirmware : familia_cv0909() ? kVersaoFirmwareCV0909 : kVersaoFirmwareMFD);
+    const int slot = antiga ? kVersaoFirmware : familia_cv0909() ? kVersaoFirmwareCV0909 : kVersaoFirmwareMFD;
+    int r = le(slot);
     if (r != 0) return r;
-    std::string v = ate(resposta_, antiga ? 4 : 6);
+    // The version whole: a letter or another length is no firmware's.
+    const std::string v = resposta_;
+    if (!quadro2::ecfaux_digitos_exatos(v, antiga ? 4 : 6)) return nao_e_numero(slot);
     saida_ = ordem ? ordem_do_firmware(v) : versao_com_pontos(v);
     return 0;
   }
@@ -369,7 +414,7 @@ class Leitor {
   }
 
   int coo() {
-    int r = texto(familia_cv0909() ? kNumeroCupomCV0909 : kNumeroCupom, 9);
+    int r = numero(familia_cv0909() ? kNumeroCupomCV0909 : kNumeroCupom, familia_cv0909() ? 9 : 6);
     if (r == 0 && cnf_simulado_aberto()) r = quadro2::contador_mais_um(saida_);
     return r;
   }
@@ -379,16 +424,16 @@ class Leitor {
       saida_ = c;
       return 0;
     }
-    return texto(familia_cv0909() ? kNumeroCupomCV0909 : kNumeroCupom, 9);
+    return numero(familia_cv0909() ? kNumeroCupomCV0909 : kNumeroCupom, familia_cv0909() ? 9 : 6);
   }
 
   int crz() {
-    int r = texto(kNumeroReducoes, 4);
+    int r = numero(kNumeroReducoes, 4);
     if (r == 0 && quadro2::ecflocal_rz_adiada == 1) r = quadro2::contador_mais_um(saida_);
     return r;
   }
 
-  int so_mfd(int slot, std::size_t n) { return familia_antiga() ? ECFIF_NAO_SUPORTADO : texto(slot, n); }
+  int so_mfd(int slot, std::size_t n) { return familia_antiga() ? ECFIF_NAO_SUPORTADO : numero(slot, n); }
 
   int im() {
     if (familia_cv0909()) return fixo("");
@@ -420,8 +465,10 @@ class Leitor {
     if (!familia_antiga()) return soma_cache({a, b});
     resposta_[0] = '\0';
     int r = quadro2::chama_fornecedor<int(char*)>(slot, [&](auto f) { return f(resposta_); });
-    if (r == 0) saida_ = ate(resposta_, 14);
-    return r;
+    if (r != 0) return r;
+    if (!quadro2::ecfaux_digitos_exatos(resposta_, kLarguraTotal)) return ECFIF_RESPOSTA_CURTA;
+    saida_ = resposta_;
+    return 0;
   }
 
   int total_aliquota(int tipo, int n) {
@@ -451,10 +498,10 @@ int responde(int codigo, std::string& saida) {
     case 2: return l.fixo(texto_de(Leitor::total_pago()).c_str());
     case 3: return l.falta_pagar();
     case 20: case 70: return l.gt_inicial();
-    case 21: return l.texto(kGrandeTotal, 18);
-    case 22: return l.texto(kVendaBruta, 18);
+    case 21: return l.numero(kGrandeTotal, kLarguraGT);
+    case 22: return l.numero(kVendaBruta, kLarguraGT);
     case 30: return l.desconto_iss();
-    case 31: return l.texto(kNumeroCaixa, 4);
+    case 31: return l.numero(kNumeroCaixa, cv ? 3 : 4);
     case 32: return antiga ? l.texto(kNumeroSerie, 15) : l.texto(cv ? kNumeroSerieCV0909 : kNumeroSerieMFD, 20);
     case 33: return l.fixo(ibm() ? "IBM" : "BEMATECH");
     case 34: case 38: return l.modelo();
@@ -466,7 +513,7 @@ int responde(int codigo, std::string& saida) {
     case 39: return l.fixo(" ");
     case 40: return l.firmware(false);
     case 41: return l.fixo(cv ? "20140711090807" : "20070103090807");
-    case 42: return l.texto(kNumeroSubstituicoesProprietario, 4);
+    case 42: return l.numero(kNumeroSubstituicoesProprietario, 4);
     case 43: return antiga ? l.cgc_ie(true) : l.registro(kCNPJMFD, 20);
     case 44: return antiga ? l.cgc_ie(false) : l.registro(kInscricaoEstadualMFD, 20);
     case 45: return l.cliche(false);
@@ -475,9 +522,9 @@ int responde(int codigo, std::string& saida) {
     case 51: return l.coo();
     case 52: return l.coo_inicial();
     case 53: return l.crz();
-    case 55: return l.texto(kNumeroIntervencoes, 4);
-    case 56: return l.texto(antiga ? kContadorCupomFiscal : kContadorCupomFiscalMFD, 6);
-    case 57: return cv ? l.texto(kNumeroOperacoesNaoFiscaisCV0909, 9) : l.texto(kNumeroOperacoesNaoFiscais, 6);
+    case 55: return l.numero(kNumeroIntervencoes, 4);
+    case 56: return l.numero(antiga ? kContadorCupomFiscal : kContadorCupomFiscalMFD, 6);
+    case 57: return cv ? l.numero(kNumeroOperacoesNaoFiscaisCV0909, 9) : l.numero(kNumeroOperacoesNaoFiscais, 6);
     case 58: return l.so_mfd(kContadorRelatoriosGerenciaisMFD, 6);
     case 59: return l.so_mfd(kContadorComprovantesCredito, 4);
     case 61: return l.fixo(ibm() ? "18" : "03");
@@ -505,8 +552,12 @@ int le_info(char* buffer, int codigo, int modo) {
   int r = ecflocal_garante_sessao();
   if (r != 0) return r;
   if (modo != 0) libera_cache();
-  if (buffer != nullptr) buffer[0] = '\0';
-  if (codigo == 0) return 0;
+  // The caller's buffer changes only with an answer: a reading that fails
+  // leaves it as it was.
+  if (codigo == 0) {
+    if (buffer != nullptr) buffer[0] = '\0';
+    return 0;
+  }
   if (buffer == nullptr) return ECFIF_ERRO_ARGUMENTO;
   std::string saida;
   r = responde(codigo, saida);

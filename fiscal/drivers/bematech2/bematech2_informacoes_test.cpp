@@ -46,7 +46,7 @@ TEST_F(Informacoes, Texts) {
       {"MP4000FI", 36, nullptr, "", "BE"},
       {"MP4000FI", 62, nullptr, "", "21"},
       {"MP4000FI", 65, nullptr, "", "0"},
-      {"MP4000FI", 40, "VersaoFirmwareMFD.saida", "010203XX", "01.02.03"},
+      {"MP4000FI", 40, "VersaoFirmwareMFD.saida", "010203", "01.02.03"},
       {"MP4000FI", 63, "VersaoFirmwareMFD.saida", "010002", "02"},
       {"MP4000FI", 63, "VersaoFirmwareMFD.saida", "019999", "00"},
       {"MP4000FI", 32, "NumeroSerieMFD.saida", "BE0123456789012345678901", "BE012345678901234567"},
@@ -61,16 +61,16 @@ TEST_F(Informacoes, Texts) {
       {"MP4000FI", 46, "ClicheProprietario.saida", "  ", ""},
       {"MP4000FI", 51, "NumeroCupom.saida", "000099", "000099"},
       {"MP4000FI", 53, "NumeroReducoes.saida", "0041", "0041"},
-      {"MP4000FI", 21, "GrandeTotal.saida", "0000000000001234567", "000000000000123456"},
+      {"MP4000FI", 21, "GrandeTotal.saida", "000000000001234567", "000000000001234567"},
       {"MP20FI", 33, nullptr, "", "BEMATECH"},
       {"MP20FI", 34, nullptr, "", "MP-20 FI"},
       {"MP20FI", 37, nullptr, "", "6"},
-      {"MP20FI", 40, "VersaoFirmware.saida", "031099", "03.10"},
+      {"MP20FI", 40, "VersaoFirmware.saida", "0310", "03.10"},
       {"MP20FI", 63, "VersaoFirmware.saida", "0331", "08"},
       {"MP20FI", 43, "CGC_IE.saida", "12.345.678/0001-90|110.042.490.114", "12345678000190"},
       {"MP20FI", 44, "CGC_IE.saida", "12.345.678/0001-90|110.042.490.114", "110042490114"},
       {"MP20FI", 30, nullptr, "", "0"},
-      {"MP20FI", 300, "Cancelamentos.saida", "000000000012345", "00000000001234"},
+      {"MP20FI", 300, "Cancelamentos.saida", "00000000001234", "00000000001234"},
       {"46793B4FI", 33, nullptr, "", "IBM"},
       {"46793B4FI", 63, nullptr, "", "01"},
       {"MP4200FI", 34, nullptr, "", "MP-4200 TH FI"},
@@ -116,11 +116,11 @@ TEST_F(Informacoes, OpenDocument) {
   EXPECT_EQ(info(51), "100");
   // The printer's own receipt, and a fiscal one.
   grava_int(kRepIndiceCnf, 5);
-  bema.define("SubTotalComprovanteNaoFiscalMFD.saida", "000000000077");
-  EXPECT_EQ(info(1), "000000000077");
+  bema.define("SubTotalComprovanteNaoFiscalMFD.saida", "00000000000077");
+  EXPECT_EQ(info(1), "00000000000077");
   bema.define("FlagsFiscais.saida", "1");
-  bema.define("SubTotal.saida", "0000000000012345");
-  EXPECT_EQ(info(1), "00000000000123");
+  bema.define("SubTotal.saida", "00000000012345");
+  EXPECT_EQ(info(1), "00000000012345");
   // The grand total at the start of the day.
   bema.define("GrandeTotal.saida", "000000000000100000");
   bema.define("VendaBruta.saida", "000000000000002500");
@@ -174,6 +174,7 @@ TEST_F(Informacoes, TaxRateTotals) {
   bema.define("modelo.aliquotas", "S0500|T1800|T1200");
   std::string parciais = "00000000000111" "00000000000222" "00000000000333";
   parciais += std::string(405 - parciais.size(), '0');
+  for (int k = 0; k <= 12; ++k) parciais[224 + 15 * k] = ',';  // the fields after the tax totals
   parciais.replace(225, 14, "00000000000010");  // I
   parciais.replace(240, 14, "00000000000020");  // N
   parciais.replace(255, 14, "00000000000030");  // F

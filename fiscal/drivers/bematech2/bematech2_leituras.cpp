@@ -47,11 +47,6 @@ constexpr int kCamposRzAntiga = 16, kCamposRzMFD = 37;
 constexpr int kItensRzCV0909 = 1000;
 constexpr int kPosicoesRz = 20, kPosicoesMFD = 16;
 
-unsigned char bcd(char alto, char baixo) {
-  return static_cast<unsigned char>((static_cast<unsigned>(static_cast<unsigned char>(alto)) << 4) +
-                                    (static_cast<unsigned char>(baixo) & 0x0F));
-}
-
 // ---- Clock ----
 
 int le_relogio_uma_vez() {
@@ -66,12 +61,18 @@ int le_relogio_uma_vez() {
   r = quadro2::chama_fornecedor<int(char*, char*)>(kDataHoraImpressora, [&](auto f) { return f(data, hora); });
   loga(kLogFornecedor, "Bematech_FI_DataHoraImpressora(%s,%s)=%d.", data, hora, r);
   if (r != 0) return falha(r);
+  // A clock of letters, or of a day or hour that does not exist, is none:
+  // the clock correction at the reduction would be built from it.
+  unsigned char lido[6];
+  if (!quadro2::data_hora_para_bcd(lido, data, hora)) {
+    loga(kLogFornecedor, "le_relogio:[%s,%s]?", data, hora);
+    return falha(ECFIF_RESPOSTA_CURTA);
+  }
   short flags = 0;
   r = le_flags_fiscais(&flags);
   if (r != 0) return falha(r);
-  const unsigned char a[kTamRelogio] = {bcd(data[0], data[1]), bcd(data[2], data[3]), 0x20,
-                                        bcd(data[4], data[5]), bcd(hora[0], hora[1]), bcd(hora[2], hora[3]),
-                                        bcd(hora[4], hora[5]), static_cast<unsigned char>((flags & kFlagVerao) != 0)};
+  const unsigned char a[kTamRelogio] = {lido[0], lido[1], 0x20, lido[2], lido[3], lido[4], lido[5],
+                                        static_cast<unsigned char>((flags & kFlagVerao) != 0)};
   std::memcpy(ECFIF_retornado, a, kTamRelogio);
   ECFIF_tam_retorno = kTamRelogio;
   loga(kLogSaida, "le_relogio():%02x/%02x/%02x%02x %02x:%02x:%02x v=%u.", a[kDia], a[kMes], a[kSeculo], a[kAno],
@@ -166,8 +167,10 @@ int reducao_z() {
 // ---- The last reduction's data ----
 
 // Field f of a comma-separated answer of `campos` fields, o characters into
-// it, at most w characters; "0" when the answer has no such field.
-std::string campo_rz(const char* texto, int w, int f, int o, int campos) {
+// it, at most w characters; "0" when the answer has no such field. With
+// `inteiro`, whether the field ended within those w characters.
+std::string campo_rz(const char* texto, int w, int f, int o, int campos, bool* inteiro = nullptr) {
+  if (inteiro != nullptr) *inteiro = true;
   if (f >= campos) return "0";
   const char* p = texto;
   for (int i = 0; i < f && *p != '\0'; ++p)
@@ -176,7 +179,27 @@ std::string campo_rz(const char* texto, int w, int f, int o, int campos) {
   for (int i = 0; i < o && *p != '\0' && *p != ','; ++i) ++p;
   std::string v;
   for (; static_cast<int>(v.size()) < w && *p != '\0' && *p != ','; ++p) v += *p;
+  if (inteiro != nullptr) *inteiro = *p == '\0' || *p == ',';
   loga(kLogEntrada, "le_rz(%d)e:[%s].", f, v.c_str());
+  return v;
+}
+
+// A whole field of the answer is its digits within its width: empty, blank
+// or longer it is no value of the reduction, never 0 nor its first digits.
+// (A slice of a field of side-by-side totals past its end is one the
+// printer did not give: 0.)
+std::string campo_inteiro(quadro2::TabelaRz& t, const char* r, int w, int f, int campos) {
+  bool inteiro = true;
+  std::string v = campo_rz(r, w, f, 0, campos, &inteiro);
+  if (!inteiro || v.find_first_not_of(' ') == std::string::npos) t.invalida(v);
+  return v;
+}
+
+// A slice of a field of side-by-side totals; the field itself empty or
+// blank is none of the reduction.
+std::string fatia_rz(quadro2::TabelaRz& t, const char* r, int w, int f, int o, int campos) {
+  std::string v = campo_rz(r, w, f, o, campos);
+  if (o == 0 && v.find_first_not_of(' ') == std::string::npos) t.invalida(v);
   return v;
 }
 
@@ -192,6 +215,14 @@ std::string data_com_seculo(const std::string& d) { return d.size() >= 6 ? d.sub
 
 using quadro2::TabelaRz;
 
+// The reduction's date is a day: one of letters, or out of range, is no
+// date of the table (it would be stored as another number).
+std::string data_da_reducao(TabelaRz& t, const std::string& ddmmaa) {
+  unsigned char b[3];
+  if (!quadro2::data_para_bcd(b, ddmmaa)) t.invalida(ddmmaa);
+  return data_com_seculo(ddmmaa);
+}
+
 // A count of the reading (the tax positions): none for a text that is no
 // count, which fails the reading rather than read its first digits.
 int numero(TabelaRz& t, const std::string& texto) {
@@ -204,31 +235,33 @@ int numero(TabelaRz& t, const std::string& texto) {
 }
 
 void preenche_antiga(TabelaRz& t, const char* r) {
-  auto campo = [&](int f, int w, int o = 0) { return campo_rz(r, w, f, o, kCamposRzAntiga); };
-  t.grava(0, data_com_seculo(campo(13, 6)));
+  auto campo = [&](int f, int w) { return campo_inteiro(t, r, w, f, kCamposRzAntiga); };
+  auto fatia = [&](int f, int w, int o) { return fatia_rz(t, r, w, f, o, kCamposRzAntiga); };
+  t.grava(0, data_da_reducao(t, campo(13, 6)));
   t.grava(1, campo(10, 6));
   t.grava(6, campo(1, 18));
   t.grava(7, campo(14, 14));
   t.grava(9, campo(2, 14));
   t.grava(11, campo(3, 14));
   const int n = numero(t, campo(12, 2));
-  t.grava(13, campo(5, 14, 14 * (n + 2)));
-  t.grava(14, campo(5, 14, 14 * n));
-  t.grava(15, campo(5, 14, 14 * (n + 1)));
+  t.grava(13, fatia(5, 14, 14 * (n + 2)));
+  t.grava(14, fatia(5, 14, 14 * n));
+  t.grava(15, fatia(5, 14, 14 * (n + 1)));
   t.grava(5, campo(1, 18));
   t.subtrai_de_5(9);
   t.subtrai_de_5(11);
   for (int k = 0; k < n && k < kPosicoesRz; ++k) {
-    t.grava(40 + k, campo(5, 14, 14 * k));
-    t.grava(60 + k, campo(4, 4, 4 * k));
+    t.grava(40 + k, fatia(5, 14, 14 * k));
+    t.grava(60 + k, fatia(4, 4, 4 * k));
     t.subtrai_de_5(40 + k);
   }
   for (int i : {14, 15, 13, 7}) t.subtrai_de_5(i);
 }
 
 void preenche_mfd(TabelaRz& t, const char* r) {
-  auto campo = [&](int f, int w, int o = 0) { return campo_rz(r, w, f, o, kCamposRzMFD); };
-  t.grava(0, data_com_seculo(campo(36, 6)));
+  auto campo = [&](int f, int w) { return campo_inteiro(t, r, w, f, kCamposRzMFD); };
+  auto fatia = [&](int f, int w, int o) { return fatia_rz(t, r, w, f, o, kCamposRzMFD); };
+  t.grava(0, data_da_reducao(t, campo(36, 6)));
   t.grava(1, campo(3, 6));
   t.grava(2, campo(2, 4));
   t.grava(3, campo(1, 4));
@@ -242,16 +275,25 @@ void preenche_mfd(TabelaRz& t, const char* r) {
     t.grava(x.indice, campo(x.campo, 14));
   t.grava(5, campo(15, 18));
   for (int k = 0; k < kPosicoesMFD; ++k) {
-    t.grava(40 + k, campo(16, 14, 14 * k));
-    t.grava(60 + k, campo(35, 4, 4 * k));
+    t.grava(40 + k, fatia(16, 14, 14 * k));
+    t.grava(60 + k, fatia(35, 4, 4 * k));
     t.subtrai_de_5(40 + k);
   }
   for (int i : {14, 15, 13, 17, 18, 16, 11, 12, 7, 8, 9, 10}) t.subtrai_de_5(i);
 }
 
 void preenche_cv0909(TabelaRz& t, const char* r) {
-  auto item = [&](int n, int w) { return item_cv0909(r, w, n); };
-  t.grava(0, item(1, 8));
+  // An item is its digits within its width (a longer one is no value of
+  // the table, nor its first digits); its kind letter is a text.
+  auto item = [&](int n, int w) {
+    std::string v = item_cv0909(r, w + 1, n);
+    if (static_cast<int>(v.size()) > w || v.find_first_not_of(' ') == std::string::npos) t.invalida(v);
+    return v;
+  };
+  auto letra = [&](int n) { return item_cv0909(r, 1, n); };
+  const std::string data = item(1, 8);
+  if (!quadro2::data_hora_texto_valida(data)) t.invalida(data);
+  t.grava(0, data);
   t.grava(1, item(5, 9));
   t.grava(2, item(0, 4));
   t.grava(3, item(3, 4));
@@ -263,7 +305,7 @@ void preenche_cv0909(TabelaRz& t, const char* r) {
   const int n = numero(t, item(15, 2));
   int k = 0;
   for (int e = 0; e < n && k < kPosicoesRz; ++e) {
-    const std::string tipo = item(16 + 3 * e, 1);
+    const std::string tipo = letra(16 + 3 * e);
     if (tipo != "T" && tipo != "S") continue;
     const int base = tipo == "T" ? 40 : 80;
     t.grava(base + 20 + k, item(17 + 3 * e, 4));
@@ -285,10 +327,17 @@ int le_para_buffer(int slot, std::unique_ptr<char[]>& buffer, std::size_t tamanh
   return r;
 }
 
-int le_rz(BIN8* tabela) {
-  if (tabela == nullptr) return ECFIF_ERRO_ARGUMENTO;
+// The caller's table of 120 values of the reduction.
+constexpr int kValoresRz = 120;
+
+int le_rz(BIN8* destino) {
+  if (destino == nullptr) return ECFIF_ERRO_ARGUMENTO;
   int r = ecflocal_garante_sessao();
   if (r != 0) return r;
+  // Filled here and handed over whole: a reading that fails leaves the
+  // caller's table as it was, not half of another reduction.
+  BIN8 tabela[kValoresRz];
+  std::memcpy(tabela, destino, sizeof tabela);
   TabelaRz t(tabela);
   // A file that holds no number is no data of the reduction (30).
   std::string coo;
@@ -308,6 +357,7 @@ int le_rz(BIN8* tabela) {
     if (r == 0) {
       // The grand total whole: one past 18 digits is still the total.
       std::string total(buffer.get(), strnlen(buffer.get(), kTamRzCV0909));
+      if (total.find_first_not_of(' ') == std::string::npos) t.invalida(total);
       t.grava(6, total);
       t.grava(5, total);
       t.loga_indice(6);
@@ -317,6 +367,7 @@ int le_rz(BIN8* tabela) {
   }
   if (r == kSemMemoria && buffer == nullptr) return r;
   if (r == 0 && !t.valida()) r = ECFIF_RESPOSTA_CURTA;
+  if (r == 0) std::memcpy(destino, tabela, sizeof tabela);
   if (r == 0) fecha_dia();
   quadro2::ecfaux_grava_coo_inicial_apos_z();
   return r;

@@ -113,12 +113,17 @@ int verifica_uma_vez() {
   r = chama_fornecedor<int(char*)>(kDataMovimento, [&](auto f) { return f(movimento); });
   loga(kLogFornecedor, "Bematech_FI_DataMovimento(%s)=%d.", movimento, r);
   if (r != 0) return r;
-  if (std::strncmp(movimento, "000000", 6) == 0) return 0;
+  if (std::strcmp(movimento, "000000") == 0) return 0;
+  // Two dates that are no days would tell a due reduction, or none, by
+  // their characters alone.
+  unsigned char bcd[3];
+  if (!quadro2::data_para_bcd(bcd, movimento)) return ECFIF_RESPOSTA_CURTA;
   char data[kTamResposta] = {}, hora[kTamResposta] = {};
   r = chama_fornecedor<int(char*, char*)>(kDataHoraImpressora, [&](auto f) { return f(data, hora); });
   loga(kLogFornecedor, "Bematech_FI_DataHoraImpressora(%s,%s)=%d.", data, hora, r);
   if (r != 0) return r;
-  if (std::strncmp(data, movimento, 6) == 0) return 0;
+  if (!quadro2::data_para_bcd(bcd, data)) return ECFIF_RESPOSTA_CURTA;
+  if (std::strcmp(data, movimento) == 0) return 0;
   if (familia_antiga()) return FPBEMATECH2_Z_PENDENTE;
   short pendente = 0;
   r = chama_fornecedor<int(short*)>(kVerificaZPendente, [&](auto f) { return f(&pendente); });
@@ -185,6 +190,13 @@ int versao() {
     const int slot = familia_antiga() ? kVersaoFirmware : familia_cv0909() ? kVersaoFirmwareCV0909 : kVersaoFirmwareMFD;
     char firmware[kTamResposta] = {};
     r = chama_fornecedor<int(char*)>(slot, [&](auto f) { return f(firmware); });
+    // A version of other characters or another length is no version: its
+    // letters would be read as zeros of another firmware.
+    const std::size_t largura = familia_antiga() ? 4 : 6;
+    if (r == 0 && !quadro2::ecfaux_digitos_exatos(firmware, largura)) {
+      loga(kLogFornecedor, "vfw[%s]?", firmware);
+      r = FPBEMATECH2_SEM_IMPRESSORA;
+    }
     if (r == 0) {
       const int i[4] = {0, 1, familia_antiga() ? 2 : 4, familia_antiga() ? 3 : 5};
       int v = 0;

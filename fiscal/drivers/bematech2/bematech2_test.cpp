@@ -162,7 +162,7 @@ TEST_P(Mapeia, MakersAnswerToInterfaceCode) {
   modelo(m.modelo);
   const char* firmware = antiga ? "VersaoFirmware" : "VersaoFirmwareMFD";
   bema.define(firmware, m.valor);
-  bema.define(std::string(firmware) + ".saida", "010203");
+  bema.define(std::string(firmware) + ".saida", antiga ? "0310" : "010203");
   bema.define(std::string(firmware) + ".status", m.status);
   bema.define(antiga ? "RetornoImpressora" : "RetornoImpressoraMFD", m.leitura);
   EXPECT_EQ(op("ECFIF_versao"), m.esperado);

@@ -230,7 +230,7 @@ int vende_verificando(const Item& item, int antes) {
 bool valores_do_item_cabem(const Item& i) {
   const bool inteira = numero(i.quantidade) % 1000 == 0;
   const int digitos_qtd = familia_antiga() && inteira ? kDigitosQuantidadeInteira : kDigitosQuantidade;
-  return digitos_cabem(i.quantidade, digitos_qtd) && digitos_cabem(i.preco, kDigitosPreco) &&
+  return valor_cabe(i.quantidade, digitos_qtd) && valor_cabe(i.preco, kDigitosPreco) &&
          quadro2::codigo_cabe(i.codigo, familia_antiga() ? 13 : 14, true);
 }
 
@@ -370,13 +370,18 @@ int tres_passos(const char* nome, const char* texto, Passo passo) {
 
 int acresc_desc_item(const char* nome, int posicao, const char* valor, const char* tipo, int codigo) {
   loga(kLogEntrada, "%s(%d,%s)...", nome, posicao, texto_log(valor));
+  // Refused before the position and value are kept for the repeat.
+  const auto campo = quadro2::posicao_do_item(posicao);
+  if (!campo || !valor_cabe(valor)) {
+    loga(kLogSaida, "%s(%d,%s)=%d.", nome, posicao, texto_log(valor), ECFIF_ERRO_ARGUMENTO);
+    return ECFIF_ERRO_ARGUMENTO;
+  }
   quadro2::ecfaux_codigo_repete = 0;
   ecflocal_d.rep_posicao = posicao;
   yv::copy_text(ecflocal_d.rep_valor, sizeof ecflocal_d.rep_valor, valor);
   quadro2::ecfaux_marca_alterado();
   int r = ecflocal_garante_sessao();
   if (r == 0 && familia_antiga()) r = ECFIF_NAO_SUPORTADO;
-  if (r == 0 && (posicao < 1 || !digitos_cabem(valor, kDigitosValor))) r = ECFIF_ERRO_ARGUMENTO;
   if (r == 0) {
     std::string pos = std::to_string(posicao), t = tipo, modo = "$", v = valor_14(valor);
     r = chama_textos(familia_cv0909() ? kAcrescimoDescontoItemCV0909 : kAcrescimoDescontoItemMFD, pos, t, modo, v);
@@ -388,11 +393,15 @@ int acresc_desc_item(const char* nome, int posicao, const char* valor, const cha
 
 int acresc_desc_subtotal(const char* nome, const char* valor, const char* tipo, int codigo) {
   loga(kLogEntrada, "%s(%s)...", nome, texto_log(valor));
+  // Refused before the value is kept for the repeat.
+  if (!valor_cabe(valor)) {
+    loga(kLogSaida, "%s(%s)=%d.", nome, texto_log(valor), ECFIF_ERRO_ARGUMENTO);
+    return ECFIF_ERRO_ARGUMENTO;
+  }
   quadro2::ecfaux_codigo_repete = 0;
   yv::copy_text(ecflocal_d.rep_valor, sizeof ecflocal_d.rep_valor, valor);
   quadro2::ecfaux_marca_alterado();
-  int r = digitos_cabem(valor, kDigitosValor) ? 0 : ECFIF_ERRO_ARGUMENTO;
-  if (r == 0) r = ecflocal_garante_sessao();
+  int r = ecflocal_garante_sessao();
   if (r == 0) {
     std::string t = tipo, modo = "$", v = valor_14(valor);
     const int slot = familia_antiga()   ? kIniciaFechamentoCupom
@@ -458,6 +467,10 @@ int descritivo(int indice, const char* texto) {
 
 int desconto_item(const char* valor) {
   loga(kLogEntrada, "desconto_item(%s)...", texto_log(valor));
+  if (!valor_cabe(valor)) {
+    loga(kLogSaida, "desconto_item(%s)=%d.", texto_log(valor), ECFIF_ERRO_ARGUMENTO);
+    return ECFIF_ERRO_ARGUMENTO;
+  }
   int numero_item = 0;
   int r = ecflocal_ultimo_item_vendido(&numero_item);
   if (r == 0) {
@@ -536,14 +549,22 @@ int registra_item(const char* codigo, const char* descricao, const char* quantid
                   const char* preco, const char* aliquota) {
   loga(kLogEntrada, "registra_item(%s,%s,%s,%s,%s,%s)...", texto_log(codigo), texto_log(descricao),
        texto_log(quantidade), texto_log(unidade), texto_log(preco), texto_log(aliquota));
+  const Item item{codigo, descricao, quantidade, unidade, preco, aliquota};
+  // A value or code the maker's fields cannot hold is refused before the
+  // item is kept for the repeat: the repeat would sell it, and the item kept
+  // before it is the one a repeat must sell. (The widths need the model.)
+  int r = ecflocal_garante_sessao();
+  if (r == 0 && !valores_do_item_cabem(item)) {
+    loga(kLogSaida, "registra_item()=%d.", ECFIF_ERRO_ARGUMENTO);
+    return ECFIF_ERRO_ARGUMENTO;
+  }
   quadro2::ecfaux_codigo_repete = 0;
   quadro2::ecfaux_guarda_args_item(codigo, descricao, quantidade, unidade, preco, aliquota);
-  const Item item{codigo, descricao, quantidade, unidade, preco, aliquota};
   int antes = 0;
-  int r = ecflocal_ultimo_item_vendido(&antes);
+  if (r == 0) r = ecflocal_ultimo_item_vendido(&antes);
   if (r == 0) {
     loga(kLogSaida, "RegItLib: %d antes.", antes);
-    r = valores_do_item_cabem(item) ? vende_verificando(item, antes) : ECFIF_ERRO_ARGUMENTO;
+    r = vende_verificando(item, antes);
   }
   loga(kLogSaida, "registra_item(%s,%s,%s,%s,%s,%s)=%d.", texto_log(codigo), texto_log(descricao),
        texto_log(quantidade), texto_log(unidade), texto_log(preco), texto_log(aliquota), r);
@@ -567,12 +588,17 @@ int acresc_subtot(const char* valor) { return acresc_desc_subtotal("acresc_subto
 
 int canc_it_posic(int posicao) {
   loga(kLogEntrada, "canc_it_posic(%u)...", static_cast<unsigned>(posicao));
+  // The printer takes 3 digits: a position outside them would cancel
+  // another item. Refused before it is kept for the repeat.
+  const auto campo = quadro2::posicao_do_item(posicao);
+  if (!campo) {
+    loga(kLogSaida, "canc_it_posic(%u)=%d.", static_cast<unsigned>(posicao), ECFIF_ERRO_ARGUMENTO);
+    return ECFIF_ERRO_ARGUMENTO;
+  }
   quadro2::ecfaux_codigo_repete = 0;
   ecflocal_d.rep_posicao = posicao;
   quadro2::ecfaux_marca_alterado();
-  // The printer takes 3 digits: a position outside them would cancel another item.
-  const auto campo = quadro2::posicao_do_item(posicao);
-  int r = campo ? ecflocal_garante_sessao() : ECFIF_ERRO_ARGUMENTO;
+  int r = ecflocal_garante_sessao();
   if (r == 0) {
     std::string p = *campo;
     r = chama_textos(kCancelaItemGenerico, p);
@@ -593,6 +619,26 @@ int imprime_total(const char* texto) { return tres_passos("imprime_total", texto
 int forma_de_pagamento(int indice, const char* valor, const char* texto1, const char* texto2) {
   loga(kLogEntrada, "forma_de_pagamento(%u,%s,%s,%s)...", static_cast<unsigned>(indice), texto_log(valor),
        texto_log(texto1), texto_log(texto2));
+  // A value or form the fields cannot hold is refused before the payment is
+  // kept for the repeat (a form past the table answers 19 from its read).
+  auto recusa = [&](int r) {
+    loga(kLogSaida, "forma_de_pagamento(%u,%s,%s,%s)=%d.", static_cast<unsigned>(indice), texto_log(valor),
+         texto_log(texto1), texto_log(texto2), r);
+    return r;
+  };
+  if (!digitos_cabem(valor, kDigitosValor) || indice > kMaxFormaPagamento) return recusa(ECFIF_ERRO_ARGUMENTO);
+  char forma[kTamResposta] = {};
+  int r = le_forma_de_pagamento(indice >= 1 ? indice - 1 : -1, forma);
+  if (r == ECFIF_SEM_MAIS_REGISTROS) return recusa(r);
+  // A zero value (null and empty read as zero) pays nothing: nothing to do
+  // while the document keeps no value, else refused.
+  if (r == 0 && zero(valor)) {
+    if (zero(ecflocal_d.rep_valor)) {
+      loga(kLogSaida, "forma_de_pagamento()=%d, tratado como OK.", ECFIF_ERRO_ARGUMENTO);
+      return 0;
+    }
+    return recusa(ECFIF_ERRO_ARGUMENTO);
+  }
   quadro2::ecfaux_codigo_repete = 0;
   quadro2::ecfaux_guarda_args_pagamento(indice, valor, texto1, texto2);
   auto fim = [&](int r) {
@@ -601,20 +647,7 @@ int forma_de_pagamento(int indice, const char* valor, const char* texto1, const 
     if (r != 0) quadro2::ecfaux_codigo_repete = kRepetePagamento;
     return r;
   };
-  char forma[kTamResposta] = {};
-  int r = le_forma_de_pagamento(indice >= 1 ? indice - 1 : -1, forma);
   if (r != 0) return fim(r);
-  if (!digitos_cabem(valor, kDigitosValor)) return fim(ECFIF_ERRO_ARGUMENTO);
-  if (zero(valor)) {
-    if (zero(ecflocal_d.rep_valor)) {
-      // Nothing to pay.
-      loga(kLogSaida, "forma_de_pagamento()=%d, tratado como OK.", ECFIF_ERRO_ARGUMENTO);
-      return 0;
-    }
-    loga(kLogSaida, "forma_de_pagamento()=%d.", ECFIF_ERRO_ARGUMENTO);
-    quadro2::ecfaux_codigo_repete = kRepetePagamento;
-    return ECFIF_ERRO_ARGUMENTO;
-  }
   auto registra_no_documento = [&] {
     yv::copy_text(ecflocal_d.forma_ultimo_pgto, sizeof ecflocal_d.forma_ultimo_pgto, forma);
     soma_ao_total_pago(valor);
