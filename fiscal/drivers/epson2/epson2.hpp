@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "fpepson2.h"
 #include "quadro2.hpp"
@@ -241,6 +242,12 @@ class Resposta {
   // digits (at most 9: an int holds them); nothing otherwise, which is the
   // printer's answer cut short or another field, never a smaller number.
   std::optional<int> numero(std::size_t ini, std::size_t n);
+  // The n digits from ini of a fixed-layout reply, all of them there and
+  // digits, in a run of adjacent digit fields that ends at fim (ini + n for
+  // a field alone, 0 meaning that) with no digit at fim: a field the
+  // printer gave longer shifts the run past fim and is refused, never read
+  // as the number of its first digits.
+  std::optional<std::string> digitos(std::size_t ini, std::size_t n, std::size_t fim = 0);
   // The text from position i on (empty past its end).
   const char* desde(std::size_t i);
 
@@ -282,6 +289,18 @@ int epson_resultado_mapeado(int codigo);
 // Field k of a '|'-separated reply after `pula` further separators, at most
 // `maximo` characters; "0" when k is not below `campos`.
 void epson_pega_campo(char* destino, const char* resposta, int maximo, int k, int pula, int campos);
+// The same over a text kept from a reply.
+std::optional<std::string> epson_digitos(std::string_view texto, std::size_t ini, std::size_t n, std::size_t fim = 0);
+// The first generation's counters record: ten counters of 6 digits side by
+// side. n digits at posicao of it, the record whole.
+constexpr std::size_t kTamContadores = 60;
+std::optional<std::string> epson_contador(std::string_view contadores, std::size_t posicao, std::size_t n = 6);
+// The ECF number, the first 3 of the 7 digits of "EPSON_Obter_Numero_ECF_Loja"
+// (the store's 4 after it).
+std::optional<std::string> epson_numero_ecf(Resposta& r);
+// Field k of an SCU reply as a number of 1 to `maximo` digits, whole: a
+// field with another character, empty or longer is none.
+std::optional<std::string> epson_campo_numerico(const char* resposta, int k, int maximo);
 
 // The model record: line width, the four bytes of the model's row, and the
 // printer data the model was read from.

@@ -174,8 +174,9 @@ int soma_escalada(uint64_t soma, std::string* saida) {
 
 // A withdrawal or supply takes its amount at the closing: a sum the maker's
 // field cannot hold is refused now, while the registration can still be
-// told apart; the sum stays as it was.
-int soma_a_sangria(const char* valor) {
+// told apart; the sum stays as it was. With soma_ja false it only tells
+// whether the value would be refused.
+int soma_a_sangria(const char* valor, bool soma_ja) {
   // No field holds more than 13 digits: a longer value, or a sum past them
   // already (a damaged block), never fits, and the sum stays far inside 64
   // bits.
@@ -188,12 +189,24 @@ int soma_a_sangria(const char* valor) {
   int r = soma_escalada(soma, &escalada);
   if (r != 0) return r;
   if (!cabe_na_sangria(escalada)) return ECFIF_ERRO_ARGUMENTO;
-  define_total_pago(soma);
+  if (soma_ja) define_total_pago(soma);
   return 0;
 }
 
 int registra_em_cnf(unsigned indice, const char* valor) {
   loga(kLogEntrada, "registra_em_cnf(%u,%s)...", indice, texto_log(valor));
+  // A refused registration changes nothing: not the document's index and
+  // value the closing prints, the sum, nor what ECFIF_repete runs.
+  auto recusa = [](int r) {
+    loga(kLogSaida, "registra_em_cnf()=%d.", r);
+    return r;
+  };
+  if (valor == nullptr || valor_zero(valor) || !so_digitos(valor) ||
+      indice >= static_cast<unsigned>(kMaxIndiceCnf))
+    return recusa(ECFIF_ERRO_ARGUMENTO);
+  if (quadro2::doc_aberto() != quadro2::kNaoFiscal) return recusa(kRecusa);
+  const bool guardada = sangria_ou_suprimento(static_cast<int32_t>(indice));
+  if (guardada && soma_a_sangria(valor, false) == ECFIF_ERRO_ARGUMENTO) return recusa(ECFIF_ERRO_ARGUMENTO);
   quadro2::ecfaux_codigo_repete = 0;
   ecflocal_d.rep_indice_cnf = static_cast<int32_t>(indice);
   quadro2::copia_para_bloco(quadro2::valores().bloco.rep_valor, valor);
@@ -202,10 +215,8 @@ int registra_em_cnf(unsigned indice, const char* valor) {
     if (r != 0) quadro2::ecfaux_codigo_repete = kRepeteRegistraEmCnf;
     return r;
   };
-  if (valor == nullptr || valor_zero(valor)) return fim(ECFIF_ERRO_ARGUMENTO);
-  if (quadro2::doc_aberto() != quadro2::kNaoFiscal) return fim(kRecusa);
-  if (sangria_ou_suprimento(static_cast<int32_t>(indice))) {
-    int r = soma_a_sangria(valor);
+  if (guardada) {
+    int r = soma_a_sangria(valor, true);
     if (r != 0) return fim(r);
     loga(kLogSaida, "registra_em_cnf(), tratado como OK.");
     quadro2::define_documento(quadro2::kNaoFiscal, quadro2::kDiaAberto);

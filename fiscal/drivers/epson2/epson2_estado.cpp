@@ -43,6 +43,8 @@ constexpr int kTodosSensores = 31;
 constexpr int kCfgVersao = 2, kTamCfgVersao = 24, kCfgFabricacao = 26, kCfgNumeroEcf = 44, kCfgEstado = 46,
               kCfgData = 47, kCfgCoo = 50, kCfgMarca = 53, kCfgModelo = 74, kLarguraMarca = 20;
 constexpr int kTamCfg = 100;
+// The fiscal day's date and time DDMMYYYYhhmmss; the SCU COO's digits.
+constexpr std::size_t kDigitosDataHora = 14, kDigitosCooScu = 9;
 
 // The names handed out of the printer's tables.
 constexpr int kTamNomeScu = 16, kTamNome = 15;
@@ -220,7 +222,8 @@ int le_fabricacao() {
   Resposta usuario;
   r = le_texto(kObterNumeroUsuario, usuario);
   if (r != 0) return falha(r);
-  const auto trocas = yv::decimal_value(usuario.texto(), 10);
+  const auto dois = usuario.digitos(0, 2);
+  const auto trocas = dois ? yv::decimal_value(*dois, 10) : std::nullopt;
   if (!trocas) return falha(ECFIF_RESPOSTA_CURTA);
   numero_para_bcd(f + 8, 10 - static_cast<int>(*trocas));
   numero_para_bcd(f + 10, 10);
@@ -250,7 +253,8 @@ int le_fabricacao() {
     Resposta contadores;
     r = epson_le_contadores(contadores);
     if (r != 0) return falha(r);
-    if (!digitos_para_bcd(f + 4, contadores.trecho(14, 4)) || !digitos_para_bcd(f + 6, contadores.trecho(8, 4)))
+    const auto cro = epson_contador(contadores.texto(), 14, 4), crz = epson_contador(contadores.texto(), 8, 4);
+    if (!cro || !crz || !digitos_para_bcd(f + 4, *cro) || !digitos_para_bcd(f + 6, *crz))
       return falha(ECFIF_RESPOSTA_CURTA);
   }
   numero_para_bcd(f + 12, total - bcd_para_numero(f + 6, 2));
@@ -278,10 +282,11 @@ void campo_marca(unsigned char* destino, Resposta& dados, std::size_t inicio) {
 
 }  // namespace
 
-int le_configuracao(unsigned char* cfg) {
+int le_configuracao(unsigned char* destino) {
   loga(kLogEntrada, "le_configuracao()...");
-  if (cfg == nullptr) return ECFIF_ERRO_ARGUMENTO;
-  std::memset(cfg, 0, kTamCfg);
+  if (destino == nullptr) return ECFIF_ERRO_ARGUMENTO;
+  // The caller's record changes only when every part of it was read.
+  unsigned char cfg[kTamCfg] = {};
   // So that the version is read from the printer again, not from its cache.
   ECFIF_versao_firmware = 0;
   int r = ECFIF_versao();
@@ -308,20 +313,31 @@ int le_configuracao(unsigned char* cfg) {
   Resposta ecf;
   r = le_texto(kObterNumeroEcfLoja, ecf);
   if (r != 0) return falha(r);
-  cfg[kCfgNumeroEcf] = bcd('0', ecf.em(0));
-  cfg[kCfgNumeroEcf + 1] = bcd(ecf.em(1), ecf.em(2));
+  // The numbers of the record whole: a letter or a cut field would pack
+  // into another digit.
+  const auto numero = epson_numero_ecf(ecf);
+  if (!numero) return falha(ECFIF_RESPOSTA_CURTA);
+  digitos_para_bcd(cfg + kCfgNumeroEcf, "0" + *numero);
   Resposta data;
   r = le_texto(kObterDataHoraJornada, data);
   if (r != 0) return falha(r);
+  const auto dia = data.digitos(0, 8, kDigitosDataHora);
+  if (!dia || !quadro2::data_hora_texto_valida(*dia, data.trecho(8, 6))) return falha(ECFIF_RESPOSTA_CURTA);
   para_bcd(cfg + kCfgData, data.trecho(0, 4) + data.trecho(6, 2));
   Resposta coo;
   if (geracao_scu()) {
     // Without the COO the record is still of use: its bytes stay 0.
-    if (scu_obter_dados("1", "1", coo) == 0) para_bcd(cfg + kCfgCoo, (campo_1(coo, 9) + "         ").substr(3, 6));
+    if (scu_obter_dados("1", "1", coo) == 0) {
+      const auto n = epson_campo_numerico(coo.texto(), 1, kDigitosCooScu);
+      if (!n) return falha(ECFIF_RESPOSTA_CURTA);
+      para_bcd(cfg + kCfgCoo, (std::string(kDigitosCooScu - n->size(), '0') + *n).substr(3, 6));
+    }
   } else {
     r = epson_le_contadores(coo);
     if (r != 0) return falha(r);
-    para_bcd(cfg + kCfgCoo, coo.trecho(0, 6));
+    const auto n = epson_contador(coo.texto(), 0);
+    if (!n) return falha(ECFIF_RESPOSTA_CURTA);
+    para_bcd(cfg + kCfgCoo, *n);
   }
   unsigned char estado = 0;
   r = le_estado_do_ecf(&estado);
@@ -331,6 +347,7 @@ int le_configuracao(unsigned char* cfg) {
        reinterpret_cast<const char*>(cfg + kCfgMarca), reinterpret_cast<const char*>(cfg + kCfgModelo),
        cfg[kCfgNumeroEcf], cfg[kCfgNumeroEcf + 1], cfg[kCfgData], cfg[kCfgData + 1], cfg[kCfgData + 2], cfg[kCfgCoo],
        cfg[kCfgCoo + 1], cfg[kCfgCoo + 2], static_cast<unsigned>(estado));
+  std::memcpy(destino, cfg, kTamCfg);
   return 0;
 }
 
@@ -358,7 +375,10 @@ int le_tributacao(int indice, registro_aliquota* registro) {
   if (registro == nullptr) return ECFIF_ERRO_ARGUMENTO;
   int r = epson_garante_sessao();
   if (r != 0) return prefixo.falha(r);
-  std::memset(registro, 0, sizeof *registro);
+  // Read into a record of its own: the caller's changes only with a position.
+  registro_aliquota lido{};
+  registro_aliquota* const destino = registro;
+  registro = &lido;
   // Negative positions are outside the table as well.
   if (indice < 0 || indice >= kPosicoesTotal) return prefixo.falha(ECFIF_SEM_MAIS_REGISTROS, kLogBruto);
   if (indice >= kPosicoesAliquota) {
@@ -370,18 +390,25 @@ int le_tributacao(int indice, registro_aliquota* registro) {
     Resposta tabela;
     r = le_texto(kObterTabelaAliquotas, tabela);
     if (r != 0) return prefixo.falha(r);
-    const std::string linha = tabela.trecho(static_cast<std::size_t>(indice) * kLinhaAliquota, kLinhaAliquota);
+    const std::size_t inicio = static_cast<std::size_t>(indice) * kLinhaAliquota;
+    const std::string linha = tabela.trecho(inicio, kLinhaAliquota);
     const char letra = linha[0];
+    // A row that begins with a digit or a position letter is the table
+    // shifted: every later row would be read from another's characters.
+    if ((letra >= '0' && letra <= '9') || (letra >= 'a' && letra <= 'z')) return prefixo.falha(ECFIF_RESPOSTA_CURTA);
     if (letra != 'T' && letra != 'S') {
       registro->tipo = QUADRO2_ALIQUOTA_VAZIA;
+      *destino = lido;
       return prefixo.falha(0, kLogBruto);
     }
+    // The rate's four digits, and the row's total after them when the row
+    // carries one: a rate cut or shifted would be programmed as another.
+    const bool com_total = linha[6] >= '0' && linha[6] <= '9';
+    if (!tabela.digitos(inicio + 2, 4, inicio + (com_total ? kLinhaAliquota : 6)))
+      return prefixo.falha(ECFIF_RESPOSTA_CURTA);
     registro->tipo = letra == 'T' ? QUADRO2_ALIQUOTA_ICMS : QUADRO2_ALIQUOTA_ISS;
     if (geracao_scu()) {
-      if (linha[1] < 'a' || linha[1] > 'r') {
-        std::memset(registro, 0, sizeof *registro);
-        return prefixo.falha(ECFIF_SEM_MAIS_REGISTROS);
-      }
+      if (linha[1] < 'a' || linha[1] > 'r') return prefixo.falha(ECFIF_SEM_MAIS_REGISTROS);
       std::snprintf(registro->codigo, sizeof registro->codigo, "%c%u", letra,
                     static_cast<unsigned>(static_cast<unsigned char>(linha[1] - 'a' + 1)) % 100u);
     } else {
@@ -390,6 +417,7 @@ int le_tributacao(int indice, registro_aliquota* registro) {
     std::snprintf(registro->taxa, sizeof registro->taxa, "%.2s.%.2s", linha.c_str() + 2, linha.c_str() + 4);
   }
   loga(kLogSaida, "%s%d %s %s%%.", prefixo.texto, registro->tipo, registro->codigo, registro->taxa);
+  *destino = lido;
   return 0;
 }
 

@@ -14,6 +14,7 @@
 
 #include "bin.h"
 #include "epson2.hpp"
+#include "quadro2_leitores.hpp"
 #include "yv_boundary.hpp"
 #include "yv_number.hpp"
 #include "yv_text.hpp"
@@ -130,6 +131,7 @@ struct Contador {
 };
 constexpr Contador kContadores[] = {{51, 0, 1},  {53, 6, 7},   {55, 12, 5}, {57, 18, 3},
                                     {59, 24, 15}, {58, 36, 17}, {56, 42, 9}, {54, 48, 21}};
+constexpr int kDigitosContadorScu = 9;
 
 int le_contador(int codigo, std::string& saida) {
   std::string t;
@@ -137,10 +139,12 @@ int le_contador(int codigo, std::string& saida) {
   if (r != 0) return r;
   for (const Contador& c : kContadores) {
     if (c.codigo != codigo) continue;
-    // An SCU field holds 9 digits: one read one character further shows a
-    // longer answer, which cut would be another counter.
-    saida = geracao_scu() ? campo(t, 10, c.campo) : trecho(t, c.posicao, 6);
-    if (saida.size() > 9) return ECFIF_RESPOSTA_CURTA;
+    // The counter whole: an SCU field of at most 9 digits, the first
+    // generation's 6 digits at their place in the record.
+    const auto v = geracao_scu() ? epson_campo_numerico(t.c_str(), c.campo, kDigitosContadorScu)
+                                 : epson_contador(t, c.posicao);
+    if (!v) return ECFIF_RESPOSTA_CURTA;
+    saida = *v;
   }
   return 0;
 }
@@ -150,23 +154,34 @@ bool cnf_simulado() {
   return ecflocal_d.doc_aberto == 2 && (ecflocal_d.rep_indice_cnf == 1 || ecflocal_d.rep_indice_cnf == 2);
 }
 
+// The day's data of the first generation ends with its two flags.
+constexpr std::size_t kTamJornada = 66;
+
 int coo_inicial(std::string& saida) {
   Resposta j;
   int r = 0;
+  // A field that is there but no COO is the reading's failure: only a
+  // failed query or an empty field sends it to the fallbacks.
   if (geracao_scu()) {
     r = scu_obter_dados("8", "0", j);
-    if (r == 0) {
-      saida = campo(j.texto(), 9, 2);
-      if (!saida.empty()) return 0;
+    if (r == 0 && !campo(j.texto(), 1, 2).empty()) {
+      const auto coo = epson_campo_numerico(j.texto(), 2, kDigitosContadorScu);
+      if (!coo) return ECFIF_RESPOSTA_CURTA;
+      saida = *coo;
+      return 0;
     }
   } else {
     r = le_texto(kObterDadosJornada, j);
     if (r == 0) {
+      const std::string primeiro = j.trecho(28, 6), ultimo = j.trecho(34, 6);
+      if (j.tamanho() != kTamJornada || !quadro2::ecfaux_digitos_exatos(primeiro, 6) ||
+          !quadro2::ecfaux_digitos_exatos(ultimo, 6))
+        return ECFIF_RESPOSTA_CURTA;
       if (j.em(64) == '1' || j.em(65) == '1') {
-        saida = j.trecho(28, 6);
+        saida = primeiro;
         return 0;
       }
-      saida = j.trecho(34, 6);
+      saida = ultimo;
       return quadro2::contador_mais_um(saida);
     }
   }
@@ -184,8 +199,15 @@ int estado_cupom(std::string& subtotal, std::string& pago) {
   int r = le_texto(kObterEstadoCupom, c);
   if (r != 0) return r;
   const bool aberto = c.em(1) == '1' || c.em(1) == '5';
-  subtotal = aberto ? c.trecho(8, 13) : "0";
-  pago = aberto ? c.trecho(21, 13) : "0";
+  if (!aberto) {
+    subtotal = pago = "0";
+    return 0;
+  }
+  // The two amounts side by side end the reply.
+  const auto s = c.digitos(8, 13, 34), p = c.digitos(21, 13, 34);
+  if (!s || !p) return ECFIF_RESPOSTA_CURTA;
+  subtotal = *s;
+  pago = *p;
   return 0;
 }
 
@@ -229,11 +251,16 @@ int total_por_letra(char letra, std::string& saida) {
   std::string t;
   int r = aliquotas(t);
   if (r != 0) return r;
-  for (std::size_t i = 0; i < 24 && i * 23 < t.size(); ++i)
+  for (std::size_t i = 0; i < 24 && i * 23 < t.size(); ++i) {
+    // A row that begins with a digit is the table shifted.
+    if (t[i * 23] >= '0' && t[i * 23] <= '9') return ECFIF_RESPOSTA_CURTA;
     if (t[i * 23] == letra) {
-      saida = trecho(t, i * 23 + 6, 17);
+      const auto total = epson_digitos(t, i * 23 + 6, 17);
+      if (!total) return ECFIF_RESPOSTA_CURTA;
+      saida = *total;
       break;
     }
+  }
   return 0;
 }
 
@@ -241,6 +268,7 @@ int total_por_letra(char letra, std::string& saida) {
 // generation has a call per total (the grand total, the gross sales, and
 // ICMS and ISS totals side by side for cancellations, discounts and
 // increases); the SCU one the fields of the day-totals query.
+constexpr int kDigitosTotal = 18;
 struct TotalDoDia {
   int slot;              // first generation
   int icms, iss;         // SCU fields; icms 0: the ISS field alone
@@ -251,40 +279,44 @@ int total_do_dia(int codigo, std::string& saida) {
   const TotalDoDia t = codigo % 300 == 0 ? TotalDoDia{kObterTotalCancelado, 5, 9}
                        : codigo % 300 == 30 ? TotalDoDia{kObterTotalDescontos, 7, 11}
                                            : TotalDoDia{kObterTotalAcrescimos, 15, 17};
-  std::string icms, iss;
+  std::optional<std::string> icms, iss;
   if (geracao_scu()) {
     std::string d;
     int r = totais_dia(d);
     if (r != 0) return r;
-    icms = campo(d, 18, t.icms);
-    iss = campo(d, 18, t.iss);
+    icms = epson_campo_numerico(d.c_str(), t.icms, kDigitosTotal);
+    iss = epson_campo_numerico(d.c_str(), t.iss, kDigitosTotal);
   } else {
     Resposta v;
     int r = le_texto(t.slot, v);
     if (r != 0) return r;
-    icms = v.trecho(0, 17);
-    iss = v.trecho(17, 17);
+    icms = v.digitos(0, 17, 34);
+    iss = v.digitos(17, 17, 34);
   }
-  saida = iss_so ? decimal(valor(iss)) : soma(icms, iss);
+  if (!icms || !iss) return ECFIF_RESPOSTA_CURTA;
+  saida = iss_so ? decimal(valor(*iss)) : soma(*icms, *iss);
   return 0;
 }
 
 // The grand total (GT) and the day's gross sales, 18 characters each.
 int gt_e_bruto(std::string* gt, std::string* bruto) {
+  std::optional<std::string> g, b;
   if (geracao_scu()) {
     std::string d;
     int r = totais_dia(d);
     if (r != 0) return r;
-    if (gt != nullptr) *gt = campo(d, 18, 1);
-    if (bruto != nullptr) *bruto = campo(d, 18, 3);
-    return 0;
+    if (gt != nullptr && !(g = epson_campo_numerico(d.c_str(), 1, kDigitosTotal))) return ECFIF_RESPOSTA_CURTA;
+    if (bruto != nullptr && !(b = epson_campo_numerico(d.c_str(), 3, kDigitosTotal))) return ECFIF_RESPOSTA_CURTA;
+  } else {
+    Resposta v;
+    int r = 0;
+    if (gt != nullptr && (r = le_texto(kObterGT, v)) != 0) return r;
+    if (gt != nullptr && !(g = v.digitos(0, kDigitosTotal))) return ECFIF_RESPOSTA_CURTA;
+    if (bruto != nullptr && (r = le_texto(kObterTotalBruto, v)) != 0) return r;
+    if (bruto != nullptr && !(b = v.digitos(0, kDigitosTotal))) return ECFIF_RESPOSTA_CURTA;
   }
-  Resposta v;
-  int r = 0;
-  if (gt != nullptr && (r = le_texto(kObterGT, v)) != 0) return r;
-  if (gt != nullptr) *gt = v.trecho(0, 18);
-  if (bruto != nullptr && (r = le_texto(kObterTotalBruto, v)) != 0) return r;
-  if (bruto != nullptr) *bruto = v.trecho(0, 18);
+  if (gt != nullptr) *gt = *g;
+  if (bruto != nullptr) *bruto = *b;
   return 0;
 }
 
@@ -340,8 +372,11 @@ int cliche(bool segunda, std::string& saida) {
 int data_firmware(std::string& saida) {
   Resposta versao, data, hora;
   int r = le_textos(kObterVersaoSWBasicoEX, versao, data, hora);
-  if (r == 0) saida = data.trecho(4, 4) + data.trecho(2, 2) + data.trecho(0, 2) + hora.trecho(0, 6);
-  return r;
+  if (r != 0) return r;
+  if (data.tamanho() != 8 || hora.tamanho() != 6 || !quadro2::data_hora_texto_valida(data.texto(), hora.texto()))
+    return ECFIF_RESPOSTA_CURTA;
+  saida = data.trecho(4, 4) + data.trecho(2, 2) + data.trecho(0, 2) + hora.trecho(0, 6);
+  return 0;
 }
 
 // The share of the MFD in use, in hundredths of percent, from its capacity
@@ -350,8 +385,9 @@ int mfd_em_uso(std::string& saida) {
   Resposta v;
   int r = le_texto(kObterEstadoMFD, v);
   if (r != 0) return r;
+  const auto ta = v.digitos(0, 9, 18), tb = v.digitos(9, 9, 18);
+  if (!ta || !tb) return ECFIF_RESPOSTA_CURTA;
   const auto a = v.numero(0, 9), b = v.numero(9, 9);
-  if (!a || !b) return ECFIF_RESPOSTA_CURTA;
   if (*a <= *b) {
     saida = "0";
     return 0;
@@ -368,22 +404,28 @@ int gt_da_reducao(std::string& saida) {
   if (!geracao_scu()) {
     Resposta a, b;
     int r = le_textos(kObterVendaBruta, a, b);
-    if (r == 0) saida = b.trecho(0, 15);
-    return r;
+    if (r != 0) return r;
+    const auto v = b.digitos(0, 15);
+    if (!v) return ECFIF_RESPOSTA_CURTA;
+    saida = *v;
+    return 0;
   }
   Resposta c;
   int n = 0;
   if (scu_obter_dados("1", "4", c) == 0) {
     // The CRZ whole: a number past its 4 digits or none is no reduction.
-    const auto crz = yv::decimal_value(campo(c.texto(), kTamResposta - 1, 1), 9999);
+    const auto crz = epson_campo_numerico(c.texto(), 1, 4);
     if (!crz) return ECFIF_RESPOSTA_CURTA;
-    n = static_cast<int>(*crz);
+    n = static_cast<int>(*yv::decimal_value(*crz));
   }
   if (n <= 0) n = 1;
   Resposta d;
   int r = scu_obter_dados("17", std::to_string(n).c_str(), d);
-  if (r == 0) saida = campo(d.texto(), 18, 7);
-  return r;
+  if (r != 0) return r;
+  const auto v = epson_campo_numerico(d.texto(), 7, kDigitosTotal);
+  if (!v) return ECFIF_RESPOSTA_CURTA;
+  saida = *v;
+  return 0;
 }
 
 // The tax record of position p, from the cache for positions 0-17.
@@ -416,8 +458,11 @@ int total_aliquota(int tipo, int n, std::string& saida) {
   if (p > 18) return ECFIF_SEM_MAIS_REGISTROS;
   std::string t;
   int r = aliquotas(t);
-  if (r == 0) saida = trecho(t, static_cast<std::size_t>(p) * 23 + 6, 17);
-  return r;
+  if (r != 0) return r;
+  const auto total = epson_digitos(t, static_cast<std::size_t>(p) * 23 + 6, 17);
+  if (!total) return ECFIF_RESPOSTA_CURTA;
+  saida = *total;
+  return 0;
 }
 
 int responde(int codigo, std::string& saida) {
@@ -453,13 +498,19 @@ int responde(int codigo, std::string& saida) {
     case 70: return gt_da_reducao(saida);
     case 31: {
       Resposta n;
-      if ((r = le_texto(kObterNumeroEcfLoja, n)) == 0) saida = n.trecho(0, 3);
-      return r;
+      if ((r = le_texto(kObterNumeroEcfLoja, n)) != 0) return r;
+      const auto v = epson_numero_ecf(n);
+      if (!v) return ECFIF_RESPOSTA_CURTA;
+      saida = *v;
+      return 0;
     }
     case 42: {
       Resposta n;
-      if ((r = le_texto(kObterNumeroUsuario, n)) == 0) saida = n.trecho(0, 2);
-      return r;
+      if ((r = le_texto(kObterNumeroUsuario, n)) != 0) return r;
+      const auto v = n.digitos(0, 2);
+      if (!v) return ECFIF_RESPOSTA_CURTA;
+      saida = *v;
+      return 0;
     }
     case 32:
     case 33:
@@ -502,8 +553,11 @@ int responde(int codigo, std::string& saida) {
     case 110:
     case 120: {
       if (!geracao_scu()) return total_por_letra(codigo == 100 ? 'F' : codigo == 110 ? 'I' : 'N', saida);
-      if ((r = totais_parciais(a)) == 0) saida = campo(a, 18, (codigo - 100) / 10 * 2 + 1);
-      return r;
+      if ((r = totais_parciais(a)) != 0) return r;
+      const auto v = epson_campo_numerico(a.c_str(), (codigo - 100) / 10 * 2 + 1, kDigitosTotal);
+      if (!v) return ECFIF_RESPOSTA_CURTA;
+      saida = *v;
+      return 0;
     }
     default:
       if (codigo >= 200 && codigo <= 229) return total_aliquota(QUADRO2_ALIQUOTA_ICMS, codigo - 200, saida);
@@ -517,8 +571,11 @@ int le_info(char* buffer, int codigo, int modo) {
   if (r != 0) return r;
   if (modo != 0)
     for (Cache& c : g_caches) c = Cache{};
-  if (buffer != nullptr) buffer[0] = '\0';
-  if (codigo == 0) return 0;
+  // The caller's buffer changes only with an answer.
+  if (codigo == 0) {
+    if (buffer != nullptr) buffer[0] = '\0';
+    return 0;
+  }
   if (buffer == nullptr) return kErroArgumento;
   std::string saida;
   r = responde(codigo, saida);

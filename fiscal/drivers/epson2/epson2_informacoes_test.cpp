@@ -335,6 +335,7 @@ TEST_F(EpsonInformacoes, NumbersTheLibraryDidNotGiveAreItsFailure) {
   EXPECT_EQ(info(70, s), 30);
   EXPECT_EQ(eps.texto().find("SCU_Obter_Dados(\"17\""), std::string::npos);
   eps.define("SCU_Obter_Dados.1.4", "x|9999");
+  eps.define("SCU_Obter_Dados.17.9999", campos({"0", "1", "2", "3", "4", "5", "6", "4242"}));
   EXPECT_EQ(info(70, s), 0);
   EXPECT_NE(eps.texto().find("SCU_Obter_Dados(\"17\",\"9999\")"), std::string::npos);
 

@@ -51,6 +51,11 @@ int le_relogio() {
     if (r == 0) r = le_estado_verao(&estado);
     if (r == 0) a[7] = estado != 0 ? 1 : 0;
   }
+  // A clock with a letter or out of range is no clock: the correction at
+  // the reduction would be built from it.
+  if (r == 0 && (!hora.digitos(0, kDigitosRelogio) ||
+                 !quadro2::data_hora_texto_valida(hora.trecho(0, 8), hora.trecho(8, 6))))
+    r = ECFIF_RESPOSTA_CURTA;
   if (r != 0) return termina("le_relogio", r, kRepeteLeRelogio);
   quadro2::para_bcd(a, hora.trecho(0, kDigitosRelogio).c_str(), static_cast<int>(kDigitosRelogio));
   std::memcpy(ECFIF_retornado, a, kTamRelogio);

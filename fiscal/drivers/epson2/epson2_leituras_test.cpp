@@ -79,12 +79,15 @@ TEST_F(Epson, ClockDigits) {
   modelo("TM-T900F");
   ASSERT_EQ(op("ECFIF_le_relogio"), 0);
   EXPECT_EQ(retornado(8), esperado);
-  // A failed read is repeated by its code; a reply cut short reads blanks.
+  // A failed read is repeated by its code; a reply cut short is no clock:
+  // its failure, the last clock left as it was.
   eps.define("SCU_Obter_Dados.erro", "0E14;0000");
   EXPECT_EQ(op("ECFIF_le_relogio"), 19);
   eps.define("SCU_Obter_Dados.9.0", "3112");
+  EXPECT_EQ(op("ECFIF_repete"), 30);
+  EXPECT_EQ(retornado(8), esperado);
+  eps.define("SCU_Obter_Dados.9.0", "31122023235959 ");
   EXPECT_EQ(op("ECFIF_repete"), 0);
-  EXPECT_EQ(retornado(8)[1], 0x12);
   EXPECT_EQ(retornado(8)[7], 0);
 }
 

@@ -231,8 +231,9 @@ int mf_dia_livre() {
   int r = epson_garante_sessao();
   Resposta estado;
   if (r == 0) r = le_texto(kObterEstadoMemoriaFiscal, estado);
+  // The two counts side by side, whole.
   const auto capacidade = estado.numero(0, 9), usados = estado.numero(9, 9);
-  if (r == 0 && (!capacidade || !usados)) r = ECFIF_RESPOSTA_CURTA;
+  if (r == 0 && (!capacidade || !usados || !estado.digitos(0, 18))) r = ECFIF_RESPOSTA_CURTA;
   if (r != 0) return quadro2::tratado_como_ok("mf_dia_livre", r);
   r = *capacidade <= *usados ? QUADRO2_MF_SEM_ESPACO : 0;
   loga(kLogSaida, "mf_dia_livre()=%d.", r);

@@ -4,6 +4,7 @@
 // counted over both kinds of rate.
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "bin.h"
@@ -100,6 +101,14 @@ int le_rz_scu(TabelaRz& t, int n) {
   Resposta venda, dados;
   int r = scu_obter_dados("4", "1", venda);
   if (r != 0) return r;
+  // Every field read here is a number the reduction has: one empty or blank
+  // is the reply cut short, never a zero of the table.
+  bool completa = true;
+  auto campo_rz = [&completa](const char* resposta, int k, int pula = 0) {
+    std::string v = epson2::campo_rz(resposta, k, pula);
+    if (v.find_first_not_of(' ') == std::string::npos) completa = false;
+    return v;
+  };
   const std::string bruta = campo_rz(venda.texto(), 1);
   t.grava(6, bruta);
   t.grava(5, bruta);
@@ -130,12 +139,19 @@ int le_rz_scu(TabelaRz& t, int n) {
                   campo_rz(d, 16, 3 * i + 2));
   }
   t.loga_indice(5);
-  return t.valida() ? 0 : ECFIF_RESPOSTA_CURTA;
+  return t.valida() && completa ? 0 : ECFIF_RESPOSTA_CURTA;
 }
 
-int le_rz(BIN8* tabela, int n) {
+// The caller's table of the reduction's values.
+constexpr std::size_t kTamTabelaRz = 120;
+
+int le_rz(BIN8* destino, int n) {
   int r = epson_garante_sessao();
   if (r != 0) return r;
+  // Read into a table of its own: the caller's keeps what it held until
+  // every value of this reduction was read whole.
+  BIN8 tabela[kTamTabelaRz];
+  std::memcpy(tabela, destino, sizeof tabela);
   TabelaRz t(tabela);
   // A file that holds no number is no data of the reduction (30), in both
   // generations.
@@ -146,6 +162,7 @@ int le_rz(BIN8* tabela, int n) {
   r = geracao_scu() ? le_rz_scu(t, n) : le_rz_primeira(tabela);
   if (r == 0 && !t.valida()) r = ECFIF_RESPOSTA_CURTA;
   if (r == 0) {
+    std::memcpy(destino, tabela, sizeof tabela);
     ecflocal_d.n_pagamentos = 0;
     ecflocal_d.n_pagamentos_cupom = 0;
     quadro2::define_documento(quadro2::kSemDocumento, quadro2::kDiaFechado);

@@ -135,9 +135,13 @@ int versao() {
   quadro2::ecfaux_codigo_repete = 0;
   RegistroModelo m;
   int r = epson_identifica_modelo(m);
+  Resposta& d = m.dados;
+  const std::size_t f = kDadosFirmware;
+  // The firmware "dd.dd.dd" whole: a letter would pack into another version.
+  if (r == 0 && (!d.digitos(f, 2) || d.em(f + 2) != '.' || !d.digitos(f + 3, 2) || d.em(f + 5) != '.' ||
+                 !d.digitos(f + 6, 2)))
+    r = ECFIF_RESPOSTA_CURTA;
   if (r == 0) {
-    Resposta& d = m.dados;
-    const std::size_t f = kDadosFirmware;
     ECFIF_versao_firmware = bcd(d.em(f), d.em(f + 1)) * 256 + bcd(d.em(f + 6), d.em(f + 7));
     loga(kLogFornecedor, "vfw=%x[%s].", static_cast<unsigned>(ECFIF_versao_firmware), d.desde(f));
     monta_versao(m);

@@ -132,12 +132,20 @@ struct Item {
   std::string preco;  // scaled to the printer's decimals
 };
 
+// Whether the item's fields fit the maker's: the line width known, a price
+// of at most 8 digits once scaled, the quantity and the code.
+bool item_cabe(const Item& i) {
+  std::string qtd;
+  const bool zeros_no_codigo = geracao_scu() ? opcoes.codprod_sem_zeros_esquerda == 0
+                                             : !(opcoes.regitem_1linha != 0 && !alguma_descritiva());
+  return FPEPSON2_colunas_ecf >= 1 && i.preco.size() <= 8 && quantidade_do_item(i.quantidade, &qtd) &&
+         quadro2::codigo_cabe(i.codigo, 14, zeros_no_codigo);
+}
+
 int vende_item(const Item& i) {
   std::string qtd;
   const bool uma_linha = opcoes.regitem_1linha != 0 && !alguma_descritiva();
-  if (FPEPSON2_colunas_ecf < 1 || i.preco.size() > 8 || !quantidade_do_item(i.quantidade, &qtd) ||
-      !quadro2::codigo_cabe(i.codigo, 14, !uma_linha))
-    return ECFIF_ERRO_ARGUMENTO;
+  if (!item_cabe(i) || !quantidade_do_item(i.quantidade, &qtd)) return ECFIF_ERRO_ARGUMENTO;
   std::string cod, desc;
   int modo = 2;
   if (uma_linha) {
@@ -170,9 +178,7 @@ int vende_item(const Item& i) {
 
 int vende_item_scu(const Item& i) {
   std::string qtd;
-  if (FPEPSON2_colunas_ecf < 1 || i.preco.size() > 8 || !quantidade_do_item(i.quantidade, &qtd) ||
-      !quadro2::codigo_cabe(i.codigo, 14, opcoes.codprod_sem_zeros_esquerda == 0))
-    return ECFIF_ERRO_ARGUMENTO;
+  if (!item_cabe(i) || !quantidade_do_item(i.quantidade, &qtd)) return ECFIF_ERRO_ARGUMENTO;
   std::string cod = opcoes.codprod_sem_zeros_esquerda != 0 ? normaliza(i.codigo, 14)
                                                            : zeros(i.codigo != nullptr ? i.codigo : "", 14);
   std::string desc = epson_monta_descricao_longa(i.descricao, kPrimeiraLinhaScu);
@@ -225,13 +231,25 @@ int desconto_acrescimo_item(bool desconto, int posicao, const std::string& valor
                                                      [&](auto f) { return f(v.data(), cv, tipo, 0); });
 }
 
+// The digits the maker's discount and surcharge fields hold.
+std::size_t digitos_do_desconto() { return geracao_scu() ? 13 : 11; }
+
+// A value refused (2) changes nothing: not the kept position and value, nor
+// what ECFIF_repete runs.
+int recusado(const char* nome, int r) {
+  loga(kLogSaida, "%s()=%d.", nome, r);
+  return r;
+}
+
 int acresc_desc_item(const char* nome, int posicao, const char* valor, bool desconto, int codigo) {
   loga(kLogEntrada, "%s(%d,%s)...", nome, posicao, texto_log(valor));
+  std::string v;
+  int r = valor_zero(valor) ? ECFIF_ERRO_ARGUMENTO : escala_valor(valor, &v, true);
+  if (r == ECFIF_ERRO_ARGUMENTO || (r == 0 && v.size() > digitos_do_desconto()))
+    return recusado(nome, ECFIF_ERRO_ARGUMENTO);
   quadro2::ecfaux_codigo_repete = 0;
   ecflocal_d.rep_posicao = posicao;
   guarda_valor(valor);
-  std::string v;
-  int r = valor_zero(valor) ? ECFIF_ERRO_ARGUMENTO : escala_valor(valor, &v, true);
   if (r == 0) r = epson_garante_sessao();
   if (r == 0) r = desconto_acrescimo_item(desconto, posicao, v);
   return termina(nome, r, codigo);
@@ -255,10 +273,12 @@ int desconto_acrescimo_subtotal(bool desconto, const std::string& valor) {
 
 int acresc_desc_subtotal(const char* nome, const char* valor, bool desconto, int codigo) {
   loga(kLogEntrada, "%s(%s)...", nome, texto_log(valor));
-  quadro2::ecfaux_codigo_repete = 0;
-  guarda_valor(valor);
   std::string v;
   int r = valor_zero(valor) ? ECFIF_ERRO_ARGUMENTO : escala_valor(valor, &v, true);
+  if (r == ECFIF_ERRO_ARGUMENTO || (r == 0 && v.size() > digitos_do_desconto()))
+    return recusado(nome, ECFIF_ERRO_ARGUMENTO);
+  quadro2::ecfaux_codigo_repete = 0;
+  guarda_valor(valor);
   if (r == 0) r = epson_garante_sessao();
   if (r == 0) r = desconto_acrescimo_subtotal(desconto, v);
   loga(kLogSaida, "%s(%s)=%d.", nome, texto_log(valor), r);
@@ -451,6 +471,12 @@ int registra_item(const char* codigo, const char* descricao, const char* quantid
                   const char* preco, const char* aliquota) {
   loga(kLogEntrada, "registra_item(%s,%s,%s,%s,%s,%s)...", texto_log(codigo), texto_log(descricao),
        texto_log(quantidade), texto_log(unidade), texto_log(preco), texto_log(aliquota));
+  // A refused item changes nothing: not the arguments ECFIF_repete runs, nor
+  // its code.
+  Item item{codigo, descricao, quantidade, unidade, aliquota, {}};
+  int r = valor_zero(preco) ? ECFIF_ERRO_ARGUMENTO : escala_valor(preco, &item.preco, true);
+  if (r == ECFIF_ERRO_ARGUMENTO || (r == 0 && !item_cabe(item)))
+    return recusado("registra_item", ECFIF_ERRO_ARGUMENTO);
   quadro2::ecfaux_codigo_repete = 0;
   quadro2::ecfaux_guarda_args_item(codigo, descricao, quantidade, unidade, preco, aliquota);
   auto recusa = [](int r) {
@@ -458,9 +484,6 @@ int registra_item(const char* codigo, const char* descricao, const char* quantid
     quadro2::ecfaux_codigo_repete = kRepeteItem;
     return r;
   };
-  Item item{codigo, descricao, quantidade, unidade, aliquota, {}};
-  if (valor_zero(preco)) return recusa(ECFIF_ERRO_ARGUMENTO);
-  int r = escala_valor(preco, &item.preco, true);
   if (r != 0) return recusa(r);
   int antes = 0;
   r = quadro2::ecfaux_le_numero_de_itens(&antes);
@@ -524,6 +547,14 @@ int canc_cupom() {
 int forma_de_pagamento(int indice, const char* valor, const char* texto1, const char* texto2) {
   loga(kLogEntrada, "forma_de_pagamento(%u,%s,%s,%s)...", static_cast<unsigned>(indice), texto_log(valor),
        texto_log(texto1), texto_log(texto2));
+  // A refused payment changes nothing: not the arguments ECFIF_repete runs,
+  // nor its code.
+  const bool zero = valor_zero(valor);
+  if (zero && !valor_zero(ecflocal_d.rep_valor)) return recusado("forma_de_pagamento", ECFIF_ERRO_ARGUMENTO);
+  std::string v;
+  int r = zero ? 0 : escala_valor(valor, &v, false);
+  if (r == ECFIF_ERRO_ARGUMENTO || (!zero && r == 0 && (indice < 1 || indice > kMaxForma || v.size() > 13)))
+    return recusado("forma_de_pagamento", ECFIF_ERRO_ARGUMENTO);
   quadro2::ecfaux_codigo_repete = 0;
   quadro2::ecfaux_guarda_args_pagamento(indice, valor, texto1, texto2);
   auto fim = [](int r) {
@@ -531,14 +562,11 @@ int forma_de_pagamento(int indice, const char* valor, const char* texto1, const 
     if (r != 0) quadro2::ecfaux_codigo_repete = kRepetePagamento;
     return r;
   };
-  if (valor_zero(valor)) {
-    if (!valor_zero(ecflocal_d.rep_valor)) return fim(ECFIF_ERRO_ARGUMENTO);
+  if (zero) {
     // Nothing to pay.
     loga(kLogSaida, "forma_de_pagamento()=%d, tratado como OK.", ECFIF_ERRO_ARGUMENTO);
     return 0;
   }
-  std::string v;
-  int r = escala_valor(valor, &v, false);
   if (r != 0) return fim(r);
   if (quadro2::doc_aberto() == quadro2::kNaoFiscal && epson_garante_sessao() == 0 &&
       (ecflocal_d.rep_indice_cnf == 1 || ecflocal_d.rep_indice_cnf == 2)) {
@@ -620,7 +648,7 @@ int pode_canc_anterior() {
   if (epson_garante_sessao() == 0 && epson_pega_funcao(&f, kObterInformacaoUltimoDocumento) == 0) {
     Resposta ultimo;
     int r = le_texto(kObterInformacaoUltimoDocumento, ultimo);
-    const auto tipo = ultimo.numero(0, 2);
+    const auto tipo = ultimo.digitos(0, 2) ? ultimo.numero(0, 2) : std::nullopt;
     if (r == 0 && !tipo) r = ECFIF_RESPOSTA_CURTA;
     pode = r != 0 ? r : *tipo == 1 || *tipo == 24 ? 0 : 1;
   }

@@ -267,10 +267,11 @@ TEST_F(EpsonVenda, DiscountsBySaleModel) {
   EXPECT_EQ(f<int (*)(const char*)>("ECFIF_desconto_subtot")("99"), 0);
   EXPECT_EQ(ultima("SCU_Desconto_Acrescimo_SubtotalEX"),
             "SCU_Desconto_Acrescimo_SubtotalEX(\"0\",\"1\",\"0000000000099\")");
-  // Zero, too long: 2 and repeated by code.
+  // Zero, too long: 2, and the value kept for a repeat is still the last
+  // one taken.
   EXPECT_EQ(desconto("ECFIF_desc_item_pos", 1, "0"), 2);
   EXPECT_EQ(f<int (*)(const char*)>("ECFIF_acresc_subtot")("12345678901234"), 2);
-  EXPECT_EQ(texto(kRepValor), "1234567890123");
+  EXPECT_EQ(texto(kRepValor), "99");
 }
 
 TEST_F(EpsonVenda, SubtotalFirstGenerationAndLimits) {

@@ -186,6 +186,18 @@ std::optional<int> Resposta::numero(std::size_t ini, std::size_t n) {
   return static_cast<int>(*yv::decimal_value(t));
 }
 
+std::optional<std::string> Resposta::digitos(std::size_t ini, std::size_t n, std::size_t fim) {
+  return epson_digitos(texto(), ini, n, fim);
+}
+
+std::optional<std::string> epson_digitos(std::string_view texto, std::size_t ini, std::size_t n, std::size_t fim) {
+  if (fim < ini + n) fim = ini + n;
+  if (n == 0 || fim > texto.size() || !ecfaux::ecfaux_digitos_exatos(texto.substr(ini, fim - ini), fim - ini))
+    return std::nullopt;
+  if (fim < texto.size() && texto[fim] >= '0' && texto[fim] <= '9') return std::nullopt;
+  return std::string(texto.substr(ini, n));
+}
+
 const char* Resposta::desde(std::size_t i) { return texto() + std::min(i, tamanho()); }
 
 LeituraStatus le_status(Status& s) {
@@ -284,6 +296,23 @@ void epson_pega_campo(char* destino, const char* resposta, int maximo, int k, in
   destino[i] = '\0';
   loga(kLogEntrada, "DadoColetado=%02d:[%s].", k, destino);
 }
+
+std::optional<std::string> epson_campo_numerico(const char* resposta, int k, int maximo) {
+  std::string v(static_cast<std::size_t>(maximo) + 2, '\0');
+  // One character past the most the field holds shows it longer.
+  epson_pega_campo(v.data(), resposta, maximo + 1, k, 0, k + 1);
+  v.resize(std::strlen(v.c_str()));
+  if (v.empty() || v.size() > static_cast<std::size_t>(maximo) || !ecfaux::ecfaux_digitos_exatos(v, v.size()))
+    return std::nullopt;
+  return v;
+}
+
+std::optional<std::string> epson_contador(std::string_view contadores, std::size_t posicao, std::size_t n) {
+  if (!epson_digitos(contadores, 0, kTamContadores)) return std::nullopt;
+  return std::string(contadores.substr(posicao, n));
+}
+
+std::optional<std::string> epson_numero_ecf(Resposta& r) { return r.digitos(0, 3, 7); }
 
 // ---- One-text reads ----
 
@@ -393,14 +422,18 @@ int epson_le_coo(char* coo, std::size_t tamanho) {
   if (geracao_scu()) {
     r = scu_obter_dados("1", "1", resposta);
     if (r != 0) return r;
-    char campo[16];
-    epson_pega_campo(campo, resposta.texto(), 9, 0, 1, 1);
-    yv::copy_text(coo, tamanho, campo);
+    const auto campo = epson_campo_numerico(resposta.texto(), 1, 9);
+    if (!campo) return ECFIF_RESPOSTA_CURTA;
+    yv::copy_text(coo, tamanho, *campo);
     return 0;
   }
   r = epson_le_contadores(resposta);
-  if (r == 0) yv::copy_text(coo, tamanho, resposta.trecho(0, 6));
-  return r;
+  if (r != 0) return r;
+  // The COO whole: the day's first document is numbered after it.
+  const auto lido = epson_contador(resposta.texto(), 0);
+  if (!lido) return ECFIF_RESPOSTA_CURTA;
+  yv::copy_text(coo, tamanho, *lido);
+  return 0;
 }
 
 int epson_verifica_papel(int estrito) {

@@ -101,7 +101,8 @@ int ECFIF_verifica(void);
    (ECFIF_tam_retorno 24) and the firmware as four BCD digits in
    ECFIF_versao_firmware. The printer is asked while ECFIF_versao_firmware is
    0; later calls answer 0 with the same 24 bytes. 39 when the model is not
-   known or its data cannot be read. */
+   known or its data cannot be read; 30 for a firmware text that is not
+   "dd.dd.dd" (nothing kept). */
 int ECFIF_versao(void);
 
 /* Keeps the application identification (up to 84 characters): 0, or 2 for
@@ -143,7 +144,8 @@ int ECFIF_le_selec_sensores(int selecao);
 /* Fills the 100-byte configuration record (ECFIF_configuracao of fpshared.h):
    the version answer read again, the fabrication answer, ECF number, state,
    day date and COO in packed BCD, brand and model blank-padded to 20. 0, 2
-   for a null pointer, or the failure. */
+   for a null pointer, or the failure (30 for an ECF number, day or COO the
+   printer answered that is none); the record is written only with 0. */
 int ECFIF_le_configuracao(unsigned char* cfg);
 
 /* The 18-byte fabrication answer in ECFIF_retornado (ECFIF_tam_retorno 18),
@@ -155,7 +157,8 @@ int ECFIF_le_fabricacao(void);
 /* Tax position indice into *registro: 0..17 the printer's rates (a free
    position is QUADRO2_ALIQUOTA_VAZIA with 0), 18..23 the totalisers F, I, N,
    FS, IS, NS (codes with "1" on the SCU models), rate "00.00". 2 for a null
-   record; 19 outside 0..23. */
+   record; 19 outside 0..23; 30 for a row whose rate is not four digits.
+   The record is written only with 0. */
 int ECFIF_le_tributacao(int indice, registro_aliquota* registro);
 
 /* Name of non-fiscal totaliser indice (0..19, on the SCU models 0..29):
@@ -172,8 +175,9 @@ int ECFIF_le_forma_de_pagamento(int indice, char* saida);
    Values are digit texts with 2 implied decimals (1250 = 12,50), quantities
    with 3 (1500 = 1,500); the driver scales them to the printer's decimals
    (1 when it works with others than 2 or 3). A value that is not digits, or
-   too long for the maker's field, answers 2. Each operation keeps its
-   arguments so that ECFIF_repete runs it again after a failure. Failures the
+   too long for the maker's field, answers 2 and changes nothing (neither
+   the kept arguments nor what ECFIF_repete runs). Each operation keeps its
+   arguments so that ECFIF_repete runs it again after another failure. Failures the
    printer may have carried out all the same are checked against the printer
    and answered 0 when it did. */
 
@@ -317,10 +321,11 @@ int ECFIF_espaceja(int linhas);
    the driver keeps itself and sends nothing for until ECFIF_fim_cnf). */
 int ECFIF_inicia_cnf(unsigned indice);
 /* Registers valor on index (below 21) in the open non-fiscal receipt: 2 for
-   a zero or too long value, 1 when none is open. A withdrawal or supply adds
-   the value up; a value that is not digits, or a sum the maker's field
-   cannot hold (11 digits, 13 on SCU, scaled to the printer's decimals),
-   answers 2 and leaves the sum. */
+   a zero, too long or non-digit value or an index past 20, 1 when none is
+   open. A withdrawal or supply adds the value up; a sum the maker's field
+   cannot hold (11 digits, 13 on SCU, scaled to the printer's decimals)
+   answers 2. A call answered 2 or 1 changes nothing: the sum, the index and
+   value the closing prints and what ECFIF_repete runs stay as they were. */
 int ECFIF_registra_em_cnf(unsigned indice, const char* valor);
 /* Closes the non-fiscal receipt (the fiscal coupon when that is open) with
    the promotional lines; a withdrawal or supply prints its sum, or is
@@ -359,7 +364,8 @@ int ECFIF_inicio_nao_icms(void);
 int ECFIF_leitura_x(void);
 /* The printer clock into ECFIF_retornado, 8 bytes: day, month, century,
    year, hour, minute, second in packed BCD, then 1 while daylight-saving
-   time is in force. */
+   time is in force. 30, ECFIF_retornado as it was, for a clock that is no
+   date and time. */
 int ECFIF_le_relogio(void);
 /* The Z reduction: a paper failure only delays it 15 s; "EPSCOOIN.TXT"
    receives the COO + 2; with FPEPSON1_ACERTA_RELOGIO the printer's clock is
@@ -381,7 +387,9 @@ int ECFIF_le_rz(BIN8* tabela_rz, int n);
 
 /* Information item codigo as text into buffer (FPEPSON2_TAM_INFO bytes):
    0, 15 for a code the model has not, 2 for a null buffer with a nonzero
-   code. Mode 0 reuses the counters, printer data, tax table and totals read
+   code, 30 for a number the printer answered that is none (a letter or
+   blank in it, a field past its width or cut short, a date out of range);
+   the buffer is written only with 0. Mode 0 reuses the counters, printer data, tax table and totals read
    since the last call with another mode; any other mode (and ECFIF_le_info)
    reads them afresh. Not retried. */
 int ECFIF_le_info_modo(char* buffer, int codigo, int modo);
