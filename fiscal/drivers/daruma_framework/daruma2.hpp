@@ -185,6 +185,15 @@ int drm_le_info(char* buffer, int tamanho, int numero, int modo_log);
 int le_info_com_repeticao(char* buffer, int tamanho, int numero, int modo_log, int n, int pausa_ms);
 // Information n as text cut at `corte` characters, the session open first.
 int le_info_texto(int numero, std::size_t corte, std::string& saida);
+// Information n whole, the session open first: an answer that must be read
+// to its end (a number, a fixed layout), where a cut would hide a longer one.
+int le_info_inteira(int numero, std::string& saida);
+// Information n as exactly `largura` decimal digits (30 for any other
+// answer, longer or shorter ones included).
+int le_info_digitos(int numero, std::size_t largura, std::string& saida);
+// Exactly 8 digits DDMMYYYY, or 14 DDMMYYYYhhmmss, that name a day of the
+// calendar and a time of day.
+bool data_hora_valida(const std::string& t);
 // The binary status (18 characters, '0' past the end of the answer).
 int le_status(std::string& status);
 

@@ -195,6 +195,12 @@ void cnf_aberto() {
 
 int inicia_cnf(unsigned indice) {
   loga(kLogEntrada, "inicia_cnf(%u)...", indice);
+  // The operations are those ECFIF_registra_em_cnf takes (0 to 20): another
+  // index would be kept for the closing and the repeat as if it were one.
+  if (indice >= 21) {
+    loga(kLogSaida, "inicia_cnf(%u)=%d.", indice, kErroArgumento);
+    return kErroArgumento;
+  }
   quadro2::ecfaux_codigo_repete = 0;
   ecflocal_d.rep_indice_cnf = static_cast<int32_t>(indice);
   quadro2::ecfaux_marca_alterado();
@@ -266,17 +272,28 @@ int soma_a_sangria(const char* valor) {
 int registra_em_cnf(unsigned indice, const char* valor) {
   valor = ou_vazio(valor);
   loga(kLogEntrada, "registra_em_cnf(%u,%s)...", indice, valor);
-  quadro2::ecfaux_codigo_repete = 0;
-  ecflocal_d.rep_indice_cnf = static_cast<int32_t>(indice);
-  yv::copy_text(ecflocal_d.rep_valor, sizeof ecflocal_d.rep_valor, valor);
-  quadro2::ecfaux_marca_alterado();
+  // The operation and value kept for the closing and ECFIF_repete change only
+  // for a call that is not refused: a refused index would turn a withdrawal
+  // into another receipt at its closing.
+  auto recusa = [](int r) {
+    loga(kLogSaida, "registra_em_cnf()=%d.", r);
+    return r;
+  };
+  auto guarda = [&] {
+    quadro2::ecfaux_codigo_repete = 0;
+    ecflocal_d.rep_indice_cnf = static_cast<int32_t>(indice);
+    yv::copy_text(ecflocal_d.rep_valor, sizeof ecflocal_d.rep_valor, valor);
+    quadro2::ecfaux_marca_alterado();
+  };
   int r = 0;
-  if (valor_zero(valor)) {
-    r = kErroArgumento;
-  } else if (ecflocal_d.doc_aberto != quadro2::kNaoFiscal) {
+  if (valor_zero(valor) || indice >= 21) return recusa(kErroArgumento);
+  if (ecflocal_d.doc_aberto != quadro2::kNaoFiscal) {
+    guarda();
     r = 1;
   } else if (indice == 1 || indice == 2) {
-    if ((r = soma_a_sangria(valor)) == 0) {
+    if ((r = soma_a_sangria(valor)) == kErroArgumento) return recusa(r);
+    guarda();
+    if (r == 0) {
       loga(kLogSaida, "registra_em_cnf(), tratado como OK.");
       quadro2::define_documento(quadro2::kNaoFiscal, quadro2::kDiaAberto);
     }
@@ -284,7 +301,9 @@ int registra_em_cnf(unsigned indice, const char* valor) {
     std::string d;
     int casas = 2;
     r = escala_valor(valor, true, d, casas);
-    if (r == 0 && (indice >= 21 || d.size() > 10)) r = kErroArgumento;
+    if (r == 0 && d.size() > 10) r = kErroArgumento;
+    if (r == kErroArgumento) return recusa(r);
+    guarda();
     if (r == 0) r = drm_garante_sessao();
     if (r == 0) {
       char i[16];

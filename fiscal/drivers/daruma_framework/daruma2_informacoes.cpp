@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "alloc.h"
@@ -63,37 +64,60 @@ std::string fatia(int pos, int tamanho) {
   return std::string(p, strnlen(p, static_cast<std::size_t>(tamanho)));
 }
 
+// A counter or total of a block: all its digits, or the answer's failure.
+int numero_do_bloco(int pos, int tamanho, std::string& saida) {
+  const std::string t = fatia(pos, tamanho);
+  if (!quadro2::ecfaux_digitos_exatos(t, static_cast<std::size_t>(tamanho))) {
+    loga(kLogBruto, "cache[%d,%d][%s]?", pos, tamanho, t.c_str());
+    return ECFIF_RESPOSTA_CURTA;
+  }
+  saida = t;
+  return 0;
+}
+
 // Stores the answer's characters (at most tamanho, zero-filled) at pos.
 void guarda(int pos, int tamanho, const char* texto) {
   std::memset(drm_cache_info + pos, 0, static_cast<std::size_t>(tamanho));
   std::memcpy(drm_cache_info + pos, texto, strnlen(texto, static_cast<std::size_t>(tamanho)));
 }
 
+// A block's answer is its fields side by side: one character more or less
+// moves every field after it, so an answer of another length is none.
+int bloco_inteiro(int numero, const char* b, int tamanho) {
+  if (std::strlen(b) == static_cast<std::size_t>(tamanho)) return 0;
+  loga(kLogBruto, "info(%d)[%s]?", numero, b);
+  return ECFIF_RESPOSTA_CURTA;
+}
+
 // A block read through le_info_com_repeticao.
 int carrega_repetindo(int bandeira, int pos, int tamanho, int numero, int iguais) {
   if (!garante_cache()) return FPDARUMA2_SEM_MEMORIA;
   if ((drm_cache_info[0] & bandeira) != 0) return 0;
-  char b[kTamB + 1];
-  int r = le_info_com_repeticao(b, tamanho + 1, numero, kModoLogRepeticao, iguais, kPausaRepeticao);
+  std::string b(kTamResposta, '\0');
+  int r = le_info_com_repeticao(b.data(), static_cast<int>(b.size()), numero, kModoLogRepeticao, iguais,
+                                kPausaRepeticao);
+  if (r == 0) r = bloco_inteiro(numero, b.c_str(), tamanho);
   if (r != 0) return r;
-  guarda(pos, tamanho, b);
+  guarda(pos, tamanho, b.c_str());
   drm_cache_info[0] |= static_cast<unsigned char>(bandeira);
   return 0;
 }
 
-int drm_cache_contadores() { return carrega_repetindo(kBlocoA, kPosA, kTamA - 1, 20, 2); }
-int drm_cache_contadores_documentos() { return carrega_repetindo(kBlocoB, kPosB, kTamB - 1, 21, 5); }
-int drm_cache_contadores_diversos() { return carrega_repetindo(kBlocoC, kPosC, kTamC - 1, 22, 2); }
+int drm_cache_contadores() { return carrega_repetindo(kBlocoA, kPosA, kTamA, 20, 2); }
+int drm_cache_contadores_documentos() { return carrega_repetindo(kBlocoB, kPosB, kTamB, 21, 5); }
+int drm_cache_contadores_diversos() { return carrega_repetindo(kBlocoC, kPosC, kTamC, 22, 2); }
 
 int drm_cache_totais_operacoes() {
   if (!garante_cache()) return FPDARUMA2_SEM_MEMORIA;
   if ((drm_cache_info[0] & kBlocoD) != 0) return 0;
-  char b[kTamD + 1];
-  int r = drm_le_info(b, sizeof b, 4, -1);
+  std::string b(kTamResposta, '\0'), c(kTamResposta, '\0');
+  int r = drm_le_info(b.data(), static_cast<int>(b.size()), 4, -1);
+  if (r == 0) r = bloco_inteiro(4, b.c_str(), kTamD);
+  if (r == 0) r = drm_le_info(c.data(), static_cast<int>(c.size()), 5, -1);
+  if (r == 0) r = bloco_inteiro(5, c.c_str(), kTamD);
   if (r != 0) return r;
-  guarda(kPosD1, kTamD, b);
-  if ((r = drm_le_info(b, sizeof b, 5, -1)) != 0) return r;
-  guarda(kPosD2, kTamD, b);
+  guarda(kPosD1, kTamD, b.c_str());
+  guarda(kPosD2, kTamD, c.c_str());
   drm_cache_info[0] |= kBlocoD;
   return 0;
 }
@@ -101,10 +125,11 @@ int drm_cache_totais_operacoes() {
 int drm_cache_totais_parciais() {
   if (!garante_cache()) return FPDARUMA2_SEM_MEMORIA;
   if ((drm_cache_info[0] & kBlocoE) != 0) return 0;
-  char b[kTamE + 1];
-  int r = drm_le_info(b, sizeof b, 3, -1);
+  std::string b(kTamResposta, '\0');
+  int r = drm_le_info(b.data(), static_cast<int>(b.size()), 3, -1);
+  if (r == 0) r = bloco_inteiro(3, b.c_str(), kTamE);
   if (r != 0) return r;
-  guarda(kPosE, kTamE, b);
+  guarda(kPosE, kTamE, b.c_str());
   drm_cache_info[0] |= kBlocoE;
   return 0;
 }
@@ -155,11 +180,15 @@ int info(int numero, std::size_t corte, std::string& saida) { return le_info_tex
 // ---- Tax-rate positions ----
 
 constexpr int kPosicoesLidas = 16, kPosicoes = 22;
+constexpr std::size_t kTamTabelaAliquotas = 80;
 
-int le_tributacao(int indice, FPDARUMA2_aliquota* reg) {
+int le_tributacao(int indice, FPDARUMA2_aliquota* registro) {
   Prefixo p("le_trib", indice);
-  if (reg == nullptr) return kErroArgumento;
-  *reg = FPDARUMA2_aliquota{};
+  if (registro == nullptr) return kErroArgumento;
+  // Built apart and handed over whole: a failed reading leaves the caller's
+  // record as it was.
+  FPDARUMA2_aliquota lido{};
+  FPDARUMA2_aliquota* reg = &lido;
   if (indice < 0 || indice >= kPosicoes) {
     loga(kLogBruto, "%s r=%d.", p.texto, kSemRegistros);
     return kSemRegistros;
@@ -178,11 +207,19 @@ int le_tributacao(int indice, FPDARUMA2_aliquota* reg) {
     yv::copy_text(reg->taxa, sizeof reg->taxa, "00.00");
   } else {
     std::string a;
-    int r = info(125, 80, a);
+    int r = le_info_inteira(125, a);
     if (r != 0) return p.falha(r);
-    a.resize(80, ' ');
-    const std::string e = a.substr(static_cast<std::size_t>(indice) * 5, 5);
-    if (e[0] == '0' || e[0] == '1') {
+    // Sixteen entries side by side: an answer of another length has moved
+    // them, and a rate is its four digits. No answer at all is a table with
+    // nothing programmed.
+    if (a.empty()) a.assign(kTamTabelaAliquotas, ' ');
+    const std::string e = a.size() == kTamTabelaAliquotas ? a.substr(static_cast<std::size_t>(indice) * 5, 5) : "";
+    const bool programada = !e.empty() && (e[0] == '0' || e[0] == '1');
+    if (e.empty() || (programada && !quadro2::ecfaux_digitos_exatos(e.substr(1), 4))) {
+      loga(kLogBruto, "%s[%s]?", p.texto, a.c_str());
+      return p.falha(ECFIF_RESPOSTA_CURTA);
+    }
+    if (programada) {
       reg->tipo = e[0] == '0' ? QUADRO2_ALIQUOTA_ICMS : QUADRO2_ALIQUOTA_ISS;
       std::snprintf(reg->nome, sizeof reg->nome, "%c%s", e[0] == '0' ? 'T' : 'S', e.substr(1, 4).c_str());
       std::snprintf(reg->taxa, sizeof reg->taxa, "%s.%s", e.substr(1, 2).c_str(), e.substr(3, 2).c_str());
@@ -192,6 +229,7 @@ int le_tributacao(int indice, FPDARUMA2_aliquota* reg) {
     }
   }
   loga(kLogSaida, "%s%d %s %s%%.", p.texto, reg->tipo, reg->nome, reg->taxa);
+  *registro = lido;
   return 0;
 }
 
@@ -225,15 +263,14 @@ int drm_procura_aliquota(int tipo, int n, std::string& saida) {
       acha = vistas++ == n;
     if (!acha) continue;
     if ((r = drm_cache_totais_parciais()) != 0) return r;
-    saida = texto_info(fatia(kPosE + kCampoTotal * i, kCampoTotal), kCampoTotal);
-    return 0;
+    return numero_do_bloco(kPosE + kCampoTotal * i, kCampoTotal, saida);
   }
 }
 
 // Field k of block E.
 int campo_e(int k, std::string& saida) {
   int r = drm_cache_totais_parciais();
-  if (r == 0) saida = texto_info(fatia(kPosE + kCampoTotal * k, kCampoTotal), kCampoTotal);
+  if (r == 0) r = numero_do_bloco(kPosE + kCampoTotal * k, kCampoTotal, saida);
   return r;
 }
 
@@ -241,8 +278,10 @@ int campo_e(int k, std::string& saida) {
 int campo_d(int campo, bool so_segunda, std::string& saida) {
   int r = drm_cache_totais_operacoes();
   if (r != 0) return r;
-  const std::string a = fatia(kPosD1 + kCampoTotal * (campo - 1), kCampoTotal);
-  const std::string b = fatia(kPosD2 + kCampoTotal * (campo - 1), kCampoTotal);
+  std::string a, b;
+  if ((r = numero_do_bloco(kPosD1 + kCampoTotal * (campo - 1), kCampoTotal, a)) != 0 ||
+      (r = numero_do_bloco(kPosD2 + kCampoTotal * (campo - 1), kCampoTotal, b)) != 0)
+    return r;
   saida = bin8(so_segunda ? "0" : a, b, _8soma);
   return 0;
 }
@@ -266,15 +305,29 @@ int responde(int codigo, std::string& saida) {
     if (x == 0) saida = normalizado(a.c_str(), n);
     return x;
   };
+  // A grand total: its 18 digits, read whole.
   auto repetido = [&](int numero, int iguais) {
-    char t[19];
-    int x = le_info_com_repeticao(t, sizeof t, numero, kModoLogRepeticao, iguais, kPausaRepeticao);
-    if (x == 0) saida = texto_info(t, 18);
+    std::string t(kTamResposta, '\0');
+    int x = le_info_com_repeticao(t.data(), static_cast<int>(t.size()), numero, kModoLogRepeticao, iguais,
+                                  kPausaRepeticao);
+    t.resize(std::strlen(t.c_str()));
+    if (x == 0 && !quadro2::ecfaux_digitos_exatos(t, 18)) x = ECFIF_RESPOSTA_CURTA;
+    if (x == 0) saida = t;
+    return x;
+  };
+  auto digitos = [&](int numero, std::size_t n) {
+    int x = le_info_digitos(numero, n, a);
+    if (x == 0) saida = a;
     return x;
   };
   auto bloco = [&](int (*carrega)(), int pos, int n) {
     int x = carrega();
     if (x == 0) saida = texto_info(fatia(pos, n), n);
+    return x;
+  };
+  auto contador = [&](int (*carrega)(), int pos, int n) {
+    int x = carrega();
+    if (x == 0) x = numero_do_bloco(pos, n, saida);
     return x;
   };
   switch (codigo) {
@@ -285,7 +338,7 @@ int responde(int codigo, std::string& saida) {
     case 70: return repetido(2, 2);
     case 21: return repetido(1, 5);
     case 22:
-      if ((r = info(1, 18, a)) != 0 || (r = info(2, 18, b)) != 0) return r;
+      if ((r = le_info_digitos(1, 18, a)) != 0 || (r = le_info_digitos(2, 18, b)) != 0) return r;
       // A grand total below the day's start (a printer put right by
       // intervention) has no gross sales: "0", as the other drivers say.
       saida = bin8(a, b, [](BIN8* d, const BIN8* x, const BIN8* y) {
@@ -294,7 +347,7 @@ int responde(int codigo, std::string& saida) {
       });
       return 0;
     case 30: return cortado(109, 1, 1);
-    case 31: return cortado(107, 3, 3);
+    case 31: return digitos(107, 3);
     case 32: return cortado(78, 21, 20);
     case 33: return cortado(80, 20, 20);
     case 34:
@@ -306,41 +359,47 @@ int responde(int codigo, std::string& saida) {
       if ((r = info(78, 21, a)) == 0) saida = texto_info(a.size() > 20 ? a.substr(20, 1) : "", 1);
       return r;
     case 40:
-      if ((r = info(83, 6, a)) == 0) {
-        a.resize(6, ' ');
+      if ((r = le_info_digitos(83, 6, a)) == 0) {
         saida = a.substr(0, 2) + "." + a.substr(2, 2) + "." + a.substr(4, 2);
       }
       return r;
     case 41:
-      if ((r = info(85, 14, a)) == 0) saida = data_invertida(a);
+      if ((r = le_info_inteira(85, a)) == 0 && !data_hora_valida(a)) r = ECFIF_RESPOSTA_CURTA;
+      if (r == 0) saida = data_invertida(a);
       return r;
-    case 42: return cortado(94, 2, 2);
+    case 42: return digitos(94, 2);
     case 43: return norma(90, 20, 20);
     case 44: return norma(91, 20, 20);
     case 45: return norma(87, 48, 48);
     case 46: return norma(89, 122, 96);
     case 47:
-      if ((r = info(93, 21, a)) == 0) saida = data_invertida(a.substr(0, 14));
+      // The date and time lead a longer answer.
+      if ((r = info(93, 21, a)) == 0 && !data_hora_valida(a.substr(0, 14))) r = ECFIF_RESPOSTA_CURTA;
+      if (r == 0) saida = data_invertida(a.substr(0, 14));
       return r;
     case 49:
       // Hundredths of percent in use, of the 10000 the answer counts down;
       // an answer that is no number is none.
-      if ((r = info(103, 5, a)) == 0) {
+      if ((r = le_info_digitos(103, 5, a)) == 0) {
         const auto livre = yv::decimal_value(a);
         if (!livre) return ECFIF_RESPOSTA_CURTA;
         saida = std::to_string(10000 - std::min<uint64_t>(*livre, 10000));
       }
       return r;
     case 51:
-      if ((r = bloco(drm_cache_contadores_documentos, kPosB, 6)) == 0 && cnf_eh_sangria_ou_suprimento()) {
+      if ((r = contador(drm_cache_contadores_documentos, kPosB, 6)) == 0 && cnf_eh_sangria_ou_suprimento()) {
         if ((r = quadro2::contador_mais_um(saida)) != 0) return r;
         loga(kLogEntrada, "COO incrementado=%s.", saida.c_str());
       }
       return r;
     case 52:
       if ((r = drm_cache_contadores_documentos()) == 0) {
-        saida = fatia(kPosB + 6, 6);
+        if ((r = numero_do_bloco(kPosB + 6, 6, saida)) != 0) return r;
         return quadro2::contador_mais_um(saida);
+      } else if (r == ECFIF_RESPOSTA_CURTA) {
+        // A block the printer gave wrong is no block it could not give:
+        // the file's number would stand for a COO read as another.
+        return r;
       } else {
         std::string coo;
         r = quadro2::ecfaux_le_coo_inicial(coo);
@@ -348,19 +407,19 @@ int responde(int codigo, std::string& saida) {
         return r;
       }
     case 53:
-      if ((r = bloco(drm_cache_contadores, kPosA + 3, 4)) == 0 && quadro2::ecflocal_rz_adiada != 0)
+      if ((r = contador(drm_cache_contadores, kPosA + 3, 4)) == 0 && quadro2::ecflocal_rz_adiada != 0)
         r = quadro2::contador_mais_um(saida);
       return r;
     case 54: return bloco(drm_cache_contadores_diversos, kPosC + 8, 4);
-    case 55: return bloco(drm_cache_contadores, kPosA, 3);
-    case 56: return bloco(drm_cache_contadores_documentos, kPosB + 24, 6);
-    case 57: return bloco(drm_cache_contadores_documentos, kPosB + 12, 6);
-    case 58: return bloco(drm_cache_contadores_documentos, kPosB + 42, 6);
-    case 59: return cortado(45, 4, 4);
+    case 55: return contador(drm_cache_contadores, kPosA, 3);
+    case 56: return contador(drm_cache_contadores_documentos, kPosB + 24, 6);
+    case 57: return contador(drm_cache_contadores_documentos, kPosB + 12, 6);
+    case 58: return contador(drm_cache_contadores_documentos, kPosB + 42, 6);
+    case 59: return digitos(45, 4);
     case 61: saida = "08"; return 0;
     case 62: saida = codigo_modelo(); return 0;
     case 63:
-      if ((r = info(83, 6, a)) == 0) saida = codigo_versao(a);
+      if ((r = le_info_digitos(83, 6, a)) == 0) saida = codigo_versao(a);
       return r;
     case 64: return norma(92, 20, 20);
     case 65: saida = FPDARUMA2_modelo_ecf == 10 ? "1" : "0"; return 0;
@@ -385,10 +444,9 @@ int drm_le_info_codigo(char* buffer, int codigo, int modo) {
   int r = drm_garante_sessao();
   if (r != 0) return r;
   if (buffer == nullptr) return kErroArgumento;
-  buffer[0] = '\0';
-  if (codigo == 0) return 0;
+  // The caller's buffer is written only with a whole answer.
   std::string saida;
-  r = responde(codigo, saida);
+  r = codigo == 0 ? 0 : responde(codigo, saida);
   if (r == 0) yv::copy_text(buffer, kTamInfo, saida);
   return r;
 }
@@ -457,6 +515,9 @@ int le_forma_de_pagamento(int indice, char* saida) {
 
 using quadro2::bcd;
 
+// Information 78: the serial number's 20 characters and one more.
+constexpr std::size_t kTamSerie = 21;
+
 // Character i of a text, '0' past its end.
 char digito(const std::string& t, std::size_t i) { return i < t.size() ? t[i] : '0'; }
 
@@ -466,16 +527,17 @@ int le_fabricacao() {
   unsigned char f[QUADRO2_TAM_FABRICACAO] = {};
   std::string trocas, serie, contadores;
   int r = drm_garante_sessao();
-  if (r == 0) r = info(94, 2, trocas);
-  if (r == 0) r = info(78, 21, serie);
-  if (r == 0) r = info(20, 11, contadores);
+  if (r == 0) r = le_info_inteira(94, trocas);
+  if (r == 0) r = le_info_inteira(78, serie);
+  if (r == 0) r = le_info_inteira(20, contadores);
   if (r != 0) return quadro2::termina("le_fabricacao", r, kRepeteFabricacao);
-  // The counters (CRO, CRZ, reductions left) and the owner count are the
-  // printer's numbers, whole: an answer cut short or with other characters
-  // is its failure, never zeros or another digit. The serial number is the
-  // printer's name and goes as it is.
-  const auto usadas = yv::decimal_value(trocas, 10);
-  if (!usadas || !quadro2::ecfaux_digitos_exatos(contadores, 11))
+  // The counters (CRO, CRZ, reductions left), the owner count and the
+  // serial's number part (characters 12-19 of its 21) are the printer's
+  // numbers, whole: an answer cut short, too long or with other characters
+  // is its failure, never zeros or another digit.
+  const auto usadas = quadro2::ecfaux_digitos_exatos(trocas, 2) ? yv::decimal_value(trocas, 10) : std::nullopt;
+  if (!usadas || !quadro2::ecfaux_digitos_exatos(contadores, 11) || serie.size() != kTamSerie ||
+      !quadro2::ecfaux_digitos_exatos(serie.substr(12, 8), 8))
     return quadro2::termina("le_fabricacao", ECFIF_RESPOSTA_CURTA, kRepeteFabricacao);
   for (int i = 0; i < 4; ++i) f[i] = bcd(digito(serie, 12 + 2 * i), digito(serie, 13 + 2 * i));
   f[4] = bcd('0', digito(contadores, 0));
@@ -507,7 +569,7 @@ int versao() {
   unsigned char m[5] = {};
   int r = drm_identifica_modelo(m);
   std::string v;
-  if (r == 0) r = info(83, 6, v);
+  if (r == 0) r = le_info_digitos(83, 6, v);
   if (r != 0) return quadro2::termina("versao", r, kRepeteVersao);
   ECFIF_versao_firmware = bcd(digito(v, 0), digito(v, 1)) * 256 + bcd(digito(v, 4), digito(v, 5));
   loga(kLogFornecedor, "vfw=%x[%s].", static_cast<unsigned>(ECFIF_versao_firmware), v.c_str());
@@ -557,9 +619,11 @@ void texto_20(unsigned char* destino, const char* texto) {
   destino[20] = '\0';
 }
 
-int drm_le_configuracao(unsigned char* cfg) {
+// Built in a record of its own and handed over whole: a failed attempt
+// leaves the caller's record as it was.
+int drm_le_configuracao(unsigned char* saida) {
   loga(kLogEntrada, "le_configuracao()...");
-  std::memset(cfg, 0, sizeof ECFIF_cfg);
+  unsigned char cfg[sizeof ECFIF_cfg] = {};
   ECFIF_versao_firmware = 0;
   int r = ECFIF_versao();
   if (r != 0) return r;
@@ -571,7 +635,13 @@ int drm_le_configuracao(unsigned char* cfg) {
   texto_20(cfg + 53, "Daruma");
   texto_20(cfg + 74, nome_do_modelo());
   std::string n, d, coo;
-  if ((r = info(107, 3, n)) != 0 || (r = info(70, 8, d)) != 0 || (r = info(26, 6, coo)) != 0) return r;
+  if ((r = le_info_digitos(107, 3, n)) != 0 || (r = le_info_inteira(70, d)) != 0 ||
+      (r = le_info_digitos(26, 6, coo)) != 0)
+    return r;
+  if (d.size() != 8 || !data_hora_valida(d)) {
+    loga(kLogBruto, "info(70)[%s]?", d.c_str());
+    return ECFIF_RESPOSTA_CURTA;
+  }
   cfg[44] = static_cast<unsigned char>(digito(n, 0) & 15);
   cfg[45] = bcd(digito(n, 1), digito(n, 2));
   cfg[47] = bcd(digito(d, 0), digito(d, 1));
@@ -581,6 +651,7 @@ int drm_le_configuracao(unsigned char* cfg) {
   cfg[51] = bcd(digito(coo, 2), digito(coo, 3));
   cfg[52] = bcd(digito(coo, 4), digito(coo, 5));
   if ((r = ECFIF_le_estado_do_ecf(cfg + 46)) != 0) return r;
+  std::memcpy(saida, cfg, sizeof cfg);
   loga(kLogSaida, "le_configuracao():v%02x %s %s %02x%02x %02x%02x%02x COO=%02x%02x%02x e%u.", cfg[2],
        reinterpret_cast<const char*>(cfg + 53), reinterpret_cast<const char*>(cfg + 74), cfg[44], cfg[45], cfg[47],
        cfg[48], cfg[49], cfg[50], cfg[51], cfg[52], cfg[46]);
@@ -653,7 +724,9 @@ int drm_verifica() {
 int mf_dia_livre() {
   loga(kLogEntrada, "mf_dia_livre()...");
   std::string v;
-  int r = info(25, 4, v);
+  // An answer that is no count is as good as none: "no free day" would stop
+  // the POS on a number the printer never gave.
+  int r = le_info_digitos(25, 4, v);
   if (r != 0) {
     loga(kLogSaida, "mf_dia_livre()=%d, tratado como OK.", r);
     return 0;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -393,6 +394,90 @@ TEST_F(Daruma, FreeDayOfTheFiscalMemory) {
   EXPECT_EQ(op("ECFIF_mf_dia_livre"), 0);
   drm.define("info.25.r", "-28");
   EXPECT_EQ(op("ECFIF_mf_dia_livre"), 0);
+}
+
+// A number the printer gave wrong is no number: the reading fails with the
+// answer's code and the caller's buffer holds what it held, where gross
+// sales read "0", a grand total of 22 digits was cut to its first 18 and the
+// counters passed a letter or a short field on.
+TEST_F(Daruma, InformationThatIsNoNumberFailsTheReading) {
+  modelo("FS600");
+  drm.define("info.1", "000000000000005000");
+  drm.define("info.2", "000000000000001200");
+  drm.define("info.20", "00100410041");
+  drm.define("info.21", bloco_b("000120", "000120"));
+  struct Caso {
+    int codigo;
+    const char* info;
+    std::string valor;
+  };
+  const Caso casos[] = {
+      {22, "info.1", "0000000000000050A0"},
+      {22, "info.1", "0000" "000000000000005000"},
+      {22, "info.2", "00000000000001200"},
+      {21, "info.1", "0000000000000050A0"},
+      {51, "info.21", bloco_b("00012", "000120")},
+      {51, "info.21", bloco_b("0001A0", "000120")},
+      {53, "info.20", "0010A410041"},
+      {53, "info.20", "0010041004"},
+      {55, "info.20", "0 1" "00410041"},
+      {100, "info.3", std::string(363, '0')},
+      {300, "info.4", std::string(38, '0') + "A"},
+      {49, "info.103", "120000"},
+      {41, "info.85", "32122023235958"},
+      {40, "info.83", "01020"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(std::to_string(c.codigo) + " " + c.info + "=" + c.valor);
+    const std::string antes = c.info == std::string("info.1") ? "000000000000005000"
+                              : c.info == std::string("info.2") ? "000000000000001200"
+                              : c.info == std::string("info.20") ? "00100410041"
+                              : c.info == std::string("info.21") ? bloco_b("000120", "000120")
+                                                                 : "";
+    drm.define(c.info, c.valor);
+    char b[128];
+    std::memset(b, '#', sizeof b);
+    EXPECT_EQ(f<int (*)(char*, int, int)>("ECFIF_le_info_modo")(b, c.codigo, 1), 30);
+    EXPECT_EQ(std::string(b, sizeof b), std::string(sizeof b, '#'));
+    if (!antes.empty())
+      drm.define(c.info, antes);
+    else
+      drm.remove(c.info);
+  }
+  std::string t;
+  EXPECT_EQ(info(22, t), 0);
+  EXPECT_EQ(t, "3800");
+}
+
+// The configuration record packs the ECF number, the day's date and the COO
+// as BCD: an answer with a letter or out of range is no record, and the
+// caller's record stays as it was, where it held "AB1" as 01 21, day "1X"
+// as 0x18 and COO "12A456" as 12 14 56.
+TEST_F(Daruma, ConfigurationFromAnswersThatAreNoNumbers) {
+  modelo("FS600");
+  auto le = f<int (*)(unsigned char*)>("ECFIF_le_configuracao");
+  struct Caso {
+    const char* info;
+    const char* valor;
+  };
+  for (const Caso& c : {Caso{"info.107", "AB1"}, Caso{"info.107", "01"}, Caso{"info.70", "1X032024"},
+                        Caso{"info.70", "31022024"}, Caso{"info.70", "150320241"}, Caso{"info.26", "12A456"},
+                        Caso{"info.26", "1234567"}}) {
+    SCOPED_TRACE(std::string(c.info) + "=" + c.valor);
+    drm.define(c.info, c.valor);
+    unsigned char cfg[100];
+    std::memset(cfg, 0xEE, sizeof cfg);
+    EXPECT_EQ(le(cfg), 30);
+    EXPECT_EQ(std::vector<unsigned char>(cfg, cfg + 100), std::vector<unsigned char>(100, 0xEE));
+    drm.remove(c.info);
+  }
+  drm.define("info.107", "012");
+  drm.define("info.70", "29022024");
+  drm.define("info.26", "123456");
+  unsigned char cfg[100];
+  ASSERT_EQ(le(cfg), 0);
+  EXPECT_EQ(std::vector<int>(cfg + 44, cfg + 53), (std::vector<int>{0x00, 0x12, cfg[46], 0x29, 0x02, 0x24, 0x12, 0x34,
+                                                                   0x56}));
 }
 
 }  // namespace

@@ -149,9 +149,10 @@ int le_relogio() {
   loga(kLogEntrada, "le_relogio()...");
   quadro2::ecfaux_codigo_repete = 0;
   std::string t, v;
-  int r = le_info_texto(66, 14, t);
+  int r = le_info_inteira(66, t);
   if (r == 0) r = le_info_texto(108, 1, v);
-  if (r == 0 && t.size() < 14) r = ECFIF_RESPOSTA_CURTA;
+  // A clock that is no day and time would be set or printed as another.
+  if (r == 0 && (t.size() != 14 || !data_hora_valida(t))) r = ECFIF_RESPOSTA_CURTA;
   if (r != 0) return termina("le_relogio", r, kRepeteRelogio);
   unsigned char a[kTamRelogio];
   quadro2::para_bcd(a, t.c_str(), 14);
@@ -203,7 +204,9 @@ constexpr CampoRz kCamposRz[] = {{0, 8, 0},     {8, 18, 6},    {26, 18, 5},   {4
                                  {72, 14, 9},   {86, 14, 10},  {100, 14, 7},  {114, 14, 8},  {352, 14, 13},
                                  {380, 14, 14}, {408, 14, 15}, {922, 4, 3},   {926, 4, 2},   {934, 6, 1},
                                  {984, 4, 4}};
-constexpr int kTamInfo140 = 2176;
+constexpr std::size_t kTamInfo140 = 2176;
+// The interface's record of the last Z reduction.
+constexpr int kCamposRegistroRz = 120;
 constexpr int kCampoCooInicial = 19;
 constexpr int kPosicoesRz = 16, kTiposRz = 842, kTotaisRz = 128, kMaxPosicoes = 20;
 
@@ -211,36 +214,48 @@ int le_rz(BIN8* tabela, int) {
   int r = drm_garante_sessao();
   if (r != 0) return r;
   if (tabela == nullptr) return ECFIF_ERRO_ARGUMENTO;
-  quadro2::TabelaRz t(tabela, true);
+  // Filled apart and handed over whole: a reading that fails leaves the
+  // caller's record as it was.
+  BIN8 lida[kCamposRegistroRz];
+  std::memcpy(lida, tabela, sizeof lida);
+  quadro2::TabelaRz t(lida, true);
   // A file that holds no number is no data of the reduction (30).
   std::string coo;
   if (quadro2::ecfaux_le_coo_inicial(coo) == quadro2::kArquivoIlegivel) coo = "0";
   t.grava(kCampoCooInicial, coo);
-  std::unique_ptr<char[]> b(new (std::nothrow) char[kTamInfo140 + 1]());
+  // One character past the answer's length shows an answer too long.
+  std::unique_ptr<char[]> b(new (std::nothrow) char[kTamInfo140 + 2]());
   if (b == nullptr) return FPDARUMA2_SEM_BUFFER;
-  r = drm_le_info(b.get(), kTamInfo140 + 1, 140, -1);
+  r = drm_le_info(b.get(), kTamInfo140 + 2, 140, -1);
   if (r == 0) {
+    // The fields lie side by side: an answer of another length has moved
+    // them, and each is all its digits (a blank one too is no value).
+    if (std::strlen(b.get()) != kTamInfo140) t.invalida(b.get());
     auto campo = [&](int pos, int n) {
-      std::string d(static_cast<std::size_t>(n) + 1, '\0');
-      ecfaux_copia_texto_info(d.data(), b.get() + pos, n);
-      return std::string(d.c_str());
+      const std::string d(b.get() + pos, strnlen(b.get() + pos, static_cast<std::size_t>(n)));
+      if (!quadro2::ecfaux_digitos_exatos(d, static_cast<std::size_t>(n))) t.invalida(d);
+      return d;
     };
-    for (const CampoRz& c : kCamposRz) t.grava(c.campo, campo(c.pos, c.tamanho));
-    int k = 0;
-    for (int s = 0; s < kPosicoesRz; ++s) {
-      const char tipo = b[static_cast<std::size_t>(kTiposRz + 5 * s)];
-      if (tipo != '1' && tipo != '2') continue;
-      const int base_taxa = tipo == '1' ? 60 : 100, base_total = tipo == '1' ? 40 : 80;
-      if (k < kMaxPosicoes) {
-        t.grava(base_taxa + k, campo(kTiposRz + 5 * s + 1, 4));
-        t.grava(base_total + k, campo(kTotaisRz + 14 * s, 14));
+    if (t.valida()) {
+      for (const CampoRz& c : kCamposRz) t.grava(c.campo, campo(c.pos, c.tamanho));
+      int k = 0;
+      for (int s = 0; s < kPosicoesRz; ++s) {
+        const char tipo = b[static_cast<std::size_t>(kTiposRz + 5 * s)];
+        if (tipo != '1' && tipo != '2') continue;
+        const int base_taxa = tipo == '1' ? 60 : 100, base_total = tipo == '1' ? 40 : 80;
+        if (k < kMaxPosicoes) {
+          t.grava(base_taxa + k, campo(kTiposRz + 5 * s + 1, 4));
+          t.grava(base_total + k, campo(kTotaisRz + 14 * s, 14));
+        }
+        ++k;
       }
-      ++k;
     }
-    if (t.valida())
+    if (t.valida()) {
+      std::memcpy(tabela, lida, sizeof lida);
       dia_encerrado();
-    else
+    } else {
       r = ECFIF_RESPOSTA_CURTA;
+    }
   }
   quadro2::ecfaux_grava_coo_inicial_apos_z();
   return r;

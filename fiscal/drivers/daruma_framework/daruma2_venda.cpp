@@ -82,15 +82,21 @@ struct Item {
   int casas = 2;
 };
 
+bool uma_linha() { return opcoes.regitem_1linha != 0 && !algum_descritivo(); }
+
+// The quantity's and the price's 8-character fields hold 7 digits beside
+// their comma: a longer value would lose its high digits, and a quantity
+// with no digits would be another one.
+bool item_cabe(const Item& item) {
+  return FPDARUMA2_colunas_ecf >= 1 && !item.quantidade.empty() &&
+         quadro2::digitos_cabem(item.preco.c_str(), kLarguraPreco - 1) &&
+         quadro2::digitos_cabem(item.quantidade.c_str(), kLarguraQuantidade - 1) &&
+         quadro2::codigo_cabe(item.codigo.c_str(), 14, !uma_linha());
+}
+
 int linha_de_venda(const Item& item) {
   const int colunas = FPDARUMA2_colunas_ecf;
-  const bool uma_linha = opcoes.regitem_1linha != 0 && !algum_descritivo();
-  // The quantity's and the price's 8-character fields hold 7 digits beside
-  // their comma: a longer value would lose its high digits.
-  if (colunas < 1 || !quadro2::digitos_cabem(item.preco.c_str(), kLarguraPreco - 1) ||
-      !quadro2::digitos_cabem(item.quantidade.c_str(), kLarguraQuantidade - 1) ||
-      !quadro2::codigo_cabe(item.codigo.c_str(), 14, !uma_linha))
-    return kErroArgumento;
+  const bool uma_linha = daruma2::uma_linha();
   std::string codigo, descricao;
   if (uma_linha) {
     int tam = static_cast<int>(item.descricao.size() + item.codigo.size() + item.quantidade.size() +
@@ -146,19 +152,28 @@ int registra_item(const char* codigo, const char* descricao, const char* quantid
   preco = ou_vazio(preco);
   aliquota = ou_vazio(aliquota);
   loga(kLogEntrada, "registra_item(%s,%s,%s,%s,%s,%s)...", codigo, descricao, quantidade, unidade, preco, aliquota);
-  quadro2::ecfaux_codigo_repete = 0;
-  quadro2::ecfaux_guarda_args_item(codigo, descricao, quantidade, unidade, preco, aliquota);
   auto fim = [&](int r) {
     loga(kLogSaida, "registra_item(%s,%s,%s,%s,%s,%s)=%d.", codigo, descricao, quantidade, unidade, preco, aliquota,
          r);
     if (r != 0) quadro2::ecfaux_codigo_repete = kRepeteItem;
     return r;
   };
-  if (valor_zero(preco)) return fim(kErroArgumento);
+  auto recusa = [&](int r) {
+    loga(kLogSaida, "registra_item(%s,%s,%s,%s,%s,%s)=%d.", codigo, descricao, quantidade, unidade, preco, aliquota,
+         r);
+    return r;
+  };
+  // An item refused for its arguments changes nothing: neither the kept
+  // arguments of ECFIF_repete nor its repeat code.
+  if (valor_zero(preco)) return recusa(kErroArgumento);
   Item item;
   if (drm_modo_valor == 0 || drm_casas_valor == 0) drm_le_config_valores();
-  if (drm_modo_valor != 3) return fim(1);
-  int r = escala_valor(preco, false, item.preco, item.casas);
+  int r = drm_modo_valor != 3 ? 1 : escala_valor(preco, false, item.preco, item.casas);
+  item.codigo = codigo;
+  item.quantidade = quantidade;
+  if (r == kErroArgumento || (r == 0 && !item_cabe(item))) return recusa(kErroArgumento);
+  quadro2::ecfaux_codigo_repete = 0;
+  quadro2::ecfaux_guarda_args_item(codigo, descricao, quantidade, unidade, preco, aliquota);
   if (r != 0) return fim(r);
   int antes = 0;
   if ((r = quadro2::ecfaux_le_numero_de_itens(&antes)) != 0) return fim(r);
@@ -166,8 +181,6 @@ int registra_item(const char* codigo, const char* descricao, const char* quantid
   const int limite = opcoes.tammax_descr_item >= 29 && opcoes.tammax_descr_item <= 233 ? opcoes.tammax_descr_item : 233;
   loga(kLogEntrada, "tammax_descr=%d.", limite);
   item.descricao = normalizado(descricao, limite);
-  item.codigo = codigo;
-  item.quantidade = quantidade;
   item.unidade = unidade;
   item.aliquota = aliquota;
   r = linha_de_venda(item);
@@ -202,15 +215,20 @@ int ajuste_item(bool desconto, int posicao, const char* valor) {
   const char* nome = desconto ? "desc_item_pos" : "acresc_item_pos";
   valor = ou_vazio(valor);
   loga(kLogEntrada, "%s(%d,%s)...", nome, posicao, valor);
-  quadro2::ecfaux_codigo_repete = 0;
-  ecflocal_d.rep_posicao = posicao;
-  yv::copy_text(ecflocal_d.rep_valor, sizeof ecflocal_d.rep_valor, valor);
-  quadro2::ecfaux_marca_alterado();
   std::string campo;
   int r = valor_de_ajuste(valor, campo);
   // The item's 3-digit field: a position outside it would adjust another item.
   const auto item = quadro2::posicao_do_item(posicao);
   if (r == 0 && !item) r = kErroArgumento;
+  // Refused for its arguments: nothing kept for ECFIF_repete or a later call.
+  if (r == kErroArgumento) {
+    loga(kLogSaida, "%s()=%d.", nome, r);
+    return r;
+  }
+  quadro2::ecfaux_codigo_repete = 0;
+  ecflocal_d.rep_posicao = posicao;
+  yv::copy_text(ecflocal_d.rep_valor, sizeof ecflocal_d.rep_valor, valor);
+  quadro2::ecfaux_marca_alterado();
   if (r == 0) r = drm_garante_sessao();
   if (r == 0) {
     const char* tipo = desconto ? "D$" : "A$";
@@ -235,17 +253,23 @@ int desconto_zero() {
 int ajuste_subtotal(bool desconto, const char* valor) {
   const char* nome = desconto ? "desconto_subtot" : "acresc_subtot";
   valor = ou_vazio(valor);
-  quadro2::ecfaux_codigo_repete = 0;
   loga(kLogEntrada, "%s(%s)...", nome, valor);
+  const int repete = desconto ? kRepeteDescSubtot : kRepeteAcrescSubtot;
+  // Refused for its value: nothing kept for ECFIF_repete or the payment that
+  // follows (a zero payment after a zero discount).
+  std::string campo;
+  const bool zero = valor_zero(valor);
+  int r = zero ? (desconto ? 0 : kErroArgumento) : valor_de_ajuste(valor, campo);
+  if (r == kErroArgumento) {
+    loga(kLogSaida, "%s(%s)=%d.", nome, valor, r);
+    return r;
+  }
+  quadro2::ecfaux_codigo_repete = 0;
   yv::copy_text(ecflocal_d.rep_valor, sizeof ecflocal_d.rep_valor, valor);
   quadro2::ecfaux_marca_alterado();
-  const int repete = desconto ? kRepeteDescSubtot : kRepeteAcrescSubtot;
-  int r;
-  if (valor_zero(valor)) {
-    r = desconto ? desconto_zero() : kErroArgumento;
+  if (zero) {
+    r = desconto_zero();
   } else {
-    std::string campo;
-    r = valor_de_ajuste(valor, campo);
     if (r == 0) r = drm_garante_sessao();
     if (r == 0) {
       const char* tipo = desconto ? "D$" : "A$";
@@ -340,26 +364,33 @@ int chamada_de_pagamento(int indice, const std::string& nome, const std::string&
 int forma_de_pagamento(int indice, const char* valor, const char* texto1, const char* texto2) {
   loga(kLogEntrada, "forma_de_pagamento(%u,%s,%s,%s)...", static_cast<unsigned>(indice), texto_log(valor),
        texto_log(texto1), texto_log(texto2));
-  quadro2::ecfaux_codigo_repete = 0;
   valor = ou_vazio(valor);
   texto1 = ou_vazio(texto1);
   texto2 = ou_vazio(texto2);
-  quadro2::ecfaux_guarda_args_pagamento(indice, valor, texto1, texto2);
   auto fim = [](int r) { return termina("forma_de_pagamento", r, kRepetePagamento); };
-  char lido[32] = {};
-  int r = ECFIF_le_forma_de_pagamento(indice - 1, lido);
-  if (r != 0) return fim(r);
-  const std::string nome = normalizado(lido, 16);
-  if (valor_zero(valor)) {
-    if (valor_zero(ecflocal_d.rep_valor)) {
-      loga(kLogSaida, "forma_de_pagamento()=%d, tratado como OK.", kErroArgumento);
-      return fim(0);
-    }
-    return fim(kErroArgumento);
-  }
+  // Refused for its form or its value: nothing kept for ECFIF_repete.
+  auto recusa = [](int r) {
+    loga(kLogSaida, "forma_de_pagamento()=%d.", r);
+    return r;
+  };
+  constexpr int kFormas = 20;
+  if (indice < 1 || indice > kFormas) return recusa(ECFIF_SEM_MAIS_REGISTROS);
   std::string digitos;
   int casas = 2;
-  if ((r = escala_valor(valor, true, digitos, casas)) != 0) return fim(r);
+  const bool zero = valor_zero(valor);
+  int r = zero ? 0 : escala_valor(valor, true, digitos, casas);
+  if (r == kErroArgumento || digitos.size() > kMaxValor || (zero && !valor_zero(ecflocal_d.rep_valor)))
+    return recusa(kErroArgumento);
+  quadro2::ecfaux_codigo_repete = 0;
+  quadro2::ecfaux_guarda_args_pagamento(indice, valor, texto1, texto2);
+  if (r != 0) return fim(r);
+  char lido[32] = {};
+  if ((r = ECFIF_le_forma_de_pagamento(indice - 1, lido)) != 0) return fim(r);
+  const std::string nome = normalizado(lido, 16);
+  if (zero) {
+    loga(kLogSaida, "forma_de_pagamento()=%d, tratado como OK.", kErroArgumento);
+    return fim(0);
+  }
   if (drm_cnf_eh_sangria_ou_suprimento()) {
     loga(kLogSaida, "forma_de_pagamento(), tratado como OK.");
     return fim(0);
@@ -411,11 +442,15 @@ int fim_venda() {
 
 int canc_it_posic(int posicao) {
   loga(kLogEntrada, "canc_it_posic(%u)...", static_cast<unsigned>(posicao));
+  const auto item = quadro2::posicao_do_item(posicao);
+  if (!item) {
+    loga(kLogSaida, "canc_it_posic(%u)=%d.", static_cast<unsigned>(posicao), kErroArgumento);
+    return kErroArgumento;
+  }
   quadro2::ecfaux_codigo_repete = 0;
   ecflocal_d.rep_posicao = posicao;
   quadro2::ecfaux_marca_alterado();
-  const auto item = quadro2::posicao_do_item(posicao);
-  int r = item ? drm_garante_sessao() : kErroArgumento;
+  int r = drm_garante_sessao();
   if (r == 0) r = chama_textos(drm_documento_eh_fiscal() == 1 ? kCFCancelarItem : kCNFCancelarItem, {item->c_str()});
   loga(kLogSaida, "canc_it_posic(%u)=%d.", static_cast<unsigned>(posicao), r);
   if (r != 0) quadro2::ecfaux_codigo_repete = kRepeteCancItem;
@@ -487,10 +522,10 @@ std::string normalizado(const char* texto, int n) {
 
 
 bool valor_zero(const char* texto) {
-  BIN8 v, zero;
-  _ato8(&v, ou_vazio(texto));
-  _ato8(&zero, "0");
-  return std::memcmp(&v, &zero, sizeof v) == 0;
+  // No value, or digits that are all zeros: a sign or a letter is no zero
+  // but a value the field refuses.
+  const std::string t = ou_vazio(texto);
+  return t.find_first_not_of('0') == std::string::npos;
 }
 
 bool modelo_fs700_ou_fs800i() {
@@ -620,6 +655,8 @@ int FPDARUMA2_registra_item(const char* codigo, const char* descricao, const cha
 
 int ECFIF_descritivo(int indice, const char* texto) {
   quadro2::loga(quadro2::kLogEntrada, "descritivo(%d,%s)", indice, quadro2::texto_log(texto));
+  // A line the table does not have is stored nowhere: its failure, not 0.
+  if (indice < 0 || indice >= quadro2::kLinhasDescritivo) return ECFIF_SEM_MAIS_REGISTROS;
   yv::guard_void([&] {
     quadro2::ecfaux_guarda_linha(quadro2::linhas_descritivo(), quadro2::kLinhasDescritivo, indice,
                                  texto != nullptr ? texto : "");

@@ -14,6 +14,8 @@
 #include <string>
 
 #include "daruma2.hpp"
+#include "quadro2_leitores.hpp"
+#include "rotinas_bcd.hpp"
 #include "yv_boundary.hpp"
 #include "yv_number.hpp"
 #include "yv_text.hpp"
@@ -382,6 +384,27 @@ int le_info_texto(int numero, std::size_t corte, std::string& saida) {
   return r;
 }
 
+int le_info_inteira(int numero, std::string& saida) { return le_info_texto(numero, kTamResposta - 1, saida); }
+
+int le_info_digitos(int numero, std::size_t largura, std::string& saida) {
+  int r = le_info_inteira(numero, saida);
+  if (r == 0 && !quadro2::ecfaux_digitos_exatos(saida, largura)) {
+    loga(kLogBruto, "info(%d)[%s]?", numero, saida.c_str());
+    saida.clear();
+    r = ECFIF_RESPOSTA_CURTA;
+  }
+  return r;
+}
+
+bool data_hora_valida(const std::string& t) {
+  if ((t.size() != 8 && t.size() != 14) || !quadro2::ecfaux_digitos_exatos(t, t.size())) return false;
+  // Day, month, the year's last two digits, then the time when there is one.
+  const std::string d = t.substr(0, 4) + t.substr(6, 2) + (t.size() == 14 ? t.substr(8, 6) : "000000");
+  unsigned char b[6];
+  quadro2::para_bcd(b, d.c_str(), 12);
+  return rotinas::data_hora_bcd_valida(b);
+}
+
 int le_status(std::string& status) {
   status.assign(kTamStatus, '0');
   int (*f)(char*) = nullptr;
@@ -420,10 +443,10 @@ int drm_cheque_habilitado() {
 
 int drm_le_numero_de_itens(int* n) {
   std::string v;
-  int r = le_info_texto(58, 20, v);
-  if (r != 0) return r;
   // An item number the framework did not give would send a discount or a
-  // cancel to another item.
+  // cancel to another item: its three digits, whole.
+  int r = le_info_digitos(58, 3, v);
+  if (r != 0) return r;
   const auto itens = yv::decimal_value(v, 999);
   if (!itens) return ECFIF_RESPOSTA_CURTA;
   if (n != nullptr) *n = static_cast<int>(*itens);
@@ -442,7 +465,7 @@ int drm_le_forma_pagamento_cadastrada(int indice, char* saida) {
 
 int drm_le_coo(char* coo, std::size_t tamanho) {
   std::string v;
-  int r = le_info_texto(26, 6, v);
+  int r = le_info_digitos(26, 6, v);
   if (r == 0) yv::copy_text(coo, tamanho, v);
   return r;
 }

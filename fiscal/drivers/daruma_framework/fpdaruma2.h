@@ -81,14 +81,17 @@ int ECFIF_versao(void);
 /* The fabrication answer (18 bytes of packed BCD in ECFIF_retornado). */
 int ECFIF_le_fabricacao(void);
 /* Fills a 100-byte record in the layout of ECFIF_cfg, reading the version
-   again. */
+   again; 30 when the ECF number, the day's date or the COO is not its
+   digits (the record is then left as it was). */
 int ECFIF_le_configuracao(unsigned char* cfg);
 /* Information item `codigo` as text into buffer (at least 97 bytes); mode 0
    keeps the counters read by earlier calls, any other mode reads afresh.
    Repeated every 5 s while the printer cannot answer, at most 15 times
    (then its last failure); 15 for an item the
    driver does not know, 19 for a tax position that does not exist, 2 for a
-   null buffer. */
+   null buffer, 30 for an answer that is not the number, date or block its
+   item stands for (a letter or blank in it, shorter or longer than its
+   width). The buffer is written only on success. */
 int ECFIF_le_info_modo(char* buffer, int codigo, int modo);
 /* The printer's state code, asked until it answers, every 5 s, at most 15
    times (1 no fiscal day, 2 free, 3 fiscal receipt, 4 non-fiscal receipt,
@@ -100,13 +103,16 @@ int ECFIF_le_sensores(void);
 int ECFIF_le_selec_sensores(int selecao);
 /* The periodic check: 0, 11 paper, 71 mechanism, 12 failure, 16 cover. */
 int ECFIF_verifica(void);
-/* Tax position 0..21 into *registro: 2 for a null record, 19 above 21. */
+/* Tax position 0..21 into *registro: 2 for a null record, 19 above 21, 30
+   for a rate table of another length or a rate that is not 4 digits (the
+   record is written only on success). */
 int ECFIF_le_tributacao(int indice, FPDARUMA2_aliquota* registro);
 /* Non-fiscal operation n (0..19): byte 0 = 2, then its name and a NUL. */
 int ECFIF_le_cnf(int indice, unsigned char* saida);
 /* Payment form n (0..19): its name (at most 15 characters) and a NUL. */
 int ECFIF_le_forma_de_pagamento(int indice, char* saida);
-/* 0, or 5 when the fiscal memory has no free day. */
+/* 0, or 5 when the fiscal memory has no free day (an answer that is no
+   count of 4 digits is taken as no answer: 0). */
 int ECFIF_mf_dia_livre(void);
 /* 0 truncation, 1 or 2 rounding of quantity times price. */
 int ECFIF_modo_multiplicacao(void);
@@ -136,7 +142,7 @@ int FPDARUMA2_inicia_cf(const char* cpf_cnpj, const char* nome, const char* ende
    REGITEM_1LINHA), which the framework's field would cut. */
 int FPDARUMA2_registra_item(const char* codigo, const char* descricao, const char* quantidade,
                             const char* unidade, const char* preco, const char* aliquota);
-/* Descriptive line k (0..3) of the next item. */
+/* Descriptive line k (0..3) of the next item; 19 for another k. */
 int ECFIF_descritivo(int indice, const char* texto);
 int ECFIF_desc_item_pos(int posicao, const char* valor);
 int ECFIF_acresc_item_pos(int posicao, const char* valor);
@@ -176,7 +182,10 @@ int ECFIF_tem_relger(void);
    value that is not digits, or a sum the framework's field cannot hold (10
    digits, with 3 value decimals the sum times 10), answers 2 and leaves the
    sum. Their closing answers the framework's failure and keeps the sum for
-   ECFIF_repete; a zero value, or nothing registered, cancels instead. */
+   ECFIF_repete; a zero value, or nothing registered, cancels instead.
+   ECFIF_inicia_cnf and ECFIF_registra_em_cnf answer 2 for an operation
+   above 20; a call refused for its arguments keeps nothing (neither the
+   operation nor the value of the closing and ECFIF_repete). */
 int ECFIF_inicia_cnf(unsigned indice);
 int ECFIF_registra_em_cnf(unsigned indice, const char* valor);
 int ECFIF_fim_cnf(void);
