@@ -1,4 +1,4 @@
-// The SAT answer parser over any module answer: the fields joined again give the answer back, none holds a bar, and the numbers read are those of the text or -1 where they do not fit an int.
+// The SAT answer parser over any module answer: the fields joined again give the answer back, none holds a bar, and the numbers read are those of the whole field or -1 where it is no number or does not fit an int.
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -10,12 +10,15 @@
 
 namespace {
 
-// The number of a field as the header says it reads; -1 beyond an int.
+// The number of a field as the header says it reads: the whole field a
+// number (blanks around it), -1 for anything else and beyond an int.
 int numero(const char* c) {
   errno = 0;
-  const long long v = std::strtoll(c, nullptr, 10);
-  if (errno == ERANGE || v < INT_MIN || v > INT_MAX) return -1;
-  return static_cast<int>(v);
+  char* fim = nullptr;
+  const long long v = std::strtoll(c, &fim, 10);
+  if (fim == c || errno == ERANGE || v < INT_MIN || v > INT_MAX) return -1;
+  while (*fim == ' ' || (*fim >= 9 && *fim <= 13)) ++fim;
+  return *fim == '\0' ? static_cast<int>(v) : -1;
 }
 
 }  // namespace
