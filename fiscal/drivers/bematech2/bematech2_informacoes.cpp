@@ -320,6 +320,9 @@ class Leitor {
     r = numero(kVendaBruta, kLarguraGT);
     if (r != 0) return r;
     BIN8 vb = valor_de(resposta_);
+    // Gross sales above the grand total are no pair of the printer's: the
+    // difference would wrap round to a total near 2^64.
+    if (_8compara(&vb, &gt) > 0) return ECFIF_RESPOSTA_CURTA;
     _8subtrai(&gt, &gt, &vb);
     saida_ = texto_de(gt);
     return 0;

@@ -125,6 +125,13 @@ TEST_F(Informacoes, OpenDocument) {
   bema.define("GrandeTotal.saida", "000000000000100000");
   bema.define("VendaBruta.saida", "000000000000002500");
   EXPECT_EQ(info(20), "97500");
+  // Gross sales above the grand total are no pair the printer keeps: no
+  // start of the day near 2^64.
+  bema.define("VendaBruta.saida", "000000000000100001");
+  std::string lido;
+  EXPECT_EQ(info(20, lido), ECFIF_RESPOSTA_CURTA);
+  EXPECT_EQ(lido, "x");  // the caller's buffer as it was
+  bema.define("VendaBruta.saida", "000000000000002500");
   // The COO at the start of the day from its file, else the printer's.
   EXPECT_EQ(info(52), "000099");
   yvtest::write_file("BMTCOOIN.TXT", "000042");
