@@ -194,6 +194,35 @@ std::optional<std::string> ecfaux_digitos_bcd(const unsigned char* bcd, int n);
 // A number 0..9999 as two packed-BCD bytes, most significant first; false
 // for any other, which the two bytes would hold as another number.
 bool ecfaux_para_bcd4(unsigned char* destino, int n);
+
+// The reply area of a reading that answers there (the driver's
+// ECFIF_retornado and its length), put back as it was unless the reading
+// succeeds: every command on the way leaves its own answer in the area, and
+// a reading that fails must leave the caller what it held.
+class RetornadoGuardado {
+ public:
+  RetornadoGuardado(unsigned char* area, std::size_t capacidade, int32_t* tamanho)
+      : area_(area), tamanho_(tamanho), salvo_(reinterpret_cast<const char*>(area), capacidade), tam_(*tamanho) {}
+  ~RetornadoGuardado() {
+    if (feito_) return;
+    salvo_.copy(reinterpret_cast<char*>(area_), salvo_.size());
+    *tamanho_ = tam_;
+  }
+  RetornadoGuardado(const RetornadoGuardado&) = delete;
+  RetornadoGuardado& operator=(const RetornadoGuardado&) = delete;
+  // The reading's answer is in place: keep it.
+  int feito(int r) {
+    feito_ = r == 0;
+    return r;
+  }
+
+ private:
+  unsigned char* area_;
+  int32_t* tamanho_;
+  std::string salvo_;
+  int32_t tam_;
+  bool feito_ = false;
+};
 int converte_ascii_hexa(int caracter);
 void seta_bit(unsigned char* bytes, int n);
 void reseta_bit(unsigned char* bytes, int n);
