@@ -159,6 +159,16 @@ int falha_decodificando() {
   return FPEPSON1_ERRO_PROTOCOLO;
 }
 
+// A number field ('z') left empty would be zero-filled into a 0, and one past
+// its width cut into another number: neither is the value the field holds.
+// The answer is whole but not understood, which a new try does not change.
+bool sem_numero(int n, int largura, char alinhamento) { return alinhamento == 'z' && (n == 0 || n > largura); }
+
+int falha_numero() {
+  ECFIF_tam_resposta_ecf = 0;
+  return ECFIF_RESPOSTA_CURTA;
+}
+
 // 0x0542: groups of three fields, 2L 4z 13z.
 int epson_le_registros_0542(int proprios) {
   if (proprios < 1 || proprios > 54 || proprios % 3 != 0) return falha_decodificando();
@@ -167,6 +177,7 @@ int epson_le_registros_0542(int proprios) {
     int n = 0;
     if (!le_campo(kCamposStatus + 1 + i, &n)) return falha_decodificando();
     const FormatoCampo& f = kGrupo[i % 3];
+    if (sem_numero(n, f.largura, f.alinhamento)) return falha_numero();
     if (!epson_formata_campo(g_campo, n, f.largura, f.alinhamento)) return falha_decodificando();
   }
   return 0;
@@ -177,11 +188,13 @@ int epson_le_bloco_0940(int proprios) {
   if (proprios != 3) return falha_decodificando();
   int n = 0;
   if (!le_campo(6, &n) || n != 1 || !acrescenta(g_campo, 1)) return falha_decodificando();
-  if (!le_campo(7, &n) || !epson_formata_campo(g_campo, n, 4, 'z')) return falha_decodificando();
+  if (!le_campo(7, &n)) return falha_decodificando();
+  if (sem_numero(n, 4, 'z')) return falha_numero();
+  if (!epson_formata_campo(g_campo, n, 4, 'z')) return falha_decodificando();
   int declarado = 0;
   for (int i = ECFIF_tam_resposta_ecf - 4; i < ECFIF_tam_resposta_ecf; ++i) {
     unsigned char c = ECFIF_buffer_protocolo[i];
-    if (c < '0' || c > '9') break;
+    if (c < '0' || c > '9') return falha_numero();
     declarado = declarado * 10 + (c - '0');
   }
   if (declarado + ECFIF_tam_resposta_ecf > g_tam_buffer) return falha_decodificando();
@@ -196,8 +209,9 @@ int epson_le_formatado(const FormatoResposta& f, int proprios) {
     const FormatoCampo& c = f.campos[i];
     if (c.largura == 0) continue;
     int n = 0;
-    if (!le_campo(kCamposStatus + 1 + i, &n) || !epson_formata_campo(g_campo, n, c.largura, c.alinhamento))
-      return falha_decodificando();
+    if (!le_campo(kCamposStatus + 1 + i, &n)) return falha_decodificando();
+    if (sem_numero(n, c.largura, c.alinhamento)) return falha_numero();
+    if (!epson_formata_campo(g_campo, n, c.largura, c.alinhamento)) return falha_decodificando();
   }
   return 0;
 }

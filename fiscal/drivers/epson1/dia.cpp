@@ -151,6 +151,8 @@ bool le_rz_possivel() {
   return FPEPSON1_versao_sup_120() == 1 || m == 7 || m == 8 || m == 9;
 }
 
+constexpr int kSlotsRz = 120;
+
 int le_relogio() {
   loga(kLogDetalhe, "le_relogio()...");
   epson_o_que_repetir = 0;
@@ -162,6 +164,13 @@ int le_relogio() {
   }
   unsigned char c[kTamRelogio] = {FPEPSON1_le_bcd2(6),  FPEPSON1_le_bcd2(8),  0x20, FPEPSON1_le_bcd2(12),
                                   FPEPSON1_le_bcd2(14), FPEPSON1_le_bcd2(16), FPEPSON1_le_bcd2(18), 0};
+  // Packed from their low bits, a letter or a day past the calendar would be another clock.
+  const unsigned char lido[6] = {c[0], c[1], c[3], c[4], c[5], c[6]};
+  if (!yv::digits_only(std::string_view(reinterpret_cast<char*>(ECFIF_buffer_protocolo) + 6, 14)) ||
+      !rotinas::data_hora_bcd_valida(lido)) {
+    epson_o_que_repetir = kRepeteRelogio;
+    return ECFIF_RESPOSTA_CURTA;
+  }
   if ((r = FPEPSON1_exec_argum(0x0511, 0)) != 0) {
     epson_o_que_repetir = kRepeteRelogio;
     return r;
@@ -176,6 +185,9 @@ int le_relogio() {
 
 int espaceja(int n) {
   loga(kLogEntrada, "espaceja(%d)...", n);
+  // Two digits in the printer's field: a longer feed is refused before the
+  // pending lines go out.
+  if (n > 99) return FPEPSON1_ERRO_CAMPOS;
   int r = 0;
   const int e = epson_estado();
   if (e == 5 || e == 9) {
@@ -260,9 +272,12 @@ int pares(uint64_t* s, int primeiro, int segundo) {
   return 0;
 }
 
-int le_rz(uint64_t* s, int numero) {
-  if (s == nullptr) return FPEPSON1_ERRO_CAMPOS;
+int le_rz(uint64_t* destino, int numero) {
+  if (destino == nullptr) return FPEPSON1_ERRO_CAMPOS;
   if (!le_rz_possivel()) return kNaoSuportado;
+  // Filled apart and copied whole: a field that fails leaves the caller's record.
+  uint64_t s[kSlotsRz];
+  std::memcpy(s, destino, sizeof s);
   s[19] = quadro_serial::ecfaux_coo_inicial_lido();
   int r = dados_rz(0, numero);
   if (r != 0) return r;
@@ -280,6 +295,7 @@ int le_rz(uint64_t* s, int numero) {
   if ((r = pares(s, 60, 39)) != 0) return r;
   if ((r = dados_rz(1, numero)) != 0) return r;
   if ((r = pares(s, 100, 79)) != 0) return r;
+  std::memcpy(destino, s, sizeof s);
   ecfaux::ecfaux_grava_coo_inicial_apos_z();
   fecha_dia();
   return 0;
@@ -350,7 +366,12 @@ int ECFIF_le_rz(void* registro, int numero) {
   return yv::guard(kFalhaInterna, [&] { return le_rz(reinterpret_cast<uint64_t*>(registro), numero); });
 }
 
-int ECFIF_le_relogio(void) { return yv::guard(kFalhaInterna, le_relogio); }
+int ECFIF_le_relogio(void) {
+  return yv::guard(kFalhaInterna, [] {
+    quadro_serial::RetornadoGuardado guardado(ECFIF_retornado, sizeof ECFIF_retornado, &ECFIF_tam_retorno);
+    return guardado.feito(le_relogio());
+  });
+}
 
 int ECFIF_espaceja(int n) { return yv::guard(kFalhaInterna, [&] { return espaceja(n); }); }
 

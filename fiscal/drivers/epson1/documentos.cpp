@@ -310,6 +310,11 @@ void esvazia_vinculaveis() {
 
 int inicia_cnf(unsigned indice) {
   loga(kLogEntrada, "inicia_cnf(%u)...", indice);
+  // The index goes in two digits: a larger one is no operation to keep.
+  if (indice > 99) {
+    loga(kLogResultado, "inicia_cnf(%u)=%d.", indice, FPEPSON1_ERRO_CAMPOS);
+    return FPEPSON1_ERRO_CAMPOS;
+  }
   epson_o_que_repetir = 0;
   bloco.indice_cnf = indice;
   ecfaux_marca_alterado();

@@ -248,6 +248,9 @@ std::string ajustado(const char* p, int n);
 
 // The driver's values and routines for the older frame.
 int epson_le_coo(char* coo, std::size_t tamanho);
+// A date DDMMYYYY of a record as three BCD bytes (day, month, two-digit
+// year); false, dst untouched, for a letter or a day the calendar lacks.
+bool epson_data_bcd(unsigned char dst[3], const char* ddmmaaaa);
 int epson_le_modo_multiplicacao();
 
 // Record `registro` of `tamanho` bytes of the command's answer (extension 0)

@@ -139,17 +139,21 @@ enum {
    ECFIF_retornado (firmware code, model letter '[', columns, capabilities),
    FPEPSON1_modelo_ecf, FPEPSON1_colunas_ecf and ECFIF_versao_firmware set.
    0 at once when the firmware is already known; 39 when the identification
-   or capabilities cannot be read; 29 for a model name not in the table (the
-   firmware stays recorded). ECFIF_apenas_versao is the same. */
+   or capabilities cannot be read or a number of theirs is not its digits
+   (nothing recorded, ECFIF_retornado as it was); 29 for a model name not in
+   the table (the firmware stays recorded). ECFIF_apenas_versao is the same. */
 int ECFIF_versao(void);
 int ECFIF_apenas_versao(void);
 /* The 18-byte fabrication answer in ECFIF_retornado (packed BCD: serial,
    CRO, CRZ, tax-id changes left, Z reductions left and done); 42 without a
    work area, 30 when a field is not all digits or a count falls outside
-   0..9999, else a read's failure, after which ECFIF_repete runs it again. */
+   0..9999, else a read's failure, after which ECFIF_repete runs it again;
+   on a failure ECFIF_retornado holds what it held. */
 int ECFIF_le_fabricacao(void);
 /* Fills the 100-byte configuration record cfg (identification first, so the
-   printer is identified afresh): 0 or the first failure. */
+   printer is identified afresh): 0 or the first failure (30 for an ECF
+   number, date or COO that is not its digits or no day of the calendar);
+   cfg is written only on success. */
 int ECFIF_le_configuracao(unsigned char* cfg);
 /* The printer state code into *estado: 1 day not open, 2 idle, 3 receipt
    open, 4 non-fiscal voucher, 5 linked voucher or report open, 6 total
@@ -160,20 +164,24 @@ int FPEPSON1_le_estado_do_ecf(unsigned char* estado);
 int ECFIF_le_estado_do_ecf(unsigned char* estado);
 /* Payment form indice (0..19) into nome (17 bytes): 15 characters (a
    leading blank shown as '.'), a blank and a NUL. 19 past the printer's
-   forms, 2 for a null buffer. */
+   forms, 2 for a null buffer, 30 for a count of forms that is not two
+   digits. */
 int ECFIF_le_forma_de_pagamento(int indice, char* nome);
 /* Non-fiscal operation indice (0..19) into saida (18 bytes): 2, the
    15-character name, a blank and a NUL. */
 int ECFIF_le_cnf(int indice, unsigned char* saida);
 /* Tax-rate entry indice (0..23) into entrada (10 bytes): the kind (0 ICMS,
    20 ISS, 'c' unused; 4, 5, 6, 24, 25, 26 for the fixed entries 18 to 23),
-   the code and a NUL at 1..3, the rate "dd.dd" and a NUL at 4..9. 19 past 23. */
+   the code and a NUL at 1..3, the rate "dd.dd" and a NUL at 4..9. 19 past
+   23; 30 for a rate that is not four digits (entrada untouched). */
 int ECFIF_le_tributacao(int indice, unsigned char* entrada);
 /* Information item codigo as text into texto (FPEPSON1_TAM_INFO bytes).
    modo 0 reuses the records read since the last call with a nonzero mode;
    ECFIF_le_info reads afresh. 0; 15 for an item this printer does not
-   serve; 2 for a null buffer; 19 or -1 for records the answer lacks; other
-   failures are tried again every 5 s, showing "Lendo informacao". */
+   serve; 2 for a null buffer; 19 or -1 for records the answer lacks; 30
+   for a number or date of the answer that is not its digits whole (texto
+   left empty); other failures are tried again every 5 s, showing "Lendo
+   informacao". */
 int ECFIF_le_info_modo(char* texto, int codigo, int modo);
 int ECFIF_le_info(char* texto, int codigo);
 /* The gross sales of the last Z reduction as digits into valor (81 bytes),
@@ -233,7 +241,9 @@ int ECFIF_pode_ler_rz(void);
    15 when the printer cannot, 42 too few fields, 36 an unreadable field. */
 int ECFIF_le_rz(void* registro, int numero);
 /* The clock into ECFIF_retornado (8 bytes: day, month, 0x20, year, hour,
-   minute, second in BCD, 1 when summer time is on). */
+   minute, second in BCD, 1 when summer time is on); 30 for a clock answer
+   short, not digits or not a date and time that exist (ECFIF_retornado as
+   it was). */
 int ECFIF_le_relogio(void);
 /* n lines of paper feed in a voucher or report (buffered lines first); 0
    without a command outside one. */
@@ -268,7 +278,8 @@ int ECFIF_acresc_subtot(const char* valor);
 int FPEPSON1_cf_cancelamentos(int tipo, int numero);
 int ECFIF_canc_cupom(void);
 int ECFIF_canc_anterior(void);
-/* 0 when the previous receipt may be cancelled, else 1 or a failure. */
+/* 0 when the previous receipt may be cancelled, else 1, 30 for a count
+   that is not two digits, or a failure. */
 int ECFIF_pode_canc_anterior(void);
 int FPEPSON1_canc_item(unsigned numero);
 int ECFIF_forma_de_pagamento(int indice, const char* valor, const char* texto1, const char* texto2);
@@ -288,7 +299,8 @@ int FPEPSON1_fecha_cupom(const char* const linhas[8], int modo);
 int ECFIF_autenticacao(const char* texto);
 int FPEPSON1_autenticacao(const char* texto, int modo);
 int FPEPSON1_endosso(const char* texto);
-/* 5 when the fiscal memory has no day left, else 0. */
+/* 5 when the fiscal memory has no day left, 30 when the count of days is
+   not four digits, else 0 (also when the count cannot be read). */
 int ECFIF_mf_dia_livre(void);
 
 /* Non-fiscal vouchers, linked vouchers and management reports. */

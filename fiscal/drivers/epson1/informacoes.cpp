@@ -89,8 +89,9 @@ int versao() {
   loga(kLogErro, "%s; %s.", ECFIF_texto_id_versao, FPSHARED_versao_da_biblioteca());
   char id[kTam0402];
   if (epson_le_registro(id, kTam0402, 0x0402, 0) != 0) return kFalhaIdentificacao;
+  // The version code packs digits: a version text without them is no version.
+  if (!so_digitos(id + 107, 2) || !so_digitos(id + 113, 2)) return kFalhaIdentificacao;
   const int firmware = (bcd2(id + 107) << 8) | bcd2(id + 113);
-  ECFIF_versao_firmware = firmware;
   char nome[21];
   std::memcpy(nome, id + 60, 20);
   nome[20] = '\0';
@@ -101,12 +102,23 @@ int versao() {
     std::snprintf(padrao, sizeof padrao, "%-20s", m.nome);
     if (std::memcmp(padrao, nome, 20) == 0) modelo = m.codigo;
   }
-  if (modelo == 0) return kModeloDesconhecido;
-  FPEPSON1_modelo_ecf = modelo;
+  if (modelo == 0) {
+    // The version stays recorded: a later call answers 0 until the
+    // configuration is read again.
+    ECFIF_versao_firmware = firmware;
+    return kModeloDesconhecido;
+  }
   char cap[kTam090A];
   if (epson_le_registro(cap, kTam090A, 0x090A, 0) != 0) return kFalhaIdentificacao;
-  int colunas = valor(cap + 23, 3);
+  // Nothing is kept before every number of both records is read: a
+  // recorded version makes the next call answer 0 without an answer.
+  const auto colunas_lidas = valor_inteiro(cap + 23, 3), f1 = valor_inteiro(cap, 3),
+             f11 = valor_inteiro(cap + 16, 3);
+  if (!colunas_lidas || !f1 || !f11) return kFalhaIdentificacao;
+  int colunas = *colunas_lidas;
   if (colunas > kMaxColunas) colunas = kMaxColunas;
+  ECFIF_versao_firmware = firmware;
+  FPEPSON1_modelo_ecf = modelo;
   FPEPSON1_colunas_ecf = colunas;
 
   unsigned char v[kTamVersao] = {};
@@ -120,10 +132,9 @@ int versao() {
   const bool folha_solta = eh_s(cap[7]);
   v[8] = static_cast<unsigned char>((folha_solta ? 0x02 : 0) | (eh_s(cap[8]) ? 0x01 : 0) | (eh_s(cap[9]) ? 0x08 : 0));
   v[10] = 1;
-  const int f1 = valor(cap, 3);
-  v[11] = static_cast<unsigned char>(f1 >> 8);
-  v[12] = static_cast<unsigned char>(f1 & 0xFF);
-  v[13] = static_cast<unsigned char>(colunas > 0 ? valor(cap + 16, 3) / colunas : 0);
+  v[11] = static_cast<unsigned char>(*f1 >> 8);
+  v[12] = static_cast<unsigned char>(*f1 & 0xFF);
+  v[13] = static_cast<unsigned char>(colunas > 0 ? *f11 / colunas : 0);
   v[14] = 2;
   v[15] = 20;
   v[16] = 20;
@@ -183,10 +194,11 @@ int le_fabricacao() {
   return 0;
 }
 
-int le_configuracao(unsigned char* cfg) {
+int le_configuracao(unsigned char* destino) {
   loga(kLogDetalhe, "le_configuracao()...");
-  if (cfg == nullptr) return FPEPSON1_ERRO_CAMPOS;
-  std::memset(cfg, 0, kTamCfg);
+  if (destino == nullptr) return FPEPSON1_ERRO_CAMPOS;
+  // Built apart and copied whole: a failed read leaves the caller's record.
+  unsigned char cfg[kTamCfg] = {};
   ECFIF_versao_firmware = 0;
   int r = ECFIF_versao();
   if (r != 0) return r;
@@ -203,17 +215,16 @@ int le_configuracao(unsigned char* cfg) {
   std::memcpy(cfg + 53, id + 40, 20);
   std::memcpy(cfg + 74, id + 60, 20);
   if ((r = epson_le_registro(datas, kTam080A, 0x080A, 0)) != 0) return r;
-  cfg[47] = bcd2(datas);
-  cfg[48] = bcd2(datas + 2);
-  cfg[49] = bcd2(datas + 6);
+  if (!epson_data_bcd(cfg + 47, datas)) return ECFIF_RESPOSTA_CURTA;
   if ((r = epson_le_registro(contadores, kTam0907, 0x0907, 0)) != 0) return r;
-  para_bcd(cfg + 50, contadores, 6);
+  if (!para_bcd_inteiro(cfg + 50, contadores, 6)) return ECFIF_RESPOSTA_CURTA;
   unsigned char estado = 0;
   FPEPSON1_le_estado_do_ecf(&estado);
   cfg[46] = estado;
   loga(kLogDetalhe, "le_configuracao():v%02x %s %s %02x%02x %02x%02x%02x COO=%02x%02x%02x e%u.", cfg[2],
        reinterpret_cast<char*>(cfg + 53), reinterpret_cast<char*>(cfg + 74), cfg[44], cfg[45], cfg[47], cfg[48],
        cfg[49], cfg[50], cfg[51], cfg[52], cfg[46]);
+  std::memcpy(destino, cfg, kTamCfg);
   return 0;
 }
 
@@ -240,7 +251,10 @@ int le_estado(unsigned char* estado) {
         case 0: codigo = 2; break;
         case 1: {
           unsigned char cupom[kTamCupom];
-          int fase = epson_le_cupom(cupom) == 0 ? valor(reinterpret_cast<char*>(cupom) + 50, 2) : -1;
+          // A phase that is no number leaves the record as unreadable as a failed read.
+          std::optional<int> lida;
+          if (epson_le_cupom(cupom) == 0) lida = valor_inteiro(reinterpret_cast<char*>(cupom) + 50, 2);
+          const int fase = lida.value_or(-1);
           codigo = (fase == 3 || fase == 4) ? 6 : fase == 5 ? 8 : 3;
           break;
         }
@@ -283,7 +297,10 @@ int le_estado_do_ecf(unsigned char* estado) {
 int conta_itens(int extensao, int* n) {
   int r = FPEPSON1_exec_argum(0x0901, extensao);
   if (r != 0) return r;
-  *n = rotinas::bcd_para_inteiro(FPEPSON1_le_bcd2(6));
+  const auto lido = ECFIF_tam_resposta_ecf >= 8 ? valor_inteiro(reinterpret_cast<char*>(ECFIF_buffer_protocolo) + 6, 2)
+                                                : std::nullopt;
+  if (!lido) return ECFIF_RESPOSTA_CURTA;
+  *n = *lido;
   return 0;
 }
 
@@ -362,6 +379,10 @@ int le_tributacao(int indice, unsigned char* entrada) {
     } else if (r != 0) {
       loga(kLogErro, "%s r=%d.", prefixo, r);
       return r;
+    } else if (!so_digitos(registro + 2, 4)) {
+      // A rate with a letter or a blank is no rate the table holds.
+      loga(kLogErro, "%s r=%d.", prefixo, ECFIF_RESPOSTA_CURTA);
+      return ECFIF_RESPOSTA_CURTA;
     } else {
       std::memcpy(e + 1, registro, 2);
       std::memcpy(e + 4, registro + 2, 2);
@@ -382,6 +403,7 @@ int versao_sup_120() {
   if (g_sup_120 == 0) {
     char id[kTam0402];
     if (epson_le_registro(id, kTam0402, 0x0402, 0) != 0) return 0;
+    if (!so_digitos(id + 107, 2) || !so_digitos(id + 110, 2)) return 0;
     const unsigned char maior = bcd2(id + 107), menor = bcd2(id + 110);
     g_sup_120 = (maior < 2 && menor < 3) ? 1 : 2;
     loga(kLogErro, "vers_sup_120=%d.", g_sup_120);
@@ -413,6 +435,14 @@ int epson_mfd_em_arq(const char* caminho, const char* faixa, int tipo) {
   }
   auto data = [](const char* ddmmaa) { return std::string(ddmmaa, 4) + "20" + std::string(ddmmaa + 4, 2); };
   return epson_executa_leitor_mfd(caminho, 0, data(faixa).c_str(), data(faixa + 6).c_str());
+}
+
+bool epson_data_bcd(unsigned char dst[3], const char* ddmmaaaa) {
+  if (!so_digitos(ddmmaaaa, 8)) return false;
+  const unsigned char d[3] = {bcd2(ddmmaaaa), bcd2(ddmmaaaa + 2), bcd2(ddmmaaaa + 6)};
+  if (!rotinas::data_bcd_valida(d)) return false;
+  std::memcpy(dst, d, sizeof d);
+  return true;
 }
 
 int epson_le_registro(void* dst, int tamanho, int comando, int registro) {
@@ -462,14 +492,21 @@ constexpr int kFalhaInterna = FPEPSON1_SEM_MEMORIA;
 
 }  // namespace
 
-int ECFIF_versao(void) { return yv::guard(kFalhaInterna, versao); }
+// The readings that answer in ECFIF_retornado leave it as it was when they fail.
+template <typename F>
+int no_retornado(F&& leitura) {
+  quadro_serial::RetornadoGuardado guardado(ECFIF_retornado, sizeof ECFIF_retornado, &ECFIF_tam_retorno);
+  return guardado.feito(leitura());
+}
+
+int ECFIF_versao(void) { return yv::guard(kFalhaInterna, [] { return no_retornado(versao); }); }
 
 int ECFIF_apenas_versao(void) {
   loga(kLogDetalhe, "apenas_versao()");
   return ECFIF_versao();
 }
 
-int ECFIF_le_fabricacao(void) { return yv::guard(kFalhaInterna, le_fabricacao); }
+int ECFIF_le_fabricacao(void) { return yv::guard(kFalhaInterna, [] { return no_retornado(le_fabricacao); }); }
 
 int ECFIF_le_configuracao(unsigned char* cfg) { return yv::guard(kFalhaInterna, [&] { return le_configuracao(cfg); }); }
 

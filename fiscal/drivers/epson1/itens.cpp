@@ -133,6 +133,7 @@ int valor_da_aliquota(int n, bool icms, Item* item) {
     if (std::memcmp(a + 2, "0000", 4) == 0) continue;
     if ((a[0] == 'T' || a[0] == 't') != icms) continue;
     if (n-- == 0) {
+      if (!numero(a + 6, 13)) return kNumeroInvalido;
       item->texto.assign(a + 6, 13);
       return 0;
     }
@@ -153,6 +154,7 @@ int venda_bruta_direta(Item* item) {
     loga(kLogEntrada, "LeVBruta:falha ao pegar campo.");
     return -1;
   }
+  if (n == 0 || !numero(campo, n)) return kNumeroInvalido;
   item->texto.assign(campo, static_cast<std::size_t>(n));
   item->loga = false;
   loga(kLogDetalhe, "ultVB=%s.", item->texto.c_str());
@@ -202,6 +204,26 @@ int campo(const Registro& reg, int pos, int n, Item* item) {
   return 0;
 }
 
+// A number field of a cached record, its digits as they stand: whole or not at all.
+int numero_do_campo(const Registro& reg, int pos, int n, Item* item) {
+  int r = campo(reg, pos, n, item);
+  if (r != 0) return r;
+  if (!numero(item->texto.data(), n)) return kNumeroInvalido;
+  return 0;
+}
+
+// A date DDMMYYYY of a cached record as YYYYMMDD000000; a field that is no
+// day of the calendar is no date.
+int data_do_campo(const Registro& reg, int pos, Item* item) {
+  int r = numero_do_campo(reg, pos, 8, item);
+  if (r != 0) return r;
+  unsigned char d[3];
+  if (!epson_data_bcd(d, item->texto.c_str())) return kNumeroInvalido;
+  item->texto = data_e_hora(item->texto.c_str());
+  item->loga = false;
+  return 0;
+}
+
 // Two 13-digit totals of 0x0906 added.
 int soma_totais(int a, int b, Item* item) {
   int r;
@@ -221,11 +243,14 @@ int le_item(int codigo, Item* item) {
   switch (codigo) {
     case 1:
       if ((r = epson_repete_comando(0x0A03, 0, 3)) != 0) return r;
+      if (ECFIF_tam_resposta_ecf < 6 + 14 || !numero(reinterpret_cast<char*>(ECFIF_buffer_protocolo) + 6, 14))
+        return kNumeroInvalido;
       item->texto.assign(reinterpret_cast<char*>(ECFIF_buffer_protocolo) + 6, 14);
       return 0;
     case 2: {
       unsigned char cupom[kTamCupom];
       if ((r = epson_le_cupom(cupom)) != 0) return r;
+      if (!numero(reinterpret_cast<char*>(cupom) + 20, 13)) return kNumeroInvalido;
       item->texto = "00" + std::string(reinterpret_cast<char*>(cupom) + 20, 13);
       return 0;
     }
@@ -251,15 +276,15 @@ int le_item(int codigo, Item* item) {
       item->texto = sem_zeros(*gt - *dia);
       return 0;
     }
-    case 21: return campo(kTotais, 0, 18, item);
-    case 22: return campo(kTotais, 18, 14, item);
+    case 21: return numero_do_campo(kTotais, 0, 18, item);
+    case 22: return numero_do_campo(kTotais, 18, 14, item);
     case 30: {
       char c;
       if ((r = epson_le_registro(&c, 1, 0x0513, 0)) != 0) return r;
       item->texto = c == 'S' ? "1" : "0";
       return 0;
     }
-    case 31: return campo(kProprietario, 260, 3, item);
+    case 31: return numero_do_campo(kProprietario, 260, 3, item);
     case 32: return campo(kIdentificacao, 0, 20, item);
     case 33: return campo(kIdentificacao, 40, 20, item);
     case 34:
@@ -269,12 +294,8 @@ int le_item(int codigo, Item* item) {
     case 37: item->texto = FPEPSON1_modelo_ecf == 7 ? "9" : FPEPSON1_modelo_ecf == 8 ? "8" : "_"; return 0;
     case 39: item->texto = " "; return 0;
     case 40: return campo(kIdentificacao, 107, 8, item);
-    case 41:
-      if ((r = campo(kIdentificacao, 121, 8, item)) != 0) return r;
-      item->texto = data_e_hora(item->texto.c_str());
-      item->loga = false;
-      return 0;
-    case 42: return campo(kProprietario, 275, 2, item);
+    case 41: return data_do_campo(kIdentificacao, 121, item);
+    case 42: return numero_do_campo(kProprietario, 275, 2, item);
     case 43: return campo(kProprietario, 200, 20, item);
     case 44: return campo(kProprietario, 220, 20, item);
     case 45:
@@ -285,34 +306,31 @@ int le_item(int codigo, Item* item) {
       item->loga = false;
       return 0;
     }
-    case 47:
-      if ((r = campo(kProprietario, 267, 8, item)) != 0) return r;
-      item->texto = data_e_hora(item->texto.c_str());
-      item->loga = false;
-      return 0;
+    case 47: return data_do_campo(kProprietario, 267, item);
     case 48:
-    case 55: return campo(kContadores, 12, 6, item);
+    case 55: return numero_do_campo(kContadores, 12, 6, item);
     case 49: return uso_da_memoria(item);
-    case 51: return campo(kContadores, 0, 6, item);
+    case 51: return numero_do_campo(kContadores, 0, 6, item);
     case 52: {
       char datas[kTamDatas];
       if ((r = epson_le_registro(datas, kTamDatas, 0x080A, 0)) != 0) return r;
+      if (!numero(datas + 28, 6)) return kNumeroInvalido;
       item->texto.assign(datas + 28, 6);
       return 0;
     }
     case 53:
-      if ((r = campo(kContadores, 6, 6, item)) != 0) return r;
+      if ((r = numero_do_campo(kContadores, 6, 6, item)) != 0) return r;
       if (quadro_serial::rz_pendente) {
         const auto crz = numero(item->texto.data(), 6);
         if (!crz) return kNumeroInvalido;
         item->texto = sem_zeros(*crz + 1);
       }
       return 0;
-    case 54: return campo(kContadores, 44, 4, item);
-    case 56: return campo(kContadores, 38, 6, item);
-    case 57: return campo(kContadores, 18, 6, item);
-    case 58: return campo(kContadores, 32, 6, item);
-    case 59: return campo(kContadores, 24, 4, item);
+    case 54: return numero_do_campo(kContadores, 44, 4, item);
+    case 56: return numero_do_campo(kContadores, 38, 6, item);
+    case 57: return numero_do_campo(kContadores, 18, 6, item);
+    case 58: return numero_do_campo(kContadores, 32, 6, item);
+    case 59: return numero_do_campo(kContadores, 24, 4, item);
     case 61: item->texto = "15"; return 0;
     case 62: {
       static constexpr const char* kCodigos[] = {"04", "02", "03", "01", "05", "06", "09", "08", "07"};
@@ -327,9 +345,9 @@ int le_item(int codigo, Item* item) {
       return 0;
     }
     case 70: return venda_bruta(item);
-    case 100: return campo(kTotais, 201, 13, item);
-    case 110: return campo(kTotais, 214, 13, item);
-    case 120: return campo(kTotais, 227, 13, item);
+    case 100: return numero_do_campo(kTotais, 201, 13, item);
+    case 110: return numero_do_campo(kTotais, 214, 13, item);
+    case 120: return numero_do_campo(kTotais, 227, 13, item);
     case 300: return soma_totais(32, 71, item);
     case 330: return soma_totais(45, 84, item);
     case 360: return soma_totais(110, 123, item);
@@ -381,7 +399,8 @@ int le_ultima_venda_bruta(char* valor) {
   if (valor == nullptr) return FPEPSON1_ERRO_CAMPOS;
   valor[0] = '\0';
   int r = FPEPSON1_exec_argum(0x0907, 0);
-  if (r == 0 && ECFIF_tam_retorno < 18) r = ECFIF_RESPOSTA_CURTA;
+  if (r == 0 && (ECFIF_tam_retorno < 18 || !numero(reinterpret_cast<char*>(ECFIF_retornado) + 14, 4)))
+    r = ECFIF_RESPOSTA_CURTA;
   if (r != 0) {
     loga(kLogDetalhe, "ultVB:r=%d.", r);
     return r;

@@ -209,17 +209,22 @@ int le_num_itens(int* n, bool* conhecido) {
 
 const char* nn(const char* t) { return t != nullptr ? t : ""; }
 
+// The item's values go whole into their fields (code 14, quantity 7, unit
+// 3, price 8 digits), or nothing is sent: cut to their last characters, or
+// read up to a letter, they would register another item.
+bool item_cabe(const char* codigo, const char* quantidade, const char* unidade, const char* preco) {
+  codigo = nn(codigo), unidade = nn(unidade);
+  return quadro_serial::ecfaux_valor_no_campo(quantidade, 7, true) != nullptr &&
+         quadro_serial::ecfaux_valor_no_campo(preco, 8, true) != nullptr && std::strlen(codigo) <= 14 &&
+         !(quadro_serial::ecfaux_verifica_alfanumerico(unidade) == 0 && std::strlen(unidade) > 3);
+}
+
 int registra_item(const char* codigo, const char* descricao, const char* quantidade, const char* unidade,
                   const char* preco, const char* tributo) {
+  if (!item_cabe(codigo, quantidade, unidade, preco)) return FPEPSON1_ERRO_CAMPOS;
   codigo = nn(codigo), descricao = nn(descricao), unidade = nn(unidade), tributo = nn(tributo);
-  // The item's values go whole into their fields (code 14, quantity 7, unit
-  // 3, price 8 digits), or nothing is sent: cut to their last characters, or
-  // read up to a letter, they would register another item.
   quantidade = quadro_serial::ecfaux_valor_no_campo(quantidade, 7, true);
   preco = quadro_serial::ecfaux_valor_no_campo(preco, 8, true);
-  if (quantidade == nullptr || preco == nullptr || std::strlen(codigo) > 14 ||
-      (quadro_serial::ecfaux_verifica_alfanumerico(unidade) == 0 && std::strlen(unidade) > 3))
-    return FPEPSON1_ERRO_CAMPOS;
   if (FPEPSON1_colunas_ecf == 0) return FPEPSON1_ERRO_CAMPOS;
   const int m = FPEPSON1_modelo_ecf;
   int largura = m == 3 ? 30 : (m >= 1 && m <= 9) ? 36 : 0;
@@ -274,6 +279,12 @@ int item(const char* codigo, const char* descricao, const char* quantidade, cons
          const char* tributo, int repete, F corpo) {
   loga(kLogEntrada, "registra_item(%s,%s,%s,%s,%s,%s)...", log_de(codigo), log_de(descricao), log_de(quantidade),
        log_de(unidade), log_de(preco), log_de(tributo));
+  // A refused item is no item to repeat: the kept one and its repeat code stay.
+  if (!item_cabe(codigo, quantidade, unidade, preco)) {
+    loga(kLogResultado, "registra_item(%s,%s,%s,%s,%s,%s)=%d.", log_de(codigo), log_de(descricao),
+         log_de(quantidade), log_de(unidade), log_de(preco), log_de(tributo), FPEPSON1_ERRO_CAMPOS);
+    return FPEPSON1_ERRO_CAMPOS;
+  }
   epson_o_que_repetir = 0;
   ecfaux::ecfaux_guarda_args_item(codigo, descricao, quantidade, unidade, preco, tributo);
   int r = corpo();
@@ -292,6 +303,9 @@ int usa_desconto_cupom() {
 }
 
 int cf_desconto_acrescimo(int tipo, const char* valor) {
+  // An amount that is not one (empty among them) is refused before the
+  // printer is asked anything.
+  if (quadro_serial::ecfaux_valor_no_campo(valor, 11, true) == nullptr) return FPEPSON1_ERRO_CAMPOS;
   const int comando = usa_desconto_cupom() != 0 ? 0x0A04 : 0x0E16;
   if (epson_inicia_comando(static_cast<unsigned>(comando), static_cast<unsigned>(tipo)) != 0 ||
       epson_campo_numerico(nn(valor), 11) != 0)
@@ -306,6 +320,9 @@ int desconto(const char* formato, int tipo, const char* valor) {
 }
 
 int cf_cancelamentos(int tipo, int numero) {
+  // Three digits in the printer's field: a larger number is refused before
+  // the printer is asked anything.
+  if (numero < 0 || numero > 999) return FPEPSON1_ERRO_CAMPOS;
   int comando = 0x0A18;
   int nibble = 0;
   if (epson_documento(&nibble) == 0) {
@@ -376,14 +393,16 @@ int epson_pagamento(unsigned indice, const char* valor, const char* t1, const ch
 
 int pagamento(unsigned indice, const char* valor, const char* t1, const char* t2) {
   loga(kLogEntrada, "forma_de_pagamento(%u,%s,%s,%s)...", indice, log_de(valor), log_de(t1), log_de(t2));
-  epson_o_que_repetir = 0;
-  // The printer's field holds 13 digits: an amount past them, or that is not
-  // digits, is refused with nothing sent or kept (read as a value it would
-  // wrap, or stop at its first letter, and pay another amount).
-  if (quadro_serial::ecfaux_valor_no_campo(valor, 13) == nullptr) {
+  // The printer's field holds 13 digits and its table 20 forms: an amount
+  // past them, or that is not digits, or a form past the table is refused
+  // with nothing sent or kept (read as a value it would wrap, or stop at its
+  // first letter, and pay another amount); the kept payment and its repeat
+  // code stay.
+  if (quadro_serial::ecfaux_valor_no_campo(valor, 13) == nullptr || indice < 1 || indice > 20) {
     loga(kLogResultado, "forma_de_pagamento()=%d.", FPEPSON1_ERRO_CAMPOS);
     return FPEPSON1_ERRO_CAMPOS;
   }
+  epson_o_que_repetir = 0;
   ecfaux::ecfaux_guarda_args_pagamento(static_cast<int>(indice), valor, t1, t2);
   if (eh_zero(valor)) {
     if (eh_zero(bloco.valor_cnf)) {
@@ -528,15 +547,16 @@ int epson_registra_em_cnf(unsigned indice, const char* valor) {
 
 int registra_em_cnf(unsigned indice, const char* valor) {
   loga(kLogEntrada, "registra_em_cnf(%u,%s)...", indice, log_de(valor));
-  epson_o_que_repetir = 0;
-  // 11 digits in the printer's field: a longer amount, or one that is not
-  // digits, is refused before it is kept for the voucher's closing.
+  // 11 digits in the printer's field, an operation of the table's 20, an
+  // amount that is one: anything else is refused before it is kept for the
+  // voucher's closing, and the kept one and its repeat code stay.
   const char* digitos = quadro_serial::ecfaux_valor_no_campo(valor, 11);
-  if (digitos == nullptr) {
+  if (digitos == nullptr || eh_zero(digitos) || indice < 1 || indice > 20) {
     loga(kLogResultado, "registra_em_cnf()=%d.", FPEPSON1_ERRO_CAMPOS);
     return FPEPSON1_ERRO_CAMPOS;
   }
-  if (valor != nullptr) valor = digitos;
+  epson_o_que_repetir = 0;
+  valor = digitos;
   bloco.indice_cnf = indice;
   std::memset(bloco.valor_cnf, 0, sizeof bloco.valor_cnf);
   if (valor != nullptr) std::strncpy(bloco.valor_cnf, valor, sizeof bloco.valor_cnf - 1);
@@ -694,6 +714,11 @@ int mf_dia_livre() {
   if (r != 0) {
     loga(kLogResultado, "mf_dia_livre()=%d, tratado como OK.", r);
     return 0;
+  }
+  // Packed from their low bits, a letter in the count would be another count.
+  if (!yv::digits_only(std::string_view(reinterpret_cast<char*>(datas) + 48, 4))) {
+    loga(kLogResultado, "mf_dia_livre()=%d.", ECFIF_RESPOSTA_CURTA);
+    return ECFIF_RESPOSTA_CURTA;
   }
   const uint16_t bcd = static_cast<uint16_t>(((datas[48] & 0x0F) << 12) | ((datas[49] & 0x0F) << 8) |
                                              ((datas[50] & 0x0F) << 4) | (datas[51] & 0x0F));
@@ -864,6 +889,9 @@ int ECFIF_pode_canc_anterior(void) {
     loga(kLogDetalhe, "pode_canc_anterior()");
     int r = FPEPSON1_exec_argum(0x0908, 0);
     if (r != 0) return r;
+    if (ECFIF_tam_resposta_ecf < 8 ||
+        !yv::digits_only(std::string_view(reinterpret_cast<char*>(ECFIF_buffer_protocolo) + 6, 2)))
+      return static_cast<int>(ECFIF_RESPOSTA_CURTA);
     return rotinas::bcd_para_inteiro(FPEPSON1_le_bcd2(6)) == 1 ? 0 : 1;
   });
 }

@@ -1,0 +1,150 @@
+// Every export of the Epson serial driver that takes a value, refused in the
+// middle of its document on the stateful simulated printer: the refusal
+// changes nothing the rest of the day sends or keeps.
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "fpepson1_teste.hpp"
+#include "recusa.hpp"
+
+namespace {
+
+class Fpepson1Recusa : public Fpepson1Dia {
+ protected:
+  // A day from a fresh start: a new printer state, the driver's block as the
+  // POS restored it, nothing sent yet.
+  recusa::Dia dia(std::string nome, std::vector<recusa::Passo> passos, std::size_t depois_de,
+                  std::vector<recusa::Recusada> recusadas) {
+    recusa::Dia d;
+    d.nome = std::move(nome);
+    d.passos = std::move(passos);
+    d.depois_de = depois_de;
+    d.recusadas = std::move(recusadas);
+    d.prepara = [this] {
+      // The files of an earlier run (the COO-initial file) would change the opening.
+      for (const auto& e : std::filesystem::directory_iterator("."))
+        if (e.is_regular_file()) std::filesystem::remove(e.path());
+      ecf.fiscal.emplace();
+      ecf.requests.clear();
+    };
+    d.enviado = [this] {
+      std::string s;
+      for (const auto& r : ecf.requests) s += r.frame + "\n";
+      return s;
+    };
+    d.bloco = [] {
+      const ECFIF_nvmem_desc* n = ECFIF_aponta_nvmem();
+      return std::string(static_cast<const char*>(n->bloco), n->tamanho);
+    };
+    return d;
+  }
+};
+
+// Each value the fields refuse, for the text arguments that carry an amount.
+const char* const kValoresRecusados[] = {"12345678901234567", "1A0", "-100", "", "1 0"};
+
+TEST_F(Fpepson1Recusa, ARefusedCallLeavesNoTrace) {
+  std::vector<recusa::Dia> dias;
+
+  std::vector<recusa::Recusada> na_venda;
+  auto recusa = [&](std::vector<recusa::Recusada>& v, std::string nome, std::function<int()> f) {
+    v.push_back({std::move(nome), std::move(f)});
+  };
+  const std::string s_nulo = "(null)";
+  for (const char* v : kValoresRecusados) {
+    const std::string t = v;
+    recusa(na_venda, "FPEPSON1_registra_item preco " + t,
+           [t] { return FPEPSON1_registra_item("2", "FEIJAO", "1000", "UN", t.c_str(), "T1"); });
+    recusa(na_venda, "FPEPSON1_registra_item quantidade " + t,
+           [t] { return FPEPSON1_registra_item("2", "FEIJAO", t.c_str(), "UN", "199", "T1"); });
+    recusa(na_venda, "ECFIF_desconto_subtot " + t, [t] { return ECFIF_desconto_subtot(t.c_str()); });
+    recusa(na_venda, "ECFIF_acresc_subtot " + t, [t] { return ECFIF_acresc_subtot(t.c_str()); });
+    recusa(na_venda, "FPEPSON1_desc_subtot_perc " + t, [t] { return FPEPSON1_desc_subtot_perc(t.c_str()); });
+  }
+  recusa(na_venda, "FPEPSON1_registra_item codigo de 15",
+         [] { return FPEPSON1_registra_item("123456789012345", "FEIJAO", "1000", "UN", "199", "T1"); });
+  recusa(na_venda, "FPEPSON1_registra_item unidade de 4",
+         [] { return FPEPSON1_registra_item("2", "FEIJAO", "1000", "PCT1", "199", "T1"); });
+  recusa(na_venda, "FPEPSON1_registra_item preco nulo",
+         [] { return FPEPSON1_registra_item("2", "FEIJAO", "1000", "UN", nullptr, "T1"); });
+  recusa(na_venda, "FPEPSON1_canc_item 1000", [] { return FPEPSON1_canc_item(1000); });
+  recusa(na_venda, "ECFIF_desconto_subtot nulo", [] { return ECFIF_desconto_subtot(nullptr); });
+  dias.push_back(dia("venda",
+                     {{"abre", [] { return ECFIF_abre(); }},
+                      {"inicio_venda", [] { return ECFIF_inicio_venda(); }},
+                      {"item", [] { return FPEPSON1_registra_item("1", "ARROZ", "1000", "UN", "199", "T1"); }},
+                      {"item 2", [] { return FPEPSON1_registra_item("2", "FEIJAO", "2000", "UN", "350", "T1"); }},
+                      {"desconto", [] { return ECFIF_desconto_subtot("10"); }},
+                      {"total", [] { return ECFIF_imprime_total(""); }},
+                      {"pagamento", [] { return ECFIF_forma_de_pagamento(1, "2000", nullptr, nullptr); }},
+                      {"fim_venda", [] { return ECFIF_fim_venda(); }}},
+                     3, na_venda));
+
+  std::vector<recusa::Recusada> no_pagamento;
+  for (const char* v : kValoresRecusados) {
+    const std::string t = v;
+    if (t.empty()) continue;
+    recusa(no_pagamento, "ECFIF_forma_de_pagamento " + t,
+           [t] { return ECFIF_forma_de_pagamento(1, t.c_str(), nullptr, nullptr); });
+  }
+  recusa(no_pagamento, "ECFIF_forma_de_pagamento indice 21",
+         [] { return ECFIF_forma_de_pagamento(21, "100", nullptr, nullptr); });
+  // A payment of nothing while nothing is kept is taken as done (answers 0):
+  // empty and null amounts are not refusals there.
+  dias.push_back(dia("pagamento",
+                     {{"abre", [] { return ECFIF_abre(); }},
+                      {"inicio_venda", [] { return ECFIF_inicio_venda(); }},
+                      {"item", [] { return FPEPSON1_registra_item("1", "ARROZ", "1000", "UN", "199", "T1"); }},
+                      {"total", [] { return ECFIF_imprime_total(""); }},
+                      {"pagamento", [] { return ECFIF_forma_de_pagamento(1, "100", nullptr, nullptr); }},
+                      {"pagamento 2", [] { return ECFIF_forma_de_pagamento(1, "99", nullptr, nullptr); }},
+                      {"fim_venda", [] { return ECFIF_fim_venda(); }}},
+                     5, no_pagamento));
+
+  std::vector<recusa::Recusada> no_cnf;
+  for (const char* v : kValoresRecusados) {
+    const std::string t = v;
+    recusa(no_cnf, "ECFIF_registra_em_cnf " + t, [t] { return ECFIF_registra_em_cnf(1, t.c_str()); });
+  }
+  recusa(no_cnf, "ECFIF_registra_em_cnf indice 99", [] { return ECFIF_registra_em_cnf(99, "100"); });
+  recusa(no_cnf, "ECFIF_registra_em_cnf nulo", [] { return ECFIF_registra_em_cnf(1, nullptr); });
+  recusa(no_cnf, "ECFIF_registra_em_cnf zero", [] { return ECFIF_registra_em_cnf(1, "0"); });
+  recusa(no_cnf, "ECFIF_inicia_cnf 100", [] { return ECFIF_inicia_cnf(100); });
+  dias.push_back(dia("nao fiscal",
+                     {{"abre", [] { return ECFIF_abre(); }},
+                      {"inicia_cnf", [] { return ECFIF_inicia_cnf(1); }},
+                      {"registra", [] { return ECFIF_registra_em_cnf(1, "150"); }},
+                      {"registra 2", [] { return ECFIF_registra_em_cnf(1, "250"); }},
+                      {"fim_cnf", [] { return ECFIF_fim_cnf(); }}},
+                     3, no_cnf));
+
+  std::vector<recusa::Recusada> no_relatorio;
+  recusa(no_relatorio, "ECFIF_espaceja 100", [] { return ECFIF_espaceja(100); });
+  // A promotional or descriptive line past its table is stored nowhere and
+  // answers 0, as those entries always do: no refusal to hold.
+  recusa(no_relatorio, "ECFIF_c85_abrir_relatorio -1", [] { return ECFIF_c85_abrir_relatorio(-1); });
+  recusa(no_relatorio, "ECFIF_imprime_barscanras EAN-8 com letra", [] { return ECFIF_imprime_barscanras(1, "12A4567", nullptr); });
+  recusa(no_relatorio, "ECFIF_imprime_barscanras EAN-8 de 9", [] { return ECFIF_imprime_barscanras(1, "123456789", nullptr); });
+  recusa(no_relatorio, "ECFIF_imprime_barscanras tipo 9", [] { return ECFIF_imprime_barscanras(9, "1234567", nullptr); });
+  recusa(no_relatorio, "ECFIF_imprime_barscanras vazio", [] { return ECFIF_imprime_barscanras(2, "", nullptr); });
+  recusa(no_relatorio, "ECFIF_imprime_barscanras nulo", [] { return ECFIF_imprime_barscanras(2, nullptr, nullptr); });
+  recusa(no_relatorio, "ECFIF_mf_le_por_reducoes com letra", [] { return ECFIF_mf_le_por_reducoes("12A45678"); });
+  recusa(no_relatorio, "ECFIF_mf_le_por_reducoes curta", [] { return ECFIF_mf_le_por_reducoes("1234"); });
+  recusa(no_relatorio, "ECFIF_mf_le_por_reducoes nula", [] { return ECFIF_mf_le_por_reducoes(nullptr); });
+  dias.push_back(dia("relatorio",
+                     {{"abre", [] { return ECFIF_abre(); }},
+                      {"abre_relatorio", [] { return ECFIF_abre_relatorio(); }},
+                      {"linha", [] { return ECFIF_imprime_linha("UM"); }},
+                      {"linha 2", [] { return ECFIF_imprime_linha("DOIS"); }},
+                      {"fim_relat", [] { return ECFIF_fim_relat(); }}},
+                     3, no_relatorio));
+
+  const auto r = recusa::roda(dias);
+  EXPECT_TRUE(r.falhas.empty()) << r.texto();
+  EXPECT_EQ(r.dias, 4);
+  EXPECT_EQ(r.recusadas, 54);
+}
+
+}  // namespace
