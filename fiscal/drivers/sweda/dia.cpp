@@ -46,6 +46,14 @@ int le_relogio() {
   unsigned char c[kTamRelogio] = {ECFSW_le_bcd2(45 - d), ECFSW_le_bcd2(47 - d), 0x20, ECFSW_le_bcd2(49 - d),
                                   ECFSW_le_bcd2(51 - d), ECFSW_le_bcd2(53 - d), 0,
                                   static_cast<unsigned char>(no_retornado(55 - d) == 'S' ? 1 : 0)};
+  // Packed from their low bits, a letter or a day past the calendar would be another clock.
+  const unsigned char lido[6] = {c[0], c[1], c[3], c[4], c[5], 0};
+  bool digitos = ECFIF_tam_retorno > 54 - d;
+  for (int i = 45 - d; digitos && i <= 54 - d; ++i) digitos = no_retornado(i) >= '0' && no_retornado(i) <= '9';
+  if (!digitos || !rotinas::data_hora_bcd_valida(lido)) {
+    ECFSWAUX_o_que_repetir = kRepeteRelogio;
+    return ECFSW_RESPOSTA_INVALIDA;
+  }
   std::memcpy(ECFIF_retornado, c, sizeof c);
   ECFIF_retornado[kTamRelogio] = '\0';
   ECFIF_tam_retorno = kTamRelogio;
@@ -144,6 +152,8 @@ int reducao_z(int relat) {
   return r;
 }
 
+constexpr int kSlotsRz = 120;
+
 void grava_slot(void* registro, int slot, const std::string& digitos) {
   _ato8(static_cast<BIN8*>(registro) + slot, digitos.c_str());
 }
@@ -214,10 +224,22 @@ void totalizadores(void* registro, const std::string& texto) {
   }
 }
 
-int le_rz(void* registro, int n) {
+int le_rz_em(void* registro, int n);
+
+int le_rz(void* destino, int n) {
   if (!v115()) return ECFSW_NAO_SUPORTADO;
   // Four digits: another number would read another reduction.
-  if (registro == nullptr || n < 0 || n > 9999) return ECFSW_ERRO_ARGUMENTO;
+  if (destino == nullptr || n < 0 || n > 9999) return ECFSW_ERRO_ARGUMENTO;
+  // Filled apart: a value that is not its digits leaves the caller's record
+  // as it was; a command that fails leaves what arrived, as it always has.
+  uint64_t registro[kSlotsRz];
+  std::memcpy(registro, destino, sizeof registro);
+  const int r = le_rz_em(registro, n);
+  if (r != ECFSW_RESPOSTA_INVALIDA) std::memcpy(destino, registro, sizeof registro);
+  return r;
+}
+
+int le_rz_em(void* registro, int n) {
   g_valor_invalido = false;
   std::string texto;
   // The day's first COO whole, 0 without one (the flag keeps no file).
@@ -405,6 +427,11 @@ int ECFIF_pode_ler_rz(void) {
   });
 }
 
-int ECFIF_le_relogio(void) { return yv::guard(kFalha, le_relogio); }
+int ECFIF_le_relogio(void) {
+  return yv::guard(kFalha, [] {
+    quadro_serial::RetornadoGuardado guardado(ECFIF_retornado, sizeof ECFIF_retornado, &ECFIF_tam_retorno);
+    return guardado.feito(le_relogio());
+  });
+}
 
 int ECFIF_abre_gaveta(void) { return yv::guard(kFalha, abre_gaveta); }

@@ -261,8 +261,9 @@ char* ECFSW_linha_ajustada(char* linha, int n);
 /* ---- Queries ---- */
 
 /* The answer to an information code into texto (ECFSW_TAM_INFO bytes):
-   0, 2 (no buffer), 15, 42, 1 (no owner), or a command's failure; code 0
-   gives the empty text. modo nonzero reads every answer again; le_info is
+   0, 2 (no buffer), 15, 42, 1 (no owner), 38 for a number or date of the
+   answer that is not its digits whole (texto untouched), or a command's
+   failure; code 0 gives the empty text. modo nonzero reads every answer again; le_info is
    modo 1. */
 int ECFIF_le_info(char* texto, int codigo);
 int ECFIF_le_info_modo(char* texto, int codigo, int modo);
@@ -271,17 +272,22 @@ int ECFIF_le_info_modo(char* texto, int codigo, int modo);
 int ECFIF_apenas_versao(void);
 /* The 24-byte version answer in ECFIF_retornado: 0 or the failure. */
 int ECFIF_versao(void);
-/* A 100-byte configuration record laid out as ECFIF_cfg: 0 or the first failure. */
+/* A 100-byte configuration record laid out as ECFIF_cfg: 0 or the first
+   failure (38 for an ECF number, date or COO that is not its digits or no
+   day of the calendar); the record is written only on success. */
 int ECFIF_le_configuracao(unsigned char* registro);
 /* ECFIF_cfg read once (then the COO-initial file ensured): 0 or the failure. */
 int ECFIF_pega_configuracao(void);
-/* The 18-byte fabrication answer in ECFIF_retornado: 0 or the failure. */
+/* The 18-byte fabrication answer in ECFIF_retornado: 0 or the failure (38
+   for a CRZ or CRO that is not four digits or a fabrication number without
+   its eight hexadecimal digits); on a failure ECFIF_retornado holds what it
+   held. */
 int ECFIF_le_fabricacao(void);
 /* Owner i (0..4) into 69 bytes, tax rate i (0..14) into 10, payment form i
    (0..19 on 1.15, else 0..9) into 17, non-fiscal entry i (10..29 on 0.2 and
    0.3, else 0..49) raw into 15 or in the interface's form into 18: 0, 19 out
-   of range (or, ECFIF_le_cnf, an unknown type), 2 without a destination, or
-   the command's failure. */
+   of range (or, ECFIF_le_cnf, an unknown type), 2 without a destination, 38
+   for a tax rate that is not four digits, or the command's failure. */
 int ECFSW_le_proprietario(int i, char* saida);
 int ECFSW_le_aliquota(int i, char* saida);
 int ECFIF_le_forma_de_pagamento(int i, char* saida);
@@ -321,14 +327,15 @@ int ECFSW_reducao_z(int relat);
 /* The Z data of reduction numero into the caller's 120 64-bit slots
    (registro_dados_rz): 0, 15 off firmware 1.15, 2 for a null record or a
    reduction number outside 0..9999, 38 when an amount, the COO, CRZ or CRO
-   or a rate code is not its digits whole, or the failure of a command (the
-   record filled from what arrived). */
+   or a rate code is not its digits whole (the record as it was), or the
+   failure of a command (the record filled from what arrived). */
 int ECFIF_le_rz(void* registro, int numero);
 /* 1 on firmware 1.15. */
 int ECFIF_pode_ler_rz(void);
 /* The 8 clock bytes in ECFIF_retornado (day, month, 0x20, year, hour,
-   minute in BCD, 0, summer time 1/0): 0 or the state query's failure
-   (repeat code 8). */
+   minute in BCD, 0, summer time 1/0): 0 or the state query's failure, 38
+   for a clock that is not digits or no date and time that exist (repeat
+   code 8 for both; ECFIF_retornado as it was). */
 int ECFIF_le_relogio(void);
 /* Command 21 or 42 by ECFSW_flags or the model letter. */
 int ECFIF_abre_gaveta(void);

@@ -292,7 +292,11 @@ TEST_F(FpswedaDia, LeRz) {
         "IGNORADO",
         pagina(71, {{8, ruim}, {31, "000000000000001500"}}) + t3,
     };
+    // The caller's record stays as it was, the reduction's other values too.
+    BIN8 guardado[120];
+    std::memcpy(guardado, r, sizeof guardado);
     EXPECT_EQ(ECFIF_le_rz(r, 13), ECFSW_RESPOSTA_INVALIDA);
+    EXPECT_EQ(std::memcmp(guardado, r, sizeof guardado), 0);
   }
   ecf->rz_blocks = {pagina(110, {{51, "0013"}}), "IGNORADO",
                     pagina(71, {{8, "000000000000100000"}, {31, "000000000000001500"}}) +

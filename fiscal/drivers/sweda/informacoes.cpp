@@ -47,6 +47,22 @@ unsigned char bcd(char a, char b) {
 
 unsigned char bcd_em(int p) { return bcd(pos(p), pos(p + 1)); }
 
+// Reply positions [p, p + n) all decimal digits: packed from their low bits,
+// a letter or a blank would be another number.
+bool digitos_em(int p, int n) {
+  for (int i = p; i < p + n; ++i)
+    if (pos(i) < '0' || pos(i) > '9') return false;
+  return true;
+}
+
+// n digits from reply position p packed two to a byte into dst; false, dst
+// untouched, when one is not a digit.
+bool bcd_de(unsigned char* dst, int p, int n) {
+  if (!digitos_em(p, n)) return false;
+  for (int i = 0; i < n; i += 2) dst[i / 2] = bcd_em(p + i);
+  return true;
+}
+
 bool antigo(int fw) { return fw == ECFSW_FIRMWARE_0_2 || fw == ECFSW_FIRMWARE_0_3; }
 
 bool hexa(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
@@ -211,29 +227,29 @@ int fabricacao() {
   r = sw_pagina(kInfo, '1');
   if (r != 0) return r;
   unsigned char f[kTamFabricacao] = {};
-  f[6] = bcd_em(39);
-  f[7] = bcd_em(41);
+  if (!bcd_de(f + 6, 39, 4)) return ECFSW_RESPOSTA_INVALIDA;
   r = sw_pagina(kInfo, antigo(fw) ? '2' : '3');
   if (r != 0) return r;
   // The number is read from its last digit backwards, pair by pair, past
-  // whatever separators the printer puts between the digits.
+  // whatever separators the printer puts between the digits; a pair whose
+  // first character is no digit is no pair of the number.
   int k = 3;
   for (int p = antigo(fw) ? 16 : 19; p >= 1 && k >= 0; --p) {
     const char c = pos(p);
     if (!hexa(c)) continue;
+    if (!hexa(pos(p - 1))) return ECFSW_RESPOSTA_INVALIDA;
     f[k--] = static_cast<unsigned char>((digito(pos(p - 1)) * 16 + digito(c)) & 0xFF);
     --p;
   }
+  if (k >= 0) return ECFSW_RESPOSTA_INVALIDA;
   if (fw == ECFSW_FIRMWARE_0_3) {
     r = sw_pagina(kInfo, '9');
     if (r != 0) return r;
-    f[4] = bcd_em(114);
-    f[5] = bcd_em(116);
+    if (!bcd_de(f + 4, 114, 4)) return ECFSW_RESPOSTA_INVALIDA;
   } else if (fw != ECFSW_FIRMWARE_0_2) {
     r = sw_pagina(kInfo, 'G');
     if (r != 0) return r;
-    f[4] = bcd_em(14);
-    f[5] = bcd_em(16);
+    if (!bcd_de(f + 4, 14, 4)) return ECFSW_RESPOSTA_INVALIDA;
   }
   f[8] = 0;
   f[9] = static_cast<unsigned char>(livres < 0 ? 0 : livres);
@@ -308,11 +324,12 @@ int le_estado(unsigned char* estado) {
   return 0;
 }
 
-int le_configuracao(unsigned char* cfg) {
-  if (cfg == nullptr) return ECFSW_ERRO_ARGUMENTO;
+int le_configuracao(unsigned char* destino) {
+  if (destino == nullptr) return ECFSW_ERRO_ARGUMENTO;
   loga(kLogEntrada, "le_configuracao()...");
   Lendo lendo;
-  std::memset(cfg, 0, kTamCfg);
+  // Built apart and copied whole: a failed read leaves the caller's record.
+  unsigned char cfg[kTamCfg] = {};
   ECFIF_versao_firmware = 0;
   ECFSW_versao_real = 0;
   int r = versao();
@@ -326,14 +343,11 @@ int le_configuracao(unsigned char* cfg) {
               static_cast<std::size_t>(ECFIF_tam_retorno < kTamFabricacao ? ECFIF_tam_retorno : kTamFabricacao));
   r = sw_pagina(kInfo, '1');
   if (r != 0) return r;
+  if (!digitos_em(2, 3) || !bcd_de(cfg + 47, 6, 6) || !rotinas::data_bcd_valida(cfg + 47) || !bcd_de(cfg + 51, 12, 4))
+    return ECFSW_RESPOSTA_INVALIDA;
   cfg[44] = static_cast<unsigned char>(pos(2) & 0x0F);
   cfg[45] = bcd_em(3);
-  cfg[47] = bcd_em(6);
-  cfg[48] = bcd_em(8);
-  cfg[49] = bcd_em(10);
   cfg[50] = 0;
-  cfg[51] = bcd_em(12);
-  cfg[52] = bcd_em(14);
   char* modelo = reinterpret_cast<char*>(cfg + 74);
   modelo[0] = pos(123);
   ecfaux::ecfaux_completa_com_brancos(modelo, 20);
@@ -359,6 +373,7 @@ int le_configuracao(unsigned char* cfg) {
   ECFSW_exec_argum(kConfiguracao, bandeiras);
   loga(kLogEntrada, "le_configuracao():v%02x %s %s %02x%02x %02x%02x%02x COO=%02x%02x%02x e%u.", cfg[2], marca, modelo,
        cfg[44], cfg[45], cfg[47], cfg[48], cfg[49], cfg[50], cfg[51], cfg[52], cfg[46]);
+  std::memcpy(destino, cfg, kTamCfg);
   return 0;
 }
 
@@ -375,6 +390,7 @@ int le_aliquota(int i, char* saida) {
   if (r != 0) return r;
   const std::string codigo = campo(p, 3);
   const std::string taxa = campo(antigo(fw) ? p + 8 : p + 3, 4);
+  if (taxa.find_first_not_of("0123456789") != std::string::npos) return ECFSW_RESPOSTA_INVALIDA;
   std::memcpy(saida, codigo.data(), 3);
   saida[3] = '\0';
   saida[4] = taxa[0];
@@ -539,13 +555,21 @@ constexpr int kFalha = ECFSW_TEMPO_ESGOTADO;
 
 int ECFIF_apenas_versao(void) { return yv::guard(kFalha, apenas_versao); }
 
-int ECFIF_versao(void) { return yv::guard(kFalha, versao); }
+// The readings that answer in ECFIF_retornado leave it as it was when they
+// fail: every command on the way leaves its own answer there.
+template <typename F>
+int no_retornado(F&& leitura) {
+  quadro_serial::RetornadoGuardado guardado(ECFIF_retornado, sizeof ECFIF_retornado, &ECFIF_tam_retorno);
+  return guardado.feito(leitura());
+}
+
+int ECFIF_versao(void) { return yv::guard(kFalha, [] { return no_retornado(versao); }); }
 
 int ECFIF_le_configuracao(unsigned char* registro) {
   return yv::guard(kFalha, [&] { return le_configuracao(registro); });
 }
 
-int ECFIF_le_fabricacao(void) { return yv::guard(kFalha, le_fabricacao); }
+int ECFIF_le_fabricacao(void) { return yv::guard(kFalha, [] { return no_retornado(le_fabricacao); }); }
 
 int ECFSW_le_proprietario(int i, char* saida) {
   return yv::guard(kFalha, [&] {

@@ -121,6 +121,13 @@ std::optional<uint64_t> numero(const std::string& texto, std::size_t digitos) {
   return yv::decimal_value(texto);
 }
 
+// A number of the answer taken as its digits: all of them, or the answer's failure.
+Resposta numerico(Resposta a) {
+  if (a.r == 0 && (a.texto.empty() || a.texto.find_first_not_of("0123456789") != std::string::npos))
+    return falha(ECFSW_RESPOSTA_INVALIDA);
+  return a;
+}
+
 Resposta da_identificacao(int de, int ate) {
   Cache* c = nullptr;
   int r = carrega_identificacao(&c);
@@ -212,8 +219,8 @@ Resposta responde(int codigo) {
   auto so_115 = [&](auto&& f) { return v115 ? f() : falha(kNaoSuportado); };
   switch (codigo) {
     case 22:
-      if (v115) return da_identificacao(111, 124);
-      if (SWLOCAL_modo_vb == 1) return da_pagina(kInfo, '1', 43, 54);
+      if (v115) return numerico(da_identificacao(111, 124));
+      if (SWLOCAL_modo_vb == 1) return numerico(da_pagina(kInfo, '1', 43, 54));
       return falha(kNaoSuportado);
     case 30: {
       if (!v114 && !v115) return fixo("0");
@@ -221,7 +228,7 @@ Resposta responde(int codigo) {
       if (r != 0) return falha(r);
       return fixo(pos(89) == 'S' ? "1" : "0");
     }
-    case 31: return da_pagina(kInfo, '1', 2, 4);
+    case 31: return numerico(da_pagina(kInfo, '1', 2, 4));
     case 32: return so_115([] { return da_identificacao(6, 25); });
     case 33: {
       Cache* c = nullptr;
@@ -259,26 +266,32 @@ Resposta responde(int codigo) {
         int r = carrega_proprietario(&c);
         if (r != 0) return falha(r);
         const char* t = c->proprietario;
+        // ddmmyyhhmm: a day or an hour the calendar does not have is no date.
+        const std::string d = do_texto(t, 65, 74);
+        if (!numero(d, 10)) return falha(ECFSW_RESPOSTA_INVALIDA);
+        auto b = [&](int i) { return static_cast<unsigned char>((d[i] - '0') << 4 | (d[i + 1] - '0')); };
+        const unsigned char dh[6] = {b(0), b(2), b(4), b(6), b(8), 0};
+        if (!rotinas::data_hora_bcd_valida(dh)) return falha(ECFSW_RESPOSTA_INVALIDA);
         return Resposta{0, "20" + do_texto(t, 69, 70) + do_texto(t, 67, 68) + do_texto(t, 65, 66) +
                                do_texto(t, 71, 72) + do_texto(t, 73, 74) + "00"};
       });
     case 48: return fixo("0001");
     case 49: return so_115(uso_da_mfd);
-    case 51: return v115 ? da_identificacao(71, 76) : da_pagina(kInfo, '1', 12, 15);
+    case 51: return numerico(v115 ? da_identificacao(71, 76) : da_pagina(kInfo, '1', 12, 15));
     case 53: {
-      if (!v115) return da_pagina(kInfo, '1', 39, 42);
-      Resposta crz = da_identificacao(43, 46);
+      if (!v115) return numerico(da_pagina(kInfo, '1', 39, 42));
+      Resposta crz = numerico(da_identificacao(43, 46));
       if (crz.r != 0 || ECFSWAUX_incrementa_crz == 0) return crz;
       // The deferred reduction counts already.
       const auto n = numero(crz.texto, 4);
       if (!n) return falha(ECFSW_RESPOSTA_INVALIDA);
       return {0, std::to_string(*n + 1)};
     }
-    case 55: return so_115([] { return da_identificacao(39, 42); });
-    case 56: return v115 ? da_identificacao(59, 64) : da_pagina(kInfo, '1', 119, 122);
-    case 57: return so_115([] { return da_identificacao(47, 52); });
-    case 58: return so_115([] { return da_identificacao(53, 58); });
-    case 59: return so_115([] { return da_identificacao(77, 80); });
+    case 55: return so_115([] { return numerico(da_identificacao(39, 42)); });
+    case 56: return numerico(v115 ? da_identificacao(59, 64) : da_pagina(kInfo, '1', 119, 122));
+    case 57: return so_115([] { return numerico(da_identificacao(47, 52)); });
+    case 58: return so_115([] { return numerico(da_identificacao(53, 58)); });
+    case 59: return so_115([] { return numerico(da_identificacao(77, 80)); });
     case 61: return fixo("38");
     case 62:
     case 63: {
@@ -289,7 +302,7 @@ Resposta responde(int codigo) {
     }
     case 70:
       if (SWLOCAL_modo_vb != 1) return falha(kNaoSuportado);
-      return v114 || v115 ? da_pagina(kInfo, 'G', 29, 45) : da_pagina(kInfo, '1', 18, 34);
+      return numerico(v114 || v115 ? da_pagina(kInfo, 'G', 29, 45) : da_pagina(kInfo, '1', 18, 34));
     default: return falha(kNaoSuportado);
   }
 }
