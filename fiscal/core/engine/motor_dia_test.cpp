@@ -364,17 +364,16 @@ TEST_F(MotorDia, TransferBufferAndHeaderPath) {
   EXPECT_EQ(cmd(0x79, "9900"), MOTOR_INDICE_INVALIDO);
 }
 
-// A transfer refused at a piece that does not fit leaves nothing of it for a
-// later final to print.
-TEST_F(MotorDia, RefusedTransferLeavesNothingToPrint) {
-  ASSERT_EQ(cmd(0x79, "0000" + std::string(55, 'Q')), MOTOR_OK);
-  EXPECT_EQ(cmd(0x79, "4990" + std::string(55, 'Q')), MOTOR_ARGUMENTO_INVALIDO);
+// A piece refused because it does not fit leaves the buffer as it was: a
+// later final prints the pieces accepted before it, as it would had the
+// refused piece never been sent, and nothing of the refused one.
+TEST_F(MotorDia, RefusedTransferPieceLeavesTheBufferAsItWas) {
+  ASSERT_EQ(cmd(0x79, "0000QRTEXTO"), MOTOR_OK);
+  EXPECT_EQ(cmd(0x79, "4990" + std::string(55, 'Z')), MOTOR_ARGUMENTO_INVALIDO);
   porta.linhas.clear();
   ASSERT_EQ(cmd(0x79, "9999"), MOTOR_OK);
-  EXPECT_FALSE(impresso("QR Code"));
-  ASSERT_EQ(cmd(0x79, "0000QRTEXTO"), MOTOR_OK);
-  ASSERT_EQ(cmd(0x79, "9999"), MOTOR_OK);
   EXPECT_TRUE(impresso("QR Code"));
+  EXPECT_FALSE(impresso("ZZZZ"));
 }
 
 // Clock correction outside intervention: 4 minutes answers 23, 6 minutes 1.

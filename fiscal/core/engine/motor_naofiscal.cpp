@@ -281,12 +281,10 @@ int motor_cmd_transfere_dados() {
   int a = motor_le_arg_4();
   if (a < 0) return MOTOR_ARGUMENTO_INVALIDO;
   if (a <= 9899) {
-    // A piece that does not fit refuses the whole transfer: the pieces
-    // before it go too, or a later final would print what was refused.
-    if (motor_transferencia_armazena(a, motor_ctx.cursor) != MOTOR_OK) {
-      g_transferencia[0] = '\0';
-      return MOTOR_ARGUMENTO_INVALIDO;
-    }
+    // A piece that does not fit is refused alone: the buffer stays as it
+    // was, so what a later final prints is what it would print had the
+    // refused piece never been sent.
+    if (motor_transferencia_armazena(a, motor_ctx.cursor) != MOTOR_OK) return MOTOR_ARGUMENTO_INVALIDO;
   } else if (a == 9920) {
     if (g_transferencia[0] != '\0') {
       if (g_transferencia[0] == '#') g_transferencia[0] = '\0';
