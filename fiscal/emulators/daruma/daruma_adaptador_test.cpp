@@ -173,7 +173,7 @@ TEST_F(DarumaAdaptador, Barcodes) {
       {"FW_LARGURA_BARSCAN=5", 3, "ABC", 1, "<ce><code39><h72><w5>ABC</w5></h72></code39></ce>"},
       {"FW_LARGURA_BARSCAN=6", 6, "1234", 1, "<ce><i2of5><h72><w2>1234</w2></h72></i2of5></ce>"},
       {"", 2, "12345678901234", 0, ""},
-      {"", 6, "12A4", 1, ""},
+      {"", 6, "12A4", 0, ""},  // a letter in an ITF: refused
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(std::string(c.opcao) + " " + c.dados);

@@ -201,7 +201,7 @@ TEST_F(Epson, Barcodes) {
       {"_G250", 6, "1234567890123", 1,
        {"ConfiguraCodigoBarras(48,1,0,0,87)", "ImprimeCodigoBarrasITF(\"1234567890123\")",
         "ConfiguraCodigoBarras(72,0,0,0,0)"}},
-      {"_TM-T20", 6, "12A4", 1, {}},
+      {"_TM-T20", 6, "12A4", 0, {}},  // a letter in an ITF: refused
       {"_TM-T20", 9, "1234", 0, {}},
       {"Perto Printer", 4, "12345", 1,
        {"ComandoTX(<1D77031D68301D48001D66011D6B49077B430C227B4235>,23)",

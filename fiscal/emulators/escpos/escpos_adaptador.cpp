@@ -335,7 +335,8 @@ int adaptador::barras_perto(int tipo, const char* dados) {
   if (ean13 && d.size() > static_cast<size_t>(linha.tamanho_maximo)) return 0;
   // Cut to its 30 digits, the ITF would be another code.
   if (!ean13 && d.size() > kMaxItf) return 0;
-  if (!so_digitos(d)) return 1;
+  // Not printed: refused, never answered as done.
+  if (!so_digitos(d)) return 0;
   int altura = 0, largura = 0;
   auxiliares::pega_valor_na_faixa(&altura, 8, 1, 10, altura_barscan_);
   auxiliares::pega_valor_na_faixa(&largura, 2, 2, 4, largura_barscan_);

@@ -165,8 +165,8 @@ TEST_F(EscposUsb, BarcodesOnTancaAndSelfCheckout) {
   EXPECT_EQ(impressora.receive(), b({0x1B, 0x7C, 0x31, 8, 4, 0x30}) + "0123" + vazia);
   EXPECT_EQ(p.codigo_barras(2, "7891234567895"), 1);
   EXPECT_EQ(impressora.receive(), b({0x1B, 0x7C, 0x30, 8, 4, 0x30}) + "7891234567895" + vazia);
-  EXPECT_EQ(p.codigo_barras(3, "AB"), 1);  // no digits for its ITF
-  EXPECT_EQ(impressora.receive(), vazia);
+  EXPECT_EQ(p.codigo_barras(3, "AB"), 0);  // no digits for its ITF: refused, nothing printed
+  EXPECT_EQ(impressora.receive(), "");
   EXPECT_EQ(p.codigo_barras(9, "12"), 0);
   EXPECT_EQ(p.codigo_barras(2, "78912345678951"), 0);  // EAN-13 of 14
   EXPECT_EQ(p.codigo_barras(6, std::string(31, '1').c_str()), 0);  // ITF of 31: not cut to 30

@@ -204,7 +204,7 @@ TEST_F(EscSdk, Barcodes) {
   EXPECT_EQ(de("PrintBarCode"), Chamadas{"PrintBarCode(h,69,\"AB\",2,80,1,0)"});
   EXPECT_EQ(a.numero_info(), 15);
   roteiro.limpa();
-  EXPECT_EQ(a.codigo_barras(6, "12A4"), 1);  // digits only
+  EXPECT_EQ(a.codigo_barras(6, "12A4"), 0);  // digits only: refused
   EXPECT_EQ(a.codigo_barras(1, "123456789"), 0);
   EXPECT_EQ(a.codigo_barras(1, ""), 1);
   EXPECT_TRUE(roteiro.chamadas().empty());

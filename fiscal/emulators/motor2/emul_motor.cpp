@@ -197,8 +197,36 @@ motor_tratador g_tratadores[MOTOR_COMANDOS] = {};
 // barcode and QR code answer for a code their port did not print. The
 // entry starts each command's record (motor_porta_inicia_comando) before
 // the dispatcher's checks, which may already open the printer.
+// The number parser's work fields live in the working memory: a command
+// refused halfway through reading its argument would store that half
+// reading with the next command that writes the memory.
+struct trabalho {
+  motor_valor valor;
+  unsigned char numero;
+  unsigned char contador[2];
+  char digitos[sizeof motor_mt.digitos];
+};
+
+trabalho guarda_trabalho() {
+  trabalho t{};
+  std::memcpy(t.valor, motor_mt.valor_trabalho, sizeof t.valor);
+  t.numero = motor_mt.numero_trabalho;
+  std::memcpy(t.contador, motor_mt.contador_trabalho, sizeof t.contador);
+  std::memcpy(t.digitos, motor_mt.digitos, sizeof t.digitos);
+  return t;
+}
+
+void volta_trabalho(const trabalho& t) {
+  std::memcpy(motor_mt.valor_trabalho, t.valor, sizeof t.valor);
+  motor_mt.numero_trabalho = t.numero;
+  std::memcpy(motor_mt.contador_trabalho, t.contador, sizeof t.contador);
+  std::memcpy(motor_mt.digitos, t.digitos, sizeof t.digitos);
+}
+
 int executa_impresso(motor_tratador tratador) {
+  const trabalho antes = guarda_trabalho();
   const int r = tratador != nullptr ? tratador() : MOTOR_NAO_SUPORTADO;
+  if (r != MOTOR_OK) volta_trabalho(antes);
   if (motor_porta_falha() == 0) return r;
   motor_porta_atual().descarta_comando();
   if (r != MOTOR_OK && r != MOTOR_ARGUMENTO_INVALIDO) return r;

@@ -211,7 +211,7 @@ TEST_F(Mp2032, Barcodes) {
       {3, "ABC1234567", 1,
        {"ConfiguraCodigoBarras(48,0,0,1,93)", "ImprimeCodigoBarrasCODE39(\"ABC1234567\")",
         "ConfiguraCodigoBarras(48,0,0,1,0)"}},
-      {6, "12A4", 1, {}},     // digits only
+      {6, "12A4", 0, {}},     // digits only: refused
       {2, "", 0, {}},         // empty
       {9, "1234", 0, {}},     // no such type
       {1, "123456789", 0, {}},  // too long

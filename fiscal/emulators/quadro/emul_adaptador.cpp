@@ -199,9 +199,11 @@ faixas_barras adaptador::faixas() {
 
 int adaptador::codigo_barras(int tipo, const char* dados) {
   if (dados == nullptr || dados[0] == '\0') return 1;
-  // Not printed ahead of the lines gathered before it.
-  if (sem_impressora(abre()) || sem_impressora(descarrega(true))) return 0;
+  if (sem_impressora(abre())) return 0;
+  // Not printed ahead of the lines gathered before it; a code refused
+  // leaves them gathered, to go out where they would have without it.
   if (!imprime_pela_biblioteca()) {
+    if (sem_impressora(descarrega(true))) return 0;
     imprime_bloco_barras(tipo, dados);
     return 1;
   }
@@ -216,9 +218,10 @@ int adaptador::codigo_barras(int tipo, const char* dados) {
   // not cut at the column count into another code.
   if (colunas() > 0 && std::strlen(dados) > static_cast<size_t>(colunas())) return 0;
   const std::string contados(dados, static_cast<size_t>(tam));
-  // A code its type cannot hold ends here as printed: the caller does not
-  // send it again.
-  if (linha.so_digitos && !so_digitos(contados.c_str())) return 1;
+  // A letter in a code of digits is refused as its length is: answered
+  // done, the POS would take a code never printed for one on paper.
+  if (linha.so_digitos && !so_digitos(dados)) return 0;
+  if (sem_impressora(descarrega(true))) return 0;
   const faixas_barras f = faixas();
   int altura = 0, largura = 0;
   auxiliares::pega_valor_na_faixa(&altura, f.altura, f.altura_min, f.altura_max, altura_barscan_);

@@ -187,7 +187,7 @@ TEST_F(EmulAdaptador, BarcodeTypeLengthAndDigits) {
   const Caso casos[] = {
       {0, "123456789012", 1, true},     // the option's EAN-13, shorter allowed
       {0, "1234567890123A", 0, false},  // refused by length
-      {0, "12345A7890123", 1, false},   // a letter: done, nothing printed
+      {0, "12345A7890123", 0, false},   // a letter: refused, nothing printed
       {7, "123", 0, false},             // no such type
       {4, "ABC-123", 1, true},
       {2, "", 1, false},                // nothing to print

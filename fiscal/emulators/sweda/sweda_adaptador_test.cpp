@@ -256,7 +256,7 @@ TEST_F(Sweda, Barcodes) {
       {&sweda::variante_300, 2, "1234567890128", 1, "<largbarras>2</largbarras><altbarras>48</altbarras><ce><ean13>123456789012</ean13></ce>"},
       {&sweda::variante_300, 2, "12345678901", 0, nullptr},
       {&sweda::variante_300, 1, "123456", 0, nullptr},
-      {&sweda::variante_300, 2, "12345678901A", 1, nullptr},
+      {&sweda::variante_300, 2, "12345678901A", 0, nullptr},  // a letter: refused
       {&sweda::variante_300, 1, "12345670", 1, "<largbarras>2</largbarras><altbarras>48</altbarras><ce><ean8>1234567</ean8></ce>"},
       {&sweda::variante_300, 4, "12345", 1, "<largbarras>1</largbarras><altbarras>48</altbarras><ce><code128>012345</code128></ce>"},
       {&sweda::variante_300, 3, "ABCDEFGHIJ", 1, "<largbarras>1</largbarras><altbarras>48</altbarras><ce><code39>ABCDEFGHIJ</code39></ce>"},
