@@ -16,6 +16,7 @@
 #include "bematech2_teste.hpp"
 #include "fpbematech2.h"
 #include "mutacao.hpp"
+#include "quadro2_rigs_teste.hpp"
 
 namespace {
 
@@ -24,9 +25,6 @@ using mutacao::Campo;
 using mutacao::data;
 using mutacao::digitos;
 using mutacao::variavel;
-
-constexpr char kSentinela = '\xEE';
-constexpr int kRetornado = 32;
 
 // The partial totalisers as the printer lays them: 16 tax totals of 14
 // digits side by side, then fields of 14 digits each after a comma.
@@ -44,7 +42,7 @@ std::string aliquotas(const std::vector<std::string>& taxas) {
   return s;
 }
 
-class Mutacao : public Bematech {
+class Mutacao : public quadro2_teste::Rigs<Bematech> {
  protected:
   // One answer of the stand-in: the script key of the function and how many
   // of the reading's answers its outputs take ("a|b" for two outputs).
@@ -67,57 +65,27 @@ class Mutacao : public Bematech {
   mutacao::Leitura leitura(std::string nome, std::vector<Chave> chaves, std::vector<std::string> respostas,
                            std::vector<Campo> campos, std::function<mutacao::Saida()> chama,
                            std::string intocada, int rc_limpo = 0) {
-    mutacao::Leitura l;
-    l.nome = std::move(nome);
-    l.respostas = std::move(respostas);
-    l.campos = std::move(campos);
-    l.intocada = std::move(intocada);
-    l.rc_limpo = rc_limpo;
-    l.le = [this, chaves, chama](const std::vector<std::string>& r) {
-      return mutacao::em_filho([&] {
-        // The retries of a reading that fails wait seconds of the virtual
-        // clock: in big steps, so that they cost no time.
-        relogio.auto_step_us(500'000);
-        // Nor do the log lines of every try.
-        *f<uint8_t*>("FPLOG_modo") = 0;
-        std::size_t i = 0;
-        for (const Chave& c : chaves) {
-          std::string v;
-          for (int k = 0; k < c.saidas && i < r.size(); ++k, ++i) v += (k > 0 ? "|" : "") + r[i];
-          bema.define(c.nome + ".saida", v);
-        }
-        return chama();
-      });
-    };
-    return l;
-  }
-
-  // What a reading into ECFIF_retornado leaves the caller: its first bytes
-  // and the length.
-  static std::string intocado_retornado() { return std::string(kRetornado, kSentinela) + "-1"; }
-  mutacao::Saida no_retornado(const std::function<int()>& chama) {
-    std::memset(f<char*>("ECFIF_retornado"), kSentinela, kRetornado);
-    dado("ECFIF_tam_retorno") = -1;
-    const int rc = chama();
-    return {rc, std::string(f<char*>("ECFIF_retornado"), kRetornado) + std::to_string(dado("ECFIF_tam_retorno"))};
-  }
-  // A reading into the caller's buffer of n bytes.
-  template <typename F>
-  static mutacao::Saida no_buffer(std::size_t n, F chama) {
-    std::string b(n, kSentinela);
-    const int rc = chama(b.data());
-    return {rc, b};
+    return leitura_em(std::move(nome), std::move(respostas), std::move(campos), std::move(intocada), rc_limpo,
+                      [this, chaves](const std::vector<std::string>& r) {
+                        // The retries of a reading that fails wait seconds of the virtual
+                        // clock: in big steps, so that they cost no time.
+                        relogio.auto_step_us(500'000);
+                        // Nor do the log lines of every try.
+                        *f<uint8_t*>("FPLOG_modo") = 0;
+                        std::size_t i = 0;
+                        for (const Chave& c : chaves) {
+                          std::string v;
+                          for (int k = 0; k < c.saidas && i < r.size(); ++k, ++i) v += (k > 0 ? "|" : "") + r[i];
+                          bema.define(c.nome + ".saida", v);
+                        }
+                      },
+                      std::move(chama));
   }
 
   mutacao::Leitura info(int codigo, std::vector<Chave> chaves, std::vector<std::string> respostas,
                         std::vector<Campo> campos) {
     return leitura("ECFIF_le_info_modo(" + std::to_string(codigo) + ")", std::move(chaves), std::move(respostas),
-                   std::move(campos),
-                   [this, codigo] {
-                     return no_buffer(FPBEMATECH2_TAM_INFO, [&](char* b) {
-                       return f<int (*)(char*, int, int)>("ECFIF_le_info_modo")(b, codigo, 1);
-                     });
-                   },
+                   std::move(campos), [this, codigo] { return info_modo(codigo, FPBEMATECH2_TAM_INFO); },
                    std::string(FPBEMATECH2_TAM_INFO, kSentinela));
   }
   // An information code read from one answer that is a number of its width.

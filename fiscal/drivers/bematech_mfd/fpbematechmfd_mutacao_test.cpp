@@ -8,6 +8,7 @@
 
 #include "fpbematechmfd_teste.hpp"
 #include "mutacao.hpp"
+#include "quadro_serial_rigs_teste.hpp"
 
 namespace {
 
@@ -35,8 +36,6 @@ std::string com(std::size_t n, std::initializer_list<std::pair<std::size_t, std:
   for (const auto& [p, v] : valores) s.replace(p, v.size(), v);
   return s;
 }
-
-const std::string kSentinela(ECFBMTC_TAM_RETORNADO, '\x5A');
 
 class BmtcMutacao : public Bmtc {
  protected:
@@ -75,48 +74,22 @@ class BmtcMutacao : public Bmtc {
     };
   }
 
-  // A reading whose output is what the caller's buffer of n bytes then
-  // holds (pre-filled with the sentinel).
+  // The printer answering a run's answers on the sources.
+  quadro_serial_rigs::Carga carga(std::vector<Fonte> fontes) {
+    return [this, fontes](const std::vector<std::string>& r) { roteiro(fontes, r); };
+  }
   Leitura em_buffer(std::string nome, std::vector<Fonte> fontes, std::vector<std::string> limpas,
                     std::vector<Campo> campos, std::size_t n, std::function<int(unsigned char*)> chama,
                     bool primeiro_nul = false) {
-    Leitura l;
-    l.nome = std::move(nome);
-    l.respostas = std::move(limpas);
-    l.campos = std::move(campos);
-    l.intocada = std::string(n, kSentinela[0]);
-    if (primeiro_nul) l.intocada[0] = '\0';
-    l.le = [this, fontes, n, chama](const std::vector<std::string>& r) {
-      return mutacao::em_filho([&] {
-        roteiro(fontes, r);
-        std::string buf(n, kSentinela[0]);
-        const int rc = chama(reinterpret_cast<unsigned char*>(buf.data()));
-        return Saida{rc, buf};
-      });
-    };
-    return l;
+    return quadro_serial_rigs::em_buffer(std::move(nome), carga(std::move(fontes)), std::move(limpas),
+                                         std::move(campos), n, std::move(chama), primeiro_nul);
   }
-  // A reading whose output is ECFIF_retornado and its length.
+  // A reading whose output is ECFIF_retornado, whole, and its length.
   Leitura em_retornado(std::string nome, std::vector<Fonte> fontes, std::vector<std::string> limpas,
                        std::vector<Campo> campos, std::function<int()> chama) {
-    Leitura l;
-    l.nome = std::move(nome);
-    l.respostas = std::move(limpas);
-    l.campos = std::move(campos);
-    // ECFIF_retornado is also where the engine copies every reply it is
-    // asked to return: after a failure it holds the last raw reply, no
-    // answer of the reading. Only a success's contents are compared.
-    l.intocada = "";
-    l.le = [this, fontes, chama](const std::vector<std::string>& r) {
-      return mutacao::em_filho([&] {
-        roteiro(fontes, r);
-        std::memcpy(ECFIF_retornado, kSentinela.data(), kSentinela.size());
-        ECFIF_tam_retorno = -1;
-        const int rc = chama();
-        return Saida{rc, rc == 0 ? retornado_todo() : ""};
-      });
-    };
-    return l;
+    return quadro_serial_rigs::em_retornado(std::move(nome), carga(std::move(fontes)), std::move(limpas),
+                                            std::move(campos), std::move(chama), ECFBMTC_TAM_RETORNADO,
+                                            retornado_todo);
   }
   static std::string retornado_todo() {
     return std::string(reinterpret_cast<const char*>(ECFIF_retornado), ECFBMTC_TAM_RETORNADO) +
@@ -124,9 +97,8 @@ class BmtcMutacao : public Bmtc {
   }
   // An information code read with ECFIF_le_info (fresh) into the caller's text.
   Leitura info(int codigo, std::vector<Fonte> fontes, std::vector<std::string> limpas, std::vector<Campo> campos) {
-    return em_buffer("ECFIF_le_info(" + std::to_string(codigo) + ")", std::move(fontes), std::move(limpas),
-                     std::move(campos), ECFBMTC_TAM_INFO,
-                     [codigo](unsigned char* t) { return ECFIF_le_info(reinterpret_cast<char*>(t), codigo); }, true);
+    return quadro_serial_rigs::le_info(ECFIF_le_info, codigo, carga(std::move(fontes)), std::move(limpas),
+                                       std::move(campos), ECFBMTC_TAM_INFO);
   }
   Leitura info_modo(int codigo, std::vector<Fonte> fontes, std::vector<std::string> limpas,
                     std::vector<Campo> campos) {
@@ -306,70 +278,34 @@ TEST_F(BmtcMutacao, CadaEntradaDoCabecalhoEstaNaTabelaOuDizPorQueNaoLe) {
   const std::string dia = "runs a reading or the day's opening on the printer: its answer is the status alone";
   const std::string memoria = "copies the memory's text lines to the caller or a file as they come";
   const std::string local = "answers from the driver's own settings, no reply read";
-  const std::map<std::string, std::string> sem_leitura = {
-      {"ECFIF_abre", dia},
-      {"ECFIF_abre_com_relat", dia},
-      {"ECFIF_abre_gaveta", documento},
-      {"ECFIF_abre_relatorio", documento},
-      {"ECFIF_acresc_item_pos", documento},
-      {"ECFIF_acresc_subtot", documento},
-      {"ECFIF_ajusta_carac", "converts a caller's text, nothing read from the printer"},
-      {"ECFIF_aponta_nvmem", local},
-      {"ECFIF_autenticacao", documento},
-      {"ECFIF_canc_anterior", documento},
-      {"ECFIF_canc_cupom", documento},
-      {"ECFIF_cnf_vinculado", documento},
-      {"ECFIF_copia_de_cnf_vinculado", documento},
-      {"ECFIF_desc_item_pos", documento},
-      {"ECFIF_desconto_subtot", documento},
-      {"ECFIF_descritivo", "keeps the caller's lines for the closing"},
-      {"ECFIF_envelope_suportado", local},
-      {"ECFIF_espaceja", documento},
-      {"ECFIF_fim_cnf", documento},
-      {"ECFIF_fim_cnf_vinc", documento},
-      {"ECFIF_fim_protocolo", "closes the port and frees the buffers"},
-      {"ECFIF_fim_relat", documento},
-      {"ECFIF_fim_venda", documento},
-      {"ECFIF_guarda_subtotal", local},
-      {"ECFIF_imprime_barscanras", documento},
-      {"ECFIF_imprime_expandido", documento},
-      {"ECFIF_imprime_linha", documento},
-      {"ECFIF_imprime_total", documento},
-      {"ECFIF_inic_venda_txt", documento},
-      {"ECFIF_inicia_cnf", documento},
-      {"ECFIF_inicio_venda", documento},
-      {"ECFIF_le_cmc7", "the cheque's CMC-7 line, a text handed over as the reader gave it"},
-      {"ECFIF_le_cnf", "a name, a text taken as it stands"},
-      {"ECFIF_le_forma_de_pagamento", "a name, a text taken as it stands"},
-      {"ECFIF_leit_x_troca2", dia},
-      {"ECFIF_leitura_x", dia},
-      {"ECFIF_leitura_x_com_relat", dia},
-      {"ECFIF_libera_memoria", local},
-      {"ECFIF_max_itens_anteriores", local},
-      {"ECFIF_maximo_de_itens", local},
-      {"ECFIF_mf_dia_livre", "one flag bit of the fiscal flags, no number"},
-      {"ECFIF_mf_em_disco", memoria},
-      {"ECFIF_mf_em_disco_por_data", memoria},
-      {"ECFIF_mf_em_disco_por_reducao", memoria},
-      {"ECFIF_mf_le_por_reducoes", memoria},
-      {"ECFIF_mf_le_simpl_por_reducoes", memoria},
-      {"ECFIF_mfd_em_disco_por_data", memoria},
-      {"ECFIF_permite_imprimir_barscanras", local},
-      {"ECFIF_pode_acres_item", local},
-      {"ECFIF_pode_canc_anterior", local},
-      {"ECFIF_pode_desc_item", local},
-      {"ECFIF_pode_ler_rz", local},
-      {"ECFIF_publicit", "keeps the caller's lines for the closing"},
-      {"ECFIF_reducao_z", dia},
-      {"ECFIF_reducao_z_com_relat", dia},
-      {"ECFIF_repete", "runs the failed operation again"},
-      {"ECFIF_suporta_desc_item_pos", local},
-      {"ECFIF_suporta_id_consumidor", local},
-      {"ECFIF_tem_relger", local},
-      {"ECFIF_tratou_argumento", local},
-      {"ECFIF_troco", documento},
-      {"ECFIF_versao_da_biblioteca", local},
-  };
+  const auto sem_leitura = quadro_serial_rigs::sem_leitura({
+      {dia,
+       {"ECFIF_abre", "ECFIF_abre_com_relat", "ECFIF_leit_x_troca2", "ECFIF_leitura_x", "ECFIF_leitura_x_com_relat",
+        "ECFIF_reducao_z", "ECFIF_reducao_z_com_relat"}},
+      {documento,
+       {"ECFIF_abre_gaveta", "ECFIF_abre_relatorio", "ECFIF_acresc_item_pos", "ECFIF_acresc_subtot",
+        "ECFIF_autenticacao", "ECFIF_canc_anterior", "ECFIF_canc_cupom", "ECFIF_cnf_vinculado",
+        "ECFIF_copia_de_cnf_vinculado", "ECFIF_desc_item_pos", "ECFIF_desconto_subtot", "ECFIF_espaceja",
+        "ECFIF_fim_cnf", "ECFIF_fim_cnf_vinc", "ECFIF_fim_relat", "ECFIF_fim_venda", "ECFIF_imprime_barscanras",
+        "ECFIF_imprime_expandido", "ECFIF_imprime_linha", "ECFIF_imprime_total", "ECFIF_inic_venda_txt",
+        "ECFIF_inicia_cnf", "ECFIF_inicio_venda", "ECFIF_troco"}},
+      {"converts a caller's text, nothing read from the printer", {"ECFIF_ajusta_carac"}},
+      {local,
+       {"ECFIF_aponta_nvmem", "ECFIF_envelope_suportado", "ECFIF_guarda_subtotal", "ECFIF_libera_memoria",
+        "ECFIF_max_itens_anteriores", "ECFIF_maximo_de_itens", "ECFIF_permite_imprimir_barscanras",
+        "ECFIF_pode_acres_item", "ECFIF_pode_canc_anterior", "ECFIF_pode_desc_item", "ECFIF_pode_ler_rz",
+        "ECFIF_suporta_desc_item_pos", "ECFIF_suporta_id_consumidor", "ECFIF_tem_relger", "ECFIF_tratou_argumento",
+        "ECFIF_versao_da_biblioteca"}},
+      {"keeps the caller's lines for the closing", {"ECFIF_descritivo", "ECFIF_publicit"}},
+      {"closes the port and frees the buffers", {"ECFIF_fim_protocolo"}},
+      {"the cheque's CMC-7 line, a text handed over as the reader gave it", {"ECFIF_le_cmc7"}},
+      {"a name, a text taken as it stands", {"ECFIF_le_cnf", "ECFIF_le_forma_de_pagamento"}},
+      {"one flag bit of the fiscal flags, no number", {"ECFIF_mf_dia_livre"}},
+      {memoria,
+       {"ECFIF_mf_em_disco", "ECFIF_mf_em_disco_por_data", "ECFIF_mf_em_disco_por_reducao",
+        "ECFIF_mf_le_por_reducoes", "ECFIF_mf_le_simpl_por_reducoes", "ECFIF_mfd_em_disco_por_data"}},
+      {"runs the failed operation again", {"ECFIF_repete"}},
+  });
   EXPECT_EQ(mutacao::cobertura(YV_CABECALHO_BMTC, "ECFIF_", mutacao::nomes(tabela()), sem_leitura), "");
 }
 

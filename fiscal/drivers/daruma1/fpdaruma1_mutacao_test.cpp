@@ -8,14 +8,13 @@
 
 #include "fpdaruma1_teste.hpp"
 #include "mutacao.hpp"
+#include "quadro_serial_rigs_teste.hpp"
 
 namespace {
 
 using mutacao::Campo;
 using mutacao::Leitura;
 using mutacao::Saida;
-
-constexpr char kSentinela = '\x5A';
 
 class Daruma1Mutacao : public Daruma1 {
  protected:
@@ -25,52 +24,32 @@ class Daruma1Mutacao : public Daruma1 {
     ECFIF_versao_firmware = 0x0105;
   }
 
-  // A reading of the registers `regs` (their values from position 5 of the
-  // answer), whose output is what the caller's buffer of n bytes then holds.
+  // The printer answering a run's answers as the registers `regs` (their
+  // values from position 5 of the answer).
+  quadro_serial_rigs::Carga carga(std::vector<std::string> regs) {
+    return [this, regs](const std::vector<std::string>& r) {
+      for (std::size_t i = 0; i < regs.size(); ++i) ecf.registers[regs[i]] = r[i];
+    };
+  }
+  // A reading of those registers whose output is what the caller's buffer
+  // of n bytes then holds.
   Leitura em_buffer(std::string nome, std::vector<std::string> regs, std::vector<std::string> limpas,
                     std::vector<Campo> campos, std::size_t n, std::function<int(unsigned char*)> chama,
                     bool primeiro_nul = false) {
-    Leitura l;
-    l.nome = std::move(nome);
-    l.respostas = std::move(limpas);
-    l.campos = std::move(campos);
-    l.intocada = std::string(n, kSentinela);
-    if (primeiro_nul) l.intocada[0] = '\0';
-    l.le = [this, regs, n, chama](const std::vector<std::string>& r) {
-      return mutacao::em_filho([&] {
-        for (std::size_t i = 0; i < regs.size(); ++i) ecf.registers[regs[i]] = r[i];
-        std::string buf(n, kSentinela);
-        const int rc = chama(reinterpret_cast<unsigned char*>(buf.data()));
-        return Saida{rc, buf};
-      });
-    };
-    return l;
+    return quadro_serial_rigs::em_buffer(std::move(nome), carga(std::move(regs)), std::move(limpas),
+                                         std::move(campos), n, std::move(chama), primeiro_nul);
   }
-  // A reading whose answer is ECFIF_retornado: compared only on success,
-  // since the protocol layer copies every accepted answer there.
+  // A reading whose answer is ECFIF_retornado as long as its length says.
   Leitura em_retornado(std::string nome, std::vector<std::string> regs, std::vector<std::string> limpas,
                        std::vector<Campo> campos, std::function<int()> chama) {
-    Leitura l;
-    l.nome = std::move(nome);
-    l.respostas = std::move(limpas);
-    l.campos = std::move(campos);
-    l.intocada = "";
-    l.le = [this, regs, chama](const std::vector<std::string>& r) {
-      return mutacao::em_filho([&] {
-        for (std::size_t i = 0; i < regs.size(); ++i) ecf.registers[regs[i]] = r[i];
-        std::memset(ECFIF_retornado, kSentinela, sizeof ECFIF_retornado);
-        ECFIF_tam_retorno = -1;
-        const int rc = chama();
-        return Saida{rc, rc == 0 ? retornado() : ""};
-      });
-    };
-    return l;
+    return quadro_serial_rigs::em_retornado(std::move(nome), carga(std::move(regs)), std::move(limpas),
+                                            std::move(campos), std::move(chama), sizeof ECFIF_retornado,
+                                            [] { return retornado(); });
   }
   Leitura info(int codigo, std::vector<std::string> regs, std::vector<std::string> limpas,
                std::vector<Campo> campos) {
-    return em_buffer("ECFIF_le_info(" + std::to_string(codigo) + ")", std::move(regs), std::move(limpas),
-                     std::move(campos), 97,
-                     [codigo](unsigned char* t) { return ECFIF_le_info(reinterpret_cast<char*>(t), codigo); }, true);
+    return quadro_serial_rigs::le_info(ECFIF_le_info, codigo, carga(std::move(regs)), std::move(limpas),
+                                       std::move(campos), 97);
   }
 
   std::vector<Leitura> tabela() {
@@ -214,73 +193,34 @@ TEST_F(Daruma1Mutacao, CadaEntradaDoCabecalhoEstaNaTabelaOuDizPorQueNaoLe) {
   const std::string dia = "runs a reading or the day's opening on the printer: its answer is the error code alone";
   const std::string memoria = "copies the memory's lines or blocks to the caller or a file as they come";
   const std::string local = "answers from the driver's own settings, no answer read";
-  const std::map<std::string, std::string> sem_leitura = {
-      {"ECFIF_abre", dia},
-      {"ECFIF_abre_com_relat", dia},
-      {"ECFIF_abre_gaveta", documento},
-      {"ECFIF_abre_relatorio", documento},
-      {"ECFIF_acresc_item_pos", documento},
-      {"ECFIF_acresc_subtot", documento},
-      {"ECFIF_ajusta_carac", "converts a caller's character, nothing read from the printer"},
-      {"ECFIF_aponta_nvmem", local},
-      {"ECFIF_autenticacao", documento},
-      {"ECFIF_binMFD_por_coo", memoria},
-      {"ECFIF_binMFD_por_data", memoria},
-      {"ECFIF_binMF_em_arq", memoria},
-      {"ECFIF_c85_abrir_relatorio", documento},
-      {"ECFIF_c85_mfd_le_por_coo", memoria},
-      {"ECFIF_canc_anterior", documento},
-      {"ECFIF_canc_cupom", documento},
-      {"ECFIF_cnf_vinculado", documento},
-      {"ECFIF_copia_de_cnf_vinculado", documento},
-      {"ECFIF_desc_item_pos", documento},
-      {"ECFIF_desconto_subtot", documento},
-      {"ECFIF_descritivo", "keeps the caller's lines for the closing"},
-      {"ECFIF_envelope_suportado", local},
-      {"ECFIF_espaceja", documento},
-      {"ECFIF_fim_cnf", documento},
-      {"ECFIF_fim_cnf_vinc", documento},
-      {"ECFIF_fim_protocolo", "closes the framework's port"},
-      {"ECFIF_fim_relat", documento},
-      {"ECFIF_fim_venda", documento},
-      {"ECFIF_forma_de_pagamento", documento},
-      {"ECFIF_guarda_subtotal", local},
-      {"ECFIF_imprime_expandido", documento},
-      {"ECFIF_imprime_linha", documento},
-      {"ECFIF_imprime_total", documento},
-      {"ECFIF_inic_venda_txt", documento},
-      {"ECFIF_inicia_cnf", documento},
-      {"ECFIF_inicio_venda", documento},
-      {"ECFIF_le_cmc7", "the cheque's CMC-7 line, a text handed over as the reader gave it"},
-      {"ECFIF_le_cnf", "a name, a text taken as it stands"},
-      {"ECFIF_le_estado_do_ecf", "single state characters of the printer, each compared with its known values"},
-      {"ECFIF_le_forma_de_pagamento", "a name, a text taken as it stands"},
-      {"ECFIF_leit_x_troca2", dia},
-      {"ECFIF_leitura_x", dia},
-      {"ECFIF_leitura_x_com_relat", dia},
-      {"ECFIF_libera_memoria", local},
-      {"ECFIF_maximo_de_itens", local},
-      {"ECFIF_mf_dia_livre", "one flag bit of register 025, no number"},
-      {"ECFIF_mf_em_disco", memoria},
-      {"ECFIF_mf_em_disco_por_data", memoria},
-      {"ECFIF_mf_em_disco_por_reducao", memoria},
-      {"ECFIF_mf_le_por_reducoes", memoria},
-      {"ECFIF_mf_le_simpl_por_reducoes", memoria},
-      {"ECFIF_mfd_em_disco_por_data", memoria},
-      {"ECFIF_pode_acres_item", local},
-      {"ECFIF_pode_canc_anterior", local},
-      {"ECFIF_pode_desc_item", local},
-      {"ECFIF_pode_ler_rz", local},
-      {"ECFIF_publicit", "keeps the caller's lines for the closing"},
-      {"ECFIF_reducao_z", dia},
-      {"ECFIF_reducao_z_com_relat", dia},
-      {"ECFIF_registra_em_cnf", documento},
-      {"ECFIF_repete", "runs the failed operation again"},
-      {"ECFIF_suporta_desc_item_pos", local},
-      {"ECFIF_suporta_id_consumidor", local},
-      {"ECFIF_tratou_argumento", local},
-      {"ECFIF_troco", documento},
-  };
+  const auto sem_leitura = quadro_serial_rigs::sem_leitura({
+      {dia,
+       {"ECFIF_abre", "ECFIF_abre_com_relat", "ECFIF_leit_x_troca2", "ECFIF_leitura_x", "ECFIF_leitura_x_com_relat",
+        "ECFIF_reducao_z", "ECFIF_reducao_z_com_relat"}},
+      {documento,
+       {"ECFIF_abre_gaveta", "ECFIF_abre_relatorio", "ECFIF_acresc_item_pos", "ECFIF_acresc_subtot",
+        "ECFIF_autenticacao", "ECFIF_c85_abrir_relatorio", "ECFIF_canc_anterior", "ECFIF_canc_cupom",
+        "ECFIF_cnf_vinculado", "ECFIF_copia_de_cnf_vinculado", "ECFIF_desc_item_pos", "ECFIF_desconto_subtot",
+        "ECFIF_espaceja", "ECFIF_fim_cnf", "ECFIF_fim_cnf_vinc", "ECFIF_fim_relat", "ECFIF_fim_venda",
+        "ECFIF_forma_de_pagamento", "ECFIF_imprime_expandido", "ECFIF_imprime_linha", "ECFIF_imprime_total",
+        "ECFIF_inic_venda_txt", "ECFIF_inicia_cnf", "ECFIF_inicio_venda", "ECFIF_registra_em_cnf", "ECFIF_troco"}},
+      {"converts a caller's character, nothing read from the printer", {"ECFIF_ajusta_carac"}},
+      {local,
+       {"ECFIF_aponta_nvmem", "ECFIF_envelope_suportado", "ECFIF_guarda_subtotal", "ECFIF_libera_memoria",
+        "ECFIF_maximo_de_itens", "ECFIF_pode_acres_item", "ECFIF_pode_canc_anterior", "ECFIF_pode_desc_item",
+        "ECFIF_pode_ler_rz", "ECFIF_suporta_desc_item_pos", "ECFIF_suporta_id_consumidor", "ECFIF_tratou_argumento"}},
+      {memoria,
+       {"ECFIF_binMFD_por_coo", "ECFIF_binMFD_por_data", "ECFIF_binMF_em_arq", "ECFIF_c85_mfd_le_por_coo",
+        "ECFIF_mf_em_disco", "ECFIF_mf_em_disco_por_data", "ECFIF_mf_em_disco_por_reducao",
+        "ECFIF_mf_le_por_reducoes", "ECFIF_mf_le_simpl_por_reducoes", "ECFIF_mfd_em_disco_por_data"}},
+      {"keeps the caller's lines for the closing", {"ECFIF_descritivo", "ECFIF_publicit"}},
+      {"closes the framework's port", {"ECFIF_fim_protocolo"}},
+      {"the cheque's CMC-7 line, a text handed over as the reader gave it", {"ECFIF_le_cmc7"}},
+      {"a name, a text taken as it stands", {"ECFIF_le_cnf", "ECFIF_le_forma_de_pagamento"}},
+      {"single state characters of the printer, each compared with its known values", {"ECFIF_le_estado_do_ecf"}},
+      {"one flag bit of register 025, no number", {"ECFIF_mf_dia_livre"}},
+      {"runs the failed operation again", {"ECFIF_repete"}},
+  });
   EXPECT_EQ(mutacao::cobertura(YV_CABECALHO_DRM, "ECFIF_", mutacao::nomes(tabela()), sem_leitura), "");
 }
 

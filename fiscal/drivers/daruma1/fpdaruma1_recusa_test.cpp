@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fpdaruma1_teste.hpp"
+#include "quadro_serial_rigs_teste.hpp"
 #include "recusa.hpp"
 
 namespace {
@@ -24,19 +25,9 @@ class Daruma1Recusa : public Daruma1 {
   // Each run in a forked child of this state: the printer, the driver and
   // the clock as the fixture left them.
   Dia dia(std::string nome) {
-    Dia d;
-    d.nome = std::move(nome);
-    d.prepara = [this] { ecf.requests.clear(); };
-    d.enviado = [this] {
-      std::string s;
-      for (const auto& r : ecf.requests) s += r.frame;
-      return s;
-    };
-    d.bloco = [] {
-      const ECFIF_nvmem_desc* n = ECFIF_aponta_nvmem();
-      return std::string(static_cast<const char*>(n->bloco), n->tamanho);
-    };
-    return d;
+    return quadro_serial_rigs::dia(
+        std::move(nome), [this] { ecf.requests.clear(); }, [this]() -> const auto& { return ecf.requests; }, "",
+        ECFIF_aponta_nvmem);
   }
 };
 

@@ -16,6 +16,7 @@
 #include "daruma2_teste.hpp"
 #include "fpdaruma2.h"
 #include "mutacao.hpp"
+#include "quadro2_rigs_teste.hpp"
 
 namespace {
 
@@ -127,7 +128,7 @@ Campo campo_d(int k, int h) {
 }
 Campo campo_e(int k, int resposta = 0) { return mutacao::digitos("parcial " + std::to_string(k), 13 * k, 13, resposta); }
 
-class DarumaMutacao : public daruma2_teste::Daruma {
+class DarumaMutacao : public quadro2_teste::Rigs<daruma2_teste::Daruma> {
  protected:
   void SetUp() override {
     Daruma::SetUp();
@@ -146,22 +147,19 @@ class DarumaMutacao : public daruma2_teste::Daruma {
   // information code in mode 1 reads its blocks afresh).
   Leitura leitura(std::string nome, const std::vector<std::string>& chaves, std::vector<Campo> campos,
                   std::function<Saida()> roda, std::string intocada, int rc_limpo = 0, bool no_processo = false) {
-    Leitura l;
-    l.nome = std::move(nome);
-    for (const auto& c : chaves) l.respostas.push_back(limpas().at(c));
-    l.campos = std::move(campos);
-    l.intocada = std::move(intocada);
-    l.rc_limpo = rc_limpo;
-    l.le = [this, chaves, roda, no_processo](const std::vector<std::string>& respostas) {
-      auto le = [&] {
-        for (std::size_t i = 0; i < chaves.size(); ++i) drm.define(chaves[i], respostas[i]);
-        const Saida s = roda();
-        for (const auto& c : chaves) drm.define(c, limpas().at(c));
-        return s;
-      };
-      return no_processo ? le() : mutacao::em_filho(le);
-    };
-    return l;
+    std::vector<std::string> respostas;
+    for (const auto& c : chaves) respostas.push_back(limpas().at(c));
+    return leitura_em(
+        std::move(nome), std::move(respostas), std::move(campos), std::move(intocada), rc_limpo,
+        [this, chaves](const std::vector<std::string>& r) {
+          for (std::size_t i = 0; i < chaves.size(); ++i) drm.define(chaves[i], r[i]);
+        },
+        [this, chaves, roda] {
+          const Saida s = roda();
+          for (const auto& c : chaves) drm.define(c, limpas().at(c));
+          return s;
+        },
+        no_processo);
   }
 
   static constexpr std::size_t kBuffer = 97;
@@ -173,26 +171,14 @@ class DarumaMutacao : public daruma2_teste::Daruma {
         "ECFIF_le_info_modo(" + std::to_string(c) + ")", chaves, std::move(campos),
         [this, c, antes] {
           if (antes) antes();
-          std::string b(kBuffer, '#');
-          const int r = f<int (*)(char*, int, int)>("ECFIF_le_info_modo")(b.data(), c, 1);
-          return Saida{r, b};
+          return info_modo(c, kBuffer, '#');
         },
         std::string(kBuffer, '#'), 0, !antes);
   }
 
-  // What a reading leaves in ECFIF_retornado (n bytes) and its length.
-  Saida retornado_de(int r, std::size_t n) {
-    const int32_t tam = dado("ECFIF_tam_retorno");
-    return Saida{r, std::string(reinterpret_cast<const char*>(retornado()), n) +
-                        std::string(reinterpret_cast<const char*>(&tam), sizeof tam)};
-  }
-  void prepara_retornado(std::size_t n) {
-    std::memset(f<unsigned char*>("ECFIF_retornado"), '#', n);
-    dado("ECFIF_tam_retorno") = -1;
-  }
-  std::string retornado_intocado(std::size_t n) {
-    const int32_t tam = -1;
-    return std::string(n, '#') + std::string(reinterpret_cast<const char*>(&tam), sizeof tam);
+  // A reading into ECFIF_retornado (its first n bytes of '#', and its length).
+  Saida no_retornado_de(const char* nome, std::size_t n) {
+    return no_retornado([this, nome] { return op(nome); }, n, '#');
   }
 
   std::vector<Leitura> tabela_de_codigos() {
@@ -264,11 +250,9 @@ class DarumaMutacao : public daruma2_teste::Daruma {
         "ECFIF_versao", {"info.83", "info.81"}, {digitos("versao", 0, 6), texto("modelo", 0, 5, 1)},
         [this] {
           dado("ECFIF_versao_firmware") = 0;
-          prepara_retornado(24);
-          const int r = op("ECFIF_versao");
-          return retornado_de(r, 24);
+          return no_retornado_de("ECFIF_versao", 24);
         },
-        retornado_intocado(24)));
+        intocado_retornado(24, '#')));
     const std::vector<Campo> fabricacao = {digitos("substituicoes", 0, 2),
                                            texto("serie", 0, 12, 1),
                                            digitos("numero de fabricacao", 12, 8, 1),
@@ -279,11 +263,9 @@ class DarumaMutacao : public daruma2_teste::Daruma {
     t.push_back(leitura(
         "ECFIF_le_fabricacao", {"info.94", "info.78", "info.20"}, fabricacao,
         [this] {
-          prepara_retornado(18);
-          const int r = op("ECFIF_le_fabricacao");
-          return retornado_de(r, 18);
+          return no_retornado_de("ECFIF_le_fabricacao", 18);
         },
-        retornado_intocado(18)));
+        intocado_retornado(18, '#')));
     std::vector<Campo> configuracao = fabricacao;
     configuracao.push_back(digitos("versao", 0, 6, 3));
     configuracao.push_back(digitos("numero do ECF", 0, 3, 4));
@@ -293,10 +275,12 @@ class DarumaMutacao : public daruma2_teste::Daruma {
         "ECFIF_le_configuracao", {"info.94", "info.78", "info.20", "info.83", "info.107", "info.70", "info.26"},
         configuracao,
         [this] {
-          std::string cfg(100, '#');
-          const int r =
-              f<int (*)(unsigned char*)>("ECFIF_le_configuracao")(reinterpret_cast<unsigned char*>(cfg.data()));
-          return Saida{r, cfg};
+          return no_buffer(
+              100,
+              [this](char* cfg) {
+                return f<int (*)(unsigned char*)>("ECFIF_le_configuracao")(reinterpret_cast<unsigned char*>(cfg));
+              },
+              '#');
         },
         std::string(100, '#')));
     for (int posicao : {0, 1, 5}) {
@@ -338,11 +322,9 @@ class DarumaMutacao : public daruma2_teste::Daruma {
         "ECFIF_le_relogio", {"info.66", "info.108"},
         {mutacao::data("relogio", 0, "DDMMAAAAhhmmss"), texto("horario de verao", 0, 1, 1)},
         [this] {
-          prepara_retornado(8);
-          const int r = op("ECFIF_le_relogio");
-          return retornado_de(r, 8);
+          return no_retornado_de("ECFIF_le_relogio", 8);
         },
-        retornado_intocado(8)));
+        intocado_retornado(8, '#')));
     // A day count that is no number is read as no answer at all, which the
     // driver lets pass: never "no free day" from a letter.
     t.push_back(leitura("ECFIF_mf_dia_livre", {"info.25"}, {digitos("dias livres", 0, 4)},

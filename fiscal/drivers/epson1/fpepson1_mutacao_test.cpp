@@ -9,6 +9,7 @@
 
 #include "fpepson1_teste.hpp"
 #include "mutacao.hpp"
+#include "quadro_serial_rigs_teste.hpp"
 
 namespace {
 
@@ -100,8 +101,8 @@ std::map<std::string, std::string> sem_leitura() {
   const std::string arquivo =
       "a transfer to a file or sink: the bytes go as the printer sent them; the block lengths are numbers "
       "the answer decoder refuses when they are not";
-  std::map<std::string, std::string> m;
-  for (const char* n :
+  return quadro_serial_rigs::sem_leitura({
+      {operacao,
        {"ECFIF_abre", "ECFIF_abre_com_relat", "ECFIF_abre_gaveta", "ECFIF_abre_relatorio", "ECFIF_acresc_subtot",
         "ECFIF_autenticacao", "ECFIF_c85_abrir_relatorio", "ECFIF_canc_anterior", "ECFIF_canc_cupom",
         "ECFIF_cnf_vinculado", "ECFIF_copia_de_cnf_vinculado", "ECFIF_desconto_subtot", "ECFIF_espaceja",
@@ -111,21 +112,19 @@ std::map<std::string, std::string> sem_leitura() {
         "ECFIF_leit_x_troca2", "ECFIF_leitura_x", "ECFIF_leitura_x_com_relat", "ECFIF_reducao_z",
         "ECFIF_reducao_z_com_relat", "ECFIF_registra_em_cnf", "ECFIF_troco", "ECFIF_verifica", "ECFIF_repete",
         "ECFIF_mf_le_por_reducoes", "ECFIF_mf_le_simpl_por_reducoes", "ECFIF_c85_mfd_le_por_coo",
-        "ECFIF_c85_mfd_le_por_data"})
-    m[n] = operacao;
-  for (const char* n : {"ECFIF_acresc_item_pos", "ECFIF_desc_item_pos", "ECFIF_envelope_suportado",
-                        "ECFIF_maximo_de_itens", "ECFIF_permite_imprimir_barscanras", "ECFIF_pode_acres_item",
-                        "ECFIF_pode_desc_item", "ECFIF_pode_ler_rz", "ECFIF_suporta_desc_item_pos",
-                        "ECFIF_suporta_id_consumidor", "ECFIF_versao_da_biblioteca", "ECFIF_ajusta_carac",
-                        "ECFIF_aponta_nvmem", "ECFIF_tratou_argumento", "ECFIF_publicit", "ECFIF_descritivo",
-                        "ECFIF_fim_protocolo", "ECFIF_libera_memoria"})
-    m[n] = constante;
-  for (const char* n : {"ECFIF_binMFD_por_coo", "ECFIF_binMFD_por_data", "ECFIF_binMF_em_arq", "ECFIF_binMF_por_crz",
-                        "ECFIF_binMF_por_data", "ECFIF_c85_mfd_em_disco", "ECFIF_mf_em_disco",
-                        "ECFIF_mf_em_disco_por_data", "ECFIF_mf_em_disco_por_reducao", "ECFIF_mfd_em_disco_por_data"})
-    m[n] = arquivo;
-  m["ECFIF_le_cmc7"] = "the characters the reader read, a text taken as it stands";
-  return m;
+        "ECFIF_c85_mfd_le_por_data"}},
+      {constante,
+       {"ECFIF_acresc_item_pos", "ECFIF_desc_item_pos", "ECFIF_envelope_suportado", "ECFIF_maximo_de_itens",
+        "ECFIF_permite_imprimir_barscanras", "ECFIF_pode_acres_item", "ECFIF_pode_desc_item", "ECFIF_pode_ler_rz",
+        "ECFIF_suporta_desc_item_pos", "ECFIF_suporta_id_consumidor", "ECFIF_versao_da_biblioteca",
+        "ECFIF_ajusta_carac", "ECFIF_aponta_nvmem", "ECFIF_tratou_argumento", "ECFIF_publicit", "ECFIF_descritivo",
+        "ECFIF_fim_protocolo", "ECFIF_libera_memoria"}},
+      {arquivo,
+       {"ECFIF_binMFD_por_coo", "ECFIF_binMFD_por_data", "ECFIF_binMF_em_arq", "ECFIF_binMF_por_crz",
+        "ECFIF_binMF_por_data", "ECFIF_c85_mfd_em_disco", "ECFIF_mf_em_disco", "ECFIF_mf_em_disco_por_data",
+        "ECFIF_mf_em_disco_por_reducao", "ECFIF_mfd_em_disco_por_data"}},
+      {"the characters the reader read, a text taken as it stands", {"ECFIF_le_cmc7"}},
+  });
 }
 
 class Fpepson1Mutacao : public Fpepson1Registros {
@@ -168,22 +167,9 @@ class Fpepson1Mutacao : public Fpepson1Registros {
     return x;
   }
 
-  static constexpr std::size_t kTexto = 128;
+  static constexpr std::size_t kTexto = quadro_serial_rigs::kTexto;
   static std::string texto_intocado() { return std::string(1, '\0') + std::string(kTexto - 1, '#'); }
-
-  static mutacao::Saida info(int codigo) {
-    char t[kTexto];
-    std::memset(t, '#', sizeof t);
-    const int rc = ECFIF_le_info(t, codigo);
-    return {rc, std::string(t, sizeof t)};
-  }
-  static std::string retornado(std::size_t n) {
-    return std::string(reinterpret_cast<const char*>(ECFIF_retornado), n) + "/" + std::to_string(ECFIF_tam_retorno);
-  }
-  static void limpa_retornado() {
-    std::memset(ECFIF_retornado, '#', 32);
-    ECFIF_tam_retorno = 0;
-  }
+  static mutacao::Saida info(int codigo) { return quadro_serial_rigs::info(ECFIF_le_info, codigo); }
 };
 
 TEST_F(Fpepson1Mutacao, EveryReadingReadsItsNumbersWholeOrNotAtAll) {
@@ -210,11 +196,9 @@ TEST_F(Fpepson1Mutacao, EveryReadingReadsItsNumbersWholeOrNotAtAll) {
   // With a deferred reduction pending, the CRZ is counted on.
   tabela.push_back(leitura("ECFIF_le_info_modo(53, reducao pendente)", {0x0907}, [] {
     quadro_serial::rz_pendente = true;
-    char t[kTexto];
-    std::memset(t, '#', sizeof t);
-    const int rc = ECFIF_le_info_modo(t, 53, 1);
+    const auto s = quadro_serial_rigs::info_modo(ECFIF_le_info_modo, 53, 1);
     quadro_serial::rz_pendente = false;
-    return mutacao::Saida{rc, std::string(t, sizeof t)};
+    return s;
   }, texto_intocado()));
 
   auto identificacao = [] {
@@ -222,31 +206,26 @@ TEST_F(Fpepson1Mutacao, EveryReadingReadsItsNumbersWholeOrNotAtAll) {
            std::to_string(FPEPSON1_colunas_ecf);
   };
   tabela.push_back(leitura("ECFIF_versao", {0x0402, 0x090A}, [identificacao] {
-    limpa_retornado();
+    quadro_serial_rigs::limpa_retornado();
     ECFIF_versao_firmware = 0;
     FPEPSON1_modelo_ecf = 0;
     FPEPSON1_colunas_ecf = 0;
     const int rc = ECFIF_versao();
-    return mutacao::Saida{rc, retornado(24) + "/" + identificacao()};
+    return mutacao::Saida{rc, quadro_serial_rigs::retornado(24) + "/" + identificacao()};
   }, std::string(32, '#').substr(0, 24) + "/0/0/0/0"));
   tabela.push_back(leitura("ECFIF_apenas_versao", {0x0402, 0x090A}, [identificacao] {
-    limpa_retornado();
+    quadro_serial_rigs::limpa_retornado();
     ECFIF_versao_firmware = 0;
     FPEPSON1_modelo_ecf = 0;
     FPEPSON1_colunas_ecf = 0;
     const int rc = ECFIF_apenas_versao();
-    return mutacao::Saida{rc, retornado(24) + "/" + identificacao()};
+    return mutacao::Saida{rc, quadro_serial_rigs::retornado(24) + "/" + identificacao()};
   }, std::string(32, '#').substr(0, 24) + "/0/0/0/0"));
   tabela.push_back(leitura("ECFIF_le_fabricacao", {0x0507, 0x080A, 0x0907, 0x0402}, [] {
-    limpa_retornado();
-    const int rc = ECFIF_le_fabricacao();
-    return mutacao::Saida{rc, retornado(18)};
+    return quadro_serial_rigs::no_retornado(18, ECFIF_le_fabricacao);
   }, std::string(18, '#') + "/0"));
   tabela.push_back(leitura("ECFIF_le_configuracao", {0x0402, 0x090A, 0x0507, 0x080A, 0x0907}, [] {
-    unsigned char cfg[100];
-    std::memset(cfg, '#', sizeof cfg);
-    const int rc = ECFIF_le_configuracao(cfg);
-    return mutacao::Saida{rc, std::string(reinterpret_cast<char*>(cfg), sizeof cfg)};
+    return quadro_serial_rigs::configuracao(ECFIF_le_configuracao);
   }, std::string(100, '#')));
   tabela.push_back(leitura("ECFIF_le_estado_do_ecf", {0x0A0A}, [this] {
     reg().fiscal_status = std::string("\0\x81", 2);  // a receipt open
@@ -278,9 +257,7 @@ TEST_F(Fpepson1Mutacao, EveryReadingReadsItsNumbersWholeOrNotAtAll) {
   }
 
   tabela.push_back(leitura("ECFIF_le_relogio", {0x0502, 0x0511}, [] {
-    limpa_retornado();
-    const int rc = ECFIF_le_relogio();
-    return mutacao::Saida{rc, retornado(8)};
+    return quadro_serial_rigs::no_retornado(8, ECFIF_le_relogio);
   }, std::string(8, '#') + "/0"));
   tabela.push_back(leitura("ECFIF_mf_dia_livre", {0x080A}, [] { return mutacao::Saida{ECFIF_mf_dia_livre(), ""}; }, ""));
   tabela.push_back(

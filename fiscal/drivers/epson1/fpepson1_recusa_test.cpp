@@ -2,11 +2,11 @@
 // middle of its document on the stateful simulated printer: the refusal
 // changes nothing the rest of the day sends or keeps.
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "fpepson1_teste.hpp"
+#include "quadro_serial_rigs_teste.hpp"
 #include "recusa.hpp"
 
 namespace {
@@ -17,28 +17,13 @@ class Fpepson1Recusa : public Fpepson1Dia {
   // POS restored it, nothing sent yet.
   recusa::Dia dia(std::string nome, std::vector<recusa::Passo> passos, std::size_t depois_de,
                   std::vector<recusa::Recusada> recusadas) {
-    recusa::Dia d;
-    d.nome = std::move(nome);
-    d.passos = std::move(passos);
-    d.depois_de = depois_de;
-    d.recusadas = std::move(recusadas);
-    d.prepara = [this] {
-      // The files of an earlier run (the COO-initial file) would change the opening.
-      for (const auto& e : std::filesystem::directory_iterator("."))
-        if (e.is_regular_file()) std::filesystem::remove(e.path());
-      ecf.fiscal.emplace();
-      ecf.requests.clear();
-    };
-    d.enviado = [this] {
-      std::string s;
-      for (const auto& r : ecf.requests) s += r.frame + "\n";
-      return s;
-    };
-    d.bloco = [] {
-      const ECFIF_nvmem_desc* n = ECFIF_aponta_nvmem();
-      return std::string(static_cast<const char*>(n->bloco), n->tamanho);
-    };
-    return d;
+    return quadro_serial_rigs::dia_sem_arquivos(
+        std::move(nome), std::move(passos), depois_de, std::move(recusadas),
+        [this] {
+          ecf.fiscal.emplace();
+          ecf.requests.clear();
+        },
+        [this]() -> const auto& { return ecf.requests; }, ECFIF_aponta_nvmem);
   }
 };
 
@@ -130,16 +115,10 @@ TEST_F(Fpepson1Recusa, ARefusedCallLeavesNoTrace) {
   recusa(no_relatorio, "ECFIF_imprime_barscanras tipo 9", [] { return ECFIF_imprime_barscanras(9, "1234567", nullptr); });
   recusa(no_relatorio, "ECFIF_imprime_barscanras vazio", [] { return ECFIF_imprime_barscanras(2, "", nullptr); });
   recusa(no_relatorio, "ECFIF_imprime_barscanras nulo", [] { return ECFIF_imprime_barscanras(2, nullptr, nullptr); });
-  recusa(no_relatorio, "ECFIF_mf_le_por_reducoes com letra", [] { return ECFIF_mf_le_por_reducoes("12A45678"); });
-  recusa(no_relatorio, "ECFIF_mf_le_por_reducoes curta", [] { return ECFIF_mf_le_por_reducoes("1234"); });
-  recusa(no_relatorio, "ECFIF_mf_le_por_reducoes nula", [] { return ECFIF_mf_le_por_reducoes(nullptr); });
-  dias.push_back(dia("relatorio",
-                     {{"abre", [] { return ECFIF_abre(); }},
-                      {"abre_relatorio", [] { return ECFIF_abre_relatorio(); }},
-                      {"linha", [] { return ECFIF_imprime_linha("UM"); }},
-                      {"linha 2", [] { return ECFIF_imprime_linha("DOIS"); }},
-                      {"fim_relat", [] { return ECFIF_fim_relat(); }}},
-                     3, no_relatorio));
+  quadro_serial_rigs::recusas_por_reducoes(no_relatorio, ECFIF_mf_le_por_reducoes);
+  auto relatorio = quadro_serial_rigs::relatorio(ECFIF_abre_relatorio, ECFIF_imprime_linha, ECFIF_fim_relat);
+  relatorio.insert(relatorio.begin(), {"abre", [] { return ECFIF_abre(); }});
+  dias.push_back(dia("relatorio", relatorio, 3, no_relatorio));
 
   const auto r = recusa::roda(dias);
   EXPECT_TRUE(r.falhas.empty()) << r.texto();

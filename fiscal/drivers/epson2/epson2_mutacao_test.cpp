@@ -17,6 +17,7 @@
 #include "epson2_teste.hpp"
 #include "fpepson2.h"
 #include "mutacao.hpp"
+#include "quadro2_rigs_teste.hpp"
 
 namespace {
 
@@ -25,9 +26,6 @@ using mutacao::data;
 using mutacao::digitos;
 using mutacao::texto;
 using mutacao::variavel;
-
-constexpr char kSentinela = '\xEE';
-constexpr int kRetornado = 32;
 
 // An SCU reply of '|'-separated fields, field 0 first.
 std::string campos(std::initializer_list<std::string> v) {
@@ -81,7 +79,7 @@ const std::string kTotaisDia =
 const std::string kParciais =
     campos({"0", "000000000000000100", "0", "000000000000000200", "0", "000000000000000300"});
 
-class EpsonMutacao : public epson2_teste::Epson {
+class EpsonMutacao : public quadro2_teste::Rigs<epson2_teste::Epson> {
  protected:
   void prepara(const char* m) {
     modelo(m);
@@ -95,46 +93,17 @@ class EpsonMutacao : public epson2_teste::Epson {
   mutacao::Leitura leitura(std::string nome, std::vector<std::string> chaves, std::vector<std::string> respostas,
                            std::vector<Campo> c, std::function<mutacao::Saida()> chama, std::string intocada,
                            int rc_limpo = 0) {
-    mutacao::Leitura l;
-    l.nome = std::move(nome);
-    l.respostas = std::move(respostas);
-    l.campos = std::move(c);
-    l.intocada = std::move(intocada);
-    l.rc_limpo = rc_limpo;
-    l.le = [this, chaves, chama](const std::vector<std::string>& r) {
-      return mutacao::em_filho([&] {
-        for (std::size_t i = 0; i < chaves.size() && i < r.size(); ++i) eps.define(chaves[i], r[i]);
-        return chama();
-      });
-    };
-    return l;
-  }
-
-  // What a reading into ECFIF_retornado leaves the caller: its first bytes
-  // and the length.
-  static std::string intocado_retornado() { return std::string(kRetornado, kSentinela) + "-1"; }
-  mutacao::Saida no_retornado(const std::function<int()>& chama) {
-    std::memset(f<char*>("ECFIF_retornado"), kSentinela, kRetornado);
-    dado("ECFIF_tam_retorno") = -1;
-    const int rc = chama();
-    return {rc, std::string(f<char*>("ECFIF_retornado"), kRetornado) + std::to_string(dado("ECFIF_tam_retorno"))};
-  }
-  template <typename F>
-  static mutacao::Saida no_buffer(std::size_t n, F chama) {
-    std::string b(n, kSentinela);
-    const int rc = chama(b.data());
-    return {rc, b};
+    return leitura_em(std::move(nome), std::move(respostas), std::move(c), std::move(intocada), rc_limpo,
+                      [this, chaves](const std::vector<std::string>& r) {
+                        for (std::size_t i = 0; i < chaves.size() && i < r.size(); ++i) eps.define(chaves[i], r[i]);
+                      },
+                      std::move(chama));
   }
 
   mutacao::Leitura info(int codigo, std::vector<std::string> chaves, std::vector<std::string> respostas,
                         std::vector<Campo> c) {
     return leitura("ECFIF_le_info_modo(" + std::to_string(codigo) + ")", std::move(chaves), std::move(respostas),
-                   std::move(c),
-                   [this, codigo] {
-                     return no_buffer(FPEPSON2_TAM_INFO, [&](char* b) {
-                       return f<int (*)(char*, int, int)>("ECFIF_le_info_modo")(b, codigo, 1);
-                     });
-                   },
+                   std::move(c), [this, codigo] { return info_modo(codigo, FPEPSON2_TAM_INFO); },
                    std::string(FPEPSON2_TAM_INFO, kSentinela));
   }
   mutacao::Leitura para_retornado(const char* nome, std::vector<std::string> chaves, std::vector<std::string> r,
@@ -338,7 +307,7 @@ class EpsonMutacao : public epson2_teste::Epson {
   }
 };
 
-// Issue items through the exports: what a mutated answer gives and what the
+// The faults once found, through the exports: what a mutated answer gives and what the
 // caller then holds.
 
 // A 10-digit COO, or an SCU total past its 18 digits, is no counter: the

@@ -8,6 +8,7 @@
 
 #include "fpsweda_teste.hpp"
 #include "mutacao.hpp"
+#include "quadro_serial_rigs_teste.hpp"
 
 namespace {
 
@@ -59,8 +60,8 @@ std::map<std::string, std::string> sem_leitura() {
   const std::string operacao = "an operation: sends its commands and maps the printer's answer to a code";
   const std::string constante = "answers what the driver knows without asking the printer";
   const std::string arquivo = "a transfer to a file or sink: the blocks go as the printer sent them";
-  std::map<std::string, std::string> m;
-  for (const char* n :
+  return quadro_serial_rigs::sem_leitura({
+      {operacao,
        {"ECFIF_abre", "ECFIF_abre_com_relat", "ECFIF_abre_gaveta", "ECFIF_abre_relatorio", "ECFIF_acresc_subtot",
         "ECFIF_autenticacao", "ECFIF_canc_anterior", "ECFIF_canc_cupom", "ECFIF_cnf_vinculado",
         "ECFIF_copia_de_cnf_vinculado", "ECFIF_desconto_subtot", "ECFIF_espaceja", "ECFIF_fim_cnf",
@@ -69,25 +70,23 @@ std::map<std::string, std::string> sem_leitura() {
         "ECFIF_inic_venda_txt", "ECFIF_inicia_cnf", "ECFIF_inicio_venda", "ECFIF_leit_x_troca2", "ECFIF_leitura_x",
         "ECFIF_leitura_x_com_relat", "ECFIF_reducao_z", "ECFIF_reducao_z_com_relat", "ECFIF_repete", "ECFIF_troco",
         "ECFIF_verifica", "ECFIF_mf_le_por_reducoes", "ECFIF_mf_le_simpl_por_reducoes", "ECFIF_acresc_item_pos",
-        "ECFIF_desc_item_pos"})
-    m[n] = operacao;
-  for (const char* n :
+        "ECFIF_desc_item_pos"}},
+      {constante,
        {"ECFIF_ajusta_carac", "ECFIF_aponta_nvmem", "ECFIF_descritivo", "ECFIF_envelope_suportado",
         "ECFIF_id_aplicacao", "ECFIF_maximo_de_itens", "ECFIF_mf_dia_livre", "ECFIF_modo_multiplicacao",
         "ECFIF_pode_acres_item", "ECFIF_pode_arredondar", "ECFIF_pode_canc_anterior", "ECFIF_pode_desc_item",
         "ECFIF_pode_ler_rz", "ECFIF_publicit", "ECFIF_suporta_desc_item_pos", "ECFIF_suporta_id_consumidor",
-        "ECFIF_tem_relger", "ECFIF_tratou_argumento", "ECFIF_versao_da_biblioteca"})
-    m[n] = constante;
-  for (const char* n : {"ECFIF_mf_em_disco", "ECFIF_mf_em_disco_por_data", "ECFIF_mf_em_disco_por_reducao",
-                        "ECFIF_mfd_em_disco_por_data"})
-    m[n] = arquivo;
-  m["ECFIF_le_cmc7"] = "the characters the reader read, a text taken as it stands";
-  m["ECFIF_le_cnf"] = "a totalizer's type and name, texts taken as they stand";
-  m["ECFIF_le_forma_de_pagamento"] = "a payment form's name, a text taken as it stands";
-  m["ECFIF_tem_doc_autent"] = "a status character compared with '0', no number";
-  m["ECFIF_pega_configuracao"] = "ECFIF_le_configuracao on the shared record, in the table";
-  m["ECFIF_le_rz"] = "its amounts and counters are refused when not their digits whole (its own tests)";
-  return m;
+        "ECFIF_tem_relger", "ECFIF_tratou_argumento", "ECFIF_versao_da_biblioteca"}},
+      {arquivo,
+       {"ECFIF_mf_em_disco", "ECFIF_mf_em_disco_por_data", "ECFIF_mf_em_disco_por_reducao",
+        "ECFIF_mfd_em_disco_por_data"}},
+      {"the characters the reader read, a text taken as it stands", {"ECFIF_le_cmc7"}},
+      {"a totalizer's type and name, texts taken as they stand", {"ECFIF_le_cnf"}},
+      {"a payment form's name, a text taken as it stands", {"ECFIF_le_forma_de_pagamento"}},
+      {"a status character compared with '0', no number", {"ECFIF_tem_doc_autent"}},
+      {"ECFIF_le_configuracao on the shared record, in the table", {"ECFIF_pega_configuracao"}},
+      {"its amounts and counters are refused when not their digits whole (its own tests)", {"ECFIF_le_rz"}},
+  });
 }
 
 class FpswedaMutacao : public Fpsweda {
@@ -163,21 +162,9 @@ class FpswedaMutacao : public Fpsweda {
     return x;
   }
 
-  static constexpr std::size_t kTexto = 128;
+  static constexpr std::size_t kTexto = quadro_serial_rigs::kTexto;
   static std::string intocado(std::size_t n) { return std::string(n, '#'); }
-  static mutacao::Saida info(int codigo) {
-    char t[kTexto];
-    std::memset(t, '#', sizeof t);
-    const int rc = ECFIF_le_info(t, codigo);
-    return {rc, std::string(t, sizeof t)};
-  }
-  static std::string retornado(std::size_t n) {
-    return std::string(reinterpret_cast<const char*>(ECFIF_retornado), n) + "/" + std::to_string(ECFIF_tam_retorno);
-  }
-  static void limpa_retornado() {
-    std::memset(ECFIF_retornado, '#', 32);
-    ECFIF_tam_retorno = 0;
-  }
+  static mutacao::Saida info(int codigo) { return quadro_serial_rigs::info(ECFIF_le_info, codigo); }
 
   unsigned char cfg_[sizeof ECFIF_cfg];
   int firmware_ = 0, real_ = 0;
@@ -207,22 +194,15 @@ TEST_F(FpswedaMutacao, EveryReadingReadsItsNumbersWholeOrNotAtAll) {
   // A deferred reduction counts already in the CRZ.
   tabela.push_back(leitura("ECFIF_le_info_modo(53, reducao pendente)", {"27/H"}, [] {
     ECFSWAUX_incrementa_crz = 1;
-    char t[kTexto];
-    std::memset(t, '#', sizeof t);
-    const int rc = ECFIF_le_info_modo(t, 53, 1);
+    const auto s = quadro_serial_rigs::info_modo(ECFIF_le_info_modo, 53, 1);
     ECFSWAUX_incrementa_crz = 0;
-    return mutacao::Saida{rc, std::string(t, sizeof t)};
+    return s;
   }, intocado(kTexto)));
   tabela.push_back(leitura("ECFIF_le_fabricacao", {"29/H livre", "27/1", "27/3", "27/G"}, [] {
-    limpa_retornado();
-    const int rc = ECFIF_le_fabricacao();
-    return mutacao::Saida{rc, retornado(18)};
+    return quadro_serial_rigs::no_retornado(18, ECFIF_le_fabricacao);
   }, intocado(18) + "/0"));
   tabela.push_back(leitura("ECFIF_le_configuracao", {"27/1", "29/H livre", "27/3", "27/G"}, [] {
-    unsigned char cfg[100];
-    std::memset(cfg, '#', sizeof cfg);
-    const int rc = ECFIF_le_configuracao(cfg);
-    return mutacao::Saida{rc, std::string(reinterpret_cast<char*>(cfg), sizeof cfg)};
+    return quadro_serial_rigs::configuracao(ECFIF_le_configuracao);
   }, intocado(100)));
   for (int i : {0, 1}) {
     tabela.push_back(leitura("ECFSW_le_aliquota(" + std::to_string(i) + ")", {"29/3"}, [i] {
@@ -235,16 +215,14 @@ TEST_F(FpswedaMutacao, EveryReadingReadsItsNumbersWholeOrNotAtAll) {
   for (const char* nome : {"ECFIF_versao", "ECFIF_apenas_versao"}) {
     const std::string n = nome;
     tabela.push_back(leitura(n, {"27/1", "27/G"}, [n] {
-      limpa_retornado();
+      quadro_serial_rigs::limpa_retornado();
       ECFIF_versao_firmware = 0;
       const int rc = n == "ECFIF_versao" ? ECFIF_versao() : ECFIF_apenas_versao();
-      return mutacao::Saida{rc, (n == "ECFIF_versao" ? retornado(24) : "") + "/" + std::to_string(ECFIF_versao_firmware)};
+      return mutacao::Saida{rc, (n == "ECFIF_versao" ? quadro_serial_rigs::retornado(24) : "") + "/" + std::to_string(ECFIF_versao_firmware)};
     }, (n == "ECFIF_versao" ? intocado(24) + "/0" : "") + "/0"));
   }
   tabela.push_back(leitura("ECFIF_le_relogio", {"28"}, [] {
-    limpa_retornado();
-    const int rc = ECFIF_le_relogio();
-    return mutacao::Saida{rc, retornado(8)};
+    return quadro_serial_rigs::no_retornado(8, ECFIF_le_relogio);
   }, intocado(8) + "/0"));
 
   const auto r = mutacao::roda(tabela);

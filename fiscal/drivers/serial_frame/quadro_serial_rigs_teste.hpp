@@ -1,0 +1,211 @@
+// What the rig tests of every serial driver share: the readings the
+// answer-mutation rig runs into a caller's buffer or into the driver's reply
+// area, and the days of the refused-call rig with what they compare. A
+// driver gives only what is its own: how one run's answers reach its
+// simulated printer, its buffer sizes, its exports.
+#ifndef YV_QUADRO_SERIAL_RIGS_TESTE_HPP
+#define YV_QUADRO_SERIAL_RIGS_TESTE_HPP
+
+#include <cstddef>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <initializer_list>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fpshared.h"
+#include "mutacao.hpp"
+#include "quadro_serial.hpp"
+#include "recusa.hpp"
+
+namespace quadro_serial_rigs {
+
+// ---- The answer-mutation rig ----
+
+// Puts one run's answers (the table's, clean or mutated) where the
+// simulated printer answers them from.
+using Carga = std::function<void(const std::vector<std::string>&)>;
+
+// What fills a buffer before a reading, so that a byte the reading did not
+// write shows.
+constexpr char kSentinela = '\x5A';
+
+// A reading into the caller's buffer of n bytes filled with `sentinela`:
+// its answer is the buffer as the call left it.
+template <typename F>
+mutacao::Saida no_buffer(std::size_t n, F chama, char sentinela = '#') {
+  std::string b(n, sentinela);
+  const int rc = chama(b.data());
+  return {rc, b};
+}
+
+// The first n bytes of the driver's reply area and its length.
+inline std::string retornado(std::size_t n) {
+  const auto& v = quadro_serial::valores();
+  return std::string(reinterpret_cast<const char*>(v.retornado), n) + "/" + std::to_string(*v.tam_retorno);
+}
+inline void limpa_retornado() {
+  const auto& v = quadro_serial::valores();
+  std::memset(v.retornado, '#', 32);
+  *v.tam_retorno = 0;
+}
+// A reading into the reply area (cleared first): its first n bytes and length.
+inline mutacao::Saida no_retornado(std::size_t n, const std::function<int()>& chama) {
+  limpa_retornado();
+  const int rc = chama();
+  return {rc, retornado(n)};
+}
+
+// A reading run in a child of the test, the printer answering `carga`'s
+// answers, whose answer is the caller's buffer of n bytes (filled with the
+// sentinel; its first byte NUL where a failed reading empties the text).
+inline mutacao::Leitura em_buffer(std::string nome, Carga carga, std::vector<std::string> limpas,
+                                  std::vector<mutacao::Campo> campos, std::size_t n,
+                                  std::function<int(unsigned char*)> chama, bool primeiro_nul = false) {
+  mutacao::Leitura l;
+  l.nome = std::move(nome);
+  l.respostas = std::move(limpas);
+  l.campos = std::move(campos);
+  l.intocada = std::string(n, kSentinela);
+  if (primeiro_nul) l.intocada[0] = '\0';
+  l.le = [carga, n, chama](const std::vector<std::string>& r) {
+    return mutacao::em_filho([&] {
+      carga(r);
+      return no_buffer(n, [&](char* b) { return chama(reinterpret_cast<unsigned char*>(b)); }, kSentinela);
+    });
+  };
+  return l;
+}
+
+// The same for a reading whose answer is the driver's reply area (its
+// `capacidade` bytes filled with the sentinel, the length -1), as `lido`
+// gives it. The layer below copies every accepted answer into that area, so
+// after a failure it holds the last raw answer, none of the reading's: only
+// a success's contents are compared.
+inline mutacao::Leitura em_retornado(std::string nome, Carga carga, std::vector<std::string> limpas,
+                                     std::vector<mutacao::Campo> campos, std::function<int()> chama,
+                                     std::size_t capacidade, std::function<std::string()> lido) {
+  mutacao::Leitura l;
+  l.nome = std::move(nome);
+  l.respostas = std::move(limpas);
+  l.campos = std::move(campos);
+  l.intocada = "";
+  l.le = [carga, chama, capacidade, lido](const std::vector<std::string>& r) {
+    return mutacao::em_filho([&] {
+      carga(r);
+      const auto& v = quadro_serial::valores();
+      std::memset(v.retornado, kSentinela, capacidade);
+      *v.tam_retorno = -1;
+      const int rc = chama();
+      return mutacao::Saida{rc, rc == 0 ? lido() : ""};
+    });
+  };
+  return l;
+}
+
+// An information code read with the driver's ECFIF_le_info into the
+// caller's text of n bytes.
+inline mutacao::Leitura le_info(int (*le)(char*, int), int codigo, Carga carga, std::vector<std::string> limpas,
+                                std::vector<mutacao::Campo> campos, std::size_t n) {
+  return em_buffer("ECFIF_le_info(" + std::to_string(codigo) + ")", std::move(carga), std::move(limpas),
+                   std::move(campos), n,
+                   [le, codigo](unsigned char* t) { return le(reinterpret_cast<char*>(t), codigo); }, true);
+}
+
+// The longest information text of the drivers and its NUL, with room.
+constexpr std::size_t kTexto = 128;
+// ECFIF_le_info (or _modo) into a text of kTexto '#'.
+inline mutacao::Saida info(int (*le)(char*, int), int codigo) {
+  return no_buffer(kTexto, [&](char* t) { return le(t, codigo); });
+}
+inline mutacao::Saida info_modo(int (*le)(char*, int, int), int codigo, int modo) {
+  return no_buffer(kTexto, [&](char* t) { return le(t, codigo, modo); });
+}
+// ECFIF_le_configuracao into a record of 100 '#'.
+inline mutacao::Saida configuracao(int (*le)(unsigned char*)) {
+  return no_buffer(100, [&](char* c) { return le(reinterpret_cast<unsigned char*>(c)); });
+}
+
+// The exports of a driver's header that read no number from an answer, as
+// mutacao::cobertura takes them: each reason with the exports it holds for
+// (an export named again takes the later reason).
+inline std::map<std::string, std::string> sem_leitura(
+    std::initializer_list<std::pair<std::string, std::vector<std::string>>> motivos) {
+  std::map<std::string, std::string> m;
+  for (const auto& [porque, nomes] : motivos)
+    for (const auto& n : nomes) m[n] = porque;
+  return m;
+}
+
+// ---- The refused-call rig ----
+
+// The files of an earlier run (the COO-initial file) would change the
+// opening of the next.
+inline void apaga_arquivos() {
+  for (const auto& e : std::filesystem::directory_iterator("."))
+    if (e.is_regular_file()) std::filesystem::remove(e.path());
+}
+
+// A day: `prepara` starts each run afresh; what was sent is every frame the
+// simulated printer was asked (`pedidos()`), each followed by `fim`; what
+// was kept is the persistent block the driver's ECFIF_aponta_nvmem gives.
+template <typename Pedidos>
+recusa::Dia dia(std::string nome, std::function<void()> prepara, Pedidos pedidos, const char* fim,
+                ECFIF_nvmem_desc* (*aponta_nvmem)()) {
+  recusa::Dia d;
+  d.nome = std::move(nome);
+  d.prepara = std::move(prepara);
+  d.enviado = [pedidos, fim] {
+    std::string s;
+    for (const auto& r : pedidos()) s += r.frame + fim;
+    return s;
+  };
+  d.bloco = [aponta_nvmem] {
+    const ECFIF_nvmem_desc* n = aponta_nvmem();
+    return std::string(static_cast<const char*>(n->bloco), n->tamanho);
+  };
+  return d;
+}
+
+// A day of a driver that keeps files beside the POS, its frames each on a
+// line: every run starts with no file of an earlier run and the printer as
+// `recomeca` leaves it; the document is `passos`, the refused calls made
+// after `depois_de` of them.
+template <typename Pedidos>
+recusa::Dia dia_sem_arquivos(std::string nome, std::vector<recusa::Passo> passos, std::size_t depois_de,
+                             std::vector<recusa::Recusada> recusadas, std::function<void()> recomeca,
+                             Pedidos pedidos, ECFIF_nvmem_desc* (*aponta_nvmem)()) {
+  auto d = dia(
+      std::move(nome),
+      [recomeca] {
+        apaga_arquivos();
+        recomeca();
+      },
+      std::move(pedidos), "\n", aponta_nvmem);
+  d.passos = std::move(passos);
+  d.depois_de = depois_de;
+  d.recusadas = std::move(recusadas);
+  return d;
+}
+
+// A report of two lines, opened and closed.
+inline std::vector<recusa::Passo> relatorio(int (*abre)(), int (*linha)(const char*), int (*fim)()) {
+  return {{"abre_relatorio", [abre] { return abre(); }},
+          {"linha", [linha] { return linha("UM"); }},
+          {"linha 2", [linha] { return linha("DOIS"); }},
+          {"fim_relat", [fim] { return fim(); }}};
+}
+
+// The ranges the fiscal-memory reading by reductions refuses.
+inline void recusas_por_reducoes(std::vector<recusa::Recusada>& v, int (*le)(const char*)) {
+  v.push_back({"ECFIF_mf_le_por_reducoes com letra", [le] { return le("12A45678"); }});
+  v.push_back({"ECFIF_mf_le_por_reducoes curta", [le] { return le("1234"); }});
+  v.push_back({"ECFIF_mf_le_por_reducoes nula", [le] { return le(nullptr); }});
+}
+
+}  // namespace quadro_serial_rigs
+
+#endif
