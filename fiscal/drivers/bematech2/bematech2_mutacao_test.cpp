@@ -42,7 +42,7 @@ std::string aliquotas(const std::vector<std::string>& taxas) {
   return s;
 }
 
-class Mutacao : public quadro2_teste::Rigs<Bematech> {
+class Bematech2Mutacao : public quadro2_teste::Rigs<Bematech> {
  protected:
   // One answer of the stand-in: the script key of the function and how many
   // of the reading's answers its outputs take ("a|b" for two outputs).
@@ -371,7 +371,7 @@ class Mutacao : public quadro2_teste::Rigs<Bematech> {
 };
 
 // The counts of each table are checked, so that it cannot shrink unseen.
-TEST_F(Mutacao, EveryReadingOfAnMfdModel) {
+TEST_F(Bematech2Mutacao, EveryReadingOfAnMfdModel) {
   prepara("MP4000FI");
   auto t = comuns(false, false);
   subtotal(t);
@@ -381,10 +381,10 @@ TEST_F(Mutacao, EveryReadingOfAnMfdModel) {
   EXPECT_TRUE(r.falhas.empty()) << r.texto();
   EXPECT_EQ(r.leituras, 48);
   EXPECT_EQ(r.campos, 277);
-  std::printf("%d readings, %d fields, %d mutations\n", r.leituras, r.campos, r.mutacoes);
+  EXPECT_EQ(r.mutacoes, 1907);
 }
 
-TEST_F(Mutacao, EveryReadingOfAnOlderModel) {
+TEST_F(Bematech2Mutacao, EveryReadingOfAnOlderModel) {
   prepara("MP20FI");
   auto t = comuns(true, false);
   t.push_back(rz_antiga());
@@ -392,10 +392,10 @@ TEST_F(Mutacao, EveryReadingOfAnOlderModel) {
   EXPECT_TRUE(r.falhas.empty()) << r.texto();
   EXPECT_EQ(r.leituras, 38);
   EXPECT_EQ(r.campos, 172);
-  std::printf("%d readings, %d fields, %d mutations\n", r.leituras, r.campos, r.mutacoes);
+  EXPECT_EQ(r.mutacoes, 1161);
 }
 
-TEST_F(Mutacao, EveryReadingOfACv0909Model) {
+TEST_F(Bematech2Mutacao, EveryReadingOfACv0909Model) {
   prepara("MP4200FI");
   auto t = comuns(false, true);
   t.push_back(rz_cv0909());
@@ -403,12 +403,12 @@ TEST_F(Mutacao, EveryReadingOfACv0909Model) {
   EXPECT_TRUE(r.falhas.empty()) << r.texto();
   EXPECT_EQ(r.leituras, 44);
   EXPECT_EQ(r.campos, 272);
-  std::printf("%d readings, %d fields, %d mutations\n", r.leituras, r.campos, r.mutacoes);
+  EXPECT_EQ(r.mutacoes, 1860);
 }
 
 // Every export of the driver's header is a reading of the tables above or
 // reads no number of an answer.
-TEST_F(Mutacao, EveryExportIsAccountedFor) {
+TEST_F(Bematech2Mutacao, EveryExportIsAccountedFor) {
   prepara("MP4000FI");
   auto t = comuns(false, false);
   subtotal(t);

@@ -23,7 +23,7 @@ using bematech2_teste::Bematech;
 
 constexpr int kTamBloco = 3967;
 
-class Recusa : public Bematech {
+class Bematech2Recusa : public Bematech {
  protected:
   // A day on a model: the stand-in's journal is what was sent, the block
   // what the driver keeps.
@@ -84,7 +84,7 @@ class Recusa : public Bematech {
   static std::string mostra(const char* v) { return v == nullptr ? "null" : "\"" + std::string(v) + "\""; }
 };
 
-TEST_F(Recusa, EveryRefusedCallLeavesTheDayAsItWas) {
+TEST_F(Bematech2Recusa, EveryRefusedCallLeavesTheDayAsItWas) {
   std::vector<recusa::Dia> dias;
 
   // A sale: every amount, quantity, code and position of it.
