@@ -58,6 +58,28 @@ bool data_hora_bcd_valida(const unsigned char t[6]) {
   return bcd_para_int(t[kHora]) <= 23 && bcd_para_int(t[kMinuto]) <= 59 && bcd_para_int(t[kSegundo]) <= 59;
 }
 
+bool digitos_data_hora_bcd(unsigned char destino[6], std::string_view ddmmaa, std::string_view hhmmss) {
+  if (ddmmaa.size() != 6 || hhmmss.size() != 6) return false;
+  unsigned char t[6];
+  for (int i = 0; i < 6; ++i) {
+    const std::string_view par = (i < 3 ? ddmmaa : hhmmss).substr(2 * (i % 3), 2);
+    if (par[0] < '0' || par[0] > '9' || par[1] < '0' || par[1] > '9') return false;
+    t[i] = static_cast<unsigned char>((par[0] - '0') << 4 | (par[1] - '0'));
+  }
+  if (!data_hora_bcd_valida(t)) return false;
+  for (int i = 0; i < 6; ++i) destino[i] = t[i];
+  return true;
+}
+
+bool data_texto_valida(std::string_view texto) {
+  if (texto.size() != 8 && texto.size() != 14) return false;
+  for (char c : texto.substr(4, 2))
+    if (c < '0' || c > '9') return false;
+  unsigned char t[6];
+  const char ddmmaa[6] = {texto[0], texto[1], texto[2], texto[3], texto[6], texto[7]};
+  return digitos_data_hora_bcd(t, {ddmmaa, 6}, texto.size() == 14 ? texto.substr(8) : "000000");
+}
+
 void soma_segundos_bcd(unsigned char t[6], unsigned n) {
   if (t == nullptr || n == 0) return;
   unsigned s = static_cast<unsigned>(bcd_para_int(t[kSegundo])) + n;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <string_view>
 
 namespace rotinas {
 
@@ -37,6 +38,14 @@ bool data_bcd_valida(const unsigned char data[3]);
 // The same for six bytes (day, month, two-digit year, hour, minute,
 // second): a valid date, hour 0..23, minute and second 0..59.
 bool data_hora_bcd_valida(const unsigned char data_hora[6]);
+
+// A date ddmmyy and a time hhmmss as the printers answer them in digits,
+// packed into the six bytes above only when both are exactly six digits and
+// a moment of that calendar; false, and nothing written, otherwise.
+bool digitos_data_hora_bcd(unsigned char destino[6], std::string_view ddmmaa, std::string_view hhmmss);
+// A text date DDMMYYYY, or DDMMYYYYhhmmss, the same way (midnight for a
+// date alone; the century digits must be digits too).
+bool data_texto_valida(std::string_view texto);
 
 // Six packed-BCD bytes: day, month, two-digit year, hour, minute, second.
 // Adds or subtracts n seconds in place, carrying through minutes, one hour,

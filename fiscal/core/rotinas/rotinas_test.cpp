@@ -8,6 +8,7 @@
 #include <array>
 #include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "rig.hpp"
@@ -138,6 +139,29 @@ TEST(Rotinas, ClockReadingsInRange) {
   EXPECT_FALSE(rotinas::bcd_valido(numero + 3, 1));
   const unsigned char alto[] = {0xA0};
   EXPECT_FALSE(rotinas::bcd_valido(alto, 1));
+}
+
+// The drivers' text dates: the digits of a moment of the calendar, or none.
+TEST(Rotinas, DigitDatesInRange) {
+  struct Caso {
+    const char* texto;
+    bool valida;
+  };
+  const Caso casos[] = {
+      {"29022028", true},       {"29022028235959", true}, {"31122099", true},      {"29022027", false},
+      {"3104202", false},       {"310420270", false},     {"1A052027", false},     {"10052A27", false},
+      {"10052027 00000", false}, {"10052027240000", false}, {"10052027106000", false}, {"", false},
+  };
+  for (const auto& c : casos) EXPECT_EQ(rotinas::data_texto_valida(c.texto), c.valida) << c.texto;
+  DataHora t{0x11, 0x11, 0x11, 0x11, 0x11, 0x11};
+  EXPECT_TRUE(rotinas::digitos_data_hora_bcd(t.data(), "290228", "235958"));
+  EXPECT_EQ(t, (DataHora{0x29, 0x02, 0x28, 0x23, 0x59, 0x58}));
+  for (const auto& [d, h] : {std::pair{"290227", "000000"}, {"29022", "000000"}, {"290228", "2359"},
+                             {"2902 8", "000000"}, {"290228", "23595A"}}) {
+    DataHora u{0x11, 0x11, 0x11, 0x11, 0x11, 0x11};
+    EXPECT_FALSE(rotinas::digitos_data_hora_bcd(u.data(), d, h)) << d << ' ' << h;
+    EXPECT_EQ(u, (DataHora{0x11, 0x11, 0x11, 0x11, 0x11, 0x11})) << d << ' ' << h;
+  }
 }
 
 TEST(Rotinas, Texts) {

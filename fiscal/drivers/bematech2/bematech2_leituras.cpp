@@ -64,7 +64,7 @@ int le_relogio_uma_vez() {
   // A clock of letters, or of a day or hour that does not exist, is none:
   // the clock correction at the reduction would be built from it.
   unsigned char lido[6];
-  if (!quadro2::data_hora_para_bcd(lido, data, hora)) {
+  if (!rotinas::digitos_data_hora_bcd(lido, data, hora)) {
     loga(kLogFornecedor, "le_relogio:[%s,%s]?", data, hora);
     return falha(ECFIF_RESPOSTA_CURTA);
   }

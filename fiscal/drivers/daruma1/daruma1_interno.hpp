@@ -62,9 +62,6 @@ int drm_le_registro(void* destino, int tamanho, const char* registro, int indice
 // is exactly n decimal digits: cut, or read up to a letter, it would be
 // another number.
 std::optional<std::string> drm_numero_lido(int n);
-// A date "DDMMAAAA" or a date and time "DDMMAAAAhhmmss" of the printer's
-// that is a day of the calendar and a time of the day.
-bool drm_data_valida(const std::string& texto);
 // The status query; its hexadecimal digits stay for drm_status_em.
 int drm_consulta_estado();
 char drm_status_em(int pos);

@@ -155,7 +155,7 @@ int le_configuracao(unsigned char* destino) {
   cfg[44] = static_cast<unsigned char>(resposta_em(5) & 0x0F);
   cfg[45] = FPDARUMA1_le_bcd2(6);
   if ((r = executa_leitura("070")) != 0) return r;
-  if (!drm_data_valida(trecho(kPosValor, tam_texto() - kPosValor))) return FPDARUMA1_RESPOSTA_CURTA;
+  if (!rotinas::data_texto_valida(trecho(kPosValor, tam_texto() - kPosValor))) return FPDARUMA1_RESPOSTA_CURTA;
   cfg[47] = FPDARUMA1_le_bcd2(5);
   cfg[48] = FPDARUMA1_le_bcd2(7);
   cfg[49] = FPDARUMA1_le_bcd2(11);
@@ -234,12 +234,12 @@ int verifica() {
   // another day (a reduction pending) or as the same one.
   if ((r = executa_leitura("066")) == 0) {
     data_a = trecho(kPosValor, 8);
-    if (!drm_data_valida(trecho(kPosValor, tam_texto() - kPosValor))) r = FPDARUMA1_RESPOSTA_CURTA;
+    if (!rotinas::data_texto_valida(trecho(kPosValor, tam_texto() - kPosValor))) r = FPDARUMA1_RESPOSTA_CURTA;
   }
   if (r == 0) {
     if ((r = executa_leitura("070")) == 0) {
       data_m = trecho(kPosValor, 8);
-      if (!drm_data_valida(trecho(kPosValor, tam_texto() - kPosValor))) r = FPDARUMA1_RESPOSTA_CURTA;
+      if (!rotinas::data_texto_valida(trecho(kPosValor, tam_texto() - kPosValor))) r = FPDARUMA1_RESPOSTA_CURTA;
       else if ((r = drm_consulta_estado()) == 0) {
         if (drm_papel_acabou() != 0) {
           r = FPDARUMA1_SEM_PAPEL;

@@ -120,7 +120,7 @@ int numero(char* saida, const char* reg, int n) {
 int data_hora(char* saida, const char* reg) {
   int r = executa_leitura(reg);
   if (r != 0) return r;
-  if (!drm_data_valida(campo(kPosValor, 14))) return kNumeroInvalido;
+  if (!rotinas::data_texto_valida(campo(kPosValor, 14))) return kNumeroInvalido;
   std::string t = campo(9, 4) + campo(7, 2) + campo(5, 2) + campo(13, 6);
   copia(saida, t.c_str(), 14);
   return 0;

@@ -127,7 +127,7 @@ int le_rz(BIN8* rz, int n) {
   for (const auto& c : kCampos)
     if (!numero(c.de, c.ate)) return FPDARUMA1_RESPOSTA_CURTA;
   // The reduction's date, zeros on a printer that made none yet.
-  if (campo(5, 12) != "00000000" && !drm_data_valida(campo(5, 12))) return FPDARUMA1_RESPOSTA_CURTA;
+  if (campo(5, 12) != "00000000" && !rotinas::data_texto_valida(campo(5, 12))) return FPDARUMA1_RESPOSTA_CURTA;
   for (int k = 0; k < 6; ++k)
     if (!numero(357 + 28 * k, 370 + 28 * k) || !numero(371 + 28 * k, 384 + 28 * k)) return FPDARUMA1_RESPOSTA_CURTA;
   for (int i = 0; i < kTotalizadores; ++i) {
@@ -166,7 +166,7 @@ int le_relogio() {
   char a[15] = {}, v = 0;
   int r = FPDARUMA1_info_atuais(a);
   // Packed as BCD, a clock that is no day and time would be read as one.
-  if (r == 0 && !drm_data_valida(std::string(a, 14))) r = FPDARUMA1_RESPOSTA_CURTA;
+  if (r == 0 && !rotinas::data_texto_valida(std::string(a, 14))) r = FPDARUMA1_RESPOSTA_CURTA;
   if (r == 0) r = FPDARUMA1_info_verao(&v);
   if (r != 0) {
     drm_o_que_repetir = kRepeteLeRelogio;

@@ -792,16 +792,6 @@ std::optional<std::string> drm_numero_lido(int n) {
   return v;
 }
 
-bool drm_data_valida(const std::string& t) {
-  if ((t.size() != 8 && t.size() != 14) || !quadro_serial::ecfaux_so_digitos(t.c_str(), t.size())) return false;
-  // As the printers' packed clock: day, month, two-digit year, and midnight
-  // for a date alone.
-  const std::string d = t.substr(0, 4) + t.substr(6, 2) + (t.size() == 14 ? t.substr(8) : "000000");
-  unsigned char bcd[6];
-  for (int i = 0; i < 6; ++i) bcd[i] = static_cast<unsigned char>((d[2 * i] - '0') << 4 | (d[2 * i + 1] - '0'));
-  return rotinas::data_hora_bcd_valida(bcd);
-}
-
 int drm_le_registro(void* destino, int tamanho, const char* registro, int indice) {
   if (destino == nullptr || tamanho < 1) return FPDARUMA1_ERRO_ARGUMENTO;
   for (int i = 1; i <= kTentativasLeitura; ++i) {

@@ -191,9 +191,6 @@ int le_info_inteira(int numero, std::string& saida);
 // Information n as exactly `largura` decimal digits (30 for any other
 // answer, longer or shorter ones included).
 int le_info_digitos(int numero, std::size_t largura, std::string& saida);
-// Exactly 8 digits DDMMYYYY, or 14 DDMMYYYYhhmmss, that name a day of the
-// calendar and a time of day.
-bool data_hora_valida(const std::string& t);
 // The binary status (18 characters, '0' past the end of the answer).
 int le_status(std::string& status);
 

@@ -364,7 +364,7 @@ int responde(int codigo, std::string& saida) {
       }
       return r;
     case 41:
-      if ((r = le_info_inteira(85, a)) == 0 && !data_hora_valida(a)) r = ECFIF_RESPOSTA_CURTA;
+      if ((r = le_info_inteira(85, a)) == 0 && !rotinas::data_texto_valida(a)) r = ECFIF_RESPOSTA_CURTA;
       if (r == 0) saida = data_invertida(a);
       return r;
     case 42: return digitos(94, 2);
@@ -374,7 +374,7 @@ int responde(int codigo, std::string& saida) {
     case 46: return norma(89, 122, 96);
     case 47:
       // The date and time lead a longer answer.
-      if ((r = info(93, 21, a)) == 0 && !data_hora_valida(a.substr(0, 14))) r = ECFIF_RESPOSTA_CURTA;
+      if ((r = info(93, 21, a)) == 0 && !rotinas::data_texto_valida(a.substr(0, 14))) r = ECFIF_RESPOSTA_CURTA;
       if (r == 0) saida = data_invertida(a.substr(0, 14));
       return r;
     case 49:
@@ -638,7 +638,7 @@ int drm_le_configuracao(unsigned char* saida) {
   if ((r = le_info_digitos(107, 3, n)) != 0 || (r = le_info_inteira(70, d)) != 0 ||
       (r = le_info_digitos(26, 6, coo)) != 0)
     return r;
-  if (d.size() != 8 || !data_hora_valida(d)) {
+  if (d.size() != 8 || !rotinas::data_texto_valida(d)) {
     loga(kLogBruto, "info(70)[%s]?", d.c_str());
     return ECFIF_RESPOSTA_CURTA;
   }

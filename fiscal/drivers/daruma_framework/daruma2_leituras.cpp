@@ -152,7 +152,7 @@ int le_relogio() {
   int r = le_info_inteira(66, t);
   if (r == 0) r = le_info_texto(108, 1, v);
   // A clock that is no day and time would be set or printed as another.
-  if (r == 0 && (t.size() != 14 || !data_hora_valida(t))) r = ECFIF_RESPOSTA_CURTA;
+  if (r == 0 && (t.size() != 14 || !rotinas::data_texto_valida(t))) r = ECFIF_RESPOSTA_CURTA;
   if (r != 0) return termina("le_relogio", r, kRepeteRelogio);
   unsigned char a[kTamRelogio];
   quadro2::para_bcd(a, t.c_str(), 14);

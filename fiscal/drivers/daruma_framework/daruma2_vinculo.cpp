@@ -396,15 +396,6 @@ int le_info_digitos(int numero, std::size_t largura, std::string& saida) {
   return r;
 }
 
-bool data_hora_valida(const std::string& t) {
-  if ((t.size() != 8 && t.size() != 14) || !quadro2::ecfaux_digitos_exatos(t, t.size())) return false;
-  // Day, month, the year's last two digits, then the time when there is one.
-  const std::string d = t.substr(0, 4) + t.substr(6, 2) + (t.size() == 14 ? t.substr(8, 6) : "000000");
-  unsigned char b[6];
-  quadro2::para_bcd(b, d.c_str(), 12);
-  return rotinas::data_hora_bcd_valida(b);
-}
-
 int le_status(std::string& status) {
   status.assign(kTamStatus, '0');
   int (*f)(char*) = nullptr;

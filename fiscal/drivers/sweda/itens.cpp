@@ -269,9 +269,9 @@ Resposta responde(int codigo) {
         // ddmmyyhhmm: a day or an hour the calendar does not have is no date.
         const std::string d = do_texto(t, 65, 74);
         if (!numero(d, 10)) return falha(ECFSW_RESPOSTA_INVALIDA);
-        auto b = [&](int i) { return static_cast<unsigned char>((d[i] - '0') << 4 | (d[i + 1] - '0')); };
-        const unsigned char dh[6] = {b(0), b(2), b(4), b(6), b(8), 0};
-        if (!rotinas::data_hora_bcd_valida(dh)) return falha(ECFSW_RESPOSTA_INVALIDA);
+        unsigned char dh[6];
+        if (!rotinas::digitos_data_hora_bcd(dh, d.substr(0, 6), d.substr(6, 4) + "00"))
+          return falha(ECFSW_RESPOSTA_INVALIDA);
         return Resposta{0, "20" + do_texto(t, 69, 70) + do_texto(t, 67, 68) + do_texto(t, 65, 66) +
                                do_texto(t, 71, 72) + do_texto(t, 73, 74) + "00"};
       });

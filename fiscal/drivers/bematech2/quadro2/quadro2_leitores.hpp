@@ -89,30 +89,16 @@ inline bool digitos_para_bcd(unsigned char* destino, const std::string& digitos)
 // digits and a day of the calendar, else false and nothing written (a day
 // 32 or a month 13 would make a clock or a record no printer keeps).
 inline bool data_para_bcd(unsigned char destino[3], std::string_view ddmmaa) {
-  unsigned char d[3];
-  if (!ecfaux_digitos_exatos(ddmmaa, 6)) return false;
-  para_bcd(d, ddmmaa.data(), 6);
-  if (!rotinas::data_bcd_valida(d)) return false;
-  std::memcpy(destino, d, sizeof d);
-  return true;
-}
-
-// The same date and a time hhmmss as six bytes (day, month, year, hour,
-// minute, second): both whole and in range, else false and nothing written.
-inline bool data_hora_para_bcd(unsigned char destino[6], std::string_view ddmmaa, std::string_view hhmmss) {
   unsigned char d[6];
-  if (!data_para_bcd(d, ddmmaa) || !ecfaux_digitos_exatos(hhmmss, 6)) return false;
-  para_bcd(d + 3, hhmmss.data(), 6);
-  if (!rotinas::data_hora_bcd_valida(d)) return false;
-  std::memcpy(destino, d, sizeof d);
+  if (!rotinas::digitos_data_hora_bcd(d, ddmmaa, "000000")) return false;
+  std::memcpy(destino, d, 3);
   return true;
 }
 
 // A date DDMMYYYY, with the time hhmmss after it when given, whole and in
-// range as data_hora_para_bcd takes them (the century digits too).
+// range (the century digits must be digits too).
 inline bool data_hora_texto_valida(const std::string& data, const std::string& hora = "000000") {
-  unsigned char b[6];
-  return ecfaux_digitos_exatos(data, 8) && data_hora_para_bcd(b, data.substr(0, 4) + data.substr(6, 2), hora);
+  return data.size() == 8 && hora.size() == 6 && rotinas::data_texto_valida(data + hora);
 }
 
 // A number of at most four digits as four packed-BCD digits.
