@@ -395,22 +395,19 @@ bool proxima_pasta(FILE* f, std::string& pasta) {
   return achou;
 }
 
-// The finished list without its state characters, through a copy renamed
-// over it.
+// The finished list without its state characters, through a copy of its
+// own renamed over it: the list is always one whole listing, never none.
 bool fecha_lista(FILE* f, const std::string& lista) {
-  const std::string tmp = lista + ".tmp";
-  FILE* g = std::fopen(tmp.c_str(), "w");
-  if (g == nullptr) return false;
+  yv::FileReplacement g(lista, 0666);
+  if (!g.open()) return false;
   std::fseek(f, 0, SEEK_SET);
   char* linha = nullptr;
   size_t cap = 0;
   ssize_t n;
   bool ok = true;
-  while ((n = ::getline(&linha, &cap, f)) > 0) ok = std::fputs(linha + 1, g) >= 0 && ok;
+  while ((n = ::getline(&linha, &cap, f)) > 0) ok = g.write(linha + 1, static_cast<std::size_t>(n - 1)) && ok;
   std::free(linha);
-  ok = std::fclose(g) == 0 && ok;
-  ok = std::remove(lista.c_str()) == 0 && ok;
-  return ok && std::rename(tmp.c_str(), lista.c_str()) == 0;
+  return ok && g.commit();
 }
 
 int ftp_lista_diretorios(YURLFTPCLI* c, const char* remoto, const char* lista) {
@@ -436,10 +433,7 @@ int ftp_lista_diretorios(YURLFTPCLI* c, const char* remoto, const char* lista) {
   });
   std::fclose(f);
   if (r == -1) return 1;
-  if (r != YURL_OK) {
-    std::remove(nome.c_str());
-    std::remove((nome + ".tmp").c_str());
-  }
+  if (r != YURL_OK) std::remove(nome.c_str());
   return r;
 }
 
