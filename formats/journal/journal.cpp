@@ -435,10 +435,14 @@ void YFDET_extraiu_decodificado(const void* conteudo, long tamanho, YFDET_seleto
     if (fd < 0) return;
     bool escrito = yv::write_all(fd, static_cast<const char*>(conteudo), static_cast<std::size_t>(tamanho));
     escrito = ::close(fd) == 0 && escrito;
-    auto lido = escrito ? yv::read_file("YFDET.tmp") : std::nullopt;
-    if (!lido) return;
-    const auto* s = reinterpret_cast<const unsigned char*>(lido->data());
-    const std::size_t fim = lido->size();
+    if (!escrito) return;
+    // Walked from a copy of what was written, not from the file read back:
+    // another walk at once, in this process or another, truncates and
+    // rewrites the same file, and its blocks would be handed out as ours.
+    const std::string lido =
+        tamanho > 0 ? std::string(static_cast<const char*>(conteudo), static_cast<std::size_t>(tamanho)) : std::string();
+    const auto* s = reinterpret_cast<const unsigned char*>(lido.data());
+    const std::size_t fim = lido.size();
     // Each block is checked against its own header and the file size before
     // it is used: a cut or damaged block ends the walk.
     for (std::size_t pos = 0, total; (total = bloco_inteiro(s, fim, pos)) != 0; pos += total) {

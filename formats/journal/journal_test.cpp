@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "ao_mesmo_tempo.hpp"
 #include "json.h"
 #include "yvtest.hpp"
 
@@ -394,4 +395,21 @@ TEST(JournalWalk, SelectorReceiverAndDamage) {
   longo[1] = 0x7F;  // total past the end
   EXPECT_EQ(percorre(bloco(5, "ok") + longo), (std::vector<std::string>{"ok"}));
   EXPECT_EQ(percorre(""), std::vector<std::string>{});
+}
+
+// Walks at once in threads and programs each hand out their own blocks,
+// though all of them leave their contents in the one "YFDET.tmp".
+TEST(JournalWalk, WalksAtOnceEachGiveTheirOwnBlocks) {
+  const auto respostas = yvtest::ao_mesmo_tempo(4, 2, [](int i) {
+    std::string j;
+    std::vector<std::string> esperados;
+    for (int b = 0; b < 200; ++b) {
+      esperados.push_back("walk " + std::to_string(i) + " block " + std::to_string(b));
+      j += bloco(5, esperados.back());
+    }
+    for (int vez = 0; vez < 50; ++vez)
+      if (percorre(j) != esperados) return "walk " + std::to_string(i) + " got other blocks";
+    return std::string("ok");
+  });
+  for (const auto& r : respostas) EXPECT_EQ(r, "ok");
 }
