@@ -313,16 +313,7 @@ class Bematech2Mutacao : public quadro2_teste::Rigs<Bematech> {
                c("posicoes", 12), data("data", r.inicio[13], "DDMMAA"), c("ISSQN", 14)});
   }
   mutacao::Leitura rz_mfd() {
-    std::vector<std::string> campo(37, "0");
-    campo[1] = "0007";
-    campo[2] = "0008";
-    campo[3] = "000555";
-    campo[9] = "0009";
-    campo[15] = "000000000001000000";
-    campo[16] = "00000000001000" "00000000002000";
-    for (int f = 17; f <= 28; ++f) campo[f] = "0000000000" + std::to_string(1000 + f).substr(2);
-    campo[35] = "18000700";
-    campo[36] = "311224";
+    const std::vector<std::string> campo = bematech2_teste::campos_rz_mfd();
     const Resposta r = por_virgulas(campo);
     std::vector<Campo> c;
     for (int f : {1, 2, 3, 9, 15, 16, 17, 22, 28, 35})

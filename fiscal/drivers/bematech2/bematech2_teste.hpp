@@ -108,6 +108,22 @@ class Bematech : public quadro2_teste::Carga {
   bemafiscal::Roteiro bema;
 };
 
+// The 37 comma fields of an MFD's last-reduction data: counters, gross
+// sales, two tax totals, the fields 17-28, the opening and the date.
+inline std::vector<std::string> campos_rz_mfd() {
+  std::vector<std::string> campo(37, "0");
+  campo[1] = "0007";
+  campo[2] = "0008";
+  campo[3] = "000555";
+  campo[9] = "0009";
+  campo[15] = "000000000001000000";
+  campo[16] = "00000000001000" "00000000002000";
+  for (int f = 17; f <= 28; ++f) campo[f] = "0000000000" + std::to_string(1000 + f).substr(2);
+  campo[35] = "18000700";
+  campo[36] = "311224";
+  return campo;
+}
+
 }  // namespace bematech2_teste
 
 #endif
