@@ -173,7 +173,9 @@ TEST_P(FtpRede, ListasDePastasEArquivos) {
   Cliente c;
   ASSERT_EQ(YURLFTPCLI_ftp_listar_diretorios_remoto(c, 0, peer.url("/t").c_str(), "dirs.txt"), YURL_OK);
   EXPECT_EQ(read_file("dirs.txt"), "/A\n/B\n/A/sub\n");
-  EXPECT_FALSE(fs::exists("dirs.txt.tmp"));
+  // The copy the list was finished through is gone, whatever its name.
+  for (const auto& e : fs::directory_iterator("."))
+    EXPECT_NE(e.path().filename().string().rfind("dirs.txt.tmp", 0), 0u) << e.path();
   ASSERT_EQ(YURLFTPCLI_ftp_listar_arquivos_remoto(c, 0, peer.url("/t").c_str(), "dirs.txt", "arqs.txt"), YURL_OK);
   const std::string h = ftpcli_teste::hora_fixa(peer);
   EXPECT_EQ(read_file("arqs.txt"), "4         $$" + h + "##/raiz.txt\n" +  //
