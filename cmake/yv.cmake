@@ -248,12 +248,15 @@ function(yv_test name)
     add_dependencies(yv_tsan ${name})
     list(APPEND label_list tsan)
   endif()
-  # A program of the answer-mutation or refused-call rig carries its rig's
-  # name as a label: `ctest -L mutacao` (or `-L recusa`) runs every table
-  # and every day of the tree.
-  foreach(rig mutacao recusa)
+  # A program of the answer-mutation, refused-call, stream-fault or
+  # settings rig carries its rig's name as a label: `ctest -L mutacao` (or
+  # `-L recusa`, `-L fluxo`, `-L ajustes`) runs every table and every day of
+  # the tree. The stream-fault rig's coverage test lists the tests of its
+  # programs.
+  foreach(rig mutacao recusa fluxo ajustes)
     if("yv${rig}" IN_LIST A_LINKS)
       list(APPEND label_list ${rig})
+      set_property(GLOBAL APPEND PROPERTY YV_RIG_PROGRAMS_${rig} ${name})
     endif()
   endforeach()
   set(labels "")
@@ -534,4 +537,21 @@ unset(_yv_prefix)
   install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/CHANGES.md DESTINATION share/doc/yv)
   install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION share/doc/yv/docs FILES_MATCHING PATTERN "*.md")
   install(FILES ${CMAKE_SOURCE_DIR}/tools/fpsetup/README.md DESTINATION share/doc/yv/tools/fpsetup)
+endfunction()
+
+# The stream-fault rig's coverage (testing/fluxo/cobertura.py): every row of
+# docs/logs-and-files.md's stored files that grows piece by piece names tests
+# of the programs linking the rig, which the check lists. Called once every
+# folder has declared its programs.
+function(yv_fluxo_coverage)
+  get_property(programs GLOBAL PROPERTY YV_RIG_PROGRAMS_fluxo)
+  set(paths "")
+  foreach(p ${programs})
+    list(APPEND paths $<TARGET_FILE:${p}>)
+  endforeach()
+  add_test(NAME fluxo_cobertura
+           COMMAND python3 ${CMAKE_SOURCE_DIR}/testing/fluxo/cobertura.py ${CMAKE_SOURCE_DIR}/docs/logs-and-files.md ${paths})
+  add_test(NAME fluxo_cobertura_check COMMAND python3 ${CMAKE_SOURCE_DIR}/testing/fluxo/cobertura.py --self-test)
+  set_tests_properties(fluxo_cobertura fluxo_cobertura_check PROPERTIES LABELS fluxo
+                       ENVIRONMENT "YV_LIBDIR=${YV_LIBDIR}")
 endfunction()

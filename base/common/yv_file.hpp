@@ -1,4 +1,4 @@
-// Whole-file helpers shared by every library: read a file, replace one whole, open one beneath a folder.
+// Whole-file helpers shared by every library: read a file, replace one whole, append to one, open one beneath a folder.
 #ifndef YV_FILE_HPP
 #define YV_FILE_HPP
 
@@ -138,6 +138,79 @@ class FileReplacement {
   std::string final_;
   std::string temp_;  // empty: written as it stands
   int fd_ = -1;
+};
+
+// A file grown at its end by pieces that belong together (a record, a
+// received file, the blocks of a download): what one object appends is kept
+// only by commit. A write that fails, or an object that goes without a
+// commit, cuts the file back to the length it had when the object opened
+// it, so the file never ends in part of the pieces and never loses what it
+// held; a file the object created is removed again. One writer at a time:
+// two objects appending to one file at once would cut each other's pieces.
+class FileAppender {
+ public:
+  explicit FileAppender(const std::string& path, mode_t mode = 0666) : path_(path) {
+    fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY);
+    if (fd_ < 0 && errno == ENOENT) {
+      fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+      created_ = fd_ >= 0;
+    }
+    struct stat st;
+    if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+    if (fd_ >= 0) start_ = st.st_size;
+  }
+  FileAppender(const FileAppender&) = delete;
+  FileAppender& operator=(const FileAppender&) = delete;
+  ~FileAppender() { undo(); }
+  bool open() const { return fd_ >= 0; }
+  // False when the piece did not go whole: the file is cut back at once and
+  // every later write and the commit fail.
+  bool write(const void* data, std::size_t n) {
+    if (fd_ < 0) return false;
+    if (write_all(fd_, static_cast<const char*>(data), n)) return true;
+    undo();
+    return false;
+  }
+  // Keeps what was appended: closed, and with `sync` its data synced (and
+  // the folder of a file this object created). False cuts it back.
+  bool commit(bool sync = true) {
+    if (fd_ < 0) return false;
+    if (sync && ::fdatasync(fd_) != 0) {
+      undo();
+      return false;
+    }
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) {
+      cut();
+      return false;
+    }
+    return !sync || !created_ || sync_parent_dir(path_);
+  }
+
+ private:
+  void undo() {
+    if (fd_ < 0) return;
+    ::close(fd_);
+    fd_ = -1;
+    cut();
+  }
+  void cut() {
+    if (created_) {
+      ::unlink(path_.c_str());
+    } else if (int fd = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY); fd >= 0) {
+      if (::ftruncate(fd, start_) == 0) (void)::fdatasync(fd);
+      ::close(fd);
+    }
+  }
+
+  std::string path_;
+  int fd_ = -1;
+  off_t start_ = 0;
+  bool created_ = false;
 };
 
 // The whole text as the file's new contents, through a FileReplacement.

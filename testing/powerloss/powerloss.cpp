@@ -29,10 +29,19 @@ F proxima(const char* nome) {
   return reinterpret_cast<F>(::dlsym(RTLD_NEXT, nome));
 }
 
+// Whether a write on the descriptor counts: every write, or only those
+// reaching a file of the folder the test named.
+bool conta(int fd) {
+  if (escritas::so_pasta.empty()) return true;
+  char alvo[PATH_MAX];
+  const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), alvo, sizeof alvo - 1);
+  return n > 0 && std::filesystem::path(std::string(alvo, static_cast<size_t>(n))).parent_path() == escritas::so_pasta;
+}
+
 // How many bytes to write now; kFalha for a failed write; or dies.
 template <typename F>
-size_t na_escrita(size_t n, F&& escreve_parte) {
-  if (!escritas::armado) return n;
+size_t na_escrita(int fd, size_t n, F&& escreve_parte) {
+  if (!escritas::armado || !conta(fd)) return n;
   const long k = ++*escritas::contagem;
   if (k == escritas::falha) {
     errno = EIO;
@@ -58,10 +67,23 @@ powerloss::Gravador* gravador() {
   return g != nullptr && g->ativo() ? g : nullptr;
 }
 
+}  // namespace
+
+// The device rig's redirect of a Line's path, when the program links the rig
+// too (its own open then gives way to this layer's).
+extern "C" int yvrig_abre_linha(const char* caminho, int flags, unsigned modo) __attribute__((weak));
+
+namespace {
+
 // Every open of a path, whatever its form: a creation in a recorded folder
-// is recorded (or fails) before it is made.
+// is recorded (or fails) before it is made; a device rig's Line is its
+// terminal.
 template <typename F>
-int na_abertura(const char* caminho, int flags, F&& abre) {
+int na_abertura(const char* caminho, int flags, mode_t m, F&& abre) {
+  if (yvrig_abre_linha != nullptr) {
+    const int fd = yvrig_abre_linha(caminho, flags, m);
+    if (fd != -2) return fd;
+  }
   powerloss::Gravador* g = gravador();
   const std::string nome = g != nullptr ? g->nome_em(caminho) : std::string();
   if (g != nullptr && !g->antes_de_abrir(nome, flags)) return -1;
@@ -76,7 +98,7 @@ mode_t modo(int flags, va_list a) { return (flags & (O_CREAT | O_TMPFILE)) ? va_
 // through the counter and the recorder; `real` writes k bytes of it.
 template <typename F>
 ssize_t na_gravacao(int fd, const void* buf, size_t n, off_t off, F&& real) {
-  n = na_escrita(n, [&](size_t k) { real(k); });
+  n = na_escrita(fd, n, [&](size_t k) { real(k); });
   if (n == kFalha) return -1;
   powerloss::Gravador* g = gravador();
   const powerloss::Escrita e = g != nullptr ? g->escreve(fd, buf, n, off) : powerloss::Escrita::Segue;
@@ -159,7 +181,7 @@ extern "C" __attribute__((visibility("default"))) int open(const char* caminho, 
   va_start(a, flags);
   const mode_t m = modo(flags, a);
   va_end(a);
-  return na_abertura(caminho, flags, [&] { return real(caminho, flags, m); });
+  return na_abertura(caminho, flags, m, [&] { return real(caminho, flags, m); });
 }
 
 extern "C" __attribute__((visibility("default"))) int open64(const char* caminho, int flags, ...) {
@@ -168,7 +190,7 @@ extern "C" __attribute__((visibility("default"))) int open64(const char* caminho
   va_start(a, flags);
   const mode_t m = modo(flags, a);
   va_end(a);
-  return na_abertura(caminho, flags, [&] { return real(caminho, flags, m); });
+  return na_abertura(caminho, flags, m, [&] { return real(caminho, flags, m); });
 }
 
 // Only paths from the working directory or absolute ones are in a folder
@@ -180,7 +202,7 @@ extern "C" __attribute__((visibility("default"))) int openat(int dir, const char
   const mode_t m = modo(flags, a);
   va_end(a);
   if (dir != AT_FDCWD && relativo(caminho)) return real(dir, caminho, flags, m);
-  return na_abertura(caminho, flags, [&] { return real(dir, caminho, flags, m); });
+  return na_abertura(caminho, flags, m, [&] { return real(dir, caminho, flags, m); });
 }
 
 extern "C" __attribute__((visibility("default"))) int stat(const char* caminho, struct stat* st) {
@@ -247,7 +269,7 @@ extern "C" __attribute__((visibility("default"))) int unlink(const char* caminho
 extern "C" __attribute__((visibility("default"))) size_t fwrite(const void* buf, size_t tam, size_t n, FILE* f) {
   static auto real = proxima<size_t (*)(const void*, size_t, size_t, FILE*)>("fwrite");
   // Counted in bytes: part of a one-item write is part of its bytes.
-  const size_t bytes = na_escrita(tam * n, [&](size_t k) {
+  const size_t bytes = na_escrita(f != nullptr ? ::fileno(f) : -1, tam * n, [&](size_t k) {
     real(buf, 1, k, f);
     std::fflush(f);
   });

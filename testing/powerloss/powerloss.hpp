@@ -16,8 +16,9 @@
 // library yvpowerloss, linked into the test program), which see the calls
 // of the program and of every library it loads; glibc's stdio reaches the
 // kernel beneath them, so a writer tested here writes through write, pwrite
-// or writev (as yv::write_file_atomic does). A program links either this
-// layer or the device rig, which interposes open too.
+// or writev (as yv::write_file_atomic does). A program may link the device
+// rig too: the rig's open gives way to this layer's, which opens a Line's
+// path as the rig's terminal.
 //
 // corta_em_cada_registro and falha_em_cada_registro below run a save
 // through all of it and hand each resulting disk to the test's check of
@@ -560,6 +561,10 @@ inline long morre = -1;
 inline long falha = -1;
 inline bool metade = false;
 inline bool armado = false;
+// When set (an absolute, normal folder path), only writes reaching a file of
+// that folder are counted, killed or failed: a writer's own file, not its log
+// lines nor the serial line it reads from.
+inline std::string so_pasta;
 // How many bytes of write number k (of n bytes) are written before the kill.
 inline size_t (*parte)(size_t n, long k) = [](size_t n, long) { return n / 2; };
 

@@ -3,10 +3,14 @@
 // day.
 #include "recusa.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <sstream>
 
 #include "child.hpp"
@@ -21,8 +25,66 @@ namespace {
 struct Rastro {
   int rc_recusada = 0;
   std::vector<int> codigos;
-  std::string bloco_antes, bloco_depois, enviado_depois, bloco_fim;
+  std::string bloco_antes, bloco_depois, enviado_depois, bloco_fim, pasta_antes, pasta_depois;
 };
+
+// Every regular file beneath the working folder but those the day leaves
+// out, by name, with its size and a hash of its contents (a state folder of
+// a megabyte is looked at twice for every refused call): a line
+// "<path>\t<size>\t<hash>" each, in order.
+std::string pasta(const Dia& d) {
+  namespace fs = std::filesystem;
+  std::map<std::string, std::string> arquivos;
+  std::string c;
+  std::error_code ec;
+  for (auto i = fs::recursive_directory_iterator(".", fs::directory_options::skip_permission_denied, ec);
+       !ec && i != fs::recursive_directory_iterator(); i.increment(ec)) {
+    const std::string nome = i->path().lexically_relative(".").string();
+    const bool fora = std::any_of(d.fora_da_pasta.begin(), d.fora_da_pasta.end(), [&](const std::string& f) {
+      return nome == f || nome.rfind(f + "/", 0) == 0;
+    });
+    if (fora) {
+      if (i->is_directory()) i.disable_recursion_pending();
+      continue;
+    }
+    if (i->is_regular_file()) {
+      std::ifstream in(i->path(), std::ios::binary | std::ios::ate);
+      c.resize(static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)));
+      in.seekg(0);
+      in.read(c.data(), static_cast<std::streamsize>(c.size()));
+      c.resize(static_cast<std::size_t>(in.gcount()));
+      arquivos[nome] = std::to_string(c.size()) + " bytes, hash " + std::to_string(std::hash<std::string>{}(c));
+    } else if (!i->is_directory()) {
+      arquivos[nome] = "not a regular file";
+    }
+  }
+  std::string r;
+  for (const auto& [nome, x] : arquivos) r += nome + "\t" + x + "\n";
+  return r;
+}
+
+// The first file whose name or contents differ between two folders, for the
+// report.
+std::string primeiro_diferente(const std::string& depois, const std::string& antes) {
+  const auto le = [](const std::string& p) {
+    std::map<std::string, std::string> m;
+    std::istringstream in(p);
+    for (std::string l; std::getline(in, l);) {
+      const std::size_t t = l.find('\t');
+      m[l.substr(0, t)] = l.substr(t + 1);
+    }
+    return m;
+  };
+  const auto a = le(antes), b = le(depois);
+  for (const auto& [n, x] : a) {
+    const auto j = b.find(n);
+    if (j == b.end()) return n + " was removed";
+    if (j->second != x) return n + " changed (" + x + " became " + j->second + ")";
+  }
+  for (const auto& [n, x] : b)
+    if (a.count(n) == 0) return n + " was made (" + x + ")";
+  return "(no file differs)";
+}
 
 // Length-prefixed pieces, so that a run in a child comes back whole.
 void poe(std::string& s, const std::string& p) {
@@ -49,13 +111,16 @@ std::string serializa(const Rastro& r) {
   poe(s, r.bloco_depois);
   poe(s, r.enviado_depois);
   poe(s, r.bloco_fim);
+  poe(s, r.pasta_antes);
+  poe(s, r.pasta_depois);
   return s;
 }
 bool desserializa(const std::string& s, Rastro& r) {
   std::size_t i = 0;
   std::string rc, c;
   if (!tira(s, i, rc) || !tira(s, i, c) || !tira(s, i, r.bloco_antes) || !tira(s, i, r.bloco_depois) ||
-      !tira(s, i, r.enviado_depois) || !tira(s, i, r.bloco_fim))
+      !tira(s, i, r.enviado_depois) || !tira(s, i, r.bloco_fim) || !tira(s, i, r.pasta_antes) ||
+      !tira(s, i, r.pasta_depois))
     return false;
   r.rc_recusada = std::stoi(rc);
   std::istringstream in(c);
@@ -71,8 +136,10 @@ Rastro corre(const Dia& d, const Recusada* recusada) {
   std::size_t i = 0;
   for (; i < d.depois_de && i < d.passos.size(); ++i) r.codigos.push_back(d.passos[i].faz());
   r.bloco_antes = d.bloco();
+  r.pasta_antes = pasta(d);
   if (recusada != nullptr) r.rc_recusada = recusada->faz();
   r.bloco_depois = d.bloco();
+  r.pasta_depois = pasta(d);
   const std::size_t marca = d.enviado().size();
   for (; i < d.passos.size(); ++i) r.codigos.push_back(d.passos[i].faz());
   const std::string tudo = d.enviado();
@@ -140,6 +207,8 @@ Relatorio roda(const std::vector<Dia>& dias) {
       if (r.bloco_depois != r.bloco_antes)
         rel.falhas.push_back(onde + "changed the persistent block " +
                              diferenca(hexa(r.bloco_depois), hexa(r.bloco_antes)));
+      if (r.pasta_depois != r.pasta_antes)
+        rel.falhas.push_back(onde + "changed the working folder: " + primeiro_diferente(r.pasta_depois, r.pasta_antes));
       if (r.enviado_depois != limpo.enviado_depois)
         rel.falhas.push_back(onde + "what was sent after it differs " +
                              diferenca(r.enviado_depois, limpo.enviado_depois));

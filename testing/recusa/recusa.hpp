@@ -7,7 +7,9 @@
 // must answer a failure, and from then on the day must go exactly as the
 // clean one: every later step's code, everything sent to the printer or the
 // maker's library after the refused call, and the persistent block right
-// after the call and at the end, byte for byte.
+// after the call and at the end, byte for byte; and the working folder
+// (every file's name and contents) is right after the refused call what it
+// was right before it.
 #ifndef YV_TESTING_RECUSA_HPP
 #define YV_TESTING_RECUSA_HPP
 
@@ -42,6 +44,10 @@ struct Dia {
   std::function<std::string()> enviado;
   // The driver's persistent block (ECFIF_aponta_nvmem), as bytes.
   std::function<std::string()> bloco;
+  // Folders and files of the working folder that the comparison leaves out
+  // (paths from it, each with what lies beneath): by default the log base of
+  // yvtest::log_base_here, where every call logs its lines.
+  std::vector<std::string> fora_da_pasta = {"base"};
   // Each run in a forked child (the driver's memory its own every time);
   // false where prepara alone starts afresh (threads a fork would lose).
   bool em_filho = true;

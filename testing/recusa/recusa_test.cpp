@@ -1,6 +1,6 @@
 // What the refused-call rig finds: a driver that keeps a refused value for
-// a later call, or changes its block on a refusal, is caught; one whose
-// refusals change nothing passes.
+// a later call, changes its block or removes a file on a refusal, is
+// caught; one whose refusals change nothing passes.
 #include "recusa.hpp"
 
 #include <gtest/gtest.h>
@@ -11,12 +11,16 @@ namespace {
 
 // A driver that keeps an amount until the document closes; `descuidado`
 // keeps it even when it refuses it.
+// `apaga` removes the file of its last download when it refuses (as a
+// download to a path did with a range it then refused).
 struct Driver {
   bool descuidado = false;
   bool marca_bloco = false;
+  bool apaga = false;
   std::string guardado, enviado, bloco;
   int registra(const std::string& v) {
     const bool ok = !v.empty() && v.size() <= 4 && v.find_first_not_of("0123456789") == std::string::npos;
+    if (!ok && apaga) std::filesystem::remove("download.txt");
     if (ok || descuidado) guardado = v;
     if (!ok && marca_bloco) bloco += "x";
     return ok ? 0 : 2;
@@ -30,12 +34,22 @@ struct Driver {
 recusa::Dia dia(Driver& d, bool em_filho) {
   recusa::Dia x;
   x.nome = "sangria";
-  x.prepara = [&d] { d = Driver{d.descuidado, d.marca_bloco}; };
+  x.prepara = [&d] {
+    d = Driver{d.descuidado, d.marca_bloco, d.apaga};
+    yvtest::write_file("download.txt", "an earlier download");
+    std::filesystem::create_directories("base");
+    yvtest::write_file("base/log.txt", "");
+  };
+  // Every call logs a line: the log base is left out of the comparison.
   x.passos = {{"abre", [&d] { d.enviado += "Abre;"; return 0; }},
               {"registra 150", [&d] { return d.registra("150"); }},
               {"fecha", [&d] { return d.fecha(); }}};
   x.depois_de = 2;
-  for (const char* v : {"12345", "1,5", ""}) x.recusadas.push_back({std::string("registra ") + v, [&d, v] { return d.registra(v); }});
+  for (const char* v : {"12345", "1,5", ""})
+    x.recusadas.push_back({std::string("registra ") + v, [&d, v] {
+                             yvtest::write_file("base/log.txt", yvtest::read_file("base/log.txt") + "registra\n");
+                             return d.registra(v);
+                           }});
   x.recusadas.push_back({"registra 7 (accepted)", [&d] { return d.registra("7"); }});
   x.enviado = [&d] { return d.enviado; };
   x.bloco = [&d] { return d.bloco; };
@@ -57,6 +71,10 @@ TEST(Recusa, AKeptRefusedValueAndABlockChangedAreCaught) {
     b.marca_bloco = true;
     t = recusa::roda({dia(b, em_filho)}).texto();
     EXPECT_NE(t.find("registra 1,5: changed the persistent block"), std::string::npos) << t;
+    Driver a;
+    a.apaga = true;
+    t = recusa::roda({dia(a, em_filho)}).texto();
+    EXPECT_NE(t.find("registra 12345: changed the working folder: download.txt was removed"), std::string::npos) << t;
     Driver s;
     r = recusa::roda({dia(s, em_filho)});
     // Only the value it accepts is reported.

@@ -135,7 +135,9 @@ unsigned mode_arg(int flags, va_list ap) {
 }
 }  // namespace
 
-YVRIG_EXPORT int open(const char* path, int flags, ...) {
+// open and open64 are weak: a program that links the power-loss layer too
+// takes that layer's, which hands a Line's path to yvrig_abre_linha first.
+YVRIG_EXPORT __attribute__((weak)) int open(const char* path, int flags, ...) {
   va_list ap;
   va_start(ap, flags);
   unsigned mode = mode_arg(flags, ap);
@@ -143,7 +145,13 @@ YVRIG_EXPORT int open(const char* path, int flags, ...) {
   return redirect_open(path, flags, mode);
 }
 
-YVRIG_EXPORT int open64(const char* path, int flags, ...) __attribute__((alias("open")));
+YVRIG_EXPORT __attribute__((weak)) int open64(const char* path, int flags, ...) __attribute__((alias("open")));
+
+// A Line's terminal opened for `path`, or -2 when no Line has that path.
+YVRIG_EXPORT int yvrig_abre_linha(const char* path, int flags, unsigned mode) {
+  if (yvrig::Line* l = line_by_path(path)) return l->open_terminal(flags, mode);
+  return -2;
+}
 
 // Device libraries that write to a printer through stdio.
 YVRIG_EXPORT FILE* fopen(const char* path, const char* mode) {
