@@ -1,0 +1,230 @@
+// The settings rig (ajustes.hpp): every key given every value, what the
+// library holds compared; and the keys asked of the dictionary and the
+// option parser, noted by interposers of theirs in the test program.
+#include "ajustes.hpp"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cctype>
+#include <optional>
+#include <set>
+#include <sstream>
+
+namespace ajustes {
+
+namespace {
+
+bool g_notando = false;
+std::set<std::string>& pedidas() {
+  static std::set<std::string> s;
+  return s;
+}
+void nota(const char* chave) {
+  if (g_notando && chave != nullptr) pedidas().insert(chave);
+}
+
+template <typename F>
+F proxima(const char* nome) {
+  return reinterpret_cast<F>(::dlsym(RTLD_NEXT, nome));
+}
+
+// A decimal text as a number with its sign, digits alone after an optional
+// '-'; nothing for any other text or one past 64 bits.
+std::optional<__int128> numero(const std::string& t, bool com_sinal) {
+  std::size_t i = 0;
+  const bool negativo = com_sinal && !t.empty() && t[0] == '-';
+  if (negativo) i = 1;
+  if (i >= t.size() || t.size() - i > 40) return std::nullopt;
+  __int128 v = 0;
+  for (; i < t.size(); ++i) {
+    if (!std::isdigit(static_cast<unsigned char>(t[i]))) return std::nullopt;
+    v = v * 10 + (t[i] - '0');
+  }
+  return negativo ? -v : v;
+}
+
+std::string texto_de(__int128 v) {
+  if (v == 0) return "0";
+  const bool negativo = v < 0;
+  std::string s;
+  for (; v != 0; v /= 10) s.insert(s.begin(), static_cast<char>('0' + static_cast<int>(negativo ? -(v % 10) : v % 10)));
+  return negativo ? "-" + s : s;
+}
+
+// Whether the library must take the value as given.
+bool valido(const Chave& c, const std::string& v) {
+  switch (c.tipo) {
+    case Tipo::Inteiro:
+    case Tipo::Natural: {
+      const auto n = numero(v, c.tipo == Tipo::Inteiro);
+      return n && *n >= c.minimo && *n <= c.maximo;
+    }
+    case Tipo::Texto: return v.size() <= c.largura;
+    case Tipo::Escolha: return std::find(c.escolhas.begin(), c.escolhas.end(), v) != c.escolhas.end();
+  }
+  return false;
+}
+
+// Whether `held` is the value `v` (numbers as numbers).
+bool mesmo(const Chave& c, const std::string& held, const std::string& v) {
+  if (c.tipo == Tipo::Inteiro || c.tipo == Tipo::Natural) {
+    const auto a = numero(held, true), b = numero(v, true);
+    if (a && b) return *a == *b;
+  }
+  return held == v;
+}
+
+std::string normal(std::string k) {
+  while (!k.empty() && (k.back() == '=' || k.back() == ' ')) k.pop_back();
+  for (char& ch : k) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return k;
+}
+
+// Whether the key asked is one of the table's: itself, a group prefix of
+// one ("SERVIDOR." of "SERVIDOR.PORTA") or the last part of one ("PORTA").
+bool coberta(const std::string& pedida, const std::vector<Chave>& chaves) {
+  const std::string a = normal(pedida);
+  return std::any_of(chaves.begin(), chaves.end(), [&](const Chave& c) {
+    const std::string k = normal(c.nome);
+    return k == a || (!a.empty() && a.back() == '.' && k.rfind(a, 0) == 0) ||
+           (k.size() > a.size() && k.compare(k.size() - a.size(), a.size(), a) == 0 && k[k.size() - a.size() - 1] == '.');
+  });
+}
+
+std::string mostra(const std::string& v) { return v.size() > 24 ? v.substr(0, 12) + "…(" + std::to_string(v.size()) + ")" : v; }
+
+std::string valor_ou(const std::map<std::string, std::string>& m, const std::string& k) {
+  const auto i = m.find(k);
+  return i == m.end() ? std::string("(not answered)") : i->second;
+}
+
+}  // namespace
+
+std::vector<std::string> valores(const Chave& c) {
+  std::vector<std::string> v;
+  switch (c.tipo) {
+    case Tipo::Inteiro:
+    case Tipo::Natural:
+      v = {"2147483647", "2147483648", "4294967297", "9223372036854775808", "-1", "0",
+           texto_de(c.minimo), texto_de(c.maximo), texto_de(__int128{c.minimo} - 1), texto_de(__int128{c.maximo} + 1),
+           "abc", "12a", "", std::string(300, '9')};
+      break;
+    case Tipo::Texto:
+      v = {std::string(c.largura, 'x'), std::string(c.largura + 1, 'x'), "2147483648", "", std::string(300, 'y')};
+      break;
+    case Tipo::Escolha:
+      v = c.escolhas;
+      v.insert(v.end(), {"", "zz", std::string(300, 'z')});
+      break;
+  }
+  std::sort(v.begin(), v.end());
+  v.erase(std::unique(v.begin(), v.end()), v.end());
+  return v;
+}
+
+Relatorio roda(const Leitor& l) {
+  Relatorio r;
+  pedidas().clear();
+  g_notando = true;
+  const auto padrao = l.le({});
+  (void)l.le({{"YV_AJUSTE_DE_NINGUEM", "1"}});
+  for (const Chave& c : l.chaves) {
+    ++r.chaves;
+    const std::string antes = valor_ou(padrao, c.nome);
+    // For a key that keeps the earlier value: a valid one other than the
+    // default, given first.
+    std::string anterior;
+    if (c.anterior) {
+      for (const std::string& v : valores(c))
+        if (valido(c, v) && !mesmo(c, antes, v)) {
+          anterior = v;
+          break;
+        }
+    }
+    for (const std::string& v : valores(c)) {
+      ++r.valores;
+      Ajustes a;
+      if (c.anterior && !anterior.empty()) a.emplace_back(c.nome, anterior);
+      a.emplace_back(c.nome, v);
+      const auto lido = l.le(a);
+      const std::string onde = l.nome + ", " + c.nome + "=" + mostra(v) + ": ";
+      const auto i = lido.find(c.nome);
+      if (i == lido.end()) {
+        r.falhas.push_back(onde + "the reader answers nothing for the key");
+        continue;
+      }
+      const bool ok = valido(c, v);
+      const std::string esperado = ok ? v : (c.anterior && !anterior.empty() ? anterior : antes);
+      if (!mesmo(c, i->second, esperado))
+        r.falhas.push_back(onde + "held as " + mostra(i->second) + " where " +
+                           (ok ? "it is in range" : std::string(c.anterior ? "the earlier value " : "the default ") +
+                                                        mostra(esperado) + " stays"));
+      for (const auto& [k, x] : lido)
+        if (k != c.nome && padrao.count(k) != 0 && padrao.at(k) != x)
+          r.falhas.push_back(onde + "changed " + k + " from " + mostra(padrao.at(k)) + " to " + mostra(x));
+    }
+  }
+  g_notando = false;
+  for (const std::string& p : pedidas())
+    if (!coberta(p, l.chaves) && l.fora.count(p) == 0)
+      r.falhas.push_back(l.nome + ": the reader asks for \"" + p + "\", which is not in its table");
+  return r;
+}
+
+std::string Relatorio::texto() const {
+  std::ostringstream o;
+  o << chaves << " keys, " << valores << " values, " << falhas.size() << " read as another setting";
+  for (const auto& f : falhas) o << "\n  " << f;
+  return o.str();
+}
+
+}  // namespace ajustes
+
+// ---- The readers interposed: the keys asked, then the library's own ----
+
+#define YVAJUSTES_EXPORT extern "C" __attribute__((visibility("default")))
+
+struct YDIC;
+
+YVAJUSTES_EXPORT const char* YDIC_recupera(YDIC* d, const char* chave) {
+  static auto real = ajustes::proxima<const char* (*)(YDIC*, const char*)>("YDIC_recupera");
+  ajustes::nota(chave);
+  return real != nullptr ? real(d, chave) : nullptr;
+}
+
+YVAJUSTES_EXPORT const char* YDIC_cript_recupera(YDIC* d, const char* chave) {
+  static auto real = ajustes::proxima<const char* (*)(YDIC*, const char*)>("YDIC_cript_recupera");
+  ajustes::nota(chave);
+  return real != nullptr ? real(d, chave) : nullptr;
+}
+
+YVAJUSTES_EXPORT char* ARGOPT_compara(const char* token, const char* key, unsigned int flags) {
+  static auto real = ajustes::proxima<char* (*)(const char*, const char*, unsigned)>("ARGOPT_compara");
+  ajustes::nota(key);
+  return real != nullptr ? real(token, key, flags) : nullptr;
+}
+
+YVAJUSTES_EXPORT int ARGOPT_pegou_string(char* dst, int size, const char* token, const char* key, unsigned int flags) {
+  static auto real = ajustes::proxima<int (*)(char*, int, const char*, const char*, unsigned)>("ARGOPT_pegou_string");
+  ajustes::nota(key);
+  return real != nullptr ? real(dst, size, token, key, flags) : 0;
+}
+
+YVAJUSTES_EXPORT int ARGOPT_pegou_int(int* out, const char* token, const char* key, unsigned int flags) {
+  static auto real = ajustes::proxima<int (*)(int*, const char*, const char*, unsigned)>("ARGOPT_pegou_int");
+  ajustes::nota(key);
+  return real != nullptr ? real(out, token, key, flags) : 0;
+}
+
+YVAJUSTES_EXPORT int ARGOPT_pegou_long(long* out, const char* token, const char* key, unsigned int flags) {
+  static auto real = ajustes::proxima<int (*)(long*, const char*, const char*, unsigned)>("ARGOPT_pegou_long");
+  ajustes::nota(key);
+  return real != nullptr ? real(out, token, key, flags) : 0;
+}
+
+YVAJUSTES_EXPORT int ARGOPT_pegou_binario(void* dst, int n, const char* token, const char* key, unsigned int flags) {
+  static auto real = ajustes::proxima<int (*)(void*, int, const char*, const char*, unsigned)>("ARGOPT_pegou_binario");
+  ajustes::nota(key);
+  return real != nullptr ? real(dst, n, token, key, flags) : 0;
+}

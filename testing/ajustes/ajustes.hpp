@@ -1,0 +1,94 @@
+// The settings rig: a setting is read exactly or refused, never taken as
+// another setting. A value past its type read whole and then narrowed (a
+// port of 4294967297 taken as 1), digits taken as far as they go ("5040x"
+// as 5040), a text cut to its field: each makes the library run with a
+// setting nobody gave it.
+//
+// A test describes a library's reader as an ajustes::Leitor: the table of
+// the keys it takes, each with its type and the range the library holds (as
+// the settings tables of the docs pages give them), and a function that
+// runs the reader afresh with the settings given (written where the library
+// reads them: its configuration file, or option texts handed to its
+// tratou_argumento in order) and answers, for every key of the table, the
+// value the library then holds, as text (an accessor's answer, a field of
+// its record). ajustes::roda then gives every key each of these values:
+// 2^31-1, 2^31, 2^32+1, 2^63, -1, 0, its range's ends and one past each,
+// letters, digits followed by a letter, empty, 300 characters (texts: their
+// width and one past it). It reports each value that the library holds as
+// another value than the one given where the value is in range, or as
+// anything but its default (or, for a key marked `anterior`, the value given
+// before it) where it is not, and each key whose value changed another key.
+//
+// Coverage: while the reader runs, every key it asks of the dictionary
+// (YDIC_recupera, YDIC_cript_recupera) or of the option parser
+// (ARGOPT_compara and the ARGOPT_pegou_ readers) is noted, the reader given
+// an option no library takes so that option readers ask theirs; a key asked
+// that is not in the table (nor named in `fora`, with why) is reported. A
+// key a library compares by hand is not seen: such a key goes into the
+// table by the test's own reading of the reader.
+//
+// A program links the object library yvajustes (the dictionary and option
+// parser interposed in that program); its tests carry the label "ajustes".
+#ifndef YV_AJUSTES_HPP
+#define YV_AJUSTES_HPP
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ajustes {
+
+enum class Tipo {
+  Inteiro,  // a decimal number with an optional '-', in [minimo, maximo]
+  Natural,  // decimal digits alone, in [minimo, maximo]
+  Texto,    // any text of at most `largura` characters
+  Escolha,  // one of `escolhas`, as written
+};
+
+struct Chave {
+  std::string nome;  // as the file or option text spells it ("serv_porta", "SERVIDOR.PORTA")
+  Tipo tipo = Tipo::Natural;
+  int64_t minimo = 0, maximo = 0;  // numbers
+  std::size_t largura = 0;         // texts
+  std::vector<std::string> escolhas;
+  // A refused value keeps the value given before it (an option text handed
+  // after an earlier one), rather than the default.
+  bool anterior = false;
+  // A value in range that the library answers in another spelling (a port
+  // held as a number answers "80" for "080"): the rig compares numbers as
+  // numbers; texts as they stand.
+};
+
+// The settings given to one run: key and value, in order.
+using Ajustes = std::vector<std::pair<std::string, std::string>>;
+
+struct Leitor {
+  std::string nome;  // the library, for the report
+  std::vector<Chave> chaves;
+  // Runs the reader afresh with `a` and answers every key's value as the
+  // library then holds it (keys the library cannot answer for may be left
+  // out: they are checked for coverage only).
+  std::function<std::map<std::string, std::string>(const Ajustes& a)> le;
+  // Keys the reader asks that are no setting of its own (another library's,
+  // read through it), each with why.
+  std::map<std::string, std::string> fora;
+};
+
+struct Relatorio {
+  int chaves = 0;
+  int valores = 0;  // values given in all
+  std::vector<std::string> falhas;
+  std::string texto() const;
+};
+
+Relatorio roda(const Leitor& l);
+
+// The values every key is given (the rig's list, for a test's own use).
+std::vector<std::string> valores(const Chave& c);
+
+}  // namespace ajustes
+
+#endif
