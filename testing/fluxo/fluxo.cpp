@@ -139,7 +139,7 @@ Contagem roda(const Escritor& e) {
     c.antes = base.antes;
     c.novo = base.novo;
     c.depois = mesmo(le(e.arquivo));
-    const std::string v = viola(e.forma, e.sucesso, c);
+    const std::string v = e.regra ? e.regra(c) : viola(e.forma, e.sucesso, c);
     EXPECT_TRUE(v.empty()) << e.nome << ", " << c.modo << ": " << v;
     if (e.retoma) {
       SCOPED_TRACE(e.nome + ", taken up again after: " + c.modo);

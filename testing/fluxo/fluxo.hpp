@@ -79,6 +79,11 @@ struct Escritor {
   // After each faulty run, the file taken up again (a restarted program's
   // next call, a reader): EXPECTs of its own.
   std::function<void(const Caso&)> retoma;
+  // A rule of the writer's own in place of its form's (viola): empty when
+  // the run's file holds, else why not. For a writer with no answer to give
+  // (a log: a line that cannot be written is lost, the lines before it and
+  // after it whole).
+  std::function<std::string(const Caso&)> regra;
   // Other folders the call writes into, put back before each run.
   std::vector<std::string> pastas;
 };
