@@ -14,6 +14,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <string>
 
 #include "argopt.h"
 #include "controle_conexao.h"
@@ -473,47 +474,46 @@ int envia_arquivo(Estado& e, const char* caminho) {
     std::memcpy(rotulo, e.rotulo, sizeof rotulo);
   }
   if (caminho == nullptr) return FILESRV_FALHA_ARQUIVO;
-  FILE* f = std::fopen(caminho, "rb");
-  if (f == nullptr) return FILESRV_FALHA_ARQUIVO;
-  struct Fecha {
-    FILE* f;
-    ~Fecha() { std::fclose(f); }
-  } fecha{f};
-  if (std::fseek(f, 0, SEEK_END) != 0) return FILESRV_FALHA_ARQUIVO;
-  const long tamanho = std::ftell(f);
-  if (tamanho < 0) return FILESRV_FALHA_ARQUIVO;
-  if (tamanho > FILESRV_MAIOR_ARQUIVO) {
-    msg(e, "%s%s,%db:muito grande.", rotulo, caminho, static_cast<int>(tamanho));
-    return FILESRV_MUITO_GRANDE;
+  // Read whole before the length goes out: the peer takes the length as the
+  // truth, so it must be the count of the bytes that follow, whatever the
+  // file does meanwhile. What is no regular file (a folder, a FIFO, a
+  // device) cannot be read as one, and a FIFO would hold the caller.
+  std::string dados;
+  unsigned long long visto = 0;
+  switch (yv::read_regular_file(caminho, FILESRV_MAIOR_ARQUIVO, dados, &visto)) {
+    case yv::RegularRead::ok:
+      break;
+    case yv::RegularRead::cannot_open:
+      return FILESRV_FALHA_ARQUIVO;
+    case yv::RegularRead::unreadable:
+      msg(e, "%s%s:falha ao ler.", rotulo, caminho);
+      return FILESRV_FALHA_ARQUIVO;
+    case yv::RegularRead::too_large:
+      msg(e, "%s%s,%llub:muito grande.", rotulo, caminho, visto);
+      return FILESRV_MUITO_GRANDE;
   }
-  if (std::fseek(f, 0, SEEK_SET) != 0) {
-    msg(e, "%s%s,%db:falha no seek.", rotulo, caminho, static_cast<int>(tamanho));
-    return FILESRV_FALHA_ARQUIVO;
-  }
-  msg(e, "%sEnviando %s(%db).", rotulo, caminho, static_cast<int>(tamanho));
+  const auto tamanho = static_cast<int>(dados.size());
+  msg(e, "%sEnviando %s(%db).", rotulo, caminho, tamanho);
   uint32_t geracao = 0;
   {
     std::lock_guard<std::mutex> l(e.trava);
     if (e.sessao.link.conectado != 0) controle_inicia_prazo(&e.sessao.link, kPrazoEnvio);
     geracao = e.sessao.geracao;
   }
-  long resto = tamanho;
+  int feito = 0;
   int blocos = 0;
   bool primeiro = true;
-  while (primeiro || resto > 0) {
+  while (primeiro || feito < tamanho) {
     unsigned char bloco[kBloco];
     int n = 0;
     if (primeiro) {
       bloco[n++] = static_cast<unsigned char>(tamanho & 0xFF);
       bloco[n++] = static_cast<unsigned char>((tamanho >> 8) & 0xFF);
     }
-    const auto ler = static_cast<std::size_t>(resto < kBloco - n ? resto : kBloco - n);
-    if (ler > 0 && std::fread(bloco + n, 1, ler, f) != ler) {
-      msg(e, "%s%s:falha ao ler.", rotulo, caminho);
-      return FILESRV_FALHA_ARQUIVO;
-    }
-    n += static_cast<int>(ler);
-    resto -= static_cast<long>(ler);
+    const int parte = tamanho - feito < kBloco - n ? tamanho - feito : kBloco - n;
+    std::memcpy(bloco + n, dados.data() + feito, static_cast<std::size_t>(parte));
+    n += parte;
+    feito += parte;
     primeiro = false;
     ++blocos;
     bool foi = false;
