@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace yv {
@@ -36,6 +37,48 @@ inline std::optional<std::string> read_file(const std::string& path) {
   }
   ::close(fd);
   return out;
+}
+
+// What read_regular_file found.
+enum class RegularRead { ok, cannot_open, unreadable, too_large };
+
+// The whole contents of the regular file at `path` into `out`, when it
+// holds at most `max` bytes. It is opened without waiting (a FIFO with no
+// writer, a device) and read to its end as it then stands: a file that
+// grows or shrinks meanwhile gives the bytes read, never a size taken
+// before. cannot_open; unreadable for anything but a regular file (a
+// folder, a FIFO, a device) and for a failed read; too_large past `max`,
+// with `size` (when given) as much of its size as was seen (its size when
+// opened, or how far the read went). `out` stays empty unless ok.
+inline RegularRead read_regular_file(const std::string& path, std::size_t max, std::string& out,
+                                     unsigned long long* size = nullptr) {
+  out.clear();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return RegularRead::cannot_open;
+  struct Closes {
+    int fd;
+    ~Closes() { ::close(fd); }
+  } closes{fd};
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return RegularRead::unreadable;
+  const auto too_large = [&](unsigned long long seen) {
+    if (size != nullptr) *size = seen;
+    return RegularRead::too_large;
+  };
+  if (static_cast<unsigned long long>(st.st_size) > max) return too_large(static_cast<unsigned long long>(st.st_size));
+  std::string data;
+  data.reserve(static_cast<std::size_t>(st.st_size));
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return RegularRead::unreadable;
+    if (n == 0) break;
+    data.append(buf, static_cast<std::size_t>(n));
+    if (data.size() > max) return too_large(data.size());
+  }
+  out = std::move(data);
+  return RegularRead::ok;
 }
 
 inline bool write_all(int fd, const char* p, std::size_t n) {

@@ -209,3 +209,32 @@ TEST(YvFile, ATemporaryNameTakenIsLeftAlone) {
   for (int k = 0; k < 64; ++k)
     EXPECT_EQ(yvtest::read_file("f.tmp" + std::to_string(::getpid()) + "." + std::to_string(k)), "alheio");
 }
+
+// A regular file up to a limit: nothing else is read, a FIFO without a
+// writer answers at once, and the size told past the limit is what was seen.
+TEST(YvFile, ARegularFileIsReadWholeUpToItsLimitAndNothingElseIs) {
+  yvtest::write_file("cheio", std::string(10, 'x'));
+  yvtest::write_file("vazio", "");
+  std::filesystem::create_directory("pasta");
+  ASSERT_EQ(::mkfifo("fifo", 0600), 0);
+  struct Caso {
+    const char* caminho;
+    std::size_t max;
+    yv::RegularRead resultado;
+    std::string dados;
+    unsigned long long tamanho;
+  };
+  using R = yv::RegularRead;
+  const Caso casos[] = {{"cheio", 10, R::ok, std::string(10, 'x'), 0}, {"cheio", 9, R::too_large, "", 10},
+                        {"vazio", 0, R::ok, "", 0},                   {"nada", 10, R::cannot_open, "", 0},
+                        {"pasta", 10, R::unreadable, "", 0},          {"fifo", 10, R::unreadable, "", 0},
+                        {"/dev/zero", 10, R::unreadable, "", 0}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(std::string(c.caminho) + " " + std::to_string(c.max));
+    std::string dados = "antes";
+    unsigned long long tamanho = 0;
+    EXPECT_EQ(yv::read_regular_file(c.caminho, c.max, dados, &tamanho), c.resultado);
+    EXPECT_EQ(dados, c.dados);
+    EXPECT_EQ(tamanho, c.tamanho);
+  }
+}

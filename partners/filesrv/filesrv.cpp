@@ -14,18 +14,23 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <string>
 
 #include "argopt.h"
 #include "controle_conexao.h"
 #include "sock.h"
 #include "thread.h"
 #include "yv_boundary.hpp"
+#include "yv_file.hpp"
 
 extern "C" __attribute__((visibility("default"))) const char FILESRV_texto_id_versao[] = "FILESRV 1.3.0";
 
 namespace {
 
 constexpr int kBloco = 512;
+// A received file goes to disk in pieces of this size: a write a byte would
+// cost a system call a byte.
+constexpr int kTampao = 4096;
 constexpr int kPrazoEnvio = 5;
 constexpr int kPrazoSocket = 3;
 // Directory, "/", the 12 name characters and the NUL must fit a 256-byte name.
@@ -40,7 +45,11 @@ struct Sessao {
   int64_t tamanho_rx;
   int32_t recebidos;
   uint16_t canal;
-  FILE* arquivo;
+  // The file being written, -1 when none: not created, or given up after a
+  // failed write.
+  int arquivo = -1;
+  unsigned char tampao[kTampao];  // received bytes not yet written
+  int no_tampao;
   char caminho[256];
   // Changes with every accepted client, so a send that let go of the lock
   // knows whether the client it started with is still the one connected.
@@ -124,21 +133,21 @@ bool monta_nome(const Estado& e, char* nome, const char* prefixo, unsigned numer
 // (dangling or not): writing to that name would write through the link.
 // With arquivo, the file is made there at once (never through a link), and
 // a name that something took in between is passed over for the next one;
-// a file that cannot be made for another reason ends the search.
+// a file that cannot be made for another reason ends the search (errno
+// tells why; EEXIST when every name is taken).
 bool busca_livre(const Estado& e, const char* prefixo, uint16_t* proximo, char* nome, uint16_t* numero,
-                 FILE** arquivo = nullptr) {
+                 int* arquivo = nullptr) {
   for (unsigned i = 0; i < 65536u; ++i) {
     const unsigned n = (*proximo + i) & 0xFFFFu;
-    if (!monta_nome(e, nome, prefixo, n)) return false;
+    if (!monta_nome(e, nome, prefixo, n)) {
+      errno = ENAMETOOLONG;
+      return false;
+    }
     if (arquivo != nullptr) {
       const int fd = ::open(nome, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
       if (fd < 0 && (errno == EEXIST || errno == ELOOP)) continue;
       if (fd < 0) break;
-      if ((*arquivo = ::fdopen(fd, "wb")) == nullptr) {
-        ::close(fd);
-        ::unlink(nome);
-        break;
-      }
+      *arquivo = fd;
     } else {
       struct stat st;
       if (::lstat(nome, &st) == 0) continue;
@@ -147,6 +156,7 @@ bool busca_livre(const Estado& e, const char* prefixo, uint16_t* proximo, char* 
     if (numero != nullptr) *numero = static_cast<uint16_t>(n);
     return true;
   }
+  if (errno == ELOOP) errno = EEXIST;
   nome[0] = '\0';
   return false;
 }
@@ -171,13 +181,18 @@ void libera_enderecos(Sessao& s) {
   }
 }
 
+// The file being received is closed and removed: part of a file is never
+// left under a received name.
+void descarta_arquivo(Sessao& s) {
+  if (s.arquivo >= 0) ::close(s.arquivo);
+  s.arquivo = -1;
+  s.no_tampao = 0;
+  ::unlink(s.caminho);
+}
+
 void derruba_sessao(Estado& e, Trava* trava) {
   Sessao& s = e.sessao;
-  if (s.arquivo != nullptr) {
-    std::fclose(s.arquivo);
-    s.arquivo = nullptr;
-    std::remove(s.caminho);
-  }
+  if (s.arquivo >= 0) descarta_arquivo(s);
   s.estado_rx = 0;
   if (s.link.conectado == 0 || s.desconectando) return;
   msg(e, "%sIniciando desconexao...", e.rotulo);
@@ -279,13 +294,40 @@ void parte_aceite(Estado& e) {
   msg(e, "%sAceitou[%d].", e.rotulo, 0);
 }
 
+// A file that cannot be written whole (a full disk, a failing one) is
+// removed and gets no event, as one that cannot be created: an event tells
+// the POS the file is there whole. The rest of its bytes are read and
+// dropped, so the session goes on with the next file.
+void falha_gravacao(Estado& e, int erro) {
+  Sessao& s = e.sessao;
+  descarta_arquivo(s);
+  msg(e, "%sRx(ch=%u,%ldb)Falha ao gravar(%d)!", e.rotulo, static_cast<unsigned>(s.canal),
+      static_cast<long>(s.tamanho_rx), erro);
+}
+
+// Writes what waits in the buffer; false, with the file given up, when it
+// did not all go.
+bool descarrega(Estado& e) {
+  Sessao& s = e.sessao;
+  const int n = s.no_tampao;
+  s.no_tampao = 0;
+  if (yv::write_all(s.arquivo, reinterpret_cast<const char*>(s.tampao), static_cast<std::size_t>(n))) return true;
+  falha_gravacao(e, errno);
+  return false;
+}
+
 void completa_se_pronto(Estado& e) {
   Sessao& s = e.sessao;
   if (s.recebidos < s.tamanho_rx) return;
   s.estado_rx = 0;
-  if (s.arquivo == nullptr) return;
-  std::fclose(s.arquivo);
-  s.arquivo = nullptr;
+  if (s.arquivo < 0 || !descarrega(e)) return;
+  // What the close reports (a write the file system took on trust) is a failed write too.
+  const int fd = s.arquivo;
+  s.arquivo = -1;
+  if (::close(fd) != 0) {
+    falha_gravacao(e, errno);
+    return;
+  }
   const auto tamanho = static_cast<long>(s.tamanho_rx);
   // A slot is free: a file starts only with one free (parte_recepcao), and
   // until it ends slots are only taken out.
@@ -312,13 +354,21 @@ void recebe_byte(Estado& e, Trava* trava, unsigned char byte) {
         return;
       }
       s.estado_rx = 2;
+      s.no_tampao = 0;
       uint16_t numero = 0;
-      if (busca_livre(e, "SRVR", &e.proximo_rx, s.caminho, &numero, &s.arquivo)) s.canal = numero;
+      if (busca_livre(e, "SRVR", &e.proximo_rx, s.caminho, &numero, &s.arquivo)) {
+        s.canal = numero;
+      } else {
+        msg(e, "%sRx(%ldb)Falha ao criar(%d)!", e.rotulo, static_cast<long>(s.tamanho_rx), errno);
+      }
       completa_se_pronto(e);
       break;
     }
     case 2:
-      if (s.arquivo != nullptr) std::fputc(byte, s.arquivo);
+      if (s.arquivo >= 0) {
+        s.tampao[s.no_tampao++] = byte;
+        if (s.no_tampao == kTampao) descarrega(e);
+      }
       ++s.recebidos;
       completa_se_pronto(e);
       break;
@@ -424,47 +474,46 @@ int envia_arquivo(Estado& e, const char* caminho) {
     std::memcpy(rotulo, e.rotulo, sizeof rotulo);
   }
   if (caminho == nullptr) return FILESRV_FALHA_ARQUIVO;
-  FILE* f = std::fopen(caminho, "rb");
-  if (f == nullptr) return FILESRV_FALHA_ARQUIVO;
-  struct Fecha {
-    FILE* f;
-    ~Fecha() { std::fclose(f); }
-  } fecha{f};
-  if (std::fseek(f, 0, SEEK_END) != 0) return FILESRV_FALHA_ARQUIVO;
-  const long tamanho = std::ftell(f);
-  if (tamanho < 0) return FILESRV_FALHA_ARQUIVO;
-  if (tamanho > FILESRV_MAIOR_ARQUIVO) {
-    msg(e, "%s%s,%db:muito grande.", rotulo, caminho, static_cast<int>(tamanho));
-    return FILESRV_MUITO_GRANDE;
+  // Read whole before the length goes out: the peer takes the length as the
+  // truth, so it must be the count of the bytes that follow, whatever the
+  // file does meanwhile. What is no regular file (a folder, a FIFO, a
+  // device) cannot be read as one, and a FIFO would hold the caller.
+  std::string dados;
+  unsigned long long visto = 0;
+  switch (yv::read_regular_file(caminho, FILESRV_MAIOR_ARQUIVO, dados, &visto)) {
+    case yv::RegularRead::ok:
+      break;
+    case yv::RegularRead::cannot_open:
+      return FILESRV_FALHA_ARQUIVO;
+    case yv::RegularRead::unreadable:
+      msg(e, "%s%s:falha ao ler.", rotulo, caminho);
+      return FILESRV_FALHA_ARQUIVO;
+    case yv::RegularRead::too_large:
+      msg(e, "%s%s,%llub:muito grande.", rotulo, caminho, visto);
+      return FILESRV_MUITO_GRANDE;
   }
-  if (std::fseek(f, 0, SEEK_SET) != 0) {
-    msg(e, "%s%s,%db:falha no seek.", rotulo, caminho, static_cast<int>(tamanho));
-    return FILESRV_FALHA_ARQUIVO;
-  }
-  msg(e, "%sEnviando %s(%db).", rotulo, caminho, static_cast<int>(tamanho));
+  const auto tamanho = static_cast<int>(dados.size());
+  msg(e, "%sEnviando %s(%db).", rotulo, caminho, tamanho);
   uint32_t geracao = 0;
   {
     std::lock_guard<std::mutex> l(e.trava);
     if (e.sessao.link.conectado != 0) controle_inicia_prazo(&e.sessao.link, kPrazoEnvio);
     geracao = e.sessao.geracao;
   }
-  long resto = tamanho;
+  int feito = 0;
   int blocos = 0;
   bool primeiro = true;
-  while (primeiro || resto > 0) {
+  while (primeiro || feito < tamanho) {
     unsigned char bloco[kBloco];
     int n = 0;
     if (primeiro) {
       bloco[n++] = static_cast<unsigned char>(tamanho & 0xFF);
       bloco[n++] = static_cast<unsigned char>((tamanho >> 8) & 0xFF);
     }
-    const auto ler = static_cast<std::size_t>(resto < kBloco - n ? resto : kBloco - n);
-    if (ler > 0 && std::fread(bloco + n, 1, ler, f) != ler) {
-      msg(e, "%s%s:falha ao ler.", rotulo, caminho);
-      return FILESRV_FALHA_ARQUIVO;
-    }
-    n += static_cast<int>(ler);
-    resto -= static_cast<long>(ler);
+    const int parte = tamanho - feito < kBloco - n ? tamanho - feito : kBloco - n;
+    std::memcpy(bloco + n, dados.data() + feito, static_cast<std::size_t>(parte));
+    n += parte;
+    feito += parte;
     primeiro = false;
     ++blocos;
     bool foi = false;

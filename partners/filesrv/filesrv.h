@@ -2,7 +2,10 @@
    one client at a time, stores every file the client sends as a numbered
    file of a working directory with an event for the POS to poll, and sends
    the POS's files back. On the wire a file is its length in two bytes, low
-   byte first (0 to 65533), then its data; nothing else.
+   byte first (0 to 65533), then its data; nothing else. An event stands for
+   a file on disk whole: a received file that cannot be created or written
+   whole (a full or failing disk) is removed, its bytes are read and
+   dropped, it gets no event, and the session goes on.
    A worker thread per server accepts and receives; sending runs on the
    caller's thread. One mutex per server guards its state; the scheduler hook
    is always called with it released and only on the caller's thread.
@@ -72,9 +75,12 @@ void FILESRV_desativa(FILESRV_ctrl* h);
 /* One worker step, then 1 when a client is connected, else 0. */
 int FILESRV_disponivel(FILESRV_ctrl* h);
 /* Sends the file to the connected client: 0 sent; 101 the file cannot be
-   opened, positioned or read; 102 larger than 65533 bytes; 103 no session
-   took the data (the session is dropped after a failed or late send; the
-   whole file must go within 5 seconds); 105 null state. */
+   opened or read, or is no regular file (a folder, a FIFO, a device:
+   nothing waits on it); 102 larger than 65533 bytes; 103 no session took
+   the data (the session is dropped after a failed or late send; the whole
+   file must go within 5 seconds); 105 null state. The file is read whole
+   before its length goes out, so what the client gets is the file as read,
+   whatever it does meanwhile; on 101 and 102 nothing is sent. */
 int FILESRV_envia_arquivo(FILESRV_ctrl* h, const char* caminho);
 /* One worker step, then the oldest event into *ev: 1 taken, 0 none. */
 int FILESRV_ha_evento(FILESRV_ctrl* h, FILESRV_evento* ev);
@@ -128,9 +134,9 @@ void FILESRV_log_zipa(YZIP_holder* sessao);
    followed by texto as FILESRV_log_string writes it with max, else it
    stands alone.
    FILESRV_log_arqdump(titulo, subtitulo, arquivo): a hex and ASCII dump of
-   the whole file under the titles, for files shorter than 65534 bytes; a
-   file that cannot be opened or read, or a longer one, is skipped without a
-   word.
+   the whole file under the titles, for regular files shorter than 65534
+   bytes; a file that cannot be opened or read, a longer one and anything
+   but a regular file (a FIFO, a device) are skipped without a word.
    FILESRV_log_string(rotulo, rotulo2, texto, max): one line
    "<rotulo><rotulo2>[<texto>]" (a null label is empty) with TAB, LF, CR,
    ESC and backslash in texto written \t, \n, \r, \e and \\, cut with "..."

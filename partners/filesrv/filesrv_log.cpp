@@ -2,8 +2,6 @@
 #include "filesrv_log.h"
 #include FILESRV_LOG_CABECALHO
 
-#include <sys/stat.h>
-
 #include <cstdarg>
 #include <cstdio>
 #include <string>
@@ -24,7 +22,7 @@ FILESRV_LOG_DECLARA(FILESRV_LOG_PREFIXO)
 namespace {
 
 // Larger files are not dumped: the dump of a whole fiscal file would flood the channel.
-constexpr std::size_t kMaiorDump = 65534;
+constexpr std::size_t kMaiorDump = 65533;
 
 }  // namespace
 
@@ -42,12 +40,10 @@ void FSL(buf_print)(const char* texto, int max, const char* formato, ...) {
 
 void FSL(arqdump)(const char* titulo, const char* subtitulo, const char* arquivo) {
   yv::guard_void([&] {
-    struct stat st;
-    // The size first, so that a large file is not read only to be skipped.
-    if (arquivo == nullptr || ::stat(arquivo, &st) != 0 || st.st_size >= static_cast<off_t>(kMaiorDump)) return;
-    const auto dados = yv::read_file(arquivo);
-    if (!dados || dados->size() >= kMaiorDump) return;
-    FSL_FRENTE(dump_bruto)(titulo, subtitulo, dados->data(), static_cast<int>(dados->size()));
+    std::string dados;
+    // A regular file only: a FIFO would hold the caller, a device never end.
+    if (arquivo == nullptr || yv::read_regular_file(arquivo, kMaiorDump, dados) != yv::RegularRead::ok) return;
+    FSL_FRENTE(dump_bruto)(titulo, subtitulo, dados.data(), static_cast<int>(dados.size()));
   });
 }
 

@@ -22,8 +22,9 @@
    (at most 138 characters); when texto is not empty that line is followed
    by texto as P_string writes it with max, else it stands alone.
    P_arqdump(titulo, subtitulo, arquivo): a hex and ASCII dump of the whole
-   file under the titles, for files shorter than 65534 bytes; a file that
-   cannot be opened or read, or a longer one, is skipped without a word.
+   file under the titles, for regular files shorter than 65534 bytes; a file
+   that cannot be opened or read, a longer one and anything but a regular
+   file (a FIFO, a device) are skipped without a word.
    P_string(rotulo, rotulo2, texto, max): one line "<rotulo><rotulo2>[<texto>]"
    (a null label is empty) with TAB, LF, CR, ESC and backslash in texto
    written \t, \n, \r, \e and \\, cut with "..." once max (at most 120)

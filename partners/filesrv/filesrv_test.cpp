@@ -2,17 +2,22 @@
 #include "filesrv.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "fakeclock.hpp"
+#include "filesrv_servidor_teste.hpp"
 #include "filesrv_teste.hpp"
 #include "yvtest.hpp"
 
@@ -28,45 +33,7 @@ int threads_do_processo() {
   return n;
 }
 
-class Servidor : public ::testing::Test {
- protected:
-  void SetUp() override {
-    yvtest::log_base_here();
-    ASSERT_EQ(FILESRV_cria(&h, 0), FILESRV_OK);
-    FILESRV_log_muda_opcoes(&h, "T", 0x0D);
-    porta = yvtest::port();
-    FILESRV_muda_porta_base(&h, porta);
-  }
-  void TearDown() override {
-    FILESRV_encerra(&h);
-    EXPECT_EQ(h.estado, nullptr);
-  }
-  bool conecta() {
-    return espera([&] { return FILESRV_disponivel(&h) == 1; });
-  }
-  bool evento(FILESRV_evento* ev) {
-    return espera([&] { return FILESRV_ha_evento(&h, ev) == 1; });
-  }
-  // The server takes a byte a step, so a large file can take minutes on a
-  // loaded machine: the wait lasts while the file being received grows
-  // (its buffer goes out 4 KB at a time) and gives up once it stands still.
-  bool evento_enquanto_cresce(FILESRV_evento* ev, const std::string& arquivo) {
-    for (std::uintmax_t antes = 0;;) {
-      if (evento(ev)) return true;
-      std::error_code erro;
-      const std::uintmax_t agora = std::filesystem::file_size(arquivo, erro);
-      if (erro || agora <= antes) return false;
-      antes = agora;
-    }
-  }
-  std::string nome_rx(int n) {
-    char nome[256];
-    return FILESRV_nome_arq_rx(&h, nome, n);
-  }
-
-  FILESRV_ctrl h{};
-  int porta = 0;
-};
+using filesrv_teste::Servidor;
 
 TEST(FileServerNames, FormatAndDirectory) {
   FILESRV_ctrl h{};
@@ -452,6 +419,120 @@ TEST_F(Servidor, HookMayPollTheServerDuringASend) {
   yvtest::fakeclock_clear();
   EXPECT_EQ(recebido.size(), total);
   EXPECT_GT(g_chamadas.load(), 0);
+}
+
+// A call that may wait on the FIFO `fifo` (opening it for reading waits for
+// a writer), made on a thread of its own: its answer, or -1 when it was
+// still waiting after the bounded wait, and a writer was given to end it.
+int sem_esperar_pelo_fifo(const std::function<int()>& chamada, const char* fifo) {
+  std::atomic<int> resposta{-2};
+  std::thread t([&] { resposta = chamada(); });
+  const bool respondeu = espera([&] { return resposta.load() != -2; });
+  if (!respondeu) {
+    const int fd = ::open(fifo, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) ::close(fd);
+  }
+  t.join();
+  return respondeu ? resposta.load() : -1;
+}
+
+// What is no regular file cannot be sent as one: a folder answered 102
+// (logged "-1b:muito grande"), a device went as an empty file, and a FIFO
+// held the caller until a writer came. Each answers 101 and nothing goes
+// to the client; the log dump of a FIFO does not wait either.
+TEST_F(Servidor, WhatIsNoRegularFileAnswers101AndNothingIsSent) {
+  std::filesystem::create_directory("pasta");
+  ASSERT_EQ(::mkfifo("fifo", 0600), 0);
+  FILESRV_ativa(&h);
+  Cliente c(porta);
+  ASSERT_TRUE(conecta());
+  for (const char* caminho : {"pasta", "fifo", "/dev/zero", "/dev/null", "nao-existe"}) {
+    SCOPED_TRACE(caminho);
+    EXPECT_EQ(sem_esperar_pelo_fifo([&] { return FILESRV_envia_arquivo(&h, caminho); }, "fifo"),
+              FILESRV_FALHA_ARQUIVO);
+  }
+  EXPECT_EQ(sem_esperar_pelo_fifo(
+                [] {
+                  FILESRV_log_arqdump("{T}", "Rx", "fifo");
+                  return 0;
+                },
+                "fifo"),
+            0);
+  yvtest::write_file("fim", "fim");
+  ASSERT_EQ(FILESRV_envia_arquivo(&h, "fim"), FILESRV_OK);
+  std::string primeiro;
+  ASSERT_EQ(c.recebe_arquivo(primeiro, 4000), 1);
+  EXPECT_EQ(primeiro, "fim");
+  const std::string log = yvtest::read_folder("base/LGFILESRV");
+  EXPECT_NE(log.find("{T}pasta:falha ao ler."), std::string::npos) << log;
+  EXPECT_EQ(log.find("muito grande"), std::string::npos) << log;
+}
+
+std::atomic<bool> g_mudou{false};
+void (*g_muda)() = nullptr;
+
+// Changes the file being sent, once, while a send waits for the client.
+void escalador_que_muda_o_arquivo() {
+  if (!g_mudou.exchange(true)) g_muda();
+}
+
+// The length goes out first, and the client takes it as the truth: a file
+// that shrank while it was sent answered 101 with its length and part of
+// its bytes gone, so the client read the next file's bytes as the rest of
+// this one. Every file goes as the bytes its length counts, the file as it
+// was read.
+TEST_F(Servidor, AFileChangingWhileSentGoesAsItWasRead) {
+  // The clock stands still, as in the test above: each file's 5 s to go
+  // would race the reader.
+  yvtest::fakeclock_set(15, 12, 2026, 10, 0, 0);
+  FILESRV_programa_escalador(&h, escalador_que_muda_o_arquivo);
+  FILESRV_log_muda_opcoes(&h, nullptr, 0);
+  FILESRV_ativa(&h);
+  Cliente c(porta, 1024);
+  ASSERT_TRUE(conecta());
+  struct Caso {
+    const char* nome;
+    std::string antes, depois;
+    void (*muda)();
+  };
+  static const std::string kCurto = "curto";
+  static const std::string kAcrescimo(5000, 'c');
+  const Caso casos[] = {
+      {"shrinks", std::string(FILESRV_MAIOR_ARQUIVO, 'a'), kCurto, [] { yvtest::write_file("arq", kCurto); }},
+      {"grows", std::string(60000, 'b'), std::string(60000, 'b') + kAcrescimo,
+       [] {
+         std::ofstream f("arq", std::ios::binary | std::ios::app);
+         f << kAcrescimo;
+       }},
+  };
+  // Enough files to fill the socket's buffers while the client does not read yet.
+  constexpr int kArquivos = 40;
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    yvtest::write_file("arq", caso.antes);
+    g_muda = caso.muda;
+    g_mudou = false;
+    std::vector<std::string> recebidos;
+    std::thread leitor([&] {
+      // Reads only once the file changed (or after 15 s, and the test fails).
+      for (int i = 0; i < 1500 && !g_mudou.load(); ++i) ::usleep(10 * 1000);
+      std::string arquivo;
+      while (recebidos.size() < kArquivos && c.recebe_arquivo(arquivo, 4000) == 1) recebidos.push_back(arquivo);
+    });
+    for (int i = 0; i < kArquivos; ++i) EXPECT_EQ(FILESRV_envia_arquivo(&h, "arq"), FILESRV_OK) << i;
+    leitor.join();
+    EXPECT_TRUE(g_mudou.load());
+    ASSERT_EQ(recebidos.size(), static_cast<std::size_t>(kArquivos));
+    // The file as it was, then as it became: never a length of one with
+    // bytes of the other.
+    std::size_t k = 0;
+    while (k < recebidos.size() && recebidos[k] == caso.antes) ++k;
+    EXPECT_GT(k, 0u);
+    while (k < recebidos.size() && recebidos[k] == caso.depois) ++k;
+    EXPECT_EQ(k, recebidos.size()) << "file " << k << " has " << (k < recebidos.size() ? recebidos[k].size() : 0)
+                                   << " bytes";
+  }
+  yvtest::fakeclock_clear();
 }
 
 }  // namespace

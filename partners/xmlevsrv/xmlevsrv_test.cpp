@@ -7,11 +7,13 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <thread>
 
 #include "filesrv_teste.hpp"
 #include "recxml.h"
+#include "tmpfs.hpp"
 #include "yvtest.hpp"
 
 namespace {
@@ -222,6 +224,45 @@ TEST_F(Eventos, EmptyMessageLeftOutAndSendFileDeleted) {
   ASSERT_TRUE(evento(&lido));
   EXPECT_STREQ(lido.chave, "K1");
   EXPECT_STREQ(lido.mensagem, "");
+}
+
+// On a full disk nothing is lost that was announced, and nothing announced
+// that was lost: an event received too large for the disk is no event and
+// takes no room from the next one, which is delivered and acknowledged; an
+// event the POS sends that cannot be written answers 1001, with nothing
+// sent and no file left.
+TEST_F(Eventos, AFullDiskAnnouncesNothingItCouldNotStore) {
+  yvtest::Tmpfs disco("disco", 64 * 1024);
+  if (!disco.ok()) GTEST_SKIP() << disco.motivo();
+  ASSERT_TRUE(disco.deixa_livres("cheio", 12 * 1024));
+  XMLEVSRV_muda_diretorio(&h, "disco");
+  XMLEVSRV_muda_porta_base(&h, porta);
+  XMLEVSRV_ativa(&h);
+  Cliente a(porta);
+  ASSERT_TRUE(espera([&] { return XMLEVSRV_disponivel(&h) == 1; }));
+  std::string grande = xml_evento("evento", 2, "GRANDE", "g");
+  grande.insert(grande.find("<tipo>"), "<!--" + std::string(20000, 'x') + "-->");
+  a.envia_arquivo(grande);
+  a.envia_arquivo(xml_evento("evento", 1, "PEQUENO", "p"));
+  XMLEVSRV_evento ev{};
+  ASSERT_TRUE(evento(&ev));
+  EXPECT_STREQ(ev.chave, "PEQUENO");
+  EXPECT_EQ(static_cast<int>(ev.canal), 1);
+  EXPECT_NE(recebe_arquivo(a).find("<chave>PEQUENO</chave>"), std::string::npos);
+  EXPECT_EQ(XMLEVSRV_ha_evento(&h, &ev), 0);
+
+  ASSERT_TRUE(disco.deixa_livres("cheio2", 0));
+  XMLEVSRV_evento enviado{};
+  enviado.tipo = 4;
+  std::strcpy(enviado.chave, "DO-PDV");
+  EXPECT_EQ(XMLEVSRV_envia_evento_simples(&h, &enviado), XMLEVSRV_FALHA_GRAVACAO);
+  std::set<std::string> nomes;
+  for (const auto& e : std::filesystem::directory_iterator("disco")) nomes.insert(e.path().filename().string());
+  EXPECT_EQ(nomes, (std::set<std::string>{"cheio", "cheio2", "SRVR0001.000"}));
+  std::filesystem::remove("disco/cheio2");
+  EXPECT_EQ(XMLEVSRV_envia_evento_simples(&h, &enviado), XMLEVSRV_OK);
+  // The first file the client gets after the acknowledgement.
+  EXPECT_NE(recebe_arquivo(a).find("<chave>DO-PDV</chave>"), std::string::npos);
 }
 
 TEST(EventosSemEstado, NullStateAnswers) {
