@@ -17,6 +17,7 @@
 #include "json.h"
 #include "yv_boundary.hpp"
 #include "yv_file.hpp"
+#include "yv_lock.hpp"
 #include "yv_number.hpp"
 #include "yv_text.hpp"
 
@@ -26,6 +27,7 @@ namespace {
 
 constexpr char kInicio[] = "#IniciouOP#|v1_0|";
 constexpr char kControle[] = "Lctrl_yfdet.nvl";
+constexpr char kTrava[] = "Lctrl_yfdet.lck";
 constexpr char kExtensao[] = ".YFDET";
 constexpr int kTipoInicio = 0;
 constexpr int kTipoConstantes = 10;
@@ -61,23 +63,56 @@ long campo(const char* s, int de, int largura) {
 }
 
 // The length of the whole block at `pos`, or 0 when none starts there: the
-// file ends, the header's total is below a header (a block not yet
-// committed carries 0) or past the file, or its lengths do not fit it.
+// file ends, the header's lengths do not add up to its total (7, the extra
+// area and the data: a block not yet committed carries a total of 0), or
+// the block runs past the end of the file.
 std::size_t bloco_inteiro(const unsigned char* s, std::size_t fim, std::size_t pos) {
   if (fim - pos < sizeof(Cabecalho)) return 0;
   const std::size_t total = le16(s + pos);
   const std::size_t n = le16(s + pos + 3);
   const std::size_t extra = le16(s + pos + 5);
-  if (total < sizeof(Cabecalho) || total > fim - pos || sizeof(Cabecalho) + extra + n > total) return 0;
+  if (total != sizeof(Cabecalho) + extra + n || total > fim - pos) return 0;
   return total;
 }
 
-// Where the whole blocks of the text end: a torn last block is not one.
-std::size_t fim_dos_blocos(const std::string& t) {
+// A disk writes whole sectors of this size (or of a multiple of it): a cut
+// tears a write only where it crosses their boundaries.
+constexpr std::size_t kSetor = 512;
+
+// Whether what the file holds past its whole blocks, from `pos` to its end,
+// is what a cut during an append (its own or a failed one's, before the
+// block was cut off again) leaves: nothing; a header cut short; a header
+// with a total of 0, its data whole or cut short (the block not yet
+// committed); a whole block of which one byte of the total was written
+// (the first, by a write cut short or a cut between the sectors the total
+// spans, or, where it spans two, the second); or a whole header over data
+// cut short (an earlier version wrote the block in one write). The header
+// announces no extra area (none is written). Anything else is damage.
+bool so_rasgado(const unsigned char* s, std::size_t fim, std::size_t pos) {
+  const std::size_t resto = fim - pos;
+  if (resto < sizeof(Cabecalho)) return true;
+  const std::size_t total = le16(s + pos);
+  const std::size_t n = le16(s + pos + 3);
+  const std::size_t extra = le16(s + pos + 5);
+  const std::size_t bloco = sizeof(Cabecalho) + n;
+  if (extra != 0 || resto > bloco) return false;
+  if (total == 0 || total == bloco) return true;  // resto < bloco: else the block is whole
+  const bool entre_setores = (pos + 1) % kSetor == 0;
+  return resto == bloco && (total == (bloco & 0xFF) || (entre_setores && total == (bloco & 0xFF00)));
+}
+
+// Where the whole blocks of the text end, and whether what follows them is
+// damage rather than a torn tail (or nothing).
+struct Blocos {
+  std::size_t fim = 0;
+  bool danificado = false;
+};
+
+Blocos fim_dos_blocos(const std::string& t) {
   const auto* s = reinterpret_cast<const unsigned char*>(t.data());
   std::size_t pos = 0;
   while (std::size_t total = bloco_inteiro(s, t.size(), pos)) pos += total;
-  return pos;
+  return {pos, !so_rasgado(s, t.size(), pos)};
 }
 
 bool escreve_em(int fd, const void* p, std::size_t n, off_t em) {
@@ -93,15 +128,18 @@ bool escreve_em(int fd, const void* p, std::size_t n, off_t em) {
   return true;
 }
 
-// Appends the whole block in two steps, each synced: first the block with a
-// total of 0, which every reader takes for the end of the journal, then its
-// total (a total torn between two sectors is below the block's own lengths
-// and reads as no block either). A power cut leaves the block whole or not
-// there, never a torn block read as one. The file's whole blocks were
-// found first (`fim`, kept by the caller for the next append): a torn block
-// a power cut left at the end is cut off, else it would swallow this one. On
-// any failure the file is cut back to that end, so that it keeps whole
-// blocks only.
+// Appends the block in three steps, each synced: its header with a total
+// of 0, which every reader takes for the end of the journal; its data; its
+// total. A power cut leaves the block whole or not there, never a torn
+// block read as one, and what it leaves is always recognisable as a torn
+// tail: the header is on the disk before any byte after it, so that a lost
+// sector never leaves a blank header over data, which is damage. The file's
+// whole blocks are found first (`fim`, kept by the caller for the next
+// append): a torn tail is cut off, else it would swallow this block; a
+// journal damaged anywhere else is left byte for byte as it is, and the
+// block refused: appended past the damage, no walk would reach it. On any
+// failure the file is cut back to that end, so that it keeps whole blocks
+// only.
 int anexa_bloco(const std::string& caminho, off_t& fim, int tipo, const void* dados, int n) {
   int fd = ::open(caminho.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return YFDET_ERRO_ARQUIVO;
@@ -112,19 +150,24 @@ int anexa_bloco(const std::string& caminho, off_t& fim, int tipo, const void* da
   const bool conferir = ok && st.st_size != fim;
   if (conferir) {
     const auto lido = yv::read_file(caminho);
-    ok = lido.has_value();
-    fim = ok ? static_cast<off_t>(fim_dos_blocos(*lido)) : -1;
-    ok = ok && (fim == st.st_size || (::ftruncate(fd, fim) == 0 && ::fdatasync(fd) == 0));
+    const Blocos b = lido ? fim_dos_blocos(*lido) : Blocos{};
+    if (!lido || b.danificado) {
+      fim = -1;
+      ::close(fd);
+      return YFDET_ERRO_ARQUIVO;
+    }
+    fim = static_cast<off_t>(b.fim);
+    ok = fim == st.st_size || (::ftruncate(fd, fim) == 0 && ::fdatasync(fd) == 0);
   }
   const Cabecalho c{static_cast<uint16_t>(n + 7), static_cast<uint8_t>(tipo), static_cast<uint16_t>(n), 0};
-  std::string bloco(reinterpret_cast<const char*>(&c), sizeof c);
-  if (n > 0) bloco.append(static_cast<const char*>(dados), static_cast<std::size_t>(n));
-  bloco[0] = bloco[1] = '\0';
-  ok = ok && escreve_em(fd, bloco.data(), bloco.size(), fim) && ::fdatasync(fd) == 0 &&
+  Cabecalho aberto = c;
+  aberto.total = 0;
+  ok = ok && escreve_em(fd, &aberto, sizeof aberto, fim) && ::fdatasync(fd) == 0 &&
+       (n == 0 || (escreve_em(fd, dados, static_cast<std::size_t>(n), fim + 7) && ::fdatasync(fd) == 0)) &&
        escreve_em(fd, &c.total, sizeof c.total, fim) && ::fdatasync(fd) == 0 &&
        (!conferir || yv::sync_parent_dir(caminho));
   if (ok) {
-    fim += static_cast<off_t>(bloco.size());
+    fim += static_cast<off_t>(sizeof c) + n;
   } else if (fim >= 0 && ::ftruncate(fd, fim) == 0) {
     ::fdatasync(fd);
   } else {
@@ -164,9 +207,30 @@ struct YFDET {
   DATAC data{};
   int controle = 0;  // 0 not read; 1 current operation known; 2 no valid control file
   off_t fim = -1;    // where the current file's whole blocks end, when known
+  yv::FileLock trava;
 
   std::string caminho(const std::string& n) const { return dir + "/" + n; }
   std::string controle_path() const { return caminho(kControle); }
+
+  // The folder has one writer. The control file, the renames and the
+  // journal files are shared by whoever writes the folder, and two writers
+  // close, rename and take back each other's files under blocks answered 0
+  // (each with its own idea of the current operation): the object that
+  // first writes the folder holds it until it is destroyed or its process
+  // ends, and every writing call of another object, in this process or in
+  // another, is refused. True when this object holds the folder, now or
+  // already. An object that takes it anew (in a forked child, or in a
+  // folder made again) knows nothing of what was done meanwhile: its
+  // current operation is read again from the control file.
+  bool toma_pasta() {
+    const std::string p = caminho(kTrava);
+    if (trava.holds(p)) return true;
+    if (trava.take(p) != 0) return false;
+    em_branco();
+    controle = 0;
+    fim = -1;
+    return true;
+  }
 
   void em_branco() {
     chave.clear();
@@ -336,6 +400,7 @@ int YFDET_mais_um_bloco(YFDET* j, const char* chave, const void* dados, int n, i
   if (j == nullptr || !chave_valida(chave) || n < 0 || n > YFDET_MAX_DADOS || (dados == nullptr && n > 0))
     return YFDET_ERRO_ARQUIVO;
   return yv::guard(YFDET_ERRO_ARQUIVO, [&] {
+    if (!j->toma_pasta()) return YFDET_ERRO_ARQUIVO;
     if (j->controle != 1 || j->chave != chave || j->status != 'T') {
       int r = j->nova(chave);
       if (r != YFDET_OK) return r;
@@ -350,11 +415,13 @@ int YFDET_grava_constantes(YFDET* j, const char* chave, const void* dados, int n
 
 int YFDET_novaoperacao(YFDET* j, const char* chave) {
   if (j == nullptr || !chave_valida(chave)) return YFDET_ERRO_ARQUIVO;
-  return yv::guard(YFDET_ERRO_ARQUIVO, [&] { return j->nova(chave); });
+  return yv::guard(YFDET_ERRO_ARQUIVO, [&] { return j->toma_pasta() ? j->nova(chave) : YFDET_ERRO_ARQUIVO; });
 }
 
 void YFDET_fecha_op_corrente(YFDET* j) {
-  if (j != nullptr) yv::guard_void([&] { j->fecha(); });
+  if (j != nullptr) yv::guard_void([&] {
+    if (j->toma_pasta()) j->fecha();
+  });
 }
 
 void YFDET_recarregar_chave(YFDET* j) {

@@ -10,10 +10,28 @@
    no state (as a damaged key). An object is used from one thread; its
    mutex guards the control file. Nothing is logged.
 
+   A journal directory has one writer: the object whose writing call
+   (YFDET_mais_um_bloco, YFDET_grava_constantes, YFDET_novaoperacao,
+   YFDET_fecha_op_corrente) first finds it free holds it, by an exclusive
+   lock (flock) on the empty file "Lctrl_yfdet.lck" in it, until the object
+   is destroyed or its process ends, however it ends (leave the file; a
+   crash leaves nothing to clean up). Every writing call of another object,
+   in this process or another, is refused (11; the close does nothing),
+   nothing read, written or renamed, until the holder has gone (each call
+   tries again; the control file is then read afresh). A forked child's
+   copy of an object holds nothing. The marks (YFDET_marca_como_*) and the
+   walk take no lock.
+
    Journal file: blocks appended in order, integers little-endian: total
    length (2 bytes, data length + 7), kind (1), data length n (2), length of
    an extra area before the data (2, written as 0), n data bytes. Kind 0
-   starts an operation (data "#IniciouOP#|v1_0|"), kind 10 holds constants. */
+   starts an operation (data "#IniciouOP#|v1_0|"), kind 10 holds constants.
+   A block is whole when its total is 7 + extra + n and it fits the file.
+   What a cut during an append leaves after the whole blocks is a torn
+   tail: a header cut short; a header with a total of 0 (not committed) and
+   its data whole or cut short; a whole block with one byte of its total
+   written; a whole header over data cut short. Anything else there (a
+   damaged header, a block that runs on into others) is damage. */
 #ifndef YV_JOURNAL_H
 #define YV_JOURNAL_H
 
@@ -31,8 +49,10 @@ extern "C" {
 #define YFDET_ERRO_TEMPORARIO 2 /* marking T or P: missing file, not a journal name, rename failed */
 #define YFDET_ERRO_ENVIADO 3    /* marking E: not a journal name or rename failed */
 #define YFDET_ERRO_FALHA 4      /* marking F: as code 2 */
-#define YFDET_ERRO_ARQUIVO 11   /* a block not written: bad key or length, or the journal
-                                   file cannot be opened, written, synced or closed */
+#define YFDET_ERRO_ARQUIVO 11   /* a block not written: bad key or length, the journal
+                                   directory held by another writer, the journal file
+                                   damaged, or it cannot be opened, written, synced or
+                                   closed */
 
 /* Length of an operation key: a 3-digit number, a 9-digit number and the
    date as DDMMAAAA. Keys of another length or holding "/" are refused. */
@@ -57,13 +77,16 @@ void YFDET_destroi(YFDET* j);
    n is 0) to the journal file of the operation `chave`, first starting it
    when it is not the current one (the current operation is then closed, T
    to P) or when the object has not yet read its control file. The block is
-   synced to disk before the answer. 0, or 11 when the key or length is bad
-   or the block cannot be written (a partly written block is cut off again,
-   so the file keeps whole blocks only). A power cut loses at most the block
-   being appended, never one answered 0: the block is written with a total
-   of 0, which readers take for the end of the journal, and its total set
-   once its bytes are on the disk; a torn block a cut left at the end of the
-   file is cut off before the next block is appended. */
+   synced to disk before the answer. 0, or 11 when the key or length is bad,
+   the directory is another writer's, the journal file is damaged or the
+   block cannot be written (a partly written block is cut off again, so the
+   file keeps whole blocks only). A power cut loses at most the block being
+   appended, never one answered 0: its header is written with a total of 0,
+   which readers take for the end of the journal, and synced, then its data,
+   synced, then its total. A torn tail a cut left at the end of the file is
+   cut off before the next block is appended; a journal damaged anywhere
+   else is left byte for byte as it is and every block refused (11), since
+   no walk would reach a block appended past the damage. */
 int YFDET_mais_um_bloco(YFDET* j, const char* chave, const void* dados, int n, int tipo);
 /* YFDET_mais_um_bloco with kind 10. */
 int YFDET_grava_constantes(YFDET* j, const char* chave, const void* dados, int n);
@@ -71,11 +94,14 @@ int YFDET_grava_constantes(YFDET* j, const char* chave, const void* dados, int n
 /* Starts the operation: closes a current one still in state T, takes back
    the P file of the same key to T when there is one (so the operation
    continues in its file), rewrites the control file and appends the start
-   block. 0, or 11 for a bad key or when the start block cannot be written. */
+   block. 0, or 11 for a bad key, a directory held by another writer (nothing
+   changes) or when the start block cannot be written (a damaged journal: the
+   file, taken back to T, keeps its bytes). */
 int YFDET_novaoperacao(YFDET* j, const char* chave);
 
 /* Closes the current operation: renames its file T to P and rewrites the
-   control file; when the rename fails nothing changes. */
+   control file; when the rename fails, or the directory is another
+   writer's, nothing changes. */
 void YFDET_fecha_op_corrente(YFDET* j);
 
 /* Reads the control file unless the current operation is already known. A
@@ -125,9 +151,10 @@ typedef int (*YFDET_receptor)(const void* dados, int n, void* usuario);
 /* Walks the blocks of journal contents (also left in "YFDET.tmp" in the
    working directory): every block (or those the selector takes, when it is
    not null) goes to the receiver (when not null). The walk stops at the
-   first block whose header is impossible (total below 7, or data and extra
-   area larger than the total) or that runs past the end, so a journal whose
-   last block was cut short delivers the whole blocks before it. */
+   first block that is not whole (its total other than 7 + extra + n, or
+   running past the end): a torn tail or damage, so a journal whose last
+   block was cut short, or that is damaged, delivers the whole blocks before
+   it. */
 void YFDET_extraiu_decodificado(const void* conteudo, long tamanho, YFDET_seletor seletor,
                                 YFDET_receptor receptor, void* usuario);
 

@@ -180,3 +180,30 @@ TEST_F(JournalEnergia, ATornLastBlockIsCutOffBeforeTheNextAppend) {
   esperados.push_back(B2);
   EXPECT_EQ(blocos(K1), esperados);
 }
+
+// An append whose header, and so its total, lies across two disk sectors
+// (it begins at byte 511; its total 1307 has both bytes set): after a cut
+// at each record, with every subset of the sectors unsynced, the journal
+// holds whole blocks and takes the next block after them, whatever part of
+// the torn header or total reached the disk.
+TEST_F(JournalEnergia, AnAppendAcrossASectorBoundaryLeavesOnlyATornTail) {
+  YFDET* j = YFDET_cria();
+  const std::string z = dados('z', 98);
+  ASSERT_EQ(YFDET_mais_um_bloco(j, K1, z.data(), static_cast<int>(z.size()), 1), YFDET_OK);
+  ASSERT_EQ(yvtest::read_file(arquivo('T', K1)).size(), 511u);
+  std::vector<std::string> k1 = blocos(K1);
+  const size_t antes_do_corte = k1.size();
+  k1.push_back(B3);
+  powerloss::corta_em_cada_registro(
+      {"jrn"}, [j] { return YFDET_mais_um_bloco(j, K1, B3.data(), static_cast<int>(B3.size()), 1); },
+      [&](const powerloss::Corte& c) {
+        const std::vector<std::string> lidos = blocos(K1);
+        EXPECT_TRUE(prefixo(lidos, k1, c.respostas.empty() ? antes_do_corte : k1.size()));
+        ASSERT_EQ(anexa(K1, B4), YFDET_OK);
+        std::vector<std::string> esperados = lidos;
+        esperados.push_back(kInicio);
+        esperados.push_back(B4);
+        EXPECT_EQ(blocos(K1), esperados);
+      });
+  YFDET_destroi(j);
+}

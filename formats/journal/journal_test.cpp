@@ -11,10 +11,13 @@
 
 #include <csignal>
 #include <cstring>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ao_mesmo_tempo.hpp"
+#include "child.hpp"
 #include "json.h"
 #include "yvtest.hpp"
 
@@ -412,4 +415,277 @@ TEST(JournalWalk, WalksAtOnceEachGiveTheirOwnBlocks) {
     return std::string("ok");
   });
   for (const auto& r : respostas) EXPECT_EQ(r, "ok");
+}
+
+namespace {
+
+// A journal of ten blocks as the library writes it: the start block and
+// nine of the caller's. The last starts at byte 511, so that its total
+// (bytes 511 and 512) lies across two disk sectors.
+struct Dez {
+  std::string bytes;
+  std::vector<std::size_t> inicio;
+  std::vector<std::string> dados;
+};
+
+Dez dez_blocos() {
+  Dez d;
+  d.dados.push_back(kInicio);
+  for (std::size_t n : {10, 20, 30, 40, 50, 60, 70, 151, 300})
+    d.dados.push_back(std::string(n, static_cast<char>('a' + d.dados.size())));
+  for (std::size_t i = 0; i < d.dados.size(); ++i) {
+    d.inicio.push_back(d.bytes.size());
+    d.bytes += bloco(i == 0 ? 0 : static_cast<int>(i), d.dados[i]);
+  }
+  return d;
+}
+
+void soma16(std::string& s, std::size_t em, int quanto) {
+  const auto v = static_cast<uint16_t>((static_cast<unsigned char>(s[em]) | static_cast<unsigned char>(s[em + 1]) << 8) + quanto);
+  s[em] = static_cast<char>(v & 0xFF);
+  s[em + 1] = static_cast<char>(v >> 8);
+}
+
+void controle_de(const char* chave, char status) {
+  const std::string k = chave;
+  yvtest::write_file("jrn/Lctrl_yfdet.nvl", "{\"chave\":\"" + k + "\",\"nome_com_path\":\"jrn\\/" + status + k +
+                                                ".YFDET\",\"status\":" + std::to_string(status) +
+                                                ",\"data\":\"2024-03-05\"}");
+}
+
+}  // namespace
+
+// A journal damaged anywhere keeps every byte it holds: the walk hands out
+// the blocks before the damage, and the operation taken up again (a new
+// object after a restart, or the pending file taken back to T) refuses its
+// blocks with 11, the file as it was. Only a torn tail, what a cut during
+// the last append leaves, is cut off before the next block. Damage used to
+// cut the journal back at the damaged block and append there, answering 0.
+TEST_F(Journal, DamageKeepsTheJournalAndOnlyATornTailIsCut) {
+  const Dez d = dez_blocos();
+  ASSERT_EQ(d.inicio.back(), 511u);
+  struct Caso {
+    std::string nome;
+    std::string bytes;
+    std::size_t inteiros;  // blocks the walk hands out
+    bool rasgado;          // a torn tail, cut before the next block
+  };
+  std::vector<Caso> casos;
+  struct Dano {
+    const char* nome;
+    int campo;  // offset of the 16-bit field; -1 the whole header zeroed
+    int quanto;
+  };
+  const Dano danos[] = {{"data length + 1", 3, 1}, {"data length - 1", 3, -1}, {"total + 1", 0, 1},
+                        {"total - 1", 0, -1},      {"extra + 1", 5, 1},       {"extra - 1", 5, -1},
+                        {"zeroed header", -1, 0}};
+  for (std::size_t i = 0; i < d.inicio.size(); ++i)
+    for (const Dano& x : danos) {
+      std::string b = d.bytes;
+      if (x.campo < 0)
+        b.replace(d.inicio[i], 7, 7, '\0');
+      else
+        soma16(b, d.inicio[i] + static_cast<std::size_t>(x.campo), x.quanto);
+      casos.push_back({"block " + std::to_string(i) + ": " + x.nome, b, i, false});
+    }
+  // A total torn between the two sectors is a torn tail only where the
+  // total lies across them: the same bytes in a block that starts elsewhere
+  // are damage.
+  Dez curto = d;
+  curto.bytes.erase(d.inicio[8], d.inicio[9] - d.inicio[8]);
+  std::string fora = curto.bytes;
+  fora[d.inicio[8]] = 0;  // 0x133 without its low byte
+  casos.push_back({"a total's second byte alone, away from a sector boundary", fora, 8, false});
+  // Its first byte alone: a write of the total cut short, anywhere.
+  std::string primeiro = curto.bytes;
+  primeiro[d.inicio[8] + 1] = 0;  // 0x133 without its high byte
+  casos.push_back({"a total's first byte alone", primeiro, 8, true});
+  // What a cut during the append of the last block leaves.
+  const std::size_t ultimo = d.inicio[9], tam = d.bytes.size() - ultimo;
+  for (std::size_t c : {1, 2, 3, 6, 7, 8, 150, 306})
+    casos.push_back({"the last block cut at " + std::to_string(c), d.bytes.substr(0, ultimo + c), 9, true});
+  for (std::size_t c : {7, 8, 150, 306, 307}) {
+    std::string b = d.bytes.substr(0, ultimo + c);
+    b[ultimo] = b[ultimo + 1] = 0;
+    casos.push_back({"the last block not committed, " + std::to_string(c) + " bytes", b, 9, true});
+  }
+  for (int byte : {0, 1}) {
+    std::string b = d.bytes;
+    b[ultimo + static_cast<std::size_t>(byte)] = 0;
+    casos.push_back({"the last block's total torn, byte " + std::to_string(byte) + " lost", b, 9, true});
+  }
+  ASSERT_EQ(tam, 307u);
+  ASSERT_EQ(casos.size(), 70u + 2u + 8u + 5u + 2u);
+
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const std::vector<std::string> antes(d.dados.begin(), d.dados.begin() + static_cast<long>(c.inteiros));
+    EXPECT_EQ(percorre(c.bytes), antes);
+    const std::size_t corte = c.inteiros == 9 ? ultimo : d.inicio[c.inteiros];
+    const std::string esperado = c.rasgado ? c.bytes.substr(0, corte) + bloco(0, kInicio) + bloco(1, "new") : c.bytes;
+    // A new object after a restart: the control file names the operation,
+    // in T; it is closed to P and taken back.
+    YFDET_destroi(j);
+    std::system("rm -rf jrn/*");
+    yvtest::write_file(arquivo('T', K1), c.bytes);
+    controle_de(K1, 'T');
+    j = YFDET_cria();
+    EXPECT_EQ(YFDET_mais_um_bloco(j, K1, "new", 3, 1), c.rasgado ? YFDET_OK : YFDET_ERRO_ARQUIVO);
+    EXPECT_EQ(yvtest::read_file(arquivo('T', K1)), esperado);
+    EXPECT_FALSE(existe(arquivo('P', K1)));
+    // The pending file of a closed operation, taken back to T when it starts
+    // again, and asked once more.
+    YFDET_destroi(j);
+    std::system("rm -rf jrn/*");
+    yvtest::write_file(arquivo('P', K1), c.bytes);
+    controle_de(K1, 'P');
+    j = YFDET_cria();
+    EXPECT_EQ(YFDET_novaoperacao(j, K1), c.rasgado ? YFDET_OK : YFDET_ERRO_ARQUIVO);
+    EXPECT_EQ(YFDET_mais_um_bloco(j, K1, "new", 3, 1), c.rasgado ? YFDET_OK : YFDET_ERRO_ARQUIVO);
+    EXPECT_EQ(yvtest::read_file(arquivo('T', K1)), c.rasgado ? esperado : c.bytes);
+    EXPECT_FALSE(existe(arquivo('P', K1)));
+  }
+}
+
+namespace {
+
+// A writer program: "abre" makes its object, "fecha" destroys it, and
+// "<key> <tag> <from> <to>" appends the blocks "<tag> <i>", answering a
+// letter for each: 0 answered 0, r refused with 11, ? anything else.
+std::string escritor(YFDET*& j, const std::string& pedido) {
+  if (pedido == "abre") {
+    j = YFDET_cria();
+    return j != nullptr ? "ok" : "no object";
+  }
+  if (pedido == "fecha") {
+    YFDET_destroi(j);
+    j = nullptr;
+    return "ok";
+  }
+  std::istringstream in(pedido);
+  std::string chave, tag;
+  int de = 0, ate = 0;
+  if (!(in >> chave >> tag >> de >> ate)) return "bad request";
+  std::string r;
+  for (int i = de; i < ate; ++i) {
+    const std::string b = tag + " " + std::to_string(i);
+    const int x = YFDET_mais_um_bloco(j, chave.c_str(), b.data(), static_cast<int>(b.size()), 1);
+    r += x == YFDET_OK ? '0' : x == YFDET_ERRO_ARQUIVO ? 'r' : '?';
+  }
+  return r;
+}
+
+struct Escrito {
+  const char* chave;
+  std::string tag;
+  std::string respostas;  // a letter per block, as escritor answers
+};
+
+// After the writers, one block on a new key: every block answered 0 is in
+// its key's journal, in its writer's order, and nothing else is.
+void confere_escritos(const std::vector<Escrito>& escritos) {
+  const char* const K3 = "00300000012507032024";
+  YFDET* j = YFDET_cria();
+  EXPECT_EQ(YFDET_mais_um_bloco(j, K3, "last", 4, 1), YFDET_OK);
+  YFDET_destroi(j);
+  EXPECT_EQ(yvtest::read_file(arquivo('T', K3)), bloco(0, kInicio) + bloco(1, "last"));
+  std::vector<std::string> lidos;
+  for (const char* k : {K1, K2}) {
+    EXPECT_FALSE(existe(arquivo('T', k)) && existe(arquivo('P', k))) << k;
+    for (char l : {'T', 'P'})
+      if (existe(arquivo(l, k)))
+        for (const auto& b : percorre(yvtest::read_file(arquivo(l, k))))
+          if (b != kInicio) lidos.push_back(b);
+  }
+  std::size_t zeros = 0;
+  for (const Escrito& e : escritos) {
+    SCOPED_TRACE(e.tag);
+    std::vector<std::string> esperados, seus;
+    for (std::size_t i = 0; i < e.respostas.size(); ++i) {
+      EXPECT_NE(e.respostas[i], '?') << "block " << i;
+      if (e.respostas[i] == '0') esperados.push_back(e.tag + " " + std::to_string(i));
+    }
+    for (const auto& b : lidos)
+      if (b.compare(0, e.tag.size() + 1, e.tag + " ") == 0) seus.push_back(b);
+    EXPECT_EQ(seus, esperados);
+    zeros += esperados.size();
+  }
+  EXPECT_EQ(lidos.size(), zeros);
+}
+
+}  // namespace
+
+// Two programs on one journal folder, 400 blocks each on one key and on
+// two: the folder has one writer, which holds it until its object is
+// destroyed or it ends; the other's calls answer 11 and change nothing.
+// Every block answered 0 is in the journal afterwards (blocks answered 0
+// were lost: the programs renamed and closed each other's files).
+TEST_F(Journal, TwoProgramsOnOneFolderLoseNoBlockAnswered0) {
+  YFDET_destroi(j);
+  j = nullptr;
+  int casos = 0;
+  for (const char* outra : {K1, K2})
+    for (const bool de_uma_vez : {true, false}) {
+      SCOPED_TRACE(outra == K1 ? "one key" : "two keys");
+      SCOPED_TRACE(de_uma_vez ? "at once" : "the first holding the folder all along");
+      std::system("rm -rf jrn/*");
+      YFDET* ja = nullptr;
+      YFDET* jb = nullptr;
+      yvtest::Child a([&](const std::string& p) { return escritor(ja, p); });
+      yvtest::Child b([&](const std::string& p) { return escritor(jb, p); });
+      std::vector<Escrito> e = {{K1, "A", ""}, {outra, "B", ""}};
+      const std::string pa = std::string(K1) + " A ", pb = std::string(outra) + " B ";
+      if (de_uma_vez) {
+        // Each program ends its object after its blocks: the other may then
+        // take the folder.
+        std::thread t([&] {
+          a.call("abre");
+          e[0].respostas = a.call(pa + "0 400");
+          a.call("fecha");
+        });
+        b.call("abre");
+        e[1].respostas = b.call(pb + "0 400");
+        b.call("fecha");
+        t.join();
+      } else {
+        a.call("abre");
+        e[0].respostas = a.call(pa + "0 1");
+        b.call("abre");
+        e[1].respostas = b.call(pb + "0 400");
+        e[0].respostas += a.call(pa + "1 400");
+        a.call("fecha");
+        b.call("fecha");
+        EXPECT_EQ(e[0].respostas, std::string(400, '0'));
+        EXPECT_EQ(e[1].respostas, std::string(400, 'r'));
+      }
+      EXPECT_EQ(e[0].respostas.size() + e[1].respostas.size(), 800u);
+      confere_escritos(e);
+      ++casos;
+    }
+  EXPECT_EQ(casos, 4);
+}
+
+// Two objects of one program are two writers as well; a forked child's
+// copy of the writer's object holds nothing, and the child keeps no hold
+// on the folder once the parent lets go.
+TEST_F(Journal, OneWriterPerFolderInAProgramAndItsChildren) {
+  ASSERT_EQ(YFDET_mais_um_bloco(j, K1, "a", 1, 1), YFDET_OK);
+  const std::string antes = yvtest::read_folder("jrn");
+  YFDET* outro = YFDET_cria();
+  EXPECT_EQ(YFDET_mais_um_bloco(outro, K1, "b", 1, 1), YFDET_ERRO_ARQUIVO);
+  EXPECT_EQ(YFDET_novaoperacao(outro, K2), YFDET_ERRO_ARQUIVO);
+  YFDET_fecha_op_corrente(outro);
+  EXPECT_EQ(yvtest::read_folder("jrn"), antes);
+  {
+    yvtest::Child filho([&](const std::string&) { return std::to_string(YFDET_mais_um_bloco(j, K1, "c", 1, 1)); });
+    EXPECT_EQ(filho.call("bloco"), std::to_string(YFDET_ERRO_ARQUIVO));
+    EXPECT_EQ(yvtest::read_folder("jrn"), antes);
+    // Let go, as when the parent ends: the folder is free though the child
+    // lives on.
+    YFDET_destroi(j);
+    j = nullptr;
+    EXPECT_EQ(YFDET_mais_um_bloco(outro, K1, "b", 1, 1), YFDET_OK);
+  }
+  EXPECT_EQ(yvtest::read_file(arquivo('T', K1)), bloco(0, kInicio) + bloco(1, "a") + bloco(0, kInicio) + bloco(1, "b"));
+  YFDET_destroi(outro);
 }

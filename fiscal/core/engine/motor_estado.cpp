@@ -3,7 +3,6 @@
 
 #include <fcntl.h>
 #include <pthread.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +18,7 @@
 #include "yv_boundary.hpp"
 #include "yv_file.hpp"
 #include "yv_hash.hpp"
+#include "yv_lock.hpp"
 #include "yv_text.hpp"
 
 static_assert(offsetof(motor_memoria_trabalho, numero_ecf) == 1);
@@ -730,23 +730,15 @@ int motor_arq_cria(const char* dir, int n, long tam, int valor) {
 
 namespace {
 
-// The folder this process holds (see motor_arq_toma_pasta).
-//
-// flock, not fcntl record locks: those belong to the process and go with
-// any close of the file by it. flock locks (and OFD locks alike) belong to
-// the open file, which a fork shares with the child: a child the POS forks
-// would hold the folder with its parent, keep it held after the parent has
-// gone, and could run commands on the parent's state. So a forked child
-// drops its copy at once and forgets the load; a command of its own loads
-// again and is refused while the parent holds the folder. A child that
-// execs drops it anyway (O_CLOEXEC).
+// The folder this process holds (see motor_arq_toma_pasta), by the lock
+// of yv::FileLock: a forked child drops its copy at once and forgets the
+// load; a command of its own loads again and is refused while the parent
+// holds the folder.
 struct Dono {
-  int fd = -1;
+  yv::FileLock trava;
   char dir[MOTOR_MAX_DIRETORIO + 1] = "";
-  ~Dono() { solta(); }
   void solta() {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
+    trava.release();
     dir[0] = '\0';
     motor_ctx.carregado = false;
   }
@@ -754,19 +746,12 @@ struct Dono {
 
 void solta_no_filho() { g_dono.solta(); }
 
-// Whether the descriptor is still the file of that name: a folder removed
-// and made again (a restore) is another folder, with a lock of its own.
-bool mesmo_arquivo(int fd, const char* nome) {
-  struct stat a, b;
-  return ::fstat(fd, &a) == 0 && ::stat(nome, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 }  // namespace
 
 int motor_arq_toma_pasta(const char* dir, bool* ja_tinha) {
   if (dir == nullptr) dir = "";
   caminho c(dir, MOTOR_ARQ_DONO);
-  const bool tinha = g_dono.fd >= 0 && std::strcmp(g_dono.dir, dir) == 0 && c.ok && mesmo_arquivo(g_dono.fd, c.texto);
+  const bool tinha = std::strcmp(g_dono.dir, dir) == 0 && c.ok && g_dono.trava.holds(c.texto);
   if (ja_tinha != nullptr) *ja_tinha = tinha;
   if (tinha) return MOTOR_OK;
   g_dono.solta();
@@ -776,21 +761,8 @@ int motor_arq_toma_pasta(const char* dir, bool* ja_tinha) {
     errno = ENAMETOOLONG;
     return MOTOR_MF_FALHA;
   }
-  // Opened for writing where it can be (a lock over NFS needs it); a file
-  // made by another user, read-only to this one, still takes a local lock.
-  int fd = ::open(c.texto, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0 && (errno == EACCES || errno == EROFS)) fd = ::open(c.texto, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? MOTOR_INDISPONIVEL : MOTOR_MF_FALHA;
-  int r;
-  while ((r = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
-  }
-  if (r != 0) {
-    const int e = errno;
-    ::close(fd);
-    errno = e;
-    return e == EWOULDBLOCK ? MOTOR_INDISPONIVEL : MOTOR_MF_FALHA;
-  }
-  g_dono.fd = fd;
+  if (const int e = g_dono.trava.take(c.texto); e != 0)
+    return e == EWOULDBLOCK || e == ENOENT || e == ENOTDIR ? MOTOR_INDISPONIVEL : MOTOR_MF_FALHA;
   yv::copy_text(g_dono.dir, sizeof g_dono.dir, dir);
   return MOTOR_OK;
 }

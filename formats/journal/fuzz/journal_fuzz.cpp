@@ -25,9 +25,9 @@ std::string key(FuzzedDataProvider& in) {
 }
 
 // What may exist in the scratch folder: the settings, the walker's copy, the
-// file outside, and journal and control files in the journal folder.
+// file outside, and journal, control and lock files in the journal folder.
 void check_tree(const std::string& root) {
-  static const std::regex own("jrn|jrn/Lctrl_yfdet\\.nvl|jrn/[TPEF?X][^/]{20}\\.YFDET");
+  static const std::regex own("jrn|jrn/Lctrl_yfdet\\.(nvl|lck)|jrn/[TPEF?X][^/]{20}\\.YFDET");
   for (const auto& p : yvfuzz::tree(root)) {
     if (p == "YFDET.CFG" || p == "YFDET.tmp" || p == "outside.txt") continue;
     if (!std::regex_match(p, own)) {
