@@ -105,11 +105,12 @@ Contagem roda(const Escritor& e) {
     return t ? std::optional<std::string>(e.mesmo(*t)) : std::nullopt;
   };
   Caso base;
-  base.antes = mesmo(le(e.arquivo));
 
-  // Clean, beneath the recorder: what can fail, and the whole file.
+  // Clean, beneath the recorder: what can fail, and the whole file. The
+  // file before the call is the file as the fresh start leaves it.
   powerloss::Gravador limpo;
   e.prepara();
+  base.antes = mesmo(le(e.arquivo));
   powerloss::g_gravador = &limpo;
   limpo.inicia(pastas);
   const int r = e.grava();

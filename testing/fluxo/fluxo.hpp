@@ -70,7 +70,8 @@ struct Escritor {
   Forma forma = Forma::Substitui;
   // Before each run, in the process that runs it (a forked child for the
   // kills): the objects, peers and state the call needs. The rig puts the
-  // file's folder (and `pastas`) back as they were first, every run.
+  // file's folder (and `pastas`) back as they were first, every run; the
+  // file as this leaves it is the file before the call.
   std::function<void()> prepara = [] {};
   std::function<int()> grava;  // the call; its answer
   int sucesso = 0;             // the answer of a whole file
