@@ -55,6 +55,8 @@ TEST_F(Periferico, Barcodes) {
       {2, "1234567890128", 0, {"ConfiguraCodigoBarrasMFD(\"82\",\"1\",\"2\",\"0\",\"0\")", "CodigoBarrasEAN13MFD(\"123456789012\")"}},
       {2, "12345678901", 2, {}},
       {1, "123A5670", 2, {}},
+      {1, "1234567A", 2, {}},  // the check digit is a digit too
+      {2, "123456789012X", 2, {}},
       {1, "12345670", 0, {"ConfiguraCodigoBarrasMFD(\"82\",\"1\",\"2\",\"0\",\"0\")", "CodigoBarrasEAN8MFD(\"1234567\")"}},
       {3, "ABCDE12345", 0, {"ConfiguraCodigoBarrasMFD(\"82\",\"0\",\"2\",\"0\",\"0\")", "CodigoBarrasCODE39MFD(\"ABCDE12345\")"}},
       {3, "ABCDE1234", 0, {"ConfiguraCodigoBarrasMFD(\"82\",\"1\",\"2\",\"0\",\"0\")", "CodigoBarrasCODE39MFD(\"ABCDE1234\")"}},
