@@ -19,14 +19,19 @@
 
 namespace yv {
 
-// The whole contents, or nothing when the file cannot be opened or read.
-inline std::optional<std::string> read_file(const std::string& path) {
+// At most `max` bytes from the start of a file, every byte as it is (a NUL
+// included): the whole of a file no longer than that, the first `max` of
+// a longer one. A reader that must see a small file whole asks for one
+// byte more than it takes and refuses a file that fills it. Nothing when
+// the file cannot be opened or read.
+inline std::optional<std::string> read_file_head(const std::string& path, std::size_t max) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   std::string out;
   char buf[4096];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
+  while (out.size() < max) {
+    const std::size_t want = max - out.size() < sizeof buf ? max - out.size() : sizeof buf;
+    ssize_t n = ::read(fd, buf, want);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       ::close(fd);
@@ -38,6 +43,9 @@ inline std::optional<std::string> read_file(const std::string& path) {
   ::close(fd);
   return out;
 }
+
+// The whole contents, or nothing when the file cannot be opened or read.
+inline std::optional<std::string> read_file(const std::string& path) { return read_file_head(path, std::string::npos); }
 
 // What read_regular_file found.
 enum class RegularRead { ok, cannot_open, unreadable, too_large };

@@ -23,26 +23,33 @@ char* formata_to(char* dst, const char* src) {
 // the end of the amount: with the currency in front, a cut at the end of
 // the edit would drop digits, or the sign put after the amount, and a
 // negative amount would read as positive. With the currency after the
-// amount the cut falls in the currency already.
+// amount the cut falls in the currency already. An amount that with its
+// sign alone passes the area (many decimals shown) is shown as "%31v"
+// shows it without the currency: marked as cut, never read as another
+// amount.
 char* edit_static(char (&area)[32], const FIXVAL* v) {
+  constexpr std::size_t kCabe = sizeof area - 1;
   char buf[kWork];
   const std::size_t n = yv::fixval::edit_amount(buf, sizeof buf, v);
   const formato_edicao& f = yv::fixval::active_format();
-  if (n < sizeof area || f.com_moeda == 0 || f.moeda_depois != 0) {
-    yv::copy_text(area, sizeof area, buf);
+  if (n <= kCabe) {
+    std::memcpy(area, buf, n + 1);
     return area;
   }
   formato_edicao sem_moeda = f;
   sem_moeda.com_moeda = 0;
   char valor[kWork];
   const std::size_t k = yv::fixval::edit_amount(valor, sizeof valor, v, sem_moeda);
-  if (k >= sizeof area || k > n) {
-    yv::copy_text(area, sizeof area, valor);
-    return area;
+  if (k > kCabe) {
+    std::memcpy(area, yv::fixval::overflow_mark(valor, k, kCabe), kCabe);
+    area[kCabe] = '\0';
+  } else if (f.moeda_depois != 0) {
+    yv::copy_text(area, sizeof area, buf);
+  } else {
+    const std::size_t moeda = kCabe - k;
+    std::memcpy(area, buf, moeda);
+    std::memcpy(area + moeda, valor, k + 1);
   }
-  const std::size_t moeda = sizeof area - 1 - k;
-  std::memcpy(area, buf, moeda);
-  std::memcpy(area + moeda, valor, k + 1);
   return area;
 }
 
@@ -51,6 +58,12 @@ char g_ed[10][32];
 }  // namespace
 
 namespace yv::fixval {
+
+char* overflow_mark(char* text, std::size_t len, std::size_t width) {
+  char* kept = text + (len - width);
+  if (width > 0) kept[0] = '^';
+  return kept;
+}
 
 std::size_t edit_amount(char* out, std::size_t cap, const FIXVAL* v) {
   return edit_amount(out, cap, v, active_format());

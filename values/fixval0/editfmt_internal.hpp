@@ -25,6 +25,12 @@ std::size_t edit_amount(char* out, std::size_t cap, const FIXVAL* v);
 // The same by the record f.
 std::size_t edit_amount(char* out, std::size_t cap, const FIXVAL* v, const formato_edicao& f);
 
+// An edit of `len` characters at `text` shown in `width` (below len): its
+// last `width` characters, the first of them replaced by '^', so that it
+// reads as cut and never as another amount ("^34,56" for 1.234,56 in 6).
+// Answers where the kept characters start; `width` of them follow.
+char* overflow_mark(char* text, std::size_t len, std::size_t width);
+
 }  // namespace yv::fixval
 
 #endif

@@ -161,6 +161,41 @@ TEST_F(EditFormat, AStaticAreaCutsTheCurrencyNeverTheAmount) {
   }
 }
 
+// With many decimals an amount and its sign alone may pass a static area's
+// 31 characters. The area then holds the overflow of "%31v", the last
+// characters behind a "^", never a cut amount that reads as a value (a
+// negative one as positive, a shorter one); an edit that fits stays whole.
+TEST_F(EditFormat, AStaticAreaMarksAnAmountItCannotHold) {
+  struct Caso {
+    uint8_t sinal_depois, com_moeda;
+    int64_t unidades;
+    const char* editado;
+  };
+  const int64_t menor = -(int64_t{1} << 47);
+  const Caso casos[] = {
+      {0, 0, menor, "^.407.374.883.553,2800000000000"},
+      {1, 0, menor, "^407.374.883.553,2800000000000-"},
+      {1, 1, menor, "^407.374.883.553,2800000000000-"},  // no room for the currency either
+      {0, 0, -menor - 1, "1.407.374.883.553,2700000000000"},  // 31: whole
+      {0, 1, -menor - 1, "1.407.374.883.553,2700000000000"},  // the currency cut, the amount whole
+      {0, 0, -12345, "-123,4500000000000"},
+  };
+  char* (*const eds[])(const FIXVAL*) = {_VALOR_ed, _VALOR_ed5, _VALOR_ed9};
+  _VALOR_centavos = 13;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.editado);
+    fmt_.sinal_depois = c.sinal_depois;
+    fmt_.com_moeda = c.com_moeda;
+    const FIXVAL v = fv(c.unidades);
+    for (auto ed : eds) EXPECT_STREQ(ed(&v), c.editado);
+    fmt_.com_moeda = 0;
+    char largura31[64];
+    FIXVAL_sprintf(largura31, "%31v", &v);
+    EXPECT_STREQ(_VALOR_ed(&v), std::string(largura31).substr(std::string(largura31).find_first_not_of(' ')).c_str());
+  }
+  _VALOR_centavos = 2;
+}
+
 TEST_F(EditFormat, ChangesToTheActiveRecordApplyAtOnce) {
   fmt_.sep_decimal = '.';
   fmt_.sep_milhar = ',';

@@ -149,7 +149,9 @@ char* _VALOR_edita(char* dst, const FIXVAL* v);
 /* _VALOR_edita into a static 32-byte area of each operation, valid until
    the next call of the same operation. An edit longer than 31 characters
    (a long currency text) is cut in its currency text, never in the amount
-   or its sign. */
+   or its sign; an amount that with its sign alone passes 31 characters
+   (many decimals shown) is shown as "%31v" shows it without the currency:
+   its last 30 characters behind a '^'. */
 char* _VALOR_ed(const FIXVAL* v);
 char* _VALOR_ed1(const FIXVAL* v);
 char* _VALOR_ed2(const FIXVAL* v);

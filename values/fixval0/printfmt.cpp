@@ -142,9 +142,8 @@ int run(const char* fmt, Args& args, Put&& put) {
         const FIXVAL* v = static_cast<const FIXVAL*>(args.ptr());
         len = v != nullptr ? yv::fixval::edit_amount(buf, sizeof buf, v) : 0;
         if (has_width && width > 0 && len > static_cast<std::size_t>(width)) {
-          text = buf + (len - static_cast<std::size_t>(width));
+          text = yv::fixval::overflow_mark(buf, len, static_cast<std::size_t>(width));
           len = static_cast<std::size_t>(width);
-          buf[text - buf] = '^';
         }
         break;
       }

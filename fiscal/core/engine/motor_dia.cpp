@@ -307,7 +307,9 @@ int motor_cmd_acerta_relogio() {
   motor_relogio velho;
   motor_le_relogio(&velho);
   const uint32_t antes = motor_tempo_em_unidades(&velho);
-  if (yv::bounded_len(a, 14) < 14 || motor_texto_nao_numerico(a, 14)) return MOTOR_ARGUMENTO_INVALIDO;
+  // Exactly the 14 digits: what follows them would be a time the POS did
+  // not send, read as one it did.
+  if (yv::bounded_len(a, 15) != 14 || motor_texto_nao_numerico(a, 14)) return MOTOR_ARGUMENTO_INVALIDO;
   unsigned char b[7];
   motor_texto_para_bcd(b, a, 7);
   motor_relogio novo = velho;

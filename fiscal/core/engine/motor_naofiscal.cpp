@@ -159,7 +159,9 @@ int motor_cmd_le_configuracao() {
 }
 
 int motor_cmd_le_item() {
-  int n = motor_le_arg_4();
+  // The position alone: a character after its 4 digits would read the item
+  // of another position than the one sent.
+  int n = motor_le_arg_so_n(4);
   if (n < 0) return MOTOR_ARGUMENTO_INVALIDO;
   if (n >= MOTOR_MAX_ITENS || n >= motor_mt.itens) return MOTOR_INDICE_INVALIDO;
   const motor_item& item = motor_mt.itens_tabela[n];

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "child.hpp"
+#include "fakeclock.hpp"
 #include "yvtest.hpp"
 
 namespace {
@@ -40,6 +41,15 @@ class Fpvirtual : public ::testing::Test {
   int op(const char* nome) { return f<int (*)()>(nome)(); }
   int le_dados(int endereco, int n) { return f<int (*)(int, int)>("ECFIF_le_dados")(endereco, n); }
   int servico(const char* texto) { return f<int (*)(int, const char*)>("ECFIF_exec_argum")(27, texto); }
+  // The state folder set up again with a programming file (and options).
+  void programa(const std::string& linhas, const std::string& opcoes = "") {
+    yvtest::write_file("prog.txt", linhas);
+    const std::string cmd = std::string(FPSETUP_EXE) + " ecf PROGRAMACAO=prog.txt " + opcoes + " > setup.txt 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << yvtest::read_file("setup.txt");
+  }
+  int comando(int codigo, const std::string& texto = "") {
+    return f<int (*)(int, const char*)>("ECFIF_exec_argum")(codigo, texto.c_str());
+  }
 
   std::unique_ptr<yvtest::Library> lib;
   unsigned char* retornado = nullptr;
@@ -107,9 +117,7 @@ namespace {
 // asked for, so no sale is made that no Z could record, and the state
 // report and the configuration record show the memory full.
 TEST_F(Fpvirtual, FullFiscalMemoryRefusesTheDayStart) {
-  yvtest::write_file("prog.txt", "P01=|DINHEIRO\n0400_CRZ=2156\n");
-  const std::string cmd = std::string(FPSETUP_EXE) + " ecf PROGRAMACAO=prog.txt CONTADORES > setup.txt 2>&1";
-  ASSERT_EQ(std::system(cmd.c_str()), 0) << yvtest::read_file("setup.txt");
+  ASSERT_NO_FATAL_FAILURE(programa("P01=|DINHEIRO\n0400_CRZ=2156\n", "CONTADORES"));
   ASSERT_EQ(servico("%1"), 0);
   auto exec = [&](int codigo, const std::string& texto = "") {
     return f<int (*)(int, const char*)>("ECFIF_exec_argum")(codigo, texto.c_str());
@@ -384,6 +392,56 @@ TEST_F(Fpvirtual, CodePastOneByteRunsNothing) {
   EXPECT_EQ(exec(0x31), 0);
   ASSERT_EQ(le_dados(1176, 1), 0);
   EXPECT_EQ(retornado[0], 2);
+}
+
+}  // namespace
+
+namespace {
+
+// A clock correction (0x63) takes its date and time as exactly 14 digits:
+// characters after them (a letter, more digits, a blank) make no time the
+// POS can have meant, and answer 2 with nothing done, inside the technical
+// intervention too, where the 14 digits alone set the corrected-today flag
+// (and a later correction outside it is then refused with 1).
+TEST_F(Fpvirtual, ClockCorrectionTakesExactlyFourteenDigits) {
+  yvtest::fakeclock_set(15, 12, 2026, 10, 0, 0);
+  ASSERT_EQ(servico("%1"), 0);
+  auto acerta = [&](const std::string& texto) { return comando(0x63, texto); };
+  const std::string hora = "15122026100200";  // 2 minutes ahead of the clock
+  const std::string ruins[] = {hora + "X", hora + "999", hora + " ", hora.substr(0, 13), ""};
+  const std::string intervencao = "ecf/Q47Q0003.XXX";
+  for (const bool dentro : {false, true}) {
+    SCOPED_TRACE(dentro ? "inside the intervention" : "outside it");
+    if (dentro) yvtest::write_file(intervencao, "");
+    for (const std::string& t : ruins) EXPECT_EQ(acerta(t), 2) << "[" << t << "]";
+    std::filesystem::remove(intervencao);
+  }
+  EXPECT_EQ(acerta(hora), 23);  // not corrected today: none of those counted
+  yvtest::write_file(intervencao, "");
+  EXPECT_EQ(acerta(hora), 0);
+  std::filesystem::remove(intervencao);
+  EXPECT_EQ(acerta(hora), 1);
+  yvtest::fakeclock_clear();
+}
+
+}  // namespace
+
+namespace {
+
+// An item read (0x65) takes the position as exactly 4 digits: what follows
+// them is no position the POS sent ("00001" is not item 0).
+TEST_F(Fpvirtual, ItemReadTakesExactlyFourDigits) {
+  ASSERT_NO_FATAL_FAILURE(programa("P01=|DINHEIRO\nT01=18,00\n"));
+  ASSERT_EQ(servico("%1"), 0);
+  char item[64];
+  std::snprintf(item, sizeof item, "%-40s%13s %c%c", "PAO", "2,50", 'F', '#');
+  ASSERT_EQ(op("ECFIF_abre"), 0);
+  ASSERT_EQ(comando(0x38), 0);
+  ASSERT_EQ(comando(0x3B, item), 0);
+  for (const char* t : {"00001", "0000X", "0000 ", "000", ""}) EXPECT_EQ(comando(0x65, t), 2) << "[" << t << "]";
+  EXPECT_EQ(comando(0x65, "0000"), 0);
+  EXPECT_EQ(*tam, 26);
+  EXPECT_EQ(comando(0x65, "0001"), 19);
 }
 
 }  // namespace

@@ -164,14 +164,15 @@ int imprime_cheque(const char* favorecido, const char* cidade, const char* data,
   // The bank's 3-digit field takes digits only, and no more of them: its
   // rightmost three would be another bank.
   const bool banco_cabe = banco != nullptr && banco[0] != '\0' && digitos_cabem(banco, 3);
-  if (r == 0 && (!quadro2::le_data_cheque(data, d) || !digitos_cabem(valor, kDigitosValor) || !banco_cabe))
-    r = ECFIF_ERRO_ARGUMENTO;
+  // No amount, or zero, is no cheque: it would print for ",00".
+  const bool valor_aceito = valor_cabe(valor) && !zero(valor);
+  if (r == 0 && (!quadro2::le_data_cheque(data, d) || !valor_aceito || !banco_cabe)) r = ECFIF_ERRO_ARGUMENTO;
   if (r == 0) {
     std::string b(4, '\0');
     char* c = b.data();
     quadro2::ecfaux_insere_campo(&c, banco, quadro2::kZeros | quadro2::kDireita | quadro2::kCompleto, 3, 0);
     b.resize(3);
-    const char* v = valor != nullptr ? valor : "";
+    const char* v = valor;
     while (*v == '0') ++v;
     std::string val = valor_14(v), fav = campo_de(favorecido, 80), cid = campo_de(cidade, 27);
     std::string dt = d.dia + "/" + d.mes + "/" + d.ano;

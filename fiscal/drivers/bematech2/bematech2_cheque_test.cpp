@@ -55,6 +55,8 @@ TEST_F(Periferico, Barcodes) {
       {2, "1234567890128", 0, {"ConfiguraCodigoBarrasMFD(\"82\",\"1\",\"2\",\"0\",\"0\")", "CodigoBarrasEAN13MFD(\"123456789012\")"}},
       {2, "12345678901", 2, {}},
       {1, "123A5670", 2, {}},
+      {1, "1234567A", 2, {}},  // the check digit is a digit too
+      {2, "123456789012X", 2, {}},
       {1, "12345670", 0, {"ConfiguraCodigoBarrasMFD(\"82\",\"1\",\"2\",\"0\",\"0\")", "CodigoBarrasEAN8MFD(\"1234567\")"}},
       {3, "ABCDE12345", 0, {"ConfiguraCodigoBarrasMFD(\"82\",\"0\",\"2\",\"0\",\"0\")", "CodigoBarrasCODE39MFD(\"ABCDE12345\")"}},
       {3, "ABCDE1234", 0, {"ConfiguraCodigoBarrasMFD(\"82\",\"1\",\"2\",\"0\",\"0\")", "CodigoBarrasCODE39MFD(\"ABCDE1234\")"}},
@@ -150,6 +152,17 @@ TEST_F(Periferico, Cheque) {
   }
   EXPECT_EQ(cheque(nullptr, "A", nullptr, nullptr), 0);
   EXPECT_EQ(cheque("150324", "A", nullptr, nullptr, "12a"), 0);
+  // No amount, or a zero one, is no cheque: refused as a malformed one,
+  // never printed for ",00".
+  for (const char* valor : std::initializer_list<const char*>{"", "0", "0000", nullptr}) {
+    SCOPED_TRACE(valor != nullptr ? valor : "(null)");
+    bema.limpa();
+    const std::size_t antes = log().size();
+    EXPECT_EQ(cheque("150324", "A", nullptr, nullptr, valor), 0);
+    EXPECT_TRUE(chamadas_de({"ImprimeCheque"}).empty());
+    EXPECT_NE(log().find("imprime_cheque()=2, tratado como OK.", antes), std::string::npos);
+    EXPECT_EQ(retornado(3), std::vector<int>({0, 0, 0}));
+  }
   // A bank past its 3 digits, or no digits, is no bank (its last three or
   // "000" went out).
   for (const char* banco : std::initializer_list<const char*>{"1234", "033-X", "", nullptr})

@@ -260,6 +260,12 @@ TEST_F(Leituras, CooInitialFileReadWhole) {
   yvtest::write_file("BMTCOOIN.TXT", "12x");
   ASSERT_EQ(le_info(52, s), 0);
   EXPECT_EQ(s, "000130");
+  // Nor does one whose digits a NUL byte follows: what comes after it is
+  // the file's too, and "12\0 3" is no 12.
+  yvtest::write_file("BMTCOOIN.TXT", std::string("12\0 3", 5));
+  ASSERT_EQ(le_info(52, s), 0);
+  EXPECT_EQ(s, "000130");
+  EXPECT_EQ(le_rz(t), 30);
 }
 
 TEST_F(Leituras, LastReductionMfd) {

@@ -274,6 +274,11 @@ TEST_F(Dia, CooInicialLidoInteiro) {
     ASSERT_EQ(ECFIF_le_rz(reg, 0), 0);
     EXPECT_EQ(slot(reg, 19), c.coo);
   }
+  // A NUL byte after the digits ends no number: the file is read whole.
+  yvtest::write_file("BMTCOOIN.TXT", std::string("12\0 3", 5));
+  BIN8 reg[120] = {};
+  ASSERT_EQ(ECFIF_le_rz(reg, 0), 0);
+  EXPECT_EQ(slot(reg, 19), 0u);
 }
 
 // Opening and X reading with a report: the report state, or the repeat

@@ -191,7 +191,9 @@ int le_info_inteira(int numero, std::string& saida);
 // Information n as exactly `largura` decimal digits (30 for any other
 // answer, longer or shorter ones included).
 int le_info_digitos(int numero, std::size_t largura, std::string& saida);
-// The binary status (18 characters, '0' past the end of the answer).
+// The binary status: its first 18 characters, each '0' or '1'. An answer
+// shorter than that, or with another character among them, is no status:
+// 30, with `status` all '0'.
 int le_status(std::string& status);
 
 int drm_le_config_valores();

@@ -339,6 +339,18 @@ TEST_F(DarumaDocumentos, Barcodes) {
             "iImprimirCodigoBarras_ECF_Daruma(\"1\",\"2\",\"60\",\"0\",\"789123456789\",\"h\",\"7891234567895\")");
   EXPECT_EQ(barras(1, "12AB", ""), 2);
   EXPECT_EQ(barras(9, "1", ""), 2);
+  // The check digit of an EAN is a digit too: a code of digits with a
+  // letter at its end is refused as one with a letter elsewhere, and no
+  // part of it reaches the printer.
+  drm.limpa();
+  for (const auto& [tipo, codigo] : {std::pair{1, "1234567A"}, {2, "789123456789X"}, {6, "1234 5"}}) {
+    SCOPED_TRACE(codigo);
+    EXPECT_EQ(barras(tipo, codigo, ""), 2);
+  }
+  EXPECT_EQ(drm.conta("iImprimirCodigoBarras_ECF_Daruma"), 0);
+  EXPECT_EQ(barras(1, "12345670", ""), 0);
+  EXPECT_EQ(ultima("iImprimirCodigoBarras_ECF_Daruma"),
+            "iImprimirCodigoBarras_ECF_Daruma(\"2\",\"2\",\"60\",\"0\",\"1234567\",\"h\",\"12345670\")");
   EXPECT_EQ(opcao("FPDARUMA1_PROIBE_BARSCAN"), 1);
   EXPECT_EQ(barras(5, "A123B", ""), 15);
 }

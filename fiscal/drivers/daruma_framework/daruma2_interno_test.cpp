@@ -82,9 +82,9 @@ TEST_F(DarumaInterno, PaperCheck) {
   EXPECT_EQ(daruma2::drm_verifica_papel(1), 11);
   drm.define("status", "000000010000000000");
   EXPECT_EQ(daruma2::drm_verifica_papel(0), 11);
-  // A short status reads as '0' past its end.
+  // A short status is no status: never paper present on the flags it lacks.
   drm.define("status", "0000");
-  EXPECT_EQ(daruma2::drm_verifica_papel(1), 0);
+  EXPECT_EQ(daruma2::drm_verifica_papel(1), 30);
 }
 
 TEST_F(DarumaInterno, AccentsOfCodePage850) {

@@ -284,4 +284,30 @@ TEST_F(Daruma, MayReduce) {
   EXPECT_EQ(op("ECFIF_pode_ler_rz"), 1);
 }
 
+// A status that is not its 18 flags says nothing of the day: the reading
+// failed, and no Z is allowed on it (the characters 3 and 5 it lacks are
+// not '0').
+TEST_F(Daruma, MayReduceOnlyOnTheWholeStatus) {
+  struct Caso {
+    const char* status;
+    int resultado;
+  };
+  const Caso casos[] = {
+      {"", 1},
+      {"0", 1},
+      {"00000", 1},
+      {"00000000000000000", 1},    // 17
+      {"00000000000000000X", 1},   // 18, one no flag
+      {"00 000000000000000", 1},
+      {"000000000000000000", 0},
+      {"0000000000000000000", 0},  // 19: the first 18 are read
+      {"000001000000000000", 1},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.status);
+    drm.define("status", c.status);
+    EXPECT_EQ(op("ECFIF_pode_reduzir"), c.resultado);
+  }
+}
+
 }  // namespace

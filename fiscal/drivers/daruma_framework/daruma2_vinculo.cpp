@@ -405,10 +405,17 @@ int le_status(std::string& status) {
   const int v = f(b.get());
   b[kTamResposta - 1] = '\0';
   r = drm_trata_retorno(v, "rStatusImpressoraBinario_ECF_Daruma");
-  const std::size_t n = std::min<std::size_t>(kTamStatus, std::strlen(b.get()));
-  status.replace(0, n, b.get(), n);
-  loga(kLogFornecedor, "rStatusImpressoraBinario_ECF_Daruma(%s)=%d.", std::string(b.get(), n).c_str(), r);
-  return r;
+  const std::string lido(b.get(), std::min<std::size_t>(kTamStatus, std::strlen(b.get())));
+  loga(kLogFornecedor, "rStatusImpressoraBinario_ECF_Daruma(%s)=%d.", lido.c_str(), r);
+  if (r != 0) return r;
+  // A flag the answer lacks, or one that is no flag, is no state of the
+  // printer: read as '0' it would allow a Z, show paper or a closed drawer.
+  if (lido.size() < kTamStatus || lido.find_first_not_of("01") != std::string::npos) {
+    loga(kLogBruto, "status[%s]?", lido.c_str());
+    return ECFIF_RESPOSTA_CURTA;
+  }
+  status = lido;
+  return 0;
 }
 
 int drm_le_config_valores() {

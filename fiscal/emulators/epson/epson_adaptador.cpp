@@ -154,10 +154,6 @@ bool adaptador::imprime_pela_biblioteca() {
 
 // ---- Lines ----
 
-// The TM-T20 prints the library's code page, not Latin-1: its accented
-// letters go as plain ones, as on the Elgin and Perto models.
-bool adaptador::filtra_linhas() { return eh(codigo(), {kTmT20, kElginI9, kPerto}); }
-
 // The wide models print their lines three blanks in.
 bool adaptador::com_margem() { return eh(codigo(), {kTmT20, kTmT20X, kElginI9, kG250}); }
 

@@ -4,7 +4,8 @@
 // them. Apart from ordinary lines everything prints through the library's
 // tag language; ordinary lines are gathered and printed in one call. The
 // model is read again after every reopening; a printer that answers off
-// line has its port closed. Cheques, authentication and CMC-7 run on the
+// line has its port closed. Every model prints the library's code page,
+// not Latin-1: each printed character goes through the Latin-1 filter. Cheques, authentication and CMC-7 run on the
 // TM-H6000IV with the maker's layout file "InterfaceEpsonNF.xml".
 #ifndef YV_EPSON_ADAPTADOR_HPP
 #define YV_EPSON_ADAPTADOR_HPP
@@ -65,7 +66,6 @@ class adaptador : public emul::adaptador_tags {
   int trata_opcao_marca(const char* resto) override;
   bool imprime_pela_biblioteca() override;
   emul::faixas_barras faixas() override;
-  bool filtra_linhas() override;
   std::string fecho_linhas() override;
   int imprime_linhas(const std::string& texto) override;
   void corta() override;

@@ -115,8 +115,7 @@ TEST_F(Epson, ModelsLinesAndPrefixes) {
   EXPECT_EQ(b.colunas(), 56);
 }
 
-// The TM-T20, the Elgin i9 family and the Perto printer take their
-// characters through the printer-safe filter.
+// Every model takes its characters through the printer-safe filter.
 TEST_F(Epson, FilteredCharactersByModel) {
   for (const char* modelo : {"_TM-T81", "_TM-T20", "_ELGIN i9", "Perto Printer"}) {
     SCOPED_TRACE(modelo);
@@ -127,8 +126,8 @@ TEST_F(Epson, FilteredCharactersByModel) {
     a.avanca_papel(0);
     const auto t = de("ImprimeTextoTag");
     ASSERT_EQ(t.size(), 1u);
-    const bool filtra = std::string(modelo) != "_TM-T81";
-    EXPECT_EQ(t[0].find("P\\xC3O") == std::string::npos, filtra) << t[0];
+    EXPECT_EQ(t[0].find("P\\xC3O"), std::string::npos) << t[0];
+    EXPECT_NE(t[0].find("PAO"), std::string::npos) << t[0];
   }
 }
 

@@ -1,10 +1,12 @@
 // libyvrpeepson loaded by file name as the receipt-emulator driver loads it: its versions, the report's banner and a day start printed in the tag language on the port given and cut.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "emul_biblioteca_teste.hpp"
+#include "latin1.h"
 #include "tecladosusb_roteiro.hpp"
 
 namespace {
@@ -31,6 +33,41 @@ TEST(EpsonBiblioteca, TmT20TextsReachTheLibraryFiltered) {
     if (c.rfind("ImprimeTextoTag(", 0) == 0) impresso += c + "\n";
   EXPECT_NE(impresso.find("Operacoes"), std::string::npos) << impresso;
   EXPECT_EQ(impresso.find("\\x"), std::string::npos) << impresso;
+}
+
+// Every model the adapter knows prints the library's code page: what its
+// lines carry (the day start's "Operações", accented free text, ordinary
+// and double width, the text block a model without barcodes prints) reaches
+// the library as the Latin-1 filter leaves it, no byte of it one the filter
+// would change.
+TEST(EpsonBiblioteca, EveryModelGetsItsTextsFiltered) {
+  const char* const modelos[] = {"_TM-H6000IV", "_TM-T20",  "_TM-T20X",  "_TM-T70II", "_TM-T81", "_TM-T88V",
+                                 "_TM-U220",    "_ELGIN i9", "_ELGIN I9", "_GP-80300", "_G250",   "Perto Printer"};
+  tecladosusb::Roteiro impressora("libInterfaceEpsonNF.so.1");
+  ASSERT_TRUE(impressora.carregado());
+  for (const char* modelo : modelos) {
+    SCOPED_TRACE(modelo);
+    std::filesystem::remove_all("ecf");
+    impressora.limpa();
+    impressora.define("LeModelo.saida", modelo);
+    emul_teste::inicia_dia({"libyvrpeepson.so.u64", "IY9X 2.0.7", "IYRCB 2.0.9"}, FPSETUP_EXE, 0,
+                           [&](IYRCB_executa_comando_t executa) {
+                             emul_teste::relatorio_com_textos(
+                                 executa, {{0x21, "A\xC7\xC3O \xC9 \xD3TIMA"}, {0x22, "\xDALTIMA"}});
+                             unsigned char resposta[IYRCB_MAX_RESPOSTA];
+                             int tam = 0;
+                             EXPECT_EQ(executa(0x77, "03ABC123", resposta, &tam), 0);
+                             EXPECT_EQ(executa(0x55, "00", resposta, &tam), 0);
+                           });
+    const std::string t = impressora.texto();
+    EXPECT_NE(t.find("Operacoes"), std::string::npos) << t;
+    EXPECT_NE(t.find("ACAO E OTIMA"), std::string::npos) << t;
+    // The journal writes every byte outside 32..126 as \xHH.
+    for (std::size_t p = t.find("\\x"); p != std::string::npos; p = t.find("\\x", p + 1)) {
+      const int byte = std::stoi(t.substr(p + 2, 2), nullptr, 16);
+      EXPECT_EQ(Y8859_filtra_carac(byte), byte) << t.substr(p, 4) << " in\n" << t;
+    }
+  }
 }
 
 // Free text on a printer that refuses the gathered lines: a text that

@@ -16,6 +16,7 @@
 #include "latin1.h"
 #include "motor_estado.h"
 #include "serport.h"
+#include "yv_number.hpp"
 #include "yv_text.hpp"
 
 namespace escpos {
@@ -58,12 +59,6 @@ int64_t agora_ms() {
 }
 
 std::string b(std::initializer_list<unsigned char> l) { return std::string(l.begin(), l.end()); }
-
-bool so_digitos(const std::string& s) {
-  for (char c : s)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
 
 void le_ajuste(char* token, void* contexto, int) {
   auto* a = static_cast<ajustes_barscan*>(contexto);
@@ -336,7 +331,7 @@ int adaptador::barras_perto(int tipo, const char* dados) {
   // Cut to its 30 digits, the ITF would be another code.
   if (!ean13 && d.size() > kMaxItf) return 0;
   // Not printed: refused, never answered as done.
-  if (!so_digitos(d)) return 0;
+  if (!yv::digits_only(d)) return 0;
   int altura = 0, largura = 0;
   auxiliares::pega_valor_na_faixa(&altura, 8, 1, 10, altura_barscan_);
   auxiliares::pega_valor_na_faixa(&largura, 2, 2, 4, largura_barscan_);

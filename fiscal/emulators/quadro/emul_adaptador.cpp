@@ -9,6 +9,7 @@
 #include "fpshared.h"
 #include "latin1.h"
 #include "motor_estado.h"
+#include "yv_number.hpp"
 #include "yv_text.hpp"
 
 namespace emul {
@@ -20,12 +21,6 @@ constexpr int64_t kEsperaFalhaMs = 5000;
 const char kFechoBloco[] = "----------------------------------------------";
 
 bool eh_tipo_impressora(int tipo) { return tipo == kImpressora || tipo == kImpressoraComDocumento; }
-
-bool so_digitos(const char* s) {
-  for (; *s != '\0'; ++s)
-    if (*s < '0' || *s > '9') return false;
-  return true;
-}
 
 }  // namespace
 
@@ -220,7 +215,7 @@ int adaptador::codigo_barras(int tipo, const char* dados) {
   const std::string contados(dados, static_cast<size_t>(tam));
   // A letter in a code of digits is refused as its length is: answered
   // done, the POS would take a code never printed for one on paper.
-  if (linha.so_digitos && !so_digitos(dados)) return 0;
+  if (linha.so_digitos && !yv::digits_only(dados)) return 0;
   if (sem_impressora(descarrega(true))) return 0;
   const faixas_barras f = faixas();
   int altura = 0, largura = 0;

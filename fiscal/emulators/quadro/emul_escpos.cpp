@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "yv_number.hpp"
 #include "yv_text.hpp"
 
 namespace emul {
@@ -23,8 +24,6 @@ constexpr uint8_t GS = 0x1D;
 // symbology is Code 128 (m = 73), which takes a count byte.
 constexpr int kSimbologiasComNul = 6;
 
-bool digito(char c) { return c >= '0' && c <= '9'; }
-
 // A character of the data as a digit of code set C.
 uint8_t valor_digito(char c) { return static_cast<uint8_t>((static_cast<uint8_t>(c) & 0x0F) % 10); }
 
@@ -36,9 +35,7 @@ int pega_tipo_barscan_escpos(int tipo, const char* texto) {
   for (const linha_barscan_escpos& l : tabela_barscan_escpos) {
     if (l.tipo != tipo) continue;
     if (n < static_cast<size_t>(l.tamanho_minimo) || n > static_cast<size_t>(l.tamanho_maximo)) return -1;
-    if (l.so_digitos)
-      for (size_t i = 0; i < n; ++i)
-        if (!digito(texto[i])) return -1;
+    if (l.so_digitos && !yv::digits_only(std::string_view(texto, n))) return -1;
     return l.simbologia;
   }
   return -1;

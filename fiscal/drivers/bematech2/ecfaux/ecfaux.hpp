@@ -129,7 +129,8 @@ int ecfaux_grava_coo_inicial_apos_z();
 // as the 9-digit COOs of some models do): 0 with the number's text in `coo`
 // (its digits, the blanks and line end around them dropped);
 // kArquivoIlegivel (83) when the file cannot be read or is empty; 30 when it holds no number (other
-// characters, a value past 64 bits), `coo` then what it holds.
+// characters, a NUL byte among them, a value past 64 bits), `coo` then what it holds. Every driver
+// reads its COO-initial file here.
 int ecfaux_le_coo_inicial(std::string& coo);
 // Its number, 0 when it cannot be read or holds no number.
 uint64_t ecfaux_coo_inicial_lido();

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "bin.h"
@@ -197,15 +199,20 @@ int ecfaux_le_coo_inicial(std::string& coo) {
   const Perfil& p = perfil();
   coo.clear();
   // Room for any 64-bit number with blanks around it; a file that fills it
-  // holds more than any.
-  char texto[32];
-  if (ecfaux_le_de_arquivo(p.arquivo_coo_inicial, texto, sizeof texto - 1) != 0 || texto[0] == '\0') {
+  // holds more than any. Every byte read counts, a NUL too: "12\0 3" is no
+  // 12.
+  constexpr std::size_t kMaior = 31;
+  const std::optional<std::string> lido = yv::read_file_head(p.arquivo_coo_inicial, kMaior);
+  if (!lido || lido->empty()) {
     loga(p.log_arquivos, "le(%s)=%d.", p.arquivo_coo_inicial, kArquivoIlegivel);
     return kArquivoIlegivel;
   }
-  coo = texto;
-  if (coo.size() == sizeof texto - 1 || !yv::decimal_value(coo)) {
-    loga(p.log_arquivos, "le(%s):coo[%s]?", p.arquivo_coo_inicial, texto);
+  coo = *lido;
+  std::string visto = coo;
+  for (char& c : visto) c = yv::printable(c);
+  loga(p.log_arquivos, "le(%s)=\"%s\".", p.arquivo_coo_inicial, visto.c_str());
+  if (coo.size() == kMaior || !yv::decimal_value(coo)) {
+    loga(p.log_arquivos, "le(%s):coo[%s]?", p.arquivo_coo_inicial, visto.c_str());
     return ECFIF_RESPOSTA_CURTA;
   }
   const char* brancos = " \t\n\v\f\r";

@@ -9,6 +9,7 @@
 
 #include "quadro2.hpp"
 #include "quadro2_perifericos.hpp"
+#include "yv_number.hpp"
 #include "yv_text.hpp"
 
 namespace quadro2 {
@@ -102,12 +103,12 @@ int confere_codigo(const RegrasBarscan& regras, int tipo, const char* codigo, Ba
     loga(kLogSaida, "imprime_barscanras(), tamanho do codigo menor que o suportado.");
     return ECFIF_ERRO_ARGUMENTO;
   }
-  if (b.linha.so_digitos != 0)
-    for (int i = 0; i < tamanho; ++i)
-      if (codigo[i] < '0' || codigo[i] > '9') {
-        loga(kLogSaida, "imprime_barscanras(), codigo nao suportado.");
-        return ECFIF_ERRO_ARGUMENTO;
-      }
+  // The whole code, the check digit not sent included: a letter there is
+  // no code of digits, whatever part of it the printer would take.
+  if (b.linha.so_digitos != 0 && !yv::digits_only(codigo)) {
+    loga(kLogSaida, "imprime_barscanras(), codigo nao suportado.");
+    return ECFIF_ERRO_ARGUMENTO;
+  }
   b.codigo = codigo;
   b.tamanho = tamanho;
   auxiliares::pega_valor_na_faixa(&b.altura, regras.altura_padrao, 1, 255, regras.altura_opcao);
