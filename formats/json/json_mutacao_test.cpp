@@ -73,7 +73,7 @@ TEST(JsonMutacao, EveryNumberReaderReadsWholeOrNotAtAll) {
   EXPECT_EQ(r.leituras, 11);
   EXPECT_EQ(r.campos, 11);
   EXPECT_EQ(r.mutacoes, 84) << r.texto();
-  const std::string falta = mutacao::cobertura(
+  const std::string falta = mutacao::cobertura_da_familia(
       YV_JSON_HEADER, "YJSON_extraiu_", mutacao::nomes(t),
       {{"YJSON_extraiu_string", "a text, taken as it stands"},
        {"YJSON_extraiu_base64_de_objeto", "bytes of a base64 text, which its decoder checks; no number"}});

@@ -157,13 +157,11 @@ TEST_F(SatMutacao, EveryNumberOfAnAnswerIsReadWholeOrNotAtAll) {
                         "YELSAT_p_pega_modelo_sat", "YELSAT_p_pega_versao_biblio_fabric", "YELSAT_versao_da_biblioteca",
                         "YELSAT_p_valida_codigo_de_ativacao", "YELSAT_monta_xml_config", "YELSAT_p_monta_xml_config"})
     sem[n] = "set-up, settings or the object's own values: no module answer read";
-  EXPECT_EQ(mutacao::cobertura(YV_YELSAT_HEADER, "YELSAT_", mutacao::nomes(tabela), sem), "");
-  EXPECT_EQ(mutacao::cobertura(YV_YELSATRESP_HEADER, "YELSATRESP_", mutacao::nomes(tabela),
-                               {{"YELSATRESP_cria", "splits the answer into texts"},
-                                {"YELSATRESP_destroi", "frees the record"},
-                                {"YELSATRESP_contador", "the count of fields it split"},
-                                {"YELSATRESP_campo", "a field's text as it stands"}}),
-            "");
+  sem["YELSATRESP_cria"] = "splits the answer into texts";
+  sem["YELSATRESP_destroi"] = "frees the record";
+  sem["YELSATRESP_contador"] = "the count of fields it split";
+  sem["YELSATRESP_campo"] = "a field's text as it stands";
+  EXPECT_EQ(mutacao::cobertura({YV_YELSAT_HEADER, YV_YELSATRESP_HEADER}, mutacao::nomes(tabela), sem), "");
 }
 
 // The module's clock is read whole: a moment the calendar has not is no

@@ -3,6 +3,7 @@
 // header's every export is in a table.
 #include "mutacao.hpp"
 
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -228,28 +229,58 @@ Saida em_filho(const std::function<Saida()>& f) {
   return s;
 }
 
-std::set<std::string> funcoes_do_cabecalho(const std::string& caminho, const std::string& prefixo) {
+namespace {
+
+// The header's text with comments, preprocessor lines and attributes
+// (whose double parentheses would read as a call) taken out; "" when it
+// cannot be read.
+std::string declaracoes(const std::string& caminho) {
   std::ifstream in(caminho);
   std::stringstream ss;
   ss << in.rdbuf();
   std::string t = ss.str();
-  // Comments and preprocessor lines out, then one declaration per ';'.
   t = std::regex_replace(t, std::regex(R"(/\*[\s\S]*?\*/)"), " ");
   t = std::regex_replace(t, std::regex(R"(//[^\n]*)"), " ");
   t = std::regex_replace(t, std::regex(R"((^|\n)[ \t]*#[^\n]*)"), "\n");
+  std::string limpo;
+  for (std::size_t i = 0; i < t.size();) {
+    static const std::string kAtributo = "__attribute__";
+    if (t.compare(i, kAtributo.size(), kAtributo) != 0) {
+      limpo += t[i++];
+      continue;
+    }
+    i += kAtributo.size();
+    while (i < t.size() && std::isspace(static_cast<unsigned char>(t[i]))) ++i;
+    int nivel = 0;
+    do {
+      if (t[i] == '(') ++nivel;
+      if (t[i] == ')') --nivel;
+      ++i;
+    } while (i < t.size() && nivel > 0);
+    limpo += ' ';
+  }
+  return limpo;
+}
+
+}  // namespace
+
+std::set<std::string> funcoes_do_cabecalho(const std::string& caminho) {
+  const std::string t = declaracoes(caminho);
   std::set<std::string> nomes;
-  const std::regex nome("\\b(" + prefixo + "\\w*)\\s*\\(");
+  // A function's declaration: type words and stars, its name, '('. A
+  // pointer declarator "(*name)(" has no name before its '(', and an enum's
+  // or an initialiser's '(' follows a '=' or ','.
+  static const std::regex kFuncao(R"(^\s*[A-Za-z_][\w\s\*]*[\s\*]([A-Za-z_]\w*)\s*\()");
+  static const std::regex kTypedef(R"(\btypedef\b)");
   std::size_t i = 0;
   while (i < t.size()) {
     std::size_t fim = t.find_first_of(";{}", i);
     if (fim == std::string::npos) fim = t.size();
     const std::string decl = t.substr(i, fim - i);
     i = fim + 1;
-    if (std::regex_search(decl, std::regex(R"(\btypedef\b)"))) continue;
+    if (std::regex_search(decl, kTypedef)) continue;
     std::smatch m;
-    // The function's own name is the first name followed by '(' that is not
-    // a pointer declarator "(*name)".
-    if (std::regex_search(decl, m, nome)) nomes.insert(m[1]);
+    if (std::regex_search(decl, m, kFuncao)) nomes.insert(m[1]);
   }
   return nomes;
 }
@@ -260,21 +291,49 @@ std::set<std::string> nomes(const std::vector<Leitura>& tabela) {
   return v;
 }
 
-std::string cobertura(const std::string& cabecalho, const std::string& prefixo, const std::set<std::string>& lidas,
-                      const std::map<std::string, std::string>& sem_leitura) {
-  const auto declaradas = funcoes_do_cabecalho(cabecalho, prefixo);
+namespace {
+
+std::string confere(const std::set<std::string>& declaradas, const std::set<std::string>& lidas,
+                    const std::map<std::string, std::string>& sem_leitura) {
   std::string falta;
   for (const auto& n : declaradas)
     if (lidas.count(n) == 0 && sem_leitura.count(n) == 0)
       falta += n + ": declared, neither in the table nor listed as reading nothing\n";
   for (const auto& n : lidas)
-    if (n.rfind(prefixo, 0) == 0 && declaradas.count(n) == 0) falta += n + ": in the table, not declared\n";
+    if (declaradas.count(n) == 0) falta += n + ": in the table, not declared\n";
   for (const auto& [n, porque] : sem_leitura) {
     if (declaradas.count(n) == 0) falta += n + ": listed as reading nothing, not declared\n";
     if (lidas.count(n) != 0) falta += n + ": both in the table and listed as reading nothing\n";
     if (porque.empty()) falta += n + ": listed as reading nothing without a reason\n";
   }
   return falta;
+}
+
+}  // namespace
+
+std::string cobertura(const std::vector<std::string>& cabecalhos, const std::set<std::string>& lidas,
+                      const std::map<std::string, std::string>& sem_leitura) {
+  std::set<std::string> declaradas;
+  std::string falta;
+  for (const auto& c : cabecalhos) {
+    const auto f = funcoes_do_cabecalho(c);
+    if (f.empty()) falta += c + ": no function declared (is it there?)\n";
+    declaradas.insert(f.begin(), f.end());
+  }
+  return falta + confere(declaradas, lidas, sem_leitura);
+}
+
+std::string cobertura_da_familia(const std::string& cabecalho, const std::string& prefixo,
+                                 const std::set<std::string>& lidas,
+                                 const std::map<std::string, std::string>& sem_leitura) {
+  std::set<std::string> declaradas;
+  for (const auto& n : funcoes_do_cabecalho(cabecalho))
+    if (n.rfind(prefixo, 0) == 0) declaradas.insert(n);
+  if (declaradas.empty()) return cabecalho + ": no function " + prefixo + "... declared (is it there?)\n";
+  std::set<std::string> l;
+  for (const auto& n : lidas)
+    if (n.rfind(prefixo, 0) == 0) l.insert(n);
+  return confere(declaradas, l, sem_leitura);
 }
 
 }  // namespace mutacao

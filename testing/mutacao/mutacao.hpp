@@ -10,8 +10,8 @@
 // the fields of each answer with their kind and width, and a function that
 // scripts the stand-in with a set of answers, runs the export and returns its
 // result code with everything the caller then holds. `roda` runs the table
-// and returns the report; `cobertura` checks that every export of a header
-// is in the table or named with why it reads nothing.
+// and returns the report; `cobertura` checks that every function its
+// headers declare is in the table or named with why it reads nothing.
 #ifndef YV_TESTING_MUTACAO_HPP
 #define YV_TESTING_MUTACAO_HPP
 
@@ -115,17 +115,25 @@ Relatorio roda(const std::vector<Leitura>& tabela);
 // loaded, the stand-in scripted); one thread only.
 Saida em_filho(const std::function<Saida()>& f);
 
-// The function names a C header declares that begin with `prefixo`
-// (typedefs, macros and comments aside).
-std::set<std::string> funcoes_do_cabecalho(const std::string& caminho, const std::string& prefixo);
+// The functions a C header declares (typedefs, macros, comments and the
+// function pointers of its structures aside), whatever their prefix.
+std::set<std::string> funcoes_do_cabecalho(const std::string& caminho);
 
-// Every name of the header that begins with `prefixo` is the name of a
-// reading of the table (its `nome` up to the first '(' or blank) or a key of
-// `sem_leitura`, with why it reads no number from an answer; and no name of
-// either that begins with `prefixo` is missing from the header. The mismatches, one a line ("" when
-// none).
-std::string cobertura(const std::string& cabecalho, const std::string& prefixo, const std::set<std::string>& lidas,
+// Every function the headers declare is the name of a reading of the table
+// (its `nome` up to the first '(' or blank) or a key of `sem_leitura`, with
+// why it reads no number from an answer; and neither names a function that
+// none of the headers declares, so that a function added to a header later,
+// of any prefix, cannot be left out. A header that cannot be read, or
+// declares no function, is a mismatch too. The mismatches, one a line (""
+// when none).
+std::string cobertura(const std::vector<std::string>& cabecalhos, const std::set<std::string>& lidas,
                       const std::map<std::string, std::string>& sem_leitura);
+// The same over the functions of one header that begin with `prefixo`: for
+// a header of which only one family reads a number from an answer (the
+// member readers of json.h among its builders and parser).
+std::string cobertura_da_familia(const std::string& cabecalho, const std::string& prefixo,
+                                 const std::set<std::string>& lidas,
+                                 const std::map<std::string, std::string>& sem_leitura);
 // The export names of a table's readings, for cobertura.
 std::set<std::string> nomes(const std::vector<Leitura>& tabela);
 

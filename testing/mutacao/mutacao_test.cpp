@@ -117,14 +117,27 @@ TEST(Mutacao, ARunInAChildLeavesTheProcessAsItWas) {
   EXPECT_EQ(estado, 1);
 }
 
+// Every function of the header counts, whatever its prefix: one added
+// later under a new prefix cannot escape the table.
 TEST(Mutacao, EveryExportOfTheHeaderIsAccountedFor) {
   std::ofstream("h.h") << "/* X_comentado(void); */\n#define X_MACRO(a) (a)\ntypedef int (*X_tipo)(int);\n"
-                          "int X_le(char* b);\nint X_escreve(const char* t,\n  int n);\nvoid Y_outra(void);\n";
-  EXPECT_EQ(mutacao::funcoes_do_cabecalho("h.h", "X_"), (std::set<std::string>{"X_escreve", "X_le"}));
-  EXPECT_EQ(mutacao::cobertura("h.h", "X_", {"X_le"}, {{"X_escreve", "writes"}}), "");
-  const std::string falta = mutacao::cobertura("h.h", "X_", {"X_le", "X_sumida"}, {});
-  EXPECT_NE(falta.find("X_escreve: declared"), std::string::npos) << falta;
+                          "enum { X_UM = (1 << 0), X_DOIS = X_MACRO(2) };\n"
+                          "typedef struct { int (*cb)(int); char t[4]; } __attribute__((packed)) X_reg;\n"
+                          "extern int X_variavel;\nextern \"C\" {\n"
+                          "int X_le(char* b);\nint X_escreve(const char* t,\n  int n);\nunsigned char* Y_outra(void);\n}\n";
+  EXPECT_EQ(mutacao::funcoes_do_cabecalho("h.h"), (std::set<std::string>{"X_escreve", "X_le", "Y_outra"}));
+  EXPECT_EQ(mutacao::cobertura({"h.h"}, {"X_le"}, {{"X_escreve", "writes"}, {"Y_outra", "a constant"}}), "");
+  const std::string falta = mutacao::cobertura({"h.h"}, {"X_le", "X_sumida"}, {{"X_escreve", "writes"}});
+  EXPECT_NE(falta.find("Y_outra: declared"), std::string::npos) << falta;
   EXPECT_NE(falta.find("X_sumida: in the table"), std::string::npos) << falta;
+  // Over two headers, a function of either; a header that is not there fails.
+  std::ofstream("g.h") << "int Z_le(void);\n";
+  EXPECT_EQ(mutacao::cobertura({"h.h", "g.h"}, {"X_le", "Z_le"}, {{"X_escreve", "writes"}, {"Y_outra", "a constant"}}),
+            "");
+  EXPECT_NE(mutacao::cobertura({"h.h", "sumido.h"}, {"X_le"}, {{"X_escreve", "writes"}, {"Y_outra", "a constant"}}),
+            "");
+  // One family of a header.
+  EXPECT_EQ(mutacao::cobertura_da_familia("h.h", "X_", {"X_le", "Z_le"}, {{"X_escreve", "writes"}}), "");
 }
 
 }  // namespace

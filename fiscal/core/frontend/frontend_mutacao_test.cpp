@@ -363,9 +363,12 @@ TEST(FrontendMutacao, EveryExportIsCovered) {
       {"ECFIF_ajusta_carac", "ECFIF_envelope_suportado", "ECFIF_escalador", "ECFIF_fim_protocolo",
        "ECFIF_versao_da_biblioteca", "ECFIF_aponta_nvmem", "ECFIF_tratou_argumento", "ECFIF_X_informa_progresso",
        "ECFIF_X_conv_bcd4"});
-  EXPECT_EQ(mutacao::cobertura(FRONTEND_CABECALHO, "ECFIF_", mutacao::nomes(tabela()), sem_leitura), "");
+  por("prints a cheque: of the printer's answers it reads the slip's width byte and the version's two binary "
+      "bytes; the layout's numbers come from DEFINCHQ.CFG, read whole",
+      {"ECFCHQ_imprime_cheque"});
+  EXPECT_EQ(mutacao::cobertura({FRONTEND_CABECALHO}, mutacao::nomes(tabela()), sem_leitura), "");
   // The simulated printer's own header adds addresses, no function.
-  EXPECT_TRUE(mutacao::funcoes_do_cabecalho(FPVIRTUAL_CABECALHO, "FPVIRTUAL_").empty());
+  EXPECT_TRUE(mutacao::funcoes_do_cabecalho(FPVIRTUAL_CABECALHO).empty());
 }
 
 }  // namespace

@@ -404,7 +404,6 @@ TEST_F(Bematech2Mutacao, EveryExportIsAccountedFor) {
   auto t = comuns(false, false);
   subtotal(t);
   t.push_back(rz_mfd());
-  std::set<std::string> lidas = mutacao::nomes(t);
   const std::string operacao = "an operation: it sends, and reads back only the printer's result code";
   const std::string recuperacao =
       "an operation: the item count and COO it reads back for its recovery or payment record are the frame's "
@@ -457,61 +456,10 @@ TEST_F(Bematech2Mutacao, EveryExportIsAccountedFor) {
   for (const char* n : {"FPBEMATECH2_aponta_colunas_ecf", "FPBEMATECH2_aponta_tipo_relger",
                         "FPBEMATECH2_aponta_ultima_falha", "FPBEMATECH2_aponta_unidade_do_item"})
     sem[n] = "the address of a datum of the driver";
-  const std::string cabecalho = YV_FPBEMATECH2_HEADER;
-  std::string falta;
-  for (const char* prefixo : {"ECFIF_", "FPBEMATECH2_", "ECFCHQ_"}) {
-    std::set<std::string> l;
-    std::map<std::string, std::string> s;
-    for (const auto& n : lidas)
-      if (n.rfind(prefixo, 0) == 0) l.insert(n);
-    for (const auto& [n, porque] : sem)
-      if (n.rfind(prefixo, 0) == 0) s[n] = porque;
-    falta += mutacao::cobertura(cabecalho, prefixo, l, s);
-  }
-  EXPECT_EQ(falta, "");
-
-  // The frame's header: its readings are in the table over this driver's.
+  // The frame's header too: its readings are in the table over this driver's.
   frame(t);
-  std::map<std::string, std::string> quadro = {
-      {"ECFIF_pega_configuracao", "ECFIF_le_configuracao, kept"},
-      {"ECFIF_apenas_versao", "ECFIF_versao"},
-      {"ECFIF_pode_reduzir", "reads the 16-bit fiscal flags, a binary value"},
-      {"ECFIF_ajusta_carac", "a character filter"},
-      {"ECFIF_versao_da_biblioteca", "a text of the library"},
-      {"ECFIF_envelope_suportado", "answers a constant"},
-      {"ECFIF_suporta_id_consumidor", "answers a constant"},
-      {"ECFIF_libera_memoria", "frees memory"},
-      {"ECFIF_identifica_consumidor", "keeps a text"},
-      {"ECFIF_publicit", "keeps a text"},
-      {"ECFIF_assina_paf", "signs a file"},
-      {"ECFIF_cabecalho", "answers a constant"},
-      {"ECFIF_repete", "runs a kept operation again"},
-  };
-  for (const char* n : {"ECFIF_aponta_buffer_protocolo", "ECFIF_aponta_maxtam_resposta", "ECFIF_aponta_nvmem",
-                        "ECFIF_aponta_retornado", "ECFIF_aponta_tam_resposta_ecf", "ECFIF_aponta_tam_retorno",
-                        "ECFIF_aponta_ultimo_comando"})
-    quadro[n] = "the address of a datum of the driver";
-  for (const char* n :
-       {"ECFIF_AC1704_por_data", "ECFIF_canc_desconto", "ECFIF_cancela", "ECFIF_entra_verao", "ECFIF_sai_verao",
-        "ECFIF_espera_terminar_reducao", "ECFIF_final_nao_icms", "ECFIF_inic_venda_txt", "ECFIF_inicio_venda",
-        "ECFIF_leit_x_troca1", "ECFIF_leit_x_troca2", "ECFIF_leitura_x_com_relat", "ECFIF_mf_aborta_leitura",
-        "ECFIF_mf_em_arq_por_data", "ECFIF_mf_em_arq_por_reducao", "ECFIF_mf_le_por_data", "ECFIF_mf_le_por_reducoes",
-        "ECFIF_mf_le_simpl_por_data", "ECFIF_mf_le_simpl_por_reducoes", "ECFIF_mfd_em_arq_por_coo",
-        "ECFIF_mfd_em_arq_por_coo_com_refer", "ECFIF_mfd_em_arq_por_data", "ECFIF_mfd_em_disco_por_coo",
-        "ECFIF_mfd_em_disco_por_data", "ECFIF_reducao_z_com_relat", "ECFIF_rz_sem_esperar", "ECFIF_troco",
-        "ECFCHQ_imprime_verso_cheque", "ECFCHQ_usa_verso_cheque"})
-    quadro[n] = operacao;
-  std::string falta_quadro;
-  for (const char* prefixo : {"ECFIF_", "ECFCHQ_"}) {
-    std::set<std::string> l;
-    std::map<std::string, std::string> s;
-    for (const auto& n : mutacao::nomes(t))
-      if (n.rfind(prefixo, 0) == 0 && (n == "ECFIF_le_datalida" || n == "ECFIF_le_info")) l.insert(n);
-    for (const auto& [n, porque] : quadro)
-      if (n.rfind(prefixo, 0) == 0) s[n] = porque;
-    falta_quadro += mutacao::cobertura(YV_QUADRO2_HEADER, prefixo, l, s);
-  }
-  EXPECT_EQ(falta_quadro, "");
+  for (const auto& [n, porque] : quadro2_teste::sem_leitura_do_quadro()) sem[n] = porque;
+  EXPECT_EQ(mutacao::cobertura({YV_FPBEMATECH2_HEADER, YV_QUADRO2_HEADER}, mutacao::nomes(t), sem), "");
 }
 
 }  // namespace

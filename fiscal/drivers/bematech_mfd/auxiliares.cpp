@@ -86,7 +86,9 @@ int bufferiza_linha(int tipo, const char* texto) {
 
 void armazena_pagamento(const char* forma, const char* valor) {
   if (forma == nullptr || valor == nullptr || forma[0] == '\0' || valor[0] == '\0' || forma[0] == ' ') return;
-  if (ECFBMTC_exec(kLeCoo) != 0 || tam_dados() < 3) return;
+  // A COO that is not its BCD digits would be kept for the linked voucher
+  // as another receipt's: the payment is kept only with its COO whole.
+  if (ECFBMTC_exec(kLeCoo) != 0 || tam_dados() != 3 || !rotinas::bcd_valido(dados(), 3)) return;
   char coo[7];
   ECFBMTCAUX_bcd_para_asciiz(coo, dados(), 3);
   BMTCLOCAL_bloco& d = BMTCLOCAL_d;

@@ -262,8 +262,8 @@ int BMTCLOCAL_bufferiza_linha(int tipo, const char* texto);
    pending; any failure but 1 and 34 keeps the text and is the answer. */
 int BMTCLOCAL_imprime_buffer(void);
 /* Stores a payment of the receipt now open (its number read with command
-   30), dropping the oldest of 30; nothing for an empty text or a name
-   starting with a blank. */
+   30), dropping the oldest of 30; nothing for an empty text, a name
+   starting with a blank, or a COO that is not its 3 BCD bytes. */
 void BMTCLOCAL_armazena_fpagto_valor(const char* forma, const char* valor);
 /* The tax id in 29 characters, and with the MFD protocol the name in 30 and
    the address in 80, into saida (140 bytes): the length written. */

@@ -252,6 +252,43 @@ class BmtcMutacao : public Bmtc {
       };
       t.push_back(l);
     }
+    // The Z check of the day's dates, as ECFIF_verifica makes it.
+    {
+      Leitura l = t.back();
+      l.nome = "BMTCLOCAL_verifica_ReducaoZ";
+      l.le = [this](const std::vector<std::string>& r) {
+        return mutacao::em_filho([&] {
+          roteiro({var(27), var(23)}, r);
+          const int rc = BMTCLOCAL_verifica_ReducaoZ();
+          return Saida{rc, rc == ECFBMTC_TAMANHO_INESPERADO || rc == ECFBMTC_TEMPO_ESGOTADO ? "" : std::to_string(rc)};
+        });
+      };
+      t.push_back(l);
+    }
+    // A payment kept for the linked vouchers with the receipt's COO (command
+    // 30): kept only with its COO whole, as ECFBMTC_le_vinculavel then gives it.
+    {
+      Leitura l;
+      l.nome = "BMTCLOCAL_armazena_fpagto_valor";
+      l.respostas = {b({0x00, 0x01, 0x23})};
+      l.campos = {bcd("COO", 0, 3)};
+      l.intocada = "nada guardado";
+      l.le = [this](const std::vector<std::string>& r) {
+        return mutacao::em_filho([&] {
+          roteiro({cmd(30)}, r);
+          BMTCLOCAL_d.num_pagtos_vinc = 0;
+          BMTCLOCAL_armazena_fpagto_valor("DINHEIRO", "1000");
+          if (BMTCLOCAL_d.num_pagtos_vinc == 0) return Saida{ECFBMTC_TAMANHO_INESPERADO, "nada guardado"};
+          char v[sizeof(BMTCLOCAL_pagamento)];
+          const int rc = ECFBMTC_le_vinculavel(0, v);
+          return Saida{rc, std::string(v, sizeof v)};
+        });
+      };
+      t.push_back(l);
+    }
+    t.push_back(em_buffer("ECFIF_le_datalida", {var(23)}, {b({0x17, 0x12, 0x26, 0x10, 0x30, 0x05})},
+                          {bcd_data("data e hora", 0, "DDMMAAhhmmss")}, 8,
+                          [](unsigned char* d) { return ECFIF_le_datalida(d); }));
     // A reply has the length of its command (or variable): the engine takes
     // exactly that many bytes, so a field one byte short or long is a reply
     // of another length, which it waits out or cannot tell from the right
@@ -268,9 +305,9 @@ TEST_F(BmtcMutacao, CadaLeituraLeOCampoInteiroOuNada) {
   const auto t = tabela();
   const auto r = mutacao::roda(t);
   EXPECT_TRUE(r.falhas.empty()) << r.texto();
-  EXPECT_EQ(r.leituras, 38) << r.texto();
-  EXPECT_EQ(r.campos, 72) << r.texto();
-  EXPECT_EQ(r.mutacoes, 310) << r.texto();
+  EXPECT_EQ(r.leituras, 41) << r.texto();
+  EXPECT_EQ(r.campos, 76) << r.texto();
+  EXPECT_EQ(r.mutacoes, 347) << r.texto();
 }
 
 TEST_F(BmtcMutacao, CadaEntradaDoCabecalhoEstaNaTabelaOuDizPorQueNaoLe) {
@@ -278,7 +315,7 @@ TEST_F(BmtcMutacao, CadaEntradaDoCabecalhoEstaNaTabelaOuDizPorQueNaoLe) {
   const std::string dia = "runs a reading or the day's opening on the printer: its answer is the status alone";
   const std::string memoria = "copies the memory's text lines to the caller or a file as they come";
   const std::string local = "answers from the driver's own settings, no reply read";
-  const auto sem_leitura = quadro_serial_rigs::sem_leitura({
+  auto sem_leitura = quadro_serial_rigs::sem_leitura({
       {dia,
        {"ECFIF_abre", "ECFIF_abre_com_relat", "ECFIF_leit_x_troca2", "ECFIF_leitura_x", "ECFIF_leitura_x_com_relat",
         "ECFIF_reducao_z", "ECFIF_reducao_z_com_relat"}},
@@ -305,8 +342,40 @@ TEST_F(BmtcMutacao, CadaEntradaDoCabecalhoEstaNaTabelaOuDizPorQueNaoLe) {
        {"ECFIF_mf_em_disco", "ECFIF_mf_em_disco_por_data", "ECFIF_mf_em_disco_por_reducao",
         "ECFIF_mf_le_por_reducoes", "ECFIF_mf_le_simpl_por_reducoes", "ECFIF_mfd_em_disco_por_data"}},
       {"runs the failed operation again", {"ECFIF_repete"}},
+      {documento,
+       {"ECFBMTC_cf_abertura_txt", "ECFBMTC_registra_item", "ECFBMTC_registra_item_desc",
+        "ECFBMTC_registra_item_3casas", "ECFBMTC_registra_item_und", "ECFBMTC_desc_item", "ECFBMTC_desc_subtot",
+        "ECFBMTC_desc_subtot_perc", "ECFBMTC_acres_subtot_perc", "ECFBMTC_cancela_desconto",
+        "ECFBMTC_cancela_acrescimo", "ECFBMTC_canc_item", "ECFBMTC_cancela_cupom", "ECFBMTC_pagamento",
+        "ECFBMTC_fecha_cupom", "ECFBMTC_registra_em_cnf", "ECFBMTC_registra_em_comprovante",
+        "ECFBMTC_autenticacao", "ECFBMTC_abre_cnf", "ECFBMTC_cnfcd_abrir", "ECFBMTC_cnfcd_segunda_via",
+        "ECFBMTC_cnfcd_reimpressao", "ECFBMTC_programa_forma_pagamento", "ECFBMTC_le_arquivo_CFG",
+        "ECFBMTCAUX_id_aplicacao", "BMTCLOCAL_bufferiza_linha", "BMTCLOCAL_imprime_buffer", "ECFCHQ_imprime_cheque",
+        "ECFCHQ_cancela_cheque", "ECFCHQ_imprime_verso_cheque"}},
+      {dia, {"ECFIF_leit_x_troca1", "ECFIF_espera_terminar_reducao"}},
+      {memoria, {"BMTCLOCAL_exec_funcoes"}},
+      {"the command transport: a reply of exactly its command's length, its status bytes mapped to a code",
+       {"ECFBMTC_exec", "ECFBMTC_exec_argum", "ECFBMTC_exec_argum_", "ECFBMTC_executa", "ECFBMTC_executa_",
+        "ECFBMTC_le_parametro", "ECFBMTC_le_status"}},
+      {"packs the reply's characters at the caller's position into one byte, with no result code: the "
+       "readings that hand a number on check its digits first",
+       {"ECFBMTC_le_bcd2"}},
+      {"the caller's BCD bytes as digits, nothing read from the printer",
+       {"ECFBMTCAUX_bcd_para_texto", "ECFBMTCAUX_bcd_para_asciiz"}},
+      {"the firmware of the configuration record, ECFIF_le_configuracao's reading",
+       {"ECFBMTC_eh_versao_1_00", "ECFBMTC_eh_versao_1_01", "ECFBMTC_eh_versao_1_02"}},
+      {"the payment-form names, texts taken as they stand", {"ECFBMTC_carrega_formas_pagto"}},
+      {"a payment kept in the persistent block (its COO read whole when kept, BMTCLOCAL_armazena_fpagto_valor)",
+       {"ECFBMTC_le_vinculavel"}},
+      {"status bits of the printer, each a flag",
+       {"ECFBMTC_le_estado_do_ecf", "ECFIF_le_sensores", "ECFIF_le_selec_sensores", "ECFIF_pode_reduzir"}},
+      {local, {"ECFIF_mf_estat", "ECFIF_tem_doc_autent", "BMTCLOCAL_cnf_eh_simulado"}},
+      {"the rounding mode: forced by a setting, or a flag byte of variable 28 (0, 255, any other unknown: -1)",
+       {"ECFIF_modo_multiplicacao"}},
+      {"works on the caller's texts, nothing read from the printer",
+       {"BMTCLOCAL_formata_dados_cliente", "BMTCLOCAL_troca_brancos_por_zeros", "ecfaux_insere_campo"}},
   });
-  EXPECT_EQ(mutacao::cobertura(YV_CABECALHO_BMTC, "ECFIF_", mutacao::nomes(tabela()), sem_leitura), "");
+  EXPECT_EQ(quadro_serial_rigs::cobertura(YV_CABECALHO_BMTC, YV_EXPORTA_BMTC, mutacao::nomes(tabela()), sem_leitura), "");
 }
 
 }  // namespace

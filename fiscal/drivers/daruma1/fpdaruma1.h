@@ -343,11 +343,14 @@ int ECFIF_le_cmc7(char* saida, int tamanho);
 int ECFIF_le_info(char* saida, int codigo);
 int ECFIF_le_info_modo(char* saida, int codigo, int modo);
 
-/* Element 0 of one register as raw bytes from answer position 5, no NUL:
+/* One register whole as raw bytes from answer position 5, no NUL:
    066 (14 bytes), 132 (219), 020 (11), 021 (66), 022 (24), 045 (4), 107 (3),
    078 (20), 125 (80), 004 (39), 003 (364), 108 (1), 005 (39). 0, 2 for null,
    19 for a shorter answer (the frame's CR and check byte are not the
-   register's), or the read's code. */
+   register's), 30 for a longer one or one that is not what the register
+   holds (the counters and totals their digits, 066 a real date and time,
+   the last 8 of 078 digits, each used rate of 125 four digits, 108 '0' or
+   '1'), the caller's bytes then untouched; or the read's code. */
 int FPDARUMA1_info_atuais(void* destino);
 int FPDARUMA1_info_cliche(void* destino);
 int FPDARUMA1_info_contadores_1(void* destino);

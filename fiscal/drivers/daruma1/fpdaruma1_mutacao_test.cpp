@@ -119,7 +119,11 @@ class Daruma1Mutacao : public Daruma1 {
     t.push_back(info(360, {"004", "005"}, {icms, iss}, {digitos("ICMS 1", 13, 13), digitos("ISS 1", 13, 13, 1)}));
 
     t.push_back(em_retornado("ECFIF_le_relogio", {"066", "108"}, {"15032025093000", "0"},
-                             {data("data e hora", 0, "DDMMAAAAhhmmss")}, [] { return ECFIF_le_relogio(); }));
+                             {data("data e hora", 0, "DDMMAAAAhhmmss"), digitos("verao", 0, 1, 1)},
+                             [] { return ECFIF_le_relogio(); }));
+    t.push_back(em_buffer("ECFIF_le_datalida", {"066", "108"}, {"15032025093000", "1"},
+                          {data("data e hora", 0, "DDMMAAAAhhmmss"), digitos("verao", 0, 1, 1)}, 8,
+                          [](unsigned char* d) { return ECFIF_le_datalida(d); }));
     t.push_back(em_retornado("ECFIF_le_fabricacao", {"020", "078"}, {c1, "DR000000000012345678"},
                              {digitos("contadores", 0, 11), texto("marca", 0, 12, 1), digitos("serie", 12, 8, 1)},
                              [] { return ECFIF_le_fabricacao(); }));
@@ -176,16 +180,90 @@ class Daruma1Mutacao : public Daruma1 {
                           {mutacao::variavel(data("data", 0, "DDMMAAAA")), mutacao::variavel(digitos("CRZ", 934, 6)),
                            mutacao::variavel(digitos("GT", 8, 18)), mutacao::variavel(digitos("cancelamentos", 44, 14))},
                           120 * 8, [](unsigned char* r) { return ECFIF_le_rz(reinterpret_cast<BIN8*>(r), 0); }));
+    // The raw register readers: each register whole, its bytes into the
+    // caller's area of its size.
+    for (const auto& r : registros()) {
+      std::vector<Campo> campos;
+      if (r.tipo == "texto") campos.push_back(texto(r.registro, 0, r.limpo.size()));
+      if (r.tipo == "digitos") campos.push_back(digitos(r.registro, 0, r.limpo.size()));
+      if (r.tipo == "data") campos.push_back(data(r.registro, 0, "DDMMAAAAhhmmss"));
+      if (r.tipo == "serie") campos = {texto("marca", 0, 12), digitos("serie", 12, 8)};
+      if (r.tipo == "aliquotas") campos = {digitos("aliquota 0", 1, 4), digitos("aliquota 1", 6, 4)};
+      auto le = r.le;
+      t.push_back(em_buffer(r.nome, {r.registro}, {r.limpo}, campos, r.limpo.size(),
+                            [le](unsigned char* d) { return le(d); }));
+    }
     return t;
   }
+
+  // The registers FPDARUMA1_info_* read whole: export, register, clean
+  // value (its size) and what it holds.
+  struct Registro {
+    std::string nome, registro, limpo, tipo;
+    int (*le)(void*);
+  };
+  static std::vector<Registro> registros() {
+    std::string aliquotas = "01800" "10500";
+    for (int k = 2; k < 16; ++k) aliquotas += "00000";
+    return {
+        {"FPDARUMA1_info_atuais", "066", "15032025093000", "data", FPDARUMA1_info_atuais},
+        {"FPDARUMA1_info_cliche", "132", std::string(219, 'L'), "texto", FPDARUMA1_info_cliche},
+        {"FPDARUMA1_info_contadores_1", "020", "00300420003", "digitos", FPDARUMA1_info_contadores_1},
+        {"FPDARUMA1_info_contadores_2", "021", std::string(60, '0') + "000123", "digitos", FPDARUMA1_info_contadores_2},
+        {"FPDARUMA1_info_contadores_3", "022", std::string(20, '0') + "0044", "digitos", FPDARUMA1_info_contadores_3},
+        {"FPDARUMA1_info_contador_debcred", "045", "0009", "digitos", FPDARUMA1_info_contador_debcred},
+        {"FPDARUMA1_info_fiscalizacao", "107", "007", "digitos", FPDARUMA1_info_fiscalizacao},
+        {"FPDARUMA1_info_nfabr", "078", "DR000000000012345678", "serie", FPDARUMA1_info_nfabr},
+        {"FPDARUMA1_info_tab_aliquotas", "125", aliquotas, "aliquotas", FPDARUMA1_info_tab_aliquotas},
+        {"FPDARUMA1_info_totalizadores_icms", "004", std::string(38, '0') + "1", "digitos",
+         FPDARUMA1_info_totalizadores_icms},
+        {"FPDARUMA1_info_vac_aliquota", "003", std::string(363, '0') + "2", "digitos", FPDARUMA1_info_vac_aliquota},
+        {"FPDARUMA1_info_verao", "108", "0", "digitos", FPDARUMA1_info_verao},
+        {"FPDARUMA1_info_totalizadores_iss", "005", std::string(38, '0') + "3", "digitos",
+         FPDARUMA1_info_totalizadores_iss},
+    };
+  }
 };
+
+// A register read whole is as long as its size: the summer-time flag (1
+// byte) or the debit and credit voucher counter (4) answered 200 bytes long
+// is another register or a garbled one, never its first characters; nor is
+// any register answered twice its size.
+TEST_F(Daruma1Mutacao, UmRegistroMaisLongoQueSeuTamanhoEhRecusado) {
+  struct Caso {
+    std::string nome, registro, resposta;
+    int (*le)(void*);
+    std::size_t tamanho;
+  };
+  std::vector<Caso> casos = {
+      {"FPDARUMA1_info_verao", "108", "1" + std::string(199, '0'), FPDARUMA1_info_verao, 1},
+      {"FPDARUMA1_info_contador_debcred", "045", "0009" + std::string(196, '0'), FPDARUMA1_info_contador_debcred, 4},
+  };
+  for (const auto& r : registros())
+    casos.push_back({r.nome + " em dobro", r.registro, r.limpo + r.limpo, r.le, r.limpo.size()});
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    ecf.registers[c.registro] = c.resposta;
+    std::string d(c.tamanho, '#');
+    EXPECT_EQ(c.le(d.data()), FPDARUMA1_RESPOSTA_CURTA);
+    EXPECT_EQ(d, std::string(c.tamanho, '#'));
+  }
+  // Through the driver's own use: the summer-time switch records nothing.
+  ecf.registers["108"] = "1" + std::string(199, '0');
+  EXPECT_EQ(ECFIF_entra_verao(), FPDARUMA1_RESPOSTA_CURTA);
+  EXPECT_EQ(daruma1::drm_nvbloco.verao_pendente, 0);
+  ecf.registers["045"] = "0009" + std::string(196, '0');
+  char t[quadro_serial_rigs::kTexto];
+  EXPECT_EQ(ECFIF_le_info(t, 59), FPDARUMA1_RESPOSTA_CURTA);
+  EXPECT_STREQ(t, "");
+}
 
 TEST_F(Daruma1Mutacao, CadaLeituraLeOCampoInteiroOuNada) {
   const auto r = mutacao::roda(tabela());
   EXPECT_TRUE(r.falhas.empty()) << r.texto();
-  EXPECT_EQ(r.leituras, 41) << r.texto();
-  EXPECT_EQ(r.campos, 65) << r.texto();
-  EXPECT_EQ(r.mutacoes, 469) << r.texto();
+  EXPECT_EQ(r.leituras, 55) << r.texto();
+  EXPECT_EQ(r.campos, 83) << r.texto();
+  EXPECT_EQ(r.mutacoes, 597) << r.texto();
 }
 
 TEST_F(Daruma1Mutacao, CadaEntradaDoCabecalhoEstaNaTabelaOuDizPorQueNaoLe) {
@@ -193,7 +271,7 @@ TEST_F(Daruma1Mutacao, CadaEntradaDoCabecalhoEstaNaTabelaOuDizPorQueNaoLe) {
   const std::string dia = "runs a reading or the day's opening on the printer: its answer is the error code alone";
   const std::string memoria = "copies the memory's lines or blocks to the caller or a file as they come";
   const std::string local = "answers from the driver's own settings, no answer read";
-  const auto sem_leitura = quadro_serial_rigs::sem_leitura({
+  auto sem_leitura = quadro_serial_rigs::sem_leitura({
       {dia,
        {"ECFIF_abre", "ECFIF_abre_com_relat", "ECFIF_leit_x_troca2", "ECFIF_leitura_x", "ECFIF_leitura_x_com_relat",
         "ECFIF_reducao_z", "ECFIF_reducao_z_com_relat"}},
@@ -220,8 +298,29 @@ TEST_F(Daruma1Mutacao, CadaEntradaDoCabecalhoEstaNaTabelaOuDizPorQueNaoLe) {
       {"single state characters of the printer, each compared with its known values", {"ECFIF_le_estado_do_ecf"}},
       {"one flag bit of register 025, no number", {"ECFIF_mf_dia_livre"}},
       {"runs the failed operation again", {"ECFIF_repete"}},
+      {documento,
+       {"FPDARUMA1_inicia_cf", "FPDARUMA1_registra_item", "FPDARUMA1_registra_item_desc", "FPDARUMA1_registra_nl_item",
+        "FPDARUMA1_registra_nl_it_desc", "FPDARUMA1_desc_item", "FPDARUMA1_cf_desconto_acrescimo",
+        "FPDARUMA1_desc_subtot_perc", "FPDARUMA1_desc_subtot", "FPDARUMA1_acres_subtot_perc", "FPDARUMA1_canc_item",
+        "FPDARUMA1_pagamento", "FPDARUMA1_fecha_cupom", "FPDARUMA1_inicia_cnf", "FPDARUMA1_registra_em_cnf",
+        "FPDARUMA1_cnf_fechamento", "FPDARUMA1_cnfcd_abertura", "FPDARUMA1_cnfcd_reimpressao",
+        "FPDARUMA1_cnfcd_segunda_via", "ECFCHQ_imprime_cheque", "ECFCHQ_cancela_cheque",
+        "ECFCHQ_imprime_verso_cheque"}},
+      {dia, {"ECFIF_leit_x_troca1", "ECFIF_espera_terminar_reducao"}},
+      {memoria, {"FPDARUMA1_leitura_x_pela_serial"}},
+      {"the command transport: the answer is left as it came; its error number is read as three digits or "
+       "refused (30)",
+       {"FPDARUMA1_exec_argum", "FPDARUMA1_exec_argum_"}},
+      {"packs the two answer characters at the caller's position into one byte, with no result code: the "
+       "readings that hand a number on check its digits first",
+       {"FPDARUMA1_le_bcd2"}},
+      {"single state characters of the printer, each compared with its known values",
+       {"FPDARUMA1_le_estado_do_ecf", "ECFIF_le_sensores", "ECFIF_le_selec_sensores", "ECFIF_pode_reduzir"}},
+      {"the rounding mode, from the model or a setting", {"ECFIF_modo_multiplicacao"}},
+      {"the frame's fixed answer: this driver has no routine of its own for it",
+       {"ECFIF_mf_estat", "ECFIF_tem_doc_autent"}},
   });
-  EXPECT_EQ(mutacao::cobertura(YV_CABECALHO_DRM, "ECFIF_", mutacao::nomes(tabela()), sem_leitura), "");
+  EXPECT_EQ(quadro_serial_rigs::cobertura(YV_CABECALHO_DRM, YV_EXPORTA_DRM, mutacao::nomes(tabela()), sem_leitura), "");
 }
 
 }  // namespace

@@ -28,17 +28,17 @@ constexpr int kTamValor = 13, kEntradasValores = 28, kEntradasAliquotas = 16, kT
 struct Parte {
   int pos, tamanho;
   uint8_t flag;
-  const char* registro;
+  int (*le)(void*);
 };
-constexpr Parte kContadores1{1, 11, 16, "020"};
-constexpr Parte kContadores2{12, 66, 32, "021"};
-constexpr Parte kContadores3{78, 24, 64, "022"};
-constexpr Parte kSerie{102, 20, 1, "078"};
-constexpr Parte kTotaisIcms{122, 39, 2, "004"};
-constexpr Parte kValores{161, 364, 8, "003"};
-constexpr Parte kAliquotas{525, 80, 4, "125"};
-constexpr Parte kFiscalizacao{605, 3, 128, "107"};
-constexpr Parte kTotaisIss{608, 39, 2, "005"};
+constexpr Parte kContadores1{1, 11, 16, FPDARUMA1_info_contadores_1};
+constexpr Parte kContadores2{12, 66, 32, FPDARUMA1_info_contadores_2};
+constexpr Parte kContadores3{78, 24, 64, FPDARUMA1_info_contadores_3};
+constexpr Parte kSerie{102, 20, 1, FPDARUMA1_info_nfabr};
+constexpr Parte kTotaisIcms{122, 39, 2, FPDARUMA1_info_totalizadores_icms};
+constexpr Parte kValores{161, 364, 8, FPDARUMA1_info_vac_aliquota};
+constexpr Parte kAliquotas{525, 80, 4, FPDARUMA1_info_tab_aliquotas};
+constexpr Parte kFiscalizacao{605, 3, 128, FPDARUMA1_info_fiscalizacao};
+constexpr Parte kTotaisIss{608, 39, 2, FPDARUMA1_info_totalizadores_iss};
 
 unsigned char* g_cache = nullptr;
 
@@ -51,9 +51,9 @@ struct Descarga {
 int parte(const Parte& p, const char** dados) {
   if (g_cache == nullptr && YALLOC_alocou(reinterpret_cast<void**>(&g_cache), kTamCache) == 0) return kSemMemoria;
   if ((g_cache[0] & p.flag) == 0) {
-    int r = drm_le_registro(g_cache + p.pos, p.tamanho, p.registro, 0);
+    int r = p.le(g_cache + p.pos);
     // The ISS totalisers come with the ICMS ones, under one flag.
-    if (r == 0 && &p == &kTotaisIcms) r = drm_le_registro(g_cache + kTotaisIss.pos, kTotaisIss.tamanho, "005", 0);
+    if (r == 0 && &p == &kTotaisIcms) r = kTotaisIss.le(g_cache + kTotaisIss.pos);
     if (r != 0) return r;
     g_cache[0] = static_cast<unsigned char>(g_cache[0] | p.flag);
   }
@@ -339,7 +339,6 @@ int le(char* saida, int codigo, int modo) {
       char d[5] = {};
       int r = FPDARUMA1_info_contador_debcred(d);
       if (r != 0) return r;
-      if (!quadro_serial::ecfaux_so_digitos(d, 4)) return kNumeroInvalido;
       copia(saida, d, 4);
       return 0;
     }
@@ -387,9 +386,49 @@ int le_info_modo(char* saida, int codigo, int modo) {
   return r;
 }
 
-int le_elemento(void* destino, const char* reg, int tamanho) {
+// What a register read whole holds, which says when its bytes are the
+// values they stand for.
+enum class Forma {
+  texto,      // names and lines, taken as they come
+  digitos,    // counters and amounts side by side
+  data_hora,  // DDMMYYYYhhmmss
+  serie,      // the fabrication number: 12 characters, then its 8 digits
+  aliquotas,  // entries of 5: the group, then 4 digits (a first byte 0xFF: unused)
+  bandeira    // '0' or '1'
+};
+
+bool digitos(const char* v, int n) {
+  return quadro_serial::ecfaux_so_digitos(std::string(v, static_cast<std::size_t>(n)).c_str(),
+                                          static_cast<std::size_t>(n));
+}
+
+bool conforme(const char* v, int n, Forma forma) {
+  switch (forma) {
+    case Forma::texto: return true;
+    case Forma::digitos: return digitos(v, n);
+    case Forma::data_hora: return rotinas::data_texto_valida(std::string(v, static_cast<std::size_t>(n)));
+    case Forma::serie: return n > 8 && digitos(v + n - 8, 8);
+    case Forma::aliquotas:
+      for (int i = 0; i + kTamAliquota <= n; i += kTamAliquota)
+        if (static_cast<unsigned char>(v[i]) != 0xFF && !digitos(v + i + 1, kTamAliquota - 1)) return false;
+      return n % kTamAliquota == 0;
+    case Forma::bandeira: return n == 1 && (v[0] == '0' || v[0] == '1');
+  }
+  return false;
+}
+
+// Register reg whole into destino: exactly its size, in its form. A longer
+// answer is not the first bytes of one (a 200-byte answer for a one-byte
+// flag): it is another register or a garbled one. The caller's bytes are
+// written only for an answer it can use.
+int le_inteiro(void* destino, const char* reg, int tamanho, Forma forma) {
   if (destino == nullptr) return FPDARUMA1_ERRO_ARGUMENTO;
-  return drm_le_registro(destino, tamanho, reg, 0);
+  std::string v(static_cast<std::size_t>(tamanho), '\0');
+  int r = drm_le_registro(v.data(), tamanho, reg, 0);
+  if (r != 0) return r;
+  if (tam_texto() - kPosValor != tamanho || !conforme(v.data(), tamanho, forma)) return FPDARUMA1_RESPOSTA_CURTA;
+  std::memcpy(destino, v.data(), v.size());
+  return 0;
 }
 
 }  // namespace
@@ -422,21 +461,22 @@ int ECFIF_le_info_modo(char* saida, int codigo, int modo) {
 
 int ECFIF_le_info(char* saida, int codigo) { return ECFIF_le_info_modo(saida, codigo, 1); }
 
-#define DRM_INFO(nome, reg, tamanho) \
+#define DRM_INFO(nome, reg, tamanho, forma) \
   int FPDARUMA1_info_##nome(void* destino) { \
-    return yv::guard(static_cast<int>(FPDARUMA1_ERRO_ARGUMENTO), [&] { return le_elemento(destino, reg, tamanho); }); \
+    return yv::guard(static_cast<int>(FPDARUMA1_ERRO_ARGUMENTO), \
+                     [&] { return le_inteiro(destino, reg, tamanho, Forma::forma); }); \
   }
-DRM_INFO(atuais, "066", 14)
-DRM_INFO(cliche, "132", 219)
-DRM_INFO(contadores_1, "020", 11)
-DRM_INFO(contadores_2, "021", 66)
-DRM_INFO(contadores_3, "022", 24)
-DRM_INFO(contador_debcred, "045", 4)
-DRM_INFO(fiscalizacao, "107", 3)
-DRM_INFO(nfabr, "078", 20)
-DRM_INFO(tab_aliquotas, "125", 80)
-DRM_INFO(totalizadores_icms, "004", 39)
-DRM_INFO(vac_aliquota, "003", 364)
-DRM_INFO(verao, "108", 1)
-DRM_INFO(totalizadores_iss, "005", 39)
+DRM_INFO(atuais, "066", 14, data_hora)
+DRM_INFO(cliche, "132", 219, texto)
+DRM_INFO(contadores_1, "020", 11, digitos)
+DRM_INFO(contadores_2, "021", 66, digitos)
+DRM_INFO(contadores_3, "022", 24, digitos)
+DRM_INFO(contador_debcred, "045", 4, digitos)
+DRM_INFO(fiscalizacao, "107", 3, digitos)
+DRM_INFO(nfabr, "078", 20, serie)
+DRM_INFO(tab_aliquotas, "125", 80, aliquotas)
+DRM_INFO(totalizadores_icms, "004", 39, digitos)
+DRM_INFO(vac_aliquota, "003", 364, digitos)
+DRM_INFO(verao, "108", 1, bandeira)
+DRM_INFO(totalizadores_iss, "005", 39, digitos)
 #undef DRM_INFO

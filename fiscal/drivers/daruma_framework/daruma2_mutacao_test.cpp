@@ -325,6 +325,15 @@ class DarumaMutacao : public quadro2_teste::Rigs<daruma2_teste::Daruma> {
           return no_retornado_de("ECFIF_le_relogio", 8);
         },
         intocado_retornado(8, '#')));
+    t.push_back(leitura(
+        "ECFIF_le_datalida", {"info.66", "info.108"},
+        {mutacao::data("relogio", 0, "DDMMAAAAhhmmss"), texto("horario de verao", 0, 1, 1)},
+        [this] {
+          return no_buffer(sizeof(uint64_t), [&](char* b) {
+            return f<int (*)(uint64_t*)>("ECFIF_le_datalida")(reinterpret_cast<uint64_t*>(b));
+          });
+        },
+        std::string(sizeof(uint64_t), kSentinela)));
     // A day count that is no number is read as no answer at all, which the
     // driver lets pass: never "no free day" from a letter.
     t.push_back(leitura("ECFIF_mf_dia_livre", {"info.25"}, {digitos("dias livres", 0, 4)},
@@ -360,16 +369,15 @@ TEST_F(DarumaMutacao, EveryRecordReadsWholeOrNotAtAll) {
   const auto t = tabela_de_registros();
   const auto r = mutacao::roda(t);
   EXPECT_TRUE(r.falhas.empty()) << r.texto();
-  EXPECT_EQ(r.leituras, 10);
-  EXPECT_EQ(r.campos, 64);
-  EXPECT_EQ(r.mutacoes, 356) << r.texto();
+  EXPECT_EQ(r.leituras, 11);
+  EXPECT_EQ(r.campos, 66);
+  EXPECT_EQ(r.mutacoes, 371) << r.texto();
   std::printf("%s\n", r.texto().c_str());
 }
 
 // Every export of the driver's header is in the tables or reads no number
 // from an answer.
 TEST_F(DarumaMutacao, EveryExportIsAccountedFor) {
-  const std::string h = (std::filesystem::path(__FILE__).parent_path() / "fpdaruma2.h").string();
   std::set<std::string> lidas = mutacao::nomes(tabela_de_codigos());
   for (const auto& n : mutacao::nomes(tabela_de_registros())) lidas.insert(n);
   const std::string operacao = "sends to the printer; its answer is the framework's result code";
@@ -443,21 +451,23 @@ TEST_F(DarumaMutacao, EveryExportIsAccountedFor) {
       {"ECFIF_permite_imprimir_barscanras", constante},
       {"ECFIF_imprime_barscanras", operacao},
   };
-  EXPECT_EQ(mutacao::cobertura(h, "ECFIF_", lidas, ecfif), "");
-  const std::map<std::string, std::string> marca = {
-      {"FPDARUMA2_aponta_colunas_ecf", "the address of a kept value"},
-      {"FPDARUMA2_aponta_tipo_relger", "the address of a kept value"},
-      {"FPDARUMA2_aponta_ultima_falha", "the address of a kept value"},
-      {"FPDARUMA2_aponta_unidade_do_item", "the address of a kept value"},
-      {"FPDARUMA2_inicia_cf", operacao},
-      {"FPDARUMA2_registra_item", "sends the item; the item count it checks is ECFIF_desconto_item's reading"},
-      {"FPDARUMA2_cnfcd_reimpressao", operacao},
-      {"FPDARUMA2_cnfcd_segunda_via", operacao},
-  };
-  EXPECT_EQ(mutacao::cobertura(h, "FPDARUMA2_", {}, marca), "");
-  EXPECT_EQ(mutacao::cobertura(h, "ECFCHQ_", {},
-                               {{"ECFCHQ_imprime_cheque", operacao}, {"ECFCHQ_cancela_cheque", operacao}}),
-            "");
+  std::map<std::string, std::string> sem = ecfif;
+  for (const auto& [n, porque] : std::map<std::string, std::string>{
+           {"FPDARUMA2_aponta_colunas_ecf", "the address of a kept value"},
+           {"FPDARUMA2_aponta_tipo_relger", "the address of a kept value"},
+           {"FPDARUMA2_aponta_ultima_falha", "the address of a kept value"},
+           {"FPDARUMA2_aponta_unidade_do_item", "the address of a kept value"},
+           {"FPDARUMA2_inicia_cf", operacao},
+           {"FPDARUMA2_registra_item", "sends the item; the item count it checks is ECFIF_desconto_item's reading"},
+           {"FPDARUMA2_cnfcd_reimpressao", operacao},
+           {"FPDARUMA2_cnfcd_segunda_via", operacao},
+           {"ECFCHQ_imprime_cheque", operacao},
+           {"ECFCHQ_cancela_cheque", operacao},
+       })
+    sem[n] = porque;
+  for (const auto& [n, porque] : quadro2_teste::sem_leitura_do_quadro()) sem[n] = porque;
+  sem["ECFIF_le_info"] = "ECFIF_le_info_modo with mode 1, the table's readings";
+  EXPECT_EQ(mutacao::cobertura({DARUMA2_CABECALHO, QUADRO2_CABECALHO}, lidas, sem), "");
 }
 
 }  // namespace

@@ -185,7 +185,8 @@ int ECFIF_le_tributacao(int indice, unsigned char* entrada);
 int ECFIF_le_info_modo(char* texto, int codigo, int modo);
 int ECFIF_le_info(char* texto, int codigo);
 /* The gross sales of the last Z reduction as digits into valor (81 bytes),
-   read from a fiscal-memory reading of that reduction. */
+   read from a fiscal-memory reading of that reduction; 30 (valor empty)
+   when the amount found there is not digits. */
 int FPEPSON1_le_ultRZ_vb(char* valor);
 /* 1 when the firmware is newer than 01.02, else 0 (also when it cannot be
    read); asked once per process. */

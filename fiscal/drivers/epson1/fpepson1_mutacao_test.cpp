@@ -124,6 +124,29 @@ std::map<std::string, std::string> sem_leitura() {
         "ECFIF_binMF_por_data", "ECFIF_c85_mfd_em_disco", "ECFIF_mf_em_disco", "ECFIF_mf_em_disco_por_data",
         "ECFIF_mf_em_disco_por_reducao", "ECFIF_mfd_em_disco_por_data"}},
       {"the characters the reader read, a text taken as it stands", {"ECFIF_le_cmc7"}},
+      {operacao,
+       {"FPEPSON1_cf_abertura_txt", "FPEPSON1_dados_consumidor", "FPEPSON1_registra_item",
+        "FPEPSON1_registra_item_3casas", "FPEPSON1_cf_desconto_acrescimo", "FPEPSON1_desc_subtot_perc",
+        "FPEPSON1_acres_subtot_perc", "FPEPSON1_desc_subtot", "FPEPSON1_cf_cancelamentos", "FPEPSON1_canc_item",
+        "FPEPSON1_pagamento", "FPEPSON1_fecha_cupom", "FPEPSON1_autenticacao", "FPEPSON1_endosso",
+        "FPEPSON1_cnf_operacoes", "FPEPSON1_cnfcd_operacoes", "FPEPSON1_registra_em_cnf", "FPEPSON1_cnf_fechamento",
+        "FPEPSON1_leitura_mf", "FPEPSON1_lmfd_por_coo", "FPEPSON1_lmfd_por_data", "ECFCHQ_imprime_cheque",
+        "ECFCHQ_cancela_cheque", "ECFCHQ_imprime_verso_cheque", "ECFIF_leit_x_troca1",
+        "ECFIF_espera_terminar_reducao"}},
+      {"the command transport: the answer's fields are decoded as they came (a number field past its width or "
+       "empty is refused, 30) and left in the reply buffer",
+       {"FPEPSON1_exec", "FPEPSON1_exec_", "FPEPSON1_exec_argum", "FPEPSON1_exec_argum_", "FPEPSON1_exec_aux_"}},
+      {"packs the reply's characters at the caller's position into one byte, with no result code: the "
+       "readings that hand a number on check its digits first",
+       {"FPEPSON1_le_bcd2"}},
+      {"a capability from the firmware's version digits, compared; no number handed on",
+       {"FPEPSON1_versao_sup_120"}},
+      {"a payment the driver kept in its persistent block when it was made, no printer answer",
+       {"FPEPSON1_le_vinculavel"}},
+      {"status bits of the printer, each a flag", {"FPEPSON1_le_estado_do_ecf", "ECFIF_le_sensores",
+                                                   "ECFIF_le_selec_sensores", "ECFIF_pode_reduzir"}},
+      {constante, {"ECFIF_modo_multiplicacao", "ECFIF_mf_estat", "ECFIF_tem_doc_autent"}},
+      {"spaces the caller's line, nothing read from the printer", {"FPEPSON1_filtrou_linha"}},
   });
 }
 
@@ -271,13 +294,41 @@ TEST_F(Fpepson1Mutacao, EveryReadingReadsItsNumbersWholeOrNotAtAll) {
     return mutacao::Saida{rc, std::string(reinterpret_cast<char*>(s), sizeof s)};
   }, std::string(960, '#')));
 
+  tabela.push_back(leitura("ECFIF_le_datalida", {0x0502, 0x0511}, [] {
+    return quadro_serial_rigs::no_buffer(8, [](char* d) { return ECFIF_le_datalida(reinterpret_cast<unsigned char*>(d)); });
+  }, std::string(8, '#')));
+  // The last Z's gross sales on the older firmware: the CRZ of 0x0907, then
+  // the line of that reduction's fiscal-memory reading, its amount with the
+  // marks the printer prints.
+  {
+    static std::string linha;
+    auto x = leitura("FPEPSON1_le_ultRZ_vb", {0x0907}, [] {
+      epson1::epson_leitura_mf_por_reducoes = [](int (*c)(int), int (*)(const char*), const char*, int, int) {
+        for (char ch : linha + "\n") c(ch);
+        return 0;
+      };
+      const auto s = quadro_serial_rigs::no_buffer(kTexto, [](char* d) { return FPEPSON1_le_ultRZ_vb(d); });
+      epson1::epson_leitura_mf_por_reducoes = epson1::epson_le_mf_em_disco;
+      return s;
+    }, texto_intocado());
+    const int i = static_cast<int>(x.respostas.size());
+    x.respostas.push_back("   Venda Bruta(R$)   R$ 1.234,56");
+    x.campos.push_back(mutacao::variavel(mutacao::digitos("venda bruta", 24, 8, i)));
+    auto le = x.le;
+    x.le = [le](const std::vector<std::string>& r) {
+      linha = r.back();
+      return le(std::vector<std::string>(r.begin(), r.end() - 1));
+    };
+    tabela.push_back(x);
+  }
+
   const auto r = mutacao::roda(tabela);
   EXPECT_TRUE(r.falhas.empty()) << r.texto();
-  EXPECT_EQ(r.leituras, 54);
-  EXPECT_EQ(r.campos, 812);
-  EXPECT_EQ(r.mutacoes, 3210);
+  EXPECT_EQ(r.leituras, 56);
+  EXPECT_EQ(r.campos, 830);
+  EXPECT_EQ(r.mutacoes, 3303);
 
-  EXPECT_EQ(mutacao::cobertura(FPEPSON1_CABECALHO, "ECFIF_", mutacao::nomes(tabela),
+  EXPECT_EQ(quadro_serial_rigs::cobertura(FPEPSON1_CABECALHO, FPEPSON1_EXPORTA, mutacao::nomes(tabela),
                                sem_leitura()),
             "");
 }

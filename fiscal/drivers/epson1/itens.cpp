@@ -456,7 +456,12 @@ int epson_valor_da_venda_bruta(const char* caminho, char* valor) {
               : ecfaux::ecfaux_le_linha_na_posicao(f, static_cast<long>(achou), linha, kLinhaVendaBruta, &consumidos);
   std::fclose(f);
   if (r != 0 || std::strlen(linha) <= kColunaVendaBruta) return 3;
-  quadro_serial::ecfaux_extrai_digitos_valor(valor, linha + kColunaVendaBruta);
+  // The amount's digits with its marks; a letter among them, or no digit,
+  // is no amount.
+  char digitos[sizeof linha];
+  quadro_serial::ecfaux_extrai_digitos_valor(digitos, linha + kColunaVendaBruta);
+  if (digitos[0] == '\0' || !quadro_serial::ecfaux_so_digitos(digitos, std::strlen(digitos))) return ECFIF_RESPOSTA_CURTA;
+  std::strcpy(valor, digitos);
   return 0;
 }
 

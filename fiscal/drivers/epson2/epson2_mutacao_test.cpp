@@ -184,6 +184,14 @@ class EpsonMutacao : public quadro2_teste::Rigs<epson2_teste::Epson> {
     }
     t.push_back(para_retornado("ECFIF_le_relogio", {"Obter_Hora_Relogio.saida"}, {"15032024103000"},
                                {data("relogio", 0, "DDMMAAAAhhmmss")}));
+    t.push_back(leitura("ECFIF_le_datalida", {"Obter_Hora_Relogio.saida"}, {"15032024103000"},
+                        {data("relogio", 0, "DDMMAAAAhhmmss")},
+                        [this] {
+                          return no_buffer(sizeof(uint64_t), [&](char* b) {
+                            return f<int (*)(uint64_t*)>("ECFIF_le_datalida")(reinterpret_cast<uint64_t*>(b));
+                          });
+                        },
+                        std::string(sizeof(uint64_t), kSentinela)));
     for (int indice : {0, 1, 3})
       t.push_back(tributacao(indice, {"Obter_Tabela_Aliquotas.saida"}, {kAliquotas}, campos_aliquotas()));
     t.push_back(so_codigo("ECFIF_mf_dia_livre", {"Obter_Estado_Memoria_Fiscal.saida"}, {"000000100000000100"},
@@ -424,8 +432,8 @@ TEST_F(EpsonMutacao, EveryReadingOfTheFirstGeneration) {
   const auto r = mutacao::roda(t);
   EXPECT_TRUE(r.falhas.empty()) << r.texto();
   EXPECT_EQ(r.leituras, static_cast<int>(t.size()));
-  EXPECT_EQ(r.campos, 205);
-  EXPECT_EQ(r.mutacoes, 1417);
+  EXPECT_EQ(r.campos, 206);
+  EXPECT_EQ(r.mutacoes, 1432);
   std::printf("%s\n", r.texto().substr(0, 200).c_str());
 }
 
@@ -449,7 +457,7 @@ TEST_F(EpsonMutacao, EveryExportOfTheHeaderIsCovered) {
   for (const std::string& n : mutacao::nomes(scu())) lidas.insert(n);
   const std::string envia = "sends the POS's values; reads no number from an answer";
   const std::string resposta_fixa = "answers a value of the driver's own; reads no answer";
-  const std::map<std::string, std::string> sem_leitura = {
+  std::map<std::string, std::string> sem_leitura = {
       {"ECFIF_tratou_argumento", "takes an option text"},
       {"ECFIF_abre", "opens the day; its COO read is that of code 51"},
       {"ECFIF_fim_protocolo", "closes the port"},
@@ -505,7 +513,15 @@ TEST_F(EpsonMutacao, EveryExportOfTheHeaderIsCovered) {
       {"ECFIF_leitura_x", envia},
       {"ECFIF_reducao_z", "its counter read is the refused-or-whole CRZ reader; sends the reduction"},
   };
-  EXPECT_EQ(mutacao::cobertura(EPSON2_CABECALHO, "ECFIF_", lidas, sem_leitura), "");
+  for (const auto& [n, porque] : quadro2_teste::sem_leitura_do_quadro()) sem_leitura[n] = porque;
+  sem_leitura["ECFIF_le_info"] = "ECFIF_le_info_modo with mode 1, the table's readings";
+  for (const char* n : {"FPEPSON2_aponta_colunas_ecf", "FPEPSON2_aponta_tipo_relger", "FPEPSON2_aponta_ultima_falha",
+                        "FPEPSON2_aponta_unidade_do_item"})
+    sem_leitura[n] = "the address of a datum of the driver";
+  for (const char* n : {"FPEPSON2_inicia_cf", "FPEPSON2_registra_item", "FPEPSON2_cnfcd_reimpressao",
+                        "FPEPSON2_cnfcd_segunda_via", "ECFCHQ_imprime_cheque", "ECFCHQ_cancela_cheque"})
+    sem_leitura[n] = envia;
+  EXPECT_EQ(mutacao::cobertura({EPSON2_CABECALHO, QUADRO2_CABECALHO}, lidas, sem_leitura), "");
 }
 
 }  // namespace

@@ -9,9 +9,11 @@
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -138,6 +140,72 @@ inline std::map<std::string, std::string> sem_leitura(
   for (const auto& [porque, nomes] : motivos)
     for (const auto& n : nomes) m[n] = porque;
   return m;
+}
+
+// The names a driver's list of exports holds (one a line, '#' a comment).
+inline std::set<std::string> exportadas(const std::string& lista) {
+  std::ifstream in(lista);
+  std::set<std::string> v;
+  std::string l;
+  while (std::getline(in, l)) {
+    l = l.substr(0, l.find('#'));
+    const auto i = l.find_first_not_of(" \t"), f = l.find_last_not_of(" \t\r");
+    if (i != std::string::npos) v.insert(l.substr(i, f - i + 1));
+  }
+  return v;
+}
+
+// The frame's entries that read no number from an answer whatever the
+// driver: those whose answer is the frame's own, and those that hand a
+// driver's operation or a file on. A driver names the others (the entries
+// a driver's own routine answers) and its readings.
+inline std::map<std::string, std::string> sem_leitura_do_quadro() {
+  return sem_leitura({
+      {"a fixed answer of the frame, nothing asked of the printer",
+       {"ECFIF_cabecalho", "ECFIF_sensores_ok", "ECFIF_inicio_nao_icms", "ECFIF_final_nao_icms", "ECFIF_cancela",
+        "ECFIF_linha_marcacao", "ECFIF_consiste_linha", "ECFIF_pode_ler_dados_antes_da_rz",
+        "ECFIF_mf_aborta_leitura", "ECFIF_canc_desconto", "ECFCHQ_usa_verso_cheque"}},
+      {"a reading into a file, signed: its lines go as the printer sent them",
+       {"ECFIF_mf_em_arq_por_data", "ECFIF_mf_em_arq_por_reducao", "ECFIF_mfd_em_arq_por_coo",
+        "ECFIF_mfd_em_arq_por_data", "ECFIF_mfd_em_arq_por_coo_com_refer", "BMTCLOCAL_mf_em_disco_por_data",
+        "BMTCLOCAL_mf_em_disco_por_reducao"}},
+      {"signs or moves a file the readings wrote", {"ECFIF_assina_paf"}},
+      {"keeps the caller's texts in the persistent block", {"ECFIF_identifica_consumidor"}},
+      {"the driver's operation (a printed reading, a reduction, an item cancelled, the summer-time switch, the "
+       "application's name): its answer is the printer's result code",
+       {"ECFIF_mf_le_por_data", "ECFIF_mf_le_simpl_por_data", "ECFIF_rz_sem_esperar", "ECFIF_canc_it_posic",
+        "ECFIF_id_aplicacao", "ECFIF_entra_verao", "ECFIF_sai_verao"}},
+      {"ECFIF_le_configuracao's record (a reading of the table) kept; after a failure the driver's defaults",
+       {"ECFIF_pega_configuracao"}},
+      {"a file of the driver's own (the COO-initial file, a kept text) read back, or the caller's bytes written",
+       {"ECFBMTCAUX_le_de_arquivo_coo_inicial", "ECFSWAUX_le_de_arquivo", "ECFSWAUX_grava_em_arquivo"}},
+      {"writes the COO-initial file from the COO the driver reads whole (its COO reading, of the table)",
+       {"ECFBMTCAUX_grava_coo_inicial", "ECFSWAUX_grava_coo_inicial", "ECFBMTCAUX_garante_coo_inicial",
+        "ECFSWAUX_garante_coo_inicial"}},
+      {"waits", {"ECFBMTCAUX_ms_retardo", "ECFBMTCAUX_retardo", "ECFSW_dorme_ms", "ECFSW_dorme"}},
+      {"works on the caller's text, character or bytes; nothing read from the printer",
+       {"BMTCLOCAL_completa_campo", "BMTCLOCAL_converte_ASCII_HEXA", "BMTCLOCAL_seta_bit", "BMTCLOCAL_reseta_bit",
+        "BMTCLOCAL_testa_bit", "BMTCLOCAL_converte_bcd_hexa"}},
+  });
+}
+
+// mutacao::cobertura over the driver's header and the frame's, whose every
+// entry the driver carries: those its list of exports leaves out are hidden
+// in the library and read nothing for a POS; the others the driver does not
+// name take the frame's reasons above.
+inline std::string cobertura(const std::string& cabecalho, const std::string& lista, const std::set<std::string>& lidas,
+                             std::map<std::string, std::string> sem_leitura) {
+  const auto exporta = exportadas(lista);
+  if (exporta.empty()) return lista + ": no export listed (is it there?)\n";
+  const auto quadro = sem_leitura_do_quadro();
+  for (const auto& n : mutacao::funcoes_do_cabecalho(YV_QUADRO_SERIAL_CABECALHO)) {
+    if (lidas.count(n) != 0 || sem_leitura.count(n) != 0) continue;
+    if (exporta.count(n) == 0)
+      sem_leitura[n] = "a frame entry this driver does not export";
+    else if (quadro.count(n) != 0)
+      sem_leitura[n] = quadro.at(n);
+  }
+  return mutacao::cobertura({cabecalho, YV_QUADRO_SERIAL_CABECALHO}, lidas, sem_leitura);
 }
 
 // ---- The refused-call rig ----

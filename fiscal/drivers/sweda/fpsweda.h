@@ -287,7 +287,9 @@ int ECFIF_le_fabricacao(void);
    (0..19 on 1.15, else 0..9) into 17, non-fiscal entry i (10..29 on 0.2 and
    0.3, else 0..49) raw into 15 or in the interface's form into 18: 0, 19 out
    of range (or, ECFIF_le_cnf, an unknown type), 2 without a destination, 38
-   for a tax rate that is not four digits, or the command's failure. */
+   for a tax rate that is not four digits or an owner whose registration
+   date is no moment (blank only in a free registration), or the command's
+   failure. */
 int ECFSW_le_proprietario(int i, char* saida);
 int ECFSW_le_aliquota(int i, char* saida);
 int ECFIF_le_forma_de_pagamento(int i, char* saida);
@@ -481,8 +483,8 @@ int ECFIF_mf_le_simpl_por_reducoes(const char* faixa);
 /* What follows key in a fiscal-memory reading by reductions (argument as
    sent), at most 103 characters and a NUL: 0, 19 when absent, or a failure. */
 int SWLOCAL_mf_procura_texto(const char* argumento, const char* chave, char* saida);
-/* The gross sales of the last reduction as digits ("0" before any): 0, 19
-   or a failure. */
+/* The gross sales of the last reduction as digits ("0" before any): 0, 19,
+   38 for an amount that is not digits (saida untouched) or a failure. */
 int ECFSW_le_ultRZ_vb(char* saida);
 
 /* The printer's fiscal-memory state (command 18); a free day is assumed: 0. */

@@ -86,6 +86,38 @@ std::map<std::string, std::string> sem_leitura() {
       {"a status character compared with '0', no number", {"ECFIF_tem_doc_autent"}},
       {"ECFIF_le_configuracao on the shared record, in the table", {"ECFIF_pega_configuracao"}},
       {"its amounts and counters are refused when not their digits whole (its own tests)", {"ECFIF_le_rz"}},
+      {operacao,
+       {"ECFSW_exec", "ECFSW_exec_argum", "ECFSW_exec_argum_", "ECFSW_exec_espera2", "ECFSW_exec_espera1",
+        "ECFSW_exec_espera", "ECFSW_exec_retardo_espera", "ECFSW_trata_espera", "ECFSW_espera_avulso",
+        "ECFSW_leitura_x", "ECFSW_reducao_z", "ECFSW_registra_item", "ECFSW_desconta", "ECFSW_desc_subtot",
+        "ECFSW_canc_item", "ECFSW_pagamento", "ECFSW_registra_em_cnf", "ECFSW_fecha_cupom", "ECFSW_fecha_cup_aux",
+        "ECFSW_inicia_cnf", "ECFSW_fim_cnf_pub", "ECFSW_fim_cnf_vinc_pub", "ECFSW_chq_imprime",
+        "ECFSW_programa_forma_pagamento", "ECFSW_le_arquivo_CFG", "ECFSWAUX_dispara_impressao_linhas",
+        "ECFIF_leit_x_troca1", "ECFIF_espera_terminar_reducao", "ECFIF_mf_estat"}},
+      {"the command checked by the printer's sequence number, which ECFSW_protoc_pega_seq reads",
+       {"ECFSW_exec_validando", "ECFSW_exec_repetindo"}},
+      {"the sequence number: four digits at its place in the status answer or the answer refused (38), its own "
+       "tests",
+       {"ECFSW_protoc_pega_seq"}},
+      {"the value of the caller's four digits, with no result code: ECFSW_protoc_pega_seq checks them first",
+       {"ECFSW_extrai_seq"}},
+      {"packs the reply's characters at the caller's position into one byte, with no result code: the "
+       "readings that hand a number on check its digits first",
+       {"ECFSW_le_bcd2", "ECFSW_le_hexa2"}},
+      {"the firmware of the configuration record, ECFIF_le_configuracao's reading",
+       {"ECFSW_eh_versao_0_2", "ECFSW_eh_versao_0_3", "ECFSW_eh_versao_1_A", "ECFSW_eh_versao_1_10",
+        "ECFSW_eh_versao_1_14", "ECFSW_eh_versao_1_15", "ECFSW_versao_a_partir_de", "ECFSW_versao_1_0"}},
+      {"state characters of the printer, each compared with its known values",
+       {"ECFSW_le_estado_do_ecf", "ECFSWAUX_pode_abrir", "ECFIF_le_sensores", "ECFIF_le_selec_sensores",
+        "ECFIF_pode_reduzir"}},
+      {"flags '0' and '1' of the state answer, the group whole or refused (38)", {"ECFSW_le_vinculavel"}},
+      {"a totalizer's type and name, texts taken as they stand", {"ECFSW_le_cnf"}},
+      {"what follows a key in a fiscal-memory reading, a text; ECFSW_le_ultRZ_vb reads the amount in it",
+       {"SWLOCAL_mf_procura_texto"}},
+      {"the COO-initial file, read back as it was written", {"ECFSW_le_coo_inicial"}},
+      {"keeps or copies the caller's lines and texts",
+       {"ECFSWAUX_guarda_linha", "ECFSWAUX_limpa_linhas", "ECFSWAUX_copia_string", "ECFSW_linha_em_ordem",
+        "ECFSW_linha_ajustada", "ECFSW_chq_moeda"}},
   });
 }
 
@@ -225,13 +257,35 @@ TEST_F(FpswedaMutacao, EveryReadingReadsItsNumbersWholeOrNotAtAll) {
     return quadro_serial_rigs::no_retornado(8, ECFIF_le_relogio);
   }, intocado(8) + "/0"));
 
+  tabela.push_back(leitura("ECFIF_le_datalida", {"28"}, [] {
+    return quadro_serial_rigs::no_buffer(8, [](char* d) { return ECFIF_le_datalida(reinterpret_cast<unsigned char*>(d)); });
+  }, intocado(8)));
+  tabela.push_back(leitura("ECFSW_le_proprietario(0)", {"29/H"}, [] {
+    return quadro_serial_rigs::no_buffer(69, [](char* d) { return ECFSW_le_proprietario(0, d); });
+  }, intocado(69)));
+  // The last reduction's gross sales, found in the fiscal-memory reading of
+  // that reduction: its amount with the marks the printer prints.
+  {
+    mutacao::Leitura x;
+    x.nome = "ECFSW_le_ultRZ_vb";
+    x.respostas = {"0002Venda Bruta Diaria:   R$ 1.234,56\nOUTRO"};
+    x.campos = {mutacao::variavel(mutacao::digitos("venda bruta", 30, 8))};
+    x.intocada = intocado(64);
+    x.le = [this](const std::vector<std::string>& r) {
+      ecf->crz = 12;
+      ecf->rz_blocks = {"0001CRZ 0012", r[0], "0003FIM"};
+      return quadro_serial_rigs::no_buffer(64, [](char* d) { return ECFSW_le_ultRZ_vb(d); });
+    };
+    tabela.push_back(x);
+  }
+
   const auto r = mutacao::roda(tabela);
   EXPECT_TRUE(r.falhas.empty()) << r.texto();
-  EXPECT_EQ(r.leituras, 31);
-  EXPECT_EQ(r.campos, 260);
-  EXPECT_EQ(r.mutacoes, 1035);
+  EXPECT_EQ(r.leituras, 34);
+  EXPECT_EQ(r.campos, 265);
+  EXPECT_EQ(r.mutacoes, 1064);
 
-  EXPECT_EQ(mutacao::cobertura(FPSWEDA_CABECALHO, "ECFIF_", mutacao::nomes(tabela), sem_leitura()), "");
+  EXPECT_EQ(quadro_serial_rigs::cobertura(FPSWEDA_CABECALHO, FPSWEDA_EXPORTA, mutacao::nomes(tabela), sem_leitura()), "");
 }
 
 }  // namespace

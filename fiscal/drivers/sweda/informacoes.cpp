@@ -196,19 +196,36 @@ int versao() {
 
 // Owner record i as the firmware keeps it: newer firmware one owner per page,
 // older firmware two per page with the fields apart.
+// An owner record's registration date (DDMMAAhhmm at `data`) is a moment
+// of the calendar, or blank in a free registration, whose registrations are
+// blank too: a date that is none, or a registered owner without one, would
+// reach the caller as another date.
+bool dono_inteiro(const std::string& s, std::size_t data) {
+  auto branco = [](const std::string& t) { return t.find_first_not_of(' ') == std::string::npos; };
+  const std::string d = s.substr(data, 10);
+  if (branco(d)) return branco(s.substr(0, 42));
+  unsigned char b[6];
+  return rotinas::digitos_data_hora_bcd(b, d.substr(0, 6), d.substr(6, 4) + "00");
+}
+
 int le_proprietario(int i, char* saida, int fw) {
   if (i < 0 || i > 4) return ECFSW_FORA_DA_FAIXA;
   if (saida == nullptr) return ECFSW_ERRO_ARGUMENTO;
+  std::string s;
+  std::size_t data = 0;
   if (!antigo(fw)) {
     int r = sw_pagina(kTabela, "HIJKL"[i]);
     if (r != 0) return r;
-    std::memcpy(saida, campo(7, kTamProprietario).data(), kTamProprietario);
-    return 0;
+    s = campo(7, kTamProprietario);
+    data = 58;
+  } else {
+    int r = sw_pagina(kTabela, "AABBC"[i]);
+    if (r != 0) return r;
+    const int b = i % 2 == 0 ? 6 : 59;
+    s = campo(b, 22) + campo(b + 22, 21) + std::string(16, '0') + campo(b + 43, 6) + campo(b + 49, 4);
+    data = 59;
   }
-  int r = sw_pagina(kTabela, "AABBC"[i]);
-  if (r != 0) return r;
-  const int b = i % 2 == 0 ? 6 : 59;
-  std::string s = campo(b, 22) + campo(b + 22, 21) + std::string(16, '0') + campo(b + 43, 6) + campo(b + 49, 4);
+  if (!dono_inteiro(s, data)) return ECFSW_RESPOSTA_INVALIDA;
   std::memcpy(saida, s.data(), kTamProprietario);
   return 0;
 }
@@ -220,7 +237,10 @@ int fabricacao() {
   int donos = 0;
   for (int i = 0; i < 5; ++i) {
     char registro[kTamProprietario];
-    if (le_proprietario(i, registro, fw) != 0 || registro[59] == ' ') break;
+    const int lido = le_proprietario(i, registro, fw);
+    // An owner whose date is garbled is not a free registration.
+    if (lido == ECFSW_RESPOSTA_INVALIDA) return lido;
+    if (lido != 0 || registro[59] == ' ') break;
     ++donos;
   }
   const int livres = 5 - donos;

@@ -162,8 +162,16 @@ int le_ult_rz_vb(char* saida) {
       char achado[104] = {};
       r = procura_texto((crz + crz + '#').c_str(), chave, achado, sizeof achado);
       if (r == 0) {
-        quadro_serial::ecfaux_extrai_digitos_valor(saida, achado);
-        ECFSW_dorme(2);
+        // What follows the key is the amount's digits with its marks; a
+        // letter among them, or no digit, is no amount.
+        char digitos[sizeof achado];
+        quadro_serial::ecfaux_extrai_digitos_valor(digitos, achado);
+        if (digitos[0] == '\0' || !quadro_serial::ecfaux_so_digitos(digitos, std::strlen(digitos))) {
+          r = ECFSW_RESPOSTA_INVALIDA;
+        } else {
+          std::strcpy(saida, digitos);
+          ECFSW_dorme(2);
+        }
       }
     }
   }

@@ -7,7 +7,7 @@ namespace {
 
 TEST(EmulMutacao, EveryExportSaysWhyItReadsNoNumberFromAnAnswer) {
   const std::string lacunas = mutacao::cobertura(
-      IYRCB_H, "IYRCB_", {},
+      {IYRCB_H}, {},
       {{"IYRCB_executa_comando",
         "its replies are the engine's, built from its own working memory; of the makers' libraries and "
         "devices the adapters read C integers and bit fields (status, paper, drawer, cutter), flag "

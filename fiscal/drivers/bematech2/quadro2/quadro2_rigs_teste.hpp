@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +20,43 @@
 #include "quadro2_carga_teste.hpp"
 
 namespace quadro2_teste {
+
+// The frame's entries (quadro2.h) that read no number from an answer for
+// every second-generation driver; a driver's table holds the frame's
+// readings (ECFIF_le_datalida) over its own library.
+inline std::map<std::string, std::string> sem_leitura_do_quadro() {
+  const std::string operacao = "an operation: it sends, and reads back only the printer's result code";
+  std::map<std::string, std::string> q = {
+      {"ECFIF_pega_configuracao", "ECFIF_le_configuracao, kept"},
+      {"ECFIF_apenas_versao", "ECFIF_versao"},
+      {"ECFIF_pode_reduzir", "reads the fiscal flags, a binary value"},
+      {"ECFIF_ajusta_carac", "a character filter"},
+      {"ECFIF_versao_da_biblioteca", "a text of the library"},
+      {"ECFIF_envelope_suportado", "answers a constant"},
+      {"ECFIF_suporta_id_consumidor", "answers a constant"},
+      {"ECFIF_libera_memoria", "frees memory"},
+      {"ECFIF_identifica_consumidor", "keeps a text"},
+      {"ECFIF_publicit", "keeps a text"},
+      {"ECFIF_assina_paf", "signs a file"},
+      {"ECFIF_cabecalho", "answers a constant"},
+      {"ECFIF_repete", "runs a kept operation again"},
+  };
+  for (const char* n : {"ECFIF_aponta_buffer_protocolo", "ECFIF_aponta_maxtam_resposta", "ECFIF_aponta_nvmem",
+                        "ECFIF_aponta_retornado", "ECFIF_aponta_tam_resposta_ecf", "ECFIF_aponta_tam_retorno",
+                        "ECFIF_aponta_ultimo_comando"})
+    q[n] = "the address of a datum of the driver";
+  for (const char* n :
+       {"ECFIF_AC1704_por_data", "ECFIF_canc_desconto", "ECFIF_cancela", "ECFIF_entra_verao", "ECFIF_sai_verao",
+        "ECFIF_espera_terminar_reducao", "ECFIF_final_nao_icms", "ECFIF_inic_venda_txt", "ECFIF_inicio_venda",
+        "ECFIF_leit_x_troca1", "ECFIF_leit_x_troca2", "ECFIF_leitura_x_com_relat", "ECFIF_mf_aborta_leitura",
+        "ECFIF_mf_em_arq_por_data", "ECFIF_mf_em_arq_por_reducao", "ECFIF_mf_le_por_data", "ECFIF_mf_le_por_reducoes",
+        "ECFIF_mf_le_simpl_por_data", "ECFIF_mf_le_simpl_por_reducoes", "ECFIF_mfd_em_arq_por_coo",
+        "ECFIF_mfd_em_arq_por_coo_com_refer", "ECFIF_mfd_em_arq_por_data", "ECFIF_mfd_em_disco_por_coo",
+        "ECFIF_mfd_em_disco_por_data", "ECFIF_reducao_z_com_relat", "ECFIF_rz_sem_esperar", "ECFIF_troco",
+        "ECFCHQ_imprime_verso_cheque", "ECFCHQ_usa_verso_cheque"})
+    q[n] = operacao;
+  return q;
+}
 
 // Driver: the driver's fixture, a Carga.
 template <typename Driver>
