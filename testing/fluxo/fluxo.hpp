@@ -18,7 +18,8 @@
 //     or the whole new one (a whole new file: a failure may come after the
 //     rename, where only the folder's sync failed), or grown by a part of
 //     what the clean run added, what it held before its start byte for byte
-//     (a file that grows at its end).
+//     (a file that grows at its end);
+//   - a failure answered one of the writer's `falhas`, where it names them.
 // An optional `retoma` check then takes the file up again as a restarted
 // program would (the next call, a reader).
 //
