@@ -7,7 +7,9 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "dict.h"
 #include "dynstr.h"
@@ -122,9 +124,9 @@ int ftp_get(YURLFTPCLI* c, const char* local, const char* remoto, DYNSTR* buffer
   }
   const std::string arquivo = c->tem_local ? c->local : c->remoto;
   // The copy arrives beside the local file and replaces it only whole and
-  // synced: a power cut meanwhile leaves the older copy. A failed transfer
-  // removes the local file, the older copy too, as it always did: a caller
-  // may take a file that is there for one that arrived.
+  // synced: a failed transfer, a full disk or a power cut meanwhile leaves
+  // the file as it was (none where there was none), and the answer says
+  // whether the copy arrived.
   yv::FileReplacement f(arquivo);
   if (!f.open()) return YURL_ERRO_FTP_ABRE_LOCAL;
   int r = yv::guard(YURL_ERRO_MEMORIA, [&] {
@@ -134,11 +136,8 @@ int ftp_get(YURLFTPCLI* c, const char* local, const char* remoto, DYNSTR* buffer
       return resultado(yvftp::executa(c, t, url));
     });
   });
-  if (r == YURL_OK && !f.commit()) r = YURL_ERRO_FTP_ABRE_LOCAL;
-  if (r != YURL_OK) {
-    std::remove(arquivo.c_str());
-    return r;
-  }
+  if (r != YURL_OK) return r;
+  if (!f.commit()) return YURL_ERRO_FTP_ABRE_LOCAL;
   struct stat st;
   if (::stat(arquivo.c_str(), &st) != 0) return YURL_ERRO_FTP_TAMANHO_LOCAL;
   if (tamanho != nullptr) *tamanho = static_cast<long>(st.st_size);
@@ -281,7 +280,6 @@ bool nome_local_seguro(const std::string& nome) {
 class Copia : public Visitante {
  public:
   Copia(YURLFTPCLI* c, std::string pasta) : c_(c), pasta_(std::move(pasta)) {}
-  ~Copia() override { abandona(); }
   Passo entrada(const yvftp::Entrada& e, int faltam) override {
     yvurl::loga(c_->h, YURL_LOG_DETALHES, "Falta:%d[%s]%lub", faltam, e.nome.c_str(), e.tamanho);
     if (e.tipo != yvftp::Entrada::arquivo) return pula;
@@ -289,39 +287,32 @@ class Copia : public Visitante {
       yvurl::loga(c_->h, YURL_LOG_PASSOS, "nome recusado:[%s]", e.nome.c_str());
       return pula;
     }
-    // A copy replaces a local file of its name only whole and synced.
-    abandona();
-    caminho_ = pasta_ + "/" + e.nome;
-    f_ = std::make_unique<yv::FileReplacement>(caminho_);
+    // A copy replaces a local file of its name only whole and synced: one
+    // whose transfer did not end leaves that file as it was.
+    f_ = std::make_unique<yv::FileReplacement>(pasta_ + "/" + e.nome);
     if (f_->open()) return baixa;
     f_.reset();
     return falha;
   }
-  bool escreve(const char* dados, size_t n) override { return f_ != nullptr && f_->write(dados, n); }
+  // libcurl still ends the entry after a write that failed: what arrived of
+  // it is dropped at once, so that nothing of it is put in place.
+  bool escreve(const char* dados, size_t n) override {
+    if (f_ != nullptr && f_->write(dados, n)) return true;
+    f_.reset();
+    return false;
+  }
   bool terminou() override {
     if (f_ == nullptr) return true;
     const bool ok = f_->commit();
     f_.reset();
-    if (!ok) {
-      std::remove(caminho_.c_str());
-      return false;
-    }
-    ++copiados;
-    return true;
+    if (ok) ++copiados;
+    return ok;
   }
   int copiados = 0;
 
  private:
-  // A file whose transfer did not end is no copy of the remote one: it is
-  // removed, a local file of its name too, as a failed download does.
-  void abandona() {
-    if (f_ == nullptr) return;
-    f_.reset();
-    std::remove(caminho_.c_str());
-  }
   YURLFTPCLI* c_;
   std::string pasta_;
-  std::string caminho_;
   std::unique_ptr<yv::FileReplacement> f_;
 };
 
@@ -348,11 +339,16 @@ constexpr size_t kMaxRelativo = 255;
 
 bool linha_de_lista(const std::string& s) { return s.find_first_of("\r\n") == std::string::npos; }
 
-// Adds "0<path>/<name>" at the end of the list for each folder of a listing.
+// The folders a listing finds, in the order found, each "/<path>/<name>":
+// those before `proximo` are listed already, the rest still to list. The
+// list grows in memory, so that the file of the caller's name is only ever
+// a whole listing.
 class Pastas : public Visitante {
  public:
-  Pastas(YURLFTPCLI* c, FILE* f) : c_(c), f_(f) {}
+  explicit Pastas(YURLFTPCLI* c) : c_(c) {}
   std::string atual;
+  std::vector<std::string> linhas;
+  std::size_t proximo = 0;
   Passo entrada(const yvftp::Entrada& e, int) override {
     if (e.tipo != yvftp::Entrada::diretorio || e.nome == "." || e.nome == "..") return pula;
     const std::string linha = atual + "/" + e.nome;
@@ -360,87 +356,46 @@ class Pastas : public Visitante {
       yvurl::loga(c_->h, YURL_LOG_PASSOS, "pasta ignorada:[%s]", linha.c_str());
       return pula;
     }
-    std::fseek(f_, 0, SEEK_END);
-    std::fprintf(f_, "0%s\n", linha.c_str());
-    std::fflush(f_);
+    linhas.push_back(linha);
     return pula;
   }
 
  private:
   YURLFTPCLI* c_;
-  FILE* f_;
 };
-
-// The next folder not yet listed: its state character becomes "1" in place.
-bool proxima_pasta(FILE* f, std::string& pasta) {
-  std::fseek(f, 0, SEEK_SET);
-  char* linha = nullptr;
-  size_t cap = 0;
-  long inicio = std::ftell(f);
-  bool achou = false;
-  ssize_t n;
-  while ((n = ::getline(&linha, &cap, f)) > 0) {
-    if (linha[0] == '0') {
-      pasta.assign(linha + 1, static_cast<size_t>(n) - 1);
-      while (!pasta.empty() && (pasta.back() == '\n' || pasta.back() == '\r')) pasta.pop_back();
-      std::fseek(f, inicio, SEEK_SET);
-      std::fputc('1', f);
-      std::fflush(f);
-      achou = true;
-      break;
-    }
-    inicio = std::ftell(f);
-  }
-  std::free(linha);
-  return achou;
-}
-
-// The finished list without its state characters, through a copy of its
-// own renamed over it: the list is always one whole listing, never none.
-bool fecha_lista(FILE* f, const std::string& lista) {
-  yv::FileReplacement g(lista, 0666);
-  if (!g.open()) return false;
-  std::fseek(f, 0, SEEK_SET);
-  char* linha = nullptr;
-  size_t cap = 0;
-  ssize_t n;
-  bool ok = true;
-  while ((n = ::getline(&linha, &cap, f)) > 0) ok = g.write(linha + 1, static_cast<std::size_t>(n - 1)) && ok;
-  std::free(linha);
-  return ok && g.commit();
-}
 
 int ftp_lista_diretorios(YURLFTPCLI* c, const char* remoto, const char* lista) {
   prepara_nomes(c, lista, remoto);
   if (c->remoto.empty()) return YURL_ERRO_FTP_SEM_NOME;
   const std::string url = forma_url(c);
   if (lista == nullptr) return 1;
-  const std::string nome = c->local;
-  FILE* f = std::fopen(nome.c_str(), "w+");
-  if (f == nullptr) return 1;
-  int r = yv::guard(YURL_ERRO_DYNSTR, [&] {
+  // The list replaces a file of its name only whole, through a copy of its
+  // own: a listing that fails leaves that file as it was.
+  yv::FileReplacement f(c->local);
+  if (!f.open()) return 1;
+  return yv::guard(1, [&] {
     return yvftp::transfere(c, yvftp::kListaDiretorios, url, [&](Transferencia& t) {
-      Pastas v(c, f);
-      if (yvftp::lista(c, t, url + "/*", v) != CURLE_OK) return -1;  // the list stays as written
-      std::string pasta;
-      while (proxima_pasta(f, pasta)) {
-        v.atual = pasta;
-        CURLcode e = yvftp::lista(c, t, url + yvftp::escapa(pasta) + "/*", v);
+      Pastas v(c);
+      if (yvftp::lista(c, t, url + "/*", v) != CURLE_OK) return 1;
+      while (v.proximo < v.linhas.size()) {
+        v.atual = v.linhas[v.proximo++];
+        CURLcode e = yvftp::lista(c, t, url + yvftp::escapa(v.atual) + "/*", v);
         if (e != CURLE_OK && e != CURLE_REMOTE_FILE_NOT_FOUND) return 1;
       }
-      return fecha_lista(f, nome) ? 0 : 1;
+      for (const std::string& linha : v.linhas) {
+        const std::string l = linha + "\n";
+        if (!f.write(l.data(), l.size())) return 1;
+      }
+      return f.commit() ? 0 : 1;
     });
   });
-  std::fclose(f);
-  if (r == -1) return 1;
-  if (r != YURL_OK) std::remove(nome.c_str());
-  return r;
 }
 
-// Writes each file of a listing in the file-list format.
+// Writes each file of a listing in the file-list format, one write a line
+// as it is found; a line that cannot be written stops the listing.
 class Arquivos : public Visitante {
  public:
-  Arquivos(YURLFTPCLI* c, FILE* f) : c_(c), f_(f) {}
+  Arquivos(YURLFTPCLI* c, yv::FileReplacement& f) : c_(c), f_(f) {}
   std::string pasta;
   Passo entrada(const yvftp::Entrada& e, int) override {
     if (e.tipo != yvftp::Entrada::arquivo) return pula;
@@ -448,14 +403,15 @@ class Arquivos : public Visitante {
       yvurl::loga(c_->h, YURL_LOG_PASSOS, "arquivo ignorado:[%s/%s]", pasta.c_str(), e.nome.c_str());
       return pula;
     }
-    std::fprintf(f_, "%-10lu%s%s%s%s/%s\n", e.tamanho, "$$", e.hora.c_str(), "##", pasta.c_str(), e.nome.c_str());
-    std::fflush(f_);
-    return pula;
+    char tamanho[32];
+    std::snprintf(tamanho, sizeof tamanho, "%-10lu", e.tamanho);
+    const std::string linha = std::string(tamanho) + "$$" + e.hora + "##" + pasta + "/" + e.nome + "\n";
+    return f_.write(linha.data(), linha.size()) ? pula : falha;
   }
 
  private:
   YURLFTPCLI* c_;
-  FILE* f_;
+  yv::FileReplacement& f_;
 };
 
 int ftp_lista_arquivos(YURLFTPCLI* c, const char* remoto, const char* lista_dirs, const char* lista_arqs) {
@@ -463,38 +419,32 @@ int ftp_lista_arquivos(YURLFTPCLI* c, const char* remoto, const char* lista_dirs
   if (c->remoto.empty()) return YURL_ERRO_FTP_SEM_NOME;
   const std::string url = forma_url(c);
   if (lista_dirs == nullptr || lista_arqs == nullptr) return 1;
-  FILE* dirs = std::fopen(c->local.c_str(), "r");
-  if (dirs == nullptr) return 1;
-  FILE* saida = std::fopen(lista_arqs, "w");
-  if (saida == nullptr) {
-    std::fclose(dirs);
-    return 1;
-  }
-  int r = yv::guard(YURL_ERRO_DYNSTR, [&] {
+  const std::optional<std::string> dirs = yv::read_file(c->local);
+  if (!dirs) return 1;
+  // The list replaces a file of its name only whole: the synchronisation
+  // removes every local file the list does not name, so a list cut short
+  // must never stand for the server's.
+  yv::FileReplacement saida(lista_arqs);
+  if (!saida.open()) return 1;
+  return yv::guard(1, [&] {
     return yvftp::transfere(c, yvftp::kListaArquivos, url, [&](Transferencia& t) {
       Arquivos v(c, saida);
-      char* linha = nullptr;
-      size_t cap = 0;
-      int codigo = 0;
-      for (bool primeira = true;; primeira = false) {
-        if (!primeira) {
-          if (::getline(&linha, &cap, dirs) <= 0) break;
-          v.pasta.assign(linha, std::strcspn(linha, "\r\n"));
-          if (v.pasta.empty()) continue;
-        }
-        CURLcode e = yvftp::lista(c, t, url + yvftp::escapa(v.pasta) + "/*", v);
-        if (e != CURLE_OK && e != CURLE_REMOTE_FILE_NOT_FOUND) {
-          codigo = 1;
-          break;
-        }
+      // The starting folder, then each line of the folder list.
+      std::vector<std::string> pastas{""};
+      for (std::size_t inicio = 0; inicio < dirs->size();) {
+        const std::size_t fim = std::min(dirs->find('\n', inicio), dirs->size());
+        const std::string linha = dirs->substr(inicio, fim - inicio);
+        if (const std::string p = linha.substr(0, linha.find_first_of("\r\n")); !p.empty()) pastas.push_back(p);
+        inicio = fim + 1;
       }
-      std::free(linha);
-      return codigo;
+      for (const std::string& p : pastas) {
+        v.pasta = p;
+        CURLcode e = yvftp::lista(c, t, url + yvftp::escapa(p) + "/*", v);
+        if (e != CURLE_OK && e != CURLE_REMOTE_FILE_NOT_FOUND) return 1;
+      }
+      return saida.commit() ? 0 : 1;
     });
   });
-  std::fclose(dirs);
-  if (std::fclose(saida) != 0 && r == 0) r = 1;
-  return r;
 }
 
 template <typename F>

@@ -38,11 +38,15 @@ TEST_P(FtpRede, BaixaParaArquivoEBuffer) {
   EXPECT_EQ(b.str(), ">conteudo a");
   EXPECT_EQ(n, 11);
 
-  // A failed download leaves no local file, not even the one that was there.
+  // A failed download leaves the local file as it was, and none where there
+  // was none.
   write_file("velho.txt", "antes");
   Cliente falta;
   EXPECT_EQ(YURLFTPCLI_ftp_get(falta, "velho.txt", "falta.txt", nullptr, nullptr), YURL_ERRO_NAO_ENCONTRADO);
-  EXPECT_FALSE(fs::exists("velho.txt"));
+  EXPECT_EQ(read_file("velho.txt"), "antes");
+  Cliente falta_de_novo;
+  EXPECT_EQ(YURLFTPCLI_ftp_get(falta_de_novo, "novo.txt", "falta.txt", nullptr, nullptr), YURL_ERRO_NAO_ENCONTRADO);
+  EXPECT_FALSE(fs::exists("novo.txt"));
   Cliente sem_nome;
   EXPECT_EQ(YURLFTPCLI_ftp_get(sem_nome, "x.txt", nullptr, nullptr, nullptr), YURL_ERRO_FTP_SEM_NOME);
   EXPECT_EQ(YURLFTPCLI_ftp_get(sem_nome, "nao/existe/x.txt", "a.txt", nullptr, nullptr), YURL_ERRO_FTP_ABRE_LOCAL);
@@ -165,11 +169,7 @@ TEST_P(FtpRede, CopiaMascarada) {
 // The lists byte for byte: folders breadth first, files with the size in 10
 // columns and the time as the server lists it.
 TEST_P(FtpRede, ListasDePastasEArquivos) {
-  using ftpcli_teste::kHoraFixa;
-  peer.arquivo("/t/raiz.txt", "1234", kHoraFixa);
-  peer.arquivo("/t/A/y.txt", "12345", kHoraFixa);
-  peer.arquivo("/t/A/sub/x.bin", "123", kHoraFixa);
-  peer.pasta("/t/B");
+  ftpcli_teste::arvore_de_listas(peer);
   Cliente c;
   ASSERT_EQ(YURLFTPCLI_ftp_listar_diretorios_remoto(c, 0, peer.url("/t").c_str(), "dirs.txt"), YURL_OK);
   EXPECT_EQ(read_file("dirs.txt"), "/A\n/B\n/A/sub\n");

@@ -42,6 +42,16 @@ constexpr std::time_t kHoraFixa = 1614834367;
 // The time text of kHoraFixa as each server lists it.
 inline std::string hora_fixa(const yvtest::FtpPeer& p) { return p.sftp() ? "Mar  4  2021" : "Mar 04  2021"; }
 
+// The tree "/t" of the list tests: a file at its top, the folders A, B and
+// A/sub, a file in A and one in A/sub, all of kHoraFixa. Its folder list is
+// "/A\n/B\n/A/sub\n".
+inline void arvore_de_listas(const yvtest::FtpPeer& p) {
+  p.arquivo("/t/raiz.txt", "1234", kHoraFixa);
+  p.arquivo("/t/A/y.txt", "12345", kHoraFixa);
+  p.arquivo("/t/A/sub/x.bin", "123", kHoraFixa);
+  p.pasta("/t/B");
+}
+
 // A known-hosts line for the SFTP peer with the key of the given public key
 // file (by default the peer's own).
 inline std::string chave_conhecida(const yvtest::FtpPeer& p, const std::string& pub = "") {

@@ -120,18 +120,20 @@ class Sincronismo {
     yvurl::loga(c_->h, YURL_LOG_PASSOS, "sincronismo: caminho recusado [%s]", relativo.c_str());
   }
 
-  // Every file below the local folder, written as it is found.
-  void lista_local() const {
+  // Every file below the local folder, one a line; false when the list
+  // could not be written whole.
+  bool lista_local() const {
     namespace fs = std::filesystem;
-    std::ofstream saida(kArqLocal, std::ios::binary | std::ios::trunc);
+    std::string texto;
     std::error_code ec;
     fs::recursive_directory_iterator it(local_, ec), fim;
     for (; !ec && it != fim; it.increment(ec)) {
       std::error_code e2;
       if (it->symlink_status(e2).type() == fs::file_type::directory) continue;
       const std::string caminho = it->path().string();
-      if (existe(caminho)) saida << caminho << '\n';
+      if (existe(caminho)) texto += caminho + '\n';
     }
+    return yv::write_file_atomic(kArqLocal, texto);
   }
 
   bool atual(const Remoto& r) const {
@@ -145,29 +147,22 @@ class Sincronismo {
            static_cast<unsigned long>(st.st_size) == r.tamanho;
   }
 
-  // The new copy arrives beside the old one and replaces it only whole, so
-  // a failed fetch leaves the file as it was.
+  // The fetch replaces the copy only whole, synced and renamed into place
+  // with its folder synced, and a failed one leaves it as it was: only
+  // then does the state say the copy is current, so that after a power cut
+  // a state record never vouches for a copy that is not whole.
   void busca(const Remoto& r) {
     const std::string arquivo = local_ + r.relativo;
-    const size_t barra = arquivo.rfind('/');
-    const std::string temporario = arquivo.substr(0, barra + 1) + ".ysync." + arquivo.substr(barra + 1);
     const std::string url = remoto_ + yvftp::escapa(r.relativo);
-    if (YURLFTPCLI_ftp_get(c_, temporario.c_str(), url.c_str(), nullptr, nullptr) != YURL_OK) return;
-    // The copy (synced by the fetch) is in its place, its folder synced,
-    // before the state says it is current: after a power cut a state record
-    // never vouches for a copy that is not whole.
-    if (std::rename(temporario.c_str(), arquivo.c_str()) != 0) {
-      std::remove(temporario.c_str());
-      return;
-    }
-    if (!yv::sync_parent_dir(arquivo)) return;
+    if (YURLFTPCLI_ftp_get(c_, arquivo.c_str(), url.c_str(), nullptr, nullptr) != YURL_OK) return;
     cria_pasta(local_ + "/" + kEstado);
     (void)yv::write_file_atomic(estado(r.relativo), std::to_string(static_cast<long>(r.tamanho)) + "-" + r.hora);
   }
 
   void busca_e_apaga() {
     if (!existe(kArqRemoto)) return;
-    lista_local();
+    // Without the whole local list no file is removed: the next run does it.
+    const bool apaga = lista_local();
     const std::vector<std::string> lista = linhas(kArqRemoto);
     for (const std::string& linha : lista) {
       Remoto r;
@@ -178,6 +173,7 @@ class Sincronismo {
       }
       if (!atual(r)) busca(r);
     }
+    if (!apaga) return;
     // A file is kept when any line of the list names it, also one after a
     // line the fetching stopped at.
     std::set<std::string> remotos;

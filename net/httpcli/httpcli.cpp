@@ -21,6 +21,7 @@
 #include "httpcli_interno.hpp"
 #include "yv_base64.hpp"
 #include "yv_boundary.hpp"
+#include "yv_file.hpp"
 #include "yv_number.hpp"
 #include "yv_text.hpp"
 
@@ -314,7 +315,7 @@ size_t escreve_string(char* dados, size_t tam_cada, size_t nmemb, void* ud) {
 size_t escreve_arquivo(char* dados, size_t tam_cada, size_t nmemb, void* ud) {
   size_t n = tam_cada * nmemb;
   if (n == 0) return 0;
-  return std::fwrite(dados, 1, n, static_cast<FILE*>(ud)) == n ? n : 0;
+  return static_cast<yv::FileReplacement*>(ud)->write(dados, n) ? n : 0;
 }
 
 // Every reply body passes here on its way to the variant's writer, counted
@@ -944,10 +945,12 @@ int YURL_exec_string(YURL_CTX* h, DYNSTR* resposta) {
 int YURL_exec_arquivo(YURL_CTX* h, const char* caminho) {
   if (h == nullptr) return YURL_ERRO_ALOCA;
   if (caminho == nullptr) return YURL_ERRO_ARQUIVO;
-  FILE* f = std::fopen(caminho, "wb");
-  if (f == nullptr) return YURL_ERRO_ARQUIVO;
-  int r = yv::guard(YURL_ERRO_DYNSTR, [&] { return executa(h, escreve_arquivo, f); });
-  std::fclose(f);
+  // The body arrives beside the file and replaces it only whole and
+  // synced: a failed transfer or a full disk leaves the file as it was.
+  yv::FileReplacement f(caminho);
+  if (!f.open()) return YURL_ERRO_ARQUIVO;
+  int r = yv::guard(YURL_ERRO_DYNSTR, [&] { return executa(h, escreve_arquivo, &f); });
+  if (r == YURL_OK && !f.commit()) r = YURL_ERRO_ARQUIVO;
   yvurl::loga(h, YURL_LOG_DETALHES, "get_arquivo(%s)=%d.", caminho, r);
   return r;
 }

@@ -19,6 +19,8 @@
 #include <openssl/rand.h>
 #include <openssl/sha.h>
 
+#include "yv_file.hpp"
+
 namespace yvsign {
 
 void Canal::print(const char* formato, ...) const {
@@ -33,22 +35,6 @@ ChaveRsa::~ChaveRsa() {
 }
 
 namespace {
-
-struct Arquivo {
-  FILE* f = nullptr;
-  explicit Arquivo(FILE* a) : f(a) {}
-  Arquivo(const Arquivo&) = delete;
-  Arquivo& operator=(const Arquivo&) = delete;
-  ~Arquivo() {
-    if (f != nullptr) std::fclose(f);
-  }
-  // Closes now; false when buffered bytes could not be written.
-  bool fecha() {
-    const bool ok = std::fclose(f) == 0;
-    f = nullptr;
-    return ok;
-  }
-};
 
 // MD5 or SHA-1 over pieces, each step answering its library's code.
 class Resumo {
@@ -80,7 +66,8 @@ class Resumo {
 };
 
 // Copies (unless only digesting) the rest of the source into the output while digesting exactly those bytes.
-int copia_e_digere(FILE* origem, FILE* saida, Resumo& resumo, const Pedido& pedido, const Codigos& c) {
+int copia_e_digere(FILE* origem, yv::FileReplacement& saida, Resumo& resumo, const Pedido& pedido,
+                   const Codigos& c) {
   if (int r = resumo.inicia(); r != 0) return r;
   unsigned char bloco[256];
   for (;;) {
@@ -88,7 +75,7 @@ int copia_e_digere(FILE* origem, FILE* saida, Resumo& resumo, const Pedido& pedi
     if (n == 0 && std::ferror(origem)) return c.leitura;
     if (n > 0) {
       if (int r = resumo.passo(bloco, n); r != 0) return r;
-      if (!pedido.so_digere && std::fwrite(bloco, 1, n, saida) != n) return c.escrita;
+      if (!pedido.so_digere && !saida.write(bloco, n)) return c.escrita;
     }
     if (n < sizeof bloco) {
       if (std::ferror(origem)) return c.leitura;
@@ -154,13 +141,16 @@ int copia_assinada(const Perfil& perfil, FILE* origem, const char* saida, const 
   const Codigos& c = *perfil.codigos;
   const Canal& canal = *perfil.canal;
   if (pedido.digesto != Digesto::md5 && pedido.digesto != Digesto::sha1) return c.tipo;
-  Arquivo out(std::fopen(saida, "wb"));
-  if (out.f == nullptr) {
+  // The signed copy replaces a file of its name only whole and synced: a
+  // signature that fails, a full disk or a power cut leaves that file as it
+  // was, and the source is deleted only once the copy is on the disk.
+  yv::FileReplacement out(saida);
+  if (!out.open()) {
     canal.print("[%s]falha ao criar", saida);
     return c.criar;
   }
   Resumo resumo(pedido.digesto, c);
-  if (int r = copia_e_digere(origem, out.f, resumo, pedido, c); r != 0) {
+  if (int r = copia_e_digere(origem, out, resumo, pedido, c); r != 0) {
     canal.print(pedido.so_digere ? perfil.falha_calculo : perfil.falha_copia, saida, r);
     return r;
   }
@@ -183,8 +173,7 @@ int copia_assinada(const Perfil& perfil, FILE* origem, const char* saida, const 
   if (perfil.anuncia_linha != nullptr) canal.print(perfil.anuncia_linha, saida);
   const std::string linha =
       perfil.prefixo + hexadecimal(assinatura.data(), assinatura.size(), pedido.inverte) + "\r\n";
-  if (std::fwrite(linha.data(), 1, linha.size(), out.f) != linha.size() || !out.fecha()) return c.escrita;
-  return 0;
+  return out.write(linha.data(), linha.size()) && out.commit() ? 0 : c.escrita;
 }
 
 // Writing over the source would truncate it before it is read, and deleting it then would remove the output.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "yvtest.hpp"
@@ -52,6 +53,31 @@ inline Assinado separa(const std::string& saida, const std::string& prefixo = ""
   a.assinatura = hexa_para_bytes(a.hexa);
   a.ok = a.hexa.find_first_not_of("0123456789ABCDEF") == std::string::npos;
   return a;
+}
+
+// A signed output with its signature's digits masked, for a writer whose key
+// is made anew each run; any other text as it stands.
+inline std::string sem_assinatura(const std::string& saida, const std::string& prefixo = "") {
+  const Assinado a = separa(saida, prefixo);
+  return a.ok ? a.dados + prefixo + std::string(a.hexa.size(), 'X') + "\r\n" : saida;
+}
+
+// The sources of the stream-fault rig's signed copies, made again for every
+// run (a signed copy deletes its source): "fonte.bin", 600 bytes (two whole
+// pieces of the copy and a part: with the signature line, four writes of
+// the output), "nomeada.bin" naming its output "saida.txt" in its first
+// line before the same bytes, and the same as "fontes/RFD1.bin" for the
+// directory batches.
+inline std::string dados_do_rig() {
+  std::string s(600, '\0');
+  for (std::size_t i = 0; i < s.size(); ++i) s[i] = static_cast<char>('a' + i % 26);
+  return s;
+}
+inline void fontes_do_rig() {
+  yvtest::write_file("fonte.bin", dados_do_rig());
+  yvtest::write_file("nomeada.bin", "saida.txt\r\n" + dados_do_rig());
+  std::filesystem::create_directory("fontes");
+  yvtest::write_file("fontes/RFD1.bin", "saida.txt\n" + dados_do_rig());
 }
 
 // Whether openssl dgst checks the signature of the data with the public key.

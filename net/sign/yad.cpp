@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "assinador.hpp"
 #include "yad_interno.hpp"
 #include "yv_boundary.hpp"
+#include "yv_file.hpp"
 
 extern "C" const char YAD_texto_id_versao[] = "YAD 1.6.0";
 
@@ -204,14 +206,15 @@ int YAD_008(const char* origem, const char* saida) {
     if (r == 0 && MD5_Final(resumo, &c) != 1) r = YAD_ERR_MD5_FIM;
     if (r == 0) {
       YAD_log_dump("MD5", nullptr, resumo, sizeof resumo);
-      FILE* out = saida != nullptr ? std::fopen(saida, "wb") : nullptr;
-      if (out == nullptr) {
+      // The digest file replaces a file of its name only whole.
+      std::optional<yv::FileReplacement> out;
+      if (saida != nullptr) out.emplace(saida);
+      if (!out || !out->open()) {
         YAD_log_print("[%s]falha ao criar", saida != nullptr ? saida : "");
         r = YAD_ERR_ARQUIVO;
       } else {
         const std::string linha = yvsign::hexadecimal(resumo, sizeof resumo, false) + "\r\n";
-        const bool escrito = std::fwrite(linha.data(), 1, linha.size(), out) == linha.size();
-        if (std::fclose(out) != 0 || !escrito) r = YAD_ERR_ESCRITA;
+        if (!out->write(linha.data(), linha.size()) || !out->commit()) r = YAD_ERR_ESCRITA;
       }
     }
     YAD_log_print("gera_md5(%s)=%u.", origem, static_cast<unsigned>(r));

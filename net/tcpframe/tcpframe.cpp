@@ -5,10 +5,10 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstdio>
 #include <cstring>
 
 #include "cnxtcp.h"
+#include "yv_file.hpp"
 
 YTAMTCP_func_escalador YTAMTCP_pf_escalador = nullptr;
 
@@ -123,37 +123,41 @@ int recebe(YTAMTCP_CNX* c, int modo, short* recebido, void* buffer, int tam_buff
   return resultado;
 }
 
+// The message arrives beside the file and replaces it only whole and
+// synced: a message cut short, a failed write or a full disk leaves the file
+// as it was (none where there was none).
 int recebe_em_arquivo(YTAMTCP_CNX* c, int modo, const char* arquivo, int segundos) {
   if (!conectado(c)) return YTAMTCP_ERR_DESCONECTADO;
   if (arquivo == nullptr) return YTAMTCP_ERR_ARGUMENTO;
-  std::FILE* f = std::fopen(arquivo, "wb");
-  if (f == nullptr) return YTAMTCP_ERR_ARQUIVO;
+  yv::FileReplacement f(arquivo);
+  if (!f.open()) return YTAMTCP_ERR_ARQUIVO;
   cnxtcp_inicia_prazo(c, segundos);
-  int r = YTAMTCP_OK;
-  if (modo == YTAMTCP_MODO_BINARIO || modo == YTAMTCP_MODO_DECIMAL) {
-    std::size_t tamanho = 0;
-    r = le_tamanho(c, modo, &tamanho);
-    unsigned char pedaco[kPedacoArquivo];
-    while (r == YTAMTCP_OK && tamanho > 0) {
-      std::size_t k = std::min(tamanho, sizeof pedaco);
-      r = recebe_bytes(c, pedaco, k);
-      if (r == YTAMTCP_OK && std::fwrite(pedaco, 1, k, f) != k) r = YTAMTCP_ERR_ARQUIVO;
-      tamanho -= k;
-    }
-  } else if (modo == YTAMTCP_MODO_LINHA) {
+  if (!modo_valido(modo)) return YTAMTCP_ERR_MODO;
+  unsigned char pedaco[kPedacoArquivo];
+  if (modo == YTAMTCP_MODO_LINHA) {
+    // The line's bytes go in pieces of the same size as the counted forms'.
+    std::size_t k = 0;
     for (;;) {
       unsigned char b;
-      if ((r = recebe_byte(c, &b)) != YTAMTCP_OK || b == '\n') break;
-      if (std::fputc(b, f) == EOF) {
-        r = YTAMTCP_ERR_ARQUIVO;
-        break;
+      if (int r = recebe_byte(c, &b)) return r;
+      if (b != '\n') pedaco[k++] = b;
+      if ((b == '\n' || k == sizeof pedaco) && k > 0) {
+        if (!f.write(pedaco, k)) return YTAMTCP_ERR_ARQUIVO;
+        k = 0;
       }
+      if (b == '\n') break;
     }
   } else {
-    r = YTAMTCP_ERR_MODO;
+    std::size_t tamanho = 0;
+    if (int r = le_tamanho(c, modo, &tamanho)) return r;
+    while (tamanho > 0) {
+      const std::size_t k = std::min(tamanho, sizeof pedaco);
+      if (int r = recebe_bytes(c, pedaco, k)) return r;
+      if (!f.write(pedaco, k)) return YTAMTCP_ERR_ARQUIVO;
+      tamanho -= k;
+    }
   }
-  if (std::fclose(f) != 0 && r == YTAMTCP_OK) r = YTAMTCP_ERR_ARQUIVO;
-  return r;
+  return f.commit() ? YTAMTCP_OK : YTAMTCP_ERR_ARQUIVO;
 }
 
 int envia_dynstr(YTAMTCP_CNX* c, DYNSTR* texto) {

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "storesvc_interno.hpp"
+#include "yv_file.hpp"
 
 namespace storesvc {
 
@@ -46,12 +47,8 @@ int no_servico(std::span<const Posicao> tabela, int servico, std::string_view te
   return 0;
 }
 
-void grava_texto(const char* nome, const std::string& texto) {
-  if (std::FILE* f = std::fopen(nome, "w")) {
-    std::fwrite(texto.data(), 1, texto.size(), f);
-    std::fclose(f);
-  }
-}
+// A trace file; its failures are not reported.
+void grava_texto(const char* nome, const std::string& texto) { (void)yv::write_file_atomic(nome, texto); }
 
 int acessa(int loja_trans, int pdv_trans, const char* arquivo_saida, int loja, const char* entrada) {
   if (arquivo_saida == nullptr || entrada == nullptr) return PDVYMWS_ERRO_ARGUMENTO;
@@ -83,10 +80,9 @@ int acessa(int loja_trans, int pdv_trans, const char* arquivo_saida, int loja, c
     std::snprintf(nome, sizeof nome, "YRTG_%uRX.TXT", rastros);
     grava_texto(nome, resposta);
   }
-  std::FILE* f = std::fopen(arquivo_saida, "w");
-  if (f == nullptr) return PDVYMWS_ERRO_ARQUIVO;
-  const bool completo = std::fwrite(resposta.data(), 1, resposta.size(), f) == resposta.size();
-  return std::fclose(f) == 0 && completo ? PDVYMWS_OK : PDVYMWS_ERRO_ARQUIVO;
+  // The answer replaces an earlier file only whole: one that cannot be
+  // written leaves it as it was.
+  return yv::write_file_atomic(arquivo_saida, resposta) ? PDVYMWS_OK : PDVYMWS_ERRO_ARQUIVO;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -142,6 +143,9 @@ Contagem roda(const Escritor& e) {
     c.depois = mesmo(le(e.arquivo));
     const std::string v = e.regra ? e.regra(c) : viola(e.forma, e.sucesso, c);
     EXPECT_TRUE(v.empty()) << e.nome << ", " << c.modo << ": " << v;
+    if (c.respondeu && c.resposta != e.sucesso && !e.falhas.empty())
+      EXPECT_NE(std::find(e.falhas.begin(), e.falhas.end(), c.resposta), e.falhas.end())
+          << e.nome << ", " << c.modo << ": answered " << c.resposta << ", no failure its interface names";
     if (e.retoma) {
       SCOPED_TRACE(e.nome + ", taken up again after: " + c.modo);
       e.retoma(c);
@@ -218,6 +222,13 @@ Contagem roda(const Escritor& e) {
   w::metade = false;
   volta();
   return n;
+}
+
+void roda_tabela(const std::vector<Linha>& tabela) {
+  for (const Linha& l : tabela) {
+    SCOPED_TRACE(l.escritor.nome);
+    EXPECT_EQ(roda(l.escritor), l.contagem);
+  }
 }
 
 std::size_t danifica(const Leitor& l) {

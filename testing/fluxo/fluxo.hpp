@@ -18,7 +18,8 @@
 //     or the whole new one (a whole new file: a failure may come after the
 //     rename, where only the folder's sync failed), or grown by a part of
 //     what the clean run added, what it held before its start byte for byte
-//     (a file that grows at its end).
+//     (a file that grows at its end);
+//   - a failure answered one of the writer's `falhas`, where it names them.
 // An optional `retoma` check then takes the file up again as a restarted
 // program would (the next call, a reader).
 //
@@ -75,6 +76,9 @@ struct Escritor {
   std::function<void()> prepara = [] {};
   std::function<int()> grava;  // the call; its answer
   int sucesso = 0;             // the answer of a whole file
+  // The answers a failure may give, as the call's interface names them
+  // (empty: any answer but `sucesso`).
+  std::vector<int> falhas;
   // What of the file is the same each run (all of it, but a time of day).
   std::function<std::string(const std::string&)> mesmo = [](const std::string& t) { return t; };
   // After each faulty run, the file taken up again (a restarted program's
@@ -105,6 +109,37 @@ inline void PrintTo(const Contagem& c, std::ostream* os) {
 // Runs the writer through it all (above); each faulty run's file is checked,
 // every failure an EXPECT naming the run. Answers what it ran.
 Contagem roda(const Escritor& e);
+
+// A writer of a whole new file in place of `arquivo`, answering `sucesso`
+// once it is in place and one of `falhas` when it is not.
+inline Escritor substitui(std::string nome, std::string arquivo, std::function<int()> grava, int sucesso = 0,
+                          std::vector<int> falhas = {}) {
+  Escritor e;
+  e.nome = std::move(nome);
+  e.arquivo = std::move(arquivo);
+  e.forma = Forma::Substitui;
+  e.grava = std::move(grava);
+  e.sucesso = sucesso;
+  e.falhas = std::move(falhas);
+  return e;
+}
+
+// What a writer that replaces its file through one yv::FileReplacement in
+// `escritas` writes takes: its temporary's creation, the writes, its sync
+// and the folder's sync can fail (each write in three ways, the others in
+// two), and each write is killed twice.
+inline Contagem substituicao(std::size_t escritas) {
+  return {3 + escritas, escritas, 1 + 3 * 2 + 3 * escritas + 2 * escritas};
+}
+
+// A row of a program's table: a writer and what its run must take.
+struct Linha {
+  Escritor escritor;
+  Contagem contagem;
+};
+
+// Runs each row's writer, its count expected exactly.
+void roda_tabela(const std::vector<Linha>& tabela);
 
 // The check of one run by the rule of its form (what roda applies); empty
 // when it holds, else why not.
