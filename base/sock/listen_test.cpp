@@ -509,9 +509,9 @@ TEST(Listen, ThirtyTwoClientsAtOnceOnTheServerObject) {
 
 namespace {
 
-// Serves its connection until the peer closes it, looking only at what it
-// receives, and is not stopped by a cancellation: a body a peer gone without
-// a word keeps waiting for ever. Counts its starts and ends.
+// Serves its connection until the peer closes it, looking at nothing else,
+// and a cancellation does not stop it: with a peer gone without a word it
+// would wait for ever. Counts its starts and ends.
 struct Bodies {
   std::atomic<int> started{0}, ended{0};
 };
@@ -629,8 +629,9 @@ TEST(Listen, ReleaseEndsConnectionsWhosePeerIsGone) {
         }
         return bodies.started.load() == 2;
       }));
-      if (vanished && !(vanished = vanish(gone))) {
-        std::printf("Repair mode is not permitted here: the second peer keeps silent instead of vanishing.\n");
+      if (vanished) {
+        vanished = vanish(gone);
+        if (!vanished) std::printf("Repair mode is not permitted here: the second peer keeps silent instead.\n");
       }
       if (vanished) {
         EXPECT_EQ(state_of(ntohs(gone_end.sin_port), port), "");
