@@ -12,18 +12,20 @@
 
 using namespace yvsock;
 
-namespace {
-
-class Locked {
- public:
-  explicit Locked(YSQT_ctrl* r) : m_(&r->mutex) { ::pthread_mutex_lock(m_); }
-  ~Locked() { ::pthread_mutex_unlock(m_); }
-  Locked(const Locked&) = delete;
-  Locked& operator=(const Locked&) = delete;
-
- private:
-  pthread_mutex_t* m_;
+// Asynchronous hand-over: the connection belongs to the callback, on a record
+// of its own that is released when the callback returns. Listed in the
+// listening record while the callback runs, so that its release can end the
+// connection.
+struct YvsockJob {
+  YSQT_ctrl* r;
+  YSQT_ctrl* conn;
+  YSQT_func_conexao callback;
+  void* usuario;
+  int valor;
+  YvsockJob* next;
 };
+
+namespace {
 
 // Runs f when the enclosing thread function ends, also when the thread is
 // cancelled (glibc unwinds a cancelled thread's stack). Cancellation is off
@@ -82,8 +84,10 @@ void worker_main(YTHREAD_ctrl* thr, void* user, int index) {
     w = r->workers[index];
   }
   AtExit end{[r, index, conn = w.conn] {
-    free_record(conn);
+    // Under the lock: the release of the listener reaches the connection
+    // through the entry.
     Locked lk(r);
+    free_record(conn);
     r->workers[index] = YvsockWorker{};
     thread_ended(r);
   }};
@@ -96,6 +100,11 @@ void worker_main(YTHREAD_ctrl* thr, void* user, int index) {
 // next-worker index on, or is closed at once when every entry is busy.
 void give_to_worker(YSQT_ctrl* r, int c, const YSQT_ender& peer) {
   Locked lk(r);
+  if (r->stopping) {
+    // Accepted while the release ends every connection: it would escape it.
+    ::close(c);
+    return;
+  }
   int n = r->nworkers;
   if (r->workers == nullptr) r->workers = static_cast<YvsockWorker*>(std::calloc(static_cast<size_t>(n), sizeof(YvsockWorker)));
   int found = -1;
@@ -193,27 +202,27 @@ void callback_main(YTHREAD_ctrl* thr, void* user, int index) {
   s.callback(thr, s.conn, s.usuario, s.valor);
 }
 
-// Asynchronous hand-over: the connection belongs to the callback, on a record
-// of its own that is released when the callback returns.
-struct AsyncJob {
-  YSQT_ctrl* r;
-  YSQT_ctrl* conn;
-  YSQT_func_conexao callback;
-  void* usuario;
-  int valor;
-};
+// With the lock held: the job leaves the record's list.
+void unlist(YSQT_ctrl* r, YvsockJob* job) {
+  for (YvsockJob** p = &r->jobs; *p != nullptr; p = &(*p)->next)
+    if (*p == job) {
+      *p = job->next;
+      return;
+    }
+}
 
 void async_main(YTHREAD_ctrl* thr, void* user, int index) {
-  auto* job = static_cast<AsyncJob*>(user);
+  auto* job = static_cast<YvsockJob*>(user);
   YSQT_ctrl* r = job->r;
   {
     Locked lk(r);
     r->slots[index] = YvsockSlot{0, 0, nullptr, nullptr, r->slots[index].conn};
   }
   AtExit end{[job, r] {
+    Locked lk(r);
+    unlist(r, job);
     free_record(job->conn);
     delete job;
-    Locked lk(r);
     thread_ended(r);
   }};
   job->callback(thr, job->conn, job->usuario, job->valor);
@@ -241,7 +250,7 @@ int poll_async(YSQT_ctrl* r, YSQT_func_conexao cb, void* usuario, int valor) {
     YvsockSlot& s = r->slots[i];
     if (s.state != 0) continue;
     YSQT_ctrl* conn = new_record();
-    auto* job = conn != nullptr ? new (std::nothrow) AsyncJob{r, conn, cb, usuario, valor} : nullptr;
+    auto* job = conn != nullptr ? new (std::nothrow) YvsockJob{r, conn, cb, usuario, valor, r->jobs} : nullptr;
     if (job == nullptr) {
       free_record(conn);
       return 0;
@@ -251,7 +260,9 @@ int poll_async(YSQT_ctrl* r, YSQT_func_conexao cb, void* usuario, int valor) {
     s.callback = cb;
     s.usuario = usuario;
     s.valor = valor;
+    r->jobs = job;
     if (!start_detached(r, async_main, job, i)) {
+      r->jobs = job->next;
       s.state = 0;
       free_record(conn);
       delete job;
@@ -289,8 +300,19 @@ void stop_listening_threads(YSQT_ctrl* r) {
   {
     Locked lk(r);
     join = stop_accept_thread(r);
-    for (int i = 0; r->workers != nullptr && i < r->nworkers; ++i)
-      if (r->workers[i].thread != nullptr) YTHREAD_manda_terminar(r->workers[i].thread);
+    r->stopping = 1;
+    // A body waiting on its peer would otherwise wait for ever when the peer
+    // is gone without a word (it crashed, lost its cable, or closed while the
+    // listen queue was full): its connection stays established here, and a
+    // body that never reaches a cancellation point is never cancelled.
+    for (int i = 0; r->workers != nullptr && i < r->nworkers; ++i) {
+      if (r->workers[i].thread == nullptr) continue;
+      shutdown_socket(r->workers[i].conn);
+      YTHREAD_manda_terminar(r->workers[i].thread);
+    }
+    for (auto& s : r->slots)
+      if (s.state == 1 && s.conn != nullptr) shutdown_socket(s.conn);
+    for (YvsockJob* job = r->jobs; job != nullptr; job = job->next) shutdown_socket(job->conn);
     // Workers, callbacks and a cancelled accept thread still use the record.
     while (r->threads > 0) ::pthread_cond_wait(&r->idle, &r->mutex);
   }
@@ -442,9 +464,8 @@ int YSQT_dispara_aborlisten(YSQT_ctrl* r, int segundos) {
 
 int YSQT_ve_se_aborlisten_acabou(YSQT_ctrl* r) {
   if (r == nullptr) return YSQT_PRONTO;
-  Locked lk(r);
   // shutdown first: close alone does not wake a thread blocked in accept.
-  if (r->sock >= 0) ::shutdown(r->sock, SHUT_RDWR);
+  shutdown_socket(r);
   close_socket(r);
   return YSQT_PRONTO;
 }

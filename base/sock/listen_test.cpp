@@ -2,9 +2,16 @@
 // deadlines, release while threads run, and the accept server object.
 #include <dlfcn.h>
 #include <netdb.h>
+#include <netinet/tcp.h>
 
 #include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <functional>
+#include <mutex>
 
 #include "rig.hpp"
 #include "sock.h"
@@ -273,17 +280,17 @@ TEST(Listen, Workers) {
 }
 
 namespace {
-void block_in_receive(YTHREAD_ctrl*, YSQT_ctrl* conn, void* user, int) {
+void wait_for_gate(YTHREAD_ctrl*, YSQT_ctrl*, void* user, int) {
   auto* g = static_cast<Gate*>(user);
   g->entered++;
-  char b;
-  // The worker's socket blocks: only the release of the listener ends this.
-  ::recv(*reinterpret_cast<int*>(conn), &b, 1, 0);
+  // The gate never opens: only the cancellation by the release ends this (the
+  // end of its connection does not, it never looks at it).
+  while (!g->open.load()) pause_1ms();
   g->finished++;
 }
 }  // namespace
 
-// Releasing a listener stops its blocked workers and returns only when they
+// Releasing a listener cancels its waiting workers and returns only when they
 // have ended, so nothing they use is freed under them.
 TEST(Listen, ReleaseWaitsForWorkers) {
   uint16_t port = yvtest::port();
@@ -291,7 +298,7 @@ TEST(Listen, ReleaseWaitsForWorkers) {
   YSQT_inicializa(l);
   YSQT_ender local = any_local();
   Gate g;
-  ASSERT_EQ(YSQT_dispara_srv_listen(l, &local, port, 0, 1, block_in_receive, &g, 0), 0);
+  ASSERT_EQ(YSQT_dispara_srv_listen(l, &local, port, 0, 1, wait_for_gate, &g, 0), 0);
   Record c;
   connect_to(c, port);
   ASSERT_TRUE(eventually([&] { return g.entered.load() == 1; }));
@@ -498,4 +505,148 @@ TEST(Listen, ThirtyTwoClientsAtOnceOnTheServerObject) {
   EXPECT_EQ(YSQSRV_ativa(s), 0);
   EXPECT_TRUE(conversa(99, 1));
   EXPECT_EQ(YSQSRV_destroi(&s), 0);
+}
+
+namespace {
+
+// Serves its connection until the peer closes it, looking at nothing else,
+// and a cancellation does not stop it: with a peer gone without a word it
+// would wait for ever. Counts its starts and ends.
+struct Bodies {
+  std::atomic<int> started{0}, ended{0};
+};
+void until_the_peer_closes(YTHREAD_ctrl*, YSQT_ctrl* conn, void* user, int) {
+  int estado = PTHREAD_CANCEL_ENABLE;
+  ::pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &estado);
+  auto* n = static_cast<Bodies*>(user);
+  ++n->started;
+  for (;;) {
+    char b[64];
+    int k = 0;
+    const int r = YSQT_recebe_um_bloco(conn, b, sizeof b, &k);
+    if (r == 2) break;
+    if (r == 1) pause_1ms();
+  }
+  ++n->ended;
+  ::pthread_setcancelstate(estado, nullptr);
+}
+
+// Closes a client socket without a word to its peer: in repair mode the
+// kernel forgets the connection and sends neither a close nor a reset, as a
+// peer that crashed or lost its cable does, and the server's end stays
+// established. False when the process may not (it needs CAP_NET_ADMIN).
+bool vanish(int fd) {
+  int one = 1;
+  if (::setsockopt(fd, IPPROTO_TCP, TCP_REPAIR, &one, sizeof one) != 0) return false;
+  ::close(fd);
+  return true;
+}
+
+// The state of the socket of the machine that holds this end of a loopback
+// connection (its own port, the other end's port), as /proc/net/tcp lists it
+// ("01" established); empty when none does.
+std::string state_of(uint16_t own, uint16_t other) {
+  char wanted[40];
+  std::snprintf(wanted, sizeof wanted, "0100007F:%04X 0100007F:%04X ", own, other);
+  std::ifstream tcp("/proc/net/tcp");
+  for (std::string line; std::getline(tcp, line);) {
+    const size_t at = line.find(wanted);
+    if (at != std::string::npos) return line.substr(at + std::strlen(wanted), 2);
+  }
+  return "";
+}
+
+// The peer of the client socket closed or reset the connection.
+bool ended_by_server(int fd) {
+  for (int i = 0; i < 300; ++i) {  // 30 s at most (100 ms receives)
+    char b;
+    const ssize_t k = ::recv(fd, &b, 1, 0);
+    if (k == 0 || (k < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) return true;
+  }
+  return false;
+}
+
+// Runs f on a thread of its own and waits 60 s at most for it to return; a
+// call that hangs ends the test process, as its thread cannot be unwound.
+void returns(const char* what, const std::function<void()>& f) {
+  std::mutex m;
+  std::condition_variable cv;
+  bool done = false;
+  std::thread t([&] {
+    f();
+    std::lock_guard<std::mutex> lk(m);
+    done = true;
+    cv.notify_all();
+  });
+  std::unique_lock<std::mutex> lk(m);
+  if (!cv.wait_for(lk, std::chrono::seconds(60), [&] { return done; })) {
+    std::fprintf(stderr, "%s has not returned after 60 s\n", what);
+    std::_Exit(1);
+  }
+  lk.unlock();
+  t.join();
+}
+
+}  // namespace
+
+// Releasing a listener ends the connection of every worker and callback, so a
+// body waiting on a peer that vanished without a word (or keeps silent) sees
+// the close and the release returns: round after round, on the server object
+// and on the poll form with callbacks of both kinds.
+TEST(Listen, ReleaseEndsConnectionsWhosePeerIsGone) {
+  enum Form { kServerObject, kCallback, kAsynchronousCallback };
+  const uint16_t port = yvtest::port();
+  bool vanished = true;
+  for (int round = 0; round < 10; ++round) {
+    for (Form form : {kServerObject, kCallback, kAsynchronousCallback}) {
+      SCOPED_TRACE(testing::Message() << "round " << round << ", form " << form);
+      Bodies bodies;
+      YSQSRV_ctrl* s = nullptr;
+      YSQT_ctrl* l = nullptr;
+      if (form == kServerObject) {
+        ASSERT_EQ(YSQSRV_cria(&s, port, 4, until_the_peer_closes, &bodies, 0), 0);
+        std::strcpy(s->endereco, "127.0.0.1");
+        ASSERT_EQ(YSQSRV_ativa(s), 0);
+      } else {
+        l = static_cast<YSQT_ctrl*>(std::malloc(static_cast<size_t>(YSQT_tam_ctrl)));
+        YSQT_inicializa(l);
+        YSQT_ender local = any_local();
+        ASSERT_EQ(YSQT_dispara_listen(l, &local, port, 0), 0);
+      }
+      // One client that keeps silent, one that vanishes once its body runs.
+      const int silent = cliente(port), gone = cliente(port);
+      ASSERT_GE(silent, 0);
+      ASSERT_GE(gone, 0);
+      YSQT_ender gone_end = {};
+      socklen_t len = sizeof gone_end;
+      ASSERT_EQ(::getsockname(gone, reinterpret_cast<sockaddr*>(&gone_end), &len), 0);
+      Record out;
+      ASSERT_TRUE(eventually([&] {
+        if (l != nullptr) {
+          EXPECT_NE(YSQT_ve_listen_acabou_mt(l, out.r, form == kCallback ? 0 : YSQT_LISTEN_ASSINCRONO,
+                                             until_the_peer_closes, &bodies, 0),
+                    YSQT_FALHOU);
+        }
+        return bodies.started.load() == 2;
+      }));
+      if (vanished) {
+        vanished = vanish(gone);
+        if (!vanished) std::printf("Repair mode is not permitted here: the second peer keeps silent instead.\n");
+      }
+      if (vanished) {
+        EXPECT_EQ(state_of(ntohs(gone_end.sin_port), port), "");
+        EXPECT_EQ(state_of(port, ntohs(gone_end.sin_port)), "01");  // the server's end, established
+      }
+      if (form == kServerObject) {
+        returns("YSQSRV_destroi", [&] { EXPECT_EQ(YSQSRV_destroi(&s), 0); });
+      } else {
+        returns("YSQT_encerra", [&] { EXPECT_EQ(YSQT_encerra(l), 0); });
+        std::free(l);
+      }
+      EXPECT_EQ(bodies.ended.load(), 2);
+      EXPECT_TRUE(ended_by_server(silent));
+      ::close(silent);
+      if (!vanished) ::close(gone);
+    }
+  }
 }

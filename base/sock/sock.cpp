@@ -51,9 +51,39 @@ void set_deadline(YSQT_ctrl* r, int seconds) {
 
 bool deadline_passed(const YSQT_ctrl* r) { return r->has_deadline != 0 && now_ns() >= r->deadline_ns; }
 
+namespace {
+
+// Cancellation off for a scope: a worker cancelled inside close would leave
+// the descriptor open with the record already rid of it, and one cancelled
+// holding the record's lock would unwind into a clean-up that takes it.
+class NoCancel {
+ public:
+  NoCancel() { ::pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &was_); }
+  ~NoCancel() { ::pthread_setcancelstate(was_, nullptr); }
+  NoCancel(const NoCancel&) = delete;
+  NoCancel& operator=(const NoCancel&) = delete;
+
+ private:
+  int was_ = PTHREAD_CANCEL_ENABLE;
+};
+
+}  // namespace
+
 void close_socket(YSQT_ctrl* r) {
+  NoCancel nc;
+  Locked lk(r);
   if (r->sock >= 0) ::close(r->sock);
   r->sock = -1;
+}
+
+void set_socket(YSQT_ctrl* r, int fd) {
+  Locked lk(r);
+  r->sock = fd;
+}
+
+void shutdown_socket(YSQT_ctrl* r) {
+  Locked lk(r);
+  if (r->sock >= 0) ::shutdown(r->sock, SHUT_RDWR);
 }
 
 void set_options(int fd, bool nonblocking) {
@@ -160,7 +190,7 @@ int YSQT_encerra(YSQT_ctrl* r) {
 }
 
 int YSQT_use_handle(YSQT_ctrl* r, int descritor) {
-  if (r != nullptr) r->sock = descritor;
+  if (r != nullptr) set_socket(r, descritor);
   return YSQT_OK;
 }
 
@@ -170,7 +200,7 @@ int YSQT_dispara_conexao(YSQT_ctrl* r, const YSQT_ender* remoto, int segundos, c
   int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   if (fd < 0) return 1;
   set_options(fd, true);
-  r->sock = fd;
+  set_socket(r, fd);
   if (local != nullptr && ::bind(fd, reinterpret_cast<const sockaddr*>(local), sizeof *local) != 0) return 2;
   r->remote = *remoto;
   if (::connect(fd, reinterpret_cast<const sockaddr*>(remoto), sizeof *remoto) != 0 && errno != EINPROGRESS &&

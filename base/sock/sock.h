@@ -54,10 +54,13 @@ extern long YSQT_contagem_limite;
 /* 0; no socket, no deadline, lock made, listening fields cleared. */
 int YSQT_inicializa(YSQT_ctrl* r);
 
-/* 0; stops the accept thread, asks running workers to end and waits until
-   every worker and callback of the record has ended; then closes the socket
-   and any connection not yet handed over, and destroys the lock. The caller
-   then frees the memory. */
+/* 0; stops the accept thread, ends the connection of every running worker
+   and callback (shut down both ways: a receive there answers the close, a
+   send fails, whether or not the peer is still there), asks running workers
+   to end and waits until every worker and callback of the record has ended;
+   then closes the socket and any connection not yet handed over, and
+   destroys the lock. A connection accepted meanwhile is closed at once. The
+   caller then frees the memory. */
 int YSQT_encerra(YSQT_ctrl* r);
 
 /* 0; the record now uses the descriptor (-1 detaches it without closing). */
@@ -214,7 +217,8 @@ int YSQSRV_ativa(YSQSRV_ctrl* s);
 /* 0; stops listening (the object can be activated again). */
 int YSQSRV_desativa(YSQSRV_ctrl* s);
 
-/* 0; releases everything (waiting for running workers) and nulls *ps. */
+/* 0; releases everything as YSQT_encerra does (ending the connections of
+   running workers and waiting for them) and nulls *ps. */
 int YSQSRV_destroi(YSQSRV_ctrl** ps);
 
 #pragma GCC visibility pop
