@@ -373,15 +373,18 @@ void bruto(GENLOG_def* def, const char* p, std::size_t n) {
   // Only whole pieces wait together: one that would not fit sends the
   // others first.
   if (!e->pendente.empty() && e->pendente.size() + n > kPendente) esvazia(def);
-  if (e->pendente.empty()) {
-    e->pendente.reserve(kPendente);
-    e->pendente_em = def->posicao;
+  if (e->pendente.empty()) e->pendente_em = def->posicao;
+  const std::size_t antes = e->pendente.size();
+  try {
+    e->pendente.reserve(std::max(kPendente, antes + n));
+  } catch (...) {
+    // The callers of the locked-by-the-caller forms take no exception:
+    // a piece with no room is lost, the pieces before it kept.
+    return;
   }
-  if (def->modo_arquivo & GENLOG_ARQ_XOR) {
-    for (std::size_t i = 0; i < n; ++i) e->pendente += static_cast<char>(p[i] ^ def->xor_);
-  } else {
-    e->pendente.append(p, n);
-  }
+  e->pendente.append(p, n);
+  if (def->modo_arquivo & GENLOG_ARQ_XOR)
+    for (std::size_t i = antes; i < e->pendente.size(); ++i) e->pendente[i] = static_cast<char>(e->pendente[i] ^ def->xor_);
   def->posicao += static_cast<int64_t>(n);
   if (e->pendente.size() >= kPendente) esvazia(def);
 }
