@@ -100,6 +100,19 @@ inline bool write_all(int fd, const char* p, std::size_t n) {
   return true;
 }
 
+// All n bytes at `offset`, through short writes and interruptions.
+inline bool pwrite_all(int fd, const char* p, std::size_t n, off_t offset) {
+  while (n > 0) {
+    ssize_t w = ::pwrite(fd, p, n, offset);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    p += w;
+    n -= static_cast<std::size_t>(w);
+    offset += w;
+  }
+  return true;
+}
+
 // Syncs the folder holding `path` ("." for a bare name): the names made or
 // changed in it survive a power cut, which a file system need not give
 // with the file's own sync.

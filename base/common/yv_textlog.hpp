@@ -7,15 +7,25 @@
 #include <cstdio>
 #include <string>
 
+#include "yv_file.hpp"
+
 namespace yv::textlog {
 
-// Opened and closed on every call, so that a crash loses nothing written.
+// Opened and closed on every call, so that a crash loses nothing written;
+// each text is appended whole or, when the disk takes only part of it, cut
+// off again, so that the log never ends in part of a text. Not synced.
 inline void append(const char* path, const char* fmt, va_list ap) {
   if (path == nullptr || fmt == nullptr) return;
-  std::FILE* f = std::fopen(path, "a");
-  if (f == nullptr) return;
-  std::vfprintf(f, fmt, ap);
-  std::fclose(f);
+  va_list measure;
+  va_copy(measure, ap);
+  const int n = std::vsnprintf(nullptr, 0, fmt, measure);
+  va_end(measure);
+  if (n < 0) return;
+  std::string text(static_cast<std::size_t>(n) + 1, '\0');
+  std::vsnprintf(text.data(), text.size(), fmt, ap);
+  text.pop_back();
+  FileAppender f(path);
+  if (f.write(text.data(), text.size())) (void)f.commit(false);
 }
 
 // "0x<address>, <n> bytes:", then each byte in hex with a line break before

@@ -133,11 +133,6 @@ struct Fd {
   ~Fd() {
     if (fd >= 0) ::close(fd);
   }
-  int release() {
-    int f = fd;
-    fd = -1;
-    return f;
-  }
 };
 
 int copy_descriptors(int in, int out, long* copied) {
@@ -165,23 +160,22 @@ int local_copy(const char* source, const char* destination, long* size) {
   Fd in;
   in.fd = ::open(source, O_RDONLY | O_CLOEXEC);
   if (in.fd < 0) return errno == ENOENT ? YELSOPER_SEM_ORIGEM : YELSOPER_ERRO_LEITURA;
-  // Truncating the destination would destroy a source that is the same file.
+  // A copy onto its own source is refused, as it always was.
   struct stat from, to;
   if (::fstat(in.fd, &from) == 0 && ::stat(destination, &to) == 0 && from.st_dev == to.st_dev &&
       from.st_ino == to.st_ino)
     return YELSOPER_ERRO_ESCRITA;
-  Fd out;
-  out.fd = ::open(destination, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0777);
-  if (out.fd < 0) return YELSOPER_ERRO_ESCRITA;
-  // Only a partial regular file is removed, never a device written to.
-  bool regular = ::fstat(out.fd, &to) == 0 && S_ISREG(to.st_mode);
+  if (*destination == '\0') return YELSOPER_ERRO_ESCRITA;
+  // The copy grows beside the destination and takes its place whole: a
+  // copy that fails (a full disk, a read error) leaves the destination as
+  // it was, or no file where there was none. A device is written as it
+  // stands.
+  yv::FileReplacement out(destination, 0777);
+  if (!out.open()) return YELSOPER_ERRO_ESCRITA;
   long copied = 0;
-  int rc = copy_descriptors(in.fd, out.fd, &copied);
-  if (::close(out.release()) != 0 && rc == YELSOPER_OK) rc = YELSOPER_ERRO_ESCRITA;
-  if (rc != YELSOPER_OK) {
-    if (regular) ::unlink(destination);
-    return rc;
-  }
+  const int rc = copy_descriptors(in.fd, out.fd(), &copied);
+  if (rc != YELSOPER_OK) return rc;
+  if (!out.commit()) return YELSOPER_ERRO_ESCRITA;
   if (size != nullptr) *size = copied;
   return YELSOPER_OK;
 }

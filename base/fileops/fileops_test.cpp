@@ -60,6 +60,28 @@ TEST(Fileops, LocalCopyFailures) {
   EXPECT_TRUE(fs::is_directory("adir"));
 }
 
+// A copy the disk cannot hold whole (the file size limit falls inside it)
+// answers 36 and leaves the destination as it was, byte for byte, or no
+// file where there was none; the next copy that fits replaces it whole.
+TEST(Fileops, AFailedCopyLeavesTheDestinationAsItWas) {
+  std::string data(50000, '\0');
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7);
+  write_file("src.bin", data);
+  write_file("dst.bin", "what the destination held");
+  long size = 5;
+  {
+    yvtest::FileSizeLimit disco(20000);
+    EXPECT_EQ(YELSOPER_copia_arq_modo(0, "src.bin", "dst.bin", &size), YELSOPER_ERRO_ESCRITA);
+    EXPECT_EQ(YELSOPER_copia_arq_modo(0, "src.bin", "new.bin", &size), YELSOPER_ERRO_ESCRITA);
+  }
+  EXPECT_EQ(size, 0);
+  EXPECT_EQ(read_file("dst.bin"), "what the destination held");
+  EXPECT_FALSE(fs::exists("new.bin"));
+  EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 2) << "no temporary is left";
+  EXPECT_EQ(YELSOPER_copia_arq_modo(0, "src.bin", "dst.bin", &size), YELSOPER_OK);
+  EXPECT_EQ(read_file("dst.bin"), data);
+}
+
 // A write error leaves no partial file behind, and never removes a device.
 TEST(Fileops, WriteErrorOnADevice) {
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";

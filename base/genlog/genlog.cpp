@@ -19,7 +19,6 @@
 #include "archsel.h"
 #include "dict.h"
 #include "genlog_interno.hpp"
-#include "path.h"
 #include "rtclock.h"
 #include "yv_boundary.hpp"
 #include "yv_file.hpp"
@@ -29,6 +28,8 @@ namespace {
 
 constexpr std::size_t kMaxBase = 241;
 constexpr unsigned kPrefixoCriado = 0xBF;  // every date and time part, four-digit year, label
+// Lines written without a sync wait up to this many bytes for one write.
+constexpr std::size_t kPendente = 4096;
 
 // The last good time() of the clock source GENLOG_OPC_TIME (-1: none yet).
 std::atomic<time_t> g_ultimo_time{-1};
@@ -202,6 +203,33 @@ bool cria_arquivo(const GENLOG_def* def, const std::string& caminho) {
   return (::close(fd) == 0) && ok;
 }
 
+// The offset of the first fill byte of a fixed-size file (its size when
+// there is none), or -1 when it cannot be read.
+int64_t primeiro_enchimento(const GENLOG_def* def, int fd) {
+  char buf[4096];
+  for (int64_t pos = 0;;) {
+    const ssize_t k = ::pread(fd, buf, sizeof buf, static_cast<off_t>(pos));
+    if (k < 0 && errno == EINTR) continue;
+    if (k < 0) return -1;
+    if (k == 0) return pos;
+    const void* achado = std::memchr(buf, def->enchimento, static_cast<std::size_t>(k));
+    if (achado != nullptr) return pos + (static_cast<const char*>(achado) - buf);
+    pos += k;
+  }
+}
+
+// A line a crash cut short (the last bytes before `fim` end in no line
+// feed) is ended before the next line, so that the next one starts a line
+// of its own: not a byte of it is removed.
+void termina_linha_cortada(GENLOG_def* def, int64_t fim) {
+  if (fim < 1 || (!acrescenta(def) && fim >= def->tamanho)) return;
+  char ultimo = 0;
+  if (::pread(def->estado->fd, &ultimo, 1, static_cast<off_t>(fim - 1)) != 1) return;
+  const char xr = (def->modo_arquivo & GENLOG_ARQ_XOR) ? static_cast<char>(def->xor_) : '\0';
+  // The header ends in a plain line feed, the lines in one combined by XOR.
+  if (ultimo != '\n' && ultimo != static_cast<char>('\n' ^ xr)) genlog::bruto(def, "\r\n", 2);
+}
+
 void abre(GENLOG_def* def) {
   GENLOG_estado* e = def->estado;
   if (e == nullptr || def->aberto) return;
@@ -212,31 +240,48 @@ void abre(GENLOG_def* def) {
     if (!cria_arquivo(def, caminho)) return;
     criado = true;
   }
-  std::FILE* f;
+  // Plain system calls, never a stdio buffer: every write's answer is seen
+  // (see genlog::esvazia).
+  int64_t fim = 0;
   if (acrescenta(def)) {
-    f = std::fopen(caminho.c_str(), "ab");
-    if (f == nullptr) return;
+    // Read too, for its last byte; a file this process may only write is
+    // appended to all the same.
+    int fd = ::open(caminho.c_str(), O_RDWR | O_APPEND | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0 && errno == EACCES) fd = ::open(caminho.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return;
+    struct stat st;
+    fim = ::fstat(fd, &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
+    e->fd = fd;
   } else {
-    f = std::fopen(caminho.c_str(), "r+b");
-    if (f == nullptr) return;
-    int64_t pos = 0;
-    for (int c; (c = std::fgetc(f)) != EOF && c != def->enchimento;) ++pos;
-    if (std::fseek(f, static_cast<long>(pos), SEEK_SET) != 0) {
-      std::fclose(f);
+    const int fd = ::open(caminho.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return;
+    fim = primeiro_enchimento(def, fd);
+    if (fim < 0) {
+      ::close(fd);
       return;
     }
-    def->posicao = pos;
+    def->posicao = fim;
+    e->fd = fd;
   }
-  e->arquivo = f;
+  e->pendente.clear();
   def->aberto = 1;
-  if (criado) banner(def, "criado(lnx)", kPrefixoCriado);
+  if (criado)
+    banner(def, "criado(lnx)", kPrefixoCriado);
+  else
+    termina_linha_cortada(def, fim);
   genlog::anuncia(def);
 }
 
 void fecha(GENLOG_def* def) {
   GENLOG_estado* e = def->estado;
-  if (e != nullptr && e->arquivo != nullptr) std::fclose(e->arquivo);
-  if (e != nullptr) e->arquivo = nullptr;
+  if (e != nullptr && e->fd >= 0) {
+    genlog::esvazia(def);
+    // Nothing is left to undo once the lines went out: a failed close
+    // (a file system that reports a deferred error there) is not reported,
+    // like every failure of the logger.
+    (void)::close(e->fd);
+    e->fd = -1;
+  }
   def->aberto = 0;
 }
 
@@ -319,26 +364,71 @@ void bruto(GENLOG_def* def, const char* p, std::size_t n) {
   GENLOG_estado* e = def->estado;
   if (e == nullptr || n == 0) return;
   if (!def->aberto) abre(def);
-  if (!def->aberto || e->arquivo == nullptr) return;
+  if (!def->aberto || e->fd < 0) return;
   if (!acrescenta(def)) {
     // A full fixed-size file does not wrap: what does not fit is dropped.
     if (def->posicao >= def->tamanho) return;
     if (static_cast<int64_t>(n) > def->tamanho - def->posicao) n = static_cast<std::size_t>(def->tamanho - def->posicao);
   }
-  if (def->modo_arquivo & GENLOG_ARQ_XOR) {
-    char bloco[512];
-    for (std::size_t feito = 0; feito < n;) {
-      const std::size_t k = std::min(n - feito, sizeof bloco);
-      for (std::size_t i = 0; i < k; ++i) bloco[i] = static_cast<char>(p[feito + i] ^ def->xor_);
-      std::fwrite(bloco, 1, k, e->arquivo);
-      feito += k;
-    }
-  } else {
-    std::fwrite(p, 1, n, e->arquivo);
+  // Only whole pieces wait together: one that would not fit sends the
+  // others first.
+  if (!e->pendente.empty() && e->pendente.size() + n > kPendente) esvazia(def);
+  if (e->pendente.empty()) e->pendente_em = def->posicao;
+  const std::size_t antes = e->pendente.size();
+  try {
+    e->pendente.reserve(std::max(kPendente, antes + n));
+  } catch (...) {
+    // The callers of the locked-by-the-caller forms take no exception:
+    // a piece with no room is lost, the pieces before it kept.
+    return;
   }
+  e->pendente.append(p, n);
+  if (def->modo_arquivo & GENLOG_ARQ_XOR)
+    for (std::size_t i = antes; i < e->pendente.size(); ++i) e->pendente[i] = static_cast<char>(e->pendente[i] ^ def->xor_);
   def->posicao += static_cast<int64_t>(n);
-  // A failed write (disk full) must not stop the next ones.
-  std::clearerr(e->arquivo);
+  if (e->pendente.size() >= kPendente) esvazia(def);
+}
+
+// The pending lines go out in one write (with what a short write leaves):
+// at the end of an append-mode file, at their place in a fixed-size one.
+// A write that fails takes them all: what it made of them is undone (cut
+// off the end again, or covered with fill again) so that no torn line
+// stays and the lines before are as they were; the position goes back to
+// where they began, and the next lines are written as usual. A line has
+// no answer to give: a line lost is what a full disk costs.
+void esvazia(GENLOG_def* def) {
+  GENLOG_estado* e = def->estado;
+  if (e == nullptr || e->pendente.empty()) return;
+  if (e->fd < 0) {
+    e->pendente.clear();
+    return;
+  }
+  const std::string& p = e->pendente;
+  const bool anexa = acrescenta(def);
+  std::size_t feito = 0;
+  while (feito < p.size()) {
+    const ssize_t k = anexa ? ::write(e->fd, p.data() + feito, p.size() - feito)
+                            : ::pwrite(e->fd, p.data() + feito, p.size() - feito,
+                                       static_cast<off_t>(e->pendente_em) + static_cast<off_t>(feito));
+    if (k < 0 && errno == EINTR) continue;
+    if (k <= 0) break;
+    feito += static_cast<std::size_t>(k);
+  }
+  if (feito < p.size()) {
+    if (feito > 0 && anexa) {
+      // Only bytes of ours at the very end are cut: a line another program
+      // appended after them meanwhile stays whole.
+      const off_t fim = ::lseek(e->fd, 0, SEEK_CUR);
+      struct stat st;
+      if (fim >= static_cast<off_t>(feito) && ::fstat(e->fd, &st) == 0 && st.st_size == fim)
+        (void)::ftruncate(e->fd, fim - static_cast<off_t>(feito));
+    } else if (feito > 0) {
+      const std::string enchimento(feito, static_cast<char>(def->enchimento));
+      (void)yv::pwrite_all(e->fd, enchimento.data(), enchimento.size(), static_cast<off_t>(e->pendente_em));
+    }
+    def->posicao = e->pendente_em;
+  }
+  e->pendente.clear();
 }
 
 void prefixo(GENLOG_def* def, unsigned f, Linha& l) {
@@ -400,9 +490,13 @@ void anuncia(GENLOG_def* def) {
   banner(def, "aberto(lnx)", def->prefixo);
 }
 
+// A failed sync cuts nothing and is not reported: the lines are in the file
+// whole, only perhaps not past a power cut, and the next line syncs again.
 void flush(GENLOG_def* def) {
-  if (def->aberto && def->estado != nullptr && def->estado->arquivo != nullptr)
-    YntFlushEmArquivo(def->estado->arquivo);
+  GENLOG_estado* e = def->estado;
+  if (!def->aberto || e == nullptr || e->fd < 0) return;
+  esvazia(def);
+  (void)::fdatasync(e->fd);
 }
 
 void fecha_se_necessario(GENLOG_def* def) {

@@ -9,7 +9,10 @@
    header line "~$|name|prefix|options|mode|xor|size|fill|keep|delete|".
    Every line is a prefix (clock reading, label, kernel thread id), the text
    cut at 499 characters, and CR LF, flushed and synced to disk.
-   No call reports an error: logging never stops its caller. */
+   No call reports an error: logging never stops its caller. A line the
+   disk takes only part of (a full disk) is cut back and lost whole, the
+   lines before it as they were and those after it written as usual; a last
+   line a crash tore is ended with CR LF when the file is opened again. */
 #ifndef YV_GENLOG_H
 #define YV_GENLOG_H
 

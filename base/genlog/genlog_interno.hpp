@@ -22,7 +22,11 @@ struct GENLOG_bufcirc {
 };
 
 struct GENLOG_estado {
-  std::FILE* arquivo = nullptr;
+  int fd = -1;  // the open file
+  // Whole lines not yet handed to the file, and (a fixed-size file) where
+  // the first of them goes: they go out together, see genlog::esvazia.
+  std::string pendente;
+  int64_t pendente_em = 0;
   std::mutex trava;
   GENLOG_bufcirc buf;
   bool descarregando = false;  // a write-out sends bytes to the file, not back to the buffer
@@ -68,8 +72,12 @@ void escreve(GENLOG_def* def, const char* p, std::size_t n);
 inline void escreve(GENLOG_def* def, const Linha& l) { escreve(def, l.dados(), l.tamanho()); }
 
 // Bytes straight to the file: opens it when needed, applies XOR and the
-// fixed-size limit.
+// fixed-size limit. The bytes of one call belong together (a line, a
+// banner, a held line): they reach the file whole or not at all.
 void bruto(GENLOG_def* def, const char* p, std::size_t n);
+
+// Hands the pending lines to the file.
+void esvazia(GENLOG_def* def);
 
 void prefixo(GENLOG_def* def, unsigned flags, Linha& l);
 

@@ -227,6 +227,52 @@ TEST_F(Genlog, AFixedSizeFileOnAFullDiskStopsAtTheFirstFailedWrite) {
   GENLOG_desinstala(&d);
 }
 
+// A line the disk takes only part of (the file size limit falls inside it)
+// is cut back, in an append-mode file and in a fixed-size one (its fill
+// put back): the lines before stay byte for byte, and the next line, once
+// there is room, is written whole on a line of its own.
+TEST_F(Genlog, ALineTheDiskCannotTakeWholeIsCutBack) {
+  struct Caso {
+    const char* nome;
+    uint8_t modo;
+    int64_t tamanho;
+  };
+  for (const Caso& c : {Caso{"append", 0x21, 0}, Caso{"fixed size", 0x20, 600}}) {
+    SCOPED_TRACE(c.nome);
+    ::unlink("cheio.log");
+    GENLOG_def d{"LGX", "cheio.log", nullptr, 0x42, 0, c.modo, 0, c.tamanho, 26, 0, 0};
+    GENLOG_instala(&d, 0);
+    GENLOG_puts(&d, "antes");
+    const std::string antes = yvtest::read_file("cheio.log");
+    const std::size_t escrito = c.tamanho > 0 ? static_cast<std::size_t>(d.posicao) : antes.size();
+    {
+      yvtest::FileSizeLimit disco(escrito + 10);
+      GENLOG_puts(&d, "uma linha longa demais para o disco");
+    }
+    EXPECT_EQ(yvtest::read_file("cheio.log"), antes);
+    GENLOG_puts(&d, "depois");
+    std::string esperado = antes.substr(0, escrito) + linha42("depois");
+    if (c.tamanho > 0) esperado += antes.substr(esperado.size());
+    EXPECT_EQ(yvtest::read_file("cheio.log"), esperado);
+    GENLOG_desinstala(&d);
+  }
+}
+
+// A line a crash cut short at the end of the file (no line feed after it)
+// is ended when the file is opened again: the next line starts a line of
+// its own, and no byte of the torn one is removed.
+TEST_F(Genlog, ALineTornByACrashIsEndedBeforeTheNext) {
+  // Closed after every line: nothing of the record stays open meanwhile.
+  GENLOG_def d{"LGX", "cortado.log", nullptr, 0x42, 0, 0x25, 0, 0, 26, 0, 0};
+  GENLOG_instala(&d, 0);
+  GENLOG_puts(&d, "inteira");
+  const std::string antes = yvtest::read_file("cortado.log") + "AKU 77 met";
+  yvtest::write_file("cortado.log", antes);
+  GENLOG_puts(&d, "depois");
+  EXPECT_EQ(yvtest::read_file("cortado.log"), antes + "\r\n" + linha42("depois"));
+  GENLOG_desinstala(&d);
+}
+
 // On 1 March 2024 a daily log keeps 19 February on and deletes 18 February
 // back to 21 December 2023, across the leap day; older files are not looked at.
 TEST_F(Genlog, DailyRetentionAcrossALeapDay) {

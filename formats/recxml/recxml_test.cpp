@@ -679,6 +679,19 @@ TEST(Recxml, LogAndDump) {
   RECXML_nome_do_log = old;
 }
 
+// A text the disk takes only part of (the file size limit falls inside it)
+// is cut off again: the log holds the texts before, byte for byte, and the
+// next text that fits follows them whole.
+TEST(Recxml, ALogTextTheDiskTakesOnlyPartOfIsCutOff) {
+  RECXML_printlog("antes\n");
+  {
+    yvtest::FileSizeLimit disco(10);
+    RECXML_printlog("um texto longo demais\n");
+  }
+  RECXML_printlog("depois\n");
+  EXPECT_EQ(yvtest::read_file("LOG_RECX.TXT"), "antes\ndepois\n");
+}
+
 TEST(Recxml, HostileFilesAreRefused) {
   yvtest::write_file("secret.txt", "SECRET");
   unsigned char f[16] = {'k', 0};

@@ -643,15 +643,18 @@ int motor_arq_cria_sinalizador(const char* dir, int n) {
   return 1;
 }
 
+// Appended whole or not at all: a piece the disk did not take whole is cut
+// off again (a file made for it removed), so that a spool never ends in
+// part of a line and what it held stays as it was. The engine's own state
+// files (flags) are synced with the name a creation made; the others (the
+// spools an outside program reads at once) are not.
 int motor_arq_acrescenta(const char* dir, int n, const void* buf, int tam, int /*texto: the same on this system*/) {
   muda(n);
   caminho c(dir, n);
-  if (tam > 0 && buf == nullptr) return 1;
-  Arquivo f(abre_estado(c, n, O_WRONLY | O_CREAT | O_APPEND));
-  if (f.fd < 0) return 1;
-  bool ok = tam <= 0 || acrescenta_tudo(f.fd, buf, static_cast<size_t>(tam));
-  ok = f.fecha() && ok;
-  return ok ? 0 : 1;
+  if (!c.ok || (tam > 0 && buf == nullptr)) return 1;
+  yv::FileAppender f(c.texto);
+  const bool ok = f.open() && (tam <= 0 || f.write(buf, static_cast<size_t>(tam)));
+  return ok && f.commit(de_estado(n)) ? 0 : 1;
 }
 
 int motor_arq_grava_sincrono(const char* dir, int n, const void* buf, int tam) {

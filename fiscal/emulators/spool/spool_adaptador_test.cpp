@@ -94,6 +94,20 @@ TEST_F(Spool, LineTheSpoolDoesNotTakeAnswers22) {
   motor_instala_porta(nullptr);
 }
 
+// A line the disk takes only part of (the file size limit falls inside
+// it) is not printed: the spool is cut back to the lines before, byte for
+// byte, and the next line that fits follows them whole.
+TEST_F(Spool, ALineTheDiskTakesOnlyPartOfLeavesTheSpoolAsItWas) {
+  EXPECT_EQ(a.imprime_linha("ANTES", 0), 0);
+  {
+    yvtest::FileSizeLimit disco(le(spool::kSpool).size() + 4);
+    EXPECT_EQ(a.imprime_linha("LINHA LONGA DEMAIS", 0), MOTOR_PORTA_FALHOU);
+  }
+  EXPECT_EQ(le(spool::kSpool), "ANTES\r\n");
+  EXPECT_EQ(a.imprime_linha("DEPOIS", 0), 0);
+  EXPECT_EQ(le(spool::kSpool), "ANTES\r\nDEPOIS\r\n");
+}
+
 TEST_F(Spool, PaperAndDrawerFlags) {
   EXPECT_EQ(a.estado_papel(), 1);
   EXPECT_EQ(a.estado(), 1);
