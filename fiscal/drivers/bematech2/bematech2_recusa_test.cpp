@@ -230,6 +230,20 @@ class Bematech2RecusaArquivos : public quadro2_teste::Arquivos<Bematech2Recusa> 
   }
 };
 
+// The mirror of an earlier download stays where a range one character
+// short is refused: the range is checked before the file is touched.
+TEST_F(Bematech2RecusaArquivos, AShortRangeLeavesTheEarlierMirror) {
+  chave_paf();
+  responde_registros("MP4000FI");
+  yvtest::write_file(kEspelho, "the mirror of an earlier download");
+  EXPECT_EQ(mfd_em_arq("ECFIF_mfd_em_arq_por_coo", kEspelho, "00001000002"), 2);
+  EXPECT_EQ(mfd_em_arq("ECFIF_mfd_em_arq_por_data", kEspelho, "01012431122"), 2);
+  EXPECT_EQ(yvtest::read_file(kEspelho), "the mirror of an earlier download");
+  EXPECT_EQ(bema.conta("EspelhoMFD"), 0);
+  EXPECT_EQ(mfd_em_arq("ECFIF_mfd_em_arq_por_coo", kEspelho, "000010000020"), 0);
+  EXPECT_NE(yvtest::read_file(kEspelho).find("EspelhoMFD("), std::string::npos);
+}
+
 TEST_F(Bematech2RecusaArquivos, RefusedDownloadsLeaveTheFilesAsTheyWere) {
   chave_paf();
   auto r = recusadas_do_quadro();
