@@ -1,4 +1,4 @@
-// Whole-file helpers shared by every library: read a file, replace one whole, append to one, open one beneath a folder.
+// Whole-file helpers shared by every library: read a file, replace one whole, put one another writer made in place, append to one, open one beneath a folder.
 #ifndef YV_FILE_HPP
 #define YV_FILE_HPP
 
@@ -125,6 +125,22 @@ inline bool sync_parent_dir(const std::string& path) {
   return (::close(dfd) == 0) && ok;
 }
 
+// A temporary file of its own beside `path`, created empty and exclusively
+// (`mode` less the umask): "<path>.tmp<pid>.<n>", a name met (another
+// writer's, or one a crash left) passed over, never reused, so that writers
+// of one file at once each have theirs; readers of a folder skip names that
+// start "<file>.tmp". Its descriptor, the name in `temp`; -1 when none can
+// be made.
+inline int create_temp_beside(const std::string& path, mode_t mode, std::string& temp) {
+  static std::atomic<unsigned long> next{0};
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    temp = path + ".tmp" + std::to_string(::getpid()) + "." + std::to_string(next.fetch_add(1));
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
 // A file replaced whole, by contents that may arrive in pieces: the new
 // contents are written beside the final name (a temporary file in the same
 // folder) and put in its place only by commit: synced, renamed over the
@@ -151,7 +167,7 @@ class FileReplacement {
       fd_ = ::open(final_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
       return;
     }
-    fd_ = create_temp(mode);
+    fd_ = create_temp_beside(final_, mode, temp_);
     if (fd_ >= 0 && exists) (void)::fchmod(fd_, st.st_mode & mode & 07777);
   }
   FileReplacement(const FileReplacement&) = delete;
@@ -184,21 +200,9 @@ class FileReplacement {
   }
 
  private:
-  // A temporary of this replacement's own: other threads and processes
-  // replacing the same file at once each write theirs, so each rename puts
-  // one writer's whole contents in place. Created exclusively, never
-  // reused: a name met (a sibling's, or one a crash left) is passed over.
-  // The name still starts "<file>.tmp", which readers of a folder skip.
-  int create_temp(mode_t mode) {
-    static std::atomic<unsigned long> next{0};
-    for (int attempt = 0; attempt < 1000; ++attempt) {
-      temp_ = final_ + ".tmp" + std::to_string(::getpid()) + "." + std::to_string(next.fetch_add(1));
-      const int fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-      if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    return -1;
-  }
-
+  // The temporary is this replacement's own (create_temp_beside): other
+  // threads and processes replacing the same file at once each write
+  // theirs, so each rename puts one writer's whole contents in place.
   std::string final_;
   std::string temp_;  // empty: written as it stands
   int fd_ = -1;
@@ -276,6 +280,54 @@ class FileAppender {
   off_t start_ = 0;
   bool created_ = false;
 };
+
+// Puts a whole file that another writer made (a maker's library, a program
+// it was given the name) in place of `path`: its data synced, renamed over
+// `path` (a link there followed, as a FileReplacement follows it), the
+// folder synced, so that `path` holds the old file or the whole new one,
+// never a part. Where `path` lies on another file system, or names no
+// regular file (a device), the file is copied through a FileReplacement
+// and then removed. False when any step failed: `path` then holds what it
+// held, unless only the folder's sync failed (the new file in place, not
+// promised durable); `made` stays where it was unless it was moved.
+inline bool install_file(const std::string& made, const std::string& path) {
+  const int fd = ::open(made.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::fsync(fd) == 0;
+  std::string final = path;
+  if (char* real = ::realpath(path.c_str(), nullptr)) {
+    final = real;
+    std::free(real);
+  }
+  struct stat there;
+  const bool device = ::stat(final.c_str(), &there) == 0 && !S_ISREG(there.st_mode) && !S_ISDIR(there.st_mode);
+  if (ok && !device && ::rename(made.c_str(), final.c_str()) == 0) {
+    ::close(fd);
+    return sync_parent_dir(final);
+  }
+  if (!ok || (!device && errno != EXDEV)) {
+    ::close(fd);
+    return false;
+  }
+  FileReplacement copy(path);
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    if (!copy.write(buf, static_cast<std::size_t>(n))) {
+      ok = false;
+      break;
+    }
+  }
+  ::close(fd);
+  if (!ok || !copy.commit()) return false;
+  return ::unlink(made.c_str()) == 0 || errno == ENOENT;
+}
 
 // The whole text as the file's new contents, through a FileReplacement.
 // False when any step failed, the last sync included: the new contents may

@@ -238,3 +238,60 @@ TEST(YvFile, ARegularFileIsReadWholeUpToItsLimitAndNothingElseIs) {
     EXPECT_EQ(tamanho, c.tamanho);
   }
 }
+
+// A file another writer made put in place: renamed over the path (through a
+// link there, which stays), or copied where the path names no regular file;
+// false with the path as it was when the file or the folder is missing, or a
+// folder stands at the path.
+TEST(YvFile, AFileMadeElsewhereIsPutInPlaceWholeOrNotAtAll) {
+  yvtest::write_file("alvo", "velho");
+  yvtest::write_file("feito", "novo");
+  ASSERT_TRUE(yv::install_file("feito", "alvo"));
+  EXPECT_EQ(yvtest::read_file("alvo"), "novo");
+  EXPECT_FALSE(std::filesystem::exists("feito"));
+
+  std::filesystem::create_symlink("alvo", "elo");
+  yvtest::write_file("feito", "pelo elo");
+  ASSERT_TRUE(yv::install_file("feito", "elo"));
+  EXPECT_TRUE(std::filesystem::is_symlink("elo"));
+  EXPECT_EQ(yvtest::read_file("alvo"), "pelo elo");
+
+  EXPECT_FALSE(yv::install_file("nao_ha", "alvo"));
+  yvtest::write_file("feito", "outro");
+  EXPECT_FALSE(yv::install_file("feito", "sem/pasta"));
+  std::filesystem::create_directory("pasta");
+  EXPECT_FALSE(yv::install_file("feito", "pasta"));
+  EXPECT_TRUE(std::filesystem::is_directory("pasta"));
+  EXPECT_EQ(yvtest::read_file("feito"), "outro") << "the file made stays where it was";
+  EXPECT_EQ(yvtest::read_file("alvo"), "pelo elo");
+
+  // A pipe (as a device would be) takes the contents and stays a pipe.
+  ASSERT_EQ(::mkfifo("tubo", 0600), 0);
+  const int leitor = ::open("tubo", O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(leitor, 0);
+  ASSERT_TRUE(yv::install_file("feito", "tubo"));
+  char buf[32] = {};
+  EXPECT_EQ(::read(leitor, buf, sizeof buf), 5);
+  EXPECT_STREQ(buf, "outro");
+  ::close(leitor);
+  struct stat st {};
+  ASSERT_EQ(::lstat("tubo", &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_FALSE(std::filesystem::exists("feito"));
+  for (const auto& e : std::filesystem::directory_iterator("."))
+    EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+}
+
+// Where the path lies on another file system the file is copied whole and
+// the one made removed.
+TEST(YvFile, AFileMadeOnAnotherFileSystemIsCopied) {
+  struct stat aqui {}, shm {};
+  if (::stat(".", &aqui) != 0 || ::stat("/dev/shm", &shm) != 0 || aqui.st_dev == shm.st_dev)
+    GTEST_SKIP() << "no other file system at hand";
+  const std::string feito = "/dev/shm/yv_file_test_" + std::to_string(::getpid());
+  yvtest::write_file(feito, std::string(100000, 'x'));
+  yvtest::write_file("alvo", "velho");
+  ASSERT_TRUE(yv::install_file(feito, "alvo"));
+  EXPECT_EQ(yvtest::read_file("alvo"), std::string(100000, 'x'));
+  EXPECT_FALSE(std::filesystem::exists(feito));
+}

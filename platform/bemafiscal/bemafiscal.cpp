@@ -38,6 +38,8 @@
 #include <string>
 #include <vector>
 
+#include "arquivo_em_blocos.hpp"
+
 namespace {
 
 struct Status {
@@ -508,15 +510,14 @@ int VerificaEstadoImpressora(short* ack, short* st1, short* st2) {
 
 // The memory readings: a successful one leaves its output file (the fixed
 // name the maker's library writes, or the one it is given) in the working
-// directory, holding the call's journal line.
+// directory, holding the call's journal line, written block by block as the
+// printer hands its memory over; a block the disk does not take is the
+// call's failure (-1), the file then left as far as it got.
 int com_arquivo(const char* nome, std::initializer_list<const char*> args, const char* arquivo) {
   int r = chamada(nome, args);
   if (r == 1 && arquivo != nullptr) {
     std::string linha = estado().chamadas.substr(estado().chamadas.rfind('\n', estado().chamadas.size() - 2) + 1);
-    if (FILE* f = std::fopen(arquivo, "w")) {
-      std::fputs(linha.c_str(), f);
-      std::fclose(f);
-    }
+    if (!standin::grava_em_blocos(arquivo, linha)) r = -1;
   }
   return r;
 }

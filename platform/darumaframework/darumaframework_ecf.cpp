@@ -124,11 +124,13 @@ std::string informacao_do_modelo(int n) {
   }
 }
 
-// A function that leaves a file when it takes effect.
+// A function that leaves a file when it takes effect; a file the disk does
+// not take whole fails the call (-1).
 int com_arquivo(const char* nome, std::initializer_list<Arg> args, const std::string& arquivo) {
   int r = chamada(nome, args);
-  if (tem_efeito(nome, r))
-    grava_arquivo(arquivo, valor(std::string(nome) + ".conteudo", std::string(nome) + "\r\n"));
+  if (tem_efeito(nome, r) &&
+      !grava_arquivo(arquivo, valor(std::string(nome) + ".conteudo", std::string(nome) + "\r\n")))
+    r = -1;
   return r;
 }
 

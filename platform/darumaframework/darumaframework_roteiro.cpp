@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "arquivo_em_blocos.hpp"
 #include "darumaframework_roteiro.hpp"
 
 namespace darumaframework {
@@ -109,11 +110,8 @@ int ultimo_aviso() { return estado().aviso; }
 
 void grava_chave(const std::string& chave, const std::string& v) { estado().chaves[chave] = v; }
 
-void grava_arquivo(const std::string& nome, const std::string& conteudo) {
-  std::FILE* f = std::fopen(nome.c_str(), "wb");
-  if (f == nullptr) return;
-  std::fwrite(conteudo.data(), 1, conteudo.size(), f);
-  std::fclose(f);
+bool grava_arquivo(const std::string& nome, const std::string& conteudo) {
+  return standin::grava_em_blocos(nome, conteudo);
 }
 
 }  // namespace darumaframework

@@ -56,8 +56,10 @@ int ultimo_aviso();
 // The framework's key store behind regAlterarValor_Daruma.
 void grava_chave(const std::string& chave, const std::string& v);
 
-// Writes a file the framework leaves in the working directory.
-void grava_arquivo(const std::string& nome, const std::string& conteudo);
+// Writes a file the framework leaves in the working directory, through
+// write(2) block by block (256 bytes) as the printer hands a memory over:
+// false when a block or the close fails, the file then as far as it got.
+bool grava_arquivo(const std::string& nome, const std::string& conteudo);
 
 }  // namespace darumaframework
 

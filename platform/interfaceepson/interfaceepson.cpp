@@ -51,6 +51,8 @@
 #include <string>
 #include <vector>
 
+#include "arquivo_em_blocos.hpp"
+
 namespace {
 
 // What the printer holds between calls.
@@ -559,15 +561,17 @@ int SCU_RelatorioFiscal_RZEX(char* data, char* hora, char* transmite) {
 }
 
 // The memory readings and downloads: a successful one leaves its output file
-// in the working directory, holding the call's journal line.
+// (in the working directory, or where it is given) holding the call's
+// journal line; a block the disk does not take fails the call (1, the
+// printer's error "0101").
 int com_arquivo(const char* nome, std::initializer_list<Arg> args, const std::string& arquivo) {
   int r = chamada(nome, args);
   if (r == 0 && !arquivo.empty()) {
     const std::string& j = estado().chamadas;
     const std::string linha = j.substr(j.rfind('\n', j.size() - 2) + 1);
-    if (FILE* f = std::fopen(arquivo.c_str(), "w")) {
-      std::fputs(linha.c_str(), f);
-      std::fclose(f);
+    if (!standin::grava_em_blocos(arquivo, linha)) {
+      estado().impressora.erro = "0101";
+      r = 1;
     }
   }
   return r;

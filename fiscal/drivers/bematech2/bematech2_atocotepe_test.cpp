@@ -42,30 +42,7 @@ class Registros : public Bematech {
     return std::filesystem::exists(nome) ? yvtest::read_file(nome) : std::string("(nenhum)");
   }
   // The printer's answers every register reads.
-  void impressora(const char* modelo_) {
-    modelo(modelo_);
-    bema.define("NumeroSerieMFD.saida", "00000000BE0123456789");
-    bema.define("NumeroSerieCV0909.saida", "00000000BE0123456789");
-    bema.define("NumeroSerie.saida", "00000000ABC1234");
-    bema.define("MarcaModeloTipoImpressoraMFD.saida", "BEMATECH|MP-4000 TH FI|ECF-IF");
-    bema.define("NumeroSubstituicoesProprietario.saida", "0003");
-    bema.define("NumeroReducoes.saida", "0041");
-    bema.define("CNPJMFD.saida", "12.345.678/0001-90");
-    bema.define("CGC_IE.saida", "98.765.432/0001-10|123");
-    // The counters, version and clock the registers read, as a printer
-    // answers them.
-    for (const char* c : {"ContadorFitaDetalheMFD", "NumeroCupom", "NumeroOperacoesNaoFiscais", "ContadorCupomFiscal",
-                          "ContadorCupomFiscalMFD", "ContadorRelatoriosGerenciaisMFD"})
-      bema.define(std::string(c) + ".saida", "000000");
-    bema.define("NumeroCupomCV0909.saida", "000000000");
-    bema.define("NumeroOperacoesNaoFiscaisCV0909.saida", "000000000");
-    bema.define("NumeroIntervencoes.saida", "0000");
-    bema.define("GrandeTotal.saida", std::string(18, '0'));
-    bema.define("DataHoraImpressora.saida", "251224|103000");
-    bema.define("VersaoFirmware.saida", "0100");
-    bema.define("VersaoFirmwareMFD.saida", "010000");
-    bema.define("VersaoFirmwareCV0909.saida", "010000");
-  }
+  void impressora(const char* modelo_) { responde_registros(modelo_); }
   std::string cabeca(const char* registro, const std::string& serie, const std::string& modelo) {
     return std::string(registro) + T(serie, 20) + " " + T(modelo, 20);
   }
@@ -129,11 +106,13 @@ TEST_F(Registros, LinesOfTheMfdModels) {
 TEST_F(Registros, RefusalsAndFiles) {
   impressora("MP4000FI");
   ASSERT_EQ(inicia(), 0);
-  // An unknown type: 15 and the file removed; a second call keeps only its lines.
+  // An unknown type: 15 and the file of an earlier register as it was; a
+  // second call keeps only its lines.
   yvtest::write_file("reg.txt", "velho\n");
   EXPECT_EQ(gera("E12"), 15);
-  EXPECT_EQ(arquivo(), "(nenhum)");
+  EXPECT_EQ(arquivo(), "velho\n");
   for (const char* t : {"E03", "E04", "E05", "E09", "e06", ""}) EXPECT_EQ(gera(t), 15) << t;
+  EXPECT_EQ(arquivo(), "velho\n");
   ASSERT_EQ(gera("E07"), 0);
   ASSERT_EQ(gera("E07"), 0);
   const std::string duas = arquivo();
@@ -158,13 +137,14 @@ TEST_F(Registros, RefusalsAndFiles) {
     EXPECT_EQ(arquivo(), "(nenhum)");
   }
   EXPECT_EQ(gera("E10"), 0);
+  const std::string e10 = arquivo();
   f<int (*)(void*)>("ECFIF_atocotepe_termina")(&s);
   carrega();
   impressora("MP20FI");
   ASSERT_EQ(inicia(), 0);
   EXPECT_EQ(s.tamanho, 5293);
   EXPECT_EQ(gera("E10"), 15);
-  EXPECT_EQ(arquivo(), "(nenhum)");
+  EXPECT_EQ(arquivo(), e10);
   // No block (the session record without one): 15, nothing dereferenced.
   f<int (*)(void*)>("ECFIF_atocotepe_termina")(&s);
   EXPECT_EQ(f<int (*)(void*, void*, void*, int)>("ECFIF_atocotepe_gera")(nullptr, const_cast<char*>("E07"),
@@ -259,12 +239,13 @@ TEST_F(Registros, AnswersThatDoNotFitRefuseTheLine) {
     carrega();
     impressora(c.modelo);
     bema.define(c.chave, c.valor);
+    std::filesystem::remove("reg.txt");
     ASSERT_EQ(inicia(), 0);
     EXPECT_EQ(gera(c.registro), c.resultado);
     const std::string a = arquivo();
     if (c.resultado != 0) {
-      // Nothing of the register: E17 stops at the refused totaliser.
-      EXPECT_TRUE(a == "(nenhum)" || a.find("FUNDO") == std::string::npos) << a;
+      // Nothing of the register, not even the lines before the refused one.
+      EXPECT_EQ(a, "(nenhum)");
     } else {
       EXPECT_NE(a.find(c.campo), std::string::npos) << a;
     }

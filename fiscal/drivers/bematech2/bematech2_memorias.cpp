@@ -11,6 +11,7 @@
 
 #include "bematech2.hpp"
 #include "bematech2_chamadas.hpp"
+#include "quadro2_arquivos.hpp"
 #include "quadro2_perifericos.hpp"
 #include "yv_number.hpp"
 
@@ -117,16 +118,37 @@ struct Chamadas {
   int antiga, cv0909, mfd;
 };
 
-int chama_leitura(const Chamadas& c, const std::string& inicio, const std::string& fim, bool completa) {
+// A file of the maker's library is whole only where its call answered 1:
+// the MFD models map a clean status to 0 whatever the call answered, and a
+// call whose own write failed (-1) leaves a file cut short under a clean
+// status. Such a file is not put in place: 82.
+int do_arquivo(const char* nome, int r, int valor) {
+  if (r != 0 || valor == 1) return r;
+  loga(kLogSaida, "%s(): a biblioteca respondeu %d sem o arquivo inteiro.", nome, valor);
+  return QUADRO2_ERRO_GRAVACAO;
+}
+
+// A call with text arguments that leaves a file: as chama_textos, the file
+// held to do_arquivo.
+template <typename... T>
+int chama_para_arquivo(const char* nome, int slot, T&... args) {
+  using Assinatura = int(decltype((void)args, static_cast<char*>(nullptr))...);
+  int valor = 1;
+  int r = quadro2::chama_fornecedor<Assinatura>(slot, [&](auto f) { return f(args.data()...); }, &valor);
+  return do_arquivo(nome, relata(slot, {std::string_view(args)...}, r), valor);
+}
+
+int chama_leitura(const Chamadas& c, const std::string& inicio, const std::string& fim, bool completa,
+                  bool para_arquivo) {
   std::string i = inicio, f = fim;
   if (familia_antiga()) {
     anuncia(c.antiga, {i, f});
-    return chama_textos(c.antiga, i, f);
+    return para_arquivo ? chama_para_arquivo("mf_em_disco", c.antiga, i, f) : chama_textos(c.antiga, i, f);
   }
   std::string tipo = familia_cv0909() ? (completa ? "C" : "S") : (completa ? "c" : "s");
   const int slot = familia_cv0909() ? c.cv0909 : c.mfd;
   anuncia(slot, {i, f, tipo});
-  return chama_textos(slot, i, f, tipo);
+  return para_arquivo ? chama_para_arquivo("mf_em_disco", slot, i, f, tipo) : chama_textos(slot, i, f, tipo);
 }
 
 int leitura(const char* faixa, bool por_data, bool completa, bool para_arquivo) {
@@ -137,7 +159,8 @@ int leitura(const char* faixa, bool por_data, bool completa, bool para_arquivo) 
     const Chamadas impressa = {kLeituraMemoriaFiscalData, kLeituraMemoriaFiscalDataCV0909, kLeituraMemoriaFiscalDataMFD};
     const Chamadas serial = {kLeituraMemoriaFiscalSerialData, kLeituraMemoriaFiscalSerialDataCV0909,
                              kLeituraMemoriaFiscalSerialDataMFD};
-    return chama_leitura(para_arquivo ? serial : impressa, data_de_faixa(faixa, 0), data_de_faixa(faixa, 1), completa);
+    return chama_leitura(para_arquivo ? serial : impressa, data_de_faixa(faixa, 0), data_de_faixa(faixa, 1), completa,
+                         para_arquivo);
   }
   int r = ecflocal_garante_sessao();
   if (r != 0) return r;
@@ -146,7 +169,8 @@ int leitura(const char* faixa, bool por_data, bool completa, bool para_arquivo) 
                              kLeituraMemoriaFiscalReducaoMFD};
   const Chamadas serial = {kLeituraMemoriaFiscalSerialReducao, kLeituraMemoriaFiscalSerialReducaoCV0909,
                            kLeituraMemoriaFiscalSerialReducaoMFD};
-  return chama_leitura(para_arquivo ? serial : impressa, std::string(faixa, 4), std::string(faixa + 4, 4), completa);
+  return chama_leitura(para_arquivo ? serial : impressa, std::string(faixa, 4), std::string(faixa + 4, 4), completa,
+                       para_arquivo);
 }
 
 int mf_le(const char* faixa, bool por_data, bool completa) { return leitura(faixa, por_data, completa, false); }
@@ -174,13 +198,17 @@ int espelho_mfd(const char* faixa, bool por_data) {
     loga(kLogSaida, "espelho_mfd(): chave de assinatura ausente ou invalida.");
     return QUADRO2_ERRO_LEITURA;
   }
-  r = quadro2::chama_fornecedor<int(char*, char*, char*, char*, char*, char*, char*)>(kEspelhoMFD, [&](auto f) {
-    return f(arquivo.data(), inicio.data(), fim.data(), tipo.data(), u.data(), chave.modulo().data(),
-             chave.expoente().data());
-  });
+  int valor = 1;
+  r = quadro2::chama_fornecedor<int(char*, char*, char*, char*, char*, char*, char*)>(
+      kEspelhoMFD,
+      [&](auto f) {
+        return f(arquivo.data(), inicio.data(), fim.data(), tipo.data(), u.data(), chave.modulo().data(),
+                 chave.expoente().data());
+      },
+      &valor);
   loga(kLogFornecedor, "Bematech_FI_EspelhoMFD(%s,%s,%s,%s,%s,%s,%s)=%d.", arquivo.c_str(), inicio.c_str(),
        fim.c_str(), tipo.c_str(), u.c_str(), chave.modulo().c_str(), kExpoenteNoLog, r);
-  return r;
+  return do_arquivo("espelho_mfd", r, valor);
 }
 
 // The legal MFD file by dates or COOs into "GER_LEIT.TXT" (the session open).
@@ -191,43 +219,43 @@ int arquivo_mfd(const std::string& inicio, const std::string& fim, const char* t
     loga(kLogSaida, "arquivo_mfd(): chave de assinatura ausente ou invalida.");
     return QUADRO2_ERRO_LEITURA;
   }
+  int valor = 1;
   int r = quadro2::chama_fornecedor<int(char*, char*, char*, char*, char*, char*, char*, char*, char*, int)>(
-      kArquivoMFDPath, [&](auto fn) {
+      kArquivoMFDPath,
+      [&](auto fn) {
         return fn(origem.data(), arquivo.data(), i.data(), f.data(), t.data(), u.data(), s.data(),
                   chave.modulo().data(), chave.expoente().data(), 1);
-      });
+      },
+      &valor);
   loga(kLogFornecedor, "Bematech_FI_ArquivoMFDPath(%s,%s,%s,%s,%s,%s,%s,%s,%s,1)=%d.", origem.c_str(),
        arquivo.c_str(), i.c_str(), f.c_str(), t.c_str(), u.c_str(), s.c_str(), chave.modulo().c_str(),
        kExpoenteNoLog, r);
-  return r;
-}
-
-bool digitos(const char* t, std::size_t n) {
-  if (tamanho(t) != n) return false;
-  for (std::size_t i = 0; i < n; ++i)
-    if (!std::isdigit(static_cast<unsigned char>(t[i]))) return false;
-  return true;
+  return do_arquivo("arquivo_mfd", r, valor);
 }
 
 int arquivo_mfd_por_data(const char* inicio, const char* fim, int tipo) {
-  if (!digitos(inicio, 8) || !digitos(fim, 8)) return ECFIF_ERRO_ARGUMENTO;
+  if (!quadro2::datas_validas(inicio, fim)) return ECFIF_ERRO_ARGUMENTO;
   auto data = [](const char* d) { return std::string(d, 2) + "/" + std::string(d + 2, 2) + "/" + std::string(d + 4, 4); };
   return arquivo_mfd(data(inicio), data(fim), "D", tipo == 1 ? "2" : "1");
 }
 
-// The maker's fixed output moved to the POS's path: 82 when it cannot be.
+// The maker's fixed output put in place of the POS's file whole: 82 when it
+// cannot be, the POS's file then as it was.
 int move_para(const char* nome, const char* fixo, const char* caminho) {
-  if (std::rename(fixo, caminho) == 0) return 0;
-  loga(kLogBruto, "%s(): falhou ao renomear arquivo.", nome);
-  return QUADRO2_ERRO_GRAVACAO;
+  return quadro2::entrega(nome, fixo, caminho, kLogBruto);
 }
+
+// The COOs the maker's calls take: up to 9 digits (the CV0909 models'), in
+// order.
+constexpr std::size_t kDigitosCoo = 9;
 
 int ac1704_por_coo(const char* caminho, int* quantos, int tipo, const char* inicio, const char* fim) {
   loga(kLogEntrada, "ac1704_por_coo(%s,%d,%s,%s)...", texto_log(caminho), tipo, texto_log(inicio), texto_log(fim));
   quadro2::zera_contagem(quantos);
-  int r = caminho == nullptr || inicio == nullptr || fim == nullptr ? ECFIF_ERRO_ARGUMENTO : 0;
+  int r = !quadro2::caminho_valido(caminho) || !quadro2::numeros_validos(inicio, fim, kDigitosCoo)
+              ? ECFIF_ERRO_ARGUMENTO
+              : 0;
   if (r == 0) {
-    std::remove(caminho);
     std::remove(kLeitura);
     r = ecflocal_garante_sessao();
     if (r == 0) r = arquivo_mfd(std::string(inicio, strnlen(inicio, 6)), std::string(fim, strnlen(fim, 6)), "C", "1");
@@ -241,22 +269,25 @@ int ac1704_por_coo(const char* caminho, int* quantos, int tipo, const char* inic
 
 int bin_mf(const char* caminho, int* quantos, int n) {
   loga(kLogEntrada, "binMF_em_arq(%s,%d)...", texto_log(caminho), n);
-  int r = caminho == nullptr ? ECFIF_ERRO_ARGUMENTO : 0;
+  int r = quadro2::caminho_valido(caminho) ? 0 : ECFIF_ERRO_ARGUMENTO;
   if (r == 0) {
-    std::remove(caminho);
+    std::remove(kBinarioMF);
     r = ecflocal_garante_sessao();
     std::string arquivo = kBinarioMF;
+    int valor = 1;
     if (r == 0 && familia_antiga()) {
       r = ECFIF_NAO_SUPORTADO;
     } else if (r == 0 && familia_cv0909()) {
       std::string tipo = "3", vazio1, vazio2;
       r = quadro2::chama_fornecedor<int(char*, char*, char*, char*)>(
-          kMFDownloadCV0909, [&](auto f) { return f(arquivo.data(), tipo.data(), vazio1.data(), vazio2.data()); });
+          kMFDownloadCV0909, [&](auto f) { return f(arquivo.data(), tipo.data(), vazio1.data(), vazio2.data()); },
+          &valor);
       loga(kLogFornecedor, "Bematech_FI_MFDownloadCV0909(%s,%s,%s,%s)=%d.", arquivo.c_str(), tipo.c_str(), "", "", r);
     } else if (r == 0) {
-      r = quadro2::chama_fornecedor<int(char*)>(kMFDownload, [&](auto f) { return f(arquivo.data()); });
+      r = quadro2::chama_fornecedor<int(char*)>(kMFDownload, [&](auto f) { return f(arquivo.data()); }, &valor);
       loga(kLogFornecedor, "Bematech_FI_MFDownload(%s)=%d.", arquivo.c_str(), r);
     }
+    r = do_arquivo("binMF_em_arq", r, valor);
     if (r == 0) r = move_para("binMF_em_arq", kBinarioMF, caminho);
   }
   quadro2::zera_contagem(quantos);
@@ -267,17 +298,21 @@ int bin_mf(const char* caminho, int* quantos, int n) {
 int bin_mfd(const char* caminho, int* quantos, int n, const char* inicio, const char* fim, bool por_data) {
   const char* nome = por_data ? "binMFD_por_data" : "binMFD_por_coo";
   loga(kLogEntrada, "%s(%s,%d,%s,%s)...", nome, texto_log(caminho), n, texto_log(inicio), texto_log(fim));
-  if (caminho != nullptr) std::remove(caminho);
-  const bool validos = caminho != nullptr && inicio != nullptr && fim != nullptr &&
-                       (por_data ? tamanho(inicio) == 8 && tamanho(fim) == 8 : tamanho(inicio) <= 9 && tamanho(fim) <= 9);
+  // Every argument before anything is touched: a refused download leaves
+  // the POS's file of an earlier one as it was.
+  const bool limites =
+      por_data ? quadro2::datas_validas(inicio, fim) : quadro2::numeros_validos(inicio, fim, kDigitosCoo);
+  const bool validos = quadro2::caminho_valido(caminho) && limites;
   if (!validos) {
     loga(kLogSaida, "%s()=%d.", nome, ECFIF_ERRO_ARGUMENTO);
     return ECFIF_ERRO_ARGUMENTO;
   }
+  std::remove(kBinarioMFD);
   // The family is known once the session is open.
   int r = ecflocal_garante_sessao();
   if (r == 0 && familia_antiga()) r = ECFIF_NAO_SUPORTADO;
   std::string arquivo = kBinarioMFD;
+  int valor = 1;
   auto curta = [](const char* d, const char* sep) {
     return std::string(d, 2) + sep + std::string(d + 2, 2) + sep + std::string(d + 6, 2);
   };
@@ -285,7 +320,7 @@ int bin_mfd(const char* caminho, int* quantos, int n, const char* inicio, const 
     std::string tipo = por_data ? "1" : "3";
     std::string i = por_data ? curta(inicio, "/") : inicio, f = por_data ? curta(fim, "/") : fim;
     r = quadro2::chama_fornecedor<int(char*, char*, char*, char*)>(
-        kMFDDownloadCV0909, [&](auto fn) { return fn(arquivo.data(), tipo.data(), i.data(), f.data()); });
+        kMFDDownloadCV0909, [&](auto fn) { return fn(arquivo.data(), tipo.data(), i.data(), f.data()); }, &valor);
     loga(kLogFornecedor, "Bematech_FI_MFDDownloadCV0909(%s,%s,%s,%s)=%d.", arquivo.c_str(), tipo.c_str(), i.c_str(),
          f.c_str(), r);
   } else if (r == 0) {
@@ -293,10 +328,12 @@ int bin_mfd(const char* caminho, int* quantos, int n, const char* inicio, const 
     std::string i = por_data ? curta(inicio, "") : std::string(inicio, strnlen(inicio, 6));
     std::string f = por_data ? curta(fim, "") : std::string(fim, strnlen(fim, 6));
     r = quadro2::chama_fornecedor<int(char*, char*, char*, char*, char*)>(
-        kMFDDownload, [&](auto fn) { return fn(arquivo.data(), tipo.data(), i.data(), f.data(), u.data()); });
+        kMFDDownload, [&](auto fn) { return fn(arquivo.data(), tipo.data(), i.data(), f.data(), u.data()); },
+        &valor);
     loga(kLogFornecedor, "Bematech_FI_MFDDownload(%s,%s,%s,%s,%s)=%d.", arquivo.c_str(), tipo.c_str(), i.c_str(),
          f.c_str(), u.c_str(), r);
   }
+  r = do_arquivo(nome, r, valor);
   if (r == 0) r = move_para(nome, kBinarioMFD, caminho);
   quadro2::zera_contagem(quantos);
   loga(kLogSaida, "%s(%s,%d,%s,%s)=%d.", nome, texto_log(caminho), n, texto_log(inicio), texto_log(fim), r);

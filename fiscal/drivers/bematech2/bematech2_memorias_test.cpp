@@ -32,11 +32,6 @@ class Memorias : public Bematech {
     return f<int (*)(const char*, int*, const void*, int, const char*, const char*)>(nome)(caminho, quantos, nullptr,
                                                                                            n, a, b);
   }
-  // A key pair in a file, named by the option.
-  void chave() {
-    yvtest::write_file("chave.txt", std::string(256, 'A') + "\n" + std::string(255, 'B') + "7\n");
-    ASSERT_EQ(opcao("ECFBEMATECH_CHAVE_PAF=chave.txt"), 1);
-  }
   static Textos& assinados() {
     static Textos v;
     return v;
@@ -118,7 +113,7 @@ TEST_F(Memorias, MirrorAndLegalFileWithTheKeyPair) {
   // No key: nothing is signed.
   EXPECT_EQ(arquivo("ECFIF_mfd_em_arq_por_coo", "e.txt", &n, "000010000020"), 83);
   EXPECT_TRUE(chamadas_de({"EspelhoMFD"}).empty());
-  chave();
+  chave_paf();
   struct Usuario {
     const char *lido, *passado;
   };
@@ -175,7 +170,7 @@ TEST_F(Memorias, BinaryDownloads) {
   yvtest::write_file("b.bin", "velho");
   EXPECT_EQ(seis("ECFIF_binMFD_por_data", "b.bin", &n, 1, "0101202", "31122024"), 2);
   EXPECT_EQ(n, 9);
-  EXPECT_FALSE(std::filesystem::exists("b.bin"));
+  EXPECT_EQ(yvtest::read_file("b.bin"), "velho");
   EXPECT_TRUE(chamadas_de({"MFDDownload"}).empty());
   EXPECT_EQ(seis("ECFIF_binMFD_por_data", "b.bin", &n, 1, "01012024", "31122024"), 0);
   EXPECT_EQ(n, 0);
@@ -188,8 +183,14 @@ TEST_F(Memorias, BinaryDownloads) {
   EXPECT_EQ(seis("ECFIF_binMFD_por_coo", "c.bin", &n, 1, "0000001234", "1"), 2);
   EXPECT_EQ(f<int (*)(const char*, int*, const void*, int)>("ECFIF_binMF_em_arq")("m.bin", &n, nullptr, 0), 0);
   EXPECT_EQ(chamadas_de({"MFDownload"}), Textos({"MFDownload(\"ARQBIN.MF\")"}));
-  // A download that cannot be moved to the POS's path is a failure.
-  EXPECT_EQ(f<int (*)(const char*, int*, const void*, int)>("ECFIF_binMF_em_arq")("sem/pasta.bin", &n, nullptr, 0), 82);
+  // A path in no folder is refused before the printer is asked; a download
+  // that cannot be put in place of the POS's path (a folder there) is a
+  // failure, its file left under the maker's name.
+  EXPECT_EQ(f<int (*)(const char*, int*, const void*, int)>("ECFIF_binMF_em_arq")("sem/pasta.bin", &n, nullptr, 0), 2);
+  std::filesystem::create_directory("pasta.bin");
+  EXPECT_EQ(f<int (*)(const char*, int*, const void*, int)>("ECFIF_binMF_em_arq")("pasta.bin", &n, nullptr, 0), 82);
+  EXPECT_TRUE(std::filesystem::exists("ARQBIN.MF"));
+  EXPECT_NE(log().find("binMF_em_arq(): falhou ao renomear arquivo."), std::string::npos);
   // CV0909 and the older families.
   carrega();
   modelo("MP4200FI");

@@ -15,6 +15,7 @@
 
 #include "bematech2_teste.hpp"
 #include "fpbematech2.h"
+#include "quadro2_arquivos_teste.hpp"
 #include "recusa.hpp"
 
 namespace {
@@ -205,6 +206,69 @@ TEST_F(Bematech2Recusa, EveryRefusedCallLeavesTheDayAsItWas) {
   EXPECT_EQ(rel.dias, 8);
   EXPECT_EQ(rel.recusadas, 254);
   std::printf("%d days, %d refused calls\n", rel.dias, rel.recusadas);
+}
+
+// The downloads, readings into a file, legal files and register files, each
+// called with every value its fields refuse where an earlier call's file
+// stands at its path: refused (2, or 15 for a register), the working folder
+// as it was, nothing asked of the printer that changes the rest of the day.
+class Bematech2RecusaArquivos : public quadro2_teste::Arquivos<Bematech2Recusa> {
+ protected:
+  // A day on a model answering every register's reads, the earlier calls'
+  // files in place.
+  recusa::Dia dia_de_arquivos(std::string nome, const char* m, const std::vector<quadro2_teste::Chamada>& passos,
+                              const std::vector<quadro2_teste::Chamada>& recusadas) {
+    recusa::Dia d = dia(std::move(nome), m, quadro2_teste::como<recusa::Passo>(passos), 1,
+                        quadro2_teste::como<recusa::Recusada>(recusadas));
+    d.prepara = [this, m, antes = d.prepara] {
+      antes();
+      responde_registros(m);
+      bema.limpa();
+      deixa_arquivos_anteriores({kSaida});
+    };
+    return d;
+  }
+};
+
+// The mirror of an earlier download stays where a range one character
+// short is refused: the range is checked before the file is touched.
+TEST_F(Bematech2RecusaArquivos, AShortRangeLeavesTheEarlierMirror) {
+  chave_paf();
+  responde_registros("MP4000FI");
+  yvtest::write_file(kEspelho, "the mirror of an earlier download");
+  EXPECT_EQ(mfd_em_arq("ECFIF_mfd_em_arq_por_coo", kEspelho, "00001000002"), 2);
+  EXPECT_EQ(mfd_em_arq("ECFIF_mfd_em_arq_por_data", kEspelho, "01012431122"), 2);
+  EXPECT_EQ(yvtest::read_file(kEspelho), "the mirror of an earlier download");
+  EXPECT_EQ(bema.conta("EspelhoMFD"), 0);
+  EXPECT_EQ(mfd_em_arq("ECFIF_mfd_em_arq_por_coo", kEspelho, "000010000020"), 0);
+  EXPECT_NE(yvtest::read_file(kEspelho).find("EspelhoMFD("), std::string::npos);
+}
+
+TEST_F(Bematech2RecusaArquivos, RefusedDownloadsLeaveTheFilesAsTheyWere) {
+  chave_paf();
+  auto r = recusadas_do_quadro();
+  for (auto& c : recusadas_dos_downloads(1, {{"ECFIF_binMFD_por_data", kSaida}},
+                                         {{"ECFIF_binMFD_por_coo", kSaida}, {"ECFIF_AC1704_por_coo", kLegal}}, 9,
+                                         quadro2_teste::caminhos_recusados()))
+    r.push_back(std::move(c));
+  // After the refusals a download and a register into the same files.
+  const std::vector<quadro2_teste::Chamada> passos = passos_do_dia(1);
+  // The older models refuse the registers of the detail memory, and every
+  // binary download.
+  const std::vector<quadro2_teste::Chamada> das_antigas = {
+      {"ECFIF_atocotepe_gera E08", [this] { return gera("E08", kRegistro); }},
+      {"ECFIF_atocotepe_gera E10", [this] { return gera("E10", kRegistro); }},
+      {"ECFIF_binMF_em_arq", [this] { return quatro("ECFIF_binMF_em_arq", kSaida); }},
+      {"ECFIF_binMFD_por_data", [this] { return seis("ECFIF_binMFD_por_data", kSaida, 1, "01012024", "31122024"); }}};
+  const std::vector<quadro2_teste::Chamada> antigas = {passos[0], passos[2], passos[3]};
+  const auto rel = recusa::roda({dia_de_arquivos("arquivos MFD", "MP4000FI", passos, r),
+                                 dia_de_arquivos("arquivos CV0909", "MP4200FI", passos, r),
+                                 dia_de_arquivos("registros das antigas", "MP20FI", antigas, das_antigas)});
+  EXPECT_TRUE(rel.falhas.empty()) << rel.texto();
+  EXPECT_EQ(rel.dias, 3);
+  // 57 of the frame's and 39 of the driver's on each of two days, 4 on the older models.
+  EXPECT_EQ(rel.recusadas, 2 * (57 + 39) + 4);
+  std::printf("%s\n", rel.texto().substr(0, 200).c_str());
 }
 
 }  // namespace

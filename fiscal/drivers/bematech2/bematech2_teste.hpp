@@ -40,6 +40,40 @@ class Bematech : public quadro2_teste::Carga {
   // The printer the stand-in plays.
   void modelo(const std::string& texto) { bema.define("ModeloImpressora.saida", texto); }
 
+  // The printer the stand-in plays, with the answers every register of the
+  // electronic fiscal file reads.
+  void responde_registros(const char* modelo_) {
+    modelo(modelo_);
+    bema.define("NumeroSerieMFD.saida", "00000000BE0123456789");
+    bema.define("NumeroSerieCV0909.saida", "00000000BE0123456789");
+    bema.define("NumeroSerie.saida", "00000000ABC1234");
+    bema.define("MarcaModeloTipoImpressoraMFD.saida", "BEMATECH|MP-4000 TH FI|ECF-IF");
+    bema.define("NumeroSubstituicoesProprietario.saida", "0003");
+    bema.define("NumeroReducoes.saida", "0041");
+    bema.define("CNPJMFD.saida", "12.345.678/0001-90");
+    bema.define("CGC_IE.saida", "98.765.432/0001-10|123");
+    // The counters, version and clock the registers read, as a printer
+    // answers them.
+    for (const char* c : {"ContadorFitaDetalheMFD", "NumeroCupom", "NumeroOperacoesNaoFiscais", "ContadorCupomFiscal",
+                          "ContadorCupomFiscalMFD", "ContadorRelatoriosGerenciaisMFD"})
+      bema.define(std::string(c) + ".saida", "000000");
+    bema.define("NumeroCupomCV0909.saida", "000000000");
+    bema.define("NumeroOperacoesNaoFiscaisCV0909.saida", "000000000");
+    bema.define("NumeroIntervencoes.saida", "0000");
+    bema.define("GrandeTotal.saida", std::string(18, '0'));
+    bema.define("DataHoraImpressora.saida", "251224|103000");
+    bema.define("VersaoFirmware.saida", "0100");
+    bema.define("VersaoFirmwareMFD.saida", "010000");
+    bema.define("VersaoFirmwareCV0909.saida", "010000");
+  }
+
+  // A key pair for the MFD mirror and legal file, in a file named by the
+  // option.
+  void chave_paf() {
+    yvtest::write_file("chave.txt", std::string(256, 'A') + "\n" + std::string(255, 'B') + "7\n");
+    ASSERT_EQ(opcao("ECFBEMATECH_CHAVE_PAF=chave.txt"), 1);
+  }
+
   // Fields of the persistent block.
   static constexpr int kFormaUltimoPgto = 600, kTotalPago = 617, kNPagamentos = 625, kPagamentos = 626,
                        kTamPagamento = 46, kRepIndiceCnf = 3946, kRepValor = 3950, kDocAberto = 3965,

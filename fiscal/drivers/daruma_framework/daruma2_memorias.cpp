@@ -2,11 +2,13 @@
 // downloads of the fiscal memory and the detail memory, the legal files by
 // date and by COO, the fiscal-memory readings printed or into a file and
 // the detail memory's mirror. The framework writes each file under a fixed
-// name in the working directory; the driver moves it to the POS's name.
+// name in the working directory; the driver puts it in place of the POS's
+// file whole, or leaves that file as it was.
 #include <cstdio>
 #include <string>
 
 #include "daruma2.hpp"
+#include "quadro2_arquivos.hpp"
 #include "yv_boundary.hpp"
 
 namespace daruma2 {
@@ -27,26 +29,29 @@ constexpr const char* kArquivoLeitura = "retorno.txt";
 constexpr const char* kArquivoEspelho = "Espelho_MFD.txt";
 constexpr int kTipoTdm = 1;
 
-// One download or legal file into the POS's path: the stale files removed,
-// the framework's call, its file renamed to the path (82 when it cannot be,
-// so the POS is never told of a file that is not where it asked), the
-// count set to 0.
+// One download or legal file into the POS's path: the arguments checked
+// first (2, nothing touched: `limites` says whether the range holds), the
+// framework's stale file removed, its call, its file put in place of the
+// POS's one whole (82 when it cannot be, so the POS is never told of a file
+// that is not where it asked, and a failure leaves the POS's file as it
+// was), the count set to 0.
 template <typename Chamada>
-int transfere(const char* nome, const char* caminho, int* quantos, const char* arquivo, Chamada&& chamada) {
-  int r = caminho == nullptr ? ECFIF_ERRO_ARGUMENTO : 0;
+int transfere(const char* nome, const char* caminho, int* quantos, bool limites, const char* arquivo,
+              Chamada&& chamada) {
+  int r = quadro2::caminho_valido(caminho) && limites ? 0 : ECFIF_ERRO_ARGUMENTO;
   if (r == 0) {
-    std::remove(caminho);
     std::remove(arquivo);
     r = drm_garante_sessao();
     if (r == 0) r = chamada();
-    if (r == 0 && std::rename(arquivo, caminho) != 0) {
-      loga(kLogSaida, "%s(): falhou ao renomear arquivo.", nome);
-      r = QUADRO2_ERRO_GRAVACAO;
-    }
+    if (r == 0) r = quadro2::entrega(nome, arquivo, caminho, kLogSaida);
   }
   quadro2::zera_contagem(quantos);
   return r;
 }
+
+// The COOs of a range: the printer's 6 digits, up to the 9 of a COO that
+// has grown past them, in order.
+constexpr std::size_t kDigitosCoo = 9;
 
 // A call of the framework with texts, logged "<name>(a,b...)...".
 int chama_logando(int slot, std::initializer_list<const char*> textos) {
@@ -58,32 +63,28 @@ int chama_logando(int slot, std::initializer_list<const char*> textos) {
 
 int bin_mf(const char* caminho, int* quantos, int n) {
   loga(kLogEntrada, "binMF_em_arq(%s,%d)...", texto_log(caminho), n);
-  int r = transfere("binMF_em_arq", caminho, quantos, kArquivoBinario,
+  int r = transfere("binMF_em_arq", caminho, quantos, true, kArquivoBinario,
                     [] { return chama_logando(kEfetuarDownloadMF, {kArquivoBinario}); });
   loga(kLogSaida, "binMF_em_arq(%s,%d)=%d.", texto_log(caminho), n, r);
   return r;
 }
 
 // The binary detail memory by dates ("DATAM") or by COO.
-int bin_mfd(const char* nome, const char* tipo, const char* caminho, int* quantos, int n, const char* inicio,
-            const char* fim) {
+int bin_mfd(const char* nome, const char* tipo, bool por_data, const char* caminho, int* quantos, int n,
+            const char* inicio, const char* fim) {
   loga(kLogEntrada, "%s(%s,%d,%s,%s)...", nome, texto_log(caminho), n, texto_log(inicio), texto_log(fim));
-  int r = inicio == nullptr || fim == nullptr
-              ? ECFIF_ERRO_ARGUMENTO
-              : transfere(nome, caminho, quantos, kArquivoBinario,
-                          [&] { return chama_logando(kEfetuarDownloadMFD, {tipo, inicio, fim, kArquivoBinario}); });
-  quadro2::zera_contagem(quantos);
+  const bool limites =
+      por_data ? quadro2::datas_validas(inicio, fim) : quadro2::numeros_validos(inicio, fim, kDigitosCoo);
+  int r = transfere(nome, caminho, quantos, limites, kArquivoBinario,
+                    [&] { return chama_logando(kEfetuarDownloadMFD, {tipo, inicio, fim, kArquivoBinario}); });
   loga(kLogSaida, "%s(%s,%d,%s,%s)=%d.", nome, texto_log(caminho), n, texto_log(inicio), texto_log(fim), r);
   return r;
 }
 
 int ac1704_por_coo(const char* caminho, int* quantos, int n, const char* inicio, const char* fim) {
   loga(kLogEntrada, "ac1704_por_coo(%s,%d,%s,%s)...", texto_log(caminho), n, texto_log(inicio), texto_log(fim));
-  int r = inicio == nullptr || fim == nullptr
-              ? ECFIF_ERRO_ARGUMENTO
-              : transfere("ac1704_por_coo", caminho, quantos, kArquivoMfdCoo,
-                          [&] { return chama_logando(kGerarMFD, {"COO", inicio, fim}); });
-  quadro2::zera_contagem(quantos);
+  int r = transfere("ac1704_por_coo", caminho, quantos, quadro2::numeros_validos(inicio, fim, kDigitosCoo),
+                    kArquivoMfdCoo, [&] { return chama_logando(kGerarMFD, {"COO", inicio, fim}); });
   loga(kLogSaida, "ac1704_por_coo(%s,%d,%s,%s)=%d.", texto_log(caminho), n, texto_log(inicio), texto_log(fim), r);
   return r;
 }
@@ -157,12 +158,14 @@ int ECFIF_binMF_em_arq(const char* caminho, int* quantos, void*, int n) {
 
 int ECFIF_binMFD_por_data(const char* caminho, int* quantos, void*, int n, const char* inicio, const char* fim) {
   return yv::guard(daruma2::kFalhaInterna,
-                   [&] { return daruma2::bin_mfd("binMFD_por_data", "DATAM", caminho, quantos, n, inicio, fim); });
+                   [&] {
+                     return daruma2::bin_mfd("binMFD_por_data", "DATAM", true, caminho, quantos, n, inicio, fim);
+                   });
 }
 
 int ECFIF_binMFD_por_coo(const char* caminho, int* quantos, void*, int n, const char* inicio, const char* fim) {
   return yv::guard(daruma2::kFalhaInterna,
-                   [&] { return daruma2::bin_mfd("binMFD_por_coo", "COO", caminho, quantos, n, inicio, fim); });
+                   [&] { return daruma2::bin_mfd("binMFD_por_coo", "COO", false, caminho, quantos, n, inicio, fim); });
 }
 
 int ECFIF_AC1704_por_coo(const char* caminho, int* quantos, void*, int n, const char* inicio, const char* fim) {

@@ -54,19 +54,24 @@ TEST_F(DarumaMemorias, LegalFileByDateOfEitherKind) {
   EXPECT_EQ(drm.conta("rGerarMFD_ECF_Daruma"), 2);
 }
 
-TEST_F(DarumaMemorias, StaleTargetRemovedEvenOnFailure) {
+// A download that fails leaves the POS's file of an earlier one as it was.
+TEST_F(DarumaMemorias, AFailedDownloadLeavesTheTargetAsItWas) {
   yvtest::write_file("alvo.bin", "velho");
   drm.define("rEfetuarDownloadMF_ECF_Daruma", "-28");
   quantos = 7;
   EXPECT_EQ(f<int (*)(const char*, int*, void*, int)>("ECFIF_binMF_em_arq")("alvo.bin", &quantos, nullptr, 0), 37);
-  EXPECT_FALSE(existe("alvo.bin"));
+  EXPECT_EQ(yvtest::read_file("alvo.bin"), "velho");
   EXPECT_EQ(quantos, 0);
 }
 
-// A file that cannot be moved to the POS's path is a failure: the POS is
-// never told of a file that is not there.
+// A file that cannot be put in place of the POS's path (a folder stands
+// there) is a failure: the POS is never told of a file that is not there.
+// A path in no folder is refused before the framework is asked.
 TEST_F(DarumaMemorias, RenameFailureIsReported) {
-  EXPECT_EQ(transfere("ECFIF_binMFD_por_coo", "nao/existe/mfd.bin", 0, "000100", "000200"), 82);
+  EXPECT_EQ(transfere("ECFIF_binMFD_por_coo", "nao/existe/mfd.bin", 0, "000100", "000200"), 2);
+  EXPECT_EQ(drm.conta("rEfetuarDownloadMFD_ECF_Daruma"), 0);
+  std::filesystem::create_directory("mfd.bin");
+  EXPECT_EQ(transfere("ECFIF_binMFD_por_coo", "mfd.bin", 0, "000100", "000200"), 82);
   EXPECT_TRUE(existe("GER_LEIT.BIN"));
   EXPECT_EQ(quantos, 0);
   EXPECT_NE(log().find("binMFD_por_coo(): falhou ao renomear arquivo."), std::string::npos);
@@ -98,8 +103,10 @@ TEST_F(DarumaMemorias, MirrorKinds) {
   EXPECT_EQ(espelho("ECFIF_mfd_em_arq_por_coo", "coo.txt"), 0);
   EXPECT_EQ(ultima("rGerarEspelhoMFD_ECF_Daruma"), "rGerarEspelhoMFD_ECF_Daruma(\"2\",\"000100\",\"000200\")");
   EXPECT_TRUE(existe("coo.txt"));
-  EXPECT_EQ(espelho("ECFIF_mfd_em_arq_por_data", "data.txt"), 0);
-  EXPECT_EQ(ultima("rGerarEspelhoMFD_ECF_Daruma"), "rGerarEspelhoMFD_ECF_Daruma(\"1\",\"000100\",\"000200\")");
+  EXPECT_EQ(f<int (*)(const char*, int*, const char*)>("ECFIF_mfd_em_arq_por_data")("data.txt", &quantos,
+                                                                                      "010124310124"),
+            0);
+  EXPECT_EQ(ultima("rGerarEspelhoMFD_ECF_Daruma"), "rGerarEspelhoMFD_ECF_Daruma(\"1\",\"010124\",\"310124\")");
 }
 
 // ---- Ato COTEPE ----
@@ -278,6 +285,7 @@ TEST_F(DarumaAtoCotepe, InformationThatIsNoFieldRefusesItsLine) {
     drm.define("info.21", std::string(66, '1'));
     drm.define("info.22", std::string(24, '2'));
     drm.define(c.info, c.valor);
+    std::filesystem::remove("reg.txt");
     ASSERT_EQ(inicia(), 0);
     EXPECT_EQ(gera(c.registro), c.resultado);
     const std::string arquivo = yvtest::read_file("reg.txt");
@@ -294,16 +302,17 @@ TEST_F(DarumaAtoCotepe, InformationThatIsNoFieldRefusesItsLine) {
 }
 
 // A table's total that the framework did not give whole (13 digits) writes
-// no line; the lines before it stay, and the register answers 15.
+// no line and fails the register (15): the file of an earlier register
+// stays as it was, none of this one's lines in it.
 TEST_F(DarumaAtoCotepe, ShortTableTotalStopsTheRegister) {
   ASSERT_EQ(inicia(), 0);
+  yvtest::write_file("reg.txt", "anterior\n");
   duas_formas("0000000001500" "000000002500");
   EXPECT_EQ(gera("E18"), 15);
-  const auto l = linhas();
-  ASSERT_EQ(l.size(), 1u);
-  EXPECT_EQ(l[0], cabeca("E18") + "03000042" + "Dinheiro       " + "0000000001500");
+  EXPECT_EQ(yvtest::read_file("reg.txt"), "anterior\n");
   drm.define("info.6", "0000000001500" "000000002500A");
   EXPECT_EQ(gera("E18"), 15);
+  EXPECT_EQ(yvtest::read_file("reg.txt"), "anterior\n");
   termina();
 }
 
@@ -311,7 +320,7 @@ TEST_F(DarumaAtoCotepe, RegistersNotMadeHere) {
   ASSERT_EQ(inicia(), 0);
   yvtest::write_file("reg.txt", "velho");
   EXPECT_EQ(gera("E09"), 15);
-  EXPECT_FALSE(std::filesystem::exists("reg.txt"));
+  EXPECT_EQ(yvtest::read_file("reg.txt"), "velho");
   EXPECT_EQ(gera("E99"), 15);
   // A line the file does not take.
   EXPECT_EQ(gera("E07", "nao/existe/reg.txt"), 15);

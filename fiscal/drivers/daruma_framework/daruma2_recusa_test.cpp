@@ -9,6 +9,7 @@
 
 #include "daruma2_teste.hpp"
 #include "fpdaruma2.h"
+#include "quadro2_arquivos_teste.hpp"
 #include "recusa.hpp"
 
 namespace {
@@ -216,6 +217,51 @@ TEST_F(DarumaRecusa, ARefusedCallLeavesNoTrace) {
   EXPECT_EQ(r.recusadas, static_cast<int>(n));
   EXPECT_EQ(r.recusadas, 77) << r.texto();
   std::printf("%s\n", r.texto().c_str());
+}
+
+// The downloads, readings into a file, legal files and register files, each
+// called with every value its fields refuse where an earlier call's file
+// stands at its path: refused (2, or 15 for a register), the working folder
+// as it was, the rest of the day as without the call.
+class DarumaRecusaArquivos : public quadro2_teste::Arquivos<daruma2_teste::Daruma> {
+ protected:
+  recusa::Dia dia() {
+    recusa::Dia d;
+    d.nome = "arquivos";
+    d.prepara = [this] {
+      *f<uint8_t*>("FPLOG_modo") = 0;
+      drm.define("info.78", "ABCDEFGHIJKL12345678Z");
+      drm.define("info.81", "FS600");
+      drm.define("info.83", "010203");
+      drm.define("info.85", "15032024103000");
+      drm.limpa();
+      deixa_arquivos_anteriores({kSaida});
+    };
+    d.enviado = [this] { return drm.texto(); };
+    d.bloco = [this] {
+      const ECFIF_nvmem_desc* b = f<ECFIF_nvmem_desc* (*)()>("ECFIF_aponta_nvmem")();
+      return std::string(static_cast<const char*>(b->bloco), b->tamanho);
+    };
+    d.passos = quadro2_teste::como<Passo>(passos_do_dia(0));
+    d.depois_de = 1;
+    auto r = recusadas_do_quadro();
+    for (auto& c : recusadas_dos_downloads(0, {{"ECFIF_binMFD_por_data", kSaida}},
+                                           {{"ECFIF_binMFD_por_coo", kSaida}, {"ECFIF_AC1704_por_coo", kLegal}}, 9,
+                                           quadro2_teste::caminhos_recusados()))
+      r.push_back(std::move(c));
+    d.recusadas = quadro2_teste::como<Recusada>(r);
+    return d;
+  }
+};
+
+// 57 refused calls of the frame's and 39 of the driver's.
+TEST_F(DarumaRecusaArquivos, RefusedDownloadsLeaveTheFilesAsTheyWere) {
+  *f<uint8_t*>("FPLOG_modo") = 0;
+  const auto rel = recusa::roda({dia()});
+  EXPECT_TRUE(rel.falhas.empty()) << rel.texto();
+  EXPECT_EQ(rel.dias, 1);
+  EXPECT_EQ(rel.recusadas, 57 + 39);
+  std::printf("%s\n", rel.texto().substr(0, 200).c_str());
 }
 
 }  // namespace

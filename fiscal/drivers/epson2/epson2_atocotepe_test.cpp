@@ -109,9 +109,10 @@ TEST_F(EpsonRegistros, LinesOfTheFirstGeneration) {
   // Read once per session.
   EXPECT_EQ(eps.conta("Obter_Contadores"), 1);
   EXPECT_EQ(eps.conta("Obter_Numero_Usuario"), 1);
-  // Refused types; the other GT word.
+  // Refused types leave the earlier register's file as it was; the other GT word.
+  const std::string e07 = arquivo();
   for (const char* t : {"E03", "E04", "E09", "E12"}) EXPECT_EQ(gera(t), 15) << t;
-  EXPECT_EQ(arquivo(), "(nenhum)");
+  EXPECT_EQ(arquivo(), e07);
   impressora("TM-T88 FBII");
   EXPECT_EQ(gera("E05"), 0);
   EXPECT_NE(arquivo().find("EPSONFB1GT"), std::string::npos);
@@ -170,13 +171,12 @@ TEST_F(EpsonRegistros, NumbersThatDoNotFitRefuseTheLine) {
     eps.define("SCU_Obter_Dados.9.0", "25122024103000V");
     eps.define("SCU_Obter_Dados.7.21", "x|0");
     eps.define(c.chave, c.valor);
+    std::filesystem::remove("reg.txt");
     EXPECT_EQ(gera(c.registro), c.resultado);
-    // The payment lines before a refused change line stay.
+    // A refused line fails the whole register: no line of it is in a file.
     const bool troco = std::string(c.registro) == "E18";
     if (c.resultado == 0) {
       EXPECT_NE(arquivo().find(troco ? "TROCO" : c.registro), std::string::npos);
-    } else if (troco) {
-      EXPECT_EQ(arquivo().find("TROCO"), std::string::npos);
     } else {
       EXPECT_EQ(arquivo(), "(nenhum)");
     }

@@ -1,19 +1,24 @@
 // The Epson driver's fiscal-memory and detail-memory readings: printed or
 // into "GER_LEIT.TXT" (which the frame signs to the POS's path), the
 // detail-memory reading and the legal file's data the maker's library writes
-// under the prefix "EpsonMFD", the binary downloads with the printer's EAD
+// under the prefix "EpsonMFD", the binary downloads (into a temporary beside
+// the POS's file, put in its place once whole) with the printer's EAD
 // signing switched first, and the check whether the fiscal memory has room
 // for another day.
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "epson2.hpp"
+#include "quadro2_arquivos.hpp"
 #include "quadro2_perifericos.hpp"
 #include "yv_boundary.hpp"
+#include "yv_file.hpp"
 
 namespace epson2 {
 
@@ -134,27 +139,65 @@ int arquivo_mfd_por_data(const char* inicio, const char* fim, int modo) {
   return modo == 1 ? dados_mf_mfd(inicio, fim, 0, 255, 23) : dados_mf_mfd(inicio, fim, 0, 0, 22);
 }
 
-// A download's path and limits: 2 when a field would not hold them.
-bool cabem(const char* caminho, std::initializer_list<const char*> limites_) {
-  if (!cabe(caminho, kCampoCaminho)) return false;
-  for (const char* l : limites_)
-    if (!cabe(l, kCampoLimite)) return false;
-  return true;
-}
-
 bool sempre() { return true; }
 bool so_scu() { return geracao_scu(); }
 bool com_mfd_binaria() { return FPEPSON2_modelo_ecf != 1 && FPEPSON2_modelo_ecf != 6; }
 
-// The steps before a download: the fields' widths (2), the target (and the
-// companion file) removed, the session, the model's offer (15) and the EAD
-// switch.
-int antes_do_download(const char* caminho, std::initializer_list<const char*> limites_, bool companheiro,
-                      bool (*oferecido)()) {
-  if (!cabem(caminho, limites_)) return ECFIF_ERRO_ARGUMENTO;
-  std::remove(caminho);
+// What a download's limits are: none (the whole memory), dates ddmmyyyy,
+// or counters (reductions, COOs) that the 16-byte field holds.
+enum class Limites { Nenhum, Datas, Numeros };
+
+bool limites_validos(Limites tipo, const char* primeiro, const char* ultimo) {
+  switch (tipo) {
+    case Limites::Nenhum: return true;
+    case Limites::Datas: return quadro2::datas_validas(primeiro, ultimo);
+    case Limites::Numeros: return quadro2::numeros_validos(primeiro, ultimo, kCampoLimite - 1);
+  }
+  return false;
+}
+
+// The file the maker's library downloads into: a temporary of the
+// download's own beside the POS's file (so that a download that fails, or
+// is cut, never touches what the POS's file held), put in its place whole
+// once the download answered done; removed otherwise.
+class Temporario {
+ public:
+  // 0, 2 when the temporary's name does not fit the field (or the folder's
+  // names), 82 when it cannot be made.
+  int cria(const char* caminho) {
+    const int fd = yv::create_temp_beside(caminho, 0666, nome_);
+    if (fd < 0) {
+      nome_.clear();
+      return errno == ENAMETOOLONG ? ECFIF_ERRO_ARGUMENTO : QUADRO2_ERRO_GRAVACAO;
+    }
+    ::close(fd);
+    return cabe(nome_.c_str(), kCampoCaminho) ? 0 : ECFIF_ERRO_ARGUMENTO;
+  }
+  ~Temporario() {
+    if (!nome_.empty()) ::unlink(nome_.c_str());
+  }
+  const char* nome() const { return nome_.c_str(); }
+  int entrega(const char* operacao, const char* caminho) {
+    int r = quadro2::entrega(operacao, nome_.c_str(), caminho, kLogSaida);
+    if (r == 0) nome_.clear();
+    return r;
+  }
+
+ private:
+  std::string nome_;
+};
+
+// The steps before a download: every argument checked (2, nothing touched),
+// the temporary made, the companion file removed, the session, the model's
+// offer (15) and the EAD switch.
+int antes_do_download(Temporario& t, const char* caminho, Limites tipo, const char* primeiro, const char* ultimo,
+                      bool companheiro, bool (*oferecido)()) {
+  if (!quadro2::caminho_valido(caminho) || !cabe(caminho, kCampoCaminho) || !limites_validos(tipo, primeiro, ultimo))
+    return ECFIF_ERRO_ARGUMENTO;
+  int r = t.cria(caminho);
+  if (r != 0) return r;
   if (companheiro) std::remove(kBinario);
-  int r = epson_garante_sessao();
+  r = epson_garante_sessao();
   if (r == 0 && !oferecido()) r = ECFIF_NAO_SUPORTADO;
   return r != 0 ? r : desliga_ead();
 }
@@ -170,15 +213,17 @@ int baixa(int slot, const char* nome, const std::string& tipo, const char* prime
 
 int bin_mf(const char* caminho, int* quantos, int n) {
   loga(kLogEntrada, "binMF_em_arq(%s,%d)...", texto_log(caminho), n);
-  int r = antes_do_download(caminho, {}, false, sempre);
+  Temporario temp;
+  int r = antes_do_download(temp, caminho, Limites::Nenhum, nullptr, nullptr, false, sempre);
   if (r == 0) {
     if (geracao_scu()) {
-      r = baixa(kScuObterBinarioMF, "EPSON_SCU_Obter_Binario_MF", "3", "1", "9999", caminho);
+      r = baixa(kScuObterBinarioMF, "EPSON_SCU_Obter_Binario_MF", "3", "1", "9999", temp.nome());
     } else {
-      std::string c = caminho;
+      std::string c = temp.nome();
       loga(kLogFornecedor, "EPSON_Obter_Arquivo_Binario_MF(%s)...", c.c_str());
       r = quadro2::chama_fornecedor<int(char*)>(kObterArquivoBinarioMF, [&](auto f) { return f(c.data()); });
     }
+    if (r == 0) r = temp.entrega("binMF_em_arq", caminho);
     quadro2::zera_contagem(quantos);
   }
   loga(kLogSaida, "binMF_em_arq(%s,%d)=%d.", texto_log(caminho), n, r);
@@ -188,9 +233,12 @@ int bin_mf(const char* caminho, int* quantos, int n) {
 int bin_mf_faixa(const char* caminho, int* quantos, int n, const char* primeiro, const char* ultimo, bool por_data) {
   const char* nome = por_data ? "binMF_por_data" : "binMF_por_crz";
   loga(kLogEntrada, "%s(%s,%d,%s,%s)...", nome, texto_log(caminho), n, texto_log(primeiro), texto_log(ultimo));
-  int r = antes_do_download(caminho, {primeiro, ultimo}, true, so_scu);
+  Temporario temp;
+  int r = antes_do_download(temp, caminho, por_data ? Limites::Datas : Limites::Numeros, primeiro, ultimo, true,
+                            so_scu);
   if (r == 0) {
-    r = baixa(kScuObterBinarioMF, "EPSON_SCU_Obter_Binario_MF", por_data ? "1" : "2", primeiro, ultimo, caminho);
+    r = baixa(kScuObterBinarioMF, "EPSON_SCU_Obter_Binario_MF", por_data ? "1" : "2", primeiro, ultimo, temp.nome());
+    if (r == 0) r = temp.entrega(nome, caminho);
     quadro2::zera_contagem(quantos);
   }
   loga(kLogSaida, "%s(%s,%d,%s,%s)=%d.", nome, texto_log(caminho), n, texto_log(primeiro), texto_log(ultimo), r);
@@ -200,18 +248,22 @@ int bin_mf_faixa(const char* caminho, int* quantos, int n, const char* primeiro,
 int bin_mfd(const char* caminho, int* quantos, int n, const char* primeiro, const char* ultimo, bool por_data) {
   const char* nome = por_data ? "binMFD_por_data" : "binMFD_por_coo";
   loga(kLogEntrada, "%s(%s,%d,%s,%s)...", nome, texto_log(caminho), n, texto_log(primeiro), texto_log(ultimo));
-  int r = antes_do_download(caminho, {primeiro, ultimo}, true, com_mfd_binaria);
+  Temporario temp;
+  int r = antes_do_download(temp, caminho, por_data ? Limites::Datas : Limites::Numeros, primeiro, ultimo, true,
+                            com_mfd_binaria);
   if (r == 0) {
     if (geracao_scu()) {
-      r = baixa(kScuObterBinarioMFD, "EPSON_SCU_Obter_Binario_MFD", por_data ? "1" : "3", primeiro, ultimo, caminho);
+      r = baixa(kScuObterBinarioMFD, "EPSON_SCU_Obter_Binario_MFD", por_data ? "1" : "3", primeiro, ultimo,
+                temp.nome());
     } else {
-      std::string p = primeiro, u = ultimo, c = caminho, b = kBinario;
+      std::string p = primeiro, u = ultimo, c = temp.nome(), b = kBinario;
       const unsigned tipo = por_data ? 0 : 2;
       loga(kLogFornecedor, "EPSON_Obter_Arquivos_Binarios(%s,%s,%u,%s,%s)...", p.c_str(), u.c_str(), tipo, b.c_str(),
            c.c_str());
       r = quadro2::chama_fornecedor<int(char*, char*, unsigned, char*, char*)>(
           kObterArquivosBinarios, [&](auto f) { return f(p.data(), u.data(), tipo, b.data(), c.data()); });
     }
+    if (r == 0) r = temp.entrega(nome, caminho);
     quadro2::zera_contagem(quantos);
   }
   loga(kLogSaida, "%s(%s,%d,%s,%s)=%d.", nome, texto_log(caminho), n, texto_log(primeiro), texto_log(ultimo), r);

@@ -3,6 +3,7 @@
 // switch before every download, the maker's output files signed or moved to
 // the POS's path and the refusals by model and field width.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -106,29 +107,42 @@ TEST_F(EpsonMemorias, ReadingsIntoFilesSignedOrMoved) {
   // A refused EAD switch ends the reading with its code.
   eps.define("Config_Habilita_EAD.erro", "0E14");
   eps.limpa();
+  const std::string antes = yvtest::read_file("e.txt");
   EXPECT_EQ(f<int (*)(const char*, int*, const char*)>("ECFIF_mfd_em_arq_por_coo")("e.txt", &n, "000010000020"), 19);
   EXPECT_TRUE(de("Obter_Dados_MF_MFD(").empty());
-  EXPECT_FALSE(std::filesystem::exists("e.txt"));
+  EXPECT_EQ(yvtest::read_file("e.txt"), antes);
 }
 
 TEST_F(EpsonMemorias, BinaryDownloads) {
   modelo("TM-T88 FBIII");
   int n = 5;
   yvtest::write_file("GER_LEIT.BIN", "x");
+  // The maker's library downloads into a temporary of the call's own beside
+  // the POS's file, which takes its place once the download answered done.
   EXPECT_EQ(f<int (*)(const char*, int*, const void*, int)>("ECFIF_binMF_em_arq")("m.bin", &n, nullptr, 0), 0);
   EXPECT_EQ(n, 0);
-  EXPECT_EQ(de("Obter_Arquivo_Binario_MF("), Textos({"Obter_Arquivo_Binario_MF(\"m.bin\")"}));
+  const std::string temp = "m.bin.tmp" + std::to_string(::getpid()) + ".";
+  ASSERT_EQ(de("Obter_Arquivo_Binario_MF(").size(), 1u);
+  EXPECT_EQ(de("Obter_Arquivo_Binario_MF(")[0].rfind("Obter_Arquivo_Binario_MF(\"" + temp, 0), 0u)
+      << de("Obter_Arquivo_Binario_MF(")[0];
+  EXPECT_NE(yvtest::read_file("m.bin").find("Obter_Arquivo_Binario_MF(\"" + temp), std::string::npos);
   EXPECT_EQ(seis("ECFIF_binMFD_por_data", "d.bin", &n, "01012024", "31122024"), 0);
-  EXPECT_EQ(de("Obter_Arquivos_Binarios("),
-            Textos({"Obter_Arquivos_Binarios(\"01012024\",\"31122024\",0,\"GER_LEIT.BIN\",\"d.bin\")"}));
+  ASSERT_EQ(de("Obter_Arquivos_Binarios(").size(), 1u);
+  EXPECT_EQ(de("Obter_Arquivos_Binarios(")[0].rfind(
+                "Obter_Arquivos_Binarios(\"01012024\",\"31122024\",0,\"GER_LEIT.BIN\",\"d.bin.tmp", 0),
+            0u);
+  for (const auto& e : std::filesystem::directory_iterator("."))
+    EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
   EXPECT_EQ(seis("ECFIF_binMF_por_data", "r.bin", &n, "01012024", "31122024"), 15);
-  // Limits and paths too long for the fields.
+  // Limits and paths too long for the fields (the temporary's name too).
   eps.limpa();
-  EXPECT_EQ(seis("ECFIF_binMFD_por_coo", "d.bin", &n, "1234567890123456", "1"), 2);
+  EXPECT_EQ(seis("ECFIF_binMFD_por_coo", "d.bin", &n, "1", "1234567890123456"), 2);
   EXPECT_EQ(seis("ECFIF_binMFD_por_coo", std::string(256, 'p').c_str(), &n, "1", "2"), 2);
-  EXPECT_EQ(seis("ECFIF_binMFD_por_coo", "d.bin", &n, "123456789012345", "1"), 0);
+  EXPECT_EQ(seis("ECFIF_binMFD_por_coo", std::string(250, 'p').c_str(), &n, "1", "2"), 2);
+  EXPECT_EQ(seis("ECFIF_binMFD_por_coo", "d.bin", &n, "1", "123456789012345"), 0);
   EXPECT_EQ(de("Obter_Arquivos_Binarios(").size(), 1u);
-  // Models 1 and 6 have no binary MFD; the files are removed all the same.
+  // Models 1 and 6 have no binary MFD; the companion file is removed all
+  // the same, the POS's file of an earlier download kept.
   for (const char* m : {"TM-H6000 FB", "TM-T88 FB"}) {
     SCOPED_TRACE(m);
     troca_modelo(m);
@@ -137,7 +151,7 @@ TEST_F(EpsonMemorias, BinaryDownloads) {
     n = 5;
     EXPECT_EQ(seis("ECFIF_binMFD_por_data", "d.bin", &n, "01012024", "31122024"), 15);
     EXPECT_EQ(n, 5);
-    EXPECT_FALSE(std::filesystem::exists("d.bin"));
+    EXPECT_EQ(yvtest::read_file("d.bin"), "x");
     EXPECT_FALSE(std::filesystem::exists("GER_LEIT.BIN"));
     EXPECT_TRUE(de("Config_Habilita_EAD(").empty());
   }
@@ -146,9 +160,13 @@ TEST_F(EpsonMemorias, BinaryDownloads) {
   EXPECT_EQ(f<int (*)(const char*, int*, const void*, int)>("ECFIF_binMF_em_arq")("m.bin", &n, nullptr, 0), 0);
   EXPECT_EQ(seis("ECFIF_binMF_por_crz", "r.bin", &n, "0001", "0042"), 0);
   EXPECT_EQ(seis("ECFIF_binMFD_por_coo", "c.bin", &n, "000010", "000020"), 0);
-  EXPECT_EQ(de("SCU_Obter_Binario_MF"),
-            Textos({"SCU_Obter_Binario_MF(\"3\",\"1\",\"9999\",\"m.bin\")", "SCU_Obter_Binario_MF(\"2\",\"0001\",\"0042\",\"r.bin\")",
-                    "SCU_Obter_Binario_MFD(\"3\",\"000010\",\"000020\",\"c.bin\")"}));
+  const Textos scu = de("SCU_Obter_Binario_MF");
+  const Textos esperadas = {"SCU_Obter_Binario_MF(\"3\",\"1\",\"9999\",\"m.bin.tmp",
+                            "SCU_Obter_Binario_MF(\"2\",\"0001\",\"0042\",\"r.bin.tmp",
+                            "SCU_Obter_Binario_MFD(\"3\",\"000010\",\"000020\",\"c.bin.tmp"};
+  ASSERT_EQ(scu.size(), esperadas.size());
+  for (std::size_t i = 0; i < scu.size(); ++i) EXPECT_EQ(scu[i].rfind(esperadas[i], 0), 0u) << scu[i];
+  EXPECT_TRUE(std::filesystem::exists("r.bin"));
   EXPECT_EQ(de("Config_Habilita_EAD(").size(), 3u);
 }
 

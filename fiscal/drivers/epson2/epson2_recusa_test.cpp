@@ -13,6 +13,7 @@
 
 #include "epson2_teste.hpp"
 #include "fpepson2.h"
+#include "quadro2_arquivos_teste.hpp"
 #include "recusa.hpp"
 
 namespace {
@@ -167,6 +168,64 @@ TEST_F(EpsonRecusa, RefusedCallsLeaveNoTraceOnTheScuModels) {
   EXPECT_EQ(r.dias, 3);
   EXPECT_EQ(r.recusadas, 53);
   std::printf("%s\n", r.texto().substr(0, 200).c_str());
+}
+
+// The downloads, readings into a file, legal files and register files, each
+// called with every value its fields refuse where an earlier call's file
+// stands at its path: refused (2, or 15 for a register), the working folder
+// as it was, the rest of the day as without the call.
+class EpsonRecusaArquivos : public quadro2_teste::Arquivos<epson2_teste::Epson> {
+ protected:
+  // The fields of the maker's calls hold 15 characters of a limit.
+  static constexpr std::size_t kDigitos = 15;
+
+  recusa::Dia dia(std::string nome) {
+    recusa::Dia d;
+    d.nome = std::move(nome);
+    d.prepara = [this] {
+      std::memset(bloco(), 0, kTamBloco);
+      *f<uint8_t*>("FPLOG_modo") = 0;
+      eps.define("modelo.serie", "EP0123456789");
+      eps.define("Obter_Dados_Usuario.saida", "12.345.678/0001-90");
+      eps.define("SCU_Obter_Dados.15.8", "12.345.678/0001-90");
+      eps.define("Obter_Numero_Usuario.saida", "03");
+      eps.limpa();
+      deixa_arquivos_anteriores({kSaida});
+    };
+    d.enviado = [this] { return quadro2_teste::sem_temporario(eps.texto()); };
+    d.bloco = [this] { return std::string(reinterpret_cast<const char*>(bloco()), kTamBloco); };
+    d.passos = quadro2_teste::como<recusa::Passo>(passos_do_dia(1));
+    d.depois_de = 1;
+    auto r = recusadas_do_quadro();
+    // Past the field of the path, or with no room left for its temporary's
+    // name.
+    auto caminhos = quadro2_teste::caminhos_recusados();
+    caminhos.push_back(std::string(256, 'p'));
+    caminhos.push_back(std::string(250, 'p'));
+    for (auto& c : recusadas_dos_downloads(1, {{"ECFIF_binMF_por_data", kSaida}, {"ECFIF_binMFD_por_data", kSaida}},
+                                           {{"ECFIF_binMF_por_crz", kSaida}, {"ECFIF_binMFD_por_coo", kSaida}},
+                                           kDigitos, caminhos))
+      r.push_back(std::move(c));
+    // Not offered by COO: 15, nothing touched.
+    r.push_back({"ECFIF_AC1704_por_coo", [this] { return seis("ECFIF_AC1704_por_coo", kLegal, 1, "100", "200"); }});
+    d.recusadas = quadro2_teste::como<recusa::Recusada>(r);
+    return d;
+  }
+};
+
+// 57 refused calls of the frame's and 63 of the driver's, on each call
+// generation.
+TEST_F(EpsonRecusaArquivos, RefusedDownloadsLeaveTheFilesAsTheyWere) {
+  for (const char* m : {"TM-T88 FBIII", "TM-T900F"}) {
+    SCOPED_TRACE(m);
+    *f<int32_t*>("ECFIF_versao_firmware") = 0;
+    modelo(m);
+    const auto rel = recusa::roda({dia(m)});
+    EXPECT_TRUE(rel.falhas.empty()) << rel.texto();
+    EXPECT_EQ(rel.dias, 1);
+    EXPECT_EQ(rel.recusadas, 57 + 63);
+    std::printf("%s\n", rel.texto().substr(0, 200).c_str());
+  }
 }
 
 }  // namespace

@@ -137,7 +137,9 @@ uint64_t ecfaux_coo_inicial_lido();
 
 // Hands a produced legal file to the POS's signing hook, which leaves it
 // signed under the final name (0, or 4 when the hook refuses); without a hook
-// the file is renamed: 0, or 82 when it cannot be (logged).
+// the file is put in place of the final one whole (yv::install_file: synced,
+// renamed, the folder synced): 0, or 82 when it cannot be (logged), the
+// final file then as it was.
 constexpr int kAssinaturaRecusada = 4;
 int ecfaux_assina_paf(const char* produzido, const char* final_);
 

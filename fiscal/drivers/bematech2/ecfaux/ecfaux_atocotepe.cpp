@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "ecfaux.hpp"
@@ -45,8 +46,40 @@ int ecfaux_atocotepe_aloca(SessaoAtoCotepe* sessao, std::size_t tamanho) {
   return 0;
 }
 
+ArquivoDeRegistro* ArquivoDeRegistro::atual_ = nullptr;
+
+ArquivoDeRegistro::ArquivoDeRegistro(const char* caminho) : caminho_(caminho != nullptr ? caminho : "") {
+  atual_ = this;
+}
+
+ArquivoDeRegistro::~ArquivoDeRegistro() {
+  if (atual_ == this) atual_ = nullptr;
+}
+
+ArquivoDeRegistro* ArquivoDeRegistro::de(const char* caminho) {
+  return atual_ != nullptr && caminho != nullptr && atual_->caminho_ == caminho ? atual_ : nullptr;
+}
+
+int ArquivoDeRegistro::anexa(const char* texto) {
+  if (!falhou_ && !novo_) novo_ = std::make_unique<yv::FileReplacement>(caminho_);
+  const std::size_t n = texto != nullptr ? std::strlen(texto) : 0;
+  if (!falhou_ && novo_->write(texto, n)) return 0;
+  falhou_ = true;
+  return kErroGravacao;
+}
+
+bool ArquivoDeRegistro::conclui() {
+  if (atual_ == this) atual_ = nullptr;
+  if (falhou_ || caminho_.empty()) return false;
+  if (novo_) return novo_->commit();
+  // No line: the file of an earlier register goes, as it is no register of this one.
+  if (::unlink(caminho_.c_str()) != 0) return errno == ENOENT;
+  return yv::sync_parent_dir(caminho_);
+}
+
 int ecfaux_anexa_em_arquivo(const char* caminho, const char* texto) {
   if (caminho == nullptr) return kErroGravacao;
+  if (ArquivoDeRegistro* registro = ArquivoDeRegistro::de(caminho)) return registro->anexa(texto);
   int fd = ::open(caminho, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
   if (fd < 0) return kErroGravacao;
   const std::size_t n = texto != nullptr ? std::strlen(texto) : 0;

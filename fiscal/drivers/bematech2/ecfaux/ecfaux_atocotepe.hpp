@@ -8,9 +8,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <string_view>
 
 #include "ecfaux.hpp"
+
+namespace yv {
+class FileReplacement;
+}
 
 namespace ecfaux {
 
@@ -34,7 +40,38 @@ int ecfaux_atocotepe_aloca(SessaoAtoCotepe* sessao, std::size_t tamanho);
 // again: 0, or 82 when the path is null or the file cannot be opened or does
 // not take the whole text; what a failed write left of the text is cut off
 // again, so the lines before stay as they were. A null text appends nothing.
+// While an ArquivoDeRegistro of that path lives, the text goes into it.
 int ecfaux_anexa_em_arquivo(const char* caminho, const char* texto);
+
+// One register file written whole by one call: the lines appended to its
+// path while the object lives (ecfaux_anexa_em_arquivo) go into a new file
+// beside it (a yv::FileReplacement, made at the first line), which
+// conclui() puts in its place (synced, renamed over it, the folder synced);
+// a register of no line is no file, so conclui() then removes the file.
+// Without conclui(), or when a line or a step failed, the file stays as it
+// was, byte for byte, and the new one is dropped. One at a time, on the
+// POS's thread.
+class ArquivoDeRegistro {
+ public:
+  explicit ArquivoDeRegistro(const char* caminho);
+  ~ArquivoDeRegistro();
+  ArquivoDeRegistro(const ArquivoDeRegistro&) = delete;
+  ArquivoDeRegistro& operator=(const ArquivoDeRegistro&) = delete;
+  // The register in place: true, or false with the file as it was (unless
+  // only the folder's sync failed).
+  bool conclui();
+
+  // The register of `caminho` in progress, if any.
+  static ArquivoDeRegistro* de(const char* caminho);
+  // A line of it: 0, or 82 (the register then fails as a whole).
+  int anexa(const char* texto);
+
+ private:
+  std::string caminho_;
+  std::unique_ptr<yv::FileReplacement> novo_;
+  bool falhou_ = false;
+  static ArquivoDeRegistro* atual_;
+};
 
 // Ends the line that runs from `linha` to `fim` (just past its last field)
 // with LF and NUL, which need two bytes at `fim`; under FPLOG_modo bit 16

@@ -143,8 +143,10 @@ int ecfaux_assina_paf(const char* produzido, const char* final_) {
     loga(bit, "gera_assinatura(%s)=%d.", final_, r);
     return r != 0 ? kAssinaturaRecusada : 0;
   }
-  // A legal file the POS is told was produced must be where it asked for it.
-  if (std::rename(produzido, final_) != 0) {
+  // A legal file the POS is told was produced must be where it asked for it,
+  // whole: synced, moved over the POS's file, the folder synced (else the
+  // POS's file as it was).
+  if (!yv::install_file(produzido, final_)) {
     loga(bit, "assina_paf(): falhou ao renomear arquivo.");
     return ECFIF_ARQ_TROCA;
   }

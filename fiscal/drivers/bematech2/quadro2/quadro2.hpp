@@ -68,8 +68,9 @@ struct Operacoes {
 };
 
 // The brand's readings of the fiscal memory (MF) and the detail memory (MFD)
-// behind the frame's entries; the frame removes the POS's file first, signs
-// or moves the brand's fixed file to it and sets the count.
+// behind the frame's entries; the frame checks the arguments first, signs
+// or puts the brand's fixed file in place of the POS's one and sets the
+// count (quadro2_arquivos.hpp).
 struct Memorias {
   // The printed fiscal-memory reading by date (else by reductions), complete
   // (else simplified).

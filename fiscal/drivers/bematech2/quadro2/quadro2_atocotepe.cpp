@@ -1,11 +1,13 @@
 // The frame's register session of the electronic fiscal file: the session
 // start with its block, and each register written by the brand's builder
-// into a fresh file. The session's end is every frame's (ecfaux).
-#include <cstdio>
+// into a file that replaces the earlier one whole. The session's end is
+// every frame's (ecfaux).
+#include <cerrno>
 #include <cstdlib>
 
 #include "ecfaux_atocotepe.hpp"
 #include "quadro2.hpp"
+#include "quadro2_arquivos.hpp"
 #include "yv_boundary.hpp"
 
 namespace quadro2 {
@@ -37,10 +39,9 @@ int inicia(SessaoAtoCotepe* s, int opcao) {
 
 int gera(SessaoAtoCotepe* s, const char* registro, const char* arquivo, int opcao) {
   const Registros* r = valores().registros;
-  if (s == nullptr || r == nullptr || registro == nullptr || arquivo == nullptr) return kNaoGravado;
+  if (s == nullptr || r == nullptr || registro == nullptr || !caminho_valido(arquivo)) return kNaoGravado;
   const bool sessao = marca().garante_sessao() == 0;
   if (sessao && s->area == nullptr && aloca(s, *r) != 0) s->area = nullptr;
-  std::remove(arquivo);
   loga(kLogAtoCotepe, "atocotepe_gera(%s,%s,opc=%d).", registro, arquivo, opcao);
   // The builders need the block.
   if (!sessao || s->area == nullptr) return kNaoGravado;
@@ -51,7 +52,14 @@ int gera(SessaoAtoCotepe* s, const char* registro, const char* arquivo, int opca
     s->area = nullptr;
     if (aloca(s, *r) != 0) return kNaoGravado;
   }
-  return r->gera(s->area, registro, arquivo) == 0 ? 0 : kNaoGravado;
+  // The call's lines replace the file whole, and only once all of them are
+  // written: a type refused, a read or a line that fails leaves the file of
+  // the earlier call as it was.
+  ecfaux::ArquivoDeRegistro novo(arquivo);
+  if (r->gera(s->area, registro, arquivo) != 0) return kNaoGravado;
+  if (novo.conclui()) return 0;
+  loga(kLogAtoCotepe, "atocotepe_gera(%s): %s nao recebeu o registro (errno=%d).", registro, arquivo, errno);
+  return kNaoGravado;
 }
 
 }  // namespace

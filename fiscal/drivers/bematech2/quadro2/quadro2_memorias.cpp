@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "quadro2.hpp"
+#include "quadro2_arquivos.hpp"
 #include "yv_boundary.hpp"
 
 namespace quadro2 {
@@ -25,12 +26,17 @@ int mf_le(const char* nome, const char* faixa, bool por_data, bool completa) {
   return r;
 }
 
+// The readings into the POS's file: every argument checked first (2,
+// nothing touched), the brand's fixed file of an earlier reading removed,
+// the reading, then its file signed or put in place of the POS's one whole;
+// a failure leaves the POS's file as it was.
 int mf_em_arq(const char* caminho, int* quantos, const char* faixa, bool por_data, int modo) {
   zera(quantos);
   const Memorias* m = memorias();
   if (m == nullptr) return kFalha;
-  if (caminho == nullptr || faixa == nullptr) return ECFIF_ERRO_ARGUMENTO;
-  std::remove(caminho);
+  if (!caminho_valido(caminho) || !faixa_valida(faixa, por_data ? Faixa::Datas : Faixa::Reducoes))
+    return ECFIF_ERRO_ARGUMENTO;
+  std::remove(m->arquivo_mf);
   int r = m->mf_em_disco(faixa, por_data, modo);
   return r == 0 ? ecfaux_assina_paf(m->arquivo_mf, caminho) : r;
 }
@@ -40,9 +46,12 @@ int mfd_em_arq(const char* caminho, int* quantos, const char* faixa, bool por_da
   loga(kLogEntrada, "%s(%s,%s)...", nome, texto_log(caminho), texto_log(faixa));
   zera(quantos);
   const Memorias* m = memorias();
-  int r = m == nullptr ? kFalha : caminho == nullptr || faixa == nullptr ? ECFIF_ERRO_ARGUMENTO : 0;
+  int r = m == nullptr ? kFalha
+          : !caminho_valido(caminho) || !faixa_valida(faixa, por_data ? Faixa::Datas : Faixa::Coos)
+              ? ECFIF_ERRO_ARGUMENTO
+              : 0;
   if (r == 0) {
-    std::remove(caminho);
+    std::remove(m->arquivo_espelho);
     r = m->espelho_mfd(faixa, por_data);
     if (r == 0) r = ecfaux_assina_paf(m->arquivo_espelho, caminho);
   }
@@ -54,20 +63,14 @@ int ac1704_por_data(const char* caminho, int* quantos, int tipo, const char* ini
   loga(kLogEntrada, "ac1704_por_data(%s,%d,%s,%s)...", texto_log(caminho), tipo, texto_log(inicio), texto_log(fim));
   zera(quantos);
   const Memorias* m = memorias();
-  int r = m == nullptr                                            ? kFalha
-          : caminho == nullptr || inicio == nullptr || fim == nullptr ? ECFIF_ERRO_ARGUMENTO
-                                                                  : 0;
+  int r = m == nullptr ? kFalha : !caminho_valido(caminho) || !datas_validas(inicio, fim) ? ECFIF_ERRO_ARGUMENTO : 0;
   if (r == 0) {
     const char* legal = m->arquivo_legal_do_tipo != nullptr ? m->arquivo_legal_do_tipo(tipo) : m->arquivo_legal;
-    std::remove(caminho);
     std::remove(legal);
     r = marca().garante_sessao();
     if (r == 0) r = m->arquivo_mfd_por_data(inicio, fim, tipo);
     // A file the POS is told was written must be where it asked for it.
-    if (r == 0 && std::rename(legal, caminho) != 0) {
-      loga(kLogSaida, "ac1704_por_data(): falhou ao renomear arquivo.");
-      r = QUADRO2_ERRO_GRAVACAO;
-    }
+    if (r == 0) r = entrega("ac1704_por_data", legal, caminho, kLogSaida);
   }
   loga(kLogSaida, "ac1704_por_data(%s,%d,%s,%s)=%d.", texto_log(caminho), tipo, texto_log(inicio), texto_log(fim), r);
   return r;
