@@ -29,26 +29,28 @@ F proxima(const char* nome) {
   return reinterpret_cast<F>(::dlsym(RTLD_NEXT, nome));
 }
 
-// A decimal text as a number with its sign, digits alone after an optional
-// '-'; nothing for any other text or one past 64 bits.
-std::optional<__int128> numero(const std::string& t, bool com_sinal) {
+// A decimal (or hexadecimal) text as a number with its sign, digits alone
+// after an optional '-'; nothing for any other text or one past 64 bits.
+std::optional<__int128> numero(const std::string& t, bool com_sinal, int base = 10) {
   std::size_t i = 0;
   const bool negativo = com_sinal && !t.empty() && t[0] == '-';
   if (negativo) i = 1;
-  if (i >= t.size() || t.size() - i > 40) return std::nullopt;
+  if (i >= t.size() || t.size() - i > (base == 16 ? 32u : 40u)) return std::nullopt;
   __int128 v = 0;
   for (; i < t.size(); ++i) {
-    if (!std::isdigit(static_cast<unsigned char>(t[i]))) return std::nullopt;
-    v = v * 10 + (t[i] - '0');
+    const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(t[i])));
+    const int d = c >= '0' && c <= '9' ? c - '0' : base == 16 && c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    if (d < 0) return std::nullopt;
+    v = v * base + d;
   }
   return negativo ? -v : v;
 }
 
-std::string texto_de(__int128 v) {
+std::string texto_de(__int128 v, int base = 10) {
   if (v == 0) return "0";
   const bool negativo = v < 0;
   std::string s;
-  for (; v != 0; v /= 10) s.insert(s.begin(), static_cast<char>('0' + static_cast<int>(negativo ? -(v % 10) : v % 10)));
+  for (; v != 0; v /= base) s.insert(s.begin(), "0123456789ABCDEF"[negativo ? -(v % base) : v % base]);
   return negativo ? "-" + s : s;
 }
 
@@ -58,6 +60,10 @@ bool valido(const Chave& c, const std::string& v) {
     case Tipo::Inteiro:
     case Tipo::Natural: {
       const auto n = numero(v, c.tipo == Tipo::Inteiro);
+      return n && *n >= c.minimo && *n <= c.maximo;
+    }
+    case Tipo::Hexa: {
+      const auto n = numero(v, false, 16);
       return n && *n >= c.minimo && *n <= c.maximo;
     }
     case Tipo::Texto: return v.size() <= c.largura;
@@ -72,6 +78,10 @@ bool mesmo(const Chave& c, const std::string& held, const std::string& v) {
     const auto a = numero(held, true), b = numero(v, true);
     if (a && b) return *a == *b;
   }
+  if (c.tipo == Tipo::Hexa) {
+    const auto a = numero(held, false, 16), b = numero(v, false, 16);
+    if (a && b) return *a == *b;
+  }
   return held == v;
 }
 
@@ -82,13 +92,23 @@ std::string normal(std::string k) {
 }
 
 // Whether the key asked is one of the table's: itself, a group prefix of
-// one ("SERVIDOR." of "SERVIDOR.PORTA") or the last part of one ("PORTA").
-bool coberta(const std::string& pedida, const std::vector<Chave>& chaves) {
+// one ("SERVIDOR." of "SERVIDOR.PORTA") or the last part of one ("PORTA");
+// or one of the reader's prefixes, or a key asked after one ("PAPEL=" of
+// "FPEPSON1_PAPEL=").
+bool coberta(const std::string& pedida, const Leitor& l) {
   const std::string a = normal(pedida);
-  return std::any_of(chaves.begin(), chaves.end(), [&](const Chave& c) {
-    const std::string k = normal(c.nome);
-    return k == a || (!a.empty() && a.back() == '.' && k.rfind(a, 0) == 0) ||
-           (k.size() > a.size() && k.compare(k.size() - a.size(), a.size(), a) == 0 && k[k.size() - a.size() - 1] == '.');
+  const auto na_tabela = [&l](const std::string& a) {
+    return std::any_of(l.chaves.begin(), l.chaves.end(), [&](const Chave& c) {
+      const std::string k = normal(c.nome);
+      return k == a || (!a.empty() && a.back() == '.' && k.rfind(a, 0) == 0) ||
+             (k.size() > a.size() && k.compare(k.size() - a.size(), a.size(), a) == 0 &&
+              k[k.size() - a.size() - 1] == '.');
+    });
+  };
+  if (na_tabela(a)) return true;
+  return std::any_of(l.prefixos.begin(), l.prefixos.end(), [&](const std::string& p) {
+    const std::string np = normal(p);
+    return np == a || (!a.empty() && na_tabela(np + a));
   });
 }
 
@@ -101,6 +121,10 @@ std::string valor_ou(const std::map<std::string, std::string>& m, const std::str
 
 }  // namespace
 
+std::vector<std::string> pedidas_notadas() { return {pedidas().begin(), pedidas().end()}; }
+
+void nota_pedida(const std::string& chave) { nota(chave.c_str()); }
+
 std::vector<std::string> valores(const Chave& c) {
   std::vector<std::string> v;
   switch (c.tipo) {
@@ -109,6 +133,11 @@ std::vector<std::string> valores(const Chave& c) {
       v = {"2147483647", "2147483648", "4294967297", "9223372036854775808", "-1", "0",
            texto_de(c.minimo), texto_de(c.maximo), texto_de(__int128{c.minimo} - 1), texto_de(__int128{c.maximo} + 1),
            "abc", "12a", "", std::string(300, '9')};
+      break;
+    case Tipo::Hexa:
+      v = {"2147483647", "7FFFFFFF", "80000000", "100000001", "8000000000000000", "-1", "0",
+           texto_de(c.minimo, 16), texto_de(c.maximo, 16), texto_de(__int128{c.minimo} - 1, 16),
+           texto_de(__int128{c.maximo} + 1, 16), "xyz", "12g", "", std::string(300, '9')};
       break;
     case Tipo::Texto:
       v = {std::string(c.largura, 'x'), std::string(c.largura + 1, 'x'), "2147483648", "", std::string(300, 'y')};
@@ -131,6 +160,7 @@ Relatorio roda(const Leitor& l) {
   (void)l.le({{"YV_AJUSTE_DE_NINGUEM", "1"}});
   for (const Chave& c : l.chaves) {
     ++r.chaves;
+    if (c.so_cobertura) continue;
     const std::string antes = valor_ou(padrao, c.nome);
     // For a key that keeps the earlier value: a valid one other than the
     // default, given first.
@@ -167,7 +197,7 @@ Relatorio roda(const Leitor& l) {
   }
   g_notando = false;
   for (const std::string& p : pedidas())
-    if (!coberta(p, l.chaves) && l.fora.count(p) == 0)
+    if (!coberta(p, l) && l.fora.count(p) == 0)
       r.falhas.push_back(l.nome + ": the reader asks for \"" + p + "\", which is not in its table");
   return r;
 }
