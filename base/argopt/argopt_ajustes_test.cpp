@@ -42,9 +42,7 @@ ajustes::Leitor leitor() {
               ajustes::natural("BIN7=", 0, 0xFFFFFFFFFFFFFF, true),
               ajustes::texto("STR=", 200, true)};
   l.le = [](const ajustes::Ajustes& a) {
-    std::string linhas;
-    for (const auto& [k, v] : a) linhas += k + v + "\n";
-    yvtest::write_file("OPCOES.CFG", linhas);
+    ajustes::escreve("OPCOES.CFG", a, "");
     Destinos d;
     ARGOPT_le_arquivo(0, "OPCOES.CFG", "REM", trata, &d, 0);
     std::map<std::string, std::string> r{{"INT=", std::to_string(d.i)}, {"LONG=", std::to_string(d.l)},
@@ -56,10 +54,7 @@ ajustes::Leitor leitor() {
 }
 
 TEST(ArgoptAjustes, EveryReaderTakesAValueWholeOrLeavesTheOneBefore) {
-  const auto r = ajustes::roda(leitor());
-  EXPECT_TRUE(r.falhas.empty()) << r.texto();
-  EXPECT_EQ(r.chaves, 7);
-  EXPECT_EQ(r.valores, 78);
+  EXPECT_TRUE(ajustes::passa(leitor(), 7, 78));
 }
 
 }  // namespace

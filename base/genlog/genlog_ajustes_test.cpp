@@ -1,14 +1,11 @@
 // "GENLOGER.CFG" through the settings rig: "BASE" given every value, read as
 // a POS's first log line reads it, once per process: each run in a process
-// of its own, which answers the base folder GENLOG_path_base hands over and
-// the keys it asked.
+// of its own, which answers the base folder GENLOG_path_base hands over.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 
 #include "ajustes.hpp"
-#include "child.hpp"
 #include "genlog.h"
 #include "yvtest.hpp"
 
@@ -19,18 +16,10 @@ ajustes::Leitor leitor() {
   l.nome = "libyvgenlog";
   l.chaves = {ajustes::texto("BASE", 241)};
   l.le = [](const ajustes::Ajustes& a) {
-    std::string cfg;
-    for (const auto& [k, v] : a) cfg += k + "=" + v + "\n";
-    yvtest::write_file("GENLOGER.CFG", cfg);
-    yvtest::Child filho([](const std::string& pedido) {
-      if (pedido == "base") return std::string(GENLOG_path_base());
-      std::string chaves;
-      for (const std::string& k : ajustes::pedidas_notadas()) chaves += k + "\n";
-      return chaves;
-    });
-    std::string base = filho.call("base");
-    std::istringstream chaves(filho.call("chaves"));
-    for (std::string k; std::getline(chaves, k);) ajustes::nota_pedida(k);
+    ajustes::escreve("GENLOGER.CFG", a);
+    std::string base = ajustes::em_processo_proprio([] {
+      return std::map<std::string, std::string>{{"BASE", GENLOG_path_base()}};
+    })["BASE"];
     // The folder as given: the library ends it with the '/' it joins by.
     if (!base.empty() && base.back() == '/') base.pop_back();
     return std::map<std::string, std::string>{{"BASE", base}};
@@ -39,10 +28,7 @@ ajustes::Leitor leitor() {
 }
 
 TEST(GenlogAjustes, TheBaseFolderIsReadWholeOrNotAtAll) {
-  const auto r = ajustes::roda(leitor());
-  EXPECT_TRUE(r.falhas.empty()) << r.texto();
-  EXPECT_EQ(r.chaves, 1);
-  EXPECT_EQ(r.valores, 5);
+  EXPECT_TRUE(ajustes::passa(leitor(), 1, 5));
 }
 
 }  // namespace

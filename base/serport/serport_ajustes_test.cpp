@@ -49,10 +49,7 @@ ajustes::Leitor leitor() {
 }
 
 TEST(SerportAjustes, EveryOptionIsTakenWholeOrLeavesThePortAsItWas) {
-  const auto r = ajustes::roda(leitor());
-  EXPECT_TRUE(r.falhas.empty()) << r.texto();
-  EXPECT_EQ(r.chaves, 19);
-  EXPECT_EQ(r.valores, 6 * (3 + 12 + 13) + 12);
+  EXPECT_TRUE(ajustes::passa(leitor(), 19, 6 * (3 + 12 + 13) + 12));
 }
 
 }  // namespace

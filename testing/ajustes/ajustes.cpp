@@ -3,6 +3,9 @@
 // option parser, noted by interposers of theirs in the test program.
 #include "ajustes.hpp"
 
+#include "child.hpp"
+#include "yvtest.hpp"
+
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -72,6 +75,10 @@ bool valido(const Chave& c, const std::string& v) {
   return false;
 }
 
+// Whether the library must take the value as given, an empty one of a key
+// whose absence it is aside.
+bool aceito(const Chave& c, const std::string& v) { return valido(c, v) && !(c.vazio_padrao && v.empty()); }
+
 // Whether `held` is the value `v` (numbers as numbers).
 bool mesmo(const Chave& c, const std::string& held, const std::string& v) {
   if (c.tipo == Tipo::Inteiro || c.tipo == Tipo::Natural) {
@@ -121,9 +128,45 @@ std::string valor_ou(const std::map<std::string, std::string>& m, const std::str
 
 }  // namespace
 
-std::vector<std::string> pedidas_notadas() { return {pedidas().begin(), pedidas().end()}; }
+void escreve(const std::string& arquivo, const Ajustes& a, const std::string& separador) {
+  std::string t;
+  for (const auto& [k, v] : a) t += k + separador + v + "\n";
+  yvtest::write_file(arquivo, t);
+}
 
-void nota_pedida(const std::string& chave) { nota(chave.c_str()); }
+std::map<std::string, std::string> em_processo_proprio(const std::function<std::map<std::string, std::string>()>& le) {
+  // Texts as their length, ':' and their bytes: the answer's count, its
+  // keys and values, then the keys asked.
+  yvtest::Child filho([&le](const std::string&) {
+    std::string s;
+    const auto poe = [&s](const std::string& t) { s += std::to_string(t.size()) + ":" + t; };
+    const auto r = le();
+    poe(std::to_string(r.size()));
+    for (const auto& [k, v] : r) {
+      poe(k);
+      poe(v);
+    }
+    for (const std::string& k : pedidas()) poe(k);
+    return s;
+  });
+  const std::string s = filho.call("le");
+  std::size_t i = 0;
+  const auto tira = [&s, &i](std::string& t) {
+    const std::size_t dois = s.find(':', i);
+    if (dois == std::string::npos) return false;
+    const auto n = numero(s.substr(i, dois - i), false);
+    if (!n || dois + 1 + static_cast<std::size_t>(*n) > s.size()) return false;
+    t = s.substr(dois + 1, static_cast<std::size_t>(*n));
+    i = dois + 1 + static_cast<std::size_t>(*n);
+    return true;
+  };
+  std::map<std::string, std::string> r;
+  std::string t, k, v;
+  const auto n = tira(t) ? numero(t, false) : std::nullopt;
+  for (__int128 j = 0; n && j < *n && tira(k) && tira(v); ++j) r[k] = v;
+  while (tira(k)) nota(k.c_str());
+  return r;
+}
 
 std::vector<std::string> valores(const Chave& c) {
   std::vector<std::string> v;
@@ -167,7 +210,7 @@ Relatorio roda(const Leitor& l) {
     std::string anterior;
     if (c.anterior) {
       for (const std::string& v : valores(c))
-        if (valido(c, v) && !mesmo(c, antes, v)) {
+        if (aceito(c, v) && !mesmo(c, antes, v)) {
           anterior = v;
           break;
         }
@@ -178,17 +221,21 @@ Relatorio roda(const Leitor& l) {
       if (c.anterior && !anterior.empty()) a.emplace_back(c.nome, anterior);
       a.emplace_back(c.nome, v);
       const auto lido = l.le(a);
-      const std::string onde = l.nome + ", " + c.nome + "=" + mostra(v) + ": ";
+      const bool com_igual = !c.nome.empty() && c.nome.back() == '=';
+      const std::string onde = l.nome + ", " + c.nome + (com_igual ? "" : "=") + mostra(v) + ": ";
       const auto i = lido.find(c.nome);
       if (i == lido.end()) {
         r.falhas.push_back(onde + "the reader answers nothing for the key");
         continue;
       }
-      const bool ok = valido(c, v);
-      const std::string esperado = ok ? v : (c.anterior && !anterior.empty() ? anterior : antes);
+      const bool ok = aceito(c, v);
+      const std::string esperado =
+          ok ? v : !c.recusado.empty() ? c.recusado : (c.anterior && !anterior.empty() ? anterior : antes);
       if (!mesmo(c, i->second, esperado))
         r.falhas.push_back(onde + "held as " + mostra(i->second) + " where " +
-                           (ok ? "it is in range" : std::string(c.anterior ? "the earlier value " : "the default ") +
+                           (ok                    ? "it is in range"
+                            : !c.recusado.empty() ? "it is refused as " + mostra(esperado)
+                                                  : std::string(c.anterior ? "the earlier value " : "the default ") +
                                                         mostra(esperado) + " stays"));
       for (const auto& [k, x] : lido)
         if (k != c.nome && padrao.count(k) != 0 && padrao.at(k) != x)
@@ -200,6 +247,13 @@ Relatorio roda(const Leitor& l) {
     if (!coberta(p, l) && l.fora.count(p) == 0)
       r.falhas.push_back(l.nome + ": the reader asks for \"" + p + "\", which is not in its table");
   return r;
+}
+
+::testing::AssertionResult passa(const Leitor& l, int chaves, int valores) {
+  const Relatorio r = roda(l);
+  if (r.falhas.empty() && r.chaves == chaves && r.valores == valores) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << r.texto() << "\n  (the table should hold " << chaves << " keys, "
+                                       << valores << " values)";
 }
 
 std::string Relatorio::texto() const {

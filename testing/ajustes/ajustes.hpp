@@ -33,6 +33,8 @@
 #ifndef YV_AJUSTES_HPP
 #define YV_AJUSTES_HPP
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -67,6 +69,13 @@ struct Chave {
   // value the library keeps and nothing reads back: in the table for its
   // coverage, given no values (counted in `chaves`, not in `valores`).
   bool so_cobertura = false;
+  // An empty value is the key's absence: the library keeps its default (or
+  // the earlier value) for it, as for a key not given.
+  bool vazio_padrao = false;
+  // A value not taken stops the library's work instead (a save refused, no
+  // library loaded), which the reader answers as this text; empty: the
+  // default (or the earlier value) stays.
+  std::string recusado;
 };
 
 // Table entries without every field of the aggregate.
@@ -89,8 +98,9 @@ inline Chave hexa(std::string nome, int64_t minimo, int64_t maximo, bool anterio
   c.tipo = Tipo::Hexa;
   return c;
 }
-inline Chave texto(std::string nome, std::size_t largura, bool anterior = false) {
+inline Chave texto(std::string nome, std::size_t largura, bool anterior = false, bool vazio_padrao = false) {
   Chave c;
+  c.vazio_padrao = vazio_padrao;
   c.nome = std::move(nome);
   c.tipo = Tipo::Texto;
   c.largura = largura;
@@ -141,11 +151,20 @@ struct Relatorio {
 
 Relatorio roda(const Leitor& l);
 
-// For a reader run in a process of its own (one that reads its file once
-// per process): the keys noted so far, which the child answers, and the
-// parent's note of each of them.
-std::vector<std::string> pedidas_notadas();
-void nota_pedida(const std::string& chave);
+// roda, for a test: success when no value was read as another setting and
+// the table holds `chaves` keys given `valores` values in all; else the
+// report. EXPECT_TRUE(ajustes::passa(leitor(), 7, 48)).
+::testing::AssertionResult passa(const Leitor& l, int chaves, int valores);
+
+// Writes the settings as the lines of a file, each key, `separador` and its
+// value (the KEY=value of a dictionary file; "" for option tokens whose
+// keys end in their "=").
+void escreve(const std::string& arquivo, const Ajustes& a, const std::string& separador = "=");
+
+// Runs `le` in a process of its own, forked, for a reader that reads its
+// file once per process: answers what `le` answered there, and notes the
+// keys the reader asked there as asked here.
+std::map<std::string, std::string> em_processo_proprio(const std::function<std::map<std::string, std::string>()>& le);
 
 // The values every key is given (the rig's list, for a test's own use).
 std::vector<std::string> valores(const Chave& c);
