@@ -3,10 +3,18 @@
 // option parser, noted by interposers of theirs in the test program.
 #include "ajustes.hpp"
 
-#include "child.hpp"
 #include "yvtest.hpp"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <algorithm>
 #include <cctype>
@@ -27,9 +35,18 @@ void nota(const char* chave) {
   if (g_notando && chave != nullptr) pedidas().insert(chave);
 }
 
+// The library's own function under the interposed name. A library a
+// plug-in brought in with RTLD_LOCAL is outside RTLD_NEXT's reach: it is
+// looked up in that library, loaded as it is (and maybe loaded again at
+// another address since the last call, so never kept).
 template <typename F>
-F proxima(const char* nome) {
-  return reinterpret_cast<F>(::dlsym(RTLD_NEXT, nome));
+F proxima(const char* nome, const char* biblioteca) {
+  if (void* p = ::dlsym(RTLD_NEXT, nome)) return reinterpret_cast<F>(p);
+  void* h = ::dlopen(biblioteca, RTLD_LAZY | RTLD_NOLOAD);
+  if (h == nullptr) return nullptr;
+  void* p = ::dlsym(h, nome);
+  ::dlclose(h);
+  return reinterpret_cast<F>(p);
 }
 
 // A decimal (or hexadecimal) text as a number with its sign, digits alone
@@ -134,10 +151,20 @@ void escreve(const std::string& arquivo, const Ajustes& a, const std::string& se
   yvtest::write_file(arquivo, t);
 }
 
-std::map<std::string, std::string> em_processo_proprio(const std::function<std::map<std::string, std::string>()>& le) {
+std::map<std::string, std::string> em_processo_proprio(const std::function<std::map<std::string, std::string>()>& le,
+                                                       int* saida) {
   // Texts as their length, ':' and their bytes: the answer's count, its
   // keys and values, then the keys asked.
-  yvtest::Child filho([&le](const std::string&) {
+  int canal[2];
+  if (::pipe2(canal, O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "pipe: " << std::strerror(errno);
+    return {};
+  }
+  const pid_t pai = ::getpid();
+  const pid_t filho = ::fork();
+  if (filho == 0) {
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != pai) ::_exit(1);
+    ::close(canal[0]);
     std::string s;
     const auto poe = [&s](const std::string& t) { s += std::to_string(t.size()) + ":" + t; };
     const auto r = le();
@@ -147,9 +174,38 @@ std::map<std::string, std::string> em_processo_proprio(const std::function<std::
       poe(v);
     }
     for (const std::string& k : pedidas()) poe(k);
-    return s;
-  });
-  const std::string s = filho.call("le");
+    for (std::size_t feito = 0; feito < s.size();) {
+      const ssize_t n = ::write(canal[1], s.data() + feito, s.size() - feito);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      feito += static_cast<std::size_t>(n);
+    }
+    ::_exit(0);
+  }
+  ::close(canal[1]);
+  std::string s;
+  // Long enough for any reader under the sanitizers; only one that hangs
+  // meets it.
+  constexpr int kLimiteMs = 120000;
+  for (char b[4096];;) {
+    pollfd pf{canal[0], POLLIN, 0};
+    const int p = ::poll(&pf, 1, kLimiteMs);
+    if (p < 0 && errno == EINTR) continue;
+    if (p == 0) {
+      ADD_FAILURE() << "the reader's process did not end";
+      if (filho > 0) ::kill(filho, SIGKILL);
+      break;
+    }
+    const ssize_t n = ::read(canal[0], b, sizeof b);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    s.append(b, static_cast<std::size_t>(n));
+  }
+  ::close(canal[0]);
+  int status = 0;
+  while (filho > 0 && ::waitpid(filho, &status, 0) < 0 && errno == EINTR) {
+  }
+  const int fim = filho < 0 ? -1 : WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
   std::size_t i = 0;
   const auto tira = [&s, &i](std::string& t) {
     const std::size_t dois = s.find(':', i);
@@ -163,8 +219,14 @@ std::map<std::string, std::string> em_processo_proprio(const std::function<std::
   std::map<std::string, std::string> r;
   std::string t, k, v;
   const auto n = tira(t) ? numero(t, false) : std::nullopt;
-  for (__int128 j = 0; n && j < *n && tira(k) && tira(v); ++j) r[k] = v;
+  if (!n) {
+    if (saida != nullptr) *saida = fim;
+    else ADD_FAILURE() << "the reader's process ended (" << fim << ") before it answered";
+    return r;
+  }
+  for (__int128 j = 0; j < *n && tira(k) && tira(v); ++j) r[k] = v;
   while (tira(k)) nota(k.c_str());
+  if (saida != nullptr) *saida = fim;
   return r;
 }
 
@@ -272,43 +334,43 @@ std::string Relatorio::texto() const {
 struct YDIC;
 
 YVAJUSTES_EXPORT const char* YDIC_recupera(YDIC* d, const char* chave) {
-  static auto real = ajustes::proxima<const char* (*)(YDIC*, const char*)>("YDIC_recupera");
+  const auto real = ajustes::proxima<const char* (*)(YDIC*, const char*)>("YDIC_recupera", "libyvdict.so.u64");
   ajustes::nota(chave);
   return real != nullptr ? real(d, chave) : nullptr;
 }
 
 YVAJUSTES_EXPORT const char* YDIC_cript_recupera(YDIC* d, const char* chave) {
-  static auto real = ajustes::proxima<const char* (*)(YDIC*, const char*)>("YDIC_cript_recupera");
+  const auto real = ajustes::proxima<const char* (*)(YDIC*, const char*)>("YDIC_cript_recupera", "libyvdict.so.u64");
   ajustes::nota(chave);
   return real != nullptr ? real(d, chave) : nullptr;
 }
 
 YVAJUSTES_EXPORT char* ARGOPT_compara(const char* token, const char* key, unsigned int flags) {
-  static auto real = ajustes::proxima<char* (*)(const char*, const char*, unsigned)>("ARGOPT_compara");
+  const auto real = ajustes::proxima<char* (*)(const char*, const char*, unsigned)>("ARGOPT_compara", "libyvargopt.so.u64");
   ajustes::nota(key);
   return real != nullptr ? real(token, key, flags) : nullptr;
 }
 
 YVAJUSTES_EXPORT int ARGOPT_pegou_string(char* dst, int size, const char* token, const char* key, unsigned int flags) {
-  static auto real = ajustes::proxima<int (*)(char*, int, const char*, const char*, unsigned)>("ARGOPT_pegou_string");
+  const auto real = ajustes::proxima<int (*)(char*, int, const char*, const char*, unsigned)>("ARGOPT_pegou_string", "libyvargopt.so.u64");
   ajustes::nota(key);
   return real != nullptr ? real(dst, size, token, key, flags) : 0;
 }
 
 YVAJUSTES_EXPORT int ARGOPT_pegou_int(int* out, const char* token, const char* key, unsigned int flags) {
-  static auto real = ajustes::proxima<int (*)(int*, const char*, const char*, unsigned)>("ARGOPT_pegou_int");
+  const auto real = ajustes::proxima<int (*)(int*, const char*, const char*, unsigned)>("ARGOPT_pegou_int", "libyvargopt.so.u64");
   ajustes::nota(key);
   return real != nullptr ? real(out, token, key, flags) : 0;
 }
 
 YVAJUSTES_EXPORT int ARGOPT_pegou_long(long* out, const char* token, const char* key, unsigned int flags) {
-  static auto real = ajustes::proxima<int (*)(long*, const char*, const char*, unsigned)>("ARGOPT_pegou_long");
+  const auto real = ajustes::proxima<int (*)(long*, const char*, const char*, unsigned)>("ARGOPT_pegou_long", "libyvargopt.so.u64");
   ajustes::nota(key);
   return real != nullptr ? real(out, token, key, flags) : 0;
 }
 
 YVAJUSTES_EXPORT int ARGOPT_pegou_binario(void* dst, int n, const char* token, const char* key, unsigned int flags) {
-  static auto real = ajustes::proxima<int (*)(void*, int, const char*, const char*, unsigned)>("ARGOPT_pegou_binario");
+  const auto real = ajustes::proxima<int (*)(void*, int, const char*, const char*, unsigned)>("ARGOPT_pegou_binario", "libyvargopt.so.u64");
   ajustes::nota(key);
   return real != nullptr ? real(dst, n, token, key, flags) : 0;
 }

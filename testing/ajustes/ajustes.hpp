@@ -163,8 +163,12 @@ void escreve(const std::string& arquivo, const Ajustes& a, const std::string& se
 
 // Runs `le` in a process of its own, forked, for a reader that reads its
 // file once per process: answers what `le` answered there, and notes the
-// keys the reader asked there as asked here.
-std::map<std::string, std::string> em_processo_proprio(const std::function<std::map<std::string, std::string>()>& le);
+// keys the reader asked there as asked here. A process that ends before
+// `le` answers (a library that ends it) answers nothing, its exit status in
+// *saida (a signal as its number, negative), when saida is not null; a
+// test failure when saida is null.
+std::map<std::string, std::string> em_processo_proprio(const std::function<std::map<std::string, std::string>()>& le,
+                                                       int* saida = nullptr);
 
 // The values every key is given (the rig's list, for a test's own use).
 std::vector<std::string> valores(const Chave& c);
