@@ -6,22 +6,22 @@
 #include <dlfcn.h>
 
 #include "fpshared.h"
-#include "fpshared_ajustes.hpp"
+#include "ajustes_ecf.hpp"
 
 namespace {
 
 ajustes::Leitor leitor() {
   ajustes::Leitor l;
   l.nome = "libyvfpshared";
-  fpshared_ajustes::acrescenta(l);
+  ajustes_ecf::acrescenta(l);
   l.le = [](const ajustes::Ajustes& a) {
     *ECFIF_aponta_paridade() = 0;
     *ECFIF_aponta_veloc_serial() = 7;
     *ECFIF_aponta_modo_reducao() = 0;
     *ECFIF_aponta_inicio_dia_com_lx() = 0;
-    fpshared_ajustes::entrega(a, FPSHARED_tratou_argumento);
+    ajustes_ecf::entrega(a, FPSHARED_tratou_argumento);
     std::map<std::string, std::string> r;
-    fpshared_ajustes::responde(r, [](const char* nome) { return dlsym(RTLD_DEFAULT, nome); });
+    ajustes_ecf::responde(r, [](const char* nome) { return dlsym(RTLD_DEFAULT, nome); });
     return r;
   };
   return l;
