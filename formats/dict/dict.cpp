@@ -165,8 +165,8 @@ YDIC_IT* procura(YDIC* d, const char* chave) {
 // Whether the entry's line "key=value" reads back as itself. The file has
 // no escapes: a line feed would end the line there and read the rest as
 // lines of their own, other keys among them; a "=" in a key would split it
-// there; the reader trims blanks around key and value and takes a line of
-// more than 1023 characters as several lines. A key beginning with "#" is
+// there; the reader trims blanks around key and value and reads no line of
+// more than 1023 characters. A key beginning with "#" is
 // written indented, which the reader trims; a carriage return inside a
 // text reads back as itself.
 bool linha_legivel(const YDIC_IT& e) {
@@ -454,10 +454,24 @@ int YDIC_le_de_arquivo(YDIC* d, const char* caminho) {
   if (d == nullptr || caminho == nullptr) return 0;
   std::FILE* f = std::fopen(caminho, "r");
   if (f == nullptr) return 0;
-  // A line longer than the buffer is handled as several lines, each piece on its own.
   char linha[kLinha];
   int lidas = 0;
-  while (std::fgets(linha, sizeof linha, f) != nullptr) lidas += trata_linha(d, linha, '=') ? 1 : 0;
+  for (;;) {
+    // The last byte tells a buffer that filled: fgets puts its NUL there.
+    linha[kLinha - 1] = 'x';
+    if (std::fgets(linha, sizeof linha, f) == nullptr) break;
+    if (linha[kLinha - 1] == '\0' && linha[kLinha - 2] != '\n') {
+      int c = std::getc(f);
+      if (c != EOF && c != '\n') {
+        // A line longer than the buffer is not read at all: its first piece
+        // would be a value cut short, and a later piece holding "=" a key
+        // nobody wrote.
+        while (c != EOF && c != '\n') c = std::getc(f);
+        continue;
+      }
+    }
+    lidas += trata_linha(d, linha, '=') ? 1 : 0;
+  }
   std::fclose(f);
   ::explicit_bzero(linha, sizeof linha);
   return lidas;

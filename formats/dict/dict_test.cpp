@@ -63,14 +63,22 @@ TEST(Dict, FileLines) {
   EXPECT_EQ(valor(d.get(), "X"), "y");
 }
 
-// A line longer than 1023 characters is read as pieces, each a line of its own.
-TEST(Dict, LongLineIsCutIntoPieces) {
-  std::string line = "K=" + std::string(1021, 'v') + "TAIL=t\n";
-  yvtest::write_file("L.CFG", line);
+// A line longer than 1023 characters is not read: its first 1023 would be
+// a value cut short and the rest, "TAIL=t", a key nobody wrote. The lines
+// around it are read; a line of 1023 is whole, with its line feed, with a
+// CR LF past it or as the last line without one.
+TEST(Dict, ALineLongerThan1023IsNotRead) {
+  yvtest::write_file("L.CFG", "A=1\nK=" + std::string(1021, 'v') + "TAIL=t\nB=2\nC=" + std::string(1021, 'c') +
+                                  "\nD=" + std::string(1020, 'd') + "\r\nE=" + std::string(1021, 'e'));
   Dic d = novo();
-  EXPECT_EQ(YDIC_le_de_arquivo(d.get(), "L.CFG"), 2);
-  EXPECT_EQ(valor(d.get(), "K").size(), 1021u);
-  EXPECT_EQ(valor(d.get(), "TAIL"), "t");
+  EXPECT_EQ(YDIC_le_de_arquivo(d.get(), "L.CFG"), 5);
+  EXPECT_EQ(YDIC_recupera(d.get(), "K"), nullptr);
+  EXPECT_EQ(YDIC_recupera(d.get(), "TAIL"), nullptr);
+  EXPECT_EQ(valor(d.get(), "A"), "1");
+  EXPECT_EQ(valor(d.get(), "B"), "2");
+  EXPECT_EQ(valor(d.get(), "C"), std::string(1021, 'c'));
+  EXPECT_EQ(valor(d.get(), "D"), std::string(1020, 'd'));
+  EXPECT_EQ(valor(d.get(), "E"), std::string(1021, 'e'));
 }
 
 TEST(Dict, CaseAndTrimmingOfKeys) {

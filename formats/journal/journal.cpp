@@ -29,6 +29,9 @@ constexpr char kInicio[] = "#IniciouOP#|v1_0|";
 constexpr char kControle[] = "Lctrl_yfdet.nvl";
 constexpr char kTrava[] = "Lctrl_yfdet.lck";
 constexpr char kExtensao[] = ".YFDET";
+// The longest journal directory of "YFDET.CFG": with "/" and a journal
+// file's name (27 characters) it fills the 59 of the control file's path.
+constexpr std::size_t kMaxDiretorio = 31;
 constexpr int kTipoInicio = 0;
 constexpr int kTipoConstantes = 10;
 
@@ -381,8 +384,11 @@ YFDET* YFDET_cria(void) {
     std::string base = ::getcwd(cwd, sizeof cwd) != nullptr ? cwd : "";
     if (base.size() > 59) base.clear();
     j->dir_padrao = base + "/" + "YFDET";
+    // The control file keeps a journal file's path in 59 characters: a
+    // longer directory would not be read back, and the current operation
+    // would be lost at the next start.
     const char* p = YDIC_recupera(j->cfg, "path");
-    j->dir = p != nullptr && p[0] != '\0' ? p : j->dir_padrao;
+    j->dir = p != nullptr && p[0] != '\0' && std::strlen(p) <= kMaxDiretorio ? p : j->dir_padrao;
     // A setting past its type, or no number, keeps the default 0.
     if (const auto m = yv::number_as<int32_t>(YDIC_recupera(j->cfg, "modo_de_trabalho"))) j->modo = *m;
     if (const auto o = yv::number_as<int64_t>(YDIC_recupera(j->cfg, "opcoes"))) j->opcoes = *o;

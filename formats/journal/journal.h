@@ -5,8 +5,10 @@
    file in the journal directory ("Lctrl_yfdet.nvl") remembers the current
    operation across process restarts. Settings come from "YFDET.CFG" in the
    working directory (keys path, modo_de_trabalho, opcoes; a number past
-   its type, 32 and 64 bits, or that is no number stays 0); the journal
-   directory is not created here. A control file's status past 0 to 255 is
+   its type, 32 and 64 bits, or that is no number stays 0; a path of more
+   than 31 characters, which the control file could not name a journal
+   file in, keeps the default directory); the journal directory is not
+   created here. A control file's status past 0 to 255 is
    no state (as a damaged key). An object is used from one thread; its
    mutex guards the control file. Nothing is logged.
 

@@ -112,23 +112,27 @@ Ctx* default_context() {
   return &g_default.ctx;
 }
 
+// The flags and the detail level are bytes: a number past 255 leaves them
+// as they were, where its low byte would set other flags.
 void apply_option(char* token, void* context, int) {
   Ctx* c = static_cast<Ctx*>(context);
+  uint8_t b = 0;
   int32_t n = 0;
-  if (ARGOPT_pegou_int(&n, token, "FLAGS=", 1))
-    c->flags = static_cast<uint8_t>(n);
-  else if (ARGOPT_pegou_int(&n, token, "FLAGS_SETA=", 1))
-    c->flags = static_cast<uint8_t>(c->flags | n);
-  else if (ARGOPT_pegou_int(&n, token, "FLAGS_RESETA=", 1))
-    c->flags = static_cast<uint8_t>(c->flags & ~n);
-  else if (ARGOPT_compara(token, "VERIFICANDO", 1) != nullptr)
+  if (ARGOPT_compara(token, "FLAGS=", 1) != nullptr) {
+    if (ARGOPT_pegou_binario(&b, 1, token, "FLAGS=", 1)) c->flags = b;
+  } else if (ARGOPT_compara(token, "FLAGS_SETA=", 1) != nullptr) {
+    if (ARGOPT_pegou_binario(&b, 1, token, "FLAGS_SETA=", 1)) c->flags = static_cast<uint8_t>(c->flags | b);
+  } else if (ARGOPT_compara(token, "FLAGS_RESETA=", 1) != nullptr) {
+    if (ARGOPT_pegou_binario(&b, 1, token, "FLAGS_RESETA=", 1)) c->flags = static_cast<uint8_t>(c->flags & ~b);
+  } else if (ARGOPT_compara(token, "VERIFICANDO", 1) != nullptr) {
     c->flags |= RECTABLE_FLAG_VERIFICA;
-  else if (ARGOPT_compara(token, "DIRETO_NAO", 1) != nullptr)
+  } else if (ARGOPT_compara(token, "DIRETO_NAO", 1) != nullptr) {
     c->flags |= RECTABLE_FLAG_SEM_DIRETO;
-  else if (ARGOPT_pegou_int(&n, token, "DETALHE=", 1))
-    c->detalhe = static_cast<uint8_t>(n);
-  else if (ARGOPT_pegou_int(&n, token, "KB_LIMITE=", 1))
+  } else if (ARGOPT_compara(token, "DETALHE=", 1) != nullptr) {
+    if (ARGOPT_pegou_binario(&b, 1, token, "DETALHE=", 1)) c->detalhe = b;
+  } else if (ARGOPT_pegou_int(&n, token, "KB_LIMITE=", 1)) {
     set_limit(c, n);
+  }
 }
 
 void apply_settings(Ctx* c) {

@@ -24,7 +24,8 @@
    to each context, at the start of its first read, write, close or clear:
    FLAGS=n, FLAGS_SETA=n, FLAGS_RESETA=n, VERIFICANDO (flag 0x04), DIRETO_NAO
    (flag 0x20), DETALHE=n, KB_LIMITE=n (direct-mode memory limit n KiB, at
-   least 200).
+   least 200). The flags and the detail level are bytes: a value that is no
+   number from 0 to 255 leaves them as they were.
 
    Nothing is printed or logged: every failure is a text line sent to the
    context's callback or, when it has none, to RECTABLE_notifica, which a

@@ -86,14 +86,22 @@ void copia(char (&destino)[N], const char* texto) {
   yv::copy_text(destino, N, texto);
 }
 
+// Whether the text fits the field with its NUL.
+template <std::size_t N>
+bool cabe(const char (&)[N], const char* texto) {
+  return std::strlen(texto) < N;
+}
+
 // Reads the configuration into the object. 0, 25207, 25234, 25205, 25206.
 int le_configuracao(YELSAT_CONTEXTO* c) {
   int lidas = 0;
   Dicionario d = le_dicionario(kArquivoConfig, &lidas);
   if (!d) return YELSAT_ERRO_CRIA_DICIONARIO;
   if (lidas <= 0) return YELSAT_ERRO_SEM_CONFIG;
+  // A code longer than its field is no code: cut, it would be sent as
+  // another one, and a module counts the wrong codes it is given.
   const char* codigo = YDIC_recupera(d.get(), "CODIGO_ATIVACAO");
-  if (codigo == nullptr) return YELSAT_ERRO_SEM_CODIGO_ATIVACAO;
+  if (codigo == nullptr || !cabe(c->codigo_ativacao, codigo)) return YELSAT_ERRO_SEM_CODIGO_ATIVACAO;
   copia(c->codigo_ativacao, codigo);
   const char* modelo = YDIC_recupera(d.get(), "MODELO_SAT");
   if (modelo == nullptr) return YELSAT_ERRO_MODELO;
@@ -105,12 +113,15 @@ int le_configuracao(YELSAT_CONTEXTO* c) {
     }
   }
   if (c->modelo < 0) return YELSAT_ERRO_MODELO;
+  // Layouts longer than their field keep the default, as an empty value does.
   const char* layouts = YDIC_recupera(d.get(), "LAYOUTS");
-  copia(c->layouts, layouts != nullptr && *layouts != '\0' ? layouts : kLayoutsPadrao);
-  // A value past its field keeps the start value, as a missing key does.
+  copia(c->layouts, layouts != nullptr && *layouts != '\0' && cabe(c->layouts, layouts) ? layouts : kLayoutsPadrao);
+  // A value that is no whole number ("950x", "abc", empty) or past its
+  // field keeps the start value, as a missing key does: its first digits,
+  // or 0, would be another setting.
   auto le = [&](const char* chave, auto* campo) {
     if (const char* v = YDIC_recupera(d.get(), chave))
-      if (const auto n = numero<std::remove_pointer_t<decltype(campo)>>(v)) *campo = *n;
+      if (const auto n = numero_inteiro<std::remove_pointer_t<decltype(campo)>>(v)) *campo = *n;
   };
   le("NIVEL_LOG", &c->nivel_log);
   le("OPCOES", &c->opcoes);
@@ -358,8 +369,10 @@ int YELSAT_pega_nSessao(void) {
       Dicionario d = le_dicionario(kArquivoSessao, &lidas);
       if (d && lidas > 0) {
         // A number no session can have (past 999999, or past the counter's
-        // 32 bits, which a cast would wrap) behaves like a missing file.
-        if (const auto n = numero<std::uint32_t>(YDIC_recupera(d.get(), "nSessao")); n && *n <= 999999u) g_sessao = *n;
+        // 32 bits, which a cast would wrap), or a value that is no whole
+        // number ("41x"), behaves like a missing file.
+        if (const auto n = numero_inteiro<std::uint32_t>(YDIC_recupera(d.get(), "nSessao")); n && *n <= 999999u)
+          g_sessao = *n;
       }
     }
     if (g_sessao == 0) g_sessao = aleatorio() % 999999u + 1u;

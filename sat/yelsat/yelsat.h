@@ -133,10 +133,12 @@ void YELSAT_p_ptr_destroi(YELSAT_CONTEXTO** ctx);
    NIVEL_LOG, OPCOES, MS_XX98, MS_RECARGA, MS_VAZIO, MS_SESSAO_DIVERGENTE,
    MS_CONSULTA), loads the model's wrapper, starts it and reads its
    capabilities; a wrapper still loaded is unloaded first. A number setting
-   reads as strtol does (no number is 0); one past its field (32 bits for
-   NIVEL_LOG, 0 to 4294967295 for OPCOES, 64 bits for the waits) keeps its
-   start value, as a missing key does, and a capability answer past its
-   field reads as 0. 0; 25234, 25205,
+   is read whole (blanks around and a sign allowed); one that is no number
+   ("950x", "abc", empty) or past its field (32 bits for NIVEL_LOG, 0 to
+   4294967295 for OPCOES, 64 bits for the waits) keeps its start value, as a
+   missing key does; LAYOUTS past 29 characters keeps the default, and
+   CODIGO_ATIVACAO past 49 counts as missing (25205). A capability answer
+   past its field reads as 0. 0; 25234, 25205,
    25206, 25207 configuration; 25200, 25201, 25202, 25203, 25204 loading;
    the wrapper's own start codes. */
 int YELSAT_p_inicializa(YELSAT_CONTEXTO* ctx);

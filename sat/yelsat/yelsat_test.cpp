@@ -279,14 +279,15 @@ TEST_F(Sat, FirstSessionNumberIsRandomWithoutASavedOne) {
 }
 
 // A saved number no session can have (past 999999, or past the counter's
-// 32 bits: 4294967337 would wrap to 41) is no saved number: the first one
-// is the random one, as without a file.
+// 32 bits: 4294967337 would wrap to 41), or a value that is no whole
+// number, is no saved number: the first one is the random one, as without
+// a file.
 TEST_F(Sat, SavedNumberNoSessionCanHaveIsNoSavedOne) {
   g_aleatorio_fixo = 4240;  // the random first number: 4240 % 999999 + 1, then its successor
   for (const char* salvo : {"nSessao=4294967337\n", "nSessao=1000000\n", "nSessao=-1\n", "nSessao=41x\n"}) {
     SCOPED_TRACE(salvo);
     yvtest::write_file("SAT_SESSAO.CFG", salvo);
-    EXPECT_EQ(primeiro_numero_em_processo_novo(), std::string(salvo) == "nSessao=41x\n" ? 42 : 4242);
+    EXPECT_EQ(primeiro_numero_em_processo_novo(), 4242);
   }
   g_aleatorio_fixo.reset();
 }

@@ -23,14 +23,33 @@
 #include "argopt.h"
 #include "fpsetup.hpp"
 #include "motor.h"
+#include "motor_estado.h"
 #include "yv_file.hpp"
 
 namespace {
 
-const char* const kChavesIdentidade[] = {
-    "ECF=",           "FABRICACAO=",    "CABECALHO1=",    "CABECALHO2=",    "CABECALHO3=",   "CABECALHO4=",
-    "CABECALHO5=",    "CONTRIBUINTE1=", "CONTRIBUINTE2=", "CONTRIBUINTE3=", "CONTRIBUINTE4=", "CONTRIBUINTE5=",
-    "MARCA=",         "MODELO=",
+// The identity keys, each with the width of its field (0: the printer
+// itself takes only the exact number, 4 digits, or 7 digits and a hex one).
+struct ChaveIdentidade {
+  const char* nome;
+  std::size_t largura;
+};
+constexpr std::size_t kLinha = MOTOR_LARGURA_IDENTIDADE, kNome = MOTOR_MAX_NOME_MODELO;
+constexpr ChaveIdentidade kChavesIdentidade[] = {
+    {"ECF=", 0},
+    {"FABRICACAO=", 0},
+    {"CABECALHO1=", kLinha},
+    {"CABECALHO2=", kLinha},
+    {"CABECALHO3=", kLinha},
+    {"CABECALHO4=", kLinha},
+    {"CABECALHO5=", kLinha},
+    {"CONTRIBUINTE1=", kLinha},
+    {"CONTRIBUINTE2=", kLinha},
+    {"CONTRIBUINTE3=", kLinha},
+    {"CONTRIBUINTE4=", kLinha},
+    {"CONTRIBUINTE5=", kLinha},
+    {"MARCA=", kNome},
+    {"MODELO=", kNome},
 };
 
 struct opcoes {
@@ -49,10 +68,10 @@ void uso() {
       stderr);
 }
 
-bool eh_chave_identidade(const char* arg) {
-  for (const char* k : kChavesIdentidade)
-    if (ARGOPT_compara(arg, k, ARGOPT_MAIUSCULAS) != nullptr) return true;
-  return false;
+const ChaveIdentidade* chave_identidade(const char* arg) {
+  for (const ChaveIdentidade& k : kChavesIdentidade)
+    if (ARGOPT_compara(arg, k.nome, ARGOPT_MAIUSCULAS) != nullptr) return &k;
+  return nullptr;
 }
 
 bool le_opcoes(int argc, char** argv, opcoes& o) {
@@ -65,7 +84,14 @@ bool le_opcoes(int argc, char** argv, opcoes& o) {
     }
     if (std::strcmp(a, "-v") == 0) {
       o.verboso = true;
-    } else if (eh_chave_identidade(a)) {
+    } else if (const ChaveIdentidade* k = chave_identidade(a)) {
+      // Longer than its field, the printer would leave it out, and a cut
+      // one would be another text.
+      const std::size_t n = std::strlen(a) - std::strlen(k->nome);
+      if (k->largura != 0 && n > k->largura) {
+        std::fprintf(stderr, "fpsetup: %s holds %zu characters, more than its %zu: %s\n", k->nome, n, k->largura, a);
+        return false;
+      }
       o.identidade.push_back(a);
     } else if ((v = ARGOPT_compara(a, "PROGRAMACAO=", ARGOPT_MAIUSCULAS)) != nullptr) {
       o.programacao = v;

@@ -29,6 +29,8 @@ constexpr int MOTOR_TAM_MT = 31140;
 constexpr int MOTOR_MAX_DIRETORIO = 255;
 constexpr int MOTOR_MAX_RESPOSTA = 500;
 constexpr int MOTOR_MAX_NOME_MODELO = 20;
+// A header or taxpayer line of the identity, in characters.
+constexpr int MOTOR_LARGURA_IDENTIDADE = 44;
 
 // Result codes of the engine, the printer's own.
 enum {
@@ -266,8 +268,8 @@ struct motor_identidade {
   bool configurada;
   unsigned char numero_ecf[2];   // BCD
   unsigned char fabricacao[4];   // BCD; 0xEE 0xEE 0xEE 0xEE when not configured
-  char cabecalho[5][44];         // empty line: first character NUL
-  char contribuinte[5][44];
+  char cabecalho[5][MOTOR_LARGURA_IDENTIDADE];  // empty line: first character NUL
+  char contribuinte[5][MOTOR_LARGURA_IDENTIDADE];
   char marca[MOTOR_MAX_NOME_MODELO];   // blank-padded
   char modelo[MOTOR_MAX_NOME_MODELO];
 };

@@ -35,8 +35,8 @@ void preenche_brancos(char* dest, const char* src, int n) {
 }
 
 void linha_zerada(char* dest, const char* src) {
-  std::memset(dest, 0, 44);
-  std::memcpy(dest, src, yv::bounded_len(src, 44));
+  std::memset(dest, 0, MOTOR_LARGURA_IDENTIDADE);
+  std::memcpy(dest, src, yv::bounded_len(src, MOTOR_LARGURA_IDENTIDADE));
 }
 
 bool eh_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
@@ -48,6 +48,10 @@ int linha_numerada(const char* token, const char* prefixo, const char** valor) {
   *valor = p + 2;
   return *p - '1';
 }
+
+// A name or line longer than its field is left out, not cut: the printer
+// would print and record another header, taxpayer line or name.
+bool cabe(const char* v, std::size_t largura) { return std::strlen(v) <= largura; }
 
 void trata_identidade(char* token, void* contexto, int) {
   auto* l = static_cast<leitura_identidade*>(contexto);
@@ -66,17 +70,17 @@ void trata_identidade(char* token, void* contexto, int) {
       l->tem_fabricacao = true;
     }
   } else if ((v = ARGOPT_compara(token, "MARCA=", ARGOPT_MAIUSCULAS)) != nullptr) {
-    preenche_brancos(l->id.marca, v, MOTOR_MAX_NOME_MODELO);
+    if (cabe(v, MOTOR_MAX_NOME_MODELO)) preenche_brancos(l->id.marca, v, MOTOR_MAX_NOME_MODELO);
   } else if ((v = ARGOPT_compara(token, "MODELO=", ARGOPT_MAIUSCULAS)) != nullptr) {
-    preenche_brancos(l->id.modelo, v, MOTOR_MAX_NOME_MODELO);
+    if (cabe(v, MOTOR_MAX_NOME_MODELO)) preenche_brancos(l->id.modelo, v, MOTOR_MAX_NOME_MODELO);
   } else {
     int k = linha_numerada(token, "CABECALHO", &v);
     if (k >= 0) {
-      linha_zerada(l->id.cabecalho[k], v);
+      if (cabe(v, MOTOR_LARGURA_IDENTIDADE)) linha_zerada(l->id.cabecalho[k], v);
       return;
     }
     k = linha_numerada(token, "CONTRIBUINTE", &v);
-    if (k >= 0) linha_zerada(l->id.contribuinte[k], v);
+    if (k >= 0 && cabe(v, MOTOR_LARGURA_IDENTIDADE)) linha_zerada(l->id.contribuinte[k], v);
   }
 }
 

@@ -376,18 +376,21 @@ TEST_F(Bmtc, FormaDePagamento) {
 }
 
 // The payment-form file: the forms the printer has already are left out,
-// the others programmed in order; the file's faults answer 2, 3 and 4.
+// the others programmed in order, a name longer than the printer keeps
+// left out too (cut, it would be another form); the file's faults answer
+// 2, 3 and 4.
 TEST_F(Bmtc, ArquivoDeFormasDePagamento) {
   BMTCLOCAL_flg_vers = 1;
   ecf.variables[49] = formas({"VALE", "CARTAO"});
   yvtest::write_file("BMTCFPAG.CFG",
                      "# formas do caixa\n[Formas de Pagamento]\n01=DINHEIRO\n02=   Ticket\n03=CARTAO\n"
-                     "04=\n05=UMA FORMA DE NOME COMPRIDO\n");
+                     "04=\n05=UMA FORMA DE NOME COMPRIDO\n06=DE DEZESSEIS  .  \r\n07=PIX # instantaneo\n");
   EXPECT_EQ(ECFBMTC_le_arquivo_CFG(nullptr), 0);
   std::vector<std::string> programadas;
   for (const auto& r : ecf.requests)
     if (r.command == 71) programadas.push_back(r.args);
-  EXPECT_EQ(programadas, std::vector<std::string>({"DINHEIRO        ", "Ticket          ", "UMA FORMA DE NOM"}));
+  EXPECT_EQ(programadas,
+            std::vector<std::string>({"DINHEIRO        ", "Ticket          ", "DE DEZESSEIS  . ", "PIX # instantane"}));
   EXPECT_EQ(ECFBMTC_formas_pagto, nullptr);
 
   struct Caso {

@@ -78,7 +78,8 @@ void trata_opcao(const char* resto) {
   } else if (ARGOPT_compara(resto, "VB", kInteira) != nullptr) {
     drm_vb = 2;
   } else if ((v = ARGOPT_compara(resto, "UNIDADE=", kPrefixo)) != nullptr) {
-    yv::copy_text(FPDARUMA1_unidade_do_item, sizeof FPDARUMA1_unidade_do_item, v);
+    // A unit longer than its field, cut, would be another unit.
+    (void)ARGOPT_pegou_string(FPDARUMA1_unidade_do_item, sizeof FPDARUMA1_unidade_do_item, resto, "UNIDADE=", kPrefixo);
   } else if ((v = ARGOPT_compara(resto, "PAPEL=", kPrefixo)) != nullptr) {
     ARGOPT_pegou_int(&drm_papel, resto, "PAPEL=", kPrefixo);
   } else if ((v = ARGOPT_compara(resto, "MULTIPLIC=", kPrefixo)) != nullptr) {

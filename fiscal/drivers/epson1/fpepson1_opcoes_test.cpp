@@ -52,8 +52,9 @@ TEST_F(Fpepson1, OpcoesDoDriver) {
   EXPECT_EQ(opcoes.papel, 0);
   EXPECT_EQ(opcoes.veloc, 0);
 
+  // A unit longer than its field is refused, not cut into another unit.
   EXPECT_EQ(ECFIF_tratou_argumento("FPEPSON1_UNIDADE=LITROS"), 1);
-  EXPECT_STREQ(FPEPSON1_unidade_do_item, "LIT");
+  EXPECT_STREQ(FPEPSON1_unidade_do_item, "KG");
   EXPECT_STREQ(ECFIF_versao_da_biblioteca(), "ECFIF 1.15.2");
 }
 

@@ -9,6 +9,7 @@
 #include "epson1_interno.hpp"
 #include "latin1.h"
 #include "yv_boundary.hpp"
+#include "yv_number.hpp"
 #include "yv_text.hpp"
 
 namespace epson1 {
@@ -55,14 +56,19 @@ void trata_opcao(const char* resto) {
       palavra(resto, "HABILITA_TRATAMENTO_LMFC_AUTO", &opcoes.tratamento_lmfc) ||
       palavra(resto, "REGITEM_1LINHA", &opcoes.regitem_1linha))
     return;
-  if (const char* v = ARGOPT_compara(resto, "UNIDADE=", kPrefixo)) {
-    yv::copy_text(FPEPSON1_unidade_do_item, sizeof FPEPSON1_unidade_do_item, v);
+  // A unit longer than its field, or a value that is no number or past what
+  // its setting holds, leaves the setting as it was: cut, read as 0 or
+  // wrapped, it would set another.
+  if (ARGOPT_compara(resto, "UNIDADE=", kPrefixo) != nullptr) {
+    (void)ARGOPT_pegou_string(FPEPSON1_unidade_do_item, sizeof FPEPSON1_unidade_do_item, resto, "UNIDADE=", kPrefixo);
     return;
   }
-  // A value that is no number, or past its type, leaves the setting as it
-  // was: read as 0 or wrapped, it would set another.
-  if (ARGOPT_pegou_int(&FPEPSON1_gaveta_valores, resto, "GAVETA=", kPrefixo) != 0 ||
-      ARGOPT_pegou_long(&opcoes.multiplic, resto, "MULTIPLIC=", kPrefixo) != 0 ||
+  // The drawer command carries the value as its 16-bit extension.
+  if (const char* v = ARGOPT_compara(resto, "GAVETA=", kPrefixo)) {
+    if (const auto n = yv::decimal_value(v, 0xFFFF)) FPEPSON1_gaveta_valores = static_cast<int32_t>(*n);
+    return;
+  }
+  if (ARGOPT_pegou_long(&opcoes.multiplic, resto, "MULTIPLIC=", kPrefixo) != 0 ||
       ARGOPT_pegou_int(&opcoes.papel, resto, "PAPEL=", kPrefixo) != 0 ||
       ARGOPT_pegou_long(&opcoes.veloc, resto, "VELOC=", kPrefixo) != 0 ||
       ARGOPT_pegou_int(&opcoes.tipo_barscan, resto, "TIPO_BARSCAN=", kPrefixo) != 0 ||

@@ -361,11 +361,14 @@ TEST_F(Fpsweda, ProgramacaoDeFormas) {
   EXPECT_EQ(ecf->count(39), 0u);
   EXPECT_EQ(ecf->count(29), 20u);  // the printer's forms 0 to 19
 
-  yvtest::write_file("outras.cfg", "[FORMAS DE PAGAMENTO]\n01=DINHEIRO\n03= VALE REFEICAO E ALIMENTACAO\n05=PIX\n");
+  yvtest::write_file("outras.cfg",
+                     "[FORMAS DE PAGAMENTO]\n01=DINHEIRO\n03= VALE REFEICAO E ALIMENTACAO\n04=VALE REFEICAO 1\n"
+                     "05=PIX\n06=VALE REFEICAO \n");
   EXPECT_EQ(ECFSW_le_arquivo_CFG("outras.cfg"), 0);
   ASSERT_EQ(ecf->count(39), 1u);
-  // A name goes as its first 15 characters, blank-padded.
-  EXPECT_EQ(ecf->requests.back().text, "SVALE REFEICAO E" + std::string("SPIX") + std::string(12, ' '));
+  // A name goes in 15 characters, blank-padded; one longer than the
+  // printer keeps is left out (cut, it would be another form).
+  EXPECT_EQ(ecf->requests.back().text, "SVALE REFEICAO 1SPIX" + std::string(12, ' ') + "SVALE REFEICAO  ");
 
   struct Caso {
     const char* conteudo;

@@ -495,6 +495,9 @@ int le_cnf_interface(int i, unsigned char* saida) {
 // ---- payment forms from a file ----
 
 constexpr int kTamNome = 16;
+// The printer keeps 15 characters of a form's name: a longer one in the
+// file is left out, not programmed as another name.
+constexpr int kTamNomeProgramado = kTamNome - 1;
 
 // The file's forms, entry k - 1 for the key "kk=": 0 with at least one, 2 no
 // file, 3 no section, 4 no key.
@@ -517,7 +520,7 @@ int le_formas_do_arquivo(const char* caminho, std::vector<std::string>& formas) 
     long proxima = 0;
     if (ecfaux::ecfaux_procura_linha(f, depois_da_secao, chave, linha, sizeof linha, &proxima) != 0) continue;
     char valor[kTamNome + 1];
-    if (ecfaux::ecfaux_pega_valor_da_linha(chave, linha, valor, kTamNome) != 0) continue;
+    if (ecfaux::ecfaux_pega_valor_da_linha(chave, linha, valor, kTamNomeProgramado) != 0) continue;
     formas[k - 1] = valor;
     formas[k - 1].resize(kTamNome, ' ');
     achou = true;
@@ -557,7 +560,7 @@ int le_arquivo_cfg(const char* caminho) {
   for (const auto& a : arquivo) {
     if (a.empty()) continue;
     if (fw >= ECFSW_FIRMWARE_1_A) argumento += 'S';
-    std::string nome = a.substr(0, kTamNome - 1);
+    std::string nome = a.substr(0, kTamNomeProgramado);
     if (nome[0] == ' ') nome[0] = '.';
     argumento += nome;
   }

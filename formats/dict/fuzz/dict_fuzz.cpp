@@ -31,8 +31,8 @@ std::string fold(const std::string& s, bool ignore_case) {
   return o;
 }
 
-// The file format as documented: lines of up to 1023 bytes (longer ones in
-// pieces), each a C text; "#" in column 1 a comment; split at the first "=";
+// The file format as documented: lines of up to 1023 bytes (a longer one
+// is not read), each a C text; "#" in column 1 a comment; split at the first "=";
 // both sides trimmed; a later key replaces the value, the first spelling stays.
 using Model = std::map<std::string, std::pair<std::string, std::string>>;
 
@@ -41,9 +41,12 @@ void model_read(Model& m, const std::string& file, bool ignore_case) {
   while (pos < file.size()) {
     std::size_t end = pos;
     while (end < file.size() && end - pos < 1023 && file[end] != '\n') ++end;
-    if (end < file.size() && end - pos < 1023) ++end;  // the line feed
+    const bool longa = end - pos == 1023 && end < file.size() && file[end] != '\n';
     std::string line = file.substr(pos, end - pos);
+    while (longa && end < file.size() && file[end] != '\n') ++end;
+    if (end < file.size()) ++end;  // the line feed
     pos = end;
+    if (longa) continue;
     line = line.substr(0, std::strlen(line.c_str()));
     if (line.empty() || line[0] == '#') continue;
     std::size_t eq = line.find('=');

@@ -193,6 +193,10 @@ void ecfaux_monta_descricao_longa(char* saida, const char* descricao, int* conta
 int ecfaux_procura_texto(std::FILE* arquivo, const char* chave, long* posicao);
 int ecfaux_le_linha_na_posicao(std::FILE* arquivo, long posicao, char* buffer, int n, int* consumidos);
 int ecfaux_procura_linha(std::FILE* arquivo, long posicao, const char* chave, char* buffer, int n, long* proxima);
+// The value after `chave` at the start of `linha`, blank-padded to
+// `largura`: 0; 1 without arguments, 2 empty, 3 the line shorter than the
+// key, 4 a value longer than `largura` (trailing blanks, CR and a '#'
+// comment not counted), which is left unread.
 int ecfaux_pega_valor_da_linha(const char* chave, const char* linha, char* valor, int largura);
 int ecfaux_copia_sem_marcadores(char* destino, const char* origem, int n);
 void ecfaux_tira_separadores(char* destino, const char* origem, int n);

@@ -255,6 +255,12 @@ int ecfaux_pega_valor_da_linha(const char* chave, const char* linha, char* valor
     if (linha[i] == '\0' || linha[i] == '\n') return 3;
   const char* p = linha + tam;
   while (*p == ' ') ++p;
+  // A value longer than its field is refused, not cut: a name cut to its
+  // width would be programmed as another name. Blanks, the CR of a CR LF
+  // line and a comment after it ('#' on) are no part of it.
+  std::size_t n = std::strcspn(p, "\n#");
+  while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == '\r')) --n;
+  if (n > static_cast<std::size_t>(largura)) return 4;
   int i = 0;
   for (; i < largura && *p != '\0' && *p != '\n'; ++i) valor[i] = ajusta(*p++);
   const bool vazio = i == 0;

@@ -222,8 +222,16 @@ TEST_F(Quadro, KeyedLines) {
   EXPECT_EQ(quadro2::ecfaux_pega_valor_da_linha("T01=", "T01=   \n", v, 4), 2);
   EXPECT_EQ(quadro2::ecfaux_pega_valor_da_linha("T01=", "T0", v, 4), 3);
   EXPECT_EQ(quadro2::ecfaux_pega_valor_da_linha("T01=", "T01=1", v, 0), 1);
-  EXPECT_EQ(quadro2::ecfaux_pega_valor_da_linha("T01=", "T01=12345", v, 3), 0);
+  // A value longer than the field is refused, not cut; blanks, a CR and a
+  // comment after it do not count.
+  std::strcpy(v, "antes");
+  EXPECT_EQ(quadro2::ecfaux_pega_valor_da_linha("T01=", "T01=1234", v, 3), 4);
+  EXPECT_EQ(quadro2::ecfaux_pega_valor_da_linha("T01=", "T01= 123 45\n", v, 5), 4);
+  EXPECT_STREQ(v, "antes");
+  EXPECT_EQ(quadro2::ecfaux_pega_valor_da_linha("T01=", "T01=123   \r\n", v, 3), 0);
   EXPECT_STREQ(v, "123");
+  EXPECT_EQ(quadro2::ecfaux_pega_valor_da_linha("T01=", "T01=123 # taxa\n", v, 4), 0);
+  EXPECT_STREQ(v, "123 ");
 }
 
 TEST(QuadroTexto, LineAtPosition) {
