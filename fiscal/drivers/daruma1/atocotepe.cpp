@@ -11,6 +11,7 @@
 #include "daruma1_interno.hpp"
 #include "ecfaux_atocotepe.hpp"
 #include "yv_boundary.hpp"
+#include "yv_file.hpp"
 
 namespace daruma1 {
 namespace {
@@ -63,7 +64,7 @@ int texto_do_registro(const char* registro, char* destino, std::size_t largura) 
 
 class Registro {
  public:
-  Registro(Area& a, const char* tipo, const char* arquivo) : a_(a), tipo_(tipo), arquivo_(arquivo) {}
+  Registro(Area& a, const char* tipo, yv::FileReplacement& arquivo) : a_(a), tipo_(tipo), arquivo_(arquivo) {}
 
   // The identification the lines need, read once per area.
   int le(uint8_t partes) {
@@ -105,7 +106,7 @@ class Registro {
  private:
   Area& a_;
   const char* tipo_;
-  const char* arquivo_;
+  yv::FileReplacement& arquivo_;
   ecfaux::LinhaAtoCotepe l_;
 };
 
@@ -292,11 +293,15 @@ int gera(Area& a, const char* tipo, const char* arquivo) {
   for (const auto& t : kTipos) {
     if (std::strcmp(t.nome, tipo) != 0) continue;
     // A register with no line is an empty file, not a missing one.
-    if (std::FILE* f = std::fopen(arquivo, "ab")) std::fclose(f);
-    Registro g(a, tipo, arquivo);
-    int r = g.le(t.partes) != 0 ? kNaoGerado : t.gera(g);
-    if (r != 0) loga(kLogAtoCotepe, "atocotepe_gera(%s)=%d.", tipo, r);
-    return r;
+    return quadro_serial::ecfaux_gera_registros(
+        arquivo,
+        [&](yv::FileReplacement& f) {
+          Registro g(a, tipo, f);
+          int r = g.le(t.partes) != 0 ? kNaoGerado : t.gera(g);
+          if (r != 0) loga(kLogAtoCotepe, "atocotepe_gera(%s)=%d.", tipo, r);
+          return r;
+        },
+        kNaoGerado);
   }
   return kNaoGerado;
 }
@@ -315,7 +320,6 @@ int gera_no_arquivo(ecfaux::SessaoAtoCotepe* sessao, const char* tipo, const cha
     int r = inicia(sessao, 0);
     if (r != 0) return r;
   }
-  std::remove(arquivo);
   loga(kLogAtoCotepe, "atocotepe_gera(%s,%s,opc=%d).", tipo, arquivo, opc);
   return gera(*static_cast<Area*>(sessao->area), tipo, arquivo);
 }

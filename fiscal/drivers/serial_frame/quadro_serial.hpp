@@ -9,12 +9,17 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "ecfaux.hpp"
 #include "quadro_serial.h"
 #include "rotinas.hpp"
+
+namespace yv {
+class FileReplacement;
+}
 
 namespace quadro_serial {
 
@@ -139,12 +144,27 @@ int hora_da_reducao(unsigned char ecf[6], uint8_t bit_log);
 // is moved back by the difference (at most 293 s) at once, with no wait.
 int hora_da_reducao_recuando(unsigned char ecf[6], uint8_t bit_log);
 
-// The reading output file: opened for writing unless one is open (1 when a
-// file is open), closed, and the character sink handed to the readings
-// (1 when no file is open or the write fails).
+// The reading output file, a file replaced whole by one reading: opened (1;
+// 0 when the new file cannot be made or a reading holds it already), the
+// character sink handed to the readings (1, stop, when no file is open or a
+// write failed), and closed with the reading's result: kept, in place of
+// the file of that name, only when that result is 0 and every character
+// reached the disk (0); else the file of that name stays as it was and the
+// answer is 82 when a write, sync or rename failed, the reading's failure
+// otherwise.
 int ecfaux_abre_arquivo_leitura(const char* caminho);
-void ecfaux_fecha_arquivo_leitura();
+int ecfaux_fecha_arquivo_leitura(int resultado);
 int ecfaux_grava_caracter_leitura(int caracter);
+// The three around one reading into `caminho`: 81 when the file cannot be
+// made (nothing read), else what the closing answers.
+int ecfaux_le_para_arquivo(const char* caminho, const std::function<int()>& leitura);
+
+// The register file of one ECFIF_atocotepe_gera, replaced whole: `gera`
+// writes the lines into the new file (ecfaux::LinhaAtoCotepe::grava), which
+// takes the caller's path only when it answers 0 and the file is on the
+// disk. Any failure leaves the file at the path as it was: gera's, or
+// `falha` when the path is empty or the file cannot be made or kept.
+int ecfaux_gera_registros(const char* caminho, const std::function<int(yv::FileReplacement&)>& gera, int falha);
 
 // The driver's port set-up once (ECFIF_porta_serial at ECFIF_veloc_serial, one
 // stop bit, no parity, 8 bits) while its configured flag is clear.

@@ -1,47 +1,98 @@
 // The frame's files and line: the reading output file with the fiscal- and
-// detail-memory readings to file, the signing (or moving) of a legal file,
-// and the set-up and flushing of the printer's serial port.
-#include <cstdio>
+// detail-memory readings to file, the Ato COTEPE register file, the signing
+// (or moving) of a legal file, and the set-up and flushing of the printer's
+// serial port.
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "ecfaux_atocotepe.hpp"
 #include "quadro_serial.hpp"
 #include "rotinas_serial.hpp"
 #include "serport.h"
 #include "yv_boundary.hpp"
+#include "yv_file.hpp"
 
 namespace quadro_serial {
 
 namespace {
 
 constexpr const char* kLeitura = QUADRO_SERIAL_ARQUIVO_LEITURA;
+// The reading's characters reach the file in pieces of this size: one
+// write a character would cost a system call for every byte of a memory.
+constexpr std::size_t kPedaco = 4096;
 
-std::FILE* g_leitura = nullptr;
+// The reading output file: the characters of one reading gathered in a new
+// file beside its name, which takes the name's place only once the reading
+// ended well and every character is on the disk.
+struct ArquivoLeitura {
+  std::optional<yv::FileReplacement> arquivo;
+  std::string caminho;
+  std::string pendente;
+  bool falhou = false;
+};
+ArquivoLeitura g_leitura;
+
+bool descarrega() {
+  ArquivoLeitura& l = g_leitura;
+  if (l.falhou) return false;
+  if (!l.pendente.empty() && !l.arquivo->write(l.pendente.data(), l.pendente.size())) {
+    loga(kLogArquivo, "gr(%s,%zub):errno=%d.", l.caminho.c_str(), l.pendente.size(), errno);
+    l.falhou = true;
+  }
+  l.pendente.clear();
+  return !l.falhou;
+}
 
 const Papeis& papeis() { return valores().papeis; }
 
-// A reading into the working file: 81 when it cannot be created.
+// A reading into the file: 81 when it cannot be created.
 template <typename Leitura>
-int le_para_arquivo(Leitura&& leitura) {
-  if (ecfaux_abre_arquivo_leitura(kLeitura) == 0) return ECFIF_ARQ_NAO_CRIADO;
-  int r = leitura();
-  ecfaux_fecha_arquivo_leitura();
-  return r;
+int le_para(const char* caminho, Leitura&& leitura) {
+  if (ecfaux_abre_arquivo_leitura(caminho) == 0) return ECFIF_ARQ_NAO_CRIADO;
+  int r = 0;
+  try {
+    r = leitura();
+  } catch (...) {
+    (void)ecfaux_fecha_arquivo_leitura(ECFIF_NAO_SUPORTADO);
+    throw;
+  }
+  return ecfaux_fecha_arquivo_leitura(r);
 }
 
-int mf_em_arq(const char* nome, const char* caminho, int* quantos, const char* faixa, int modo,
-              int (*mf_em_disco)(FuncaoCaracter, FuncaoTexto, const char*, int)) {
-  if (quantos != nullptr) *quantos = 0;
-  if (caminho == nullptr || faixa == nullptr) return ECFIF_ERRO_ARGUMENTO;
-  if (mf_em_disco == nullptr) return ECFIF_NAO_SUPORTADO;
-  std::remove(caminho);
-  int r = le_para_arquivo([&] { return mf_em_disco(ecfaux_grava_caracter_leitura, nullptr, faixa, modo); });
-  loga(kLogArquivo, "%s(%s,%s,%d)=%d.", nome, kLeitura, faixa, modo, r);
+// A reading made the legal file at the caller's path: straight into it
+// (replaced whole), or, for the POS's signing hook, into the working file
+// the hook signs into the path.
+template <typename Leitura>
+int le_para_o_alvo(const char* caminho, Leitura&& leitura) {
+  if (ECFIF_pfunc_assina_paf == nullptr) return le_para(caminho, leitura);
+  const int r = le_para(kLeitura, leitura);
   return r == 0 ? ECFIF_assina_paf(kLeitura, caminho) : r;
 }
 
-// The plain form: the reading into the working file, then signed.
+// Nothing is touched for a call that cannot be made: the path is a name,
+// the range its digits whole (a range the printer would refuse after the
+// file was begun).
+bool caminho_valido(const char* caminho) { return caminho != nullptr && caminho[0] != '\0'; }
+
+int mf_em_arq(const char* nome, const char* caminho, int* quantos, const char* faixa, int modo, std::size_t digitos,
+              int (*mf_em_disco)(FuncaoCaracter, FuncaoTexto, const char*, int)) {
+  if (quantos != nullptr) *quantos = 0;
+  if (!caminho_valido(caminho) || !ecfaux_so_digitos(faixa, digitos)) return ECFIF_ERRO_ARGUMENTO;
+  if (mf_em_disco == nullptr) return ECFIF_NAO_SUPORTADO;
+  int r = le_para_o_alvo(caminho, [&] { return mf_em_disco(ecfaux_grava_caracter_leitura, nullptr, faixa, modo); });
+  loga(kLogArquivo, "%s(%s,%s,%d)=%d.", nome, kLeitura, faixa, modo, r);
+  return r;
+}
+
+// The plain form: the reading into the target, signed when the POS signs.
 int mfd_em_arq(const char* caminho, int* quantos, const char* faixa, int tipo) {
   if (quantos != nullptr) *quantos = 0;
-  if (caminho == nullptr || faixa == nullptr) return ECFIF_ERRO_ARGUMENTO;
+  if (!caminho_valido(caminho) || !ecfaux_so_digitos(faixa, 12)) return ECFIF_ERRO_ARGUMENTO;
   const Papeis& p = papeis();
   const char* nome = tipo == kMfdPorCoo ? "mfd_em_arq_por_coo" : "mfd_em_arq_por_data";
   int r;
@@ -52,10 +103,21 @@ int mfd_em_arq(const char* caminho, int* quantos, const char* faixa, int tipo) {
   }
   auto mfd_em_disco = tipo == kMfdPorCoo ? p.mfd_em_disco_por_coo : p.mfd_em_disco_por_data;
   if (mfd_em_disco == nullptr) return ECFIF_NAO_SUPORTADO;
-  std::remove(caminho);
-  r = le_para_arquivo([&] { return mfd_em_disco(ecfaux_grava_caracter_leitura, nullptr, faixa); });
+  r = le_para_o_alvo(caminho, [&] { return mfd_em_disco(ecfaux_grava_caracter_leitura, nullptr, faixa); });
   loga(kLogArquivo, "%s(%s,%s)=%d.", nome, kLeitura, faixa, r);
-  return r == 0 ? ECFIF_assina_paf(kLeitura, caminho) : r;
+  return r;
+}
+
+// A file another program made (the maker's reader) or the reading output
+// file, moved to the caller's path so that a power cut leaves the old file
+// there or the whole new one: its data synced before the rename, the folder
+// after it.
+bool move_inteiro(const char* produzido, const char* final_) {
+  const int fd = ::open(produzido, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return false;
+  const bool sincronizado = ::fsync(fd) == 0;
+  if (::close(fd) != 0 || !sincronizado || std::rename(produzido, final_) != 0) return false;
+  return yv::sync_parent_dir(final_);
 }
 
 int assina_paf(const char* produzido, const char* final_) {
@@ -66,7 +128,7 @@ int assina_paf(const char* produzido, const char* final_) {
     return r != 0 ? QUADRO_SERIAL_ASSINATURA_RECUSADA : 0;
   }
   // A legal file the POS is told was produced must be where it was asked for.
-  if (std::rename(produzido, final_) != 0) {
+  if (!move_inteiro(produzido, final_)) {
     loga(kLogArquivo, "assina_paf(): falhou ao renomear arquivo.");
     return QUADRO_SERIAL_ERRO_GRAVACAO;
   }
@@ -76,19 +138,60 @@ int assina_paf(const char* produzido, const char* final_) {
 }  // namespace
 
 int ecfaux_abre_arquivo_leitura(const char* caminho) {
-  if (g_leitura == nullptr && caminho != nullptr) g_leitura = std::fopen(caminho, "w");
-  return g_leitura != nullptr ? 1 : 0;
+  ArquivoLeitura& l = g_leitura;
+  // One reading at a time: a second one would write into the first's file.
+  if (l.arquivo || caminho == nullptr) return 0;
+  l.arquivo.emplace(caminho);
+  if (!l.arquivo->open()) {
+    loga(kLogArquivo, "abre(%s):errno=%d.", caminho, errno);
+    l.arquivo.reset();
+    return 0;
+  }
+  l.caminho = caminho;
+  l.pendente.clear();
+  l.falhou = false;
+  return 1;
 }
 
-void ecfaux_fecha_arquivo_leitura() {
-  if (g_leitura == nullptr) return;
-  std::fclose(g_leitura);
-  g_leitura = nullptr;
+int ecfaux_fecha_arquivo_leitura(int resultado) {
+  ArquivoLeitura& l = g_leitura;
+  if (!l.arquivo) return resultado != 0 ? resultado : QUADRO_SERIAL_ERRO_GRAVACAO;
+  int r = resultado;
+  // A write that failed is why the reading stopped, whatever it answered.
+  if (!descarrega()) {
+    r = QUADRO_SERIAL_ERRO_GRAVACAO;
+  } else if (resultado == 0 && !l.arquivo->commit()) {
+    loga(kLogArquivo, "gr(%s):errno=%d.", l.caminho.c_str(), errno);
+    r = QUADRO_SERIAL_ERRO_GRAVACAO;
+  }
+  l.arquivo.reset();
+  l.pendente.clear();
+  return r;
 }
 
 int ecfaux_grava_caracter_leitura(int caracter) {
-  if (g_leitura == nullptr) return 1;
-  return std::fputc(caracter, g_leitura) == EOF ? 1 : 0;
+  ArquivoLeitura& l = g_leitura;
+  if (!l.arquivo || l.falhou) return 1;
+  l.pendente += static_cast<char>(caracter);
+  return l.pendente.size() < kPedaco || descarrega() ? 0 : 1;
+}
+
+int ecfaux_le_para_arquivo(const char* caminho, const std::function<int()>& leitura) {
+  return le_para(caminho, leitura);
+}
+
+int ecfaux_gera_registros(const char* caminho, const std::function<int(yv::FileReplacement&)>& gera, int falha) {
+  if (!caminho_valido(caminho)) return falha;
+  yv::FileReplacement arquivo(caminho);
+  if (!arquivo.open()) {
+    loga(ecfaux::kLogAtoCotepe, "atocotepe:%s nao criado (errno=%d).", caminho, errno);
+    return falha;
+  }
+  const int r = gera(arquivo);
+  if (r != 0) return r;
+  if (arquivo.commit()) return 0;
+  loga(ecfaux::kLogAtoCotepe, "atocotepe:%s nao gravado (errno=%d).", caminho, errno);
+  return falha;
 }
 
 void ecfaux_configura_serial() {
@@ -119,13 +222,13 @@ constexpr int kFalha = ECFIF_NAO_SUPORTADO;
 
 int ECFIF_mf_em_arq_por_data(const char* caminho, int* quantos, const char* faixa, int modo) {
   return yv::guard(kFalha, [&] {
-    return mf_em_arq("mf_em_arq_por_data", caminho, quantos, faixa, modo, papeis().mf_em_disco_por_data);
+    return mf_em_arq("mf_em_arq_por_data", caminho, quantos, faixa, modo, 12, papeis().mf_em_disco_por_data);
   });
 }
 
 int ECFIF_mf_em_arq_por_reducao(const char* caminho, int* quantos, const char* faixa, int modo) {
   return yv::guard(kFalha, [&] {
-    return mf_em_arq("mf_em_arq_por_reducao", caminho, quantos, faixa, modo, papeis().mf_em_disco_por_reducao);
+    return mf_em_arq("mf_em_arq_por_reducao", caminho, quantos, faixa, modo, 8, papeis().mf_em_disco_por_reducao);
   });
 }
 

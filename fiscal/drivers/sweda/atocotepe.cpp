@@ -11,6 +11,7 @@
 #include "ecfaux_atocotepe.hpp"
 #include "sweda_interno.hpp"
 #include "yv_boundary.hpp"
+#include "yv_file.hpp"
 
 namespace sweda {
 namespace {
@@ -66,7 +67,7 @@ int carrega(Contexto& c, uint8_t partes) {
 // A register's lines, each written as soon as it is complete.
 class Registro {
  public:
-  Registro(Contexto& c, const char* tipo, const char* arquivo) : c_(c), tipo_(tipo), arquivo_(arquivo) {}
+  Registro(Contexto& c, const char* tipo, yv::FileReplacement& arquivo) : c_(c), tipo_(tipo), arquivo_(arquivo) {}
 
   // Identification positions [de, ate].
   std::string id(int de, int ate) const { return sw_do_texto(c_.identificacao, de, ate); }
@@ -89,7 +90,7 @@ class Registro {
  private:
   Contexto& c_;
   const char* tipo_;
-  const char* arquivo_;
+  yv::FileReplacement& arquivo_;
   LinhaAtoCotepe l_;
 };
 
@@ -233,10 +234,15 @@ int gera(Contexto& c, const char* tipo, const char* arquivo) {
                                     {"E11", e11}, {"E17", e17}, {"E18", e18}};
   for (const auto& t : kTipos) {
     if (std::strcmp(t.nome, tipo) != 0) continue;
-    Registro g(c, tipo, arquivo);
-    int r = t.gera(c, g);
-    if (r != 0) loga(kLogAtoCotepe, "atocotepe_gera(%s)=%d.", tipo, r);
-    return r != 0 ? kNaoGerado : 0;
+    return quadro_serial::ecfaux_gera_registros(
+        arquivo,
+        [&](yv::FileReplacement& f) {
+          Registro g(c, tipo, f);
+          int r = t.gera(c, g);
+          if (r != 0) loga(kLogAtoCotepe, "atocotepe_gera(%s)=%d.", tipo, r);
+          return r != 0 ? kNaoGerado : 0;
+        },
+        kNaoGerado);
   }
   return kNaoGerado;
 }
@@ -257,7 +263,6 @@ int gera_no_arquivo(ECFSW_contexto_atocotepe* ctx, const char* tipo, const char*
     int r = ecfaux::ecfaux_atocotepe_aloca(sessao, sizeof(Contexto));
     if (r != 0) return r;
   }
-  std::remove(arquivo);
   loga(kLogAtoCotepe, "atocotepe_gera(%s,%s,opc=%d).", tipo, arquivo, opc);
   return gera(*static_cast<Contexto*>(sessao->area), tipo, arquivo);
 }

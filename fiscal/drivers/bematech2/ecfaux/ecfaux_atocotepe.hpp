@@ -12,6 +12,10 @@
 
 #include "ecfaux.hpp"
 
+namespace yv {
+class FileReplacement;
+}
+
 namespace ecfaux {
 
 // The FPLOG_modo bit of the register sessions and lines.
@@ -42,6 +46,9 @@ int ecfaux_anexa_em_arquivo(const char* caminho, const char* texto);
 // appends it to the file. 0, or 15 when the file did not take the line (the
 // lines before stay in it).
 int ecfaux_grava_registro_atocotepe(const char* registro, const char* arquivo, char* linha, char* fim);
+// The same into a register file being replaced whole (a serial driver's
+// session): the line is written at its end; 15 when it does not go whole.
+int ecfaux_grava_registro_atocotepe(const char* registro, yv::FileReplacement& arquivo, char* linha, char* fim);
 
 // The owner's tax id of a register line: the first 14 characters of the
 // text, read no further than `maximo` characters nor past its end, passing
@@ -108,6 +115,7 @@ class LinhaAtoCotepe {
   // Writes the line with ecfaux_grava_registro_atocotepe: 0, or 15 when a
   // field did not fit or the file did not take the line.
   int grava(const char* registro, const char* arquivo);
+  int grava(const char* registro, yv::FileReplacement& arquivo);
 
   // Refuses the line: a value of it could not be read as its field (the
   // text is logged by grava()).
@@ -116,6 +124,8 @@ class LinhaAtoCotepe {
  private:
   // Room for `largura` more characters; marks the line overrun when none.
   bool cabe(int largura);
+  // Every field written whole (else logged why not).
+  bool inteira(const char* registro) const;
 
   char linha_[kMaximo + 2] = {};  // the fields, then LF and NUL
   char* fim_ = linha_;
