@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "bmtc_interno.hpp"
 #include "ecfaux_atocotepe.hpp"
 #include "yv_boundary.hpp"
-#include "yv_file.hpp"
 
 namespace bmtc {
 namespace {
@@ -112,13 +112,13 @@ std::string texto(const char* campo, std::size_t n) { return std::string(campo, 
 
 class Registro {
  public:
-  Registro(Area& a, const char* tipo, yv::FileReplacement& arquivo) : a_(a), tipo_(tipo), arquivo_(arquivo) {}
+  Registro(Area& a, const char* tipo, quadro_serial::ArquivoInteiro& arquivo) : a_(a), tipo_(tipo), arquivo_(arquivo) {}
   LinhaAtoCotepe& cabecalho() {
     l_.cabecalho(tipo_, texto(a_.serie, 20).c_str(), nullptr, texto(a_.modelo, 20).c_str());
     return l_;
   }
   void cnpj() { l_.cnpj(a_.cnpj, sizeof a_.cnpj); }
-  int grava() { return l_.grava(tipo_, arquivo_); }
+  int grava() { return l_.grava(tipo_, [this](std::string_view l) { return arquivo_.escreve(l); }); }
   // The E17 and E18 lines: owner count, next reduction, name, total. The
   // count and the total go whole into their fields (2 and 13 digits) or
   // refuse the line: their last digits would be other numbers.
@@ -136,7 +136,7 @@ class Registro {
  private:
   Area& a_;
   const char* tipo_;
-  yv::FileReplacement& arquivo_;
+  quadro_serial::ArquivoInteiro& arquivo_;
   LinhaAtoCotepe l_;
 };
 
@@ -223,7 +223,7 @@ int gera(Area& a, const char* tipo, const char* arquivo) {
     if (t.so_mfd && !protocolo_mfd()) return kNaoGerado;
     return quadro_serial::ecfaux_gera_registros(
         arquivo,
-        [&](yv::FileReplacement& f) {
+        [&](quadro_serial::ArquivoInteiro& f) {
           int r = carrega_identificacao(a);
           if (r == 0) r = carrega_modelo(a);
           Registro g(a, tipo, f);

@@ -11,7 +11,6 @@
 #include "daruma1_interno.hpp"
 #include "ecfaux_atocotepe.hpp"
 #include "yv_boundary.hpp"
-#include "yv_file.hpp"
 
 namespace daruma1 {
 namespace {
@@ -64,7 +63,7 @@ int texto_do_registro(const char* registro, char* destino, std::size_t largura) 
 
 class Registro {
  public:
-  Registro(Area& a, const char* tipo, yv::FileReplacement& arquivo) : a_(a), tipo_(tipo), arquivo_(arquivo) {}
+  Registro(Area& a, const char* tipo, quadro_serial::ArquivoInteiro& arquivo) : a_(a), tipo_(tipo), arquivo_(arquivo) {}
 
   // The identification the lines need, read once per area.
   int le(uint8_t partes) {
@@ -94,7 +93,7 @@ class Registro {
     l_.cabecalho(tipo_, std::string(a_.serie, sizeof a_.serie).c_str(), nullptr, a_.modelo);
     return l_;
   }
-  int grava() { return l_.grava(tipo_, arquivo_); }
+  int grava() { return l_.grava(tipo_, [this](std::string_view l) { return arquivo_.escreve(l); }); }
   Area& area() { return a_; }
 
   std::string reducao_seguinte() const {
@@ -106,7 +105,7 @@ class Registro {
  private:
   Area& a_;
   const char* tipo_;
-  yv::FileReplacement& arquivo_;
+  quadro_serial::ArquivoInteiro& arquivo_;
   ecfaux::LinhaAtoCotepe l_;
 };
 
@@ -295,7 +294,7 @@ int gera(Area& a, const char* tipo, const char* arquivo) {
     // A register with no line is an empty file, not a missing one.
     return quadro_serial::ecfaux_gera_registros(
         arquivo,
-        [&](yv::FileReplacement& f) {
+        [&](quadro_serial::ArquivoInteiro& f) {
           Registro g(a, tipo, f);
           int r = g.le(t.partes) != 0 ? kNaoGerado : t.gera(g);
           if (r != 0) loga(kLogAtoCotepe, "atocotepe_gera(%s)=%d.", tipo, r);

@@ -180,9 +180,11 @@ TEST_F(Daruma1Mem, MemoriaFiscalBinariaInterrompida) {
     }
     return Impressora::with("R001" + r.args.substr(3) + std::string(100, 'z'));
   };
+  yvtest::write_file("MF.BIN", "anterior");
   EXPECT_EQ(ECFIF_binMF_em_arq("MF.BIN", nullptr, nullptr, 0), 41);
-  EXPECT_EQ(yvtest::read_file("MF.BIN"), std::string(200, 'z'));
+  EXPECT_EQ(yvtest::read_file("MF.BIN"), "anterior");
   EXPECT_EQ(ECFIF_binMF_em_arq("sem/pasta.bin", nullptr, nullptr, 0), 44);
+  EXPECT_EQ(ECFIF_binMF_em_arq("", nullptr, nullptr, 0), 2);
 }
 
 // The detail memory over the block protocol: the target without the first

@@ -11,7 +11,6 @@
 #include "ecfaux_atocotepe.hpp"
 #include "epson1_interno.hpp"
 #include "yv_boundary.hpp"
-#include "yv_file.hpp"
 
 namespace epson1 {
 namespace {
@@ -64,7 +63,7 @@ bool serve(const char* tipo) {
 
 class Registros {
  public:
-  Registros(AreaAtoCotepe* a, const char* tipo, yv::FileReplacement& arquivo) : a_(*a), tipo_(tipo), arquivo_(arquivo) {}
+  Registros(AreaAtoCotepe* a, const char* tipo, quadro_serial::ArquivoInteiro& arquivo) : a_(*a), tipo_(tipo), arquivo_(arquivo) {}
 
   int gera() {
     const std::string t = tipo_;
@@ -104,7 +103,9 @@ class Registros {
     l_.cnpj(a_.r0507 + kF6, sizeof a_.r0507 - kF6);
     return true;
   }
-  int grava() { return l_.grava(tipo_, arquivo_) == 0 ? 0 : kFalha; }
+  int grava() {
+    return l_.grava(tipo_, [this](std::string_view l) { return arquivo_.escreve(l); }) == 0 ? 0 : kFalha;
+  }
 
   int identificacao(int comando, int largura) {
     if (!cabecalho() || !cnpj()) return kFalha;
@@ -196,7 +197,7 @@ class Registros {
 
   AreaAtoCotepe& a_;
   const char* tipo_;
-  yv::FileReplacement& arquivo_;
+  quadro_serial::ArquivoInteiro& arquivo_;
   ecfaux::LinhaAtoCotepe l_;
 };
 
@@ -217,7 +218,7 @@ int gera(ecfaux::SessaoAtoCotepe* s, const char* tipo, const char* arquivo, int 
   if (!serve(tipo)) return kFalha;
   return quadro_serial::ecfaux_gera_registros(
       arquivo,
-      [&](yv::FileReplacement& f) { return Registros(static_cast<AreaAtoCotepe*>(s->area), tipo, f).gera(); }, kFalha);
+      [&](quadro_serial::ArquivoInteiro& f) { return Registros(static_cast<AreaAtoCotepe*>(s->area), tipo, f).gera(); }, kFalha);
 }
 
 }  // namespace

@@ -22,31 +22,12 @@ namespace quadro_serial {
 namespace {
 
 constexpr const char* kLeitura = QUADRO_SERIAL_ARQUIVO_LEITURA;
-// The reading's characters reach the file in pieces of this size: one
-// write a character would cost a system call for every byte of a memory.
+// Pieces reach the disk this many bytes at a time: a write a character
+// would cost a system call for every byte of a memory.
 constexpr std::size_t kPedaco = 4096;
 
-// The reading output file: the characters of one reading gathered in a new
-// file beside its name, which takes the name's place only once the reading
-// ended well and every character is on the disk.
-struct ArquivoLeitura {
-  std::optional<yv::FileReplacement> arquivo;
-  std::string caminho;
-  std::string pendente;
-  bool falhou = false;
-};
-ArquivoLeitura g_leitura;
-
-bool descarrega() {
-  ArquivoLeitura& l = g_leitura;
-  if (l.falhou) return false;
-  if (!l.pendente.empty() && !l.arquivo->write(l.pendente.data(), l.pendente.size())) {
-    loga(kLogArquivo, "gr(%s,%zub):errno=%d.", l.caminho.c_str(), l.pendente.size(), errno);
-    l.falhou = true;
-  }
-  l.pendente.clear();
-  return !l.falhou;
-}
+// The reading output file: one reading at a time.
+std::optional<ArquivoInteiro> g_leitura;
 
 const Papeis& papeis() { return valores().papeis; }
 
@@ -137,61 +118,82 @@ int assina_paf(const char* produzido, const char* final_) {
 
 }  // namespace
 
-int ecfaux_abre_arquivo_leitura(const char* caminho) {
-  ArquivoLeitura& l = g_leitura;
-  // One reading at a time: a second one would write into the first's file.
-  if (l.arquivo || caminho == nullptr) return 0;
-  l.arquivo.emplace(caminho);
-  if (!l.arquivo->open()) {
-    loga(kLogArquivo, "abre(%s):errno=%d.", caminho, errno);
-    l.arquivo.reset();
-    return 0;
+ArquivoInteiro::ArquivoInteiro(const char* caminho) : caminho_(caminho != nullptr ? caminho : "") {
+  if (caminho_.empty()) {
+    errno = ENOENT;
+    return;
   }
-  l.caminho = caminho;
-  l.pendente.clear();
-  l.falhou = false;
-  return 1;
+  arquivo_ = std::make_unique<yv::FileReplacement>(caminho_);
+  if (!arquivo_->open()) {
+    loga(kLogArquivo, "abre(%s):errno=%d.", caminho_.c_str(), errno);
+    arquivo_.reset();
+  }
+}
+
+ArquivoInteiro::~ArquivoInteiro() = default;
+
+bool ArquivoInteiro::aberto() const { return arquivo_ != nullptr; }
+
+bool ArquivoInteiro::descarrega() {
+  if (falhou_ || !arquivo_) return false;
+  if (!pendente_.empty() && !arquivo_->write(pendente_.data(), pendente_.size())) {
+    loga(kLogArquivo, "gr(%s,%zub):errno=%d.", caminho_.c_str(), pendente_.size(), errno);
+    falhou_ = true;
+  }
+  pendente_.clear();
+  return !falhou_;
+}
+
+bool ArquivoInteiro::escreve(const void* dados, std::size_t n) {
+  if (falhou_ || !arquivo_) return false;
+  pendente_.append(static_cast<const char*>(dados), n);
+  return pendente_.size() < kPedaco || descarrega();
+}
+
+bool ArquivoInteiro::conclui() {
+  if (!descarrega()) return false;
+  falhou_ = !arquivo_->commit();
+  if (falhou_) loga(kLogArquivo, "gr(%s):errno=%d.", caminho_.c_str(), errno);
+  arquivo_.reset();
+  return !falhou_;
+}
+
+int ecfaux_abre_arquivo_leitura(const char* caminho) {
+  // One reading at a time: a second one would write into the first's file.
+  if (g_leitura || caminho == nullptr) return 0;
+  g_leitura.emplace(caminho);
+  if (g_leitura->aberto()) return 1;
+  g_leitura.reset();
+  return 0;
 }
 
 int ecfaux_fecha_arquivo_leitura(int resultado) {
-  ArquivoLeitura& l = g_leitura;
-  if (!l.arquivo) return resultado != 0 ? resultado : QUADRO_SERIAL_ERRO_GRAVACAO;
+  if (!g_leitura) return resultado != 0 ? resultado : QUADRO_SERIAL_ERRO_GRAVACAO;
   int r = resultado;
-  // A write that failed is why the reading stopped, whatever it answered.
-  if (!descarrega()) {
-    r = QUADRO_SERIAL_ERRO_GRAVACAO;
-  } else if (resultado == 0 && !l.arquivo->commit()) {
-    loga(kLogArquivo, "gr(%s):errno=%d.", l.caminho.c_str(), errno);
-    r = QUADRO_SERIAL_ERRO_GRAVACAO;
-  }
-  l.arquivo.reset();
-  l.pendente.clear();
+  // A write that failed is why the reading stopped, whatever it answered;
+  // the file is kept only for a reading that ended well.
+  if (g_leitura->falhou() || (resultado == 0 && !g_leitura->conclui())) r = QUADRO_SERIAL_ERRO_GRAVACAO;
+  g_leitura.reset();
   return r;
 }
 
 int ecfaux_grava_caracter_leitura(int caracter) {
-  ArquivoLeitura& l = g_leitura;
-  if (!l.arquivo || l.falhou) return 1;
-  l.pendente += static_cast<char>(caracter);
-  return l.pendente.size() < kPedaco || descarrega() ? 0 : 1;
+  if (!g_leitura) return 1;
+  const char c = static_cast<char>(caracter);
+  return g_leitura->escreve(&c, 1) ? 0 : 1;
 }
 
 int ecfaux_le_para_arquivo(const char* caminho, const std::function<int()>& leitura) {
   return le_para(caminho, leitura);
 }
 
-int ecfaux_gera_registros(const char* caminho, const std::function<int(yv::FileReplacement&)>& gera, int falha) {
+int ecfaux_gera_registros(const char* caminho, const std::function<int(ArquivoInteiro&)>& gera, int falha) {
   if (!caminho_valido(caminho)) return falha;
-  yv::FileReplacement arquivo(caminho);
-  if (!arquivo.open()) {
-    loga(ecfaux::kLogAtoCotepe, "atocotepe:%s nao criado (errno=%d).", caminho, errno);
-    return falha;
-  }
+  ArquivoInteiro arquivo(caminho);
+  if (!arquivo.aberto()) return falha;
   const int r = gera(arquivo);
   if (r != 0) return r;
-  if (arquivo.commit()) return 0;
-  loga(ecfaux::kLogAtoCotepe, "atocotepe:%s nao gravado (errno=%d).", caminho, errno);
-  return falha;
+  return arquivo.conclui() ? 0 : falha;
 }
 
 void ecfaux_configura_serial() {

@@ -11,7 +11,6 @@
 #include "ecfaux_atocotepe.hpp"
 #include "sweda_interno.hpp"
 #include "yv_boundary.hpp"
-#include "yv_file.hpp"
 
 namespace sweda {
 namespace {
@@ -67,7 +66,7 @@ int carrega(Contexto& c, uint8_t partes) {
 // A register's lines, each written as soon as it is complete.
 class Registro {
  public:
-  Registro(Contexto& c, const char* tipo, yv::FileReplacement& arquivo) : c_(c), tipo_(tipo), arquivo_(arquivo) {}
+  Registro(Contexto& c, const char* tipo, quadro_serial::ArquivoInteiro& arquivo) : c_(c), tipo_(tipo), arquivo_(arquivo) {}
 
   // Identification positions [de, ate].
   std::string id(int de, int ate) const { return sw_do_texto(c_.identificacao, de, ate); }
@@ -85,12 +84,12 @@ class Registro {
     l_.N(ecfaux::ecfaux_reducao_seguinte(id(43, 46).c_str(), 4, 10000), 6);
     return l_;
   }
-  int grava() { return l_.grava(tipo_, arquivo_); }
+  int grava() { return l_.grava(tipo_, [this](std::string_view l) { return arquivo_.escreve(l); }); }
 
  private:
   Contexto& c_;
   const char* tipo_;
-  yv::FileReplacement& arquivo_;
+  quadro_serial::ArquivoInteiro& arquivo_;
   LinhaAtoCotepe l_;
 };
 
@@ -236,7 +235,7 @@ int gera(Contexto& c, const char* tipo, const char* arquivo) {
     if (std::strcmp(t.nome, tipo) != 0) continue;
     return quadro_serial::ecfaux_gera_registros(
         arquivo,
-        [&](yv::FileReplacement& f) {
+        [&](quadro_serial::ArquivoInteiro& f) {
           Registro g(c, tipo, f);
           int r = t.gera(c, g);
           if (r != 0) loga(kLogAtoCotepe, "atocotepe_gera(%s)=%d.", tipo, r);

@@ -85,9 +85,9 @@ int ecfaux_grava_registro_atocotepe(const char* registro, const char* arquivo, c
   return ecfaux_anexa_em_arquivo(arquivo, linha) == 0 ? 0 : nao_recebeu(registro, arquivo);
 }
 
-int ecfaux_grava_registro_atocotepe(const char* registro, yv::FileReplacement& arquivo, char* linha, char* fim) {
+int ecfaux_grava_registro_atocotepe(const char* registro, const EscritaAtoCotepe& escreve, char* linha, char* fim) {
   if (!fecha_linha(registro, linha, fim)) return kRegistroNaoGravado;
-  return arquivo.write(linha, static_cast<std::size_t>(fim + 1 - linha)) ? 0 : nao_recebeu(registro, "");
+  return escreve(std::string_view(linha, static_cast<std::size_t>(fim + 1 - linha))) ? 0 : nao_recebeu(registro, "");
 }
 
 void ecfaux_cnpj_do_texto(char* saida, const char* texto, std::size_t maximo, bool so_brancos_iniciais) {
@@ -245,9 +245,9 @@ int LinhaAtoCotepe::grava(const char* registro, const char* arquivo) {
   return ecfaux_grava_registro_atocotepe(registro, arquivo, linha_, fim_);
 }
 
-int LinhaAtoCotepe::grava(const char* registro, yv::FileReplacement& arquivo) {
+int LinhaAtoCotepe::grava(const char* registro, const EscritaAtoCotepe& escreve) {
   if (!inteira(registro)) return kRegistroNaoGravado;
-  return ecfaux_grava_registro_atocotepe(registro, arquivo, linha_, fim_);
+  return ecfaux_grava_registro_atocotepe(registro, escreve, linha_, fim_);
 }
 
 }  // namespace ecfaux

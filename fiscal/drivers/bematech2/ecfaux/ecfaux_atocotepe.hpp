@@ -8,13 +8,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "ecfaux.hpp"
-
-namespace yv {
-class FileReplacement;
-}
 
 namespace ecfaux {
 
@@ -46,9 +43,11 @@ int ecfaux_anexa_em_arquivo(const char* caminho, const char* texto);
 // appends it to the file. 0, or 15 when the file did not take the line (the
 // lines before stay in it).
 int ecfaux_grava_registro_atocotepe(const char* registro, const char* arquivo, char* linha, char* fim);
-// The same into a register file being replaced whole (a serial driver's
-// session): the line is written at its end; 15 when it does not go whole.
-int ecfaux_grava_registro_atocotepe(const char* registro, yv::FileReplacement& arquivo, char* linha, char* fim);
+// The same through the writer of a register file being replaced whole (a
+// serial driver's session), handed the line with its LF: 15 when it
+// answers false.
+using EscritaAtoCotepe = std::function<bool(std::string_view linha)>;
+int ecfaux_grava_registro_atocotepe(const char* registro, const EscritaAtoCotepe& escreve, char* linha, char* fim);
 
 // The owner's tax id of a register line: the first 14 characters of the
 // text, read no further than `maximo` characters nor past its end, passing
@@ -115,7 +114,7 @@ class LinhaAtoCotepe {
   // Writes the line with ecfaux_grava_registro_atocotepe: 0, or 15 when a
   // field did not fit or the file did not take the line.
   int grava(const char* registro, const char* arquivo);
-  int grava(const char* registro, yv::FileReplacement& arquivo);
+  int grava(const char* registro, const EscritaAtoCotepe& escreve);
 
   // Refuses the line: a value of it could not be read as its field (the
   // text is logged by grava()).
