@@ -230,7 +230,8 @@ int ECFIF_binMFD_por_data(const char* caminho, int* quantos, FPDARUMA1_pfunc_pro
                           const char* primeira, const char* segunda) {
   return yv::guard(kFalha, [&] {
     if (quantos != nullptr) *quantos = 0;
-    if (sem_caminho(caminho) || faixa_invalida(primeira, 8) || faixa_invalida(segunda, 8))
+    if (sem_caminho(caminho) || faixa_invalida(primeira, 8) || faixa_invalida(segunda, 8) ||
+        !quadro_serial::ecfaux_em_ordem(primeira, segunda, 8, true))
       return static_cast<int>(FPDARUMA1_ERRO_ARGUMENTO);
     const std::string a = "0071" + std::string(primeira, 4) + std::string(primeira + 6, 2) + std::string(segunda, 4) +
                           std::string(segunda + 6, 2);
@@ -242,7 +243,8 @@ int ECFIF_binMFD_por_coo(const char* caminho, int* quantos, FPDARUMA1_pfunc_prog
                          const char* primeiro, const char* segundo) {
   return yv::guard(kFalha, [&] {
     if (quantos != nullptr) *quantos = 0;
-    if (sem_caminho(caminho) || faixa_invalida(primeiro, 6) || faixa_invalida(segundo, 6))
+    if (sem_caminho(caminho) || faixa_invalida(primeiro, 6) || faixa_invalida(segundo, 6) ||
+        !quadro_serial::ecfaux_em_ordem(primeiro, segundo, 6, false))
       return static_cast<int>(FPDARUMA1_ERRO_ARGUMENTO);
     return drm_executa_blocos('R', kLeTabela, ("0072" + std::string(primeiro) + segundo).c_str(), kBlocoMfd, caminho,
                               progresso, "Arq.MFD");

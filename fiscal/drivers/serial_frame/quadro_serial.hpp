@@ -233,6 +233,14 @@ bool ecfaux_data_de_cheque(const char* data);
 // Exactly n decimal digits: a range of dates, reductions or receipts the
 // printer takes as fixed fields (a longer one would be cut to another).
 bool ecfaux_so_digitos(const char* texto, std::size_t n);
+// Two values of n digits (ecfaux_so_digitos) in order, the first not after
+// the last: numbers (reductions, COOs), or dates when `data` (DDMM and a
+// year of two or four digits, compared by year, month and day). A download
+// of a range that ends before it starts is refused before anything is sent
+// or touched.
+bool ecfaux_em_ordem(const char* primeiro, const char* ultimo, std::size_t n, bool data);
+// The same of the two halves of a range text of 2 * metade digits.
+bool ecfaux_faixa_em_ordem(const char* faixa, std::size_t metade, bool data);
 int ecfaux_verifica_alfanumerico(const char* texto);
 char* ecfaux_completa_campo(char* destino, int caracter, int n);
 void ecfaux_acrescenta_texto(char** cursor, const char* texto, int* contador);

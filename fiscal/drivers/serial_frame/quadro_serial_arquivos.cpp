@@ -3,6 +3,7 @@
 // (or moving) of a legal file, and the set-up and flushing of the printer's
 // serial port.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -56,14 +57,27 @@ int le_para_o_alvo(const char* caminho, Leitura&& leitura) {
 }
 
 // Nothing is touched for a call that cannot be made: the path is a name,
-// the range its digits whole (a range the printer would refuse after the
-// file was begun).
+// the range its digits whole and in order (a range the printer would refuse
+// after the file was begun).
 bool caminho_valido(const char* caminho) { return caminho != nullptr && caminho[0] != '\0'; }
+
+// The folder the file is to go into is there: else 81 before the printer is
+// asked anything (the driver's own readers and programs write elsewhere
+// first).
+bool pasta_existe(const char* caminho) {
+  const std::string c(caminho);
+  const std::size_t barra = c.rfind('/');
+  if (barra == std::string::npos) return true;
+  struct stat st;
+  return ::stat(barra == 0 ? "/" : c.substr(0, barra).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
 
 int mf_em_arq(const char* nome, const char* caminho, int* quantos, const char* faixa, int modo, std::size_t digitos,
               int (*mf_em_disco)(FuncaoCaracter, FuncaoTexto, const char*, int)) {
   if (quantos != nullptr) *quantos = 0;
-  if (!caminho_valido(caminho) || !ecfaux_so_digitos(faixa, digitos)) return ECFIF_ERRO_ARGUMENTO;
+  if (!caminho_valido(caminho) || !ecfaux_so_digitos(faixa, digitos) ||
+      !ecfaux_faixa_em_ordem(faixa, digitos / 2, digitos == 12))
+    return ECFIF_ERRO_ARGUMENTO;
   if (mf_em_disco == nullptr) return ECFIF_NAO_SUPORTADO;
   int r = le_para_o_alvo(caminho, [&] { return mf_em_disco(ecfaux_grava_caracter_leitura, nullptr, faixa, modo); });
   loga(kLogArquivo, "%s(%s,%s,%d)=%d.", nome, kLeitura, faixa, modo, r);
@@ -73,11 +87,14 @@ int mf_em_arq(const char* nome, const char* caminho, int* quantos, const char* f
 // The plain form: the reading into the target, signed when the POS signs.
 int mfd_em_arq(const char* caminho, int* quantos, const char* faixa, int tipo) {
   if (quantos != nullptr) *quantos = 0;
-  if (!caminho_valido(caminho) || !ecfaux_so_digitos(faixa, 12)) return ECFIF_ERRO_ARGUMENTO;
+  if (!caminho_valido(caminho) || !ecfaux_so_digitos(faixa, 12) ||
+      !ecfaux_faixa_em_ordem(faixa, 6, tipo == kMfdPorData))
+    return ECFIF_ERRO_ARGUMENTO;
   const Papeis& p = papeis();
   const char* nome = tipo == kMfdPorCoo ? "mfd_em_arq_por_coo" : "mfd_em_arq_por_data";
   int r;
   if (p.mfd_em_arq != nullptr) {
+    if (!pasta_existe(caminho)) return ECFIF_ARQ_NAO_CRIADO;
     r = p.mfd_em_arq(caminho, faixa, tipo);
     loga(kLogArquivo, "%s(%s,%s)=%d.", nome, tipo == kMfdPorCoo ? kLeitura : caminho, faixa, r);
     return r;

@@ -65,6 +65,25 @@ bool ecfaux_so_digitos(const char* texto, std::size_t n) {
   return texto != nullptr && std::strlen(texto) == n && std::strspn(texto, "0123456789") == n;
 }
 
+namespace {
+
+// The order of a value: a number as it stands, a date (DDMM and its year) as
+// its year, month and day.
+std::string chave_de_ordem(const char* valor, std::size_t n, bool data) {
+  const std::string t(valor, n);
+  return data ? t.substr(4) + t.substr(2, 2) + t.substr(0, 2) : t;
+}
+
+}  // namespace
+
+bool ecfaux_em_ordem(const char* primeiro, const char* ultimo, std::size_t n, bool data) {
+  return chave_de_ordem(primeiro, n, data) <= chave_de_ordem(ultimo, n, data);
+}
+
+bool ecfaux_faixa_em_ordem(const char* faixa, std::size_t metade, bool data) {
+  return ecfaux_em_ordem(faixa, faixa + metade, metade, data);
+}
+
 int ecfaux_verifica_alfanumerico(const char* texto) {
   if (texto == nullptr || texto[0] == '\0') return 1;
   for (const char* p = texto; *p != '\0'; ++p)
