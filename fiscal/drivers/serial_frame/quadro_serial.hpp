@@ -234,10 +234,10 @@ bool ecfaux_data_de_cheque(const char* data);
 // printer takes as fixed fields (a longer one would be cut to another).
 bool ecfaux_so_digitos(const char* texto, std::size_t n);
 // Two values of n digits (ecfaux_so_digitos) in order, the first not after
-// the last: numbers (reductions, COOs), or dates when `data` (DDMM and a
-// year of two or four digits, compared by year, month and day). A download
-// of a range that ends before it starts is refused before anything is sent
-// or touched.
+// the last: numbers (reductions, COOs), or dates when `data` (DDMMYY or
+// DDMMYYYY, a two-digit year read by the clock library's pivot; dates that
+// cannot be read are left to the printer). A download of a range that ends
+// before it starts is refused before anything is sent or touched.
 bool ecfaux_em_ordem(const char* primeiro, const char* ultimo, std::size_t n, bool data);
 // The same of the two halves of a range text of 2 * metade digits.
 bool ecfaux_faixa_em_ordem(const char* faixa, std::size_t metade, bool data);

@@ -1,5 +1,7 @@
 // The frame's character, digit, field and bit helpers.
 #include <cstring>
+#include <ctime>
+#include <string>
 
 #include "quadro_serial.hpp"
 #include "rotinas.hpp"
@@ -65,19 +67,14 @@ bool ecfaux_so_digitos(const char* texto, std::size_t n) {
   return texto != nullptr && std::strlen(texto) == n && std::strspn(texto, "0123456789") == n;
 }
 
-namespace {
-
-// The order of a value: a number as it stands, a date (DDMM and its year) as
-// its year, month and day.
-std::string chave_de_ordem(const char* valor, std::size_t n, bool data) {
-  const std::string t(valor, n);
-  return data ? t.substr(4) + t.substr(2, 2) + t.substr(0, 2) : t;
-}
-
-}  // namespace
-
 bool ecfaux_em_ordem(const char* primeiro, const char* ultimo, std::size_t n, bool data) {
-  return chave_de_ordem(primeiro, n, data) <= chave_de_ordem(ultimo, n, data);
+  const std::string a(primeiro, n), b(ultimo, n);
+  if (!data) return a <= b;
+  // The days as the clock library reads them (a two-digit year by its
+  // pivot): 31/12/99 comes before 01/01/00.
+  std::time_t ta = 0, tb = 0;
+  if (!rotinas::texto_data_para_time(a.c_str(), ta) || !rotinas::texto_data_para_time(b.c_str(), tb)) return true;
+  return ta <= tb;
 }
 
 bool ecfaux_faixa_em_ordem(const char* faixa, std::size_t metade, bool data) {
