@@ -272,11 +272,13 @@ bool EpsonPrinter::from_memories(const Request& r, Answer* a) {
     return true;
   }
   if ((r.command == 0x0940 || r.command == 0x0942) && r.extension >= 1 && r.extension <= 3) {
-    if (r.extension == 1) m.mfd_next = 0;
+    if (r.extension == 1) m.mfd_next = m.mfd_block = 0;
     const size_t start = std::min(m.mfd_next, m.mfd.size());
     const std::string data = m.mfd.substr(start, m.block_size);
     m.mfd_next = start + data.size();
-    a->fields = {data.empty() ? "N" : "S", std::to_string(data.size()), data};
+    const auto length = m.length_fields.find(m.mfd_block++);
+    a->fields = {data.empty() ? "N" : "S", length != m.length_fields.end() ? length->second : std::to_string(data.size()),
+                 data};
     return true;
   }
   return false;

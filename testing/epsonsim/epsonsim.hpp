@@ -105,12 +105,16 @@ class EpsonPrinter {
   // memory (0x0940 and 0x0942 with extension 1, which starts again, 2 or 3)
   // in blocks of `block_size` bytes, each answer the flag, the length in
   // decimal and the bytes, the data followed by an empty block flagged 'N'.
+  // `length_fields` puts another text in the length field of a detail block
+  // (by its number from 0, the closing one counted): a block whose data
+  // falls short of its length, or runs past it.
   struct Memories {
     std::vector<std::string> mf_lines;
     size_t lines_per_block = 3;
     std::string mfd;
     size_t block_size = 4;
-    size_t mf_next = 0, mfd_next = 0;
+    std::map<size_t, std::string> length_fields;
+    size_t mf_next = 0, mfd_next = 0, mfd_block = 0;
   };
   std::optional<Memories> memories;
 

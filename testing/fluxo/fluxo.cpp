@@ -2,6 +2,7 @@
 // failing, and killed at each write, its file checked after each.
 #include "fluxo.hpp"
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
@@ -10,9 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include "powerloss.hpp"
 
@@ -50,13 +49,16 @@ const char* tipo(powerloss::Registro::Tipo t) {
 
 // Waits for a child, up to two minutes of real time (a writer that hangs
 // once killed or failed is a fault too): its status, or -1 when it hung.
+// The pause is poll's, which keeps real time where the device rig's virtual
+// clock runs: a sleep there would pass at once (and step the simulated
+// devices, which would read the child's exchange away).
 int espera(pid_t filho) {
   int status = 0;
   for (int i = 0; i < 120000; ++i) {
     const pid_t r = ::waitpid(filho, &status, WNOHANG);
     if (r == filho) return status;
     if (r < 0) return -1;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    (void)::poll(nullptr, 0, 1);
   }
   ::kill(filho, SIGKILL);
   ::waitpid(filho, &status, 0);

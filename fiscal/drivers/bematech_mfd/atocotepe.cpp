@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "bmtc_interno.hpp"
 #include "ecfaux_atocotepe.hpp"
@@ -111,13 +112,13 @@ std::string texto(const char* campo, std::size_t n) { return std::string(campo, 
 
 class Registro {
  public:
-  Registro(Area& a, const char* tipo, const char* arquivo) : a_(a), tipo_(tipo), arquivo_(arquivo) {}
+  Registro(Area& a, const char* tipo, quadro_serial::ArquivoInteiro& arquivo) : a_(a), tipo_(tipo), arquivo_(arquivo) {}
   LinhaAtoCotepe& cabecalho() {
     l_.cabecalho(tipo_, texto(a_.serie, 20).c_str(), nullptr, texto(a_.modelo, 20).c_str());
     return l_;
   }
   void cnpj() { l_.cnpj(a_.cnpj, sizeof a_.cnpj); }
-  int grava() { return l_.grava(tipo_, arquivo_); }
+  int grava() { return l_.grava(tipo_, [this](std::string_view l) { return arquivo_.escreve(l); }); }
   // The E17 and E18 lines: owner count, next reduction, name, total. The
   // count and the total go whole into their fields (2 and 13 digits) or
   // refuse the line: their last digits would be other numbers.
@@ -135,7 +136,7 @@ class Registro {
  private:
   Area& a_;
   const char* tipo_;
-  const char* arquivo_;
+  quadro_serial::ArquivoInteiro& arquivo_;
   LinhaAtoCotepe l_;
 };
 
@@ -218,13 +219,19 @@ int gera(Area& a, const char* tipo, const char* arquivo) {
                                     {"E18", e18, true}};
   for (const auto& t : kTipos) {
     if (std::strcmp(t.nome, tipo) != 0) continue;
+    // What the call cannot make leaves the caller's file as it is.
     if (t.so_mfd && !protocolo_mfd()) return kNaoGerado;
-    int r = carrega_identificacao(a);
-    if (r == 0) r = carrega_modelo(a);
-    Registro g(a, tipo, arquivo);
-    if (r == 0) r = t.gera(a, g);
-    if (r != 0) loga(kLogAto, "AtoCOTEPE gera(%s)=%d.", tipo, r);
-    return r != 0 ? kNaoGerado : 0;
+    return quadro_serial::ecfaux_gera_registros(
+        arquivo,
+        [&](quadro_serial::ArquivoInteiro& f) {
+          int r = carrega_identificacao(a);
+          if (r == 0) r = carrega_modelo(a);
+          Registro g(a, tipo, f);
+          if (r == 0) r = t.gera(a, g);
+          if (r != 0) loga(kLogAto, "AtoCOTEPE gera(%s)=%d.", tipo, r);
+          return r != 0 ? kNaoGerado : 0;
+        },
+        kNaoGerado);
   }
   return kNaoGerado;
 }
@@ -245,7 +252,6 @@ int gera_no_arquivo(ECFBMTC_contexto_atocotepe* ctx, const char* tipo, const cha
     int r = ecfaux::ecfaux_atocotepe_aloca(sessao, sizeof(Area));
     if (r != 0) return r;
   }
-  std::remove(arquivo);
   loga(kLogAto, "AtoCOTEPE gera(%s,%s,%d).", tipo, arquivo, n);
   return gera(*static_cast<Area*>(sessao->area), tipo, arquivo);
 }

@@ -62,9 +62,10 @@ enum {
   ECFBMTC_SEM_AREA = 42,            /* the information cache or register area
                                        cannot be allocated */
   ECFBMTC_SEM_MEMORIA = 44,         /* no protocol buffer or table; capture file
-                                       not opened */
-  ECFBMTC_ERRO_CAPTURA = 45,        /* capture file not written; the disk-mode
-                                       line consumer stopped the reading */
+                                       not made (nothing sent) */
+  ECFBMTC_ERRO_CAPTURA = 45,        /* capture file not written, synced or
+                                       renamed; the disk-mode line consumer
+                                       stopped the reading */
   ECFBMTC_SEM_CHEQUE = 61,          /* the model prints no cheque, nor its back */
   ECFBMTC_SEM_LEITOR = 69,          /* no CMC-7 reader; a barcode type outside the table */
   ECFBMTC_NAO_INICIADO = 81,        /* a download program could not be started */
@@ -83,8 +84,11 @@ enum {
   ECFBMTC_FLAG_DADOS_ANTES = 2, /* the reply data comes before ST1 ST2 */
   ECFBMTC_FLAG_ARGS_CRUS = 4,   /* arguments sent unchanged (else through ECFIF_ajusta_carac) */
   ECFBMTC_FLAG_LONGA = 8,       /* long reply: a text stream ended by ETX */
-  ECFBMTC_FLAG_CAPTURA_MF = 16, /* the stream appended to "ARQ_MF.TXT" */
-  ECFBMTC_FLAG_CAPTURA_LX = 32  /* the stream appended to "ARQ_LX.TXT" */
+  /* the stream captured into a new "ARQ_MF.TXT" / "ARQ_LX.TXT" that takes
+     the name only once the reply came whole and the printer took the
+     command (the capture before stays otherwise) */
+  ECFBMTC_FLAG_CAPTURA_MF = 16,
+  ECFBMTC_FLAG_CAPTURA_LX = 32
 };
 
 #define ECFBMTC_TAM_RETORNADO 301
@@ -517,11 +521,12 @@ int ECFIF_mf_dia_livre(void);
    ECFIF_atocotepe_inicia (record, n: logged only) allocates a zeroed area of
    ECFBMTC_TAM_ATOCOTEPE bytes (the pointer the record held is not read): 0,
    2 for a null record, 42 without memory. ECFIF_atocotepe_gera (record,
-   type, path, n: logged only) allocates the area when the record has none,
-   removes the file and appends the lines of one register ("E06", "E07",
-   "E08", "E10", "E11", "E17", "E18"): 0; 2 for a null argument; 15 for any
-   other type, a printer of the older protocol, a failed reading or a line
-   the file does not take (the lines before stay). The identification and
+   type, path, n: logged only) allocates the area when the record has none
+   and writes the lines of one register ("E06", "E07", "E08", "E10", "E11",
+   "E17", "E18") as a new file that replaces the one at path only when
+   whole: 0; 2 for a null argument; 15 for any other type, a printer of the
+   older protocol, a failed reading or a file that cannot be made or does
+   not take a line (the file at path then as it was). The identification and
    the maker and model are read once per area. ECFIF_atocotepe_termina
    frees the area: 0. All three are declared by fpshared.h. */
 typedef struct {

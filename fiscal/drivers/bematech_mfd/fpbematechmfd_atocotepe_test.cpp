@@ -124,15 +124,18 @@ TEST_F(AtoCotepeMfd, LidoUmaVezEReducaoSeguinte) {
   }
 }
 
-// A line the file does not take answers 15; the lines before it stay whole.
+// A line the file does not take answers 15; the caller's file stays as it
+// was, none of the register's lines in it.
 TEST_F(AtoCotepeMfd, LinhaQueOArquivoNaoRecebe) {
+  yvtest::write_file("reg.txt", "anterior\n");
   int r = 0;
   {
     yvtest::FileSizeLimit limite(200);  // two lines of 81 bytes and part of the third
     r = gera("E18");
   }
   EXPECT_EQ(r, 15);
-  EXPECT_EQ(arquivo().size(), 2u * 81);
+  EXPECT_EQ(arquivo(), "anterior\n");
+  ASSERT_EQ(gera("E18"), 0);
   EXPECT_EQ(arquivo().substr(0, 81), cabecalho("E18") + "03000042DINHEIRO       0000000010000\n");
 }
 
@@ -148,21 +151,23 @@ TEST_F(AtoCotepeMfd, NumeroQueNaoCabe) {
   EXPECT_EQ(arquivo().substr(44, 37), "03000042SANGRIA        9999999999999\n");
   nf.replace(570, 7, bytes({0x10, 0x00, 0x00, 0x00, 0x00, 0x12, 0x34}));
   ecf.variables[50] = nf;
+  const std::string antes = arquivo();
   EXPECT_EQ(gera("E17"), 15);
-  EXPECT_EQ(arquivo(), "");
+  EXPECT_EQ(arquivo(), antes) << "the register before, none of this one's lines";
 
   ECFIF_atocotepe_termina(&ctx);
   ecf.variables[11] = bytes({0x01, 0x00});
   EXPECT_EQ(gera("E18"), 15);
-  EXPECT_EQ(arquivo(), "");
+  EXPECT_EQ(arquivo(), antes);
   ecf.variables[11] = bytes({0x00, 0x99});
   ECFIF_atocotepe_termina(&ctx);
   ASSERT_EQ(gera("E18"), 0);
   EXPECT_EQ(arquivo().substr(44, 2), "99");
 
   ecf.variables[23] = bytes({0x25, 0x12, 0x24, 0x1A, 0x20, 0x30});
+  const std::string e18 = arquivo();
   EXPECT_EQ(gera("E11"), 15);
-  EXPECT_EQ(::access("reg.txt", F_OK), -1);
+  EXPECT_EQ(arquivo(), e18);
   ecf.variables[6] = bytes({0x00, 0x01, 0x2B});
   ECFIF_atocotepe_termina(&ctx);
   EXPECT_EQ(gera("E06"), 15);
@@ -173,7 +178,7 @@ TEST_F(AtoCotepeMfd, Recusas) {
     SCOPED_TRACE(tipo);
     yvtest::write_file("reg.txt", "velho\n");
     EXPECT_EQ(gera(tipo), 15);
-    EXPECT_NE(::access("reg.txt", F_OK), 0);
+    EXPECT_EQ(arquivo(), "velho\n") << "a register not made leaves the caller's file";
   }
   EXPECT_EQ(ECFIF_atocotepe_gera(&ctx, nullptr, const_cast<char*>("reg.txt"), 0), 2);
   EXPECT_EQ(ECFIF_atocotepe_inicia(nullptr, 0), 2);
@@ -182,7 +187,7 @@ TEST_F(AtoCotepeMfd, Recusas) {
   for (const char* tipo : {"E06", "E11", "E17"}) {
     SCOPED_TRACE(tipo);
     EXPECT_EQ(gera(tipo), 15);
-    EXPECT_NE(::access("reg.txt", F_OK), 0);
+    EXPECT_EQ(arquivo(), "velho\n");
   }
   // A failed variable read fails the register.
   BMTCLOCAL_flg_vers = 1;

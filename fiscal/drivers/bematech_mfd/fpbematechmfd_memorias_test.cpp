@@ -157,7 +157,7 @@ TEST_F(Memorias, DownloadFalhas) {
     ECFBMTC_modelo_ecf = modelo;
     yvtest::write_file("legal.txt", "antigo");
     EXPECT_EQ(ECFIF_mfd_em_arq_por_coo("legal.txt", nullptr, "000001000009"), 15);
-    EXPECT_FALSE(existe("legal.txt"));
+    EXPECT_EQ(yvtest::read_file("legal.txt"), "antigo") << "a download not made leaves the caller's file";
   }
   ECFBMTC_modelo_ecf = 12;
   for (const char* faixa : {"00000100000", "0000010000099", "00000100000A", ""}) {
@@ -179,8 +179,14 @@ TEST_F(Memorias, DownloadFalhas) {
     SCOPED_TRACE(c.arquivo);
     yvtest::write_file(c.arquivo, c.conteudo);
     yvtest::write_file("GER_LEIT.TXT", "de um download anterior");
+    yvtest::write_file("legal.txt", "antigo");
     EXPECT_EQ(ECFIF_mfd_em_arq_por_coo("legal.txt", nullptr, "000001000009"), c.resultado);
-    EXPECT_EQ(existe("legal.txt"), c.resultado == 0);
+    // A download that failed leaves the earlier one; the working file of
+    // an earlier run never passes for this one's.
+    if (c.resultado == 0)
+      EXPECT_NE(yvtest::read_file("legal.txt"), "de um download anterior");
+    else
+      EXPECT_EQ(yvtest::read_file("legal.txt"), "antigo");
     std::remove(c.arquivo);
   }
   std::remove("LinuxMFD");

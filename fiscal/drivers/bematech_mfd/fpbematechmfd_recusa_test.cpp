@@ -113,10 +113,41 @@ TEST_F(BmtcRecusa, UmaChamadaRecusadaNaoMudaODia) {
     };
   }
 
-  const auto r = recusa::roda({cupom, guardado, impresso});
+  // The downloads and registers into files, refused with an earlier
+  // download and register in place, on an MFD printer (no file of an
+  // earlier run).
+  static ECFBMTC_contexto_atocotepe ctx{nullptr, 0};
+  Dia arquivos = dia("arquivos");
+  auto gera = [] { return ECFIF_atocotepe_gera(&ctx, const_cast<char*>("E06"), const_cast<char*>("reg.txt"), 0); };
+  arquivos.passos = {
+      {"atocotepe_inicia", [] { return ECFIF_atocotepe_inicia(&ctx, 3); }},
+      {"mf_em_arq", [] { return ECFIF_mf_em_arq_por_reducao("alvo.txt", nullptr, "00010002", 1); }},
+      {"atocotepe_gera", gera},
+      {"mf_em_arq por data", [] { return ECFIF_mf_em_arq_por_data("alvo.txt", nullptr, "010124311224", 0); }},
+      {"atocotepe_gera de novo", gera},
+      {"atocotepe_termina", [] { return ECFIF_atocotepe_termina(&ctx); }},
+  };
+  arquivos.depois_de = 3;
+  quadro_serial_rigs::recusas_das_descargas(arquivos.recusadas);
+  quadro_serial_rigs::recusas_do_atocotepe(arquivos.recusadas, &ctx, "E06");
+  const auto prepara = arquivos.prepara;
+  arquivos.prepara = [this, prepara] {
+    quadro_serial_rigs::apaga_arquivos();
+    prepara();
+    ECFBMTC_modelo_ecf = 12;
+    impressora_mfd();
+    ecf.variables[40] = std::string(" BE0123456789ABC") + std::string(4, '\0');
+    ecf.variables[42] = "12.345.678/0001-90  ";
+    ecf.variables[16] = "R$";
+    Resposta leitura;
+    leitura.stream = "REDUCAO 1\nREDUCAO 2\n";
+    ecf.answers[8] = leitura;
+  };
+
+  const auto r = recusa::roda({cupom, guardado, impresso, arquivos});
   EXPECT_TRUE(r.falhas.empty()) << r.texto();
-  EXPECT_EQ(r.dias, 3) << r.texto();
-  EXPECT_EQ(r.recusadas, 47) << r.texto();
+  EXPECT_EQ(r.dias, 4) << r.texto();
+  EXPECT_EQ(r.recusadas, 95) << r.texto();
 }
 
 }  // namespace

@@ -140,7 +140,8 @@ int baixa_mfd(const char* destino, int tipo, bool remove_copia, const std::strin
 
   ECFIF_fim_protocolo();
   std::remove(kRetornoLinux);
-  // A file an earlier download left must never pass for this one's.
+  // A file an earlier download left must never pass for this one's (the
+  // working file, never the caller's).
   std::remove(destino);
   char linha[512];
   std::snprintf(linha, sizeof linha, "./LinuxMFD /dev/ttyS%d %s %d %s %s %d", ECFIF_porta_serial - 1, copia.c_str(),
@@ -176,7 +177,7 @@ int memorias_mf_por_reducao(rotinas::FuncaoCaracter c, quadro_serial::FuncaoText
 int memorias_mf_le_por_data(const char* faixa, int completa) { return mf_le_por_data(faixa, completa); }
 
 int memorias_mfd_em_arq(const char* caminho, const char* faixa, int tipo) {
-  std::remove(caminho);
+  // The caller's file stays until the new download takes its place whole.
   if (!por_data_valida(faixa)) return ECFBMTC_ERRO_ARGUMENTO;
   const std::string inicio(faixa, 6), fim(faixa + 6, 6);
   const bool por_coo = tipo == quadro_serial::kMfdPorCoo;

@@ -4,8 +4,10 @@
 // consumer), normalized, and the printer's status turned into a result code.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "alloc.h"
 #include "bmtc_interno.hpp"
@@ -57,6 +59,12 @@ struct Contexto {
 };
 Contexto g;
 
+// The capture of one try's long reply: a new file that takes the capture's
+// name only once the reply came whole, so that a try cut off, sent again or
+// failed never leaves part of a reply (or two replies) where the caller
+// reads one.
+std::optional<quadro_serial::ArquivoInteiro> g_captura;
+
 // Frees the buffers when the library is unloaded: the allocation registry
 // outlives a driver the POS closes.
 struct Descarga {
@@ -95,12 +103,8 @@ bool bmtc_garante_buffers(int tamanho, int tam_quadro, int esperado) {
 
 int bmtc_grava_captura(const unsigned char* dados, int n) {
   if (dados == nullptr || n < 1 || g.captura[0] == '\0') return ECFBMTC_ERRO_CAPTURA;
-  std::FILE* f = std::fopen(g.captura, "a");
-  if (f == nullptr) return ECFBMTC_SEM_MEMORIA;
-  bool ok = std::fwrite(dados, 1, static_cast<std::size_t>(n), f) == static_cast<std::size_t>(n);
-  // A close that fails may have lost what was written.
-  if (std::fclose(f) != 0) ok = false;
-  return ok ? 0 : ECFBMTC_ERRO_CAPTURA;
+  if (!g_captura) return ECFBMTC_SEM_MEMORIA;
+  return g_captura->escreve(dados, static_cast<std::size_t>(n)) ? 0 : ECFBMTC_ERRO_CAPTURA;
 }
 
 // ---- sending ----
@@ -378,6 +382,25 @@ int bmtc_verifica_status() {
   return r;
 }
 
+// A try of a command that captures its reply starts the capture afresh: 0,
+// or 44 when the new file cannot be made (nothing is sent then).
+int inicia_captura() {
+  g_captura.reset();
+  if (g.captura[0] == '\0' || BMTCLOCAL_chamou_em_disco != 0) return 0;
+  g_captura.emplace(g.captura);
+  if (g_captura->aberto()) return 0;
+  loga(kLogResultado, "captura %s:errno=%d.", g.captura, errno);
+  g_captura.reset();
+  return ECFBMTC_SEM_MEMORIA;
+}
+
+// The reply came whole: the capture in its name's place, or 45.
+int conclui_captura() {
+  if (!g_captura || g_captura->conclui()) return 0;
+  loga(kLogResultado, "captura %s:errno=%d.", g.captura, errno);
+  return ECFBMTC_ERRO_CAPTURA;
+}
+
 int bmtc_envia_com_tentativas(const unsigned char* quadro, int tamanho) {
   int r = 0;
   for (int t = 1; t <= kTentativas; ++t) {
@@ -386,15 +409,19 @@ int bmtc_envia_com_tentativas(const unsigned char* quadro, int tamanho) {
     ECFIF_tam_retorno = 0;
     ECFIF_tam_resposta_ecf = 0;
     nSERIALiniciaRX(porta());
+    if ((r = inicia_captura()) != 0) return r;
     // A frame that did not get out is not tried again.
     r = bmtc_transmite_quadro(quadro, tamanho);
     if (r == 0) r = aguarda_dreno();
     if (r != 0) {
+      g_captura.reset();
       loga(kLogEntrada, "tent.%d#%d[%d]", t, r, ECFBMTC_ultima_falha);
       return r;
     }
     r = bmtc_recebe_resposta();
     if (r == 0) r = bmtc_verifica_status();
+    if (r == 0) r = conclui_captura();
+    g_captura.reset();
     if (r != 0) loga(kLogEntrada, "tent.%d#%d[%d]", t, r, ECFBMTC_ultima_falha);
     if (r != ECFBMTC_NAK) break;
   }
@@ -473,8 +500,6 @@ int bmtc_prepara_comando(int comando, const unsigned char* argumentos, int taman
   g.captura[0] = '\0';
   if ((flags & kCapturaMf) != 0) std::snprintf(g.captura, sizeof g.captura, "ARQ_MF.TXT");
   else if ((flags & kCapturaLx) != 0) std::snprintf(g.captura, sizeof g.captura, "ARQ_LX.TXT");
-  // A new capture always starts empty.
-  if (g.captura[0] != '\0') std::remove(g.captura);
   return bmtc_envia_comando_salvo();
 }
 

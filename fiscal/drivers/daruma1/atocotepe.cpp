@@ -63,7 +63,7 @@ int texto_do_registro(const char* registro, char* destino, std::size_t largura) 
 
 class Registro {
  public:
-  Registro(Area& a, const char* tipo, const char* arquivo) : a_(a), tipo_(tipo), arquivo_(arquivo) {}
+  Registro(Area& a, const char* tipo, quadro_serial::ArquivoInteiro& arquivo) : a_(a), tipo_(tipo), arquivo_(arquivo) {}
 
   // The identification the lines need, read once per area.
   int le(uint8_t partes) {
@@ -93,7 +93,7 @@ class Registro {
     l_.cabecalho(tipo_, std::string(a_.serie, sizeof a_.serie).c_str(), nullptr, a_.modelo);
     return l_;
   }
-  int grava() { return l_.grava(tipo_, arquivo_); }
+  int grava() { return l_.grava(tipo_, [this](std::string_view l) { return arquivo_.escreve(l); }); }
   Area& area() { return a_; }
 
   std::string reducao_seguinte() const {
@@ -105,7 +105,7 @@ class Registro {
  private:
   Area& a_;
   const char* tipo_;
-  const char* arquivo_;
+  quadro_serial::ArquivoInteiro& arquivo_;
   ecfaux::LinhaAtoCotepe l_;
 };
 
@@ -292,11 +292,15 @@ int gera(Area& a, const char* tipo, const char* arquivo) {
   for (const auto& t : kTipos) {
     if (std::strcmp(t.nome, tipo) != 0) continue;
     // A register with no line is an empty file, not a missing one.
-    if (std::FILE* f = std::fopen(arquivo, "ab")) std::fclose(f);
-    Registro g(a, tipo, arquivo);
-    int r = g.le(t.partes) != 0 ? kNaoGerado : t.gera(g);
-    if (r != 0) loga(kLogAtoCotepe, "atocotepe_gera(%s)=%d.", tipo, r);
-    return r;
+    return quadro_serial::ecfaux_gera_registros(
+        arquivo,
+        [&](quadro_serial::ArquivoInteiro& f) {
+          Registro g(a, tipo, f);
+          int r = g.le(t.partes) != 0 ? kNaoGerado : t.gera(g);
+          if (r != 0) loga(kLogAtoCotepe, "atocotepe_gera(%s)=%d.", tipo, r);
+          return r;
+        },
+        kNaoGerado);
   }
   return kNaoGerado;
 }
@@ -315,7 +319,6 @@ int gera_no_arquivo(ecfaux::SessaoAtoCotepe* sessao, const char* tipo, const cha
     int r = inicia(sessao, 0);
     if (r != 0) return r;
   }
-  std::remove(arquivo);
   loga(kLogAtoCotepe, "atocotepe_gera(%s,%s,opc=%d).", tipo, arquivo, opc);
   return gera(*static_cast<Area*>(sessao->area), tipo, arquivo);
 }

@@ -402,7 +402,9 @@ int ECFIF_abre_com_relat(void);
 
 /* ---- Readings, the day's end, clock and devices ---- */
 
-/* The X reading printed, or to the port into "ARQ_LX.TXT". */
+/* The X reading printed, or to the port into a new "ARQ_LX.TXT" that
+   replaces the one there once the reading came whole (44 when it cannot be
+   made, nothing sent; 45 when it cannot be kept). */
 int ECFIF_leitura_x(void);
 int ECFIF_leit_x_troca2(void);
 int ECFIF_leitura_x_com_relat(void);
@@ -460,9 +462,12 @@ int ECFIF_mfd_em_disco_por_data(FPDARUMA1_pfunc_caracter caracter, FPDARUMA1_pfu
 int ECFIF_c85_mfd_le_por_coo(const char* faixa);
 /* Binary downloads into caminho (*quantos set to 0, n unused): the whole
    fiscal memory in 1024 blocks; the detail memory by two dates (ddmmyyyy)
-   or two COO (6 digits). 0, 2 for a bad range, 44 when the file cannot be
-   made, 45 when it does not take a block or the progress stopped it, or the
-   printer's failure (the blocks before stay). */
+   or two COO (6 digits), as a new file that replaces the one at caminho
+   only when whole. 0; 2 for a null or empty path, or a range that is not
+   its digits or ends before it starts; 44 (the fiscal memory) or 45 (the
+   detail memory) when the file cannot be made, nothing sent; 45 when it
+   does not take a block or the progress stopped it; or the printer's
+   failure. After any failure the file at caminho is as it was. */
 int ECFIF_binMF_em_arq(const char* caminho, int* quantos, FPDARUMA1_pfunc_progresso progresso, int n);
 int ECFIF_binMFD_por_data(const char* caminho, int* quantos, FPDARUMA1_pfunc_progresso progresso, int n,
                           const char* primeira, const char* segunda);
@@ -479,10 +484,11 @@ int ECFIF_mf_dia_livre(void);
    FPDARUMA1_TAM_ATOCOTEPE bytes (the pointer the record held is not read):
    0, 2 for a null record, 42 without memory. ECFIF_atocotepe_gera (record,
    type, path, option: logged only) allocates the area when the record has
-   none, removes the file and appends the lines of one register ("E05",
-   "E06", "E07", "E08", "E10", "E11", "E17", "E18"): 0; 2 for a null
-   argument; 15 for any other type, a failed reading or a line the file does
-   not take (the lines before stay). The serial number, model, owner's tax
+   none and writes the lines of one register ("E05", "E06", "E07", "E08",
+   "E10", "E11", "E17", "E18") as a new file that replaces the one at path
+   only when whole: 0; 2 for a null argument; 15 for any other type, a
+   failed reading or a file that cannot be made or does not take a line
+   (the file at path then as it was). The serial number, model, owner's tax
    id, user and counters are read once per area. ECFIF_atocotepe_termina
    (record) frees the area: 0. All three are declared by fpshared.h with
    untyped pointers. */

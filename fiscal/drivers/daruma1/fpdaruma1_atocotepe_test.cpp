@@ -38,7 +38,7 @@ TEST_F(Daruma1Ato, TipoNaoSuportado) {
     SCOPED_TRACE(t);
     yvtest::write_file("REG.TXT", "velho");
     EXPECT_EQ(gera(t), 15);
-    EXPECT_FALSE(std::ifstream("REG.TXT").good());
+    EXPECT_EQ(arquivo(), "velho") << "a register not made leaves the caller's file";
   }
   EXPECT_EQ(ECFIF_atocotepe_inicia(nullptr, 0), 2);
   EXPECT_EQ(ECFIF_atocotepe_gera(&ctx, nullptr, const_cast<char*>("REG.TXT"), 0), 2);
@@ -133,7 +133,10 @@ TEST_F(Daruma1Ato, ReducaoSeguinteEAreaLidaUmaVez) {
   EXPECT_EQ(n078, 1u);
 }
 
-TEST_F(Daruma1Ato, LeituraQueFalhaGuardaAsLinhas) {
+// A read that fails in the middle of a register leaves the caller's file as
+// it was: the lines before it were never the register.
+TEST_F(Daruma1Ato, LeituraQueFalhaDeixaOArquivoComoEstava) {
+  yvtest::write_file("REG.TXT", "velho");
   ecf.tables["01901"] = "ABCDEFGHIJ150325123456";
   ecf.script = [](const Impressora::Request& r) -> std::optional<Resposta> {
     if (r.args != "01902") return std::nullopt;
@@ -142,7 +145,7 @@ TEST_F(Daruma1Ato, LeituraQueFalhaGuardaAsLinhas) {
     return a;
   };
   EXPECT_EQ(gera("E05"), 15);
-  EXPECT_EQ(arquivo(), prefixo("E05") + "12345678000190" "20250315" "123456" "ABCDEFGHIJ\n");
+  EXPECT_EQ(arquivo(), "velho");
   // A file that takes no line.
   ecf.script = nullptr;
   EXPECT_EQ(ECFIF_atocotepe_gera(&ctx, const_cast<char*>("E10"), const_cast<char*>("sem/REG.TXT"), 0), 15);

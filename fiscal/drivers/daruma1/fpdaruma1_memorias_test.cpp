@@ -141,9 +141,10 @@ TEST_F(Daruma1Mem, ParaArquivoAssinado) {
   ecf.queued[{'F', 233}].push_back(resposta_com("F002100"));
   EXPECT_EQ(ECFIF_mf_em_arq_por_reducao("MF2.TXT", &quantos, "00010010", 0), 2);
   EXPECT_FALSE(std::ifstream("MF2.TXT").good());
-  // A rename that fails is no success.
-  linhas('R', 201, {"um\n"});
-  EXPECT_EQ(ECFIF_mfd_em_arq_por_data("sem/pasta.txt", &quantos, "010325310325"), 82);
+  // A target that cannot be made: nothing is read.
+  const std::size_t lidas = args('R', 201).size();
+  EXPECT_EQ(ECFIF_mfd_em_arq_por_data("sem/pasta.txt", &quantos, "010325310325"), 81);
+  EXPECT_EQ(args('R', 201).size(), lidas);
   linhas('R', 201, {"tres\n"});
   EXPECT_EQ(ECFIF_mfd_em_arq_por_coo_com_refer("MFD3.TXT", &quantos, "000001000009", "ref"), 0);
   EXPECT_EQ(yvtest::read_file("MFD3.TXT"), "tres\n");
@@ -179,9 +180,11 @@ TEST_F(Daruma1Mem, MemoriaFiscalBinariaInterrompida) {
     }
     return Impressora::with("R001" + r.args.substr(3) + std::string(100, 'z'));
   };
+  yvtest::write_file("MF.BIN", "anterior");
   EXPECT_EQ(ECFIF_binMF_em_arq("MF.BIN", nullptr, nullptr, 0), 41);
-  EXPECT_EQ(yvtest::read_file("MF.BIN"), std::string(200, 'z'));
+  EXPECT_EQ(yvtest::read_file("MF.BIN"), "anterior");
   EXPECT_EQ(ECFIF_binMF_em_arq("sem/pasta.bin", nullptr, nullptr, 0), 44);
+  EXPECT_EQ(ECFIF_binMF_em_arq("", nullptr, nullptr, 0), 2);
 }
 
 // The detail memory over the block protocol: the target without the first

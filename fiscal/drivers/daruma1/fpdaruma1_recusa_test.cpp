@@ -150,10 +150,75 @@ TEST_F(Daruma1Recusa, UmaChamadaRecusadaNaoMudaODia) {
       {"cnfcd_abertura valor de 13 digitos", abertura(2, 1, "000120", kLonga)},
   };
 
-  const auto r = recusa::roda({cupom, sangria, comprovante, relatorio, vinculado});
+  // The downloads and registers into files, refused with an earlier
+  // download and register in place (no file of an earlier run).
+  static FPDARUMA1_contexto_atocotepe ctx{};
+  Dia arquivos = dia("arquivos");
+  auto gera = [] { return ECFIF_atocotepe_gera(&ctx, const_cast<char*>("E08"), const_cast<char*>("reg.txt"), 0); };
+  arquivos.passos = {
+      {"atocotepe_inicia", [] { return ECFIF_atocotepe_inicia(&ctx, 1); }},
+      {"mf_em_arq", [] { return ECFIF_mf_em_arq_por_reducao("alvo.txt", nullptr, "00010002", 1); }},
+      {"atocotepe_gera", gera},
+      {"binMFD_por_coo", [] { return ECFIF_binMFD_por_coo("alvo.txt", nullptr, nullptr, 0, "000001", "000009"); }},
+      {"atocotepe_gera de novo", gera},
+      {"atocotepe_termina", [] { return ECFIF_atocotepe_termina(&ctx); }},
+  };
+  arquivos.depois_de = 3;
+  quadro_serial_rigs::recusas_das_descargas(arquivos.recusadas);
+  quadro_serial_rigs::recusas_do_atocotepe(arquivos.recusadas, &ctx, "E08");
+  using quadro_serial_rigs::kAlvo;
+  using quadro_serial_rigs::kSemPasta;
+  auto binmfd_por_data = [](const char* caminho, const char* primeira, const char* segunda) {
+    return [=] { return ECFIF_binMFD_por_data(caminho, nullptr, nullptr, 0, primeira, segunda); };
+  };
+  auto binmfd_por_coo = [](const char* caminho, const char* primeiro, const char* segundo) {
+    return [=] { return ECFIF_binMFD_por_coo(caminho, nullptr, nullptr, 0, primeiro, segundo); };
+  };
+  auto binmf = [](const char* caminho) { return [=] { return ECFIF_binMF_em_arq(caminho, nullptr, nullptr, 0); }; };
+  const std::vector<recusa::Recusada> binarias = {
+      {"binMFD_por_data data de 7", binmfd_por_data(kAlvo, "0103202", "31032025")},
+      {"binMFD_por_data data de 9", binmfd_por_data(kAlvo, "01032025", "310320251")},
+      {"binMFD_por_data data com letra", binmfd_por_data(kAlvo, "01A32025", "31032025")},
+      {"binMFD_por_data invertida", binmfd_por_data(kAlvo, "31032025", "01032025")},
+      {"binMFD_por_data sem data", binmfd_por_data(kAlvo, nullptr, "31032025")},
+      {"binMFD_por_data caminho nulo", binmfd_por_data(nullptr, "01032025", "31032025")},
+      {"binMFD_por_data caminho vazio", binmfd_por_data("", "01032025", "31032025")},
+      {"binMFD_por_data caminho sem pasta", binmfd_por_data(kSemPasta, "01032025", "31032025")},
+      {"binMFD_por_coo COO de 5", binmfd_por_coo(kAlvo, "00001", "000009")},
+      {"binMFD_por_coo COO de 7", binmfd_por_coo(kAlvo, "000001", "0000009")},
+      {"binMFD_por_coo COO com letra", binmfd_por_coo(kAlvo, "00000A", "000009")},
+      {"binMFD_por_coo invertida", binmfd_por_coo(kAlvo, "000009", "000001")},
+      {"binMFD_por_coo sem COO", binmfd_por_coo(kAlvo, "000001", nullptr)},
+      {"binMFD_por_coo caminho nulo", binmfd_por_coo(nullptr, "000001", "000009")},
+      {"binMFD_por_coo caminho vazio", binmfd_por_coo("", "000001", "000009")},
+      {"binMFD_por_coo caminho sem pasta", binmfd_por_coo(kSemPasta, "000001", "000009")},
+      {"binMF_em_arq caminho nulo", binmf(nullptr)},
+      {"binMF_em_arq caminho vazio", binmf("")},
+      {"binMF_em_arq caminho sem pasta", binmf(kSemPasta)},
+  };
+  arquivos.recusadas.insert(arquivos.recusadas.end(), binarias.begin(), binarias.end());
+  const auto prepara = arquivos.prepara;
+  arquivos.prepara = [this, prepara] {
+    quadro_serial_rigs::apaga_arquivos();
+    prepara();
+    ecf.registers["090"] = "12.345.678/0001-90  ";
+    ecf.tables["02001"] = "USUARIO PRIMEIRO    ";
+    Resposta leitura = resposta_com("F000000");
+    leitura.lines = {"REDUCAO 1\n", "REDUCAO 2\n"};
+    ecf.queued[{'F', 233}].push_back(leitura);
+    Resposta descarga;
+    descarga.blocks = {"primeiro bloco", "z"};
+    descarga.first_block = 7;
+    ecf.script = [descarga](const Impressora::Request& r) -> std::optional<Resposta> {
+      if (r.type == 'R' && r.command == 201 && r.args.compare(0, 3, "007") == 0) return descarga;
+      return std::nullopt;
+    };
+  };
+
+  const auto r = recusa::roda({cupom, sangria, comprovante, relatorio, vinculado, arquivos});
   EXPECT_TRUE(r.falhas.empty()) << r.texto();
-  EXPECT_EQ(r.dias, 5) << r.texto();
-  EXPECT_EQ(r.recusadas, 49) << r.texto();
+  EXPECT_EQ(r.dias, 6) << r.texto();
+  EXPECT_EQ(r.recusadas, 116) << r.texto();
 }
 
 }  // namespace

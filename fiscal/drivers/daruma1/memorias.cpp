@@ -60,6 +60,9 @@ int leitura_serial(rotinas::FuncaoCaracter c, quadro_serial::FuncaoTexto p, int 
 // letter would go to the printer.
 bool faixa_invalida(const char* faixa, std::size_t n) { return !quadro_serial::ecfaux_so_digitos(faixa, n); }
 
+// A download needs a file to go to.
+bool sem_caminho(const char* caminho) { return caminho == nullptr || caminho[0] == '\0'; }
+
 // "00", the first reduction, "00", the last.
 std::string reducoes(const char* faixa) {
   return "00" + std::string(faixa, 4) + "00" + std::string(faixa + 4, 4);
@@ -70,15 +73,15 @@ int mf_le_por_reducoes(const char* faixa, bool completa) {
   return FPDARUMA1_exec_argum('F', kLeituraMf, ((completa ? "3" : "2") + reducoes(faixa)).c_str());
 }
 
-int grava_no_arquivo(std::FILE* f, const char* dados, std::size_t n) {
-  if (f == nullptr) return FPDARUMA1_ERRO_GRAVACAO;
-  return std::fwrite(dados, 1, n, f) == n ? 0 : FPDARUMA1_ERRO_GRAVACAO;
-}
-
+// The whole fiscal memory into `caminho`, replaced only when every block
+// came and reached the disk: 2 without a path, 44 when the new file cannot
+// be made (nothing read), 45 when a write, sync or rename failed, else the
+// failing block's answer; on any failure the file of that name stays as it
+// was.
 int bin_mf(const char* caminho, FPDARUMA1_pfunc_progresso progresso) {
-  if (caminho == nullptr) return FPDARUMA1_ERRO_ARGUMENTO;
-  std::FILE* f = std::fopen(caminho, "wb");
-  if (f == nullptr) return FPDARUMA1_SEM_MEMORIA;
+  if (caminho == nullptr || caminho[0] == '\0') return FPDARUMA1_ERRO_ARGUMENTO;
+  quadro_serial::ArquivoInteiro arquivo(caminho);
+  if (!arquivo.aberto()) return FPDARUMA1_SEM_MEMORIA;
   long total = 0;
   int r = 0;
   for (int b = 0;; ++b) {
@@ -94,10 +97,13 @@ int bin_mf(const char* caminho, FPDARUMA1_pfunc_progresso progresso) {
     // The block is the answer's text after its head, never its CR and BCC.
     int n = tam_resposta() - 2 - kCabecalhoBlocoMf;
     n = n < 0 ? 0 : n > kTamBlocoMf ? kTamBlocoMf : n;
-    if ((r = grava_no_arquivo(f, ECFIF_buffer_protocolo + kCabecalhoBlocoMf, static_cast<std::size_t>(n))) != 0) break;
+    if (!arquivo.escreve(ECFIF_buffer_protocolo + kCabecalhoBlocoMf, static_cast<std::size_t>(n))) {
+      r = FPDARUMA1_ERRO_GRAVACAO;
+      break;
+    }
     total += n;
   }
-  if (std::fclose(f) != 0 && r == 0) r = FPDARUMA1_ERRO_GRAVACAO;
+  if (r == 0 && !arquivo.conclui()) r = FPDARUMA1_ERRO_GRAVACAO;
   return r;
 }
 
@@ -224,7 +230,9 @@ int ECFIF_binMFD_por_data(const char* caminho, int* quantos, FPDARUMA1_pfunc_pro
                           const char* primeira, const char* segunda) {
   return yv::guard(kFalha, [&] {
     if (quantos != nullptr) *quantos = 0;
-    if (faixa_invalida(primeira, 8) || faixa_invalida(segunda, 8)) return static_cast<int>(FPDARUMA1_ERRO_ARGUMENTO);
+    if (sem_caminho(caminho) || faixa_invalida(primeira, 8) || faixa_invalida(segunda, 8) ||
+        !quadro_serial::ecfaux_em_ordem(primeira, segunda, 8, true))
+      return static_cast<int>(FPDARUMA1_ERRO_ARGUMENTO);
     const std::string a = "0071" + std::string(primeira, 4) + std::string(primeira + 6, 2) + std::string(segunda, 4) +
                           std::string(segunda + 6, 2);
     return drm_executa_blocos('R', kLeTabela, a.c_str(), kBlocoMfd, caminho, progresso, "Arq.MFD");
@@ -235,7 +243,9 @@ int ECFIF_binMFD_por_coo(const char* caminho, int* quantos, FPDARUMA1_pfunc_prog
                          const char* primeiro, const char* segundo) {
   return yv::guard(kFalha, [&] {
     if (quantos != nullptr) *quantos = 0;
-    if (faixa_invalida(primeiro, 6) || faixa_invalida(segundo, 6)) return static_cast<int>(FPDARUMA1_ERRO_ARGUMENTO);
+    if (sem_caminho(caminho) || faixa_invalida(primeiro, 6) || faixa_invalida(segundo, 6) ||
+        !quadro_serial::ecfaux_em_ordem(primeiro, segundo, 6, false))
+      return static_cast<int>(FPDARUMA1_ERRO_ARGUMENTO);
     return drm_executa_blocos('R', kLeTabela, ("0072" + std::string(primeiro) + segundo).c_str(), kBlocoMfd, caminho,
                               progresso, "Arq.MFD");
   });

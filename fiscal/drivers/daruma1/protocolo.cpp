@@ -117,6 +117,10 @@ struct Contexto {
   int (*progresso)(const char*) = nullptr;
   std::string rotulo = "MFD";
   std::string ultimo_status;
+  // The files of the command under way, each replaced whole only when its
+  // answer came whole: a reading cut off, failed or sent again never leaves
+  // part of one where the caller reads it.
+  std::optional<quadro_serial::ArquivoInteiro> saida_linhas, saida_blocos;
 };
 Contexto g;
 
@@ -512,25 +516,17 @@ class Recepcao {
 int Recepcao::grava_linha(const char* linha) {
   if ((marcas_ & 1) == 0) return 0;
   if (linha == nullptr || linha[0] == '\0' || g.arquivo_linhas == nullptr) return FPDARUMA1_ERRO_GRAVACAO;
-  std::FILE* f = std::fopen(g.arquivo_linhas, "a");
-  if (f == nullptr) return FPDARUMA1_SEM_MEMORIA;
-  const std::size_t n = std::strlen(linha);
-  bool ok = std::fwrite(linha, 1, n, f) == n;
-  if (std::fclose(f) != 0) ok = false;
-  return ok ? 0 : FPDARUMA1_ERRO_GRAVACAO;
+  if (!g.saida_linhas) return FPDARUMA1_SEM_MEMORIA;
+  return g.saida_linhas->escreve(std::string_view(linha)) ? 0 : FPDARUMA1_ERRO_GRAVACAO;
 }
 
 int Recepcao::grava_bloco() {
   loga(kLog1, "MFD,bloco(%db)", n_);
   const int salto = g.blocos == 0 ? kTamCabecalhoMfd : 0;
   const int n = n_ > salto ? n_ - salto : 0;
-  if (!g.arquivo_blocos.empty()) {
-    std::FILE* f = std::fopen(g.arquivo_blocos.c_str(), "ab");
-    if (f == nullptr) return FPDARUMA1_ERRO_GRAVACAO;
-    bool ok = std::fwrite(resposta() + salto, 1, static_cast<std::size_t>(n), f) == static_cast<std::size_t>(n);
-    if (std::fclose(f) != 0) ok = false;
-    if (!ok) return FPDARUMA1_ERRO_GRAVACAO;
-  }
+  if (!g.arquivo_blocos.empty() &&
+      (!g.saida_blocos || !g.saida_blocos->escreve(resposta() + salto, static_cast<std::size_t>(n))))
+    return FPDARUMA1_ERRO_GRAVACAO;
   g.total_bytes += n;
   ++g.blocos;
   if (g.progresso != nullptr) {
@@ -567,6 +563,7 @@ void drm_copia_retorno() {
 }
 
 int executa_retentando(int tentativas);
+int abre_saidas();
 
 int drm_trata_erro() {
   FPDARUMA1_ultima_falha = kFalhaForaDaTabela;
@@ -665,6 +662,9 @@ int executa_retentando(int tentativas) {
     loga(kLog1, "r!");
     r = drm_consulta_status();
     if (r == 0) {
+      // The command sent again answers whole again: its files start afresh.
+      r = abre_saidas();
+      if (r != 0) return r;
       r = drm_envia_quadro();
       loga(kLog1, "r%d", r == kPedeRepeticao ? kErroRepete : r);
       if (r == 0) {
@@ -678,15 +678,42 @@ int executa_retentando(int tentativas) {
   return r == kPedeRepeticao ? FPDARUMA1_RECUSADO : r;
 }
 
+// The files the command's answer goes to, made afresh before it is sent:
+// 0, or the line file's 44 or the block file's 45 when one cannot be made.
+int abre_saidas() {
+  g.saida_linhas.reset();
+  g.saida_blocos.reset();
+  if ((g.marcas & 1) != 0 && g.arquivo_linhas != nullptr) {
+    g.saida_linhas.emplace(g.arquivo_linhas);
+    if (!g.saida_linhas->aberto()) return FPDARUMA1_SEM_MEMORIA;
+  }
+  if (g.numero_bloco != 0 && !g.arquivo_blocos.empty()) {
+    g.saida_blocos.emplace(g.arquivo_blocos.c_str());
+    if (!g.saida_blocos->aberto()) return FPDARUMA1_ERRO_GRAVACAO;
+  }
+  return 0;
+}
+
+// The answer came whole: its files in place (45 when one cannot be kept);
+// else they are dropped and the caller's files stay as they were.
+int fecha_saidas(int r) {
+  for (auto* s : {&g.saida_linhas, &g.saida_blocos}) {
+    if (r == 0 && *s && !(*s)->conclui()) r = FPDARUMA1_ERRO_GRAVACAO;
+    s->reset();
+  }
+  return r;
+}
+
 int drm_executa() {
   if (g.quadro == nullptr || g.argumentos == nullptr || ECFIF_buffer_protocolo == nullptr)
     return FPDARUMA1_SEM_MEMORIA;
   drm_monta_quadro();
-  int r = drm_envia_quadro();
+  int r = abre_saidas();
+  if (r == 0) r = drm_envia_quadro();
   if (r != 0) loga(kLog1, "r%d", r);
   else loga(kLog2, "r%d", r);
   if (r == 0) espera_dsr();
-  return r;
+  return fecha_saidas(r);
 }
 
 int prepara_e_executa(int tipo, int comando, const char* argumentos) {
@@ -730,7 +757,6 @@ int prepara_e_executa(int tipo, int comando, const char* argumentos) {
       if (a.tipo == tipo && a.comando == comando && static_cast<unsigned char>(argumentos[0]) == a.primeiro_argumento) {
         g.marcas = static_cast<uint8_t>(g.marcas | (1u << a.bit));
         g.arquivo_linhas = a.caminho;
-        std::remove(a.caminho);
       }
     }
   } else {
@@ -852,7 +878,6 @@ int drm_executa_blocos(int tipo, int comando, const char* argumentos, int bloco,
                        int (*progresso)(const char*), const char* rotulo) {
   g.numero_bloco = bloco;
   g.arquivo_blocos = caminho != nullptr ? caminho : "";
-  if (caminho != nullptr) std::remove(caminho);
   g.progresso = progresso;
   g.rotulo = rotulo != nullptr ? rotulo : "MFD";
   if (progresso != nullptr) progresso(g.rotulo.c_str());

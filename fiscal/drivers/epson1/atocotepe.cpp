@@ -54,9 +54,16 @@ std::string da_resposta(int pos, int n) {
   return campo(reinterpret_cast<const char*>(ECFIF_buffer_protocolo), pos, k);
 }
 
+// The registers this printer's records make.
+bool serve(const char* tipo) {
+  for (const char* t : {"E05", "E06", "E07", "E08", "E10", "E11", "E17", "E18"})
+    if (std::strcmp(tipo, t) == 0) return true;
+  return false;
+}
+
 class Registros {
  public:
-  Registros(AreaAtoCotepe* a, const char* tipo, const char* arquivo) : a_(*a), tipo_(tipo), arquivo_(arquivo) {}
+  Registros(AreaAtoCotepe* a, const char* tipo, quadro_serial::ArquivoInteiro& arquivo) : a_(*a), tipo_(tipo), arquivo_(arquivo) {}
 
   int gera() {
     const std::string t = tipo_;
@@ -96,7 +103,9 @@ class Registros {
     l_.cnpj(a_.r0507 + kF6, sizeof a_.r0507 - kF6);
     return true;
   }
-  int grava() { return l_.grava(tipo_, arquivo_) == 0 ? 0 : kFalha; }
+  int grava() {
+    return l_.grava(tipo_, [this](std::string_view l) { return arquivo_.escreve(l); }) == 0 ? 0 : kFalha;
+  }
 
   int identificacao(int comando, int largura) {
     if (!cabecalho() || !cnpj()) return kFalha;
@@ -188,7 +197,7 @@ class Registros {
 
   AreaAtoCotepe& a_;
   const char* tipo_;
-  const char* arquivo_;
+  quadro_serial::ArquivoInteiro& arquivo_;
   ecfaux::LinhaAtoCotepe l_;
 };
 
@@ -205,9 +214,11 @@ int gera(ecfaux::SessaoAtoCotepe* s, const char* tipo, const char* arquivo, int 
     if (ecfaux::ecfaux_atocotepe_aloca(s, sizeof(AreaAtoCotepe)) != 0) return kFalha;
     s->tamanho = sizeof(AreaAtoCotepe);
   }
-  std::remove(arquivo);
   loga(ecfaux::kLogAtoCotepe, "atocotepe_gera(%s,%s,opc=%d).", tipo, arquivo, opcao);
-  return Registros(static_cast<AreaAtoCotepe*>(s->area), tipo, arquivo).gera();
+  if (!serve(tipo)) return kFalha;
+  return quadro_serial::ecfaux_gera_registros(
+      arquivo,
+      [&](quadro_serial::ArquivoInteiro& f) { return Registros(static_cast<AreaAtoCotepe*>(s->area), tipo, f).gera(); }, kFalha);
 }
 
 }  // namespace

@@ -197,9 +197,13 @@ int epson_le_bloco_0940(int proprios) {
     if (c < '0' || c > '9') return falha_numero();
     declarado = declarado * 10 + (c - '0');
   }
-  if (declarado + ECFIF_tam_resposta_ecf > g_tam_buffer) return falha_decodificando();
+  if (!le_campo(8, &n)) return falha_decodificando();
+  // Data short of its length, or past it, is not the block the printer
+  // declared: handed over, a download would be taken whole with bytes
+  // missing or not its own.
+  if (n != declarado) return falha_numero();
   // The block goes in as it came, so its own length must fit as well.
-  if (!le_campo(8, &n) || !acrescenta(g_campo, n)) return falha_decodificando();
+  if (declarado + ECFIF_tam_resposta_ecf > g_tam_buffer || !acrescenta(g_campo, n)) return falha_decodificando();
   return 0;
 }
 

@@ -380,14 +380,18 @@ int ECFIF_mf_em_disco_por_data(FPEPSON1_pfunc_caracter caracter, FPEPSON1_pfunc_
 int ECFIF_mf_em_disco_por_reducao(FPEPSON1_pfunc_caracter caracter, FPEPSON1_pfunc_progresso progresso,
                                   const char* faixa, int modo);
 /* The detail memory by COO or dates, each byte as two upper-case hexadecimal
-   characters; results as above (36 also without memory for a block).
+   characters; results as above (36 also without memory for a block; 30 for
+   a block whose data is shorter or longer than its length field, nothing
+   of that block handed over).
    ECFIF_mfd_em_disco_por_coo (character sink, progress, range) is declared
    by fpshared.h with untyped pointers; it takes the same callbacks. */
 int ECFIF_mfd_em_disco_por_data(FPEPSON1_pfunc_caracter caracter, FPEPSON1_pfunc_progresso progresso,
                                 const char* faixa);
 /* The whole detail memory as raw bytes, then
    "\nFim da leitura da Memoria Fita-Detalhe.\n": 0, -1 when a callback
-   stopped it, 36 for an answer without its block, or a command's failure. */
+   stopped it, 36 for an answer without its block, 30 for a block whose data
+   is shorter or longer than its length field (no end line then), or a
+   command's failure. */
 int ECFIF_c85_mfd_em_disco(FPEPSON1_pfunc_caracter caracter, FPEPSON1_pfunc_progresso progresso);
 /* The binary downloads, which this printer does not offer: *quantos (when
    given) is set to 0; always 15. */
@@ -406,7 +410,9 @@ int ECFIF_binMFD_por_coo(const char* caminho, int* quantos, const void* ignorado
    directory with the serial port closed (the next command sets it up
    again); the range must then be 12 digits (else 2); its "EpsonMFD_ESP.txt"
    is signed into (or moved to) the target; 81 when it cannot start, 83 when
-   it fails. Otherwise the detail memory is read into the target itself. */
+   it fails; the target as it was after either. Otherwise the detail memory
+   is read into a new file that replaces the target only when whole (81 when
+   it cannot be made, nothing read; 82 when a write, sync or rename fails). */
 
 /* ---- Cheques, CMC-7 and barcodes ---- */
 
@@ -466,12 +472,13 @@ typedef struct {
    path, option) and ECFIF_atocotepe_termina (session) are declared by
    fpshared.h with untyped pointers and take a FPEPSON1_sessao_atocotepe.
    inicia allocates the work area: 0, 2 for a null record, 42 without
-   memory. gera removes the file at path and appends the lines of one
-   register type ("E05", "E06", "E07", "E08", "E10", "E11", "E17", "E18";
-   the option is only logged), each ended by LF, from the printer's
-   identification, counters, totals and owner records, which a session reads
-   once: 0; 15 for another type, a null argument, a read that fails or a
-   line the file does not take (the lines before stay). termina frees the
+   memory. gera writes the lines of one register type ("E05", "E06", "E07",
+   "E08", "E10", "E11", "E17", "E18"; the option is only logged), each ended
+   by LF, from the printer's identification, counters, totals and owner
+   records, which a session reads once, as a new file that replaces the one
+   at path only when whole: 0; 15 for another type, a null argument, a read
+   that fails or a file that cannot be made or does not take a line (the
+   file at path then as it was). termina frees the
    work area: 0. */
 
 /* Start options. Every option starting with "FPEPSON1_" (any case) is taken

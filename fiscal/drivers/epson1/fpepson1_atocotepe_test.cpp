@@ -120,8 +120,9 @@ TEST_F(Fpepson1AtoCotepe, NumeroQueNaoCabe) {
     ASSERT_EQ(ECFIF_atocotepe_inicia(&sessao, 0), 0);
     const std::string antes = reg().fields[c.comando][c.campo];
     reg().fields[c.comando][c.campo] = c.valor;
+    const std::string arquivo = yvtest::read_file("reg.txt");
     EXPECT_EQ(gera(c.tipo), 15);
-    EXPECT_TRUE(linhas().empty());
+    EXPECT_EQ(yvtest::read_file("reg.txt"), arquivo) << "the file of the register before";
     reg().fields[c.comando][c.campo] = antes;
   }
 }
@@ -135,15 +136,16 @@ TEST_F(Fpepson1AtoCotepe, Cnpj) {
 }
 
 // Another type, a record that cannot be read, a file that does not take a
-// line: 15; the file is removed first and the lines before stay.
+// line: 15, and the caller's file as it was.
 TEST_F(Fpepson1AtoCotepe, Falhas) {
   yvtest::write_file("reg.txt", "antigo\n");
   for (const char* t : {"E09", "E03", "E04", "e05", ""}) {
     EXPECT_EQ(gera(t), 15) << t;
-    EXPECT_FALSE(std::filesystem::exists("reg.txt"));
+    EXPECT_EQ(yvtest::read_file("reg.txt"), "antigo\n");
   }
   ecf.answers[0x0561].code = 0x0301;
   EXPECT_EQ(gera("E05"), 15);
+  EXPECT_EQ(yvtest::read_file("reg.txt"), "antigo\n");
   EXPECT_EQ(gera("E06"), 0);
   EXPECT_EQ(gera("E05", "falta/reg.txt"), 15);
   EXPECT_EQ(ECFIF_atocotepe_gera(&sessao, nullptr, const_cast<char*>("reg.txt"), 0), 15);
@@ -158,13 +160,15 @@ TEST_F(Fpepson1AtoCotepe, Falhas) {
   struct rlimit limite = antes;
   limite.rlim_cur = 120;
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limite), 0);
+  const std::string e06 = yvtest::read_file("reg.txt");
   const int r = gera("E18");
   ::setrlimit(RLIMIT_FSIZE, &antes);
   EXPECT_EQ(r, 15);
+  EXPECT_EQ(yvtest::read_file("reg.txt"), e06) << "none of E18's lines in the file";
+  EXPECT_EQ(gera("E18"), 0);
   const auto l = linhas();
-  ASSERT_EQ(l.size(), 1u);
+  ASSERT_EQ(l.size(), 3u);
   EXPECT_EQ(l[0], cabeca("E18") + "03000046" + pad("DINHEIRO", 15) + "0000000000000");
-  EXPECT_EQ(yvtest::read_file("reg.txt").size(), 81u);
 }
 
 }  // namespace

@@ -92,10 +92,10 @@ TEST_F(Fpepson1Quadro, EntradasDoQuadro) {
   EXPECT_EQ(ECFIF_id_aplicacao("LOJA 1"), 0);
   EXPECT_STREQ(quadro_serial::identidade_aplicacao(), "LOJA 1");
   EXPECT_TRUE(ecf.requests.empty());
-  // A printer answering the reading without its lines: the target is gone.
+  // A printer answering the reading without its lines: the target as it was.
   yvtest::write_file("alvo.txt", "antigo");
   EXPECT_EQ(ECFIF_mf_em_arq_por_data("alvo.txt", nullptr, "010126310126", 1), 42);
-  EXPECT_FALSE(std::filesystem::exists("alvo.txt"));
+  EXPECT_EQ(yvtest::read_file("alvo.txt"), "antigo");
 }
 
 // The detail memory to a file: on firmware up to 01.02 into the target

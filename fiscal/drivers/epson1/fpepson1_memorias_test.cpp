@@ -290,9 +290,11 @@ TEST_F(Fpepson1Memorias, LeitorDoFabricante) {
     EXPECT_EQ(ECFIF_mfd_em_arq_por_coo("alvo.txt", nullptr, faixa), 2) << faixa;
   EXPECT_EQ(yvtest::read_file("EpsonLeMFD_s.chamadas"), "000001 000009 2 EpsonMFD\n01012026 31012026 0 EpsonMFD\n");
 
+  // A reader that fails leaves the earlier download where it was.
+  yvtest::write_file("alvo.txt", "anterior");
   yvtest::write_file("EpsonLeMFD_s.saida", "3");
   EXPECT_EQ(ECFIF_mfd_em_arq_por_coo("alvo.txt", nullptr, "000001000009"), 83);
-  EXPECT_FALSE(std::filesystem::exists("alvo.txt"));
+  EXPECT_EQ(yvtest::read_file("alvo.txt"), "anterior");
   std::filesystem::remove("EpsonLeMFD_s");
   EXPECT_EQ(ECFIF_mfd_em_arq_por_coo("alvo.txt", nullptr, "000001000009"), 83);
   epson_roda_comando = [](const char*) { return -1; };

@@ -120,10 +120,44 @@ TEST_F(Fpepson1Recusa, ARefusedCallLeavesNoTrace) {
   relatorio.insert(relatorio.begin(), {"abre", [] { return ECFIF_abre(); }});
   dias.push_back(dia("relatorio", relatorio, 3, no_relatorio));
 
+  // The downloads and registers into files, refused with an earlier
+  // download and register in place (the older firmware: the detail memory
+  // read by the driver itself).
+  static FPEPSON1_sessao_atocotepe sessao{};
+  std::vector<recusa::Recusada> nos_arquivos;
+  quadro_serial_rigs::recusas_das_descargas(nos_arquivos);
+  quadro_serial_rigs::recusas_do_atocotepe(nos_arquivos, &sessao, "E08");
+  // The binary downloads this printer does not offer.
+  recusa(nos_arquivos, "ECFIF_binMF_em_arq", [] { return ECFIF_binMF_em_arq(quadro_serial_rigs::kAlvo, nullptr, nullptr, 0); });
+  recusa(nos_arquivos, "ECFIF_binMFD_por_coo",
+         [] { return ECFIF_binMFD_por_coo(quadro_serial_rigs::kAlvo, nullptr, nullptr, 0, "000001", "000009"); });
+  recusa(nos_arquivos, "ECFIF_binMFD_por_data",
+         [] { return ECFIF_binMFD_por_data(quadro_serial_rigs::kAlvo, nullptr, nullptr, 0, "01012026", "31012026"); });
+  recusa::Dia arquivos = dia("arquivos",
+                             {{"atocotepe_inicia", [] { return ECFIF_atocotepe_inicia(&sessao, 0); }},
+                              {"mf_em_arq", [] { return ECFIF_mf_em_arq_por_reducao("alvo.txt", nullptr, "00010002", 1); }},
+                              {"atocotepe_gera", [] { return ECFIF_atocotepe_gera(&sessao, const_cast<char*>("E08"),
+                                                                                  const_cast<char*>("reg.txt"), 0); }},
+                              {"mfd_em_arq", [] { return ECFIF_mfd_em_arq_por_coo("alvo.txt", nullptr, "000001000009"); }},
+                              {"atocotepe_gera E06", [] { return ECFIF_atocotepe_gera(&sessao, const_cast<char*>("E06"),
+                                                                                      const_cast<char*>("reg.txt"), 0); }},
+                              {"atocotepe_termina", [] { return ECFIF_atocotepe_termina(&sessao); }}},
+                             3, nos_arquivos);
+  const auto prepara = arquivos.prepara;
+  arquivos.prepara = [this, prepara] {
+    prepara();
+    reg().fields[0x0402][5] = "01.02.00";
+    ecf.memories.emplace();
+    ecf.memories->mf_lines = {"REDUCAO 1", "REDUCAO 2"};
+    ecf.memories->mfd = "\x12\x34\x56";
+    ecf.memories->block_size = 2;
+  };
+  dias.push_back(arquivos);
+
   const auto r = recusa::roda(dias);
   EXPECT_TRUE(r.falhas.empty()) << r.texto();
-  EXPECT_EQ(r.dias, 4);
-  EXPECT_EQ(r.recusadas, 54);
+  EXPECT_EQ(r.dias, 5);
+  EXPECT_EQ(r.recusadas, 105);
 }
 
 }  // namespace

@@ -420,10 +420,8 @@ int epson_mfd_em_arq(const char* caminho, const char* faixa, int tipo) {
   const int m = FPEPSON1_modelo_ecf;
   if (m != 7 && m != 8 && m != 9 && FPEPSON1_versao_sup_120() == 0) {
     if (epson_mfd_em_disco == nullptr) return ECFIF_NAO_SUPORTADO;
-    if (quadro_serial::ecfaux_abre_arquivo_leitura(caminho) == 0) return ECFIF_ARQ_NAO_CRIADO;
-    int r = epson_mfd_em_disco(tipo, quadro_serial::ecfaux_grava_caracter_leitura, faixa);
-    quadro_serial::ecfaux_fecha_arquivo_leitura();
-    return r;
+    return quadro_serial::ecfaux_le_para_arquivo(
+        caminho, [&] { return epson_mfd_em_disco(tipo, quadro_serial::ecfaux_grava_caracter_leitura, faixa); });
   }
   // The halves go into the outside reader's command line: digits only.
   constexpr std::size_t kDigitos = 12;

@@ -390,11 +390,6 @@ int le_info_modo(char* texto, int codigo, int modo) {
   return r;
 }
 
-// The file of the gross-sales reading: one at a time.
-std::FILE* g_venda_bruta = nullptr;
-
-int grava_venda_bruta(int c) { return g_venda_bruta != nullptr && std::fputc(c, g_venda_bruta) != EOF ? 0 : 1; }
-
 int le_ultima_venda_bruta(char* valor) {
   if (valor == nullptr) return FPEPSON1_ERRO_CAMPOS;
   valor[0] = '\0';
@@ -409,15 +404,11 @@ int le_ultima_venda_bruta(char* valor) {
   std::memcpy(faixa, ECFIF_retornado + 14, 4);
   std::memcpy(faixa + 4, ECFIF_retornado + 14, 4);
   faixa[8] = '\0';
-  if (g_venda_bruta == nullptr) g_venda_bruta = std::fopen(kArquivoVendaBruta, "w");
-  if (g_venda_bruta == nullptr) {
-    r = ECFIF_ARQ_NAO_CRIADO;
-  } else {
-    r = epson_leitura_mf_por_reducoes != nullptr ? epson_leitura_mf_por_reducoes(grava_venda_bruta, nullptr, faixa, 8, 12)
-                                                 : kNaoSuportado;
-    std::fclose(g_venda_bruta);
-    g_venda_bruta = nullptr;
-  }
+  r = epson_leitura_mf_por_reducoes == nullptr
+          ? kNaoSuportado
+          : quadro_serial::ecfaux_le_para_arquivo(kArquivoVendaBruta, [&] {
+              return epson_leitura_mf_por_reducoes(quadro_serial::ecfaux_grava_caracter_leitura, nullptr, faixa, 8, 12);
+            });
   if (r == 0) r = epson_valor_da_venda_bruta(kArquivoVendaBruta, valor);
   if (r == 0)
     loga(kLogDetalhe, "ultVB=%s.", valor);

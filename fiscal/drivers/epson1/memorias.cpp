@@ -188,8 +188,9 @@ int c85_mfd_em_disco(rotinas::FuncaoCaracter caracter, quadro_serial::FuncaoText
     if (ECFIF_buffer_protocolo[6] == 'N') break;
     if (caracter != nullptr) {
       const uint16_t bcd = static_cast<uint16_t>((FPEPSON1_le_bcd2(7) << 8) | FPEPSON1_le_bcd2(9));
-      int n = rotinas::bcd_para_inteiro(bcd);
-      if (n > ECFIF_tam_resposta_ecf - kDados) n = ECFIF_tam_resposta_ecf - kDados;
+      const int n = rotinas::bcd_para_inteiro(bcd);
+      // The command layer takes a block only at its declared length.
+      if (n != ECFIF_tam_resposta_ecf - kDados) return ECFIF_RESPOSTA_CURTA;
       for (int i = 0; i < n; ++i)
         if (caracter(ECFIF_buffer_protocolo[kDados + i]) != 0) return -1;
     }
@@ -208,7 +209,9 @@ int executa_leitor_mfd(const char* caminho, int modo, const char* primeiro, cons
   // the port up again.
   nSERIALencerra(ECFIF_porta_serial);
   FPEPSON1_porta_configurada = 0;
-  std::remove(caminho);
+  // What an earlier run left must not pass for this one's; the caller's
+  // file stays until the new one takes its place.
+  std::remove(kSaidaLeitor);
   char linha[96];
   std::snprintf(linha, sizeof linha, "%s %s %s %d %s", kLeitor, primeiro, ultimo, modo, "EpsonMFD");
   const int s = epson_roda_comando(linha);

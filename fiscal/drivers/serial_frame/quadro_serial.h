@@ -33,19 +33,24 @@ enum {
 typedef int (*QUADRO_SERIAL_funcao_caracter)(int caracter);
 
 /* The fiscal memory by date (DDMMYYDDMMYY) or by reduction range (first and
-   last CRZ, 4 digits each) into caminho: the target is removed, the reading
-   runs into "GER_LEIT.TXT", which is then signed into (or moved to) the
-   target through ECFIF_assina_paf. modo 1 complete, 0 simplified. *quantos,
-   when given, is set to 0. 0, the reading's failure, 2 for a null path or
-   range, 15 where the driver has no such reading, 81 when the working file
-   cannot be created, or the signing's result. */
+   last CRZ, 4 digits each) into caminho: the reading runs into a new file
+   that takes the target's name only once the reading ended well (synced,
+   renamed, its folder synced); with the POS's signing hook it runs so into
+   "GER_LEIT.TXT", which the hook then signs into the target. modo 1
+   complete, 0 simplified. *quantos, when given, is set to 0. 0, the
+   reading's failure, 2 for a null or empty path or a range that is not its
+   digits or ends before it starts (nothing sent), 15 where the driver has
+   no such reading, 81 when the file cannot be made (nothing read), 82 when
+   a write, sync or rename fails, or the signing's result. After any
+   failure the target is as it was. */
 int ECFIF_mf_em_arq_por_data(const char* caminho, int* quantos, const char* faixa, int modo);
 int ECFIF_mf_em_arq_por_reducao(const char* caminho, int* quantos, const char* faixa, int modo);
 
 /* The detail memory by COO range (first and last COO, 6 digits each) or by
-   date range (DDMMYYDDMMYY) into caminho, signed the same way (or in the
-   driver's own manner, see its header). _com_refer takes a reference text
-   that is only logged. */
+   date range (DDMMYYDDMMYY) into caminho, written and signed the same way
+   (or in the driver's own manner, see its header; 81 then for a target
+   folder that is not there, before anything runs). _com_refer takes a
+   reference text that is only logged. */
 int ECFIF_mfd_em_arq_por_coo(const char* caminho, int* quantos, const char* faixa);
 int ECFIF_mfd_em_arq_por_data(const char* caminho, int* quantos, const char* faixa);
 int ECFIF_mfd_em_arq_por_coo_com_refer(const char* caminho, int* quantos, const char* faixa,

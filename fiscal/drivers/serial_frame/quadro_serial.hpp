@@ -9,12 +9,19 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "ecfaux.hpp"
 #include "quadro_serial.h"
 #include "rotinas.hpp"
+
+namespace yv {
+class FileReplacement;
+}
 
 namespace quadro_serial {
 
@@ -139,12 +146,57 @@ int hora_da_reducao(unsigned char ecf[6], uint8_t bit_log);
 // is moved back by the difference (at most 293 s) at once, with no wait.
 int hora_da_reducao_recuando(unsigned char ecf[6], uint8_t bit_log);
 
-// The reading output file: opened for writing unless one is open (1 when a
-// file is open), closed, and the character sink handed to the readings
-// (1 when no file is open or the write fails).
+// A file replaced whole by what a call writes into it piece by piece (a
+// download, a reading, a register, a capture): the pieces gathered and
+// written beside the file's name a few kilobytes at a time, and the new
+// file put in the name's place, synced, only by conclui(). A write that
+// fails, or an object gone without conclui(), leaves the file of that name
+// as it was (or none where there was none).
+class ArquivoInteiro {
+ public:
+  explicit ArquivoInteiro(const char* caminho);
+  ~ArquivoInteiro();
+  ArquivoInteiro(const ArquivoInteiro&) = delete;
+  ArquivoInteiro& operator=(const ArquivoInteiro&) = delete;
+  // False when the new file could not be made (errno tells why).
+  bool aberto() const;
+  // False when the piece did not go (now or in an earlier write): every
+  // later write and conclui() fail too.
+  bool escreve(const void* dados, std::size_t n);
+  bool escreve(std::string_view texto) { return escreve(texto.data(), texto.size()); }
+  // Everything written, synced and in the name's place: true.
+  bool conclui();
+  // A write has failed.
+  bool falhou() const { return falhou_; }
+
+ private:
+  bool descarrega();
+  std::unique_ptr<yv::FileReplacement> arquivo_;
+  std::string caminho_;
+  std::string pendente_;
+  bool falhou_ = false;
+};
+
+// The reading output file, one reading's ArquivoInteiro: opened (1; 0 when
+// the new file cannot be made or a reading holds it already), the character
+// sink handed to the readings (1, stop, when no file is open or a write
+// failed), and closed with the reading's result: in place of the file of
+// that name only when that result is 0 and every character reached the
+// disk (0); else the file of that name stays as it was, and the answer is
+// 82 when a write, sync or rename failed, the reading's failure otherwise.
 int ecfaux_abre_arquivo_leitura(const char* caminho);
-void ecfaux_fecha_arquivo_leitura();
+int ecfaux_fecha_arquivo_leitura(int resultado);
 int ecfaux_grava_caracter_leitura(int caracter);
+// The three around one reading into `caminho`: 81 when the file cannot be
+// made (nothing read), else what the closing answers.
+int ecfaux_le_para_arquivo(const char* caminho, const std::function<int()>& leitura);
+
+// The register file of one ECFIF_atocotepe_gera, an ArquivoInteiro: `gera`
+// writes the lines into it (ecfaux::LinhaAtoCotepe::grava), and it takes the
+// caller's path only when gera answers 0 and the file is on the disk. Any
+// failure leaves the file at the path as it was: gera's answer, or `falha`
+// when the path is empty or the file cannot be made or kept.
+int ecfaux_gera_registros(const char* caminho, const std::function<int(ArquivoInteiro&)>& gera, int falha);
 
 // The driver's port set-up once (ECFIF_porta_serial at ECFIF_veloc_serial, one
 // stop bit, no parity, 8 bits) while its configured flag is clear.
@@ -181,6 +233,14 @@ bool ecfaux_data_de_cheque(const char* data);
 // Exactly n decimal digits: a range of dates, reductions or receipts the
 // printer takes as fixed fields (a longer one would be cut to another).
 bool ecfaux_so_digitos(const char* texto, std::size_t n);
+// Two values of n digits (ecfaux_so_digitos) in order, the first not after
+// the last: numbers (reductions, COOs), or dates when `data` (DDMMYY or
+// DDMMYYYY, a two-digit year read by the clock library's pivot; dates that
+// cannot be read are left to the printer). A download of a range that ends
+// before it starts is refused before anything is sent or touched.
+bool ecfaux_em_ordem(const char* primeiro, const char* ultimo, std::size_t n, bool data);
+// The same of the two halves of a range text of 2 * metade digits.
+bool ecfaux_faixa_em_ordem(const char* faixa, std::size_t metade, bool data);
 int ecfaux_verifica_alfanumerico(const char* texto);
 char* ecfaux_completa_campo(char* destino, int caracter, int n);
 void ecfaux_acrescenta_texto(char** cursor, const char* texto, int* contador);

@@ -274,6 +274,69 @@ inline void recusas_por_reducoes(std::vector<recusa::Recusada>& v, int (*le)(con
   v.push_back({"ECFIF_mf_le_por_reducoes nula", [le] { return le(nullptr); }});
 }
 
+// The files an earlier download and an earlier register left in the working
+// folder: a refused download or register must leave them as they are.
+constexpr const char* kAlvo = "alvo.txt";
+constexpr const char* kRegistro = "reg.txt";
+// A path in a folder that is not there.
+constexpr const char* kSemPasta = "sem/pasta/alvo.txt";
+
+// The frame's downloads into a file, over the download at kAlvo, with each
+// value their fields refuse: ranges of the wrong width, with a letter,
+// ending before they start, missing; paths missing, empty, in a missing
+// folder.
+inline void recusas_das_descargas(std::vector<recusa::Recusada>& v) {
+  struct Faixas {
+    const char* nome;
+    std::function<int(const char* caminho, const char* faixa)> faz;
+    std::vector<const char*> recusadas;  // curta, longa, com letra, invertida
+    const char* boa;
+  };
+  const std::vector<const char*> datas = {"01012631012", "0101263101261", "01A126310126", "310126010126"};
+  const Faixas exportes[] = {
+      {"ECFIF_mf_em_arq_por_data",
+       [](const char* c, const char* f) { return ECFIF_mf_em_arq_por_data(c, nullptr, f, 1); }, datas, "010126310126"},
+      {"ECFIF_mf_em_arq_por_reducao",
+       [](const char* c, const char* f) { return ECFIF_mf_em_arq_por_reducao(c, nullptr, f, 1); },
+       {"0001002", "000100020", "0001A002", "00020001"}, "00010002"},
+      {"ECFIF_mfd_em_arq_por_coo", [](const char* c, const char* f) { return ECFIF_mfd_em_arq_por_coo(c, nullptr, f); },
+       {"00000100000", "0000010000091", "00000A000009", "000009000001"}, "000001000009"},
+      {"ECFIF_mfd_em_arq_por_data",
+       [](const char* c, const char* f) { return ECFIF_mfd_em_arq_por_data(c, nullptr, f); }, datas, "010126310126"},
+      {"ECFIF_mfd_em_arq_por_coo_com_refer",
+       [](const char* c, const char* f) { return ECFIF_mfd_em_arq_por_coo_com_refer(c, nullptr, f, "ref"); },
+       {"00000100000", "00000A000009", "000009000001"}, "000001000009"},
+  };
+  for (const Faixas& e : exportes) {
+    const auto faz = e.faz;
+    for (const char* f : e.recusadas)
+      v.push_back({std::string(e.nome) + " faixa " + f, [faz, f] { return faz(kAlvo, f); }});
+    v.push_back({std::string(e.nome) + " faixa nula", [faz] { return faz(kAlvo, nullptr); }});
+    const char* boa = e.boa;
+    for (const char* c : {static_cast<const char*>(nullptr), "", kSemPasta})
+      v.push_back({std::string(e.nome) + " caminho " + (c != nullptr ? "\"" + std::string(c) + "\"" : "nulo"),
+                   [faz, c, boa] { return faz(c, boa); }});
+  }
+}
+
+// ECFIF_atocotepe_gera of the session, over the register at kRegistro, with
+// each value it refuses: a type it does not make, a type missing or cut
+// short; a path missing, empty, in a missing folder; no session.
+inline void recusas_do_atocotepe(std::vector<recusa::Recusada>& v, void* sessao, const char* tipo_bom) {
+  auto gera = [sessao](const char* tipo, const char* arquivo) {
+    return ECFIF_atocotepe_gera(sessao, const_cast<char*>(tipo), const_cast<char*>(arquivo), 0);
+  };
+  for (const char* t : {"E99", "E0", "", "E055"})
+    v.push_back({std::string("ECFIF_atocotepe_gera tipo \"") + t + "\"", [gera, t] { return gera(t, kRegistro); }});
+  v.push_back({"ECFIF_atocotepe_gera tipo nulo", [gera] { return gera(nullptr, kRegistro); }});
+  for (const char* c : {static_cast<const char*>(nullptr), "", kSemPasta})
+    v.push_back({std::string("ECFIF_atocotepe_gera caminho ") + (c != nullptr ? "\"" + std::string(c) + "\"" : "nulo"),
+                 [gera, c, tipo_bom] { return gera(tipo_bom, c); }});
+  v.push_back({"ECFIF_atocotepe_gera sem sessao", [tipo_bom] {
+                 return ECFIF_atocotepe_gera(nullptr, const_cast<char*>(tipo_bom), const_cast<char*>(kRegistro), 0);
+               }});
+}
+
 }  // namespace quadro_serial_rigs
 
 #endif

@@ -205,8 +205,9 @@ TEST_F(QuadroSerial, MultiplicationModeLoggedOnChange) {
   EXPECT_EQ(conta(l, "Multipl=2(forc=2)"), 1u);
 }
 
-// The reading goes into GER_LEIT.TXT, which is then moved to the target; a
-// failed reading leaves no target; a driver without the reading touches nothing.
+// The reading replaces the target whole (GER_LEIT.TXT is made only for the
+// POS's signing hook); a failed reading leaves the target as it was; a
+// driver without the reading touches nothing.
 TEST_F(QuadroSerial, ReadingsToFile) {
   struct Caso {
     const char* nome;
@@ -241,8 +242,9 @@ TEST_F(QuadroSerial, ReadingsToFile) {
     r.resultado = 14;
     yvtest::write_file("alvo.txt", "antigo");
     EXPECT_EQ(c.entrada("alvo.txt", nullptr), 14);
-    EXPECT_FALSE(fs::exists("alvo.txt"));
+    EXPECT_EQ(yvtest::read_file("alvo.txt"), "antigo");
     EXPECT_EQ(c.entrada(nullptr, nullptr), 2);
+    EXPECT_EQ(c.entrada("", nullptr), 2);
   }
   std::string l = log();
   EXPECT_NE(l.find("mf_em_arq_por_data(GER_LEIT.TXT,010126310126,1)=0."), std::string::npos) << l;
@@ -250,20 +252,30 @@ TEST_F(QuadroSerial, ReadingsToFile) {
   EXPECT_NE(l.find("mfd_em_arq_por_coo_com_refer(alvo.txt,,000001000009,REF)..."), std::string::npos);
 }
 
-// One reading file at a time: a second opening keeps the first file.
+// One reading file at a time, in place only once the reading ended well:
+// a second opening is refused, the first file kept.
 TEST_F(QuadroSerial, OneReadingFileAtATime) {
   EXPECT_EQ(quadro_serial::ecfaux_grava_caracter_leitura('x'), 1);
   EXPECT_EQ(quadro_serial::ecfaux_abre_arquivo_leitura("um.txt"), 1);
-  EXPECT_EQ(quadro_serial::ecfaux_abre_arquivo_leitura("dois.txt"), 1);
+  EXPECT_EQ(quadro_serial::ecfaux_abre_arquivo_leitura("dois.txt"), 0);
   EXPECT_EQ(quadro_serial::ecfaux_grava_caracter_leitura('A'), 0);
-  quadro_serial::ecfaux_fecha_arquivo_leitura();
-  quadro_serial::ecfaux_fecha_arquivo_leitura();
+  EXPECT_FALSE(fs::exists("um.txt"));
+  EXPECT_EQ(quadro_serial::ecfaux_fecha_arquivo_leitura(0), 0);
   EXPECT_EQ(yvtest::read_file("um.txt"), "A");
   EXPECT_FALSE(fs::exists("dois.txt"));
+  // A reading that failed leaves the file of that name as it was.
+  EXPECT_EQ(quadro_serial::ecfaux_abre_arquivo_leitura("um.txt"), 1);
+  EXPECT_EQ(quadro_serial::ecfaux_grava_caracter_leitura('B'), 0);
+  EXPECT_EQ(quadro_serial::ecfaux_fecha_arquivo_leitura(12), 12);
+  EXPECT_EQ(yvtest::read_file("um.txt"), "A");
   EXPECT_EQ(quadro_serial::ecfaux_abre_arquivo_leitura("nao/existe/tres.txt"), 0);
-  // A reading whose working file cannot be made does not run.
+  // A reading whose file cannot be made does not run: the target's, or
+  // the working file the POS's signing hook signs.
+  EXPECT_EQ(ECFIF_mf_em_arq_por_data("nao/existe/alvo.txt", nullptr, "010126310126", 1), 81);
   fs::create_directory("GER_LEIT.TXT");
+  ECFIF_pfunc_assina_paf = [](const char*, const char*) { return 0; };
   EXPECT_EQ(ECFIF_mf_em_arq_por_data("alvo.txt", nullptr, "010126310126", 1), 81);
+  ECFIF_pfunc_assina_paf = nullptr;
   EXPECT_TRUE(r.chamadas.empty());
 }
 

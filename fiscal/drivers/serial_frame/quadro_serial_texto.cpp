@@ -1,5 +1,7 @@
 // The frame's character, digit, field and bit helpers.
 #include <cstring>
+#include <ctime>
+#include <string>
 
 #include "quadro_serial.hpp"
 #include "rotinas.hpp"
@@ -63,6 +65,20 @@ bool ecfaux_data_de_cheque(const char* data) { return ecfaux_so_digitos(data, 6)
 
 bool ecfaux_so_digitos(const char* texto, std::size_t n) {
   return texto != nullptr && std::strlen(texto) == n && std::strspn(texto, "0123456789") == n;
+}
+
+bool ecfaux_em_ordem(const char* primeiro, const char* ultimo, std::size_t n, bool data) {
+  const std::string a(primeiro, n), b(ultimo, n);
+  if (!data) return a <= b;
+  // The days as the clock library reads them (a two-digit year by its
+  // pivot): 31/12/99 comes before 01/01/00.
+  std::time_t ta = 0, tb = 0;
+  if (!rotinas::texto_data_para_time(a.c_str(), ta) || !rotinas::texto_data_para_time(b.c_str(), tb)) return true;
+  return ta <= tb;
+}
+
+bool ecfaux_faixa_em_ordem(const char* faixa, std::size_t metade, bool data) {
+  return ecfaux_em_ordem(faixa, faixa + metade, metade, data);
 }
 
 int ecfaux_verifica_alfanumerico(const char* texto) {

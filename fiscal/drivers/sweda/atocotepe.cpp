@@ -66,7 +66,7 @@ int carrega(Contexto& c, uint8_t partes) {
 // A register's lines, each written as soon as it is complete.
 class Registro {
  public:
-  Registro(Contexto& c, const char* tipo, const char* arquivo) : c_(c), tipo_(tipo), arquivo_(arquivo) {}
+  Registro(Contexto& c, const char* tipo, quadro_serial::ArquivoInteiro& arquivo) : c_(c), tipo_(tipo), arquivo_(arquivo) {}
 
   // Identification positions [de, ate].
   std::string id(int de, int ate) const { return sw_do_texto(c_.identificacao, de, ate); }
@@ -84,12 +84,12 @@ class Registro {
     l_.N(ecfaux::ecfaux_reducao_seguinte(id(43, 46).c_str(), 4, 10000), 6);
     return l_;
   }
-  int grava() { return l_.grava(tipo_, arquivo_); }
+  int grava() { return l_.grava(tipo_, [this](std::string_view l) { return arquivo_.escreve(l); }); }
 
  private:
   Contexto& c_;
   const char* tipo_;
-  const char* arquivo_;
+  quadro_serial::ArquivoInteiro& arquivo_;
   LinhaAtoCotepe l_;
 };
 
@@ -233,10 +233,15 @@ int gera(Contexto& c, const char* tipo, const char* arquivo) {
                                     {"E11", e11}, {"E17", e17}, {"E18", e18}};
   for (const auto& t : kTipos) {
     if (std::strcmp(t.nome, tipo) != 0) continue;
-    Registro g(c, tipo, arquivo);
-    int r = t.gera(c, g);
-    if (r != 0) loga(kLogAtoCotepe, "atocotepe_gera(%s)=%d.", tipo, r);
-    return r != 0 ? kNaoGerado : 0;
+    return quadro_serial::ecfaux_gera_registros(
+        arquivo,
+        [&](quadro_serial::ArquivoInteiro& f) {
+          Registro g(c, tipo, f);
+          int r = t.gera(c, g);
+          if (r != 0) loga(kLogAtoCotepe, "atocotepe_gera(%s)=%d.", tipo, r);
+          return r != 0 ? kNaoGerado : 0;
+        },
+        kNaoGerado);
   }
   return kNaoGerado;
 }
@@ -257,7 +262,6 @@ int gera_no_arquivo(ECFSW_contexto_atocotepe* ctx, const char* tipo, const char*
     int r = ecfaux::ecfaux_atocotepe_aloca(sessao, sizeof(Contexto));
     if (r != 0) return r;
   }
-  std::remove(arquivo);
   loga(kLogAtoCotepe, "atocotepe_gera(%s,%s,opc=%d).", tipo, arquivo, opc);
   return gera(*static_cast<Contexto*>(sessao->area), tipo, arquivo);
 }

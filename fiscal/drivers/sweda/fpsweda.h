@@ -498,10 +498,11 @@ int ECFIF_mf_dia_livre(void);
    of ECFSW_TAM_ATOCOTEPE bytes (the pointer the record held is not read):
    0, 2 for a null record, 42 without memory. ECFIF_atocotepe_gera (record,
    type, path, option: logged only) allocates the block when the record has
-   none (42 without memory), removes the file and appends the lines of one
-   register ("E06", "E07", "E08", "E10", "E11", "E17", "E18"): 0; 2 for a null
-   argument; 15 for any other type, a failed reading or a line the file does
-   not take (the lines before stay). The identification, owner and model are
+   none (42 without memory) and writes the lines of one register ("E06",
+   "E07", "E08", "E10", "E11", "E17", "E18") as a new file that replaces the
+   one at path only when whole: 0; 2 for a null argument; 15 for any other
+   type, a failed reading or a file that cannot be made or does not take a
+   line (the file at path then as it was). The identification, owner and model are
    read once per block. ECFIF_atocotepe_termina (record) frees the block: 0.
    All three are declared by fpshared.h with untyped pointers. */
 typedef struct {

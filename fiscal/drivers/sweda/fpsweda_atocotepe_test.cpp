@@ -104,14 +104,14 @@ TEST_F(FpswedaAtoCotepe, SequenceAndCountersAfterTotals) {
 }
 
 // Types the driver does not write, null arguments, and what the firmware
-// refuses: nothing is left in the file, which was removed first.
+// refuses: the caller's file stays as it was.
 TEST_F(FpswedaAtoCotepe, RefusedRegisters) {
   configurada();
+  yvtest::write_file("reg.txt", "antigo\n");
   for (const char* tipo : {"E05", "E03", "E09", "E12", "e06", ""}) {
     SCOPED_TRACE(tipo);
-    yvtest::write_file("reg.txt", "antigo\n");
     EXPECT_EQ(gera(tipo), 15);
-    EXPECT_FALSE(existe());
+    EXPECT_EQ(arquivo(), "antigo\n");
   }
   EXPECT_EQ(ECFIF_atocotepe_gera(nullptr, const_cast<char*>("E06"), const_cast<char*>("reg.txt"), 0), 2);
   EXPECT_EQ(ECFIF_atocotepe_gera(&ctx, nullptr, const_cast<char*>("reg.txt"), 0), 2);
@@ -122,12 +122,13 @@ TEST_F(FpswedaAtoCotepe, RefusedRegisters) {
   // A failing reading ends the register.
   ecf->queued[27].push_back(resposta(Impressora::error("ERRO")));
   EXPECT_EQ(gera("E07"), 15);
-  EXPECT_FALSE(existe());
+  EXPECT_EQ(arquivo(), "antigo\n");
 }
 
 // The totalizers on older firmware start at index 10, so E17 is refused; on
 // firmware below 1.15 the eleventh payment form answers out of range when
-// the first ten are all named, which ends E18 with 15 and its lines kept.
+// the first ten are all named, which ends E18 with 15 and the file as it
+// was (the ten lines before were never the register).
 TEST_F(FpswedaAtoCotepe, FirmwareLimitsOfTheTotals) {
   impressora(Firmware::k0_3, 'A');
   EXPECT_EQ(gera("E17"), 15);
@@ -137,10 +138,9 @@ TEST_F(FpswedaAtoCotepe, FirmwareLimitsOfTheTotals) {
   impressora(Firmware::k1_14, 'F');
   ecf->payment_forms.clear();
   for (int i = 0; i < 10; ++i) ecf->payment_forms.push_back("FORMA" + std::to_string(i));
+  yvtest::write_file("reg.txt", "antigo\n");
   EXPECT_EQ(gera("E18"), 15);
-  const std::string f = arquivo();
-  EXPECT_EQ(std::count(f.begin(), f.end(), '\n'), 10);
-  EXPECT_EQ(f.find("TROCO"), std::string::npos);
+  EXPECT_EQ(arquivo(), "antigo\n");
 }
 
 // From the eleventh form on, 1.15 keeps 11 digits a form on page "L".
@@ -159,25 +159,25 @@ TEST_F(FpswedaAtoCotepe, LaterPaymentFormsOn115) {
 
 // A total of the printer that is not all its digits fails the register
 // (15) at its line, never read as the digits it holds (a total cut short,
-// blanks after it, would be a smaller one); the lines before it stay.
+// blanks after it, would be a smaller one); the caller's file stays as it
+// was, none of the lines before it taken for the register.
 TEST_F(FpswedaAtoCotepe, TotalQueNaoEDigitos) {
+  yvtest::write_file("reg.txt", "antigo\n");
   ecf->nonfiscal_totals[0] = "00000001234x";
   EXPECT_EQ(gera("E17"), 15);
-  EXPECT_EQ(arquivo(), "");
+  EXPECT_EQ(arquivo(), "antigo\n");
   ecf->nonfiscal_totals[0] = "1234";
   EXPECT_EQ(gera("E17"), 15);
-  EXPECT_EQ(arquivo(), "");
+  EXPECT_EQ(arquivo(), "antigo\n");
   ecf->payment_forms.clear();
   for (int i = 0; i < 12; ++i) ecf->payment_forms.push_back("FORMA" + std::to_string(i));
   ecf->payment_totals[1] = "0000 0000900";
   EXPECT_EQ(gera("E18"), 15);
-  std::string f = arquivo();
-  EXPECT_EQ(std::count(f.begin(), f.end(), '\n'), 1);
+  EXPECT_EQ(arquivo(), "antigo\n");
   ecf->payment_totals[1] = "000000000900";
   ecf->payment_totals[11] = "0000000-234";
   EXPECT_EQ(gera("E18"), 15);
-  f = arquivo();
-  EXPECT_EQ(std::count(f.begin(), f.end(), '\n'), 11);
+  EXPECT_EQ(arquivo(), "antigo\n");
 }
 
 // A tax id with fewer than 14 usable characters is filled with blanks; the
@@ -188,16 +188,20 @@ TEST_F(FpswedaAtoCotepe, ShortOwnerTaxId) {
   EXPECT_EQ(arquivo().substr(44, 14), "123456789     ");
 }
 
-// A line the file cannot take answers 15; the lines before it stay whole.
+// A line the file cannot take answers 15; the caller's file stays as it
+// was.
 TEST_F(FpswedaAtoCotepe, LineTheFileDoesNotTake) {
   ASSERT_EQ(gera("E07", "pasta/que/falta.txt"), 15);
+  yvtest::write_file("reg.txt", "antigo\n");
   int r = 0;
   {
     yvtest::FileSizeLimit limite(120);  // one line of 81 bytes and part of the next
     r = gera("E17");
   }
   EXPECT_EQ(r, 15);
-  EXPECT_EQ(arquivo(), cabecalho("E17") + "01000013SANGRIA        0000000000000\n");
+  EXPECT_EQ(arquivo(), "antigo\n");
+  ASSERT_EQ(gera("E17"), 0);
+  EXPECT_EQ(arquivo().substr(0, 81), cabecalho("E17") + "01000013SANGRIA        0000000000000\n");
 }
 
 TEST_F(FpswedaAtoCotepe, FiscalMemoryStateAndFreeDay) {

@@ -101,10 +101,38 @@ TEST_F(FpswedaRecusa, ARefusedCallLeavesNoTrace) {
   dias.push_back(dia("relatorio", quadro_serial_rigs::relatorio(ECFIF_abre_relatorio, ECFIF_imprime_linha, ECFIF_fim_relat),
                      2, no_relatorio));
 
+  // The downloads and registers into files, refused with an earlier
+  // download and register in place.
+  static ECFSW_contexto_atocotepe ctx{nullptr, 0};
+  std::vector<recusa::Recusada> nos_arquivos;
+  quadro_serial_rigs::recusas_das_descargas(nos_arquivos);
+  quadro_serial_rigs::recusas_do_atocotepe(nos_arquivos, &ctx, "E06");
+  auto gera = [](const char* tipo) {
+    return [tipo] { return ECFIF_atocotepe_gera(&ctx, const_cast<char*>(tipo), const_cast<char*>("reg.txt"), 0); };
+  };
+  recusa::Dia arquivos = dia("arquivos",
+                             {{"atocotepe_inicia", [] { return ECFIF_atocotepe_inicia(&ctx, 7); }},
+                              {"mf_em_arq", [] { return ECFIF_mf_em_arq_por_reducao("alvo.txt", nullptr, "00010002", 1); }},
+                              {"atocotepe_gera", gera("E06")},
+                              {"mfd_em_arq", [] { return ECFIF_mfd_em_arq_por_coo("alvo.txt", nullptr, "000001000010"); }},
+                              {"atocotepe_gera E07", gera("E07")},
+                              {"atocotepe_termina", [] { return ECFIF_atocotepe_termina(&ctx); }}},
+                             3, nos_arquivos);
+  const auto prepara = arquivos.prepara;
+  arquivos.prepara = [this, prepara] {
+    prepara();
+    ecf->rz_blocks = {"0001REDUCAO 1", "0002REDUCAO 2", "0003CUPOM"};
+    Resposta mudo;
+    mudo.silent = true;
+    // The detail memory's block after the reading's, then the silence that ends it.
+    ecf->queued[-1] = {resposta(Impressora::ok("0003CUPOM")), mudo};
+  };
+  dias.push_back(arquivos);
+
   const auto r = recusa::roda(dias);
   EXPECT_TRUE(r.falhas.empty()) << r.texto();
-  EXPECT_EQ(r.dias, 4);
-  EXPECT_EQ(r.recusadas, 49);
+  EXPECT_EQ(r.dias, 5);
+  EXPECT_EQ(r.recusadas, 97);
 }
 
 }  // namespace

@@ -93,17 +93,34 @@ int ecfaux_anexa_em_arquivo(const char* caminho, const char* texto) {
   return ok ? 0 : kErroGravacao;
 }
 
-int ecfaux_grava_registro_atocotepe(const char* registro, const char* arquivo, char* linha, char* fim) {
-  if (linha == nullptr || fim == nullptr) return kRegistroNaoGravado;
+namespace {
+
+// Logs the line and ends it with LF and NUL; false for a line that is none.
+bool fecha_linha(const char* registro, char* linha, char* fim) {
+  if (linha == nullptr || fim == nullptr) return false;
   fim[0] = '\0';
   loga(kLogAtoCotepe, "atocotepe(%s)[%s]", texto_log(registro), linha);
   fim[0] = '\n';
   fim[1] = '\0';
-  int r = ecfaux_anexa_em_arquivo(arquivo, linha);
-  if (r == 0) return 0;
+  return true;
+}
+
+int nao_recebeu(const char* registro, const char* arquivo) {
   loga(kLogAtoCotepe, "atocotepe(%s):%s nao recebeu a linha (errno=%d).", texto_log(registro),
        texto_log(arquivo), errno);
   return kRegistroNaoGravado;
+}
+
+}  // namespace
+
+int ecfaux_grava_registro_atocotepe(const char* registro, const char* arquivo, char* linha, char* fim) {
+  if (!fecha_linha(registro, linha, fim)) return kRegistroNaoGravado;
+  return ecfaux_anexa_em_arquivo(arquivo, linha) == 0 ? 0 : nao_recebeu(registro, arquivo);
+}
+
+int ecfaux_grava_registro_atocotepe(const char* registro, const EscritaAtoCotepe& escreve, char* linha, char* fim) {
+  if (!fecha_linha(registro, linha, fim)) return kRegistroNaoGravado;
+  return escreve(std::string_view(linha, static_cast<std::size_t>(fim + 1 - linha))) ? 0 : nao_recebeu(registro, "");
 }
 
 void ecfaux_cnpj_do_texto(char* saida, const char* texto, std::size_t maximo, bool so_brancos_iniciais) {
@@ -244,16 +261,26 @@ void LinhaAtoCotepe::cnpj(const char* texto, std::size_t maximo, bool so_brancos
   R(digitos, kLarguraCnpj);
 }
 
-int LinhaAtoCotepe::grava(const char* registro, const char* arquivo) {
+bool LinhaAtoCotepe::inteira(const char* registro) const {
   if (excedeu_) {
     loga(kLogAtoCotepe, "atocotepe(%s):linha longa demais.", texto_log(registro));
-    return kRegistroNaoGravado;
+    return false;
   }
   if (recusada_) {
     loga(kLogAtoCotepe, "atocotepe(%s):campo nao cabe[%s].", texto_log(registro), recusado_);
-    return kRegistroNaoGravado;
+    return false;
   }
+  return true;
+}
+
+int LinhaAtoCotepe::grava(const char* registro, const char* arquivo) {
+  if (!inteira(registro)) return kRegistroNaoGravado;
   return ecfaux_grava_registro_atocotepe(registro, arquivo, linha_, fim_);
+}
+
+int LinhaAtoCotepe::grava(const char* registro, const EscritaAtoCotepe& escreve) {
+  if (!inteira(registro)) return kRegistroNaoGravado;
+  return ecfaux_grava_registro_atocotepe(registro, escreve, linha_, fim_);
 }
 
 }  // namespace ecfaux

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -79,6 +80,11 @@ class ArquivoDeRegistro {
 // appends it to the file. 0, or 15 when the file did not take the line (the
 // lines before stay in it).
 int ecfaux_grava_registro_atocotepe(const char* registro, const char* arquivo, char* linha, char* fim);
+// The same through the writer of a register file being replaced whole (a
+// serial driver's session), handed the line with its LF: 15 when it
+// answers false.
+using EscritaAtoCotepe = std::function<bool(std::string_view linha)>;
+int ecfaux_grava_registro_atocotepe(const char* registro, const EscritaAtoCotepe& escreve, char* linha, char* fim);
 
 // The owner's tax id of a register line: the first 14 characters of the
 // text, read no further than `maximo` characters nor past its end, passing
@@ -145,6 +151,7 @@ class LinhaAtoCotepe {
   // Writes the line with ecfaux_grava_registro_atocotepe: 0, or 15 when a
   // field did not fit or the file did not take the line.
   int grava(const char* registro, const char* arquivo);
+  int grava(const char* registro, const EscritaAtoCotepe& escreve);
 
   // Refuses the line: a value of it could not be read as its field (the
   // text is logged by grava()).
@@ -153,6 +160,8 @@ class LinhaAtoCotepe {
  private:
   // Room for `largura` more characters; marks the line overrun when none.
   bool cabe(int largura);
+  // Every field written whole (else logged why not).
+  bool inteira(const char* registro) const;
 
   char linha_[kMaximo + 2] = {};  // the fields, then LF and NUL
   char* fim_ = linha_;
