@@ -401,6 +401,21 @@ TEST_F(Daruma1, ArquivoCooInicial) {
   EXPECT_EQ(yvtest::read_file("DRMCOOIN.TXT"), "2");
 }
 
+// The COO-initial file is written only from register 026 answered whole: a
+// COO of another length than its 6 digits, or with a letter, is refused with
+// 30 and the file keeps the start it had.
+TEST_F(Daruma1, ACooInitialFileOnlyFromTheWholeRegister) {
+  ecf.registers["026"] = "000200";
+  ASSERT_EQ(drm_grava_coo_inicial(2), 0);
+  ASSERT_EQ(yvtest::read_file("DRMCOOIN.TXT"), "202");
+  for (const char* ruim : {"0001234", "00012", "", "00012A", " 00123", "000123000123"}) {
+    SCOPED_TRACE(ruim);
+    ecf.registers["026"] = ruim;
+    EXPECT_EQ(drm_grava_coo_inicial(2), FPDARUMA1_RESPOSTA_CURTA);
+    EXPECT_EQ(yvtest::read_file("DRMCOOIN.TXT"), "202");
+  }
+}
+
 TEST_F(Daruma1, LiberaMemoria) {
   ASSERT_EQ(FPDARUMA1_exec_argum('R', 200, "026"), 0);
   ECFIF_fim_protocolo();

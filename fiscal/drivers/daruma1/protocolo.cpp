@@ -14,6 +14,7 @@
 #include "rtclock.h"
 #include "serport.h"
 #include "yv_boundary.hpp"
+#include "yv_number.hpp"
 
 extern "C" {
 char* ECFIF_buffer_protocolo = nullptr;
@@ -895,10 +896,15 @@ int drm_executa_blocos(int tipo, int comando, const char* argumentos, int bloco,
 
 int drm_grava_coo_inicial(int incremento) { return ecfaux::ecfaux_grava_coo_inicial(incremento); }
 
+// Register 026 is the COO in its 6 digits; an answer of another length is
+// another register or a garbled one, its first 6 characters no COO, and a
+// blank in it no digit.
 int le_coo(char* coo, std::size_t tamanho) {
   int r = executa_leitura("026");
   if (r != 0) return r;
+  if (tam_texto() - kPosValor != 6) return FPDARUMA1_RESPOSTA_CURTA;
   std::string t = trecho(kPosValor, 6);
+  if (!yv::digits_only(t)) return FPDARUMA1_RESPOSTA_CURTA;
   if (coo != nullptr && tamanho > 0) {
     std::size_t n = t.size() < tamanho - 1 ? t.size() : tamanho - 1;
     std::memcpy(coo, t.data(), n);
