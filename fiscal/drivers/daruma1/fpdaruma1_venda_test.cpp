@@ -223,6 +223,24 @@ TEST_F(Daruma1Venda, Pagamentos) {
   EXPECT_EQ(FPDARUMA1_pagamento(1, "100", nullptr, nullptr), 1);
 }
 
+// A payment is kept for the linked voucher only with the COO of register
+// 026 answered whole: one of another length or with a letter keeps nothing
+// (the payment itself made), never its first 6 characters.
+TEST_F(Daruma1Venda, APaymentIsKeptOnlyWithTheWholeCoo) {
+  FPDARUMA1_indice_fpag_vinc = 1;
+  ecf.registers["056"] = "1";
+  for (const char* ruim : {"0001234", "00012", "00012A", " 00123"}) {
+    SCOPED_TRACE(ruim);
+    ecf.registers["026"] = ruim;
+    EXPECT_EQ(FPDARUMA1_pagamento(1, "100", nullptr, nullptr), 0);
+    EXPECT_EQ(drm_nvbloco.n_pagamentos, 0);
+  }
+  ecf.registers["026"] = "000124";
+  ASSERT_EQ(FPDARUMA1_pagamento(1, "100", nullptr, nullptr), 0);
+  ASSERT_EQ(drm_nvbloco.n_pagamentos, 1);
+  EXPECT_STREQ(drm_nvbloco.pagamentos[0].coo, "000124");
+}
+
 TEST_F(Daruma1Venda, TrigesimoPrimeiroPagamentoEmpurraOPrimeiro) {
   FPDARUMA1_indice_fpag_vinc = 1;
   ecf.registers["056"] = "1";

@@ -171,8 +171,9 @@ int canc_item(unsigned item) {
 }
 
 void guarda_pagamento(int forma, const std::string& valor) {
-  if (executa_leitura("026") != 0) return;
-  const std::string coo = trecho(5, 6);
+  // A COO the printer did not answer whole keeps nothing, as a failed read.
+  char coo[8];
+  if (le_coo(coo, sizeof coo) != 0) return;
   auto& b = drm_nvbloco;
   if (b.n_pagamentos > kPagamentosGuardados) b.n_pagamentos = kPagamentosGuardados;
   if (b.n_pagamentos == kPagamentosGuardados) {
@@ -182,7 +183,7 @@ void guarda_pagamento(int forma, const std::string& valor) {
   FPDARUMA1_pagamento_guardado& p = b.pagamentos[b.n_pagamentos++];
   p = {};
   p.forma = static_cast<uint32_t>(forma);
-  yv::copy_text(p.coo, sizeof p.coo, coo.c_str());
+  yv::copy_text(p.coo, sizeof p.coo, coo);
   yv::copy_text(p.valor, sizeof p.valor, valor.c_str());
   marca_alterado();
 }
