@@ -131,13 +131,16 @@ int confere_faixa(int bytes, const unsigned char* inicio, const unsigned char* f
 }
 
 // A read over a range of dates or CRZs; a mode digit after the range is
-// accepted and not used. The range reaches the working memory only once it
-// is sound: a refused command leaves it as it was.
+// accepted and not used, anything more is a range of another width. The
+// range reaches the working memory only once it is sound: a refused command
+// leaves it as it was.
 int leitura_por_faixa(int bytes, unsigned char formato, const char* linha) {
   int r = estado_de_leitura();
   if (r != MOTOR_OK) return r;
   unsigned char inicio[3], fim[3];
   if (!le_bcd_arg(inicio, bytes) || !le_bcd_arg(fim, bytes)) return MOTOR_ARGUMENTO_INVALIDO;
+  const char* modo = motor_ctx.cursor;
+  if (modo[0] != '\0' && (modo[0] < '0' || modo[0] > '9' || modo[1] != '\0')) return MOTOR_ARGUMENTO_INVALIDO;
   if ((r = confere_faixa(bytes, inicio, fim)) != MOTOR_OK) return r;
   std::memcpy(motor_mt.faixa_inicio, inicio, static_cast<size_t>(bytes));
   std::memcpy(motor_mt.faixa_fim, fim, static_cast<size_t>(bytes));

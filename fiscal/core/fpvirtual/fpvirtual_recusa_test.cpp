@@ -1,9 +1,11 @@
 // The simulated printer loaded by path, as a POS loads it, through the
 // refused-call rig: in the middle of a sale, of its payment and of a report,
 // every call that takes an amount, quantity, code, index or text is made
-// with values its field refuses, and the rest of the day must go as the day
-// without it: the same codes, the same commands sent to the engine after it,
-// and the same working memory on disk.
+// with values its field refuses, and between documents every call that
+// takes a path or writes or removes a file; the rest of the day must go as
+// the day without it: the same codes, the same commands sent to the engine
+// after it, the same working memory on disk, and the working folder as it
+// was right before the call.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "fakeclock.hpp"
+#include "frontend_recusa.hpp"
 #include "recusa.hpp"
 #include "yvtest.hpp"
 
@@ -237,11 +240,39 @@ TEST_F(FpvirtualRecusa, ARefusedCallChangesNothingALaterCallUses) {
   for (const char* valor : {"123456789012", "1A,00", "", "-5,00"})
     cnf.recusadas.push_back({std::string("registra amount \"") + valor + "\"", item(linha("RECEBIMENTO", valor, ' ', ' '))});
 
-  const recusa::Relatorio r = recusa::roda({venda, pago, relatorio, cnf});
+  // Between documents, after an earlier state report to a file, with
+  // exchange files waiting: every call that takes a path or writes or
+  // removes a file.
+  const frontend_recusa::Resolve resolve = [p](const char* nome) { return p->f<void*>(nome); };
+  recusa::Dia arquivos = dia("files");
+  arquivos.prepara = [this, resolve] {
+    prepara();
+    frontend_recusa::prepara_pastas(resolve);
+  };
+  arquivos.passos = {{"abre", [p] { return p->op("ECFIF_abre"); }},
+                     frontend_recusa::passo_relatorio(resolve),
+                     {"abre_relatorio", [p] { return p->op("ECFIF_abre_relatorio"); }},
+                     {"imprime_linha", [p] { return p->texto("ECFIF_imprime_linha", "LINHA 1"); }},
+                     {"fim_relat", [p] { return p->op("ECFIF_fim_relat"); }}};
+  arquivos.depois_de = 2;
+  // The special codes this printer does not take, with the state report of
+  // "%1" in the working folder.
+  for (const char* t : {"%2", "%3", "%5011234", "%60", "%9", "%"})
+    arquivos.recusadas.push_back({std::string("service ") + t, [p, t] { return p->exec(27, t); }});
+  arquivos.recusadas.push_back({"service null", [p] { return p->exec(27, nullptr); }});
+  for (auto* lista : {&frontend_recusa::relatorio_em_disco, &frontend_recusa::leituras, &frontend_recusa::outras_fixas,
+                      &frontend_recusa::troca})
+    for (auto& c : (*lista)(resolve)) arquivos.recusadas.push_back(std::move(c));
+  for (auto& c : frontend_recusa::baixas_em_arquivo(resolve, frontend_recusa::baixas()))
+    arquivos.recusadas.push_back(std::move(c));
+
+  const recusa::Relatorio r = recusa::roda({venda, pago, relatorio, cnf, arquivos});
   yvtest::fakeclock_clear();
   EXPECT_TRUE(r.falhas.empty()) << r.texto();
-  EXPECT_EQ(r.dias, 4) << r.texto();
-  EXPECT_EQ(r.recusadas, 124) << r.texto();
+  EXPECT_EQ(r.dias, 5) << r.texto();
+  // The files day: 7 service texts, 6 report paths, 14 readings, 8 fixed
+  // answers, 22 exchange calls and 5 downloads of 8 values each.
+  EXPECT_EQ(r.recusadas, 124 + 7 + 6 + 14 + 8 + 22 + 5 * 8) << r.texto();
 }
 
 }  // namespace

@@ -62,11 +62,12 @@ ECFIF_nvmem_desc* ECFIF_aponta_nvmem(void);
    receipt-emulator builds while ECFIF_modo_driver is neither 0 nor 2 (nothing
    sent). Code 27 is a service command, its text "%" and one digit:
    "%1".."%3" log the versions and send the special code base + 1..3 with the
-   whole text; "%4<path>" writes the printer's state report to the path;
-   "%5<text>" sends base + 4 with the text; "%6<0...>" (receipt emulator only)
-   base + 5. Any other service text answers 15; the native build answers 15
-   to every service command. ECFIF_exec sends no text; ECFIF_exec_argum and
-   ECFIF_exec_argum_ are the same road. */
+   whole text; "%4<path>" writes the printer's state report to the path
+   (81, nothing made, for an empty path or one of PATH_MAX characters or
+   more); "%5<text>" sends base + 4 with the text; "%6<0...>" (receipt
+   emulator only) base + 5. Any other service text answers 15; the native
+   build answers 15 to every service command. ECFIF_exec sends no text;
+   ECFIF_exec_argum and ECFIF_exec_argum_ are the same road. */
 int ECFIF_exec(int codigo);
 int ECFIF_exec_argum(int codigo, const char* texto);
 int ECFIF_exec_argum_(int codigo, const char* texto);

@@ -101,6 +101,19 @@ bool le_mensagem(const char* caminho, unsigned char* cab, unsigned char* dados, 
   return ok;
 }
 
+// Two numbers name one file of a folder when they agree modulo 10000.
+int numero_do_nome(int n) {
+  n %= 10000;
+  return n < 0 ? -n : n;
+}
+bool mesmo_numero(int a, int b) { return numero_do_nome(a) == numero_do_nome(b); }
+
+bool mesmo_arquivo(const char* a, const char* b) {
+  struct stat x, y;
+  return std::strcmp(a, b) == 0 ||
+         (::stat(a, &x) == 0 && ::stat(b, &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino);
+}
+
 int falha(int resultado) {
   // Later commands answer 39 until the redirecting process signals again.
   ECFARQ_apaga(ECFIF_redir_local, kSinalizador);
@@ -118,9 +131,11 @@ char* ECFARQ_monta_nome(const char* diretorio, int numero, char* caminho) {
   const char* d = diretorio != nullptr ? diretorio : "";
   std::size_t n = std::strlen(d);
   const char* barra = n > 0 && d[n - 1] != '/' ? "/" : "";
-  int num = numero % 10000;
-  if (num < 0) num = -num;
-  std::snprintf(caminho, ECFARQ_TAM_CAMINHO, "%s%sQQQQ%04d.XXX", d, barra, num);
+  // A name cut to the buffer would be another file's: one that does not
+  // fit is the empty text, which names none.
+  if (std::snprintf(caminho, ECFARQ_TAM_CAMINHO, "%s%sQQQQ%04d.XXX", d, barra, numero_do_nome(numero)) >=
+      ECFARQ_TAM_CAMINHO)
+    caminho[0] = '\0';
   return caminho;
 }
 
@@ -154,7 +169,10 @@ void ECFARQ_executa_retardo(int ms) {
 
 int ECFARQ_envia_msg(const char* diretorio, int num_temp, int num_final, unsigned char cabecalho[8],
                      const unsigned char* dados, int tamanho, int espera, ECFARQ_escalador_t escalador) {
-  if (cabecalho == nullptr || tamanho < 0 || tamanho > 0xFFFF || (tamanho > 0 && dados == nullptr)) {
+  // The final file is deleted before the rename: a temporary of the same
+  // number would be the caller's file deleted with nothing put in its place.
+  if (cabecalho == nullptr || tamanho < 0 || tamanho > 0xFFFF || (tamanho > 0 && dados == nullptr) ||
+      mesmo_numero(num_temp, num_final)) {
     return ECFIF_ARQ_TROCA;
   }
   cabecalho[0] = ECFARQ_INICIO;
@@ -186,10 +204,14 @@ int ECFARQ_envia_msg(const char* diretorio, int num_temp, int num_final, unsigne
 
 int ECFARQ_recebeu_msg(const char* final, const char* entrada, unsigned char cabecalho[8], unsigned char* dados,
                        int capacidade) {
-  if (final == nullptr || entrada == nullptr || cabecalho == nullptr || !yv::file_exists(entrada)) return 0;
+  // Checked before the file is taken: a message taken is deleted whatever
+  // it held, and a final path that is the incoming file deletes it unread.
+  if (final == nullptr || entrada == nullptr || cabecalho == nullptr || capacidade < 0 ||
+      (capacidade > 0 && dados == nullptr) || !yv::file_exists(entrada) || mesmo_arquivo(final, entrada))
+    return 0;
   ::unlink(final);
   if (::rename(entrada, final) != 0) return 0;
-  bool ok = le_mensagem(final, cabecalho, dados, capacidade < 0 ? 0 : capacidade);
+  bool ok = le_mensagem(final, cabecalho, dados, capacidade);
   ::unlink(final);
   return ok ? 1 : 0;
 }
@@ -197,12 +219,13 @@ int ECFARQ_recebeu_msg(const char* final, const char* entrada, unsigned char cab
 int ECFARQ_espera_msg(const char* diretorio, int num_final, int num_entrada, const unsigned char pedido[8],
                       unsigned char resposta[8], unsigned char* dados, int capacidade, ECFARQ_escalador_t escalador,
                       int segundos) {
-  // Without the headers no answer can ever be matched.
-  if (pedido == nullptr || resposta == nullptr) return ECFIF_TEMPO_ESGOTADO;
   char final[ECFARQ_TAM_CAMINHO];
   char entrada[ECFARQ_TAM_CAMINHO];
   ECFARQ_monta_nome(diretorio, num_final, final);
   ECFARQ_monta_nome(diretorio, num_entrada, entrada);
+  // Without the headers, or the names, no answer can ever be matched.
+  if (pedido == nullptr || resposta == nullptr || final[0] == '\0' || mesmo_numero(num_final, num_entrada))
+    return ECFIF_TEMPO_ESGOTADO;
   int64_t limite = segundos_agora() + segundos;
   for (;;) {
     // A message of another sequence is a late answer: reading it discarded it.
@@ -215,6 +238,11 @@ int ECFARQ_espera_msg(const char* diretorio, int num_final, int num_entrada, con
 }
 
 int ECFARQ_exec_arg(int codigo, const char* texto) {
+  // Refused before the exchange: a code is one byte of the header, a text
+  // at most what its length field counts; and a refusal is no fault of the
+  // exchange's, which would delete flag file 1.
+  if (codigo < 0 || codigo > 0xFF) return ECFIF_ERRO_ARGUMENTO;
+  if (texto != nullptr && std::strlen(texto) > 0xFFFF) return ECFIF_TEXTO_LONGO;
   const char* dir = ECFIF_redir_local;
   if (!ECFARQ_existe(dir, kSinalizador)) return ECFIF_SEM_IMPRESSORA;
   g_sequencia = (g_sequencia + 1) & 0xFF;

@@ -42,8 +42,10 @@ int32_t* ECFARQ_aponta_retardo_inexist(void);
 /* Scheduler step run by the waiting loops (may be null). */
 typedef void (*ECFARQ_escalador_t)(void);
 
-/* One command through the exchange (text NUL-terminated, may be null). 39
-   when flag file 1 is missing (nothing written); 81, 82 or 37 when the
+/* One command through the exchange (text NUL-terminated, may be null). 2
+   for a code outside 0..255 and 32 for a text of more than 65535
+   characters (nothing written, flag file 1 kept); 39 when flag file 1 is
+   missing (nothing written); 81, 82 or 37 when the
    request cannot be written or is not taken within 15 s; 37 when no answer
    of this request comes within 30 s; 31 malformed answer header; 33 answer
    of another request; else the answer's result, its data (at most 127
@@ -54,27 +56,33 @@ int ECFARQ_exec_arg(int codigo, const char* texto);
 /* Completes cabecalho (bytes 0, 5, 6, 7) and writes it, the tamanho data
    bytes and the trailer as file num_temp, then renames it to num_final
    (deleting an old one). With espera nonzero waits until num_final is gone.
-   0 done; 81 file not created; 82 not written or renamed; 37 not taken
-   within 15 s. */
+   0 done; 81 file not created (a folder whose names do not fit among them);
+   82 not written or renamed, or refused with nothing touched: a null
+   cabecalho, tamanho outside 0..65535, null dados of a tamanho, or num_temp
+   naming the file of num_final; 37 not taken within 15 s. */
 int ECFARQ_envia_msg(const char* diretorio, int num_temp, int num_final, unsigned char cabecalho[8],
                      const unsigned char* dados, int tamanho, int espera, ECFARQ_escalador_t escalador);
 
 /* When file entrada exists: renames it to final (deleting an old one),
    reads the header into cabecalho and up to capacidade data bytes into
-   dados, and deletes final. 1 when a whole valid message was read, else 0. */
+   dados, and deletes final. 1 when a whole valid message was read, else 0;
+   0 with nothing touched for a null path or cabecalho, capacidade below 0,
+   null dados of a capacidade, or a final that is the file entrada. */
 int ECFARQ_recebeu_msg(const char* final, const char* entrada, unsigned char cabecalho[8], unsigned char* dados,
                        int capacidade);
 
 /* Waits up to segundos for message num_entrada (read through num_final)
    whose sequence (byte 1) is that of pedido; others are discarded. 0 with
-   the answer in resposta and dados, or 37 (at once when pedido or resposta
-   is null). */
+   the answer in resposta and dados, or 37 (at once, nothing touched, when
+   pedido or resposta is null, the names do not fit, or num_final and
+   num_entrada name one file). */
 int ECFARQ_espera_msg(const char* diretorio, int num_final, int num_entrada, const unsigned char pedido[8],
                       unsigned char resposta[8], unsigned char* dados, int capacidade, ECFARQ_escalador_t escalador,
                       int segundos);
 
-/* Writes the path of file numero into caminho (ECFARQ_TAM_CAMINHO bytes;
-   cut there) and answers caminho; null when caminho is null. */
+/* Writes the path of file numero into caminho (ECFARQ_TAM_CAMINHO bytes) and
+   answers caminho: the empty text, which names no file, when the path does
+   not fit; null when caminho is null. */
 char* ECFARQ_monta_nome(const char* diretorio, int numero, char* caminho);
 
 /* 1 when file numero exists, else 0. */

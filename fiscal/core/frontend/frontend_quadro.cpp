@@ -1,5 +1,6 @@
 // The command road of the command-set drivers: envelope, command log, frame,
 // transport, answer log, busy retries, repetition and service commands.
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -174,6 +175,9 @@ int servico(const char* texto) {
       loga_versoes();
       return especial(texto[1] - '0', texto);
     case '4':
+      // An empty path names no file, and one of PATH_MAX characters or
+      // more is no path the system takes: the report is not made.
+      if (texto[2] == '\0' || ::strnlen(texto + 2, PATH_MAX) >= PATH_MAX) return ECFIF_ARQ_NAO_CRIADO;
       return t.descreve(texto + 2);
     case '5':
       FPLOG_print("Alter[%s]", texto + 2);

@@ -2,6 +2,7 @@
 // envelope, service commands and the command and answer log lines.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -237,8 +238,11 @@ TEST_F(Frontend, ServiceCommands) {
   EXPECT_EQ(ECFIF_exec_argum(27, "%2"), 3);
   EXPECT_EQ(ECFIF_exec_argum(27, "%5abc"), 3);
   EXPECT_EQ(ECFIF_exec_argum(27, "%4saida.txt"), 0);
-  t.resultado_descreve = 81;
+  // A path that names no file is refused before the transport.
   EXPECT_EQ(ECFIF_exec_argum(27, "%4"), 81);
+  EXPECT_EQ(ECFIF_exec_argum(27, ("%4" + std::string(PATH_MAX, 'x')).c_str()), 81);
+  t.resultado_descreve = 81;
+  EXPECT_EQ(ECFIF_exec_argum(27, "%4nada/saida.txt"), 81);
   EXPECT_EQ(ECFIF_exec_argum(27, "%60"), 15);  // not offered by this build
   for (const char* s : {"%", "%0", "%7", "2", ""}) EXPECT_EQ(ECFIF_exec_argum(27, s), 15) << s;
   EXPECT_EQ(ECFIF_exec_argum(27, nullptr), 15);
@@ -253,7 +257,7 @@ TEST_F(Frontend, ServiceCommands) {
   ECFIF_modo_driver = 0;
   EXPECT_EQ(t.especiais, (std::vector<std::pair<int, std::string>>{
                              {0x7FF2, "%2"}, {0x7FF4, "abc"}, {0x7FF5, "%60x"}, {0x1001, "%1"}}));
-  EXPECT_EQ(t.descritos, (std::vector<std::string>{"saida.txt", ""}));
+  EXPECT_EQ(t.descritos, (std::vector<std::string>{"saida.txt", "nada/saida.txt"}));
   EXPECT_TRUE(t.enviados.empty());
   EXPECT_EQ(ECFIF_ultimo_comando, 0x44);
   const std::string v = "ECFIY 9.9.9; MOTOR 1.0";

@@ -1,6 +1,7 @@
-// Every receipt emulator as the POS drives it, through the receipt-emulator driver over its maker's library stand-in (or its device file, or its spool): a call refused in the middle of a sale, a report or the day's service commands leaves no trace, the rest of the document printing and storing byte for byte what it does without the refused call.
+// Every receipt emulator as the POS drives it, through the receipt-emulator driver over its maker's library stand-in (or its device file, or its spool): a call refused in the middle of a sale, a report or the day's service commands, or a call that takes a path or writes or removes a file, leaves no trace, the rest of the document printing and storing byte for byte what it does without the refused call and the working folder as it was right before it.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include "monoclock.hpp"
 #include "fpreceipt.h"
 #include "fpshared.h"
+#include "frontend_recusa.hpp"
 #include "recusa.hpp"
 #include "tecladosusb_roteiro.hpp"
 #include "yvtest.hpp"
@@ -293,6 +295,33 @@ std::vector<Recusada> recusadas_servico() {
   };
 }
 
+// Between documents, an earlier state report to a file in the working
+// folder and exchange files waiting: the report to paths that name no file
+// it can write, the service texts the driver refuses, with the report of
+// "%2" in the folder. On one family also the calls that take a path or
+// write or remove a file which the driver answers itself, the same whatever
+// library it loaded (the receipt-emulator build's legal MFD files among
+// them), and the printed readings by a range, which the engine refuses.
+// The driver's exports, linked into this program.
+void* do_processo(const char* nome) { return dlsym(RTLD_DEFAULT, nome); }
+
+std::vector<Recusada> recusadas_arquivos(const Familia& f) {
+  namespace fr = frontend_recusa;
+  const fr::Resolve r = do_processo;
+  std::vector<Recusada> v = fr::relatorio_em_disco(r);
+  for (const char* t : {"%61", "%9", "%"}) v.push_back({std::string("service ") + t, [t] { return servico(t); }});
+  v.push_back({"service null", [] { return ECFIF_exec_argum(ECFIF_SERVICO, nullptr); }});
+  if (!f.do_driver) return v;
+  // The downloads of every build are the simulated printer's too, whose
+  // days take them through every value; this build's own legal MFD files
+  // through every value here.
+  const std::vector<fr::Baixa> proprias = {{"ECFIF_AC1704_por_coo", false}, {"ECFIF_AC1704_por_data", true}};
+  for (auto lista : {fr::leituras(r), fr::outras_fixas(r), fr::troca(r), fr::baixas_em_arquivo(r, fr::baixas(), true),
+                     fr::baixas_em_arquivo(r, proprias)})
+    for (auto& c : lista) v.push_back(std::move(c));
+  return v;
+}
+
 std::vector<Passo> resto_da_venda() {
   return {{"item 2", [] { return item("FEIJAO", "7,50"); }},
           {"total", [] { return ECFIF_imprime_total(""); }},
@@ -327,15 +356,30 @@ TEST_P(EmulRecusa, ARefusedCallLeavesNoTrace) {
                                  {"fim_relat", [] { return ECFIF_fim_relat(); }},
                                  {"corta", [] { return ECFIF_espaceja(0); }}};
 
+  std::vector<Passo> arquivos = {frontend_recusa::passo_relatorio(do_processo),
+                                 {"abre_relatorio", [] { return ECFIF_abre_relatorio(); }},
+                                 {"fim_relat", [] { return ECFIF_fim_relat(); }},
+                                 {"corta", [] { return ECFIF_espaceja(0); }}};
+  recusa::Dia dia_arquivos = dia("files", std::move(arquivos), 1, recusadas_arquivos(GetParam()));
+  dia_arquivos.prepara = [p = dia_arquivos.prepara] {
+    p();
+    frontend_recusa::prepara_pastas(do_processo);
+  };
+
   const std::vector<recusa::Dia> dias = {dia("sale", std::move(venda), 2, recusadas_venda(GetParam())),
                                          dia("payment", std::move(pagamento), 4, recusadas_pagamento()),
                                          dia("change", std::move(troco), 5, recusadas_troco()),
                                          dia("report", std::move(relatorio), 2, recusadas_relatorio(GetParam())),
-                                         dia("service", std::move(servicos), 0, recusadas_servico())};
+                                         dia("service", std::move(servicos), 0, recusadas_servico()),
+                                         std::move(dia_arquivos)};
   const recusa::Relatorio r = recusa::roda(dias);
-  EXPECT_EQ(r.dias, 5);
+  EXPECT_EQ(r.dias, 6);
   const Familia& f = GetParam();
-  EXPECT_EQ(r.recusadas, (f.barras_em_texto ? 29 : 33) + (f.do_driver ? 14 : 0) + static_cast<int>(f.barras_proprias.size()));
+  // The files day: 6 report paths and 4 service texts; on the driver's
+  // family 14 readings, 8 fixed answers, 22 exchange calls, 5 downloads of
+  // one value and 2 legal files of 8 values each.
+  EXPECT_EQ(r.recusadas, (f.barras_em_texto ? 29 : 33) + 10 + (f.do_driver ? 14 + 14 + 8 + 22 + 5 + 2 * 8 : 0) +
+                             static_cast<int>(f.barras_proprias.size()));
   EXPECT_TRUE(r.falhas.empty()) << r.texto();
 }
 
