@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -170,6 +173,33 @@ Relatorio roda(const Leitor& l) {
     if (!coberta(p, l.chaves) && l.fora.count(p) == 0)
       r.falhas.push_back(l.nome + ": the reader asks for \"" + p + "\", which is not in its table");
   return r;
+}
+
+std::string Log::novo() {
+  namespace fs = std::filesystem;
+  std::vector<std::string> arquivos;
+  std::error_code erro;
+  if (fs::exists(pasta_, erro))
+    for (const auto& f : fs::recursive_directory_iterator(pasta_, erro))
+      if (f.is_regular_file()) arquivos.push_back(f.path().string());
+  std::sort(arquivos.begin(), arquivos.end());
+  std::string tudo;
+  for (const std::string& a : arquivos) {
+    std::ifstream f(a, std::ios::binary);
+    tudo.append(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  }
+  const std::string r = tudo.size() > lido_ ? tudo.substr(lido_) : std::string();
+  lido_ = tudo.size();
+  return r;
+}
+
+std::optional<std::string> logado(const std::string& texto, const std::string& rotulo, char fim) {
+  const std::size_t i = texto.rfind(rotulo);
+  if (i == std::string::npos) return std::nullopt;
+  const std::size_t v = i + rotulo.size();
+  std::size_t f = v;
+  while (f < texto.size() && texto[f] != fim && texto[f] != '\r' && texto[f] != '\n') ++f;
+  return texto.substr(v, f - v);
 }
 
 std::string Relatorio::texto() const {

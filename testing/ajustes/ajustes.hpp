@@ -35,6 +35,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -88,6 +89,23 @@ Relatorio roda(const Leitor& l);
 
 // The values every key is given (the rig's list, for a test's own use).
 std::vector<std::string> valores(const Chave& c);
+
+// For a reader whose settings show only in the lines it logs: what a log
+// channel's folder gained since the last call (its files in name order,
+// which is their date order, each file only growing).
+class Log {
+ public:
+  explicit Log(std::string pasta) : pasta_(std::move(pasta)) {}
+  std::string novo();
+
+ private:
+  std::string pasta_;
+  std::size_t lido_ = 0;
+};
+
+// The value logged after the last `rotulo` of `texto`, up to `fim` or the
+// line's end; nothing when `rotulo` is not there.
+std::optional<std::string> logado(const std::string& texto, const std::string& rotulo, char fim = '\r');
 
 }  // namespace ajustes
 
