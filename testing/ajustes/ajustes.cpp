@@ -114,7 +114,10 @@ std::vector<std::string> valores(const Chave& c) {
            "abc", "12a", "", std::string(300, '9')};
       break;
     case Tipo::Texto:
-      v = {std::string(c.largura, 'x'), std::string(c.largura + 1, 'x'), "2147483648", "", std::string(300, 'y')};
+      if (c.largura == kSemLimite)
+        v = {"x", "2147483648", "", std::string(300, 'y'), std::string(4096, 'w')};
+      else
+        v = {std::string(c.largura, 'x'), std::string(c.largura + 1, 'x'), "2147483648", "", std::string(300, 'y')};
       break;
     case Tipo::Escolha:
       v = c.escolhas;
@@ -158,7 +161,9 @@ Relatorio roda(const Leitor& l) {
         continue;
       }
       const bool ok = valido(c, v);
-      const std::string esperado = ok ? v : (c.anterior && !anterior.empty() ? anterior : antes);
+      std::string esperado = ok ? v : (c.anterior && !anterior.empty() ? anterior : antes);
+      if (c.ajusta && (ok || esperado == anterior))
+        if (const auto n = numero(esperado, true)) esperado = texto_de(c.ajusta(static_cast<int64_t>(*n)));
       if (!mesmo(c, i->second, esperado))
         r.falhas.push_back(onde + "held as " + mostra(i->second) + " where " +
                            (ok ? "it is in range" : std::string(c.anterior ? "the earlier value " : "the default ") +

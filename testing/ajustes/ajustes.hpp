@@ -61,7 +61,16 @@ struct Chave {
   // A value in range that the library answers in another spelling (a port
   // held as a number answers "80" for "080"): the rig compares numbers as
   // numbers; texts as they stand.
+  //
+  // A number the library takes and then adjusts as its documentation says
+  // (a time-out below its floor raised to it): what it holds for a value
+  // taken. Empty: the value itself.
+  std::function<int64_t(int64_t)> ajusta;
 };
+
+// The width of a text the library holds whatever its length (a string of
+// its own, no field): given texts of every length, refused for none.
+constexpr std::size_t kSemLimite = static_cast<std::size_t>(-1);
 
 // The settings given to one run: key and value, in order.
 using Ajustes = std::vector<std::pair<std::string, std::string>>;
