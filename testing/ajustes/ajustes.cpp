@@ -137,6 +137,10 @@ Relatorio roda(const Leitor& l) {
   (void)l.le({{"YV_AJUSTE_DE_NINGUEM", "1"}});
   for (const Chave& c : l.chaves) {
     ++r.chaves;
+    if (!c.sem_resposta.empty()) {
+      ++r.sem_resposta;
+      continue;
+    }
     const std::string antes = valor_ou(padrao, c.nome);
     // For a key that keeps the earlier value: a valid one other than the
     // default, given first.
@@ -162,6 +166,8 @@ Relatorio roda(const Leitor& l) {
       }
       const bool ok = valido(c, v);
       std::string esperado = ok ? v : (c.anterior && !anterior.empty() ? anterior : antes);
+      if (!ok && c.tipo == Tipo::Texto && c.corta) esperado = v.substr(0, c.largura);
+      if (!ok && !c.recusado.empty()) esperado = c.recusado;
       if (c.ajusta && (ok || esperado == anterior))
         if (const auto n = numero(esperado, true)) esperado = texto_de(c.ajusta(static_cast<int64_t>(*n)));
       if (!mesmo(c, i->second, esperado))
@@ -209,7 +215,9 @@ std::optional<std::string> logado(const std::string& texto, const std::string& r
 
 std::string Relatorio::texto() const {
   std::ostringstream o;
-  o << chaves << " keys, " << valores << " values, " << falhas.size() << " read as another setting";
+  o << chaves << " keys";
+  if (sem_resposta > 0) o << " (" << sem_resposta << " for coverage alone)";
+  o << ", " << valores << " values, " << falhas.size() << " read as another setting";
   for (const auto& f : falhas) o << "\n  " << f;
   return o.str();
 }

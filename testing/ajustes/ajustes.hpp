@@ -66,6 +66,17 @@ struct Chave {
   // (a time-out below its floor raised to it): what it holds for a value
   // taken. Empty: the value itself.
   std::function<int64_t(int64_t)> ajusta;
+  // What the library holds for a value it refuses, where its documentation
+  // names one rather than the default (a colour that matches no name is
+  // white). Empty: the default (or the earlier value).
+  std::string recusado;
+  // A text longer than its width is held cut to it, as the documentation
+  // says, where the cut cannot make it another setting (a title shown).
+  bool corta = false;
+  // Why no export answers this key's value over its range (a window's
+  // position, never sent nor drawn off the screen): the key stands in the
+  // table for the coverage and its docs row, and is given no value.
+  std::string sem_resposta;
 };
 
 // The width of a text the library holds whatever its length (a string of
@@ -90,6 +101,7 @@ struct Leitor {
 struct Relatorio {
   int chaves = 0;
   int valores = 0;  // values given in all
+  int sem_resposta = 0;  // keys in the table for their coverage alone
   std::vector<std::string> falhas;
   std::string texto() const;
 };
