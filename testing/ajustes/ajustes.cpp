@@ -167,7 +167,7 @@ Relatorio roda(const Leitor& l) {
       const bool ok = valido(c, v);
       std::string esperado = ok ? v : (c.anterior && !anterior.empty() ? anterior : antes);
       if (!ok && c.tipo == Tipo::Texto && c.corta) esperado = v.substr(0, c.largura);
-      if (!ok && !c.recusado.empty()) esperado = c.recusado;
+      if (!ok && c.recusado) esperado = *c.recusado;
       if (c.ajusta && (ok || esperado == anterior))
         if (const auto n = numero(esperado, true)) esperado = texto_de(c.ajusta(static_cast<int64_t>(*n)));
       if (!mesmo(c, i->second, esperado))

@@ -68,8 +68,8 @@ struct Chave {
   std::function<int64_t(int64_t)> ajusta;
   // What the library holds for a value it refuses, where its documentation
   // names one rather than the default (a colour that matches no name is
-  // white). Empty: the default (or the earlier value).
-  std::string recusado;
+  // white). None: the default (or the earlier value).
+  std::optional<std::string> recusado;
   // A text longer than its width is held cut to it, as the documentation
   // says, where the cut cannot make it another setting (a title shown).
   bool corta = false;
