@@ -19,8 +19,6 @@
 
 namespace {
 
-using ajustes::Tipo;
-
 const char* const kCores[] = {"BRANCO",     "AZUL",        "VERDE",     "CYAN",           "VERMELHO",      "MAGENTA",
                               "MARROM",     "LIGHTGRAY",   "DARKGRAY",  "AZUL-CLARO",     "VERDE-CLARO",   "LIGHTCYAN",
                               "VERMELHO-CLARO", "MAGENTA-CLARO", "AMARELO", "PRETO"};
@@ -43,21 +41,25 @@ TEST(ConwinAjustes, YigkSettingsAreReadWholeOrLeaveTheWindowAsItWas) {
   ajustes::Leitor l;
   l.nome = "libyvconwin YIGK.CFG";
   std::vector<std::string> cores(std::begin(kCores), std::end(kCores));
-  ajustes::Chave fundo{"FUNDO_COR", Tipo::Escolha, 0, 0, 0, cores};
+  ajustes::Chave fundo = ajustes::escolha("FUNDO_COR", cores);
   fundo.recusado = "BRANCO";  // a value that matches no colour name is white
   ajustes::Chave fonte = fundo;
   fonte.nome = "FONTE_COR";
-  fundo.sem_resposta = "the console shows 8 background colours, the low three bits of the one held";
-  ajustes::Chave titulo{"TIT_MENSA", Tipo::Texto, 0, 0, 60};
+  // The console shows 8 background colours, the low three bits of the one
+  // held: the background is in the table for its coverage.
+  fundo.so_cobertura = true;
+  ajustes::Chave titulo = ajustes::texto("TIT_MENSA", 60);
   titulo.corta = true;  // a title shown, cut to its 60 characters
-  ajustes::Chave coluna{"COLUNA_INICIAL", Tipo::Inteiro, INT32_MIN, INT32_MAX};
-  coluna.sem_resposta = "a place drawn only inside the 80 x 25 screen, and never sent";
+  // A window's place is drawn only inside the 80 x 25 screen and never
+  // sent: in the table for its coverage.
+  ajustes::Chave coluna = ajustes::inteiro("COLUNA_INICIAL", INT32_MIN, INT32_MAX);
+  coluna.so_cobertura = true;
   ajustes::Chave linha = coluna;
   linha.nome = "LINHA_INICIAL";
-  l.chaves = {{"VISOR", Tipo::Natural, 0, 4},
-              {"COLUNAS", Tipo::Natural, 0, 65535},
-              {"LINHAS", Tipo::Natural, 0, 65535},
-              {"DESENHA", Tipo::Escolha, 0, 0, 0, {"NAO", "SIM"}},
+  l.chaves = {ajustes::natural("VISOR", 0, 4),
+              ajustes::natural("COLUNAS", 0, 65535),
+              ajustes::natural("LINHAS", 0, 65535),
+              ajustes::escolha("DESENHA", {"NAO", "SIM"}),
               fundo,
               fonte,
               titulo,
@@ -100,13 +102,9 @@ TEST(ConwinAjustes, YigkSettingsAreReadWholeOrLeaveTheWindowAsItWas) {
       if (q.size() >= 3 && q[0] == '3' && q[1] == 2) r["TIT_MENSA"] = q.substr(2, q.size() - 3);
     return r;
   };
-  const auto r = ajustes::roda(l);
+  EXPECT_TRUE(ajustes::passa(l, 9, 12 + 12 + 12 + 5 + 19 + 5));
   YIG_FinalizaModoGrafico();
   YIGK_modo_console = 0;
-  EXPECT_TRUE(r.falhas.empty()) << r.texto();
-  EXPECT_EQ(r.chaves, 9);
-  EXPECT_EQ(r.sem_resposta, 3);
-  EXPECT_EQ(r.valores, 12 + 12 + 12 + 5 + 19 + 5);
 }
 
 // The saver's two files: a value of SSAVERA.CFG that is no int keeps the
@@ -116,11 +114,8 @@ TEST(ConwinAjustes, ScreenSaverSettingsAreReadWholeOrKeepTheValueBefore) {
   yv::copy_text(YIG_ssaver_path, sizeof YIG_ssaver_path, "ss");
   ajustes::Leitor l;
   l.nome = "libyvconwin SSAVER.CFG";
-  ajustes::Chave tempo{"TEMPO", Tipo::Inteiro, INT32_MIN, INT32_MAX};
-  tempo.anterior = true;
-  ajustes::Chave situacao{"SITUACAO", Tipo::Inteiro, INT32_MIN, INT32_MAX};
-  situacao.anterior = true;
-  l.chaves = {tempo, situacao};
+  l.chaves = {ajustes::inteiro("TEMPO", INT32_MIN, INT32_MAX, true),
+              ajustes::inteiro("SITUACAO", INT32_MIN, INT32_MAX, true)};
   l.le = [](const ajustes::Ajustes& a) {
     std::string primeiro, segundo;
     for (size_t i = 0; i < a.size(); ++i) (i == 0 ? primeiro : segundo) += a[i].first + "=" + a[i].second + "\n";
@@ -130,10 +125,7 @@ TEST(ConwinAjustes, ScreenSaverSettingsAreReadWholeOrKeepTheValueBefore) {
     return std::map<std::string, std::string>{{"TEMPO", std::to_string(YIG_ssaver_def.tempo)},
                                               {"SITUACAO", std::to_string(YIG_ssaver_situacao())}};
   };
-  const auto r = ajustes::roda(l);
-  EXPECT_TRUE(r.falhas.empty()) << r.texto();
-  EXPECT_EQ(r.chaves, 2);
-  EXPECT_EQ(r.valores, 2 * 12);
+  EXPECT_TRUE(ajustes::passa(l, 2, 2 * 12));
 }
 
 // The server's options, each after an earlier one: a value past the field
@@ -143,10 +135,8 @@ TEST(ConwinAjustes, ServerOptionsAreReadWholeOrKeepTheValueBefore) {
   const int32_t fixo = KIGY_numero_fixo;
   ajustes::Leitor l;
   l.nome = "libyvconwin options";
-  l.chaves = {{"SERVIDOR.PORTA", Tipo::Natural, 0, 65535},
-              {"SERVIDOR.FIXO", Tipo::Natural, 0, 65535},
-              {"SERVIDOR.MODO", Tipo::Natural, 0, 65535}};
-  for (auto& c : l.chaves) c.anterior = true;
+  l.chaves = {ajustes::natural("SERVIDOR.PORTA", 0, 65535, true), ajustes::natural("SERVIDOR.FIXO", 0, 65535, true),
+              ajustes::natural("SERVIDOR.MODO", 0, 65535, true)};
   l.le = [&](const ajustes::Ajustes& a) {
     KIGY_servidor_port_base = base;
     KIGY_numero_fixo = fixo;
@@ -156,10 +146,7 @@ TEST(ConwinAjustes, ServerOptionsAreReadWholeOrKeepTheValueBefore) {
                                               {"SERVIDOR.FIXO", std::to_string(KIGY_numero_fixo)},
                                               {"SERVIDOR.MODO", std::to_string(KIGY_servidor_modo_handshake)}};
   };
-  const auto r = ajustes::roda(l);
-  EXPECT_TRUE(r.falhas.empty()) << r.texto();
-  EXPECT_EQ(r.chaves, 3);
-  EXPECT_EQ(r.valores, 3 * 12);
+  EXPECT_TRUE(ajustes::passa(l, 3, 3 * 12));
   KIGY_servidor_port_base = base;
   KIGY_numero_fixo = fixo;
 }

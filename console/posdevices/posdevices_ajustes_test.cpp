@@ -13,44 +13,28 @@
 
 namespace {
 
-using ajustes::Tipo;
-
 // Each option after an earlier one: a value that is no number of its
-// variable answers 0 and the earlier value stays. The two flags are the key
-// alone; the key followed by any text is taken the same way (a prefix
-// match, as every option of the hub), so they hold "on" for every value.
+// variable answers 0 and the earlier value stays. The two switches are the
+// key alone (and, as every option of the hub, taken when the option begins
+// with it): in the table for their coverage.
 TEST(PosdevicesAjustes, StartOptionsAreReadWholeOrKeepTheValueBefore) {
   ajustes::Leitor l;
   l.nome = "libyvposdevices options";
-  ajustes::Chave proibe{"VISOR_OP_PROIBE_SERIAL", Tipo::Escolha, 0, 0, 0, {""}};
-  proibe.recusado = "";
-  ajustes::Chave trm = proibe;
-  trm.nome = "TRM7100_ATIVO";
-  l.chaves = {{"VISOR_OP_ESPERA_MS_ESCRCARAC=", Tipo::Inteiro, INT64_MIN, INT64_MAX},
-              {"VISOR_OP_ESPERA_MS_POSCURSOR=", Tipo::Inteiro, INT64_MIN, INT64_MAX},
-              {"VISOR_OP_COM_CLOSE=", Tipo::Inteiro, INT32_MIN, INT32_MAX},
-              proibe,
-              trm};
-  for (size_t i = 0; i < 3; ++i) l.chaves[i].anterior = true;
+  l.chaves = {ajustes::inteiro("VISOR_OP_ESPERA_MS_ESCRCARAC=", INT64_MIN, INT64_MAX, true),
+              ajustes::inteiro("VISOR_OP_ESPERA_MS_POSCURSOR=", INT64_MIN, INT64_MAX, true),
+              ajustes::inteiro("VISOR_OP_COM_CLOSE=", INT32_MIN, INT32_MAX, true),
+              ajustes::so_cobertura("VISOR_OP_PROIBE_SERIAL"), ajustes::so_cobertura("TRM7100_ATIVO")};
   l.le = [](const ajustes::Ajustes& a) {
     YVIS_tespera_escrcarac = YVIS_tespera_poscursor = 0;
     YVIS_com_close = YVIS_proibe_serial = 0;
+    for (const auto& [k, v] : a) (void)ECF9GERAL_tratou_arg_de_partida((k + v).c_str());
     std::map<std::string, std::string> r;
-    for (const auto& [k, v] : a) {
-      const int tomou = ECF9GERAL_tratou_arg_de_partida((k + v).c_str());
-      if (k == "TRM7100_ATIVO") r[k] = tomou == 1 ? "" : "(not taken)";
-    }
     r["VISOR_OP_ESPERA_MS_ESCRCARAC="] = std::to_string(YVIS_tespera_escrcarac);
     r["VISOR_OP_ESPERA_MS_POSCURSOR="] = std::to_string(YVIS_tespera_poscursor);
     r["VISOR_OP_COM_CLOSE="] = std::to_string(YVIS_com_close);
-    r["VISOR_OP_PROIBE_SERIAL"] = YVIS_proibe_serial == 1 ? "" : "(off)";
-    if (r.count("TRM7100_ATIVO") == 0) r["TRM7100_ATIVO"] = "(not given)";
     return r;
   };
-  const auto r = ajustes::roda(l);
-  EXPECT_TRUE(r.falhas.empty()) << r.texto();
-  EXPECT_EQ(r.chaves, 5);
-  EXPECT_EQ(r.valores, 13 + 13 + 12 + 3 + 3);
+  EXPECT_TRUE(ajustes::passa(l, 5, 13 + 13 + 12));
 }
 
 // "type,port" after the keypad was set to type 1 on port 2: a type that is
@@ -63,7 +47,7 @@ TEST(PosdevicesAjustes, KeypadTextIsReadWholeOrChangesNothing) {
   yvrig::Line linha(2);
   ajustes::Leitor l;
   l.nome = "libyvposdevices YPIN_configura";
-  l.chaves = {{"tipo", Tipo::Natural, 0, 9}, {"porta", Tipo::Natural, 1, 8}};
+  l.chaves = {ajustes::natural("tipo", 0, 9), ajustes::natural("porta", 1, 8)};
   l.le = [](const ajustes::Ajustes& a) {
     EXPECT_EQ(YPIN_configura("1"), 0);
     std::string tipo = "1", porta;
@@ -79,10 +63,7 @@ TEST(PosdevicesAjustes, KeypadTextIsReadWholeOrChangesNothing) {
     return std::map<std::string, std::string>{{"tipo", std::to_string(YPIN_tipo)},
                                               {"porta", std::to_string(YPIN_porta)}};
   };
-  const auto r = ajustes::roda(l);
-  EXPECT_TRUE(r.falhas.empty()) << r.texto();
-  EXPECT_EQ(r.chaves, 2);
-  EXPECT_EQ(r.valores, 12 + 13);
+  EXPECT_TRUE(ajustes::passa(l, 2, 12 + 13));
 }
 
 }  // namespace

@@ -13,8 +13,6 @@
 
 namespace {
 
-using ajustes::Tipo;
-
 // The argument list of the last call of `funcao` in the SDK's journal.
 std::string argumentos(const std::string& chamadas, const std::string& funcao) {
   const size_t i = chamadas.rfind(funcao + "(");
@@ -27,7 +25,7 @@ TEST(BiometricAjustes, TheCidbioSettingsAreReadWholeOrKeepTheirDefaults) {
   sdkbio::Sdk cid("libcidbio.so.0");
   ajustes::Leitor l;
   l.nome = "libyvbiometric";
-  l.chaves = {{"porta", Tipo::Texto, 0, 0, 15}, {"formato_do_template", Tipo::Texto, 0, 0, 9}};
+  l.chaves = {ajustes::texto("porta", 15), ajustes::texto("formato_do_template", 9)};
   l.le = [&cid](const ajustes::Ajustes& a) {
     std::string cfg;
     for (const auto& [k, v] : a) cfg += k + "=" + v + "\n";
@@ -44,10 +42,7 @@ TEST(BiometricAjustes, TheCidbioSettingsAreReadWholeOrKeepTheirDefaults) {
     return std::map<std::string, std::string>{{"porta", argumentos(c, "CIDBIO_SetSerialCommPort")},
                                               {"formato_do_template", formato}};
   };
-  const auto r = ajustes::roda(l);
-  EXPECT_TRUE(r.falhas.empty()) << r.texto();
-  EXPECT_EQ(r.chaves, 2);
-  EXPECT_EQ(r.valores, 10);
+  EXPECT_TRUE(ajustes::passa(l, 2, 10));
 }
 
 }  // namespace

@@ -14,8 +14,6 @@
 
 namespace {
 
-using ajustes::Tipo;
-
 // A time logged in seconds, answered in the unit the file gives it.
 std::string em_unidades(const std::optional<std::string>& segundos, int64_t unidade) {
   const auto s = segundos ? yv::decimal_value(*segundos) : std::nullopt;
@@ -31,15 +29,15 @@ ajustes::Leitor leitor(ajustes::Log& log) {
   // them, 0 and less keep the default. The ids are held to the 9
   // characters YELRFID_pega_config hands over.
   l.chaves = {
-      {"tempo_sem_ler", Tipo::Natural, 1, INT32_MAX},
-      {"tempo_remover_tag", Tipo::Natural, 1, INT32_MAX},
-      {"nivel_log", Tipo::Natural, 0, INT32_MAX},
-      {"serv_ip", Tipo::Texto, 0, 0, 30},
-      {"serv_porta", Tipo::Natural, 1, 65535},
-      {"carga", Tipo::Texto, 0, 0, 64},
-      {"id_eas", Tipo::Texto, 0, 0, 9},
-      {"id_loja", Tipo::Texto, 0, 0, 9},
-      {"flag", Tipo::Natural, 0, 255},
+      ajustes::natural("tempo_sem_ler", 1, INT32_MAX),
+      ajustes::natural("tempo_remover_tag", 1, INT32_MAX),
+      ajustes::natural("nivel_log", 0, INT32_MAX),
+      ajustes::texto("serv_ip", 30),
+      ajustes::natural("serv_porta", 1, 65535),
+      ajustes::texto("carga", 64),
+      ajustes::texto("id_eas", 9),
+      ajustes::texto("id_loja", 9),
+      ajustes::natural("flag", 0, 255),
   };
   l.fora = {{"BASE", "the logger's folder, from GENLOGER.CFG, read as the channel starts"}};
   l.le = [&log](const ajustes::Ajustes& a) {
@@ -79,10 +77,7 @@ ajustes::Leitor leitor(ajustes::Log& log) {
 TEST(RfidAjustes, EverySettingIsReadWholeOrKeepsItsDefault) {
   yvtest::log_base_here();
   ajustes::Log log("base/LGRFID");
-  const auto r = ajustes::roda(leitor(log));
-  EXPECT_TRUE(r.falhas.empty()) << r.texto();
-  EXPECT_EQ(r.chaves, 9);
-  EXPECT_EQ(r.valores, 77);
+  EXPECT_TRUE(ajustes::passa(leitor(log), 9, 77));
 }
 
 // The two values of the issue, as the POS's secure-server client would

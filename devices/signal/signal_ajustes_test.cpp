@@ -11,14 +11,12 @@
 
 namespace {
 
-using ajustes::Tipo;
-
 TEST(SignalAjustes, TheArduinoSettingsAreReadWholeOrKeepTheirDefaults) {
   yvtest::log_base_here();
   ajustes::Log log("base/LGYSINAL");
   ajustes::Leitor l;
   l.nome = "libyvsignal";
-  l.chaves = {{"linux_device", Tipo::Texto, 0, 0, 48}, {"modelo", Tipo::Natural, 0, INT32_MAX}};
+  l.chaves = {ajustes::texto("linux_device", 48), ajustes::natural("modelo", 0, INT32_MAX)};
   l.fora = {{"BASE", "the logger's folder, from GENLOGER.CFG, read as the channel starts"}};
   l.le = [&log](const ajustes::Ajustes& a) {
     std::string cfg;
@@ -37,10 +35,7 @@ TEST(SignalAjustes, TheArduinoSettingsAreReadWholeOrKeepTheirDefaults) {
         {"linux_device", dispositivo},
         {"modelo", ajustes::logado(linhas, "QUADIMORARDU:modelo=", ' ').value_or("(not logged)")}};
   };
-  const auto r = ajustes::roda(l);
-  EXPECT_TRUE(r.falhas.empty()) << r.texto();
-  EXPECT_EQ(r.chaves, 2);
-  EXPECT_EQ(r.valores, 5 + 10);
+  EXPECT_TRUE(ajustes::passa(l, 2, 5 + 10));
 }
 
 }  // namespace

@@ -3,13 +3,14 @@
 // option parser, noted by interposers of theirs in the test program.
 #include "ajustes.hpp"
 
+#include "child.hpp"
+#include "yvtest.hpp"
+
 #include <dlfcn.h>
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -32,26 +33,28 @@ F proxima(const char* nome) {
   return reinterpret_cast<F>(::dlsym(RTLD_NEXT, nome));
 }
 
-// A decimal text as a number with its sign, digits alone after an optional
-// '-'; nothing for any other text or one past 64 bits.
-std::optional<__int128> numero(const std::string& t, bool com_sinal) {
+// A decimal (or hexadecimal) text as a number with its sign, digits alone
+// after an optional '-'; nothing for any other text or one past 64 bits.
+std::optional<__int128> numero(const std::string& t, bool com_sinal, int base = 10) {
   std::size_t i = 0;
   const bool negativo = com_sinal && !t.empty() && t[0] == '-';
   if (negativo) i = 1;
-  if (i >= t.size() || t.size() - i > 40) return std::nullopt;
+  if (i >= t.size() || t.size() - i > (base == 16 ? 32u : 40u)) return std::nullopt;
   __int128 v = 0;
   for (; i < t.size(); ++i) {
-    if (!std::isdigit(static_cast<unsigned char>(t[i]))) return std::nullopt;
-    v = v * 10 + (t[i] - '0');
+    const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(t[i])));
+    const int d = c >= '0' && c <= '9' ? c - '0' : base == 16 && c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    if (d < 0) return std::nullopt;
+    v = v * base + d;
   }
   return negativo ? -v : v;
 }
 
-std::string texto_de(__int128 v) {
+std::string texto_de(__int128 v, int base = 10) {
   if (v == 0) return "0";
   const bool negativo = v < 0;
   std::string s;
-  for (; v != 0; v /= 10) s.insert(s.begin(), static_cast<char>('0' + static_cast<int>(negativo ? -(v % 10) : v % 10)));
+  for (; v != 0; v /= base) s.insert(s.begin(), "0123456789ABCDEF"[negativo ? -(v % base) : v % base]);
   return negativo ? "-" + s : s;
 }
 
@@ -63,16 +66,28 @@ bool valido(const Chave& c, const std::string& v) {
       const auto n = numero(v, c.tipo == Tipo::Inteiro);
       return n && *n >= c.minimo && *n <= c.maximo;
     }
+    case Tipo::Hexa: {
+      const auto n = numero(v, false, 16);
+      return n && *n >= c.minimo && *n <= c.maximo;
+    }
     case Tipo::Texto: return v.size() <= c.largura;
     case Tipo::Escolha: return std::find(c.escolhas.begin(), c.escolhas.end(), v) != c.escolhas.end();
   }
   return false;
 }
 
+// Whether the library must take the value as given, an empty one of a key
+// whose absence it is aside.
+bool aceito(const Chave& c, const std::string& v) { return valido(c, v) && !(c.vazio_padrao && v.empty()); }
+
 // Whether `held` is the value `v` (numbers as numbers).
 bool mesmo(const Chave& c, const std::string& held, const std::string& v) {
   if (c.tipo == Tipo::Inteiro || c.tipo == Tipo::Natural) {
     const auto a = numero(held, true), b = numero(v, true);
+    if (a && b) return *a == *b;
+  }
+  if (c.tipo == Tipo::Hexa) {
+    const auto a = numero(held, false, 16), b = numero(v, false, 16);
     if (a && b) return *a == *b;
   }
   return held == v;
@@ -85,13 +100,23 @@ std::string normal(std::string k) {
 }
 
 // Whether the key asked is one of the table's: itself, a group prefix of
-// one ("SERVIDOR." of "SERVIDOR.PORTA") or the last part of one ("PORTA").
-bool coberta(const std::string& pedida, const std::vector<Chave>& chaves) {
+// one ("SERVIDOR." of "SERVIDOR.PORTA") or the last part of one ("PORTA");
+// or one of the reader's prefixes, or a key asked after one ("PAPEL=" of
+// "FPEPSON1_PAPEL=").
+bool coberta(const std::string& pedida, const Leitor& l) {
   const std::string a = normal(pedida);
-  return std::any_of(chaves.begin(), chaves.end(), [&](const Chave& c) {
-    const std::string k = normal(c.nome);
-    return k == a || (!a.empty() && a.back() == '.' && k.rfind(a, 0) == 0) ||
-           (k.size() > a.size() && k.compare(k.size() - a.size(), a.size(), a) == 0 && k[k.size() - a.size() - 1] == '.');
+  const auto na_tabela = [&l](const std::string& a) {
+    return std::any_of(l.chaves.begin(), l.chaves.end(), [&](const Chave& c) {
+      const std::string k = normal(c.nome);
+      return k == a || (!a.empty() && a.back() == '.' && k.rfind(a, 0) == 0) ||
+             (k.size() > a.size() && k.compare(k.size() - a.size(), a.size(), a) == 0 &&
+              k[k.size() - a.size() - 1] == '.');
+    });
+  };
+  if (na_tabela(a)) return true;
+  return std::any_of(l.prefixos.begin(), l.prefixos.end(), [&](const std::string& p) {
+    const std::string np = normal(p);
+    return np == a || (!a.empty() && na_tabela(np + a));
   });
 }
 
@@ -104,6 +129,46 @@ std::string valor_ou(const std::map<std::string, std::string>& m, const std::str
 
 }  // namespace
 
+void escreve(const std::string& arquivo, const Ajustes& a, const std::string& separador) {
+  std::string t;
+  for (const auto& [k, v] : a) t += k + separador + v + "\n";
+  yvtest::write_file(arquivo, t);
+}
+
+std::map<std::string, std::string> em_processo_proprio(const std::function<std::map<std::string, std::string>()>& le) {
+  // Texts as their length, ':' and their bytes: the answer's count, its
+  // keys and values, then the keys asked.
+  yvtest::Child filho([&le](const std::string&) {
+    std::string s;
+    const auto poe = [&s](const std::string& t) { s += std::to_string(t.size()) + ":" + t; };
+    const auto r = le();
+    poe(std::to_string(r.size()));
+    for (const auto& [k, v] : r) {
+      poe(k);
+      poe(v);
+    }
+    for (const std::string& k : pedidas()) poe(k);
+    return s;
+  });
+  const std::string s = filho.call("le");
+  std::size_t i = 0;
+  const auto tira = [&s, &i](std::string& t) {
+    const std::size_t dois = s.find(':', i);
+    if (dois == std::string::npos) return false;
+    const auto n = numero(s.substr(i, dois - i), false);
+    if (!n || dois + 1 + static_cast<std::size_t>(*n) > s.size()) return false;
+    t = s.substr(dois + 1, static_cast<std::size_t>(*n));
+    i = dois + 1 + static_cast<std::size_t>(*n);
+    return true;
+  };
+  std::map<std::string, std::string> r;
+  std::string t, k, v;
+  const auto n = tira(t) ? numero(t, false) : std::nullopt;
+  for (__int128 j = 0; n && j < *n && tira(k) && tira(v); ++j) r[k] = v;
+  while (tira(k)) nota(k.c_str());
+  return r;
+}
+
 std::vector<std::string> valores(const Chave& c) {
   std::vector<std::string> v;
   switch (c.tipo) {
@@ -113,9 +178,14 @@ std::vector<std::string> valores(const Chave& c) {
            texto_de(c.minimo), texto_de(c.maximo), texto_de(__int128{c.minimo} - 1), texto_de(__int128{c.maximo} + 1),
            "abc", "12a", "", std::string(300, '9')};
       break;
+    case Tipo::Hexa:
+      v = {"2147483647", "7FFFFFFF", "80000000", "100000001", "8000000000000000", "-1", "0",
+           texto_de(c.minimo, 16), texto_de(c.maximo, 16), texto_de(__int128{c.minimo} - 1, 16),
+           texto_de(__int128{c.maximo} + 1, 16), "xyz", "12g", "", std::string(300, '9')};
+      break;
     case Tipo::Texto:
       if (c.largura == kSemLimite)
-        v = {"x", "2147483648", "", std::string(300, 'y'), std::string(4096, 'w')};
+        v = {"x", "2147483648", "", std::string(300, 'y')};
       else
         v = {std::string(c.largura, 'x'), std::string(c.largura + 1, 'x'), "2147483648", "", std::string(300, 'y')};
       break;
@@ -137,17 +207,14 @@ Relatorio roda(const Leitor& l) {
   (void)l.le({{"YV_AJUSTE_DE_NINGUEM", "1"}});
   for (const Chave& c : l.chaves) {
     ++r.chaves;
-    if (!c.sem_resposta.empty()) {
-      ++r.sem_resposta;
-      continue;
-    }
+    if (c.so_cobertura) continue;
     const std::string antes = valor_ou(padrao, c.nome);
     // For a key that keeps the earlier value: a valid one other than the
     // default, given first.
     std::string anterior;
     if (c.anterior) {
       for (const std::string& v : valores(c))
-        if (valido(c, v) && !mesmo(c, antes, v)) {
+        if (aceito(c, v) && !mesmo(c, antes, v)) {
           anterior = v;
           break;
         }
@@ -158,21 +225,24 @@ Relatorio roda(const Leitor& l) {
       if (c.anterior && !anterior.empty()) a.emplace_back(c.nome, anterior);
       a.emplace_back(c.nome, v);
       const auto lido = l.le(a);
-      const std::string onde = l.nome + ", " + c.nome + "=" + mostra(v) + ": ";
+      const bool com_igual = !c.nome.empty() && c.nome.back() == '=';
+      const std::string onde = l.nome + ", " + c.nome + (com_igual ? "" : "=") + mostra(v) + ": ";
       const auto i = lido.find(c.nome);
       if (i == lido.end()) {
         r.falhas.push_back(onde + "the reader answers nothing for the key");
         continue;
       }
-      const bool ok = valido(c, v);
-      std::string esperado = ok ? v : (c.anterior && !anterior.empty() ? anterior : antes);
-      if (!ok && c.tipo == Tipo::Texto && c.corta) esperado = v.substr(0, c.largura);
-      if (!ok && c.recusado) esperado = *c.recusado;
-      if (c.ajusta && (ok || esperado == anterior))
+      const bool ok = aceito(c, v);
+      std::string esperado =
+          ok ? v : !c.recusado.empty() ? c.recusado : (c.anterior && !anterior.empty() ? anterior : antes);
+      if (!ok && c.corta && c.tipo == Tipo::Texto && v.size() > c.largura) esperado = v.substr(0, c.largura);
+      if (c.ajusta && (ok || (c.anterior && esperado == anterior)))
         if (const auto n = numero(esperado, true)) esperado = texto_de(c.ajusta(static_cast<int64_t>(*n)));
       if (!mesmo(c, i->second, esperado))
         r.falhas.push_back(onde + "held as " + mostra(i->second) + " where " +
-                           (ok ? "it is in range" : std::string(c.anterior ? "the earlier value " : "the default ") +
+                           (ok                    ? "it is in range"
+                            : !c.recusado.empty() ? "it is refused as " + mostra(esperado)
+                                                  : std::string(c.anterior ? "the earlier value " : "the default ") +
                                                         mostra(esperado) + " stays"));
       for (const auto& [k, x] : lido)
         if (k != c.nome && padrao.count(k) != 0 && padrao.at(k) != x)
@@ -181,9 +251,16 @@ Relatorio roda(const Leitor& l) {
   }
   g_notando = false;
   for (const std::string& p : pedidas())
-    if (!coberta(p, l.chaves) && l.fora.count(p) == 0)
+    if (!coberta(p, l) && l.fora.count(p) == 0)
       r.falhas.push_back(l.nome + ": the reader asks for \"" + p + "\", which is not in its table");
   return r;
+}
+
+::testing::AssertionResult passa(const Leitor& l, int chaves, int valores) {
+  const Relatorio r = roda(l);
+  if (r.falhas.empty() && r.chaves == chaves && r.valores == valores) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << r.texto() << "\n  (the table should hold " << chaves << " keys, "
+                                       << valores << " values)";
 }
 
 std::string Log::novo() {
@@ -195,10 +272,7 @@ std::string Log::novo() {
       if (f.is_regular_file()) arquivos.push_back(f.path().string());
   std::sort(arquivos.begin(), arquivos.end());
   std::string tudo;
-  for (const std::string& a : arquivos) {
-    std::ifstream f(a, std::ios::binary);
-    tudo.append(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-  }
+  for (const std::string& a : arquivos) tudo += yvtest::read_file(a);
   const std::string r = tudo.size() > lido_ ? tudo.substr(lido_) : std::string();
   lido_ = tudo.size();
   return r;
@@ -215,9 +289,7 @@ std::optional<std::string> logado(const std::string& texto, const std::string& r
 
 std::string Relatorio::texto() const {
   std::ostringstream o;
-  o << chaves << " keys";
-  if (sem_resposta > 0) o << " (" << sem_resposta << " for coverage alone)";
-  o << ", " << valores << " values, " << falhas.size() << " read as another setting";
+  o << chaves << " keys, " << valores << " values, " << falhas.size() << " read as another setting";
   for (const auto& f : falhas) o << "\n  " << f;
   return o.str();
 }

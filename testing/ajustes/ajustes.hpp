@@ -14,7 +14,8 @@
 // its record). ajustes::roda then gives every key each of these values:
 // 2^31-1, 2^31, 2^32+1, 2^63, -1, 0, its range's ends and one past each,
 // letters, digits followed by a letter, empty, 300 characters (texts: their
-// width and one past it). It reports each value that the library holds as
+// width and one past it; hexadecimal numbers: their ends in hexadecimal and
+// digits followed by a letter past 'f'). It reports each value that the library holds as
 // another value than the one given where the value is in range, or as
 // anything but its default (or, for a key marked `anterior`, the value given
 // before it) where it is not, and each key whose value changed another key.
@@ -32,6 +33,8 @@
 #ifndef YV_AJUSTES_HPP
 #define YV_AJUSTES_HPP
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -47,6 +50,7 @@ enum class Tipo {
   Natural,  // decimal digits alone, in [minimo, maximo]
   Texto,    // any text of at most `largura` characters
   Escolha,  // one of `escolhas`, as written
+  Hexa,     // hexadecimal digits alone (either case, no "0x"), in [minimo, maximo]
 };
 
 struct Chave {
@@ -62,26 +66,73 @@ struct Chave {
   // held as a number answers "80" for "080"): the rig compares numbers as
   // numbers; texts as they stand.
   //
+  // A switch (the key alone, with no value: "FPEPSON1_ACERTA_RELOGIO") or a
+  // value the library keeps and nothing reads back: in the table for its
+  // coverage, given no values (counted in `chaves`, not in `valores`).
+  bool so_cobertura = false;
+  // An empty value is the key's absence: the library keeps its default (or
+  // the earlier value) for it, as for a key not given.
+  bool vazio_padrao = false;
+  // A value not taken stops the library's work instead (a save refused, no
+  // library loaded), which the reader answers as this text; empty: the
+  // default (or the earlier value) stays.
+  std::string recusado;
   // A number the library takes and then adjusts as its documentation says
   // (a time-out below its floor raised to it): what it holds for a value
   // taken. Empty: the value itself.
   std::function<int64_t(int64_t)> ajusta;
-  // What the library holds for a value it refuses, where its documentation
-  // names one rather than the default (a colour that matches no name is
-  // white). None: the default (or the earlier value).
-  std::optional<std::string> recusado;
   // A text longer than its width is held cut to it, as the documentation
   // says, where the cut cannot make it another setting (a title shown).
   bool corta = false;
-  // Why no export answers this key's value over its range (a window's
-  // position, never sent nor drawn off the screen): the key stands in the
-  // table for the coverage and its docs row, and is given no value.
-  std::string sem_resposta;
 };
 
 // The width of a text the library holds whatever its length (a string of
 // its own, no field): given texts of every length, refused for none.
 constexpr std::size_t kSemLimite = static_cast<std::size_t>(-1);
+
+// Table entries without every field of the aggregate.
+inline Chave natural(std::string nome, int64_t minimo, int64_t maximo, bool anterior = false) {
+  Chave c;
+  c.nome = std::move(nome);
+  c.tipo = Tipo::Natural;
+  c.minimo = minimo;
+  c.maximo = maximo;
+  c.anterior = anterior;
+  return c;
+}
+inline Chave inteiro(std::string nome, int64_t minimo, int64_t maximo, bool anterior = false) {
+  Chave c = natural(std::move(nome), minimo, maximo, anterior);
+  c.tipo = Tipo::Inteiro;
+  return c;
+}
+inline Chave hexa(std::string nome, int64_t minimo, int64_t maximo, bool anterior = false) {
+  Chave c = natural(std::move(nome), minimo, maximo, anterior);
+  c.tipo = Tipo::Hexa;
+  return c;
+}
+inline Chave texto(std::string nome, std::size_t largura, bool anterior = false, bool vazio_padrao = false) {
+  Chave c;
+  c.vazio_padrao = vazio_padrao;
+  c.nome = std::move(nome);
+  c.tipo = Tipo::Texto;
+  c.largura = largura;
+  c.anterior = anterior;
+  return c;
+}
+inline Chave escolha(std::string nome, std::vector<std::string> escolhas, bool anterior = false) {
+  Chave c;
+  c.nome = std::move(nome);
+  c.tipo = Tipo::Escolha;
+  c.escolhas = std::move(escolhas);
+  c.anterior = anterior;
+  return c;
+}
+inline Chave so_cobertura(std::string nome) {
+  Chave c;
+  c.nome = std::move(nome);
+  c.so_cobertura = true;
+  return c;
+}
 
 // The settings given to one run: key and value, in order.
 using Ajustes = std::vector<std::pair<std::string, std::string>>;
@@ -96,17 +147,36 @@ struct Leitor {
   // Keys the reader asks that are no setting of its own (another library's,
   // read through it), each with why.
   std::map<std::string, std::string> fora;
+  // Prefixes an option reader matches before the key that follows them
+  // ("FPEPSON1_" of "FPEPSON1_PAPEL=", the key then asked as "PAPEL="): the
+  // prefix asked is covered, and so is a key asked after it that the
+  // table holds behind the prefix.
+  std::vector<std::string> prefixos;
 };
 
 struct Relatorio {
   int chaves = 0;
   int valores = 0;  // values given in all
-  int sem_resposta = 0;  // keys in the table for their coverage alone
   std::vector<std::string> falhas;
   std::string texto() const;
 };
 
 Relatorio roda(const Leitor& l);
+
+// roda, for a test: success when no value was read as another setting and
+// the table holds `chaves` keys given `valores` values in all; else the
+// report. EXPECT_TRUE(ajustes::passa(leitor(), 7, 48)).
+::testing::AssertionResult passa(const Leitor& l, int chaves, int valores);
+
+// Writes the settings as the lines of a file, each key, `separador` and its
+// value (the KEY=value of a dictionary file; "" for option tokens whose
+// keys end in their "=").
+void escreve(const std::string& arquivo, const Ajustes& a, const std::string& separador = "=");
+
+// Runs `le` in a process of its own, forked, for a reader that reads its
+// file once per process: answers what `le` answered there, and notes the
+// keys the reader asked there as asked here.
+std::map<std::string, std::string> em_processo_proprio(const std::function<std::map<std::string, std::string>()>& le);
 
 // The values every key is given (the rig's list, for a test's own use).
 std::vector<std::string> valores(const Chave& c);

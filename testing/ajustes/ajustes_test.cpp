@@ -116,3 +116,31 @@ TEST(Ajustes, OptionTextsKeepTheEarlierValue) {
   EXPECT_TRUE(r.falhas.empty()) << r.texto();
   EXPECT_EQ(r.valores, 14 + 12);
 }
+
+// A reader that matches its prefix first and then the key behind it: the
+// prefix and the key asked after it are covered by the table's full name,
+// a key behind another prefix is not; a switch is covered and given no
+// values.
+TEST(Ajustes, KeysAskedBehindAPrefixAreCoveredByTheFullName) {
+  ajustes::Leitor l;
+  l.nome = "prefixed options";
+  l.chaves = {ajustes::natural("DRV_PAPEL=", 0, 9, true), ajustes::so_cobertura("DRV_LIGA")};
+  l.prefixos = {"DRV_"};
+  l.le = [](const ajustes::Ajustes& a) {
+    int papel = 0;
+    for (const auto& [k, v] : a) {
+      const std::string t = k + v;
+      if (const char* r = ARGOPT_compara(t.c_str(), "DRV_", 1)) {
+        if (int p = 0; ARGOPT_pegou_int(&p, r, "PAPEL=", 1) && p >= 0 && p <= 9) papel = p;
+        (void)ARGOPT_compara(r, "LIGA", 3);
+        (void)ARGOPT_compara(r, "OUTRA=", 1);
+      }
+    }
+    return std::map<std::string, std::string>{{"DRV_PAPEL=", std::to_string(papel)}};
+  };
+  const auto r = ajustes::roda(l);
+  EXPECT_EQ(r.chaves, 2);
+  EXPECT_EQ(r.valores, 12);  // -1 and 0 are both of the list and the range's ends less one
+  ASSERT_EQ(r.falhas.size(), 1u) << r.texto();
+  EXPECT_EQ(r.falhas[0], "prefixed options: the reader asks for \"OUTRA=\", which is not in its table");
+}
