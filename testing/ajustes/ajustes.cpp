@@ -233,8 +233,10 @@ Relatorio roda(const Leitor& l) {
         continue;
       }
       const bool ok = aceito(c, v);
-      std::string esperado =
-          ok ? v : !c.recusado.empty() ? c.recusado : (c.anterior && !anterior.empty() ? anterior : antes);
+      const bool ausente = c.vazio_padrao && v.empty();
+      std::string esperado = ok                                ? v
+                             : !c.recusado.empty() && !ausente ? c.recusado
+                                                               : (c.anterior && !anterior.empty() ? anterior : antes);
       if (!ok && c.corta && c.tipo == Tipo::Texto && v.size() > c.largura) esperado = v.substr(0, c.largura);
       if (c.ajusta && (ok || (c.anterior && esperado == anterior)))
         if (const auto n = numero(esperado, true)) esperado = texto_de(c.ajusta(static_cast<int64_t>(*n)));

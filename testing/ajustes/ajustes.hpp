@@ -74,8 +74,9 @@ struct Chave {
   // the earlier value) for it, as for a key not given.
   bool vazio_padrao = false;
   // A value not taken stops the library's work instead (a save refused, no
-  // library loaded), which the reader answers as this text; empty: the
-  // default (or the earlier value) stays.
+  // library loaded), which the reader answers as this text (an empty value
+  // of a `vazio_padrao` key aside); empty: the default (or the earlier
+  // value) stays.
   std::string recusado;
   // A number the library takes and then adjusts as its documentation says
   // (a time-out below its floor raised to it): what it holds for a value
