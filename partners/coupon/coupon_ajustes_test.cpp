@@ -165,6 +165,54 @@ Saida vende(const std::string& parametros, const Venda& v, const char* nome = "P
   return s;
 }
 
+// How a search sets its sale from the number tried.
+using Poe = std::function<void(Venda&, int64_t)>;
+const Poe kQuantidade = [](Venda& v, int64_t n) { v.quantidade = std::to_string(n); };
+const Poe kValor = [](Venda& v, int64_t n) { v.valor = n; };
+
+// The least n of [lo, hi] whose sale (`base` set by `poe`) on the file
+// `parametros` gives `sim`; nothing when none does.
+std::optional<int64_t> menor_venda(int64_t lo, int64_t hi, const std::string& parametros, const Poe& poe,
+                                   const std::function<bool(const Saida&)>& sim, const Venda& base = {},
+                                   const char* nome = "PINCY07.CFG") {
+  return primeiro(lo, hi, [&](int64_t n) {
+    Venda v = base;
+    poe(v, n);
+    return sim(vende(parametros, v, nome));
+  });
+}
+
+bool sem(const Saida& s, int codigo) { return s.resultado != codigo; }
+
+// QTDE: the least quantity that is not below the minimum (30).
+std::string qtde_lida(const std::string& parametros, const Venda& base = {}, const char* nome = "PINCY07.CFG") {
+  const auto q = menor_venda(
+      INT64_MIN, INT64_MAX, parametros, kQuantidade, [](const Saida& s) { return sem(s, COUPON_ERR_QTDE); }, base,
+      nome);
+  return q ? std::to_string(*q) : "(always below)";
+}
+
+// VALOR_MINIMO: the least amount that is not below it (31); none at or
+// below 0.
+std::string valor_minimo_lido(const std::string& parametros, const Venda& base = {},
+                              const char* nome = "PINCY07.CFG") {
+  const auto m = menor_venda(
+      1, kMaiorBruto, parametros, kValor, [](const Saida& s) { return sem(s, COUPON_ERR_VALOR_MINIMO); }, base,
+      nome);
+  return !m ? "(always below)" : *m == 1 ? "0" : unidades(*m);
+}
+// A suggestion asked at 40 columns, and none made.
+Venda sugestao_a_40() {
+  Venda v;
+  v.colunas = 40;
+  return v;
+}
+const Venda a_sugerir = sugestao_a_40();
+bool nenhuma(const Saida& s) { return s.r == 0; }
+
+// One coupon earned, the maximum being 1.
+bool um_cupom(const Saida& s) { return s.r == 1 && s.regmov.substr(20, 6) == "000001"; }
+
 // A count line: its label (padded to the label width), its value and what
 // follows it.
 struct Linha {
@@ -318,47 +366,17 @@ Tabela parametros() {
           const std::string d = s.regmov.substr(26, 2);
           return d == "07" ? std::string("-1") : std::to_string(std::stoi(d));
         });
-  // QTDE: the least quantity that is not below the minimum (30).
-  t.poe(longo("QTDE"), [](const ajustes::Ajustes& a) {
-    const std::string f = arquivo(a, {{"OPCOES", "1"}});
-    const auto q = primeiro(INT64_MIN, INT64_MAX, [&](int64_t q) {
-      Venda v;
-      v.quantidade = std::to_string(q);
-      return vende(f, v).resultado != COUPON_ERR_QTDE;
-    });
-    return q ? std::to_string(*q) : "(always below)";
-  });
-  // VALOR_MINIMO: the least amount that is not below it (31); none at or
-  // below 0.
-  t.poe(dinheiro("VALOR_MINIMO", kNegativoZero), [](const ajustes::Ajustes& a) {
-    const std::string f = arquivo(a, {{"OPCOES", "1"}});
-    const auto m = primeiro(1, kMaiorBruto, [&](int64_t x) {
-      Venda v;
-      v.valor = x;
-      return vende(f, v).resultado != COUPON_ERR_VALOR_MINIMO;
-    });
-    return !m ? "(always below)" : *m == 1 ? "0" : unidades(*m);
-  });
+  t.poe(longo("QTDE"), [](const ajustes::Ajustes& a) { return qtde_lida(arquivo(a, {{"OPCOES", "1"}})); });
+  t.poe(dinheiro("VALOR_MINIMO", kNegativoZero),
+        [](const ajustes::Ajustes& a) { return valor_minimo_lido(arquivo(a, {{"OPCOES", "1"}})); });
   // The divisors: the least quantity or amount that earns a coupon; none at
   // or below 0 (32, no rule).
   t.poe(longo("QTDE_DIVISOR", kNegativoZero), [](const ajustes::Ajustes& a) {
-    const std::string f = arquivo(a, {{"MAXIMO_DE_CUPONS", "1"}});
-    const auto q = primeiro(1, INT64_MAX, [&](int64_t q) {
-      Venda v;
-      v.quantidade = std::to_string(q);
-      const Saida s = vende(f, v);
-      return s.r == 1 && s.regmov.substr(20, 6) == "000001";
-    });
+    const auto q = menor_venda(1, INT64_MAX, arquivo(a, {{"MAXIMO_DE_CUPONS", "1"}}), kQuantidade, um_cupom);
     return q ? std::to_string(*q) : "0";
   });
   t.poe(dinheiro("VALOR_DIVISOR", kNegativoZero), [](const ajustes::Ajustes& a) {
-    const std::string f = arquivo(a, {{"MAXIMO_DE_CUPONS", "1"}});
-    const auto m = primeiro(1, kMaiorBruto, [&](int64_t x) {
-      Venda v;
-      v.valor = x;
-      const Saida s = vende(f, v);
-      return s.r == 1 && s.regmov.substr(20, 6) == "000001";
-    });
+    const auto m = menor_venda(1, kMaiorBruto, arquivo(a, {{"MAXIMO_DE_CUPONS", "1"}}), kValor, um_cupom);
     return m ? unidades(*m) : "0";
   });
   // NUMERO_FIXO: the basic count of a fixed number, at least 1.
@@ -371,13 +389,8 @@ Tabela parametros() {
   // less are none, and so is 2^31 - 1 (no count passes it).
   t.poe(inteiro("MAXIMO_DE_CUPONS", [](int64_t v) { return v < 1 || v == INT32_MAX ? 0 : v; }),
         [](const ajustes::Ajustes& a) {
-          const std::string f = arquivo(a, {{"QTDE_DIVISOR", "1"}});
-          const auto q = primeiro(1, INT32_MAX - 1, [&](int64_t q) {
-            Venda v;
-            v.quantidade = std::to_string(q);
-            v.colunas = 40;
-            return vende(f, v).r == 0;
-          });
+          const auto q = menor_venda(1, INT32_MAX - 1, arquivo(a, {{"QTDE_DIVISOR", "1"}}), kQuantidade, nenhuma,
+                                     a_sugerir);
           return q ? std::to_string(*q) : "0";
         });
   // The line of the code: its head and what follows the code.
@@ -541,12 +554,9 @@ Tabela parametros() {
   t.poe(longo("SUGESTAO_QT_MAX", [](int64_t v) { return v < 1 || v == INT64_MAX ? 0 : v; }),
         [](const ajustes::Ajustes& a) {
           const std::string f = arquivo(a, {{"QTDE_DIVISOR", "1"}, {"QTDE", "9223372036854775807"}});
-          const auto k = primeiro(1, INT64_MAX, [&](int64_t k) {
-            Venda v;
-            v.quantidade = std::to_string(INT64_MAX - k);
-            v.colunas = 40;
-            return vende(f, v).r == 0;
-          });
+          const auto k = menor_venda(
+              1, INT64_MAX, f, [](Venda& v, int64_t k) { v.quantidade = std::to_string(INT64_MAX - k); }, nenhuma,
+              a_sugerir);
           return k ? std::to_string(*k - 1) : "0";
         });
   // SUGESTAO_VLR_INCREM: the step of the amounts tried, the first one
@@ -568,12 +578,8 @@ Tabela parametros() {
   // two steps: 3 raw units).
   t.poe(dinheiro("SUGESTAO_VLR_MAX", kNegativoZero), [=](const ajustes::Ajustes& a) {
     const std::string f = arquivo(a, {{"VALOR_DIVISOR", um_bruto}, {"VALOR_MINIMO", maior}});
-    const auto m = primeiro(1, kMaiorBruto, [&](int64_t x) {
-      Venda v;
-      v.colunas = 40;
-      v.valor = kMaiorBruto - x;
-      return vende(f, v).r == 0;
-    });
+    const auto m = menor_venda(
+        1, kMaiorBruto, f, [](Venda& v, int64_t x) { v.valor = kMaiorBruto - x; }, nenhuma, a_sugerir);
     if (!m) return unidades(kMaiorBruto);
     return *m - 1 == 3 ? "0" : unidades(*m - 1);
   });
@@ -723,41 +729,30 @@ TEST_F(COUPON_AJUSTES, KeyRecordIsReadWholeOrKeepsItsDefault) {
 // server is asked (no item offered: 20 when they all pass).
 TEST_F(COUPON_AJUSTES, RecipeParametersAreReadWholeOrKeepTheirDefault) {
   coupon_teste::lista("RECEIT0P.CFG", {coupon_teste::kTodos});
-  const auto receita = [](const ajustes::Ajustes& a, Venda v) {
+  const auto recipe = [](const ajustes::Ajustes& a, Venda v) {
     v.tipo = 3;
     return vende(arquivo(a, {}), v, "RECEIT0.CFG");
   };
   Tabela t;
   t.poe(inteiro("OPCOES", [](int64_t v) { return v & 1; }), [=](const ajustes::Ajustes& a) {
-    return std::string(receita(a, Venda{}).resultado == COUPON_ERR_CLIENTE ? "1" : "0");
+    return std::string(recipe(a, Venda{}).resultado == COUPON_ERR_CLIENTE ? "1" : "0");
   });
-  t.poe(longo("QTDE"), [=](const ajustes::Ajustes& a) {
-    const auto q = primeiro(INT64_MIN, INT64_MAX, [&](int64_t q) {
-      Venda v;
-      v.quantidade = std::to_string(q);
-      return receita(a, v).resultado != COUPON_ERR_QTDE;
-    });
-    return q ? std::to_string(*q) : "(always below)";
-  });
-  t.poe(dinheiro("VALOR_MINIMO", kNegativoZero), [=](const ajustes::Ajustes& a) {
-    const auto m = primeiro(1, kMaiorBruto, [&](int64_t x) {
-      Venda v;
-      v.valor = x;
-      return receita(a, v).resultado != COUPON_ERR_VALOR_MINIMO;
-    });
-    return !m ? "(always below)" : *m == 1 ? "0" : unidades(*m);
-  });
+  Venda receita;
+  receita.tipo = 3;
+  t.poe(longo("QTDE"), [=](const ajustes::Ajustes& a) { return qtde_lida(arquivo(a, {}), receita, "RECEIT0.CFG"); });
+  t.poe(dinheiro("VALOR_MINIMO", kNegativoZero),
+        [=](const ajustes::Ajustes& a) { return valor_minimo_lido(arquivo(a, {}), receita, "RECEIT0.CFG"); });
   for (int tv = 1; tv <= 5; ++tv) {
     char k[24];
     std::snprintf(k, sizeof k, "V%02d_PROIBICAO", tv);
     t.poe(inteiro(k, [](int64_t v) { return v != 0 ? 1 : 0; }), [=](const ajustes::Ajustes& a) {
       Venda v;
       v.tipo_venda = tv;
-      return std::string(receita(a, v).resultado == COUPON_ERR_TIPO_VENDA ? "1" : "0");
+      return std::string(recipe(a, v).resultado == COUPON_ERR_TIPO_VENDA ? "1" : "0");
     });
   }
   t.poe(inteiro("NIVEL_LOG", [](int64_t v) { return v > 10 ? 11 : 0; }), [=](const ajustes::Ajustes& a) {
-    return std::string(receita(a, Venda{}).log.empty() ? "0" : "11");
+    return std::string(recipe(a, Venda{}).log.empty() ? "0" : "11");
   });
   EXPECT_TRUE(ajustes::passa(leitor("RECEIT0.CFG", t), 9, 111));
 }
