@@ -130,10 +130,11 @@ TEST_F(LossprevAjustes, UdpDestinationIsWholeOrNothingIsSent) {
     ajustes::escreve("YPPERD01.CFG", f);
     return ajustes::em_processo_proprio([&] {
       EXPECT_EQ(YPPERDAS_inicia(), 0);
-      (void)YPPERDAS_trata_e_envia_acao(j(kCabecalho), YPPERDAS_ACAO_FECHA_CAIXA, 0, j("{}"));
+      // A refused destination (5) sends nothing: no wait for it.
+      const int enviou = YPPERDAS_trata_e_envia_acao(j(kCabecalho), YPPERDAS_ACAO_FECHA_CAIXA, 0, j("{}"));
       // One datagram stands for the two keys: only the key given answers
       // (both, at the first run).
-      const bool recebido = !udp.recebe(200).empty();
+      const bool recebido = enviou != YPPERDAS_CONFIGURACAO && !udp.recebe(200).empty();
       std::map<std::string, std::string> r;
       if (a.empty() || dada(a, "endereco")) r["endereco"] = recebido ? "127.0.0.1" : "(not received)";
       if (a.empty() || dada(a, "porta")) r["porta"] = recebido ? porta : "(not received)";
