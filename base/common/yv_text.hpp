@@ -40,6 +40,17 @@ inline std::size_t bounded_len(const char* s, std::size_t max) noexcept {
   return n;
 }
 
+// Copies src and its NUL into dst when they fit size bytes whole; false,
+// dst as it was, when they do not or src is null: a setting read into a
+// field (a path, a host, a key, a name) cut to the field is another one.
+inline bool copy_whole(char* dst, std::size_t size, const char* src) noexcept {
+  if (dst == nullptr || src == nullptr) return false;
+  const std::size_t n = bounded_len(src, size);
+  if (n >= size) return false;
+  std::memcpy(dst, src, n + 1);
+  return true;
+}
+
 // Whether a text can stand within one line of a protocol (a header value,
 // a status, a command): a CR or LF in it would end the line there and make
 // the rest lines of its own, so outside or caller text holding one is

@@ -432,8 +432,15 @@ int KIGY_tratou_argumento(const char* opcao) {
   return yv::guard(0, [&] {
     const char* resto = ARGOPT_compara(opcao, "SERVIDOR.", ARGOPT_MAIUSCULAS);
     if (resto == nullptr) return 0;
+    // The fixed number stands in for the own number in a 16-bit port: one
+    // past 16 bits (or its 32-bit pattern, negative as the variable holds
+    // it) could only wrap into another port, and is not taken.
+    uint16_t fixo = 0;
+    if (ARGOPT_pegou_binario(&fixo, 2, resto, "FIXO=", ARGOPT_MAIUSCULAS) != 0) {
+      KIGY_numero_fixo = fixo;
+      return 1;
+    }
     return ARGOPT_pegou_binario(&KIGY_servidor_port_base, 2, resto, "PORTA=", ARGOPT_MAIUSCULAS) != 0 ||
-                   ARGOPT_pegou_binario(&KIGY_numero_fixo, 4, resto, "FIXO=", ARGOPT_MAIUSCULAS) != 0 ||
                    ARGOPT_pegou_binario(&KIGY_servidor_modo_handshake, 2, resto, "MODO=", ARGOPT_MAIUSCULAS) != 0
                ? 1
                : 0;

@@ -26,12 +26,11 @@ constexpr int kPortaPadrao = 2;
 
 bool teclado_serial(int t) { return t == 1 || t == 3 || t == 8; }
 
-// The decimal value of a field as the C library reads it (leading blanks
-// and sign, then digits; none gives 0); a value past an int is none of the
-// types or ports, as -1 is.
-int decimal(std::string_view s) {
-  return static_cast<int>(yv::leading_signed(s, INT32_MIN, INT32_MAX).value_or(-1));
-}
+// The decimal value of a field read whole; a field that is no number (empty,
+// a letter, digits before a letter, past an int) is none of the types or
+// ports, as -1 is: read up to its first other character it was type 0, no
+// keypad, or another port.
+int decimal(std::string_view s) { return yv::number_as<int>(s).value_or(-1); }
 
 // Four changes of the tenths-of-a-second digit: 300 to 400 ms, which the
 // keyboard needs between switching modes.

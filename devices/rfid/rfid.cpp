@@ -2,7 +2,9 @@
 #include <unistd.h>
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "dict.h"
@@ -10,6 +12,7 @@
 #include "rfid_interno.hpp"
 #include "serport.h"
 #include "yv_boundary.hpp"
+#include "yv_number.hpp"
 #include "yv_text.hpp"
 
 LOGFRONT_DECLARA(RFIDLF)
@@ -60,8 +63,8 @@ struct Config {
   char serv_ip[31] = {};
   int serv_porta = 0;
   char carga[65] = {};
-  char id_eas[11] = {};
-  char id_loja[11] = {};
+  char id_eas[sizeof(YELRFID_loja::id_eas)] = {};
+  char id_loja[sizeof(YELRFID_loja::id_loja)] = {};
   uint8_t flag = 0;
 };
 Config g_cfg;
@@ -79,11 +82,12 @@ struct Link {
 };
 Link g_link;
 
-// Leading decimal digits; anything else reads as 0.
-long numero(const char* v) {
-  long n = 0;
-  for (; v != nullptr && *v >= '0' && *v <= '9'; ++v) n = n * 10 + (*v - '0');
-  return n;
+// A number setting read whole within [minimo, maximo]; nothing for any
+// other text, which keeps the setting's default: digits taken up to a
+// letter, or a value narrowed to its field, would be another setting (a
+// port of 4294967297 handed over as 1).
+std::optional<int64_t> numero(const char* v, int64_t minimo, int64_t maximo) {
+  return v != nullptr ? yv::signed_value(v, minimo, maximo) : std::nullopt;
 }
 
 struct Dicionario {
@@ -94,21 +98,22 @@ struct Dicionario {
   const char* operator[](const char* chave) const { return d != nullptr ? YDIC_recupera(d, chave) : nullptr; }
 };
 
+// Times of 0 or less take their defaults; a text longer than its field is
+// refused whole (an id cut is another store's), and the ids are held to
+// what the record handed to the POS carries.
 void le_config() {
   g_cfg = Config{};
   Dicionario dic;
   if (dic.d != nullptr) YDIC_le_de_arquivo(dic.d, kCfg);
-  const long sem_ler = numero(dic["tempo_sem_ler"]);
-  const long remover = numero(dic["tempo_remover_tag"]);
-  g_cfg.tempo_sem_ler = sem_ler > 0 ? int64_t{sem_ler} * 60 : kSemLerPadrao;
-  g_cfg.tempo_remover_tag = remover > 0 ? int64_t{remover} * 3600 : kRemoverPadrao;
-  g_cfg.nivel_log = dic["nivel_log"] != nullptr ? static_cast<int>(numero(dic["nivel_log"])) : 1;
-  yv::copy_text(g_cfg.serv_ip, sizeof g_cfg.serv_ip, dic["serv_ip"]);
-  g_cfg.serv_porta = static_cast<int>(numero(dic["serv_porta"]));
-  yv::copy_text(g_cfg.carga, sizeof g_cfg.carga, dic["carga"]);
-  yv::copy_text(g_cfg.id_eas, sizeof g_cfg.id_eas, dic["id_eas"]);
-  yv::copy_text(g_cfg.id_loja, sizeof g_cfg.id_loja, dic["id_loja"]);
-  g_cfg.flag = static_cast<uint8_t>(numero(dic["flag"]));
+  if (const auto m = numero(dic["tempo_sem_ler"], 1, INT32_MAX)) g_cfg.tempo_sem_ler = *m * 60;
+  if (const auto h = numero(dic["tempo_remover_tag"], 1, INT32_MAX)) g_cfg.tempo_remover_tag = *h * 3600;
+  if (const auto n = numero(dic["nivel_log"], 0, INT32_MAX)) g_cfg.nivel_log = static_cast<int>(*n);
+  yv::copy_whole(g_cfg.serv_ip, sizeof g_cfg.serv_ip, dic["serv_ip"]);
+  if (const auto p = numero(dic["serv_porta"], 1, 65535)) g_cfg.serv_porta = static_cast<int>(*p);
+  yv::copy_whole(g_cfg.carga, sizeof g_cfg.carga, dic["carga"]);
+  yv::copy_whole(g_cfg.id_eas, sizeof g_cfg.id_eas, dic["id_eas"]);
+  yv::copy_whole(g_cfg.id_loja, sizeof g_cfg.id_loja, dic["id_loja"]);
+  if (const auto f = numero(dic["flag"], 0, 255)) g_cfg.flag = static_cast<uint8_t>(*f);
 }
 
 void abre_porta(int porta) {

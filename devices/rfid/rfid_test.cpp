@@ -104,7 +104,7 @@ TEST_F(RfidLeitor, NoLineTimeOutFromTheSettings) {
 
 TEST_F(RfidLeitor, SettingsHandedToThePos) {
   configura(
-      "serv_ip=192.168.100.200\nserv_porta=5040x\nid_eas=EAS12345678\nid_loja=L01\nflag=257\n"
+      "serv_ip=192.168.100.200\nserv_porta=5040\nid_eas=EAS123456\nid_loja=L01\nflag=1\n"
       "carga=leitor.cfg\nnivel_log=67\n");
   char ip[32] = "zzz";
   EXPECT_STREQ(YELRFID_pega_ip_serv_segura(ip, sizeof ip), "192.168.100.200");

@@ -2,7 +2,9 @@
 #ifndef YV_WEBSOCK_CFG_HPP
 #define YV_WEBSOCK_CFG_HPP
 
+#include <climits>
 #include <cstdlib>
+#include <optional>
 #include <cstring>
 
 #include "dict.h"
@@ -25,9 +27,12 @@ class Configuracao {
   Configuracao& operator=(const Configuracao&) = delete;
 
   // A value that is no whole number of an int ("12x", "4294967396") keeps
-  // the default: read with atoi it would be another number.
-  void inteiro(const char* chave, int& valor) const {
-    if (const auto v = yv::number_as<int>(texto(chave))) valor = *v;
+  // the default: read with atoi it would be another number. So does one
+  // outside [minimo, maximo], what the setting can be (a port, a queue
+  // that can be allocated).
+  void inteiro(const char* chave, int& valor, int minimo = INT_MIN, int maximo = INT_MAX) const {
+    const char* t = texto(chave);
+    if (const auto v = t != nullptr ? yv::signed_value(t, minimo, maximo) : std::nullopt) valor = static_cast<int>(*v);
   }
   // A text into a buffer of `tamanho` bytes; false, the buffer untouched,
   // when it does not fit: a path cut to fit names another file or folder.

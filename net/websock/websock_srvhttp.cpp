@@ -294,7 +294,7 @@ YSRVHTTP_SRV* YSRVHTTP_cria_com_porta_servidor(int porta, const char* diretorio)
     bool cabe = true;
     {
       Configuracao cfg("YSRVHTTP.CFG");
-      cfg.inteiro("PORT", srv->porta);
+      cfg.inteiro("PORT", srv->porta, 1, 65535);
       cabe = cfg.texto("PATH_LOCAL", dir, sizeof dir);
       cfg.inteiro("NIVEL_LOG", srv->nivel_log);
       cfg.inteiro("TIMEOUT", srv->timeout);

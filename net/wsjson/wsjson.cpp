@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,10 @@ namespace {
 constexpr const char* kProtocolo = "yelvane-websocket";
 constexpr int kAntes = YWSOCK_PRE_RESERVA;
 constexpr int kDepois = 1;
+// The largest queue a setting may ask for: each holds its whole ring from
+// the start (a session's send queue for each session), and one of 2^31
+// elements could never be allocated.
+constexpr int kMaiorFila = 65536;
 
 int chama_http(YWSOCK_CNX* s, int motivo, void* usuario, void* in, size_t tamanho);
 int chama_json(YWSOCK_CNX* s, int motivo, void* usuario, void* in, size_t tamanho);
@@ -371,12 +376,12 @@ YWSJSON_SRV* cria(const char* arquivo, int porta, bool servidor) {
   bool cabe = true;
   {
     yvws::Configuracao cfg(arquivo != nullptr ? arquivo : "YWSJSON.CFG");
-    cfg.inteiro("PORT", srv->porta);
+    cfg.inteiro("PORT", srv->porta, 1, 65535);
     cabe = cfg.texto("PATH_LOCAL", srv->diretorio_base, sizeof srv->diretorio_base) && cabe;
     cfg.inteiro("NIVEL_LOG", srv->nivel_log);
     cfg.inteiro("TIMEOUT", srv->timeout);
-    cfg.inteiro("TAM_FILA_RX", srv->tam_fila_rx);
-    cfg.inteiro("TAM_FILA_TX", srv->tam_fila_tx);
+    cfg.inteiro("TAM_FILA_RX", srv->tam_fila_rx, INT_MIN, kMaiorFila);
+    cfg.inteiro("TAM_FILA_TX", srv->tam_fila_tx, INT_MIN, kMaiorFila);
     cfg.inteiro("OPCOES", srv->opcoes);
     cfg.inteiro("VERSAO_IETF", srv->versao);
     cfg.inteiro("JSON", srv->json);

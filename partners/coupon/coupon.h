@@ -15,11 +15,14 @@
      are whole decimal numbers of their field (int or 64 bits), amounts
      decimal texts with "." or "," and at most _VALOR_fixo decimals; a value
      that is neither ("7x", "50.00x", past an int) keeps the default, as an
-     absent key does ("RECEIT0.CFG" alike).
+     absent key does ("RECEIT0.CFG" alike). A text longer than its field
+     is cut, save the QR code's prefix and suffix (99 characters), which
+     keep the default: cut, the QR text would be another.
    - "PINCYnnCHAVE.CFG" the promotion's key record, key=value, keys of any
      case: "CHAVE" the DES key as the decimal text of its unsigned 64-bit
      value (its bytes least significant first, odd parity in each, not a
-     weak key), "PREFIXO" up to two characters put before the code,
+     weak key), "PREFIXO" up to two characters put before the code (a longer one
+     puts none: cut, it would be another code's),
      "OPCOES" bit 0 the letter "O" after the prefix. The same key reads the
      codes back (libyvcouponcode). The file is read at each application and
      suggestion, never written and never logged; it should be readable by

@@ -32,7 +32,8 @@ int le_chave(int nn, Chave& k) {
   const auto v = yv::decimal_value(chave);
   k.numero = v.has_value();
   for (int i = 0; i < 8; ++i) k.bytes[i] = static_cast<unsigned char>(v.value_or(0) >> (8 * i));
-  yv::copy_text(k.prefixo, sizeof k.prefixo, YDIC_recupera(d.get(), "PREFIXO"));
+  // A longer prefix, cut, would be another code's: none is put.
+  (void)yv::copy_whole(k.prefixo, sizeof k.prefixo, YDIC_recupera(d.get(), "PREFIXO"));
   k.opcoes = yv::number_as<long>(YDIC_recupera(d.get(), "OPCOES")).value_or(0);
   return 0;
 }

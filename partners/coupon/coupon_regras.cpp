@@ -52,6 +52,13 @@ struct Leitor {
   void texto(const char* chave, char* v, std::size_t capacidade) const {
     yv::copy_text(v, capacidade, valor(chave));
   }
+  // A text that goes into a code's text (the QR code's prefix and suffix):
+  // cut, it would make another one (a link to another page), so a longer
+  // one keeps the default.
+  void texto_inteiro(const char* chave, std::string& v, std::size_t capacidade) const {
+    const char* t = valor(chave);
+    if (t != nullptr && yv::bounded_len(t, capacidade) < capacidade) v = t;
+  }
 };
 
 constexpr Condicional kOrdens[6][3] = {
@@ -179,8 +186,8 @@ void le_parametros(int nn, Parametros& p, Qrcode* qr) {
   l.texto("SUGESTAO_COMPRE_MAIS", p.sug_compre_mais, 40);
   l.texto("SUGESTAO_GANHAR_MAIS", p.sug_ganhar_mais, 40);
   l.texto("SUGESTAO_PARA_GANHAR", p.sug_para_ganhar, 40);
-  l.texto("QRCODE_PREFIXO", p.qr_prefixo, 100);
-  l.texto("QRCODE_SUFIXO", p.qr_sufixo, 100);
+  l.texto_inteiro("QRCODE_PREFIXO", p.qr_prefixo, 100);
+  l.texto_inteiro("QRCODE_SUFIXO", p.qr_sufixo, 100);
   if (qr == nullptr) return;
   *qr = Qrcode{};
   l.texto("QRCODE_TEXTO_ANTES", qr->texto_antes, sizeof qr->texto_antes);

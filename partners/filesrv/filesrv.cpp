@@ -701,7 +701,9 @@ int FILESRV_tratou_argumento(FILESRV_ctrl* h, const char* opcao) {
   return yv::guard(0, [&] {
     std::lock_guard<std::mutex> l(e.trava);
     if (const char* valor = ARGOPT_compara(opcao, "PATH=", 1)) {
-      if (std::strlen(valor) >= sizeof e.diretorio - 1) return 0;
+      // A folder that leaves no room for a whole file name would name no
+      // file, and every file received would be dropped.
+      if (std::strlen(valor) > kMaiorDiretorio) return 0;
       std::snprintf(e.diretorio, sizeof e.diretorio, "%s", valor);
       return 1;
     }

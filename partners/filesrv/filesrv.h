@@ -103,7 +103,8 @@ char* FILESRV_nome_ev(FILESRV_ctrl* h, char* nome, const FILESRV_evento* ev);
 /* The next send name for which no file exists, with its number; the file is
    not created. Empty text and number 0 when none is free. */
 char* FILESRV_gera_nome_arq_tx(FILESRV_ctrl* h, char* nome, uint16_t* numero);
-/* 1 when the option was taken: "PATH=" (shorter than 255 characters),
+/* 1 when the option was taken: "PATH=" (at most 242 characters, what a
+   file name can hold),
    "SERVIDOR.PORTA=", "SERVIDOR.FIXO=", "SERVIDOR.MODO=" (16-bit decimals),
    keys in any case. A running listen is not ended. */
 int FILESRV_tratou_argumento(FILESRV_ctrl* h, const char* opcao);

@@ -101,7 +101,7 @@ TEST(FileServerOptions, TakenAndRefused) {
     int tomada;
   };
   const Caso casos[] = {
-      {"PATH=" + std::string(254, 'p'), 1}, {"PATH=" + std::string(255, 'p'), 0},
+      {"PATH=" + std::string(242, 'p'), 1}, {"PATH=" + std::string(243, 'p'), 0},
       {"path=sub", 1},
       {"SERVIDOR.PORTA=65535", 1},          {"SERVIDOR.PORTA=65536", 0},
       {"servidor.porta=4000", 1},           {"SERVIDOR.FIXO=3", 1},

@@ -151,7 +151,10 @@ void YFIMTRN_pega_descritor(YFIMTRN_objeto* h, char* destino, int tamanho);
    int (empty counts as 0). SKIDATA sends a negative cupom as itself.
    Settings of "NEPOS00.CFG" and "LINKC00.CFG" that are no number of their
    key keep the default: PORT 0 to 65535 (else no port: no attempt),
-   OPCOES and TIMEOUT unsigned, TENTATIVAS an int.
+   OPCOES unsigned, TIMEOUT 0 to 2147483647 (the framed client's int of
+   seconds), TENTATIVAS an int; an IP longer than 49 characters is none
+   (no attempt). A "DESCRITOR" of "FIMTRNnn.CFG" longer than 299
+   characters is none: the partner is asked.
    Partners' numbers (message types, dates, codes, counts, the generic
    partner's resultado, timeout, sem_confirmar and duracao) are read whole
    within their type, blanks around and a sign allowed: past it or no

@@ -204,11 +204,10 @@ void generico_descritor(YFIMTRN_estado& e) {
   if (dic) {
     YDIC_muda_opcoes(dic.get(), YDIC_OPC_IGNORA_CAIXA);
     YDIC_le_de_arquivo(dic.get(), arquivo);
+    // A longer descriptor, cut, would be another field list: the partner
+    // is asked, as without one.
     const char* fixo = YDIC_recupera(dic.get(), "DESCRITOR");
-    if (fixo != nullptr && fixo[0] != '\0') {
-      yv::copy_text(e.descritor, sizeof e.descritor, fixo);
-      return;
-    }
+    if (fixo != nullptr && fixo[0] != '\0' && yv::copy_whole(e.descritor, sizeof e.descritor, fixo)) return;
   }
   std::string pedido;
   Documento resposta;

@@ -1,4 +1,5 @@
 // The NEPOS and LINKC ticket checks: one framed TCP exchange of fixed records per attempt, with the settings of "NEPOS00.CFG" / "LINKC00.CFG".
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -114,13 +115,16 @@ Ajustes le_ajustes(const char* arquivo) {
   if (d == nullptr) return a;
   YDIC_muda_opcoes(d, YDIC_OPC_IGNORA_CAIXA);
   YDIC_le_de_arquivo(d, arquivo);
-  if (const char* v = YDIC_recupera(d, "IP")) yv::copy_text(a.ip, sizeof a.ip, v);
+  // An address longer than its field, cut, would be another one: none.
+  (void)yv::copy_whole(a.ip, sizeof a.ip, YDIC_recupera(d, "IP"));
   // A value that is no number of its key, or past it, keeps the default: a
   // port read up to a stray character or cut to 16 bits would reach another
-  // server (PORT=70000 as 4464), and no port means no attempt.
+  // server (PORT=70000 as 4464), and no port means no attempt. The time-out
+  // goes to the framed client as an int of seconds: past it, it would be a
+  // negative one (4294967295 as -1, no wait at all).
   a.porta = static_cast<int>(yv::decimal_value(texto_de(d, "PORT"), 65535).value_or(0));
   a.opcoes = yv::number_as<unsigned>(texto_de(d, "OPCOES")).value_or(a.opcoes);
-  a.timeout = yv::number_as<unsigned>(texto_de(d, "TIMEOUT")).value_or(a.timeout);
+  a.timeout = static_cast<unsigned>(yv::decimal_value(texto_de(d, "TIMEOUT"), INT_MAX).value_or(a.timeout));
   a.tentativas = yv::number_as<int>(texto_de(d, "TENTATIVAS")).value_or(a.tentativas);
   YDIC_destroi(d);
   return a;

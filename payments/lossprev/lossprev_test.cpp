@@ -15,47 +15,16 @@
 #include <thread>
 #include <vector>
 
+#include "lossprev_teste.hpp"
 #include "tecladosusb_roteiro.hpp"
 #include "yvtest.hpp"
 
 namespace {
 
-YJSON* j(const char* texto) { return YJSON_parse_string(texto); }
-
-int porta_de(int fd) {
-  sockaddr_in a{};
-  socklen_t n = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-  return ntohs(a.sin_port);
-}
-
-int liga(int tipo) {
-  const int fd = ::socket(AF_INET, tipo, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  return fd;
-}
-
-// A UDP receiver on 127.0.0.1.
-class ReceptorUdp {
- public:
-  ReceptorUdp() : fd_(liga(SOCK_DGRAM)) {}
-  ~ReceptorUdp() { ::close(fd_); }
-  int porta() const { return porta_de(fd_); }
-  // The next datagram, or empty after ms.
-  std::string recebe(int ms = 1000) {
-    pollfd p{fd_, POLLIN, 0};
-    if (::poll(&p, 1, ms) <= 0) return "";
-    char buf[2048];
-    const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
-    return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : "";
-  }
-
- private:
-  int fd_;
-};
+using lossprev_teste::j;
+using lossprev_teste::liga;
+using lossprev_teste::porta_de;
+using lossprev_teste::ReceptorUdp;
 
 // A TCP receiver on 127.0.0.1 that keeps what each connection sent.
 class ReceptorTcp {
@@ -588,12 +557,12 @@ TEST_F(PerdasTcp, EveryLineAnsweredZeroArrives) {
   EXPECT_EQ(tudo, esperado);
 }
 
-TEST_F(PerdasTcp, LongAddressKeeps29Characters) {
+// An address past 29 characters is none: its first 29 would be another.
+TEST_F(PerdasTcp, LongAddressIsNone) {
   const std::string longo(30, '1');
   YPPERDAS_salva_configuracao(("|" + longo + "|1234|127.0.0.1|99").c_str());
   const std::string log = yvtest::read_folder("base/LGPERDAS");
-  EXPECT_NE(log.find("Intelbras: [|] remoto " + longo.substr(0, 29) + ":1234; local 127.0.0.1:99"), std::string::npos)
-      << log;
+  EXPECT_NE(log.find("Intelbras: [|] remoto :1234; local 127.0.0.1:99"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -18,7 +18,6 @@ namespace perdas {
 namespace {
 
 constexpr std::size_t kMaiorEndereco = 29;
-constexpr std::size_t kMaiorPorta = 19;
 constexpr int kPrazoConexao = 3;
 constexpr int kPrazoEnvio = 5;
 
@@ -32,19 +31,22 @@ struct Configuracao {
 Configuracao g_cfg;
 controle_conexao g_link{};
 
-// The field from p up to the delimiter or the end; p moves past the delimiter.
-std::string campo(const char*& p, char delimitador, std::size_t maximo) {
+// The field from p up to the delimiter or the end, whole; p moves past the
+// delimiter.
+std::string campo(const char*& p, char delimitador) {
   std::string t;
-  while (*p != '\0' && *p != delimitador) {
-    if (t.size() < maximo) t += *p;
-    ++p;
-  }
+  while (*p != '\0' && *p != delimitador) t += *p++;
   if (*p == delimitador) ++p;
   return t;
 }
 
+// An address longer than its field is none: its first characters would be
+// another address.
+std::string endereco(const std::string& t) { return t.size() <= kMaiorEndereco ? t : std::string(); }
+
 // A port that is no number of 16 bits is none (0, answered 15): cut, it
-// would connect to another.
+// would connect to another (its first 19 characters of
+// "00000000000000000080" were port 8).
 uint16_t porta(const std::string& t) { return static_cast<uint16_t>(yv::decimal_value(t, 65535).value_or(0)); }
 
 void fecha_link() {
@@ -238,10 +240,10 @@ void intelbras_salva_configuracao(const char* texto) {
   if (texto != nullptr && *texto != '\0') {
     g_cfg.delimitador = *texto;
     const char* p = texto + 1;
-    g_cfg.remoto = campo(p, g_cfg.delimitador, kMaiorEndereco);
-    g_cfg.porta_remota = porta(campo(p, g_cfg.delimitador, kMaiorPorta));
-    g_cfg.local = campo(p, g_cfg.delimitador, kMaiorEndereco);
-    g_cfg.porta_local = porta(campo(p, g_cfg.delimitador, kMaiorPorta));
+    g_cfg.remoto = endereco(campo(p, g_cfg.delimitador));
+    g_cfg.porta_remota = porta(campo(p, g_cfg.delimitador));
+    g_cfg.local = endereco(campo(p, g_cfg.delimitador));
+    g_cfg.porta_local = porta(campo(p, g_cfg.delimitador));
   }
   const char delimitador[2] = {g_cfg.delimitador, '\0'};
   log(kLogBackends, "Intelbras: [%s] remoto %s:%u; local %s:%u", delimitador, g_cfg.remoto.c_str(),

@@ -130,8 +130,10 @@ void le_arquivo_de_chaves(const char* caminho, char* coleta, std::size_t tam_col
     char* fim = l + std::strcspn(l, "\r\n");
     const char guardado = *fim;
     *fim = '\0';
-    if (std::strncmp(l, "ChaveColeta=", 12) == 0) copia(coleta, tam_coleta, l + 12);
-    if (std::strncmp(l, "ChaveAcesso=", 12) == 0) copia(acesso, tam_acesso, l + 12);
+    // A key longer than its field is none (empty): cut, it would be
+    // another key.
+    if (std::strncmp(l, "ChaveColeta=", 12) == 0) copia(coleta, tam_coleta, cabe(l + 12, tam_coleta) ? l + 12 : "");
+    if (std::strncmp(l, "ChaveAcesso=", 12) == 0) copia(acesso, tam_acesso, cabe(l + 12, tam_acesso) ? l + 12 : "");
     l = guardado != '\0' ? fim + 1 : fim;
   }
   explicit_bzero(dados, sizeof dados);

@@ -20,7 +20,8 @@
    needs them, from the key file that "ArquivoChavesPinPad" in "YCLISTF0.CFG"
    names ("ChaveColeta=" and "ChaveAcesso=" lines). The file is used only when
    it is a regular file (not a symbolic link) owned by the process's user and
-   closed to group and others; otherwise the keys are empty. The keys are
+   closed to group and others; otherwise the keys are empty, and so is a
+   key longer than its field (18 and 280 characters). The keys are
    wiped right after the call and never logged. */
 #ifndef YV_SITEF_H
 #define YV_SITEF_H

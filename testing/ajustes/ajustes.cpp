@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -245,7 +246,10 @@ std::vector<std::string> valores(const Chave& c) {
            texto_de(__int128{c.maximo} + 1, 16), "xyz", "12g", "", std::string(300, '9')};
       break;
     case Tipo::Texto:
-      v = {std::string(c.largura, 'x'), std::string(c.largura + 1, 'x'), "2147483648", "", std::string(300, 'y')};
+      if (c.largura == kSemLimite)
+        v = {"x", "2147483648", "", std::string(300, 'y')};
+      else
+        v = {std::string(c.largura, 'x'), std::string(c.largura + 1, 'x'), "2147483648", "", std::string(300, 'y')};
       break;
     case Tipo::Escolha:
       v = c.escolhas;
@@ -291,8 +295,13 @@ Relatorio roda(const Leitor& l) {
         continue;
       }
       const bool ok = aceito(c, v);
-      const std::string esperado =
-          ok ? v : !c.recusado.empty() ? c.recusado : (c.anterior && !anterior.empty() ? anterior : antes);
+      const bool ausente = c.vazio_padrao && v.empty();
+      std::string esperado = ok                                ? v
+                             : !c.recusado.empty() && !ausente ? c.recusado
+                                                               : (c.anterior && !anterior.empty() ? anterior : antes);
+      if (!ok && c.corta && c.tipo == Tipo::Texto && v.size() > c.largura) esperado = v.substr(0, c.largura);
+      if (c.ajusta && (ok || (c.anterior && esperado == anterior)))
+        if (const auto n = numero(esperado, true)) esperado = texto_de(c.ajusta(static_cast<int64_t>(*n)));
       if (!mesmo(c, i->second, esperado))
         r.falhas.push_back(onde + "held as " + mostra(i->second) + " where " +
                            (ok                    ? "it is in range"
@@ -316,6 +325,30 @@ Relatorio roda(const Leitor& l) {
   if (r.falhas.empty() && r.chaves == chaves && r.valores == valores) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << r.texto() << "\n  (the table should hold " << chaves << " keys, "
                                        << valores << " values)";
+}
+
+std::string Log::novo() {
+  namespace fs = std::filesystem;
+  std::vector<std::string> arquivos;
+  std::error_code erro;
+  if (fs::exists(pasta_, erro))
+    for (const auto& f : fs::recursive_directory_iterator(pasta_, erro))
+      if (f.is_regular_file()) arquivos.push_back(f.path().string());
+  std::sort(arquivos.begin(), arquivos.end());
+  std::string tudo;
+  for (const std::string& a : arquivos) tudo += yvtest::read_file(a);
+  const std::string r = tudo.size() > lido_ ? tudo.substr(lido_) : std::string();
+  lido_ = tudo.size();
+  return r;
+}
+
+std::optional<std::string> logado(const std::string& texto, const std::string& rotulo, char fim) {
+  const std::size_t i = texto.rfind(rotulo);
+  if (i == std::string::npos) return std::nullopt;
+  const std::size_t v = i + rotulo.size();
+  std::size_t f = v;
+  while (f < texto.size() && texto[f] != fim && texto[f] != '\r' && texto[f] != '\n') ++f;
+  return texto.substr(v, f - v);
 }
 
 std::string Relatorio::texto() const {

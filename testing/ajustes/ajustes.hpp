@@ -38,6 +38,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -73,10 +74,22 @@ struct Chave {
   // the earlier value) for it, as for a key not given.
   bool vazio_padrao = false;
   // A value not taken stops the library's work instead (a save refused, no
-  // library loaded), which the reader answers as this text; empty: the
-  // default (or the earlier value) stays.
+  // library loaded), which the reader answers as this text (an empty value
+  // of a `vazio_padrao` key aside); empty: the default (or the earlier
+  // value) stays.
   std::string recusado;
+  // A number the library takes and then adjusts as its documentation says
+  // (a time-out below its floor raised to it): what it holds for a value
+  // taken. Empty: the value itself.
+  std::function<int64_t(int64_t)> ajusta;
+  // A text longer than its width is held cut to it, as the documentation
+  // says, where the cut cannot make it another setting (a title shown).
+  bool corta = false;
 };
+
+// The width of a text the library holds whatever its length (a string of
+// its own, no field): given texts of every length, refused for none.
+constexpr std::size_t kSemLimite = static_cast<std::size_t>(-1);
 
 // Table entries without every field of the aggregate.
 inline Chave natural(std::string nome, int64_t minimo, int64_t maximo, bool anterior = false) {
@@ -172,6 +185,23 @@ std::map<std::string, std::string> em_processo_proprio(const std::function<std::
 
 // The values every key is given (the rig's list, for a test's own use).
 std::vector<std::string> valores(const Chave& c);
+
+// For a reader whose settings show only in the lines it logs: what a log
+// channel's folder gained since the last call (its files in name order,
+// which is their date order, each file only growing).
+class Log {
+ public:
+  explicit Log(std::string pasta) : pasta_(std::move(pasta)) {}
+  std::string novo();
+
+ private:
+  std::string pasta_;
+  std::size_t lido_ = 0;
+};
+
+// The value logged after the last `rotulo` of `texto`, up to `fim` or the
+// line's end; nothing when `rotulo` is not there.
+std::optional<std::string> logado(const std::string& texto, const std::string& rotulo, char fim = '\r');
 
 }  // namespace ajustes
 
