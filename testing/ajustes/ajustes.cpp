@@ -87,7 +87,7 @@ bool valido(const Chave& c, const std::string& v) {
       const auto n = numero(v, false, 16);
       return n && *n >= c.minimo && *n <= c.maximo;
     }
-    case Tipo::Texto: return v.size() <= c.largura;
+    case Tipo::Texto: return v.size() >= static_cast<uint64_t>(c.minimo) && v.size() <= c.largura;
     case Tipo::Escolha: return std::find(c.escolhas.begin(), c.escolhas.end(), v) != c.escolhas.end();
   }
   return false;

@@ -48,7 +48,7 @@ namespace ajustes {
 enum class Tipo {
   Inteiro,  // a decimal number with an optional '-', in [minimo, maximo]
   Natural,  // decimal digits alone, in [minimo, maximo]
-  Texto,    // any text of at most `largura` characters
+  Texto,    // any text of at least `minimo` and at most `largura` characters
   Escolha,  // one of `escolhas`, as written
   Hexa,     // hexadecimal digits alone (either case, no "0x"), in [minimo, maximo]
 };
@@ -57,7 +57,7 @@ struct Chave {
   std::string nome;  // as the file or option text spells it ("serv_porta", "SERVIDOR.PORTA")
   Tipo tipo = Tipo::Natural;
   int64_t minimo = 0, maximo = 0;  // numbers
-  std::size_t largura = 0;         // texts
+  std::size_t largura = 0;         // texts, at most; `minimo` their least length
   std::vector<std::string> escolhas;
   // A refused value keeps the value given before it (an option text handed
   // after an earlier one), rather than the default.

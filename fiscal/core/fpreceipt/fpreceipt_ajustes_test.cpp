@@ -30,7 +30,9 @@ std::string log_ecf() {
 ajustes::Leitor leitor(const yvtest::LibraryFolder& pasta) {
   ajustes::Leitor l;
   l.nome = "libyvfpreceipt";
-  ajustes::Chave biblioteca = ajustes::texto("BIBLIOTECA", 59, false, true);
+  // A name is needed: an empty one loads nothing, as a name too long.
+  ajustes::Chave biblioteca = ajustes::texto("BIBLIOTECA", 59);
+  biblioteca.minimo = 1;
   biblioteca.recusado = "(saida 90)";
   ajustes::Chave opcoes = ajustes::inteiro("REDIRECIONADOR_OPCOES=", INT32_MIN, INT32_MAX);
   opcoes.recusado = "(recusado)";
