@@ -298,7 +298,7 @@ ajustes::Chave dinheiro(const std::string& nome, std::function<int64_t(int64_t)>
   c.ajusta = std::move(ajusta);
   return c;
 }
-// A text shown, which the Part cuts to its width.
+// A text shown, which the library cuts to its width (a cut cannot make it another setting).
 ajustes::Chave exibido(const std::string& nome, std::size_t largura) {
   ajustes::Chave c = ajustes::texto(nome, largura);
   c.corta = true;
