@@ -64,7 +64,9 @@ void proxima_linha(GENLOG_def* d, const fluxo::Caso& c) {
   const std::string& t = *c.depois;
   const std::string linha = (!t.empty() && t.back() != '\n' ? "\r\n" : "") + std::string("hms tid depois\r\n");
   EXPECT_EQ(sem_prefixo(arquivo), t + linha);
-  if (d == &g_fixo) EXPECT_EQ(arquivo.size(), 600u) << "a fixed-size file keeps its size";
+  if (d == &g_fixo) {
+    EXPECT_EQ(arquivo.size(), 600u) << "a fixed-size file keeps its size";
+  }
 }
 
 class GenlogFluxo : public ::testing::Test {

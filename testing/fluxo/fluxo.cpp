@@ -2,6 +2,7 @@
 // failing, and killed at each write, its file checked after each.
 #include "fluxo.hpp"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -11,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
+#include <functional>
 
 #include "powerloss.hpp"
 
@@ -65,6 +68,98 @@ int espera(pid_t filho) {
   return -1;
 }
 
+// The parent of the killed children, forked before the writer's first run:
+// a child forked from it starts from a process of one thread, as a fork
+// must (a server the earlier runs stopped may still be ending a thread, and
+// a child of a process of several threads may find a lock held for ever;
+// ThreadSanitizer refuses it outright). It takes each request (a write to
+// be killed at, half made or not) from a pipe, forks the child, waits for
+// it and answers its status.
+class Matriz {
+ public:
+  // `filho` runs in each child: the fresh start, armed, and the call.
+  explicit Matriz(std::function<void(long, bool)> filho) {
+    int pedido[2], resposta[2];
+    if (::pipe2(pedido, O_CLOEXEC) != 0) return;
+    if (::pipe2(resposta, O_CLOEXEC) != 0) {
+      ::close(pedido[0]);
+      ::close(pedido[1]);
+      return;
+    }
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(pedido[1]);
+      ::close(resposta[0]);
+      serve(pedido[0], resposta[1], filho);
+    }
+    ::close(pedido[0]);
+    ::close(resposta[1]);
+    if (pid_ < 0) {
+      ::close(pedido[1]);
+      ::close(resposta[0]);
+      return;
+    }
+    pedido_ = pedido[1];
+    resposta_ = resposta[0];
+  }
+  ~Matriz() {
+    if (pedido_ >= 0) ::close(pedido_);  // its end of input: it exits
+    if (resposta_ >= 0) ::close(resposta_);
+    if (pid_ > 0 && espera(pid_) < 0) ::kill(pid_, SIGKILL);
+  }
+  Matriz(const Matriz&) = delete;
+  Matriz& operator=(const Matriz&) = delete;
+
+  bool ok() const { return pedido_ >= 0; }
+
+  // A child killed at write k: its status, -1 when it hung, -2 when the
+  // parent of the children is gone.
+  int roda(long k, bool metade) {
+    const Pedido p{k, metade};
+    if (::write(pedido_, &p, sizeof p) != static_cast<ssize_t>(sizeof p)) return -2;
+    int status = 0;
+    std::size_t lido = 0;
+    auto* b = reinterpret_cast<char*>(&status);
+    while (lido < sizeof status) {
+      const ssize_t n = ::read(resposta_, b + lido, sizeof status - lido);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return -2;
+      lido += static_cast<std::size_t>(n);
+    }
+    return status;
+  }
+
+ private:
+  struct Pedido {
+    long k;
+    bool metade;
+  };
+
+  [[noreturn]] static void serve(int pedido, int resposta, const std::function<void(long, bool)>& filho) {
+    for (Pedido p{};;) {
+      std::size_t lido = 0;
+      auto* b = reinterpret_cast<char*>(&p);
+      while (lido < sizeof p) {
+        const ssize_t n = ::read(pedido, b + lido, sizeof p - lido);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) ::_exit(0);
+        lido += static_cast<std::size_t>(n);
+      }
+      int status = -1;
+      const pid_t c = ::fork();
+      if (c == 0) {
+        filho(p.k, p.metade);
+        ::_exit(0);
+      }
+      if (c > 0) status = espera(c);
+      if (::write(resposta, &status, sizeof status) != static_cast<ssize_t>(sizeof status)) ::_exit(0);
+    }
+  }
+
+  pid_t pid_ = -1;
+  int pedido_ = -1, resposta_ = -1;
+};
+
 }  // namespace
 
 std::string viola(Forma forma, int sucesso, const Caso& c) {
@@ -108,6 +203,17 @@ Contagem roda(const Escritor& e) {
     return t ? std::optional<std::string>(e.mesmo(*t)) : std::nullopt;
   };
   Caso base;
+  namespace w = powerloss::escritas;
+  Matriz matriz([&e, &pasta](long k, bool metade) {
+    w::so_pasta = pasta;
+    w::contagem = &w::contagem_propria;
+    e.prepara();
+    w::contagem_propria = 0;
+    w::morre = k;
+    w::metade = metade;
+    w::armado = true;
+    (void)e.grava();
+  });
 
   // Clean, beneath the recorder: what can fail, and the whole file. The
   // file before the call is the file as the fresh start leaves it.
@@ -145,9 +251,10 @@ Contagem roda(const Escritor& e) {
     c.depois = mesmo(le(e.arquivo));
     const std::string v = e.regra ? e.regra(c) : viola(e.forma, e.sucesso, c);
     EXPECT_TRUE(v.empty()) << e.nome << ", " << c.modo << ": " << v;
-    if (c.respondeu && c.resposta != e.sucesso && !e.falhas.empty())
+    if (c.respondeu && c.resposta != e.sucesso && !e.falhas.empty()) {
       EXPECT_NE(std::find(e.falhas.begin(), e.falhas.end(), c.resposta), e.falhas.end())
           << e.nome << ", " << c.modo << ": answered " << c.resposta << ", no failure its interface names";
+    }
     if (e.retoma) {
       SCOPED_TRACE(e.nome + ", taken up again after: " + c.modo);
       e.retoma(c);
@@ -177,7 +284,6 @@ Contagem roda(const Escritor& e) {
 
   // Killed at each write to the folder: counted once clean, then a child
   // killed at each, before it and with half of it made.
-  namespace w = powerloss::escritas;
   volta();
   e.prepara();
   w::so_pasta = pasta;
@@ -191,25 +297,15 @@ Contagem roda(const Escritor& e) {
   for (long k = 1; k <= total; ++k) {
     for (bool metade : {false, true}) {
       volta();
-      const pid_t filho = ::fork();
-      if (filho == 0) {
-        e.prepara();
-        w::contagem_propria = 0;
-        w::morre = k;
-        w::metade = metade;
-        w::armado = true;
-        (void)e.grava();
-        ::_exit(0);
-      }
       Caso c;
       c.respondeu = false;
       c.modo = "killed at write " + std::to_string(k) + " of " + std::to_string(total) + (metade ? ", half made" : "");
       ++n.casos;
-      if (filho < 0) {
+      const int status = matriz.ok() ? matriz.roda(k, metade) : -2;
+      if (status == -2) {
         ADD_FAILURE() << e.nome << ": no child for " << c.modo;
         continue;
       }
-      const int status = espera(filho);
       if (!(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)) {
         ADD_FAILURE() << e.nome << ", " << c.modo << ": the child was not killed there ("
                       << (status < 0 ? std::string("it hung") : "status " + std::to_string(status))

@@ -10,7 +10,8 @@
 // with each of its records that can fail (every write, sync and creation in
 // the file's folder) failing in each way (EIO, ENOSPC, a short write then
 // ENOSPC), and in a forked child killed at each of its writes to that
-// folder (before the write and with half of it made). After each run the
+// folder (before the write and with half of it made; every child forked
+// from one process made as roda begins, which keeps a single thread). After each run the
 // file is read back:
 //   - a call that answered done left the whole file, byte for byte as the
 //     clean run left it;
@@ -69,10 +70,12 @@ struct Escritor {
   std::string nome;     // the writer, as the tests name it (letters, digits and '_')
   std::string arquivo;  // the file that grows, from the working directory or absolute
   Forma forma = Forma::Substitui;
-  // Before each run, in the process that runs it (a forked child for the
-  // kills): the objects, peers and state the call needs. The rig puts the
-  // file's folder (and `pastas`) back as they were first, every run; the
-  // file as this leaves it is the file before the call.
+  // Before each run, in the process that runs it (for the kills, a child
+  // forked from a process of one thread that was the test's as roda began:
+  // no earlier run's memory reaches it): the objects, peers and state the
+  // call needs. The rig puts the file's folder (and `pastas`) back as they
+  // were first, every run; the file as this leaves it is the file before
+  // the call.
   std::function<void()> prepara = [] {};
   std::function<int()> grava;  // the call; its answer
   int sucesso = 0;             // the answer of a whole file
