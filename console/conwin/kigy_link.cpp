@@ -183,8 +183,10 @@ int tenta_conectar(int i) {
   if (r != KIGY_OK) return r;
   const char* destino = ap.endereco[0] == '#' ? KIGY_meu_ip : ap.endereco;
   if (YSQT_inet_addr(e.remoto, destino, ap.porta) != YSQT_OK) return KIGY_ERR_IP_APRESENTACAO;
-  const int porta_local = static_cast<uint16_t>(KIGY_meu_numero + ap.porta);
-  if (YSQT_inet_addr(e.local, KIGY_meu_ip, porta_local) != YSQT_OK) return KIGY_ERR_IP_LOCAL;
+  // A sum past 16 bits is refused: wrapped, it would bind another checkout's port.
+  const uint64_t porta_local = uint64_t{KIGY_meu_numero} + ap.porta;
+  if (porta_local > 65535) return KIGY_ERR_IP_LOCAL;
+  if (YSQT_inet_addr(e.local, KIGY_meu_ip, static_cast<int>(porta_local)) != YSQT_OK) return KIGY_ERR_IP_LOCAL;
   if (YSQT_dispara_conexao(e.ctrl, e.remoto, kSegundosSocket, e.local) != YSQT_OK) return KIGY_ERR_DISPARO;
   for (;;) {
     switch (YSQT_ve_se_conectou(e.ctrl)) {
@@ -248,6 +250,11 @@ int comeca_a_escutar() {
   if (KIGY_servidor_port_base == 0) return KIGY_ERR_SEM_PORTA_BASE;
   if (KIGY_meu_numero == 0) return KIGY_ERR_NUMERO_ZERO;
   if (!meu_ip()) return KIGY_ERR_SEM_IP;
+  // A fixed number below zero, or a sum past 16 bits, is no port of this
+  // checkout: wrapped, the server would listen on another's.
+  const int64_t numero = KIGY_numero_fixo != 0 ? int64_t{KIGY_numero_fixo} : int64_t{KIGY_meu_numero};
+  const int64_t soma = numero + KIGY_servidor_port_base;
+  if (numero < 0 || soma > 65535) return KIGY_INUTILIZAVEL;
   if (YSQT_tam_ender <= 0) return KIGY_ERR_TAM_ENDER;
   if (YALLOC_alocou(var(&g_srv.endereco), static_cast<size_t>(YSQT_tam_ender)) == 0) return KIGY_ERR_MEM_ENDER;
   int r = aloca_ctrl(&g_srv.escuta);
@@ -255,8 +262,7 @@ int comeca_a_escutar() {
     libera_servidor();
     return r;
   }
-  const uint32_t numero = KIGY_numero_fixo != 0 ? static_cast<uint32_t>(KIGY_numero_fixo) : KIGY_meu_numero;
-  const auto porta = static_cast<uint16_t>(numero + KIGY_servidor_port_base);
+  const auto porta = static_cast<uint16_t>(soma);
   if (YSQT_inet_addr(g_srv.endereco, "0.0.0.0", porta) != YSQT_OK ||
       YSQT_dispara_listen(g_srv.escuta, g_srv.endereco, porta, 0) != YSQT_OK) {
     libera_servidor();

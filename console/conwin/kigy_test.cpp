@@ -39,13 +39,12 @@ class Kigy : public ::testing::Test {
     KIGY_pf_escalador = nullptr;
   }
 
-  // Slot 0 as a client of the presentation, from a local port of the test.
+  // Slot 0 as a client of the presentation at the first port of a block of
+  // two of the test (yvtest::port_block({0, 1})), from the second.
   void aponta_cliente(uint16_t porta) {
     KIGY_muda_ip(0, "127.0.0.1");
     KIGY_muda_porta(0, std::to_string(porta).c_str());
-    uint32_t n = 0;
-    while (n == 0) n = static_cast<uint16_t>(yvtest::port() - porta);
-    KIGY_meu_numero = n;
+    KIGY_meu_numero = 1;
   }
 
   // Keys the presentations sent, polling up to about 2 s of real time.
@@ -102,7 +101,7 @@ TEST_F(Kigy, ClientBindsOwnNumberPlusPortAndGreets) {
 // A failed connect keeps the slot; a send 5 s later answers 56 without a
 // new attempt; 20 s after the attempt the next send connects.
 TEST_F(Kigy, FailedConnectIsRetriedAfterTwentySeconds) {
-  const uint16_t porta = yvtest::port();
+  const uint16_t porta = yvtest::port_block({0, 1});
   aponta_cliente(porta);
   const int primeiro = KIGY_cmd_simples('a');
   EXPECT_NE(primeiro, 0);
@@ -134,6 +133,38 @@ TEST_F(Kigy, ServerListensOnBasePlusNumberOfEveryInterface) {
   KIGY_conecta();
   EXPECT_FALSE(yvtest::conecta(base + 3).ok());
   EXPECT_TRUE(yvtest::conecta(base + 9, "127.0.0.2").ok());
+}
+
+// A port that is a sum past 16 bits, or a negative fixed number, is no port
+// of this checkout: wrapped, the server would listen on another's, and the
+// client would bind another's. Each sum here wraps onto a test port.
+TEST_F(Kigy, APortSumPastSixteenBitsIsNoPort) {
+  const uint16_t envolto = yvtest::port_block({0, 1});
+  KIGY_altera_flags(0, 0, 0);
+  KIGY_servidor_port_base = 65535;
+  KIGY_meu_numero = envolto + 1u;
+  KIGY_conecta();
+  EXPECT_FALSE(yvtest::conecta(envolto).ok());
+  KIGY_servidor_port_base = static_cast<uint16_t>(envolto + 1);
+  KIGY_numero_fixo = -1;
+  KIGY_conecta();
+  EXPECT_FALSE(yvtest::conecta(envolto).ok());
+  KIGY_numero_fixo = 0;
+  KIGY_servidor_port_base = envolto;
+  KIGY_meu_numero = 1;
+  KIGY_conecta();  // a sum in range listens
+  EXPECT_TRUE(yvtest::conecta(envolto + 1).ok());
+  KIGY_desconecta();
+
+  const uint16_t remota = yvtest::port();
+  ApresentacaoOuvindo p(remota);
+  ASSERT_TRUE(p.ok());
+  KIGY_servidor_port_base = 0;
+  KIGY_altera_flags(0, 0, 3);
+  aponta_cliente(remota);
+  KIGY_meu_numero = 65536u + envolto - remota;
+  EXPECT_EQ(KIGY_conecta(), KIGY_ERR_IP_LOCAL);
+  EXPECT_FALSE(p.aceita(50).ok());
 }
 
 // An accepted presentation takes the first free slot without the client
@@ -263,7 +294,7 @@ TEST_F(Kigy, QueuesHoldFour) {
 // connect) cannot read keys itself: the key waiting on another slot comes
 // out of the outer call.
 TEST_F(Kigy, KeyReadingRefusesReentry) {
-  ApresentacaoOuvindo cheia(0, 0);
+  ApresentacaoOuvindo cheia(yvtest::port_block({0, 1}), 0);
   Conexao ocupa = yvtest::conecta(cheia.porta());  // the backlog is full: connects wait
   const uint16_t porta = yvtest::kigy_escuta();
   KIGY_altera_flags(0, 0, 3);
@@ -275,7 +306,7 @@ TEST_F(Kigy, KeyReadingRefusesReentry) {
   relogio.advance_ms(21000);
   std::strcpy(KIGY_apresent[0].endereco, "127.0.0.1");
   KIGY_apresent[0].porta = cheia.porta();
-  KIGY_meu_numero = static_cast<uint16_t>(yvtest::port() - cheia.porta());  // a local port of the test
+  KIGY_meu_numero = 1;  // from the block's second port
   int interna = -1, passos = 0;
   g_passo = [&] {
     int t = 0;
