@@ -6,9 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <cstddef>
-#include <atomic>
 #include <cstring>
 #include <ctime>
 #include <mutex>
@@ -179,12 +180,16 @@ long id_da_thread() {
   return id;
 }
 
+enum class Criacao { Criado, Existia, Falhou };
+
 // Written straight to the descriptor, so that the first write that fails
 // (a full disk) ends the creation: a fixed-size file may be large, and
-// every fill byte after it would fail the same way.
-bool cria_arquivo(const GENLOG_def* def, const std::string& caminho) {
-  const int fd = ::open(caminho.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
+// every fill byte after it would fail the same way. Made only when no file
+// is there: another program writing the same log may have made it since
+// the look, and truncated its lines would be lost.
+Criacao cria_arquivo(const GENLOG_def* def, const std::string& caminho) {
+  const int fd = ::open(caminho.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return errno == EEXIST ? Criacao::Existia : Criacao::Falhou;
   char cab[512];
   int n = std::snprintf(cab, sizeof cab, "~$|%s|%u|%u|%u|%u|%ld|%u|%u|%u|\r\n", def->nome != nullptr ? def->nome : "",
                         def->prefixo, def->opcoes, def->modo_arquivo, def->xor_, static_cast<long>(def->tamanho),
@@ -200,7 +205,7 @@ bool cria_arquivo(const GENLOG_def* def, const std::string& caminho) {
       i += static_cast<int64_t>(k);
     }
   }
-  return (::close(fd) == 0) && ok;
+  return (::close(fd) == 0) && ok ? Criacao::Criado : Criacao::Falhou;
 }
 
 // The offset of the first fill byte of a fixed-size file (its size when
@@ -237,8 +242,9 @@ void abre(GENLOG_def* def) {
   if (caminho.empty()) return;
   bool criado = false;
   if (!yv::file_exists(caminho)) {
-    if (!cria_arquivo(def, caminho)) return;
-    criado = true;
+    const Criacao c = cria_arquivo(def, caminho);
+    if (c == Criacao::Falhou) return;
+    criado = c == Criacao::Criado;
   }
   // Plain system calls, never a stdio buffer: every write's answer is seen
   // (see genlog::esvazia).

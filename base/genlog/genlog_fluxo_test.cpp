@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <regex>
 #include <string>
 
 #include "fluxo.hpp"
 #include "genlog.h"
+#include "powerloss.hpp"
 #include "yvtest.hpp"
 
 namespace {
@@ -142,6 +144,34 @@ TEST_F(GenlogFluxo, ALineOfAFixedSizeFileIsWholeOrTheFillStays) {
     return 0;
   };
   EXPECT_EQ(fluxo::roda(e), kUmaEscrita);
+}
+
+// Two programs writing one log: the other makes the file and writes its
+// lines between this one's look, which found no file, and this one's
+// creation. A look answering "no such file" over the file stands for it;
+// the file then keeps the other's lines, and this one's follow them.
+TEST_F(GenlogFluxo, AFileMadeAfterTheLookKeepsTheOtherProgramsLines) {
+  for (GENLOG_def* def : {&g_anexa, &g_fixo}) {
+    SCOPED_TRACE(def == &g_anexa ? "appended" : "fixed size");
+    ::unlink(kArquivo);
+    d = def;
+    GENLOG_instala(d, 0);
+    GENLOG_puts(d, "do outro");
+    const std::string outro = sem_prefixo(yvtest::read_file(kArquivo));
+    ASSERT_NE(outro.find("do outro"), std::string::npos);
+    GENLOG_desinstala(d);
+    powerloss::Gravador g;
+    g.falha_olhar = {"log.YL1", 1, false, ENOENT};
+    powerloss::g_gravador = &g;
+    g.inicia("d");
+    GENLOG_instala(d, 0);
+    GENLOG_puts(d, "deste");
+    g.para();
+    powerloss::g_gravador = nullptr;
+    EXPECT_GE(g.olhares(), 1);
+    EXPECT_EQ(sem_prefixo(yvtest::read_file(kArquivo)), outro + "hms tid deste\r\n");
+    GENLOG_desinstala(d);
+  }
 }
 
 }  // namespace
