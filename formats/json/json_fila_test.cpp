@@ -268,11 +268,19 @@ TEST(JsonMembers, TextsThatAreNoAmountAreNotTaken) {
     EXPECT_EQ(YJSON_extraiu_porc4(o, c.key, &p4), c.porc4);
     char t[40];
     _VALOR_vtoa(&v, t, 2);
-    if (c.fixval == 0) EXPECT_STREQ(t, "0.07");
+    if (c.fixval == 0) {
+      EXPECT_STREQ(t, "0.07");
+    }
     FIXVAL4_vtoa(&v4, t, 4);
-    if (c.fixval4 == 0) EXPECT_STREQ(t, "7.0000");
-    if (c.porc2 == 0) EXPECT_EQ(p2.b[0] | (p2.b[1] << 8), 0x2211);
-    if (c.porc4 == 0) EXPECT_EQ(p4.b[3], 4);
+    if (c.fixval4 == 0) {
+      EXPECT_STREQ(t, "7.0000");
+    }
+    if (c.porc2 == 0) {
+      EXPECT_EQ(p2.b[0] | (p2.b[1] << 8), 0x2211);
+    }
+    if (c.porc4 == 0) {
+      EXPECT_EQ(p4.b[3], 4);
+    }
   }
   FIXVAL v;
   char t[40];
@@ -299,7 +307,9 @@ TEST(JsonMembers, DatesThatAreNoDateAreNotTaken) {
     YJSON_adiciona_item(o, "d", YJSON_cria_String(c.texto));
     DATAC d = {{1, 2, 3}};
     EXPECT_EQ(c.le(o, "d", &d), c.ok);
-    if (c.ok == 0) EXPECT_EQ(d.b[0] | (d.b[1] << 8) | (d.b[2] << 16), 0x030201);
+    if (c.ok == 0) {
+      EXPECT_EQ(d.b[0] | (d.b[1] << 8) | (d.b[2] << 16), 0x030201);
+    }
     YJSON_destroi(o);
   }
 }

@@ -355,8 +355,12 @@ TEST_F(Sitef, DataCollectionAnswer) {
     SCOPED_TRACE(c.resposta);
     YCLISTF_resposta_coleta slots[4] = {};
     EXPECT_EQ(YCLISTF_coleta_extrai(c.resposta, slots, c.max), c.cheios);
-    if (c.cheios >= 1) EXPECT_STREQ(slots[0], "ABC");
-    if (c.cheios >= 2) EXPECT_STREQ(slots[1], "DEFGH");
+    if (c.cheios >= 1) {
+      EXPECT_STREQ(slots[0], "ABC");
+    }
+    if (c.cheios >= 2) {
+      EXPECT_STREQ(slots[1], "DEFGH");
+    }
   }
   EXPECT_EQ(YCLISTF_coleta_extrai(nullptr, nullptr, 4), 0);
 }

@@ -27,7 +27,6 @@ constexpr int kTamCmc7 = 51;
 constexpr int kConsultaDocumento = 8;
 
 std::string n(int v) { return std::to_string(v); }
-const char* t(const char* s) { return s != nullptr ? s : ""; }
 
 int registra(const char* nome, std::initializer_list<std::string> args) {
   roteiro::anota(nome, args);

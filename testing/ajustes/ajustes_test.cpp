@@ -51,7 +51,7 @@ Cfg le_arquivo(Modo m) {
 ajustes::Leitor leitor(Modo m) {
   ajustes::Leitor l;
   l.nome = "test reader";
-  l.chaves = {{"porta", ajustes::Tipo::Natural, 1, 65535}, {"host", ajustes::Tipo::Texto, 0, 0, 15}};
+  l.chaves = {ajustes::natural("porta", 1, 65535), ajustes::texto("host", 15)};
   l.fora = {{"segredo", "read for another library"}};
   l.le = [m](const ajustes::Ajustes& a) {
     std::string t;
@@ -95,10 +95,8 @@ TEST(Ajustes, OptionTextsKeepTheEarlierValue) {
   };
   ajustes::Leitor l;
   l.nome = "options";
-  ajustes::Chave porta{"SERVIDOR.PORTA", ajustes::Tipo::Inteiro, -5, 70000};
-  porta.anterior = true;
-  ajustes::Chave fixo{"SERVIDOR.FIXO", ajustes::Tipo::Natural, 0, 65535};
-  fixo.anterior = true;
+  ajustes::Chave porta = ajustes::inteiro("SERVIDOR.PORTA", -5, 70000, true);
+  ajustes::Chave fixo = ajustes::natural("SERVIDOR.FIXO", 0, 65535, true);
   l.chaves = {porta, fixo};
   l.le = [](const ajustes::Ajustes& a) {
     Opcoes o;

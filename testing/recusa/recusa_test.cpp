@@ -35,7 +35,8 @@ recusa::Dia dia(Driver& d, bool em_filho) {
   recusa::Dia x;
   x.nome = "sangria";
   x.prepara = [&d] {
-    d = Driver{d.descuidado, d.marca_bloco, d.apaga};
+    const Driver limpo{d.descuidado, d.marca_bloco, d.apaga, {}, {}, {}};
+    d = limpo;
     yvtest::write_file("download.txt", "an earlier download");
     std::filesystem::create_directories("base");
     yvtest::write_file("base/log.txt", "");

@@ -304,7 +304,9 @@ TEST_F(Fpvirtual, ASecondProcessWaitsUntilTheFirstHasGone) {
       antigo.sai();
     }
     // Its own sale on its own receipt, or the rest of the one the first left open.
-    if (!c.morre) EXPECT_EQ(novo.exec(0x38), 0);
+    if (!c.morre) {
+      EXPECT_EQ(novo.exec(0x38), 0);
+    }
     EXPECT_EQ(novo.exec(0x3B, linha("PAO", "2,50", 'F', '#')), 0);
     for (const auto& [codigo, texto] : fecha) EXPECT_EQ(novo.exec(codigo, texto), 0) << codigo;
     novo.sai();

@@ -150,7 +150,9 @@ TEST_F(Fpepson1Carga, RespostaDeOutroComandoNuncaTomada) {
   for (const auto& p : passos) {
     SCOPED_TRACE(p.comando);
     EXPECT_EQ(exec(p.comando, 0), p.resultado);
-    if (p.resultado == 0) EXPECT_EQ(resposta(), status + "proprio");
+    if (p.resultado == 0) {
+      EXPECT_EQ(resposta(), status + "proprio");
+    }
   }
   // Every whole answer was acknowledged, the stale ones too.
   ecf.poll();

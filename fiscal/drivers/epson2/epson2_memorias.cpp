@@ -168,7 +168,7 @@ class Temporario {
     const int fd = yv::create_temp_beside(caminho, 0666, nome_);
     if (fd < 0) {
       nome_.clear();
-      return errno == ENAMETOOLONG ? ECFIF_ERRO_ARGUMENTO : QUADRO2_ERRO_GRAVACAO;
+      return errno == ENAMETOOLONG ? static_cast<int>(ECFIF_ERRO_ARGUMENTO) : static_cast<int>(QUADRO2_ERRO_GRAVACAO);
     }
     ::close(fd);
     return cabe(nome_.c_str(), kCampoCaminho) ? 0 : ECFIF_ERRO_ARGUMENTO;

@@ -237,7 +237,9 @@ TEST_F(DarumaAdaptador, RefusedQrTextIsTheCommandsFailure) {
     motor_instala_porta(nullptr);
     daruma::adaptador a;
     abre(a, c.modelo);
-    if (c.linha != nullptr) ASSERT_EQ(a.imprime_linha(c.linha, 0), 0);
+    if (c.linha != nullptr) {
+      ASSERT_EQ(a.imprime_linha(c.linha, 0), 0);
+    }
     motor_porta_inicia_comando();
     // Only the first print refused: what follows it would print.
     framework.define(kTexto, "-2;1");
@@ -271,7 +273,9 @@ TEST_F(DarumaAdaptador, StatusAndDrawer) {
     framework.define("rStatusImpressora_DUAL_DarumaFramework", c.status);
     framework.define("rStatusGaveta_DUAL_DarumaFramework.saida", "0");
     EXPECT_EQ(a.sensores(), c.sensores);
-    if (c.aviso != nullptr) EXPECT_TRUE(avisos.tem(c.aviso));
+    if (c.aviso != nullptr) {
+      EXPECT_TRUE(avisos.tem(c.aviso));
+    }
     // An off-line printer is opened again by the drawer query.
     EXPECT_EQ(framework.conta("eBuscarPortaVelocidade_DUAL_DarumaFramework"), c.aberta ? 0 : 1);
   }

@@ -280,7 +280,9 @@ TEST_F(Epson, StatusPaperAndDrawer) {
     abre(a);
     roteiro.define("Le_Status", c.status);
     EXPECT_EQ(a.sensores(), c.sensores);
-    if (c.aviso != nullptr) EXPECT_TRUE(avisos.tem(c.aviso));
+    if (c.aviso != nullptr) {
+      EXPECT_TRUE(avisos.tem(c.aviso));
+    }
     EXPECT_EQ(de("Le_Status").size(), std::string(c.papel) == "2" ? 0u : 1u);
   }
   epson::adaptador a;

@@ -104,7 +104,9 @@ TEST(EpsonBiblioteca, FreeTextThatAnswered0IsPrintedOnce) {
     const std::string l = "TEXTO LIVRE " + std::to_string(100 + i);
     const size_t p = t.find(l);
     EXPECT_NE(p, std::string::npos) << l << "\n" << t;
-    if (p != std::string::npos) EXPECT_EQ(t.find(l, p + 1), std::string::npos) << l << "\n" << t;
+    if (p != std::string::npos) {
+      EXPECT_EQ(t.find(l, p + 1), std::string::npos) << l << "\n" << t;
+    }
   }
 }
 

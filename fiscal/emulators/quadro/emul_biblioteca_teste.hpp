@@ -80,7 +80,9 @@ inline void documento_recusado(IYRCB_executa_comando_t executa, const char* ende
     EXPECT_EQ(executa(0x79, endereco, resposta, &tam), recusada ? 22 : 0);
     const std::vector<std::string> v = chamadas();
     EXPECT_EQ(std::count(v.begin(), v.end(), chamada), 1) << ::testing::PrintToString(v);
-    if (recusada && !v.empty()) EXPECT_EQ(v.back(), chamada);
+    if (recusada && !v.empty()) {
+      EXPECT_EQ(v.back(), chamada);
+    }
   }
 }
 

@@ -376,7 +376,9 @@ TEST_F(Sweda, PaperCoverAndDrawer) {
     roteiro(*c.v).define("SI300_rConsultaStatusImpressora.3", c.q3);
     roteiro(*c.v).define("SI300_rConsultaStatusImpressora.5", c.q5);
     EXPECT_EQ(a.sensores(), c.sensores);
-    if (c.aviso != nullptr) EXPECT_TRUE(avisos.tem(c.aviso));
+    if (c.aviso != nullptr) {
+      EXPECT_TRUE(avisos.tem(c.aviso));
+    }
     if (c.v == &sweda::variante_si)
       for (const auto& l : roteiro(*c.v).chamadas()) {
         EXPECT_EQ(l.find("Impressora(1,"), std::string::npos);
